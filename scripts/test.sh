@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test with CTest.
+# Extra arguments go to ctest (for example: -R core).
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${BUILD_DIR:-$root/build}"
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+
+export QT_QPA_PLATFORM=offscreen
+export TZ=Asia/Riyadh
+export LANG=C.UTF-8
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/tovan-runtime.XXXXXX)}"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+ctest_cmd=(ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" "$@")
+
+# Tests may reach loopback only: where a private network namespace can be made,
+# run them inside one that has nothing but lo.
+if unshare -n true 2>/dev/null; then
+  echo "test: running inside a network namespace with loopback only"
+  set +e
+  unshare -n bash -c 'ip link set lo up && exec "$@"' _ "${ctest_cmd[@]}"
+  status=$?
+else
+  echo "test: cannot create a network namespace here; running with the normal network"
+  set +e
+  "${ctest_cmd[@]}"
+  status=$?
+fi
+exit $status

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <exception>
+#include <utility>
+
+// Logs an exception that escaped a detached task under "Main Error".
+void logMainError(const QString& source, std::exception_ptr error);
+
+namespace detail {
+template <typename T>
+QCoro::Task<> runDetached(QCoro::Task<T> task, QString source) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        logMainError(source, std::current_exception());
+    }
+}
+}  // namespace detail
+
+// Starts a task nobody awaits. Every exception is caught and logged with its
+// source: an exception must never reach the event loop.
+template <typename T>
+void detach(QCoro::Task<T>&& task, const QString& source) {
+    // QCoro tasks run eagerly; the wrapper lives until the inner task ends.
+    detail::runDetached(std::move(task), source);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+#include "helper/app_locale.h"
+
+// Local time without zone, milliseconds always: "2025-03-05T23:59:00.123".
+QString toIsoString(const QDateTime& dateTime);
+// Reads 'T' or a space between date and time, 1 to 6 fraction digits and an
+// optional "Z" or offset (converted to local time). Nothing for other texts.
+std::optional<QDateTime> parseIsoDateTime(const QString& text);
+// The date as uploads send it: "2025-03-05".
+QString toUploadDate(const QDateTime& dateTime);
+
+// Screen texts ("d MMMM yyyy", "h:mm a") in the given language, ASCII digits.
+QString formatDate(const QDateTime& dateTime, AppLocale locale);
+QString formatTime(const QDateTime& dateTime, AppLocale locale);
+QString formatDateTime(const QDateTime& dateTime, AppLocale locale);
+// "5 March 2025 - 3:07 PM"; in Arabic the day period is the whole word.
+QString toMainFormat(const QDateTime& dateTime, AppLocale locale);
+
+// The same in the current interface language.
+QString formatDate(const QDateTime& dateTime);
+QString formatTime(const QDateTime& dateTime);
+QString formatDateTime(const QDateTime& dateTime);
+QString toMainFormat(const QDateTime& dateTime);
+
+// Arabic-Indic digits (U+0660..U+0669) to ASCII; everything else unchanged.
+QString toAsciiDigits(QString text);

@@ -1,0 +1,85 @@
+#include "helper/parse.h"
+
+#include <QRegularExpression>
+#include <QString>
+
+namespace {
+
+const QRegularExpression& intPattern() {
+    static const QRegularExpression re(QStringLiteral(R"(^\s*[+-]?\d+\s*$)"));
+    return re;
+}
+
+const QRegularExpression& numPattern() {
+    static const QRegularExpression re(
+        QStringLiteral(R"(^\s*[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?\s*$)"));
+    return re;
+}
+
+std::optional<qint64> parseIntText(const QString& text) {
+    if (!intPattern().match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    qint64 v = text.trimmed().toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+const Json& Parse::member(const Json& object, const char* key) {
+    static const Json missing;
+    if (!object.is_object()) return missing;
+    auto it = object.find(key);
+    return it == object.end() ? missing : *it;
+}
+
+std::optional<qint64> Parse::toIntOrNull(const Json& value) {
+    if (value.is_number_integer()) return value.get<qint64>();
+    if (value.is_string()) return parseIntText(QString::fromStdString(value.get<std::string>()));
+    return std::nullopt;
+}
+
+qint64 Parse::toIntOrZero(const Json& value) { return toIntOrNull(value).value_or(0); }
+
+std::optional<Num> Parse::toNumOrNull(const Json& value) {
+    if (value.is_number_integer()) return Num(value.get<qint64>());
+    if (value.is_number_float()) return Num(value.get<double>());
+    if (!value.is_string()) return std::nullopt;
+    const QString text = QString::fromStdString(value.get<std::string>());
+    if (auto i = parseIntText(text)) return Num(*i);
+    if (!numPattern().match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    double d = text.trimmed().toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return Num(d);
+}
+
+Num Parse::toNumOrZero(const Json& value) { return toNumOrNull(value).value_or(Num(0)); }
+
+std::optional<bool> Parse::toBoolOrNull(const Json& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_string()) {
+        auto i = parseIntText(QString::fromStdString(value.get<std::string>()));
+        if (!i) return std::nullopt;
+        return *i != 0;
+    }
+    if (value.is_number()) return value.get<double>() != 0.0;
+    return std::nullopt;
+}
+
+bool Parse::toBoolOrTrue(const Json& value) { return toBoolOrNull(value).value_or(true); }
+bool Parse::toBoolOrFalse(const Json& value) { return toBoolOrNull(value).value_or(false); }
+
+std::optional<Json> Parse::decodeJson(const Json& value) {
+    if (value.is_null()) return std::nullopt;
+    if (!value.is_string()) return value;
+    const QString text = QString::fromStdString(value.get<std::string>()).trimmed();
+    if (text.isEmpty() || text == QLatin1String("null")) return std::nullopt;
+    return Json::parse(text.toStdString());
+}
+
+Num Parse::numFromJsonMap(const Json& value) {
+    auto decoded = decodeJson(value);
+    if (!decoded || !decoded->is_object()) return Num(0);
+    return toNumOrZero(member(*decoded, "price_with_out_any_tax"));
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDateTime>
+
+#include "app/core/enums/enums.h"
+
+// Both ends inclusive, local time: 00:00:00.000 of the first day to
+// 23:59:59.999 of the last.
+struct StatisticsRange {
+    QDateTime start;
+    QDateTime end;
+};
+
+// A change in percent (never negative, two decimals) and whether the figure
+// did not go down.
+struct StatisticsChange {
+    double value = 0;
+    bool up = true;
+};
+
+StatisticsRange rangeFor(StatisticsPeriod period, const QDateTime& at);
+StatisticsRange previousRangeFor(StatisticsPeriod period, const QDateTime& at);
+StatisticsChange calcStatisticsChange(double current, double previous);

@@ -1,0 +1,77 @@
+#include "helper/text_forms.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "helper/num.h"
+
+namespace {
+
+std::string shortestDigits(double value) {
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, res.ptr);
+}
+
+// Rounds the decimal text of value to `decimals` places, half away from zero.
+// Works on the text so that ties are exact decimal ties, not binary ones.
+std::string roundedFixed(double value, int decimals) {
+    char buf[512];
+    // Fixed notation of the shortest round-trip representation.
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    std::string text(buf, res.ptr);
+    bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.erase(0, 1);
+    auto dot = text.find('.');
+    std::string intPart = dot == std::string::npos ? text : text.substr(0, dot);
+    std::string frac = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+    bool roundUp = frac.size() > static_cast<size_t>(decimals) && frac[decimals] >= '5';
+    frac.resize(decimals, '0');
+    std::string digits = intPart + frac;
+    if (roundUp) {
+        int i = static_cast<int>(digits.size()) - 1;
+        while (i >= 0) {
+            if (digits[i] == '9') {
+                digits[i] = '0';
+                --i;
+            } else {
+                ++digits[i];
+                break;
+            }
+        }
+        if (i < 0) digits.insert(digits.begin(), '1');
+    }
+    std::string out = digits.substr(0, digits.size() - decimals);
+    if (decimals > 0) out += "." + digits.substr(digits.size() - decimals);
+    bool allZero = digits.find_first_not_of('0') == std::string::npos;
+    if (negative && !allZero) out.insert(out.begin(), '-');
+    return out;
+}
+
+}  // namespace
+
+QString realText(double value) {
+    if (std::isnan(value)) return QStringLiteral("NaN");
+    if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    std::string s = shortestDigits(value);
+    if (s.find_first_of(".eE") == std::string::npos) s += ".0";
+    return QString::fromStdString(s);
+}
+
+QString intText(qint64 value) { return QString::number(value); }
+
+QString toPrice(double value) {
+    if (!std::isfinite(value)) return realText(value);
+    if (std::fmod(value, 1.0) == 0.0) return QString::number(static_cast<qint64>(value));
+    return QString::fromStdString(roundedFixed(value, 2));
+}
+
+QString toPrice(const Num& value) {
+    return value.isInt() ? intText(value.toInt()) : toPrice(value.toDouble());
+}
+
+double roundHalfAwayFromZero(double value, int decimals) {
+    if (!std::isfinite(value)) return value;
+    return std::stod(roundedFixed(value, decimals));
+}

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <QList>
+
+#include "helper/collections.h"
+#include "helper/num.h"
+#include "helper/text_forms.h"
+
+namespace {
+
+struct PriceCase {
+    double value;
+    const char* text;
+};
+
+class ToPrice : public ::testing::TestWithParam<PriceCase> {};
+
+TEST_P(ToPrice, WritesAmount) { EXPECT_EQ(toPrice(GetParam().value), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(Amounts, ToPrice,
+                         ::testing::Values(PriceCase{5.0, "5"}, PriceCase{5.1, "5.10"},
+                                           PriceCase{-2.25, "-2.25"}, PriceCase{0.0, "0"},
+                                           PriceCase{1.0 / 3.0, "0.33"}, PriceCase{0.125, "0.13"},
+                                           PriceCase{-0.125, "-0.13"}, PriceCase{2.675, "2.68"},
+                                           PriceCase{9.995, "10.00"}, PriceCase{-0.001, "0.00"},
+                                           PriceCase{1234567.5, "1234567.50"}));
+
+TEST(ToPrice, IntegerNum) {
+    EXPECT_EQ(toPrice(Num(5)), "5");
+    EXPECT_EQ(toPrice(Num(5.0)), "5");
+}
+
+TEST(TextForms, NumKeepsKind) {
+    EXPECT_EQ(Num(17).toString(), "17");
+    EXPECT_EQ(Num(17.0).toString(), "17.0");
+    EXPECT_EQ(Num(2.5).toString(), "2.5");
+    EXPECT_EQ(realText(0.1 + 0.2), "0.30000000000000004");
+    EXPECT_EQ(dumpJson(Num(5).toJson()), "5");
+    EXPECT_EQ(dumpJson(Num(5.0).toJson()), "5.0");
+}
+
+TEST(TextForms, NumArithmetic) {
+    EXPECT_TRUE((Num(2) + Num(3)).isInt());
+    EXPECT_TRUE((Num(2) + Num(3.0)).isReal());
+    EXPECT_EQ((Num(7) * Num(3)).toString(), "21");
+    EXPECT_EQ(Num(-2.7).toInt(), -2);
+    EXPECT_TRUE((Num(6) / Num(3)).isReal());
+}
+
+TEST(Collections, Sums) {
+    auto mixed = sumOrNull(QList<Num>{Num(1), Num(2.5)});
+    ASSERT_TRUE(mixed);
+    EXPECT_EQ(mixed->toDouble(), 3.5);
+    auto ints = sumOrNull(QList<Num>{Num(1), Num(2)});
+    ASSERT_TRUE(ints);
+    EXPECT_TRUE(ints->isInt());
+    EXPECT_EQ(ints->toString(), "3");
+    EXPECT_FALSE(sumOrNull(QList<Num>{}));
+    EXPECT_EQ(sumOrZero(QList<Num>{}), Num(0));
+}
+
+TEST(Collections, FirstWhereOrNull) {
+    int calls = 0;
+    EXPECT_FALSE(firstWhereOrNull(QList<int>{}, [&](int) { return ++calls, true; }));
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(firstWhereOrNull(QList<int>{1, 4, 6}, [](int v) { return v % 2 == 0; }), 4);
+    EXPECT_THROW(firstWhereOrNull(QList<int>{1}, [](int) -> bool { throw std::logic_error("x"); }),
+                 std::logic_error);
+    EXPECT_EQ(firstOrNull(QList<int>{9, 8}), 9);
+    QList<int> list{1, 2};
+    auto* before = &list;
+    assignAll(list, QList<int>{3});
+    EXPECT_EQ(&list, before);
+    EXPECT_EQ(list, QList<int>{3});
+}
+
+}  // namespace
