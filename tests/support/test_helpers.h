@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QTemporaryDir>
 #include <QTest>
+#include <exception>
 #include <gtest/gtest.h>
 #include <optional>
 #include <type_traits>
@@ -19,19 +20,33 @@ class ClockResetListener : public ::testing::EmptyTestEventListener {
 };
 
 // Runs the event loop until the task finishes and returns its value;
-// exceptions of the task are rethrown here.
+// exceptions of the task are rethrown here. QCoro::waitFor alone never
+// returns when the task throws after it has suspended, so the wrapper catches.
 template <typename T>
 T await(QCoro::Task<T>&& task) {
+    std::exception_ptr error;
     if constexpr (std::is_void_v<T>) {
-        QCoro::waitFor(std::move(task));
-    } else if constexpr (std::is_default_constructible_v<T>) {
-        return QCoro::waitFor(std::move(task));
+        auto wrapper = [](QCoro::Task<T> t, std::exception_ptr& e) -> QCoro::Task<> {
+            try {
+                co_await std::move(t);
+            } catch (...) {
+                e = std::current_exception();
+            }
+        };
+        QCoro::waitFor(wrapper(std::move(task), error));
+        if (error) std::rethrow_exception(error);
     } else {
         std::optional<T> out;
-        auto wrapper = [](QCoro::Task<T> t, std::optional<T>& o) -> QCoro::Task<> {
-            o.emplace(co_await std::move(t));
+        auto wrapper = [](QCoro::Task<T> t, std::optional<T>& o,
+                          std::exception_ptr& e) -> QCoro::Task<> {
+            try {
+                o.emplace(co_await std::move(t));
+            } catch (...) {
+                e = std::current_exception();
+            }
         };
-        QCoro::waitFor(wrapper(std::move(task), out));
+        QCoro::waitFor(wrapper(std::move(task), out, error));
+        if (error) std::rethrow_exception(error);
         return std::move(*out);
     }
 }
