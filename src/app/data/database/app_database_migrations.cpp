@@ -61,9 +61,12 @@ void swapIn(Tx& tx, const QString& rebuilt, const QString& table) {
     tx.execute(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(q(rebuilt), q(table)));
 }
 
-QString createText(const QString& table, const QList<std::pair<QString, QString>>& columns) {
+// A creation text for `table` with the schema's columns, less `left out`.
+QString createText(const QString& table, const BaseSchema& schema,
+                   const QStringList& leftOut = {}) {
     QStringList parts;
-    for (const auto& [name, type] : columns) parts << name + QLatin1Char(' ') + type;
+    for (const SchemaColumn& column : schema.columns())
+        if (!leftOut.contains(column.name)) parts << column.name + QLatin1Char(' ') + column.type;
     return QStringLiteral("CREATE TABLE %1 (\n      %2\n    )")
         .arg(table, parts.join(QStringLiteral(",\n      ")));
 }
@@ -165,31 +168,20 @@ void AppDatabase::_migrateSettingsTable(Tx& tx) {
 void AppDatabase::_migratePurchaseInvoicesTable(Tx& tx) {
     if (!_columnExists(tx, QStringLiteral("priceIncludesTax"), QStringLiteral("purchase_invoices")))
         return;
-    const QList<std::pair<QString, QString>> kept{
-        {QStringLiteral("id"), QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")},
-        {QStringLiteral("creationDate"), QStringLiteral("TEXT NOT NULL")},
-        {QStringLiteral("supplierInvoiceNumber"), QStringLiteral("TEXT")},
-        {QStringLiteral("supplier"), QStringLiteral("TEXT")},
-        {QStringLiteral("branch"), QStringLiteral("TEXT")},
-        {QStringLiteral("invoiceNotes"), QStringLiteral("TEXT")},
-        {QStringLiteral("attachments"), QStringLiteral("TEXT")},
-        {QStringLiteral("paidAmount"), QStringLiteral("REAL DEFAULT 0.0")},
-        {QStringLiteral("supplierAmountDue"), QStringLiteral("REAL DEFAULT 0.0")},
-        {QStringLiteral("paymentDueDate"), QStringLiteral("TEXT DEFAULT \"-\"")},
-        {QStringLiteral("productDeliveryDate"), QStringLiteral("TEXT DEFAULT \"-\"")},
-        {QStringLiteral("totalAmount"), QStringLiteral("REAL DEFAULT 0.0")},
-        {QStringLiteral("items"), QStringLiteral("TEXT")},
-    };
-    tx.execute(createText(QStringLiteral("purchase_invoices_new"), kept));
+    // The 13 columns kept are today's less code and remoteId, which steps 4
+    // and 10 add back.
+    const QStringList leftOut{QStringLiteral("code"), QStringLiteral("remoteId")};
+    tx.execute(
+        createText(QStringLiteral("purchase_invoices_new"), Schemas::purchaseInvoices(), leftOut));
     // Plain names, not quoted: a quoted name that matches no column would be
     // read as a text value, and an old table missing one of the 13 must fail
     // the open rather than fill the column with its own name.
     QStringList names;
-    for (const auto& column : kept) names << column.first;
-    const QString list = names.join(QStringLiteral(", "));
+    for (const QString& name : Schemas::purchaseInvoices().columnNames())
+        if (!leftOut.contains(name)) names << name;
     tx.execute(
         QStringLiteral("INSERT INTO purchase_invoices_new (%1) SELECT %1 FROM purchase_invoices")
-            .arg(list));
+            .arg(names.join(QStringLiteral(", "))));
     swapIn(tx, QStringLiteral("purchase_invoices_new"), QStringLiteral("purchase_invoices"));
 }
 
@@ -211,20 +203,7 @@ void AppDatabase::_migrateCashierReturnInvoicesTable(Tx& tx) {
     const QString table = QStringLiteral("cashier_invoice_returns");
     if (!tableExists(tx, table)) return;
     const QString rebuilt = QStringLiteral("cashier_invoice_returns_new");
-    tx.execute(
-        createText(rebuilt, {
-                                {QStringLiteral("id"), QStringLiteral("INTEGER PRIMARY KEY")},
-                                {QStringLiteral("code"), QStringLiteral("TEXT")},
-                                {QStringLiteral("original_invoice_code"), QStringLiteral("TEXT")},
-                                {QStringLiteral("created_at"), QStringLiteral("TEXT")},
-                                {QStringLiteral("return_items"), QStringLiteral("TEXT")},
-                                {QStringLiteral("total_return_amount"), QStringLiteral("REAL")},
-                                {QStringLiteral("total_tax_amount"), QStringLiteral("REAL")},
-                                {QStringLiteral("creator_employee_id"), QStringLiteral("INTEGER")},
-                                {QStringLiteral("branch_id"), QStringLiteral("INTEGER")},
-                                {QStringLiteral("session_id"), QStringLiteral("INTEGER")},
-                                {QStringLiteral("remote_id"), QStringLiteral("INTEGER")},
-                            }));
+    tx.execute(createText(rebuilt, Schemas::cashierReturnInvoices()));
     copyByName(tx, table, rebuilt,
                {{QStringLiteral("original_invoice_code"),
                  QStringLiteral("COALESCE(\"original_invoice_code\", '')")}});
