@@ -171,6 +171,8 @@ TEST(Ladder, StepsLeaveAloneTablesTheFileLacks) {
     FixtureLayout layout = layoutAt(9);
     layout.remove("offers_invoices");
     layout.remove("cashier_invoice_returns");
+    // Nor any sales returns table: steps 10, 11 and 14 find nothing to change.
+    layout.remove("sales_invoice_returns");
     Migrated m(layout);
     expectReferenceLayout(m.folder.path(), 9);
 }
