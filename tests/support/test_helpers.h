@@ -4,6 +4,7 @@
 #include <QHostAddress>
 #include <QTemporaryDir>
 #include <QTest>
+#include <exception>
 #include <gtest/gtest.h>
 #include <optional>
 #include <type_traits>
@@ -19,21 +20,28 @@ class ClockResetListener : public ::testing::EmptyTestEventListener {
 };
 
 // Runs the event loop until the task finishes and returns its value;
-// exceptions of the task are rethrown here.
+// exceptions of the task are rethrown here. (QCoro 0.8's waitFor alone never
+// returns when the task throws, so the wrapper catches first.)
 template <typename T>
 T await(QCoro::Task<T>&& task) {
-    if constexpr (std::is_void_v<T>) {
-        QCoro::waitFor(std::move(task));
-    } else if constexpr (std::is_default_constructible_v<T>) {
-        return QCoro::waitFor(std::move(task));
-    } else {
-        std::optional<T> out;
-        auto wrapper = [](QCoro::Task<T> t, std::optional<T>& o) -> QCoro::Task<> {
-            o.emplace(co_await std::move(t));
-        };
-        QCoro::waitFor(wrapper(std::move(task), out));
-        return std::move(*out);
-    }
+    using Slot = std::conditional_t<std::is_void_v<T>, bool, T>;
+    std::optional<Slot> out;
+    std::exception_ptr error;
+    auto wrapper = [](QCoro::Task<T> t, std::optional<Slot>& o,
+                      std::exception_ptr& e) -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(t);
+            } else {
+                o.emplace(co_await std::move(t));
+            }
+        } catch (...) {
+            e = std::current_exception();
+        }
+    };
+    QCoro::waitFor(wrapper(std::move(task), out, error));
+    if (error) std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>) return std::move(*out);
 }
 
 // A temporary folder removed when the test ends.
