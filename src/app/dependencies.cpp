@@ -9,6 +9,7 @@
 #include "app/services/api/data_support_api_service.h"
 #include "app/services/api/employee_api_service.h"
 #include "app/services/api/main_api_service.h"
+#include "app/services/api/product_api_service.h"
 #include "helper/logging.h"
 #include "platform/machine_id_source.h"
 #include "platform/url_opener.h"
@@ -27,7 +28,9 @@ void registerServices(ServiceRegistry& r) {
         [&r] { return std::make_shared<DataSupportApiService>(r.get<DioClient>()); });
     r.registerSingleton<EmployeeApiService>(  // 6
         [&r] { return std::make_shared<EmployeeApiService>(r.get<DioClient>()); });
-    // 7 ProductApiService, 8-36 local data services, 37 ConfigRepository,
+    r.registerSingleton<ProductApiService>(  // 7
+        [&r] { return std::make_shared<ProductApiService>(r.get<DioClient>()); });
+    // 8-36 local data services, 37 ConfigRepository,
     // 38 DataSupportRepository, 39- repositories and controllers: each with
     // its own work.
 }

@@ -9,6 +9,7 @@
 #include "app/services/api/data_support_api_service.h"
 #include "app/services/api/employee_api_service.h"
 #include "app/services/api/main_api_service.h"
+#include "app/services/api/product_api_service.h"
 #include "cloud_fixture.h"
 
 namespace {
@@ -265,6 +266,114 @@ TEST_F(SupportRequestTest, RefusalsUseTheMessageOrTheFixedText) {
     answerWith("POST", QStringLiteral("/mobile/data-support-request/create"), 422, "Too big",
                "text/plain");
     EXPECT_EQ(refusal(), QStringLiteral("Failed to send support request"));
+}
+
+}  // namespace
+
+// ---- product form ----
+
+namespace {
+
+class ProductApiTest : public ApiServicesTest {
+protected:
+    void SetUp() override {
+        ApiServicesTest::SetUp();
+        enrolDevice();
+        setCurrentAppLocale(AppLocale::en);
+        service = std::make_unique<ProductApiService>(client);
+    }
+    template <typename T>
+    QString refusal(QCoro::Task<T>&& task) {
+        try {
+            test::await(std::move(task));
+        } catch (const ApiExceptionMessage& error) {
+            return error.text();
+        }
+        return QStringLiteral("<accepted>");
+    }
+    std::unique_ptr<ProductApiService> service;
+};
+
+TEST_F(ProductApiTest, ReadsGiveTheDataObject) {
+    const Json lists = test::await(service->fetchLists());
+    EXPECT_EQ(lists["categories"].size(), 2u);
+    EXPECT_EQ(test::await(service->fetchProduct(1))["name_en"], "Coffee");
+    test::await(service->fetchDefaults());
+    test::await(service->fetchDefaults(5));
+    const auto defaults = server.requestsTo("GET", QStringLiteral("/mobile/product/defaults"));
+    ASSERT_EQ(defaults.size(), 2u);
+    EXPECT_TRUE(defaults[0].query.isEmpty());
+    EXPECT_EQ(defaults[1].queryValue(QStringLiteral("exclude_id")), QStringLiteral("5"));
+
+    answerWith("GET", QStringLiteral("/mobile/product/get/{id}"), 200, R"({"id":9,"name_ar":"x"})");
+    EXPECT_EQ(test::await(service->fetchProduct(9)), (Json{{"id", 9}, {"name_ar", "x"}}));
+}
+
+TEST_F(ProductApiTest, RefusalsUseTheMessageOrTheFixedText) {
+    const Json form{{"name_ar", "شاي"}, {"variables", Json::array()}};
+    struct Case {
+        QByteArray method;
+        QString path;
+        std::function<QCoro::Task<>()> run;
+        const char* fallback;
+    };
+    auto ignore = [](QCoro::Task<Json> t) -> QCoro::Task<> { co_await std::move(t); };
+    const std::vector<Case> cases{
+        {"GET", QStringLiteral("/mobile/product/lists"), [&] { return ignore(service->fetchLists()); },
+         "Failed to fetch lists"},
+        {"GET", QStringLiteral("/mobile/product/defaults"),
+         [&] { return ignore(service->fetchDefaults()); }, "Failed to fetch defaults"},
+        {"GET", QStringLiteral("/mobile/product/get/{id}"),
+         [&] { return ignore(service->fetchProduct(1)); }, "Failed to fetch product"},
+        {"POST", QStringLiteral("/mobile/product/update/{id}"),
+         [&] { return service->updateProduct(1, form); }, "Failed to update product"},
+        {"POST", QStringLiteral("/mobile/product/create"), [&] { return service->createProduct(form); },
+         "Failed to create product"},
+    };
+    for (const Case& c : cases) {
+        answerWith(c.method, c.path, 422, "nope", "text/plain");
+        EXPECT_EQ(refusal(c.run()), QString::fromLatin1(c.fallback));
+        answerWith(c.method, c.path, 404, R"({"message":"m"})");
+        EXPECT_EQ(refusal(c.run()), QStringLiteral("m"));
+    }
+    EXPECT_EQ(refusal(service->updateProduct(1234, form)), QStringLiteral("Product not found"));
+}
+
+TEST_F(ProductApiTest, GeneratedCodesAreTextOrNone) {
+    const auto barcode = test::await(service->generateBarcode());
+    ASSERT_TRUE(barcode);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[1-9][0-9]{8}$")).match(*barcode).hasMatch());
+    EXPECT_NE(*barcode, QStringLiteral("100000001"));
+    EXPECT_TRUE(test::await(service->generateSku(1)).has_value());
+    EXPECT_EQ(server.requests().back().queryValue(QStringLiteral("exclude_id")), QStringLiteral("1"));
+
+    const QString path = QStringLiteral("/mobile/product/generate-barcode");
+    answerWith("GET", path, 422, R"({"message":"no"})");
+    EXPECT_EQ(test::await(service->generateBarcode()), std::nullopt);
+    answerWith("GET", path, 200, R"({"data":{"barcode":123456789}})");
+    EXPECT_EQ(test::await(service->generateBarcode()), QStringLiteral("123456789"));
+    answerWith("GET", path, 200, R"({"data":{}})");
+    EXPECT_EQ(test::await(service->generateBarcode()), std::nullopt);
+    answerWith("GET", path, 401, R"({"message":"Unauthenticated."})");
+    EXPECT_THROW(test::await(service->generateBarcode()), UnAuthorized);
+    answerWith("GET", path, 500, R"({})");
+    EXPECT_THROW(test::await(service->generateBarcode()), InternalServerError);
+}
+
+TEST_F(ProductApiTest, SavesWriteTheProductTablesOfTheFake) {
+    const Json form{{"name_ar", "شاي"}, {"name_en", "Tea"},
+                    {"variables", Json::array({Json{{"branch_id", 1}}, Json{{"branch_id", 2}}})}};
+    test::await(service->createProduct(form));
+    EXPECT_EQ(server.tenant().products.size(), 2u);
+    EXPECT_EQ(server.tenant().masterTables["products"].size(), 1u);
+    EXPECT_EQ(server.tenant().masterTables["product_variables"].size(), 2u);
+    test::await(service->updateProduct(2, form));
+    EXPECT_EQ(server.tenant().masterTables["products"].size(), 1u);
+    EXPECT_EQ(server.tenant().masterTables["product_variables"].size(), 2u);
+    EXPECT_EQ(refusal(service->createProduct(Json{{"name_ar", ""}, {"variables", Json::array()}})),
+              QStringLiteral("The name ar field is required."));
+    EXPECT_EQ(refusal(service->createProduct(Json{{"name_ar", "x"}, {"variables", 3}})),
+              QStringLiteral("The variables field must be an array."));
 }
 
 }  // namespace

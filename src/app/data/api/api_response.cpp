@@ -12,3 +12,9 @@ std::optional<QString> responseMessage(const ApiResponse& response) {
     if (it == response.json.end() || !it->is_string()) return std::nullopt;
     return QString::fromStdString(it->get<std::string>());
 }
+
+Json responseDataObject(const ApiResponse& response) {
+    if (!response.isJsonObject()) return Json::object();
+    const Json data = responseData(response);
+    return data.is_object() ? data : response.json;
+}

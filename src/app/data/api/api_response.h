@@ -19,6 +19,9 @@ struct ApiResponse {
 // The answer's "data" member when the body is a JSON object that has it;
 // a JSON null otherwise.
 Json responseData(const ApiResponse& response);
+// "The answer's data object": its "data" when that is a JSON object, else the
+// answer itself when it is an object, else an empty object.
+Json responseDataObject(const ApiResponse& response);
 // The answer's "message" when the body is a JSON object whose "message" is a
 // text.
 std::optional<QString> responseMessage(const ApiResponse& response);

@@ -10,9 +10,7 @@
 MainApiService::MainApiService(std::shared_ptr<DioClient> client) : client_(std::move(client)) {}
 
 Json MainApiService::_parseSetupResult(const ApiResponse& response) {
-    if (!response.isJsonObject()) return Json::object();
-    const Json data = responseData(response);
-    return data.is_object() ? data : response.json;
+    return responseDataObject(response);
 }
 
 QString MainApiService::setupStatus(const ApiResponse& response) {
