@@ -21,7 +21,9 @@ const AppInfo& appInfo() {
     return *stored();
 }
 
-void setAppInfo(std::optional<AppInfo> info) { stored() = std::move(info); }
+void setAppInfo(std::optional<AppInfo> info) {
+    stored() = std::move(info);
+}
 
 AppInfo readPackageInfo() {
     return AppInfo{QStringLiteral(TOVAN_APP_VERSION), QStringLiteral(TOVAN_BUILD_NUMBER)};

@@ -49,8 +49,10 @@ std::optional<QUrl> AppSettings::cloudBaseUrl(QString* why) const {
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https")) return url;
     const QHostAddress host(url.host());
-    const bool loopback = url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
-                          (!host.isNull() && host.isLoopback());
+    const bool loopback =
+        url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+        (!host.isNull() && host.isLoopback());
     if (scheme == QLatin1String("http") && loopback) return url;
-    return fail(QStringLiteral("cloud/api_base_url must use https (plain http only to a loopback host)"));
+    return fail(
+        QStringLiteral("cloud/api_base_url must use https (plain http only to a loopback host)"));
 }

@@ -21,7 +21,7 @@ namespace {
 void registerServices(ServiceRegistry& r) {
     // 1 Database: registered with the database handle.
     r.registerSingleton<DioClient>([] { return std::make_shared<DioClient>(); });  // 2
-    r.registerSingleton<MainApiService>(                                            // 3
+    r.registerSingleton<MainApiService>(                                           // 3
         [&r] { return std::make_shared<MainApiService>(r.get<DioClient>()); });
     // 4 SyncApiService: comes with the sync API service.
     r.registerSingleton<DataSupportApiService>(  // 5
@@ -37,7 +37,8 @@ void registerServices(ServiceRegistry& r) {
 
 // After the table, so that tests can replace them.
 void registerPlatformLayers(ServiceRegistry& r) {
-    r.registerSingleton<AppSettings>([] { return std::make_shared<AppSettings>(AppSettings::load()); });
+    r.registerSingleton<AppSettings>(
+        [] { return std::make_shared<AppSettings>(AppSettings::load()); });
     r.registerSingleton<MachineIdSource>([] { return std::make_shared<SystemMachineIdSource>(); });
     r.registerSingleton<UrlOpener>([] { return std::make_shared<DesktopUrlOpener>(); });
 }

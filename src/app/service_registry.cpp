@@ -4,6 +4,7 @@
 
 #if __has_include(<cxxabi.h>)
 #include <cxxabi.h>
+
 #include <cstdlib>
 #endif
 
@@ -26,7 +27,9 @@ std::string serviceTypeName(const std::type_info& type) {
     return type.name();
 }
 
-ServiceRegistry::~ServiceRegistry() { releaseSingletons(); }
+ServiceRegistry::~ServiceRegistry() {
+    releaseSingletons();
+}
 
 void ServiceRegistry::add(const std::type_info& type, Lifetime lifetime, Make make, bool replace) {
     const std::type_index key(type);

@@ -71,8 +71,7 @@ QCoro::Task<> SupportWhatsApp::open(const QString& errorMessage, const QString& 
             << "No support phone is set; the support chat is not opened";
         co_return;
     }
-    const QByteArray report =
-        QUrl::toPercentEncoding(_buildMessage(errorMessage, screen), "!*'()");
-    co_await callLaunchUrl(QStringLiteral("https://wa.me/%1?text=%2")
-                               .arg(phone, QString::fromLatin1(report)));
+    const QByteArray report = QUrl::toPercentEncoding(_buildMessage(errorMessage, screen), "!*'()");
+    co_await callLaunchUrl(
+        QStringLiteral("https://wa.me/%1?text=%2").arg(phone, QString::fromLatin1(report)));
 }

@@ -29,16 +29,9 @@ protected:
         Prefs::setPath(QString());
         CloudTest::TearDown();
     }
-    void answerWith(const QByteArray& method, const QString& path, int status, const QByteArray& body,
-                    const QByteArray& contentType = "application/json") {
-        FaultRule rule;
-        rule.method = method;
-        rule.pathPattern = path;
-        rule.status = status;
-        rule.body = body;
-        rule.contentType = contentType;
-        rule.times = 1;
-        server.addFault(rule);
+    void answerWith(const QByteArray& method, const QString& path, int status,
+                    const QByteArray& body, const QByteArray& contentType = "application/json") {
+        server.addFault(FaultRule::answer(method, path, status, body, contentType, 1));
     }
     QString guid() const { return machine->value; }
 
@@ -55,9 +48,10 @@ TEST_F(ApiServicesTest, EnrolmentSendsTheDeviceWithoutTenantHeaders) {
     EXPECT_EQ(state["subdomain"], "demo");
     EXPECT_EQ(state["device_id"], 1);
     EXPECT_TRUE(state["token"].is_string());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6}Z$"))
-                    .match(jsonString(state, "server_date_time"))
-                    .hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6}Z$"))
+            .match(jsonString(state, "server_date_time"))
+            .hasMatch());
 
     const auto sent = server.requestsTo("POST", QStringLiteral("/admin/setup"));
     ASSERT_EQ(sent.size(), 1u);
@@ -102,17 +96,18 @@ TEST_P(RegisterAnswerTest, AnswerDecidesTheOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, RegisterAnswerTest,
-    ::testing::Values(
-        SetupCase{"Connected", 200, R"({"data":{"status":"connected","device_id":17,"token":"t1"}})",
-                  "connected"},
-        SetupCase{"CreatedPending", 201, R"({"data":{"status":"pending","device_id":17}})", "pending"},
-        SetupCase{"RejectedInData", 400, R"({"message":"no","data":{"status":"rejected"}})",
-                  "rejected"},
-        SetupCase{"RejectedAtTop", 400, R"({"status":"rejected"})", "rejected"},
-        SetupCase{"FullPending", 400, R"({"data":{"status":"pending"}})", "max"},
-        SetupCase{"FullMessage", 400, R"({"message":"full"})", "max"},
-        SetupCase{"BadCode", 422, R"({"message":"Invalid activation code"})",
-                  "Invalid activation code"}),
+    ::testing::Values(SetupCase{"Connected", 200,
+                                R"({"data":{"status":"connected","device_id":17,"token":"t1"}})",
+                                "connected"},
+                      SetupCase{"CreatedPending", 201,
+                                R"({"data":{"status":"pending","device_id":17}})", "pending"},
+                      SetupCase{"RejectedInData", 400,
+                                R"({"message":"no","data":{"status":"rejected"}})", "rejected"},
+                      SetupCase{"RejectedAtTop", 400, R"({"status":"rejected"})", "rejected"},
+                      SetupCase{"FullPending", 400, R"({"data":{"status":"pending"}})", "max"},
+                      SetupCase{"FullMessage", 400, R"({"message":"full"})", "max"},
+                      SetupCase{"BadCode", 422, R"({"message":"Invalid activation code"})",
+                                "Invalid activation code"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ApiServicesTest, FakeTenantEnforcesCodeRejectionAndItsDeviceLimit) {
@@ -126,9 +121,12 @@ TEST_F(ApiServicesTest, FakeTenantEnforcesCodeRejectionAndItsDeviceLimit) {
     server.tenant().maxDevices = 1;
     server.tenant().devices.push_back({QStringLiteral("{OTHER}"), 1, QStringLiteral("connected"),
                                        QStringLiteral("tok"), QString()});
-    EXPECT_THROW(test::await(service.registerDevice(QStringLiteral("DEMO-1234"))), MaxRegisterDevice);
-    server.tenant().devices.push_back({guid(), 2, QStringLiteral("rejected"), QString(), QString()});
-    EXPECT_EQ(test::await(service.registerDevice(QStringLiteral("DEMO-1234")))["status"], "rejected");
+    EXPECT_THROW(test::await(service.registerDevice(QStringLiteral("DEMO-1234"))),
+                 MaxRegisterDevice);
+    server.tenant().devices.push_back(
+        {guid(), 2, QStringLiteral("rejected"), QString(), QString()});
+    EXPECT_EQ(test::await(service.registerDevice(QStringLiteral("DEMO-1234")))["status"],
+              "rejected");
 }
 
 TEST_F(ApiServicesTest, ManualApprovalThenDisconnect) {
@@ -150,8 +148,8 @@ TEST_F(ApiServicesTest, ManualApprovalThenDisconnect) {
               "disconnected");
     const auto sent = server.requestsTo("POST", QStringLiteral("/admin/setup/status"));
     ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(*sent[0].json, (Json{{"activation_code", "DEMO-1234"},
-                                   {"device_guid", guid().toStdString()}}));
+    EXPECT_EQ(*sent[0].json,
+              (Json{{"activation_code", "DEMO-1234"}, {"device_guid", guid().toStdString()}}));
 }
 
 TEST_F(ApiServicesTest, StatusRefusalsCarryTheirMessage) {
@@ -241,7 +239,8 @@ TEST_F(SupportRequestTest, NotesAreTrimmedAndBlankNotesAreLeftOut) {
     EXPECT_EQ(stored[1].notes, std::nullopt);
     EXPECT_EQ(stored[0].fileName, QStringLiteral("app_database_1700000000000.db"));
     EXPECT_EQ(stored[0].bytes, QByteArray("SQLite format 3"));
-    const auto sent = server.requestsTo("POST", QStringLiteral("/mobile/data-support-request/create"));
+    const auto sent =
+        server.requestsTo("POST", QStringLiteral("/mobile/data-support-request/create"));
     ASSERT_EQ(sent[0].parts.size(), 2u);
     EXPECT_EQ(sent[0].parts[0].name, QStringLiteral("notes"));
     EXPECT_EQ(sent[0].parts[1].name, QStringLiteral("file"));
@@ -319,16 +318,16 @@ TEST_F(ProductApiTest, RefusalsUseTheMessageOrTheFixedText) {
     };
     auto ignore = [](QCoro::Task<Json> t) -> QCoro::Task<> { co_await std::move(t); };
     const std::vector<Case> cases{
-        {"GET", QStringLiteral("/mobile/product/lists"), [&] { return ignore(service->fetchLists()); },
-         "Failed to fetch lists"},
+        {"GET", QStringLiteral("/mobile/product/lists"),
+         [&] { return ignore(service->fetchLists()); }, "Failed to fetch lists"},
         {"GET", QStringLiteral("/mobile/product/defaults"),
          [&] { return ignore(service->fetchDefaults()); }, "Failed to fetch defaults"},
         {"GET", QStringLiteral("/mobile/product/get/{id}"),
          [&] { return ignore(service->fetchProduct(1)); }, "Failed to fetch product"},
         {"POST", QStringLiteral("/mobile/product/update/{id}"),
          [&] { return service->updateProduct(1, form); }, "Failed to update product"},
-        {"POST", QStringLiteral("/mobile/product/create"), [&] { return service->createProduct(form); },
-         "Failed to create product"},
+        {"POST", QStringLiteral("/mobile/product/create"),
+         [&] { return service->createProduct(form); }, "Failed to create product"},
     };
     for (const Case& c : cases) {
         answerWith(c.method, c.path, 422, "nope", "text/plain");
@@ -345,7 +344,8 @@ TEST_F(ProductApiTest, GeneratedCodesAreTextOrNone) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[1-9][0-9]{8}$")).match(*barcode).hasMatch());
     EXPECT_NE(*barcode, QStringLiteral("100000001"));
     EXPECT_TRUE(test::await(service->generateSku(1)).has_value());
-    EXPECT_EQ(server.requests().back().queryValue(QStringLiteral("exclude_id")), QStringLiteral("1"));
+    EXPECT_EQ(server.requests().back().queryValue(QStringLiteral("exclude_id")),
+              QStringLiteral("1"));
 
     const QString path = QStringLiteral("/mobile/product/generate-barcode");
     answerWith("GET", path, 422, R"({"message":"no"})");
@@ -361,7 +361,8 @@ TEST_F(ProductApiTest, GeneratedCodesAreTextOrNone) {
 }
 
 TEST_F(ProductApiTest, SavesWriteTheProductTablesOfTheFake) {
-    const Json form{{"name_ar", "شاي"}, {"name_en", "Tea"},
+    const Json form{{"name_ar", "شاي"},
+                    {"name_en", "Tea"},
                     {"variables", Json::array({Json{{"branch_id", 1}}, Json{{"branch_id", 2}}})}};
     test::await(service->createProduct(form));
     EXPECT_EQ(server.tenant().products.size(), 2u);

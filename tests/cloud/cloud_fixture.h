@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
 #include <QUrl>
 #include <memory>
 #include <stdexcept>
@@ -19,6 +20,24 @@
 #include "support/test_helpers.h"
 
 namespace test {
+
+// Collects every log line written while it lives.
+class LogCapture {
+public:
+    LogCapture() : previous_(qInstallMessageHandler(&LogCapture::collect)) { lines().clear(); }
+    ~LogCapture() { qInstallMessageHandler(previous_); }
+    const QStringList& captured() const { return lines(); }
+
+private:
+    static QStringList& lines() {
+        static QStringList all;
+        return all;
+    }
+    static void collect(QtMsgType, const QMessageLogContext&, const QString& message) {
+        lines() << message;
+    }
+    QtMessageHandler previous_;
+};
 
 class FixedDeviceConfig : public DeviceConfigSource {
 public:
@@ -69,7 +88,8 @@ protected:
         setCurrentAppLocale(AppLocale::ar);
     }
 
-    void useSettings(const QString& baseUrl, const QString& supportPhone = QStringLiteral("966500000000")) {
+    void useSettings(const QString& baseUrl,
+                     const QString& supportPhone = QStringLiteral("966500000000")) {
         AppSettings::Values values = AppSettings::defaults();
         values.apiBaseUrl = baseUrl;
         values.dashboardHost = QStringLiteral("dash.example.test");

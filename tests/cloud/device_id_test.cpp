@@ -1,3 +1,5 @@
+#include "helper/device_id.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -6,7 +8,6 @@
 
 #include "app/data/preferences/prefs.h"
 #include "cloud_fixture.h"
-#include "helper/device_id.h"
 
 namespace {
 

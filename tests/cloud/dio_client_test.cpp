@@ -15,16 +15,6 @@ using namespace std::chrono_literals;
 
 class DioClientTest : public test::CloudTest {
 protected:
-    FaultRule answer(const QByteArray& method, const QString& path, int status,
-                     const QByteArray& body, const QByteArray& contentType = "application/json") {
-        FaultRule rule;
-        rule.method = method;
-        rule.pathPattern = path;
-        rule.status = status;
-        rule.body = body;
-        rule.contentType = contentType;
-        return rule;
-    }
     QString closedPortUrl() {
         QTcpServer probe;
         EXPECT_TRUE(probe.listen(test::loopback()));
@@ -58,7 +48,8 @@ TEST_P(DioHeadersTest, SubdomainAndTokenFollowTheConfiguration) {
     const auto& log = server.requests();
     ASSERT_EQ(log.size(), 4u);
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(log[i].header("subdomain"), GetParam().sentSubdomain) << log[i].path.toStdString();
+        EXPECT_EQ(log[i].header("subdomain"), GetParam().sentSubdomain)
+            << log[i].path.toStdString();
         EXPECT_EQ(log[i].header("token"), GetParam().sentToken) << log[i].path.toStdString();
     }
     for (int i = 2; i < 4; ++i) {
@@ -75,13 +66,12 @@ TEST_P(DioHeadersTest, SubdomainAndTokenFollowTheConfiguration) {
 
 INSTANTIATE_TEST_SUITE_P(
     Configurations, DioHeadersTest,
-    ::testing::Values(
-        HeaderCase{"Enrolled", QStringLiteral("shop"), QStringLiteral("t1"), QByteArray("shop"),
-                   QByteArray("t1")},
-        HeaderCase{"Nothing", std::nullopt, std::nullopt, std::nullopt,
-                   QByteArray("NOT-REGISTERED-YET-FROM-MOBILE")},
-        HeaderCase{"Empty", QString(QLatin1String("")), QString(QLatin1String("")),
-                   QByteArray(""), QByteArray("")}),
+    ::testing::Values(HeaderCase{"Enrolled", QStringLiteral("shop"), QStringLiteral("t1"),
+                                 QByteArray("shop"), QByteArray("t1")},
+                      HeaderCase{"Nothing", std::nullopt, std::nullopt, std::nullopt,
+                                 QByteArray("NOT-REGISTERED-YET-FROM-MOBILE")},
+                      HeaderCase{"Empty", QString(QLatin1String("")), QString(QLatin1String("")),
+                                 QByteArray(""), QByteArray("")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DioClientTest, LanguageHeaderIsFrozenAtTheFirstRequest) {
@@ -109,9 +99,9 @@ TEST_F(DioClientTest, QueryAndJsonBodyArriveAsSent) {
     test::await(client.post(QStringLiteral("/mobile/product/create"), body));
     const auto& log = server.requests();
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].query, (QList<QPair<QString, QString>>{
-                                {QStringLiteral("exclude_id"), QStringLiteral("5")},
-                                {QStringLiteral("q"), QStringLiteral("a&b=c d+é")}}));
+    EXPECT_EQ(log[0].query,
+              (QList<QPair<QString, QString>>{{QStringLiteral("exclude_id"), QStringLiteral("5")},
+                                              {QStringLiteral("q"), QStringLiteral("a&b=c d+é")}}));
     EXPECT_EQ(log[1].header("Content-Type"), QByteArray("application/json"));
     EXPECT_EQ(log[1].body, QByteArray("{\"z\":5.0,\"a\":\"ن\"}"));
 }
@@ -121,11 +111,11 @@ TEST_F(DioClientTest, PlainHttpIsRefusedExceptOnLoopback) {
         const char* url;
         bool allowed;
     };
-    for (const Case& c : {Case{"https://api.example.test/api", true},
-                          Case{"http://127.0.0.1:9/api", true}, Case{"http://localhost:9/api", true},
-                          Case{"http://[::1]:9/api", true}, Case{"http://api.example.test/api", false},
-                          Case{"http://10.0.0.5/api", false}, Case{"ftp://127.0.0.1/api", false},
-                          Case{"not a url", false}}) {
+    for (const Case& c :
+         {Case{"https://api.example.test/api", true}, Case{"http://127.0.0.1:9/api", true},
+          Case{"http://localhost:9/api", true}, Case{"http://[::1]:9/api", true},
+          Case{"http://api.example.test/api", false}, Case{"http://10.0.0.5/api", false},
+          Case{"ftp://127.0.0.1/api", false}, Case{"not a url", false}}) {
         AppSettings::Values values = AppSettings::defaults();
         values.apiBaseUrl = QString::fromLatin1(c.url);
         EXPECT_EQ(AppSettings(values).cloudBaseUrl().has_value(), c.allowed) << c.url;
@@ -138,12 +128,14 @@ TEST_F(DioClientTest, PlainHttpIsRefusedExceptOnLoopback) {
 TEST_F(DioClientTest, SettingsFileOverridesTheDefaults) {
     test::TempDir dir;
     const QString path = dir.file(QStringLiteral("settings.ini"));
-    EXPECT_EQ(AppSettings::load(path).apiBaseUrl(), QStringLiteral("https://api.tovan.invalid/api"));
+    EXPECT_EQ(AppSettings::load(path).apiBaseUrl(),
+              QStringLiteral("https://api.tovan.invalid/api"));
     EXPECT_EQ(AppSettings::load(path).passwordDigestKey(), std::nullopt);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("[cloud]\napi_base_url=http://127.0.0.1:8000/api\npassword_digest_key=k\n"
-               "[links]\nsupport_phone=966500000001\n");
+    file.write(
+        "[cloud]\napi_base_url=http://127.0.0.1:8000/api\npassword_digest_key=k\n"
+        "[links]\nsupport_phone=966500000001\n");
     file.close();
     const AppSettings settings = AppSettings::load(path);
     EXPECT_EQ(settings.apiBaseUrl(), QStringLiteral("http://127.0.0.1:8000/api"));
@@ -156,8 +148,8 @@ TEST_F(DioClientTest, SettingsFileOverridesTheDefaults) {
 
 TEST_F(DioClientTest, EmptyOkIsABadResponseButEmptyCreatedIsNot) {
     DioClient client;
-    server.addFault(answer("GET", QStringLiteral("/ok"), 200, QByteArray()));
-    server.addFault(answer("GET", QStringLiteral("/created"), 201, QByteArray()));
+    server.addFault(FaultRule::answer("GET", QStringLiteral("/ok"), 200, QByteArray()));
+    server.addFault(FaultRule::answer("GET", QStringLiteral("/created"), 201, QByteArray()));
     try {
         test::await(client.get(QStringLiteral("/ok")));
         FAIL() << "expected EmptyBadResponse";
@@ -170,7 +162,7 @@ TEST_F(DioClientTest, EmptyOkIsABadResponseButEmptyCreatedIsNot) {
 }
 
 TEST_F(DioClientTest, ServerErrorBecomesInternalServerError) {
-    server.addFault(answer("GET", QStringLiteral("/x"), 500, "{\"message\":\"boom\"}"));
+    server.addFault(FaultRule::answer("GET", QStringLiteral("/x"), 500, "{\"message\":\"boom\"}"));
     DioClient client;
     try {
         test::await(client.get(QStringLiteral("/x")));
@@ -182,38 +174,53 @@ TEST_F(DioClientTest, ServerErrorBecomesInternalServerError) {
     }
 }
 
-TEST_F(DioClientTest, UnauthorizedJsonAnswerFiresLogout) {
-    server.addFault(answer("GET", QStringLiteral("/x"), 401, "{\"message\":\"Token expired\"}"));
+struct UnauthorizedCase {
+    const char* name;
+    QByteArray body;
+    QByteArray contentType;
+    QString text;
+    int logoutEvents;
+};
+
+class UnauthorizedTest : public DioClientTest,
+                         public ::testing::WithParamInterface<UnauthorizedCase> {};
+
+TEST_P(UnauthorizedTest, JsonAnswerFiresLogoutAndGivesItsMessage) {
+    server.addFault(FaultRule::answer("GET", QStringLiteral("/x"), 401, GetParam().body,
+                                      GetParam().contentType));
     QSignalSpy spy(&logoutEventBus(), &LogoutEventBus::fired);
     DioClient client;
     try {
         test::await(client.get(QStringLiteral("/x")));
         FAIL() << "expected UnAuthorized";
     } catch (const UnAuthorized& error) {
-        EXPECT_EQ(error.text(), QStringLiteral("Token expired"));
+        EXPECT_EQ(error.text(), GetParam().text);
     }
-    ASSERT_EQ(spy.size(), 1);
-    EXPECT_EQ(spy[0][0].toBool(), true);
+    ASSERT_EQ(spy.size(), GetParam().logoutEvents);
+    if (!spy.isEmpty()) {
+        EXPECT_EQ(spy[0][0], QVariant(true));
+    }
 }
 
-TEST_F(DioClientTest, UnauthorizedHtmlAnswerHasTheFallbackText) {
-    server.addFault(answer("GET", QStringLiteral("/x"), 401, "<html>no</html>", "text/html"));
-    QSignalSpy spy(&logoutEventBus(), &LogoutEventBus::fired);
-    DioClient client;
-    try {
-        test::await(client.get(QStringLiteral("/x")));
-        FAIL() << "expected UnAuthorized";
-    } catch (const UnAuthorized& error) {
-        EXPECT_EQ(error.text(), QStringLiteral("حدث خطأ، حاول مرة أخرى."));
-    }
-    EXPECT_EQ(spy.size(), 0);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, UnauthorizedTest,
+    ::testing::Values(UnauthorizedCase{"Json", "{\"message\":\"Token expired\"}",
+                                       "application/json", QStringLiteral("Token expired"), 1},
+                      UnauthorizedCase{"JsonWithoutMessage", "{}", "application/json",
+                                       QStringLiteral("حدث خطأ، حاول مرة أخرى."), 1},
+                      UnauthorizedCase{"Html", "<html>no</html>", "text/html",
+                                       QStringLiteral("حدث خطأ، حاول مرة أخرى."), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DioClientTest, RefusalsAndRedirectsAreAnswers) {
-    server.addFault(answer("GET", QStringLiteral("/missing"), 404, "{\"message\":\"Not here\"}"));
-    server.addFault(answer("POST", QStringLiteral("/bad"), 422, "{\"message\":\"Bad\"}"));
-    server.addFault(answer("GET", QStringLiteral("/moved"), 302, QByteArray(), QByteArray()));
-    server.addFault(answer("GET", QStringLiteral("/broken"), 404, "{not json", "application/json"));
+    server.addFault(
+        FaultRule::answer("GET", QStringLiteral("/missing"), 404, "{\"message\":\"Not here\"}"));
+    server.addFault(
+        FaultRule::answer("POST", QStringLiteral("/bad"), 422, "{\"message\":\"Bad\"}"));
+    server.addFault(
+        FaultRule::answer("GET", QStringLiteral("/moved"), 302, QByteArray(), QByteArray()));
+    server.addFault(
+        FaultRule::answer("GET", QStringLiteral("/broken"), 404, "{not json", "application/json"));
     DioClient client;
     const ApiResponse missing = test::await(client.get(QStringLiteral("/missing")));
     EXPECT_EQ(missing.statusCode, 404);
@@ -230,33 +237,22 @@ TEST_F(DioClientTest, RefusalsAndRedirectsAreAnswers) {
 
 // ---- transport failures ----
 
-QStringList& capturedLog() {
-    static QStringList lines;
-    return lines;
-}
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
-    capturedLog() << message;
-}
-
 TEST_F(DioClientTest, TimeOutWithTheCloudReachableIsAServerError) {
     enrolDevice();
-    FaultRule slow;
-    slow.method = "GET";
-    slow.pathPattern = QStringLiteral("/employee/get-all");
-    slow.kind = FaultRule::Kind::delay;
-    slow.delayMs = 1500;
-    slow.times = 1;
-    server.addFault(slow);
+    server.addFault(FaultRule::delay("GET", QStringLiteral("/employee/get-all"), 1500, 1));
     DioClient client(fastOptions());
-    capturedLog().clear();
-    const auto previous = qInstallMessageHandler(captureMessage);
-    EXPECT_THROW(test::await(client.get(QStringLiteral("/employee/get-all"))), InternalServerError);
-    qInstallMessageHandler(previous);
+    QStringList log;
+    {
+        test::LogCapture capture;
+        EXPECT_THROW(test::await(client.get(QStringLiteral("/employee/get-all"))),
+                     InternalServerError);
+        log = capture.captured();
+    }
     EXPECT_EQ(server.requestsTo("HEAD", QString()).size(), 1u);
     // The same client goes on working.
     EXPECT_EQ(test::await(client.get(QStringLiteral("/employee/get-all"))).statusCode, 200);
-    ASSERT_FALSE(capturedLog().isEmpty());
-    for (const QString& line : capturedLog()) {
+    ASSERT_FALSE(log.isEmpty());
+    for (const QString& line : log) {
         EXPECT_FALSE(line.contains(*config->snapshot.deviceToken)) << line.toStdString();
     }
 }
@@ -264,12 +260,8 @@ TEST_F(DioClientTest, TimeOutWithTheCloudReachableIsAServerError) {
 TEST_F(DioClientTest, TimeOutWithTheCloudUnreachableIsNoInternet) {
     for (FaultRule::Kind probeKind : {FaultRule::Kind::respond, FaultRule::Kind::never}) {
         server.clearFaults();
-        FaultRule never;
-        never.method = "GET";
-        never.pathPattern = QStringLiteral("/x");
-        never.kind = FaultRule::Kind::never;
-        server.addFault(never);
-        FaultRule probe = answer("HEAD", QString(), 500, QByteArray());
+        server.addFault(FaultRule::never("GET", QStringLiteral("/x")));
+        FaultRule probe = FaultRule::answer("HEAD", QString(), 500, QByteArray());
         probe.kind = probeKind;
         server.addFault(probe);
         DioClient client(fastOptions());
@@ -319,12 +311,7 @@ TEST_F(DioClientTest, RefusedConnectionPassesOnWithoutProbing) {
 TEST_F(DioClientTest, DroppedAnswerIsDeliveredTwice) {
     enrolDevice();
     const size_t productsBefore = server.tenant().products.size();
-    FaultRule drop;
-    drop.method = "POST";
-    drop.pathPattern = QStringLiteral("/mobile/product/create");
-    drop.kind = FaultRule::Kind::dropAfterWrite;
-    drop.times = 2;
-    server.addFault(drop);
+    server.addFault(FaultRule::drop("POST", QStringLiteral("/mobile/product/create"), 2));
     const Json product{{"name_ar", "شاي"}, {"variables", Json::array()}};
     DioClient client(fastOptions());
     EXPECT_THROW(test::await(client.post(QStringLiteral("/mobile/product/create"), product)),
@@ -335,10 +322,10 @@ TEST_F(DioClientTest, DroppedAnswerIsDeliveredTwice) {
     // Qt spends its one re-send per connection channel; a fresh manager has it again.
     DioClient::resetTransport();
     server.clearRequests();
-    drop.times = 1;
-    server.addFault(drop);
-    EXPECT_EQ(test::await(client.post(QStringLiteral("/mobile/product/create"), product)).statusCode,
-              200);
+    server.addFault(FaultRule::drop("POST", QStringLiteral("/mobile/product/create"), 1));
+    EXPECT_EQ(
+        test::await(client.post(QStringLiteral("/mobile/product/create"), product)).statusCode,
+        200);
     EXPECT_EQ(server.requestsTo("POST", QStringLiteral("/mobile/product/create")).size(), 2u);
     EXPECT_EQ(server.tenant().products.size(), productsBefore + 4);
 }
@@ -359,10 +346,12 @@ TEST_F(DioClientTest, MultipartSendsPartsInOrderWithProgress) {
     DioClient client;
     const ApiResponse response = test::await(client.postMultipart(
         {MultipartText{QStringLiteral("notes"), QStringLiteral("hi")},
-         MultipartFile{QStringLiteral("file"), path, QStringLiteral("app_database_1700000000000.db")}},
+         MultipartFile{QStringLiteral("file"), path,
+                       QStringLiteral("app_database_1700000000000.db")}},
         [&progress](qint64 sent, qint64 total) { progress.emplace_back(sent, total); }));
     EXPECT_EQ(response.statusCode, 200);
-    const auto requests = server.requestsTo("POST", QStringLiteral("/mobile/data-support-request/create"));
+    const auto requests =
+        server.requestsTo("POST", QStringLiteral("/mobile/data-support-request/create"));
     ASSERT_EQ(requests.size(), 1u);
     ASSERT_EQ(requests[0].parts.size(), 2u);
     EXPECT_EQ(requests[0].parts[0].name, QStringLiteral("notes"));

@@ -33,7 +33,9 @@ Plain call(const QByteArray& method, const QString& url, const QByteArray& body 
     return out;
 }
 
-Json bodyJson(const Plain& answer) { return Json::parse(answer.body.toStdString()); }
+Json bodyJson(const Plain& answer) {
+    return Json::parse(answer.body.toStdString());
+}
 
 class FakeCloudTest : public test::CloudTest {
 protected:
@@ -51,7 +53,8 @@ TEST_F(FakeCloudTest, ListensOnLoopbackOnly) {
 TEST_F(FakeCloudTest, TenantRoutesCheckSubdomainThenToken) {
     const QString url = server.baseUrl() + QStringLiteral("/employee/get-all");
     EXPECT_EQ(call("GET", url).status, 404);
-    EXPECT_EQ(bodyJson(call("GET", url, {}, {{"subdomain", "other"}}))["message"], "Tenant not found");
+    EXPECT_EQ(bodyJson(call("GET", url, {}, {{"subdomain", "other"}}))["message"],
+              "Tenant not found");
     const Plain noToken = call("GET", url, {}, {{"subdomain", "demo"}, {"token", "x"}});
     EXPECT_EQ(noToken.status, 401);
     EXPECT_EQ(bodyJson(noToken)["message"], "Unauthenticated.");
@@ -69,8 +72,9 @@ TEST_F(FakeCloudTest, AdminPathsDriveDevicesFaultsAndTheLog) {
     EXPECT_EQ(call("POST", server.baseUrl() + "/admin/setup/status", setup).status, 403);
     EXPECT_EQ(call("POST", root() + "/_fake/devices/approve?device_guid=nope").status, 404);
 
-    call("POST", root() + "/_fake/faults",
-         R"({"method":"GET","path":"/mobile/product/get/{id}","kind":"respond","status":503,"body":{"message":"down"},"times":1})");
+    call(
+        "POST", root() + "/_fake/faults",
+        R"({"method":"GET","path":"/mobile/product/get/{id}","kind":"respond","status":503,"body":{"message":"down"},"times":1})");
     EXPECT_EQ(call("GET", server.baseUrl() + "/mobile/product/get/1").status, 503);
     EXPECT_EQ(call("GET", server.baseUrl() + "/mobile/product/get/1").status, 404);  // no tenant
     call("POST", root() + "/_fake/faults", R"({"path":"*","status":500})");
@@ -93,13 +97,7 @@ TEST_F(FakeCloudTest, HeadOfTheBaseIsABareNotFound) {
 }
 
 TEST_F(FakeCloudTest, ClientThatLeavesBeforeADelayedAnswerDoesNotHurtTheServer) {
-    FaultRule slow;
-    slow.method = "GET";
-    slow.pathPattern = QStringLiteral("*");
-    slow.kind = FaultRule::Kind::delay;
-    slow.delayMs = 200;
-    slow.times = 1;
-    server.addFault(slow);
+    server.addFault(FaultRule::delay("GET", QStringLiteral("*"), 200, 1));
     {
         QNetworkAccessManager manager;
         QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(server.baseUrl() + "/x")));
@@ -136,7 +134,8 @@ TEST(FakeCloudProgramTest, EnrolsADeviceAndListsEmployees) {
         return banner.contains(QStringLiteral("password_digest_key="));
     });
     const auto match =
-        QRegularExpression(QStringLiteral("api_base_url=(http://127\\.0\\.0\\.1:\\d+/api)")).match(banner);
+        QRegularExpression(QStringLiteral("api_base_url=(http://127\\.0\\.0\\.1:\\d+/api)"))
+            .match(banner);
     ASSERT_TRUE(match.hasMatch()) << banner.toStdString();
     EXPECT_TRUE(banner.contains(QStringLiteral("DEMO-1234")));
     EXPECT_TRUE(banner.contains(QStringLiteral("password_digest_key=demo-digest-key")));
@@ -147,8 +146,8 @@ TEST(FakeCloudProgramTest, EnrolsADeviceAndListsEmployees) {
     const Json state = bodyJson(setup)["data"];
     EXPECT_EQ(state["status"], "connected");
     const QByteArray token = QByteArray::fromStdString(state["token"].get<std::string>());
-    const Json employees =
-        bodyJson(call("GET", base + "/employee/get-all", {}, {{"subdomain", "demo"}, {"token", token}}))["data"];
+    const Json employees = bodyJson(call("GET", base + "/employee/get-all", {},
+                                         {{"subdomain", "demo"}, {"token", token}}))["data"];
     ASSERT_EQ(employees.size(), 2u);
     for (const Json& e : employees) {
         EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$"))

@@ -1,3 +1,5 @@
+#include "helper/links.h"
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -7,7 +9,6 @@
 #include "cloud_fixture.h"
 #include "helper/async.h"
 #include "helper/internet_connection.h"
-#include "helper/links.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ TEST_F(LinksTest, ReportOfAnEnrolledDeviceWithoutArguments) {
 
 TEST_F(LinksTest, ReportLeavesOutBlankScreenAndDashesMissingValues) {
     config->snapshot.subdomain = QString(QLatin1String(""));
-    const QString report = SupportWhatsApp::_buildMessage(QStringLiteral("boom (x)!"),
-                                                          QStringLiteral("   "));
+    const QString report =
+        SupportWhatsApp::_buildMessage(QStringLiteral("boom (x)!"), QStringLiteral("   "));
     EXPECT_TRUE(report.startsWith(QStringLiteral(
         "مرحباً، أواجه مشكلة في تطبيق توفان كاشير:\nتفاصيل المشكلة:\nboom (x)!\n\n---\n")))
         << report.toStdString();
@@ -91,11 +92,7 @@ struct ProbeCase {
 class ProbeTest : public test::CloudTest, public ::testing::WithParamInterface<ProbeCase> {};
 
 TEST_P(ProbeTest, AnswersFrom200To499MeanReachable) {
-    fake_cloud::FaultRule rule;
-    rule.method = "HEAD";
-    rule.pathPattern = QString();
-    rule.status = GetParam().status;
-    server.addFault(rule);
+    server.addFault(fake_cloud::FaultRule::answer("HEAD", QString(), GetParam().status, {}));
     EXPECT_EQ(test::await(AppInternetConnection::hasAccess(2000ms)), GetParam().reachable);
 }
 
@@ -116,11 +113,7 @@ TEST_F(LinksTest, ProbeSendsOneBareHeadPerCall) {
 }
 
 TEST_F(LinksTest, ProbeGivesUpAfterItsTimeOut) {
-    fake_cloud::FaultRule rule;
-    rule.method = "HEAD";
-    rule.pathPattern = QString();
-    rule.kind = fake_cloud::FaultRule::Kind::never;
-    server.addFault(rule);
+    server.addFault(fake_cloud::FaultRule::never("HEAD", QString()));
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(test::await(AppInternetConnection::hasAccess(300ms)));

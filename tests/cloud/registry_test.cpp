@@ -12,7 +12,7 @@
 #include "app/service_registry.h"
 #include "app/services/api/employee_api_service.h"
 #include "app/services/api/main_api_service.h"
-#include "support/test_helpers.h"
+#include "cloud_fixture.h"
 
 namespace rt {
 
@@ -22,7 +22,8 @@ struct Leaf {
     std::vector<std::string>& log;
 };
 struct Root {
-    Root(std::shared_ptr<Leaf> leaf, std::vector<std::string>& log) : leaf(std::move(leaf)), log(log) {}
+    Root(std::shared_ptr<Leaf> leaf, std::vector<std::string>& log)
+        : leaf(std::move(leaf)), log(log) {}
     ~Root() { log.push_back("~Root"); }
     std::shared_ptr<Leaf> leaf;
     std::vector<std::string>& log;
@@ -54,8 +55,7 @@ protected:
 TEST_F(RegistryTest, SingletonsAreSharedFactoriesAreNew) {
     EXPECT_EQ(registry.get<Root>(), registry.get<Root>());
     EXPECT_NE(registry.get<Controller>(), registry.get<Controller>());
-    EXPECT_EQ(built, (std::vector<std::string>{"rt::Leaf", "rt::Root",
-                                               "rt::Controller",
+    EXPECT_EQ(built, (std::vector<std::string>{"rt::Leaf", "rt::Root", "rt::Controller",
                                                "rt::Controller"}));
 }
 
@@ -111,8 +111,9 @@ TEST_F(RegistryTest, SingletonsDieNewestFirst) {
 }
 
 TEST_F(RegistryTest, DoubleRegistrationIsRefusedButTestsMayReplace) {
-    EXPECT_THROW(registry.registerFactory<Controller>([] { return std::make_shared<Controller>(); }),
-                 std::logic_error);
+    EXPECT_THROW(
+        registry.registerFactory<Controller>([] { return std::make_shared<Controller>(); }),
+        std::logic_error);
     auto fixed = std::make_shared<Controller>();
     registry.replaceInstance(fixed);
     EXPECT_EQ(registry.get<Controller>(), fixed);
@@ -127,36 +128,28 @@ TEST(AppInfoTest, ReadingBeforeSetThrows) {
     setAppInfo(std::nullopt);
 }
 
-// Log lines of the run, for checks on what was (not) written.
-QStringList& capturedLog() {
-    static QStringList lines;
-    return lines;
-}
-
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& message) {
-    capturedLog() << message;
-}
-
 TEST(SetupDependenciesTest, RegistersWithoutBuildingAndLogs) {
     getIt().reset();
-    capturedLog().clear();
     QLoggingCategory::setFilterRules(QStringLiteral("ServiceRegistry.info=true"));
-    const auto previous = qInstallMessageHandler(captureMessage);
     std::vector<std::string> built;
-    test::await(setupDependencies());
-    qInstallMessageHandler(previous);
+    QStringList log;
+    {
+        test::LogCapture capture;
+        test::await(setupDependencies());
+        log = capture.captured();
+    }
     getIt().setConstructionObserver(
         [&](const std::type_info& type) { built.push_back(serviceTypeName(type)); });
 
-    EXPECT_TRUE(capturedLog().contains(QStringLiteral("Setup Dependencies Successfully  🐣")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Setup Dependencies Successfully  🐣")));
     EXPECT_FALSE(getIt().isBuilt<DioClient>());
 
     // Dependencies are built first, each once.
     find<EmployeeApiService>();
     find<EmployeeApiService>();
     find<MainApiService>();
-    EXPECT_EQ(built, (std::vector<std::string>{"DioClient", "EmployeeApiService",
-                                               "MainApiService"}));
+    EXPECT_EQ(built,
+              (std::vector<std::string>{"DioClient", "EmployeeApiService", "MainApiService"}));
     getIt().reset();
     setAppInfo(std::nullopt);
 }

@@ -47,7 +47,9 @@ QByteArray methodName(QHttpServerRequest::Method method) {
     }
 }
 
-QString text(const Json& object, const char* key) { return jsonString(object, key); }
+QString text(const Json& object, const char* key) {
+    return jsonString(object, key);
+}
 
 Json requestToJson(const Request& request) {
     Json query = Json::array();
@@ -58,8 +60,8 @@ Json requestToJson(const Request& request) {
     }
     Json parts = Json::array();
     for (const auto& part : request.parts) {
-        parts.push_back(Json{{"name", part.name}, {"file_name", part.fileName},
-                             {"size", part.bytes.size()}});
+        parts.push_back(
+            Json{{"name", part.name}, {"file_name", part.fileName}, {"size", part.bytes.size()}});
     }
     return Json{{"method", request.method.toStdString()},
                 {"path", request.path},
@@ -107,6 +109,37 @@ const Part* Request::part(const QString& name) const {
         if (p.name == name) return &p;
     }
     return nullptr;
+}
+
+FaultRule FaultRule::answer(const QByteArray& method, const QString& path, int status,
+                            const QByteArray& body, const QByteArray& contentType, int times) {
+    FaultRule rule;
+    rule.method = method;
+    rule.pathPattern = path;
+    rule.status = status;
+    rule.body = body;
+    rule.contentType = contentType;
+    rule.times = times;
+    return rule;
+}
+
+FaultRule FaultRule::delay(const QByteArray& method, const QString& path, int delayMs, int times) {
+    FaultRule rule = answer(method, path, 0, {}, {}, times);
+    rule.kind = Kind::delay;
+    rule.delayMs = delayMs;
+    return rule;
+}
+
+FaultRule FaultRule::drop(const QByteArray& method, const QString& path, int times) {
+    FaultRule rule = answer(method, path, 0, {}, {}, times);
+    rule.kind = Kind::dropAfterWrite;
+    return rule;
+}
+
+FaultRule FaultRule::never(const QByteArray& method, const QString& path, int times) {
+    FaultRule rule = answer(method, path, 0, {}, {}, times);
+    rule.kind = Kind::never;
+    return rule;
 }
 
 Response Response::json(int status, const Json& body) {
@@ -178,8 +211,12 @@ void FakeCloudServer::addRoute(const QByteArray& method, const QString& pattern,
     routes_.push_back(Route{method, pattern, std::move(handler)});
 }
 
-void FakeCloudServer::addFault(FaultRule rule) { faults_.push_back(std::move(rule)); }
-void FakeCloudServer::clearFaults() { faults_.clear(); }
+void FakeCloudServer::addFault(FaultRule rule) {
+    faults_.push_back(std::move(rule));
+}
+void FakeCloudServer::clearFaults() {
+    faults_.clear();
+}
 
 std::vector<Request> FakeCloudServer::requestsTo(const QByteArray& method,
                                                  const QString& path) const {
@@ -259,9 +296,7 @@ bool FakeCloudServer::handleRequest(const QHttpServerRequest& raw, QTcpSocket* s
         case FaultRule::Kind::respond:
             write(live, Response{fault->status, fault->body, fault->contentType}, head);
             break;
-        case FaultRule::Kind::never:
-            held_.push_back(live);
-            break;
+        case FaultRule::Kind::never: held_.push_back(live); break;
         case FaultRule::Kind::dropAfterWrite:
             dispatch(request);
             QTimer::singleShot(0, this, [live]() {
@@ -334,8 +369,8 @@ Response FakeCloudServer::handleAdmin(Request& request) {
         }
     }
     std::map<QString, QString> params;
-    if (request.method == "POST" && matchPattern(QStringLiteral("/_fake/devices/{action}"),
-                                                 request.path, &params)) {
+    if (request.method == "POST" &&
+        matchPattern(QStringLiteral("/_fake/devices/{action}"), request.path, &params)) {
         QString guid = request.queryValue(QStringLiteral("device_guid")).value_or(QString());
         if (guid.isEmpty() && request.json) guid = text(*request.json, "device_guid");
         FakeDevice* device = tenant_.deviceByGuid(guid);
@@ -370,7 +405,8 @@ void FakeCloudServer::addContractRoutes() {
         if (!device) {
             qsizetype inUse = 0;
             for (const auto& d : tenant_.devices) {
-                if (d.status == QLatin1String("connected") || d.status == QLatin1String("pending")) {
+                if (d.status == QLatin1String("connected") ||
+                    d.status == QLatin1String("pending")) {
                     ++inUse;
                 }
             }
@@ -473,16 +509,16 @@ void FakeCloudServer::addProductRoutes() {
         }
         return taken;
     };
-    addRoute("GET", QStringLiteral("/mobile/product/generate-barcode"),
-             guarded([unused](Request& request) {
-                 const auto taken = unused("barcode", request.queryValue(QStringLiteral("exclude_id")));
-                 QString barcode;
-                 do {
-                     barcode = randomDigits(9);
-                 } while (taken.count(dumpJson(Json(barcode))) ||
-                          taken.count(barcode.toStdString()));
-                 return Response::json(200, Json{{"data", Json{{"barcode", barcode}}}});
-             }));
+    addRoute(
+        "GET", QStringLiteral("/mobile/product/generate-barcode"),
+        guarded([unused](Request& request) {
+            const auto taken = unused("barcode", request.queryValue(QStringLiteral("exclude_id")));
+            QString barcode;
+            do {
+                barcode = randomDigits(9);
+            } while (taken.count(dumpJson(Json(barcode))) || taken.count(barcode.toStdString()));
+            return Response::json(200, Json{{"data", Json{{"barcode", barcode}}}});
+        }));
     addRoute("GET", QStringLiteral("/mobile/product/generate-sku"),
              guarded([unused](Request& request) {
                  const auto taken = unused("sku", request.queryValue(QStringLiteral("exclude_id")));
@@ -500,13 +536,16 @@ void FakeCloudServer::addProductRoutes() {
         if (!body.contains("variables") || !body["variables"].is_array()) {
             return message(422, "The variables field must be an array.");
         }
-        const qint64 productId = id ? *id : (tenant_.products.empty() ? 1 : tenant_.products.rbegin()->first + 1);
+        const qint64 productId =
+            id ? *id : (tenant_.products.empty() ? 1 : tenant_.products.rbegin()->first + 1);
         Json product = body;
         product["id"] = productId;
         tenant_.products[productId] = product;
         const QString now = tenant_.serverDateTime();
         auto& products = tenant_.masterTables["products"];
-        std::erase_if(products, [productId](const Json& row) { return row.value("id", qint64(0)) == productId; });
+        std::erase_if(products, [productId](const Json& row) {
+            return row.value("id", qint64(0)) == productId;
+        });
         products.push_back(Json{{"id", productId},
                                 {"name_ar", body.value("name_ar", Json(""))},
                                 {"name_en", body.value("name_en", Json(""))},

@@ -26,12 +26,12 @@ struct Part {
 // One request as the fake received it.
 struct Request {
     QByteArray method;
-    QString path;  // below /api ("" for the base URL itself)
-    QList<QPair<QString, QString>> query;  // percent-decoded, in order
+    QString path;                                  // below /api ("" for the base URL itself)
+    QList<QPair<QString, QString>> query;          // percent-decoded, in order
     QList<QPair<QByteArray, QByteArray>> headers;  // as received
     QByteArray body;
-    std::optional<Json> json;  // when the body parses as JSON
-    std::vector<Part> parts;   // multipart bodies
+    std::optional<Json> json;           // when the body parses as JSON
+    std::vector<Part> parts;            // multipart bodies
     std::map<QString, QString> params;  // "{name}" segments of the route
 
     // None when absent; an empty text when sent empty.
@@ -63,6 +63,14 @@ struct FaultRule {
     QByteArray contentType = "application/json";
     int delayMs = 0;
     int times = -1;  // deliveries it applies to; -1 for all
+
+    static FaultRule answer(const QByteArray& method, const QString& path, int status,
+                            const QByteArray& body,
+                            const QByteArray& contentType = "application/json", int times = -1);
+    static FaultRule delay(const QByteArray& method, const QString& path, int delayMs,
+                           int times = -1);
+    static FaultRule drop(const QByteArray& method, const QString& path, int times = -1);
+    static FaultRule never(const QByteArray& method, const QString& path, int times = -1);
 };
 
 // The cloud contract on 127.0.0.1, served from in-memory tenant data, with
@@ -110,8 +118,7 @@ private:
     // The S+T check: tenant by subdomain, connected device by token.
     std::optional<Response> refuseDevice(const Request& request) const;
     FaultRule* matchFault(const Request& request);
-    static void write(const QPointer<QTcpSocket>& socket, const Response& response,
-                      bool headOnly);
+    static void write(const QPointer<QTcpSocket>& socket, const Response& response, bool headOnly);
 
     FakeTenant tenant_;
     quint16 port_ = 0;

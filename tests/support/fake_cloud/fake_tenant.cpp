@@ -29,9 +29,8 @@ FakeTenant FakeTenant::demo(const QByteArray& digestKey) {
         Json{{"id", 1}, {"name_ar", "سعر التجزئة"}, {"name_en", "Retail"}, {"is_default", 1}},
         Json{{"id", 2}, {"name_ar", "سعر الجملة"}, {"name_en", "Wholesale"}, {"is_default", 0}},
     });
-    tenant.productDefaults = Json{{"enable_product_tax", true},
-                                  {"enable_tobacco_tax", false},
-                                  {"bundle_units_count", 1}};
+    tenant.productDefaults = Json{
+        {"enable_product_tax", true}, {"enable_tobacco_tax", false}, {"bundle_units_count", 1}};
     const QString now = tenant.serverDateTime();
     tenant.masterTables["branches"] = {
         Json{{"id", 1}, {"name", "الفرع الرئيسي"}, {"is_active", 1}, {"updated_at", now}},
@@ -46,24 +45,25 @@ FakeTenant FakeTenant::demo(const QByteArray& digestKey) {
         {"category", named(1, "مشروبات", "Drinks")},
         {"unit_measure", named(1, "حبة", "Piece")},
         {"brand", named(1, "توفان", "Tovan")},
-        {"variables", Json::array({Json{{"branch_id", 1},
-                                        {"branch", Json{{"id", 1}, {"name", "الفرع الرئيسي"}}},
-                                        {"name_ar", "قهوة"},
-                                        {"name_en", "Coffee"},
-                                        {"stock_quantity", 50},
-                                        {"purchase_price", 5},
-                                        {"min_sale_price", 8},
-                                        {"expiry_date", nullptr},
-                                        {"prices", Json::array({Json{{"tenant_price_type_id", 1},
-                                                                     {"price", 10}}})}}})},
+        {"variables",
+         Json::array(
+             {Json{{"branch_id", 1},
+                   {"branch", Json{{"id", 1}, {"name", "الفرع الرئيسي"}}},
+                   {"name_ar", "قهوة"},
+                   {"name_en", "Coffee"},
+                   {"stock_quantity", 50},
+                   {"purchase_price", 5},
+                   {"min_sale_price", 8},
+                   {"expiry_date", nullptr},
+                   {"prices", Json::array({Json{{"tenant_price_type_id", 1}, {"price", 10}}})}}})},
     };
     return tenant;
 }
 
 QString FakeTenant::digest(const QString& password) const {
-    return QString::fromLatin1(QMessageAuthenticationCode::hash(password.toUtf8(), digestKey,
-                                                                QCryptographicHash::Sha256)
-                                   .toHex());
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash(password.toUtf8(), digestKey, QCryptographicHash::Sha256)
+            .toHex());
 }
 
 FakeDevice* FakeTenant::deviceByGuid(const QString& guid) {

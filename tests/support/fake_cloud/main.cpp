@@ -53,7 +53,8 @@ int main(int argc, char* argv[]) {
     for (const auto& e : t.employees) {
         out << "Login: " << e.name << " (" << e.email << ") password " << e.password << "\n";
     }
-    out << "Manual approval: curl -X POST '" << QStringLiteral("http://127.0.0.1:%1").arg(server.port())
+    out << "Manual approval: curl -X POST '"
+        << QStringLiteral("http://127.0.0.1:%1").arg(server.port())
         << "/_fake/devices/approve?device_guid=<guid>'\n"
         << "Program settings (settings.ini):\n"
         << "[cloud]\n"

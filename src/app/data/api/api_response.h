@@ -10,8 +10,8 @@
 struct ApiResponse {
     int statusCode = 0;
     bool bodyIsJson = false;
-    Json json;      // when bodyIsJson
-    QString text;   // when not
+    Json json;     // when bodyIsJson
+    QString text;  // when not
 
     bool isJsonObject() const { return bodyIsJson && json.is_object(); }
 };

@@ -28,7 +28,9 @@ constexpr char kUserAgent[] = "NOT-SET-USER-AGENT-YET-FROM-MOBILE";
 constexpr char kNoToken[] = "NOT-REGISTERED-YET-FROM-MOBILE";
 constexpr char kTimedOutProperty[] = "tovanTimedOut";
 
-const QLoggingCategory& logger() { return logFor(QStringLiteral("DioClient")); }
+const QLoggingCategory& logger() {
+    return logFor(QStringLiteral("DioClient"));
+}
 
 struct Transport {
     QPointer<QNetworkAccessManager> manager;
@@ -85,10 +87,8 @@ bool mayBeOffline(const NetworkFailure& failure) {
         case QNetworkReply::ConnectionRefusedError:
         case QNetworkReply::HostNotFoundError:
         case QNetworkReply::SslHandshakeFailedError:
-        case QNetworkReply::OperationCanceledError:
-            return false;
-        default:
-            return true;
+        case QNetworkReply::OperationCanceledError: return false;
+        default: return true;
     }
 }
 
@@ -254,7 +254,8 @@ QCoro::Task<ApiResponse> DioClient::send(const Call& call) {
         multi.release()->setParent(rawReply);
     } else if (call.jsonBody) {
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
-        rawReply = shared.manager->post(request, QByteArray::fromStdString(dumpJson(*call.jsonBody)));
+        rawReply =
+            shared.manager->post(request, QByteArray::fromStdString(dumpJson(*call.jsonBody)));
     } else {
         rawReply = shared.manager->get(request);
     }

@@ -7,9 +7,15 @@ const char* ApiException::what() const noexcept {
     return what_.c_str();
 }
 
-QString NoInternetConnection::text() const { return api_texts::noInternetConnection(); }
-QString InternalServerError::text() const { return api_texts::somethingErrorTryAgain(); }
-QString EmptyBadResponse::text() const { return api_texts::errorOccurredSomethingErrorTryAgain(); }
+QString NoInternetConnection::text() const {
+    return api_texts::noInternetConnection();
+}
+QString InternalServerError::text() const {
+    return api_texts::somethingErrorTryAgain();
+}
+QString EmptyBadResponse::text() const {
+    return api_texts::errorOccurredSomethingErrorTryAgain();
+}
 
 QString UnAuthorized::text() const {
     return responseMessage(response).value_or(api_texts::somethingErrorTryAgain());

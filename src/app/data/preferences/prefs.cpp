@@ -25,7 +25,9 @@ QString Prefs::defaultPath() {
         .filePath(QStringLiteral("preferences.ini"));
 }
 
-void Prefs::setPath(const QString& path) { configuredPath() = path; }
+void Prefs::setPath(const QString& path) {
+    configuredPath() = path;
+}
 
 QCoro::Task<Prefs*> Prefs::init() {
     if (!openStore()) {
@@ -40,7 +42,9 @@ Prefs& Prefs::instance() {
     return *openStore();
 }
 
-void Prefs::close() { openStore().reset(); }
+void Prefs::close() {
+    openStore().reset();
+}
 
 Prefs::Prefs(QString path) : path_(std::move(path)) {
     if (!QFileInfo(path_).isFile()) return;
@@ -62,8 +66,8 @@ QCoro::Task<bool> Prefs::setString(const QString& key, const QString& value) {
     file.sync();
     const bool written = file.status() == QSettings::NoError && QFileInfo(path_).isFile();
     if (!written) {
-        qCWarning(logFor(QStringLiteral("Prefs"))) << "Could not write the preferences file"
-                                                   << path_;
+        qCWarning(logFor(QStringLiteral("Prefs")))
+            << "Could not write the preferences file" << path_;
     }
     co_return written;
 }

@@ -13,8 +13,7 @@ QCoro::Task<> DataSupportApiService::submitSupportRequest(const QString& filePat
     MultipartForm form;
     const QString trimmed = notes.trimmed();
     if (!trimmed.isEmpty()) form.push_back(MultipartText{QStringLiteral("notes"), trimmed});
-    form.push_back(
-        MultipartFile{QStringLiteral("file"), filePath, QFileInfo(filePath).fileName()});
+    form.push_back(MultipartFile{QStringLiteral("file"), filePath, QFileInfo(filePath).fileName()});
 
     const ApiResponse response = co_await client_->postMultipart(form, std::move(onProgress));
     if (response.statusCode != 200) {

@@ -35,7 +35,8 @@ QCoro::Task<Json> MainApiService::registerDevice(const QString& activityCode) {
         co_return _parseSetupResult(response);
     }
     if (response.statusCode == 400) {
-        if (setupStatus(response) == QLatin1String("rejected")) co_return _parseSetupResult(response);
+        if (setupStatus(response) == QLatin1String("rejected"))
+            co_return _parseSetupResult(response);
         throw MaxRegisterDevice();
     }
     throw refusedAnswer(response);
@@ -47,9 +48,9 @@ QCoro::Task<Json> MainApiService::checkDeviceSetupStatus(const QString& activity
     body["activation_code"] = activityCode;
     body["device_guid"] = deviceGuid;
 
-    const ApiResponse response = co_await client_->post(QStringLiteral("/admin/setup/status"),
-                                                        body, /*attachToken=*/false,
-                                                        /*useMainApiDio=*/true);
+    const ApiResponse response =
+        co_await client_->post(QStringLiteral("/admin/setup/status"), body, /*attachToken=*/false,
+                               /*useMainApiDio=*/true);
     if (response.statusCode == 200 || response.statusCode == 201) {
         co_return _parseSetupResult(response);
     }

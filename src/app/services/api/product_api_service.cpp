@@ -45,7 +45,8 @@ QCoro::Task<> ProductApiService::updateProduct(qint64 productId, const Json& for
 }
 
 QCoro::Task<> ProductApiService::createProduct(const Json& form) {
-    const ApiResponse response = co_await client_->post(QStringLiteral("/mobile/product/create"), form);
+    const ApiResponse response =
+        co_await client_->post(QStringLiteral("/mobile/product/create"), form);
     if (response.statusCode != 200) {
         throw refusedAnswer(response, QStringLiteral("Failed to create product"));
     }
@@ -70,6 +71,7 @@ QCoro::Task<std::optional<QString>> ProductApiService::generateBarcode(
                                 excludeId);
 }
 
-QCoro::Task<std::optional<QString>> ProductApiService::generateSku(std::optional<qint64> excludeId) {
+QCoro::Task<std::optional<QString>> ProductApiService::generateSku(
+    std::optional<qint64> excludeId) {
     co_return co_await generate(QStringLiteral("/mobile/product/generate-sku"), "sku", excludeId);
 }

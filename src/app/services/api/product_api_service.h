@@ -22,7 +22,8 @@ public:
     QCoro::Task<> createProduct(const Json& form);
     // None on a refused answer or a missing value; the client's own failures
     // (401, 500, empty body, transport) still reach the caller.
-    QCoro::Task<std::optional<QString>> generateBarcode(std::optional<qint64> excludeId = std::nullopt);
+    QCoro::Task<std::optional<QString>> generateBarcode(
+        std::optional<qint64> excludeId = std::nullopt);
     QCoro::Task<std::optional<QString>> generateSku(std::optional<qint64> excludeId = std::nullopt);
 
 private:
