@@ -4,12 +4,6 @@ namespace {
 AppLocale g_locale = AppLocale::ar;
 }
 
-AppLocale currentAppLocale() {
-    return g_locale;
-}
-void setCurrentAppLocale(AppLocale locale) {
-    g_locale = locale;
-}
-bool isArabic() {
-    return g_locale == AppLocale::ar;
-}
+AppLocale currentAppLocale() { return g_locale; }
+void setCurrentAppLocale(AppLocale locale) { g_locale = locale; }
+bool isArabic() { return g_locale == AppLocale::ar; }

@@ -76,15 +76,9 @@ QString toMainFormat(const QDateTime& dateTime, AppLocale locale) {
     return formatDate(dateTime, locale) + QStringLiteral(" - ") + time;
 }
 
-QString formatDate(const QDateTime& dateTime) {
-    return formatDate(dateTime, currentAppLocale());
-}
-QString formatTime(const QDateTime& dateTime) {
-    return formatTime(dateTime, currentAppLocale());
-}
+QString formatDate(const QDateTime& dateTime) { return formatDate(dateTime, currentAppLocale()); }
+QString formatTime(const QDateTime& dateTime) { return formatTime(dateTime, currentAppLocale()); }
 QString formatDateTime(const QDateTime& dateTime) {
     return formatDateTime(dateTime, currentAppLocale());
 }
-QString toMainFormat(const QDateTime& dateTime) {
-    return toMainFormat(dateTime, currentAppLocale());
-}
+QString toMainFormat(const QDateTime& dateTime) { return toMainFormat(dateTime, currentAppLocale()); }

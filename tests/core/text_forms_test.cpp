@@ -1,11 +1,10 @@
-#include "helper/text_forms.h"
-
 #include <gtest/gtest.h>
 
 #include <QList>
 
 #include "helper/collections.h"
 #include "helper/num.h"
+#include "helper/text_forms.h"
 
 namespace {
 
@@ -16,9 +15,7 @@ struct PriceCase {
 
 class ToPrice : public ::testing::TestWithParam<PriceCase> {};
 
-TEST_P(ToPrice, WritesAmount) {
-    EXPECT_EQ(toPrice(GetParam().value), GetParam().text);
-}
+TEST_P(ToPrice, WritesAmount) { EXPECT_EQ(toPrice(GetParam().value), GetParam().text); }
 
 INSTANTIATE_TEST_SUITE_P(Amounts, ToPrice,
                          ::testing::Values(PriceCase{5.0, "5"}, PriceCase{5.1, "5.10"},

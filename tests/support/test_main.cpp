@@ -1,15 +1,14 @@
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QStandardPaths>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include "support/test_helpers.h"
 
 int main(int argc, char** argv) {
     // Screens are tested as real widgets without a display.
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
+                                                                  : qgetenv("QT_QPA_PLATFORM"));
     if (qgetenv("TZ").isEmpty()) qputenv("TZ", "Asia/Riyadh");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);

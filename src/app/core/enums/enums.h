@@ -9,18 +9,14 @@
 // forms and parsers. Parsers never fail: an unknown text gives the fixed
 // default. Index = position in the enum (first value 0).
 
-#define TOVAN_ENUM_BODY(Name, First)           \
-public:                                        \
-    constexpr Name(Value v = First) : v_(v) {} \
-    constexpr operator Value() const {         \
-        return v_;                             \
-    }                                          \
-    constexpr int index() const {              \
-        return static_cast<int>(v_);           \
-    }                                          \
-    static QList<Name> values();               \
-                                               \
-private:                                       \
+#define TOVAN_ENUM_BODY(Name, First)                                 \
+public:                                                              \
+    constexpr Name(Value v = First) : v_(v) {}                       \
+    constexpr operator Value() const { return v_; }                  \
+    constexpr int index() const { return static_cast<int>(v_); }     \
+    static QList<Name> values();                                     \
+                                                                     \
+private:                                                             \
     Value v_;
 
 class ActionTable {
