@@ -9,14 +9,13 @@
 
 namespace {
 
-Translations& currentTable() {
-    static Translations table = Translations::of(AppLocaleUtils::baseLocale);
-    return table;
-}
+Translations g_current = Translations::of(AppLocaleUtils::baseLocale);
 
 }  // namespace
 
-const Translations& t = currentTable();
+// Bound at compile time, so `t` is valid even in another file's static
+// initialisation (its texts are filled in once this file is initialised).
+const Translations& t = g_current;
 
 QList<QLocale> AppLocaleUtils::supportedLocales() {
     return {QLocale(QLocale::English), QLocale(QLocale::Arabic)};
@@ -40,7 +39,7 @@ QCoro::Task<AppLocale> LocaleSettings::setLocale(AppLocale locale) {
 
 void LocaleSettings::apply(AppLocale locale) {
     // Literal-backed texts: assigning them neither allocates nor counts references.
-    currentTable() = Translations::of(locale);
+    g_current = Translations::of(locale);
     setCurrentAppLocale(locale);
 
     const bool arabic = locale == AppLocale::ar;
