@@ -1,0 +1,54 @@
+#include "app/models/client_model.h"
+
+#include "app/models/json_fields.h"
+
+ClientModel ClientModel::copyWith(const Changes& c) const {
+    ClientModel out = *this;
+    if (c.name) out.name = *c.name;
+    if (c.phone) out.phone = c.phone;
+    if (c.address) out.address = c.address;
+    if (c.taxNumber) out.tax_number = c.taxNumber;
+    if (c.commercialNumber) out.commercial_number = c.commercialNumber;
+    if (c.type) out.type = *c.type;
+    return out;
+}
+
+ClientModel ClientModel::fromJson(const Json& map) {
+    ClientModel c;
+    c.id = Field::integer(map, "id");
+    c.name = Field::text(map, "name");
+    c.phone = Field::optText(map, "phone");
+    c.address = Field::optText(map, "address");
+    c.tax_number = Field::optText(map, "tax_number");
+    c.commercial_number = Field::optText(map, "commercial_number");
+    // Exact comparison: "Company" is an individual.
+    c.type = Field::text(map, "type") == QLatin1String("company") ? ClientTypeEnum::company
+                                                                  : ClientTypeEnum::individual;
+    return c;
+}
+
+Json ClientModel::toJson() const {
+    return Json{{"id", id},
+                {"name", name},
+                {"phone", optionalJson(phone)},
+                {"address", optionalJson(address)},
+                {"tax_number", optionalJson(tax_number)},
+                {"commercial_number", optionalJson(commercial_number)},
+                {"type", type.toString()}};
+}
+
+ClientModel ClientModel::fromJsonString(const QString& text) {
+    return fromJson(parseJsonObject(text));
+}
+
+QString ClientModel::toJsonString() const {
+    return dumpJsonText(toJson());
+}
+
+size_t qHash(const ClientModel& c, size_t seed) noexcept {
+    return qHashMulti(seed, c.id, c.name, c.phone.value_or(QString()), c.phone.has_value(),
+                      c.address.value_or(QString()), c.address.has_value(),
+                      c.tax_number.value_or(QString()), c.tax_number.has_value(),
+                      c.commercial_number.value_or(QString()), c.commercial_number.has_value(),
+                      c.type.index());
+}
