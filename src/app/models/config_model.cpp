@@ -1,23 +1,10 @@
 #include "app/models/config_model.h"
 
+#include "app/models/copy_with.h"
 #include "app/models/json_fields.h"
 #include "helper/clock.h"
 #include "helper/dates.h"
 #include "helper/parse.h"
-
-namespace {
-
-template <typename T>
-void replaceIfGiven(T& field, const std::optional<T>& value) {
-    if (value) field = *value;
-}
-
-template <typename T>
-void replaceIfGiven(std::optional<T>& field, const std::optional<T>& value) {
-    if (value) field = value;
-}
-
-}  // namespace
 
 ConfigModel ConfigModel::fromJson(const Json& row) {
     ConfigModel c;

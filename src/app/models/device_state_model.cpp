@@ -29,8 +29,7 @@ DeviceStateModel DeviceStateModel::fromJson(const Json& map) {
     s.status = DeviceSetupStatus::fromName(Field::textOr(map, "status", QStringLiteral("pending")));
     s.serverDateTime = parseIsoDateTime(Field::textOr(map, "server_date_time", {}));
     s.subdomain = Field::textOr(map, "subdomain", {});
-    const Json& deviceId = Parse::member(map, "device_id");
-    s.deviceId = deviceId.is_null() ? QString() : Field::textForm(deviceId);
+    s.deviceId = Field::textFormOrEmpty(map, "device_id");
     s.token = Field::optText(map, "token");
     return s;
 }

@@ -1,5 +1,6 @@
 #include "app/models/local_connection_model.h"
 
+#include "app/models/copy_with.h"
 #include "app/models/json_fields.h"
 #include "helper/parse.h"
 
@@ -33,11 +34,11 @@ QString LocalConnectionModel::toJsonString() const {
 
 LocalConnectionModel LocalConnectionModel::copyWith(const Changes& c) const {
     LocalConnectionModel out = *this;
-    if (c.enabled) out.enabled = *c.enabled;
-    if (c.localDeviceName) out.localDeviceName = *c.localDeviceName;
-    if (c.mainDeviceIp) out.mainDeviceIp = *c.mainDeviceIp;
-    if (c.mainDeviceName) out.mainDeviceName = *c.mainDeviceName;
-    if (c.role) out.role = *c.role;
+    replaceIfGiven(out.enabled, c.enabled);
+    replaceIfGiven(out.localDeviceName, c.localDeviceName);
+    replaceIfGiven(out.mainDeviceIp, c.mainDeviceIp);
+    replaceIfGiven(out.mainDeviceName, c.mainDeviceName);
+    replaceIfGiven(out.role, c.role);
     if (c.clearMainConnection) {
         out.mainDeviceIp.clear();
         out.mainDeviceName.clear();
