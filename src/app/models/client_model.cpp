@@ -1,5 +1,6 @@
 #include "app/models/client_model.h"
 
+#include "app/models/contact_fields.h"
 #include "app/models/copy_with.h"
 #include "app/models/json_fields.h"
 
@@ -16,12 +17,7 @@ ClientModel ClientModel::copyWith(const Changes& c) const {
 
 ClientModel ClientModel::fromJson(const Json& map) {
     ClientModel c;
-    c.id = Field::integer(map, "id");
-    c.name = Field::text(map, "name");
-    c.phone = Field::optText(map, "phone");
-    c.address = Field::optText(map, "address");
-    c.tax_number = Field::optText(map, "tax_number");
-    c.commercial_number = Field::optText(map, "commercial_number");
+    readContactFields(map, c);
     // Exact comparison: "Company" is an individual.
     c.type = Field::text(map, "type") == QLatin1String("company") ? ClientTypeEnum::company
                                                                   : ClientTypeEnum::individual;
@@ -29,13 +25,9 @@ ClientModel ClientModel::fromJson(const Json& map) {
 }
 
 Json ClientModel::toJson() const {
-    return Json{{"id", id},
-                {"name", name},
-                {"phone", optionalJson(phone)},
-                {"address", optionalJson(address)},
-                {"tax_number", optionalJson(tax_number)},
-                {"commercial_number", optionalJson(commercial_number)},
-                {"type", type.toString()}};
+    Json map = contactFieldsJson(*this);
+    map["type"] = type.toString();
+    return map;
 }
 
 ClientModel ClientModel::fromJsonString(const QString& text) {
