@@ -26,6 +26,12 @@ std::optional<OrderTypeModel> optOrderType(const Json& row) {
     return map ? std::optional(OrderTypeModel::fromJson(*map)) : std::nullopt;
 }
 
+double sumOver(const QList<CashierCartItem>& items, double (CashierCartItem::*part)() const) {
+    double sum = 0;
+    for (const auto& item : items) sum += (item.*part)();
+    return sum;
+}
+
 }  // namespace
 
 SelectedPaymentMethod SelectedPaymentMethod::fromJson(const Json& map) {
@@ -81,22 +87,10 @@ Json CashierInvoiceModel::toJson() const {
                 {"remote_id", remoteId}};
 }
 
-double CashierInvoiceModel::getTotal() const {
-    double sum = 0;
-    for (const auto& item : items) sum += item.total();
-    return sum;
-}
-
-double CashierInvoiceModel::getTax() const {
-    double sum = 0;
-    for (const auto& item : items) sum += item.tax();
-    return sum;
-}
-
+double CashierInvoiceModel::getTotal() const { return sumOver(items, &CashierCartItem::total); }
+double CashierInvoiceModel::getTax() const { return sumOver(items, &CashierCartItem::tax); }
 double CashierInvoiceModel::getTotalWithoutTax() const {
-    double sum = 0;
-    for (const auto& item : items) sum += item.totalWithoutTax();
-    return sum;
+    return sumOver(items, &CashierCartItem::totalWithoutTax);
 }
 
 CashierCartModel CashierInvoiceModel::asCart() const {
