@@ -1,15 +1,16 @@
 #include "app/models/client_model.h"
 
+#include "app/models/copy_with.h"
 #include "app/models/json_fields.h"
 
 ClientModel ClientModel::copyWith(const Changes& c) const {
     ClientModel out = *this;
-    if (c.name) out.name = *c.name;
-    if (c.phone) out.phone = c.phone;
-    if (c.address) out.address = c.address;
-    if (c.taxNumber) out.tax_number = c.taxNumber;
-    if (c.commercialNumber) out.commercial_number = c.commercialNumber;
-    if (c.type) out.type = *c.type;
+    replaceIfGiven(out.name, c.name);
+    replaceIfGiven(out.phone, c.phone);
+    replaceIfGiven(out.address, c.address);
+    replaceIfGiven(out.tax_number, c.taxNumber);
+    replaceIfGiven(out.commercial_number, c.commercialNumber);
+    replaceIfGiven(out.type, c.type);
     return out;
 }
 

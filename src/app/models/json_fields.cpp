@@ -95,6 +95,14 @@ QString textForm(const Json& map, const char* key) {
     return textForm(Parse::member(map, key));
 }
 
+QString textFormOrEmpty(const Json& value) {
+    return value.is_null() ? QString() : textForm(value);
+}
+
+QString textFormOrEmpty(const Json& map, const char* key) {
+    return textFormOrEmpty(Parse::member(map, key));
+}
+
 }  // namespace Field
 
 Json parseJsonObject(const QString& text) {

@@ -35,6 +35,9 @@ const Json& object(const Json& map, const char* key);
 // 17 as "17", 17.0 as "17.0".
 QString textForm(const Json& map, const char* key);
 QString textForm(const Json& value);
+// The same, but missing or null reads as the empty text.
+QString textFormOrEmpty(const Json& map, const char* key);
+QString textFormOrEmpty(const Json& value);
 
 }  // namespace Field
 

@@ -1,5 +1,6 @@
 #include "app/models/local_setting_model.h"
 
+#include "app/models/copy_with.h"
 #include "app/models/json_fields.h"
 #include "helper/parse.h"
 
@@ -69,15 +70,15 @@ QString LocalSettingModel::toJsonString() const {
 
 LocalSettingModel LocalSettingModel::copyWith(const Changes& c) const {
     LocalSettingModel out = *this;
-    if (c.counterNumberType) out.counterNumberType = *c.counterNumberType;
-    if (c.startNumberCount) out.startNumberCount = *c.startNumberCount;
-    if (c.isSuperMarketViewActive) out.isSuperMarketViewActive = *c.isSuperMarketViewActive;
-    if (c.autoUpdateFromApi) out.autoUpdateFromApi = *c.autoUpdateFromApi;
-    if (c.autoUploadToApi) out.autoUploadToApi = *c.autoUploadToApi;
-    if (c.sellingMethod) out.sellingMethod = *c.sellingMethod;
-    if (c.priceMode) out.priceMode = *c.priceMode;
-    if (c.selectedPriceTypeKey) out.selectedPriceTypeKey = c.selectedPriceTypeKey;
-    if (c.printers) out.printers = *c.printers;
-    if (c.labelPdfTestSettings) out.labelPdfTestSettings = *c.labelPdfTestSettings;
+    replaceIfGiven(out.counterNumberType, c.counterNumberType);
+    replaceIfGiven(out.startNumberCount, c.startNumberCount);
+    replaceIfGiven(out.isSuperMarketViewActive, c.isSuperMarketViewActive);
+    replaceIfGiven(out.autoUpdateFromApi, c.autoUpdateFromApi);
+    replaceIfGiven(out.autoUploadToApi, c.autoUploadToApi);
+    replaceIfGiven(out.sellingMethod, c.sellingMethod);
+    replaceIfGiven(out.priceMode, c.priceMode);
+    replaceIfGiven(out.selectedPriceTypeKey, c.selectedPriceTypeKey);
+    replaceIfGiven(out.printers, c.printers);
+    replaceIfGiven(out.labelPdfTestSettings, c.labelPdfTestSettings);
     return out;
 }

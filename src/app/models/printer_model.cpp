@@ -1,5 +1,6 @@
 #include "app/models/printer_model.h"
 
+#include "app/models/copy_with.h"
 #include "app/models/json_fields.h"
 #include "helper/model_error.h"
 #include "helper/parse.h"
@@ -62,7 +63,7 @@ Json PrinterModel::toJson() const {
 
 PrinterModel PrinterModel::copyWith(const Changes& c) const {
     PrinterModel out = *this;
-    if (c.copies) out.copies = *c.copies;
-    if (c.id) out.id = *c.id;
+    replaceIfGiven(out.copies, c.copies);
+    replaceIfGiven(out.id, c.id);
     return out;
 }

@@ -7,20 +7,13 @@
 #include "app/models/local_setting_model.h"
 #include "helper/parse.h"
 
-namespace {
-
-QString textOrEmpty(const Json& row, const char* key) {
-    const Json& v = Parse::member(row, key);
-    return v.is_null() ? QString() : Field::textForm(v);
-}
-
-}  // namespace
-
 ProductListItemModel ProductListItemModel::fromQueryRow(const Json& row,
                                                         QList<ProductVariableModel> vars) {
-    return {ProductModel::fromJson(row, std::move(vars)), textOrEmpty(row, "category_name_ar"),
-            textOrEmpty(row, "category_name_en"), textOrEmpty(row, "unit_name_ar"),
-            textOrEmpty(row, "unit_name_en")};
+    return {ProductModel::fromJson(row, std::move(vars)),
+            Field::textFormOrEmpty(row, "category_name_ar"),
+            Field::textFormOrEmpty(row, "category_name_en"),
+            Field::textFormOrEmpty(row, "unit_name_ar"),
+            Field::textFormOrEmpty(row, "unit_name_en")};
 }
 
 QString ProductListItemModel::categoryName(AppLocale locale) const {

@@ -7,8 +7,7 @@ VariablePriceDetail VariablePriceDetail::fromJson(const Json& map) {
     VariablePriceDetail d;
     const Json& type = Parse::member(map, "price_type");
     if (type.is_object()) {
-        const Json& key = Parse::member(type, "key");
-        d.key = key.is_null() ? QString() : Field::textForm(key);
+        d.key = Field::textFormOrEmpty(type, "key");
         d.price_type_id = Parse::toIntOrZero(Parse::member(type, "id"));
         d.is_default = Parse::toBoolOrFalse(Parse::member(type, "is_default"));
     }
