@@ -1,6 +1,7 @@
 #include "app/models/dto/purchase_item_dto.h"
 
 #include "app/models/json_fields.h"
+#include "app/models/purchase_barcode_labels.h"
 #include "helper/parse.h"
 
 PurchaseItemDto PurchaseItemDto::fromJson(const Json& map) {
@@ -28,7 +29,7 @@ PurchaseItemDto PurchaseItemDto::copyWith(const Changes& c) const {
 }
 
 QString PurchaseItemDto::id() const {
-    return QString::number(product.id) + QLatin1Char('_') + QString::number(variable.id);
+    return purchaseLabelKey(product, variable);
 }
 
 QString PurchaseItemDto::name() const {

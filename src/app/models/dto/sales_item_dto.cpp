@@ -2,6 +2,7 @@
 
 #include "app/models/document_fields.h"
 #include "app/models/json_fields.h"
+#include "app/models/purchase_barcode_labels.h"
 #include "helper/parse.h"
 
 SalesItemDto SalesItemDto::fromJson(const Json& map) {
@@ -48,7 +49,7 @@ Num SalesItemDto::total() const {
 }
 
 QString SalesItemDto::id() const {
-    return QString::number(product.id) + QLatin1Char('_') + QString::number(variable.id);
+    return purchaseLabelKey(product, variable);
 }
 
 PriceDetailsModel SalesItemDto::price() const {
