@@ -1,6 +1,7 @@
 #include <QMainWindow>
 
 #include "app/core/theme/app_theme.h"
+#include "app/service_registry.h"
 #include "app/startup.h"
 #include "app/ui/app_root.h"
 #include "app/ui/bootstrap_widget.h"
@@ -35,5 +36,8 @@ int main(int argc, char* argv[]) {
     window.resize(1280, 800);
     window.show();
     bootstrap->initialize();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // Services go before the application object they may hold Qt objects of.
+    getIt().reset();
+    return code;
 }

@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include "app/core/i18n/locale_settings.h"
+#include "app/data/preferences/prefs.h"
+#include "app/dependencies.h"
 #include "platform/window_frame.h"
 
 namespace {
@@ -9,10 +11,10 @@ QCoro::Task<void> nothing() { co_return; }
 
 QList<BootstrapStep> startupSteps(std::function<WindowFrame*()> frame) {
     return {
-        {QStringLiteral("Prefs.init"), nothing},
+        {QStringLiteral("Prefs.init"), []() -> QCoro::Task<void> { co_await Prefs::init(); }},
         {QStringLiteral("setInitialLang"), setInitialLang},
         {QStringLiteral("prepareSqliteEngine"), nothing},
-        {QStringLiteral("setupDependencies"), nothing},
+        {QStringLiteral("setupDependencies"), setupDependencies},
         {QStringLiteral("ConfigRepository.init"), nothing},
         {QStringLiteral("LocalServer.bootstrap"), nothing},
         {QStringLiteral("setScreenSize"),

@@ -42,16 +42,16 @@ protected:
 // ---- enrolment ----
 
 TEST_F(ApiServicesTest, EnrolmentSendsTheDeviceWithoutTenantHeaders) {
+    const QDateTime serverNow(QDate(2025, 3, 5), QTime(12, 0), Qt::UTC);
+    server.tenant().clock = [serverNow] { return serverNow; };
     MainApiService service(client);
-    const Json state = test::await(service.registerDevice(QStringLiteral("DEMO-1234")));
-    EXPECT_EQ(state["status"], "connected");
-    EXPECT_EQ(state["subdomain"], "demo");
-    EXPECT_EQ(state["device_id"], 1);
-    EXPECT_TRUE(state["token"].is_string());
-    EXPECT_TRUE(
-        QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6}Z$"))
-            .match(jsonString(state, "server_date_time"))
-            .hasMatch());
+    const DeviceStateModel state = test::await(service.registerDevice(QStringLiteral("DEMO-1234")));
+    EXPECT_EQ(state.status, DeviceSetupStatus::connected);
+    EXPECT_EQ(state.subdomain, QStringLiteral("demo"));
+    EXPECT_EQ(state.deviceId, QStringLiteral("1"));
+    EXPECT_EQ(state.token, server.tenant().deviceByGuid(guid())->token);
+    ASSERT_TRUE(state.serverDateTime);
+    EXPECT_EQ(state.serverDateTime->toUTC(), serverNow);
 
     const auto sent = server.requestsTo("POST", QStringLiteral("/admin/setup"));
     ASSERT_EQ(sent.size(), 1u);
@@ -85,8 +85,9 @@ TEST_P(RegisterAnswerTest, AnswerDecidesTheOutcome) {
     MainApiService service(client);
     const std::string outcome = GetParam().outcome;
     try {
-        const Json state = test::await(service.registerDevice(QStringLiteral("DEMO-1234")));
-        EXPECT_EQ(jsonString(state, "status", QStringLiteral("pending")).toStdString(), outcome);
+        const DeviceStateModel state =
+            test::await(service.registerDevice(QStringLiteral("DEMO-1234")));
+        EXPECT_EQ(state.status.name().toStdString(), outcome);
     } catch (const MaxRegisterDevice&) {
         EXPECT_EQ(outcome, "max");
     } catch (const ApiExceptionMessage& error) {
@@ -125,27 +126,29 @@ TEST_F(ApiServicesTest, FakeTenantEnforcesCodeRejectionAndItsDeviceLimit) {
                  MaxRegisterDevice);
     server.tenant().devices.push_back(
         {guid(), 2, QStringLiteral("rejected"), QString(), QString()});
-    EXPECT_EQ(test::await(service.registerDevice(QStringLiteral("DEMO-1234")))["status"],
-              "rejected");
+    EXPECT_EQ(test::await(service.registerDevice(QStringLiteral("DEMO-1234"))).status,
+              DeviceSetupStatus::rejected);
 }
 
 TEST_F(ApiServicesTest, ManualApprovalThenDisconnect) {
     server.tenant().approval = fake_cloud::FakeTenant::Approval::manual;
     MainApiService service(client);
-    const Json pending = test::await(service.registerDevice(QStringLiteral("DEMO-1234")));
-    EXPECT_EQ(pending["status"], "pending");
-    EXPECT_FALSE(pending.contains("token"));
-    EXPECT_EQ(test::await(service.checkDeviceSetupStatus(QStringLiteral("DEMO-1234")))["status"],
-              "pending");
+    const DeviceStateModel pending =
+        test::await(service.registerDevice(QStringLiteral("DEMO-1234")));
+    EXPECT_EQ(pending.status, DeviceSetupStatus::pending);
+    EXPECT_EQ(pending.token, std::nullopt);
+    EXPECT_EQ(test::await(service.checkDeviceSetupStatus(QStringLiteral("DEMO-1234"))).status,
+              DeviceSetupStatus::pending);
 
     server.tenant().connect(*server.tenant().deviceByGuid(guid()));
-    const Json approved = test::await(service.checkDeviceSetupStatus(QStringLiteral("DEMO-1234")));
-    EXPECT_EQ(approved["status"], "connected");
-    EXPECT_EQ(approved["token"], server.tenant().deviceByGuid(guid())->token.toStdString());
+    const DeviceStateModel approved =
+        test::await(service.checkDeviceSetupStatus(QStringLiteral("DEMO-1234")));
+    EXPECT_TRUE(approved.isConnected());
+    EXPECT_EQ(approved.token, server.tenant().deviceByGuid(guid())->token);
 
     server.tenant().deviceByGuid(guid())->status = QStringLiteral("disconnected");
-    EXPECT_EQ(test::await(service.checkDeviceSetupStatus(QStringLiteral("DEMO-1234")))["status"],
-              "disconnected");
+    EXPECT_EQ(test::await(service.checkDeviceSetupStatus(QStringLiteral("DEMO-1234"))).status,
+              DeviceSetupStatus::disconnected);
     const auto sent = server.requestsTo("POST", QStringLiteral("/admin/setup/status"));
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(*sent[0].json,
@@ -175,14 +178,15 @@ TEST_F(ApiServicesTest, StatusRefusalsCarryTheirMessage) {
 TEST_F(ApiServicesTest, EmployeesComeWithTheirDigests) {
     enrolDevice();
     EmployeeApiService service(client);
-    const std::vector<Json> employees = test::await(service.getUsers());
+    const std::vector<EmployeeModel> employees = test::await(service.getUsers());
     ASSERT_EQ(employees.size(), 2u);
-    EXPECT_EQ(employees[0]["name"], "cashier");
-    EXPECT_EQ(employees[1]["email"], "waiter@demo.test");
+    EXPECT_EQ(employees[0].name, QStringLiteral("cashier"));
+    EXPECT_EQ(employees[1].email, QStringLiteral("waiter@demo.test"));
+    EXPECT_EQ(employees[1].type, QStringLiteral("waiter"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$"))
-                    .match(jsonString(employees[0], "password"))
+                    .match(employees[0].password)
                     .hasMatch());
-    EXPECT_EQ(jsonString(employees[0], "password"), server.tenant().digest(QStringLiteral("1234")));
+    EXPECT_EQ(employees[0].password, server.tenant().digest(QStringLiteral("1234")));
 }
 
 TEST_F(ApiServicesTest, EmployeeRefusals) {
@@ -248,7 +252,7 @@ TEST_F(SupportRequestTest, NotesAreTrimmedAndBlankNotesAreLeftOut) {
 }
 
 TEST_F(SupportRequestTest, RefusalsUseTheMessageOrTheFixedText) {
-    setCurrentAppLocale(AppLocale::en);
+    test::useLocale(AppLocale::en);
     DataSupportApiService service(client);
     const QString path_ = path;
     auto refusal = [&]() {
@@ -278,7 +282,7 @@ protected:
     void SetUp() override {
         ApiServicesTest::SetUp();
         enrolDevice();
-        setCurrentAppLocale(AppLocale::en);
+        test::useLocale(AppLocale::en);
         service = std::make_unique<ProductApiService>(client);
     }
     template <typename T>

@@ -10,16 +10,21 @@
 
 #include "app/app_info.h"
 #include "app/app_settings.h"
+#include "app/core/i18n/locale_settings.h"
 #include "app/data/api/dio_client.h"
 #include "app/repository/device_config_source.h"
 #include "app/service_registry.h"
 #include "fake_cloud/fake_cloud_server.h"
-#include "helper/app_locale.h"
 #include "platform/machine_id_source.h"
 #include "platform/url_opener.h"
 #include "support/test_helpers.h"
 
 namespace test {
+
+// Switches the interface language the way the program does.
+inline void useLocale(AppLocale locale) {
+    test::await(LocaleSettings::setLocale(locale));
+}
 
 // Collects every log line written while it lives.
 class LogCapture {
@@ -73,7 +78,7 @@ protected:
     void SetUp() override {
         getIt().reset();
         DioClient::resetTransport();
-        setCurrentAppLocale(AppLocale::ar);
+        test::useLocale(AppLocale::ar);
         setAppInfo(AppInfo{QStringLiteral("1.2.3"), QStringLiteral("45")});
         ASSERT_NE(server.start(), 0);
         useSettings(server.baseUrl());
@@ -85,7 +90,7 @@ protected:
         DioClient::resetTransport();
         getIt().reset();
         setAppInfo(std::nullopt);
-        setCurrentAppLocale(AppLocale::ar);
+        test::useLocale(AppLocale::en);
     }
 
     void useSettings(const QString& baseUrl,

@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DioClientTest, LanguageHeaderIsFrozenAtTheFirstRequest) {
     DioClient client;
     test::await(client.get(QStringLiteral("/x")));
-    setCurrentAppLocale(AppLocale::en);
+    test::useLocale(AppLocale::en);
     test::await(client.get(QStringLiteral("/x")));
     DioClient::resetTransport();
     test::await(client.get(QStringLiteral("/x")));
@@ -155,7 +155,7 @@ TEST_F(DioClientTest, EmptyOkIsABadResponseButEmptyCreatedIsNot) {
         FAIL() << "expected EmptyBadResponse";
     } catch (const EmptyBadResponse& error) {
         EXPECT_EQ(error.text(), QStringLiteral("حدث خطأ، حاول مرة أخرى"));
-        setCurrentAppLocale(AppLocale::en);
+        test::useLocale(AppLocale::en);
         EXPECT_EQ(error.text(), QStringLiteral("An error occurred, try again."));
     }
     EXPECT_EQ(test::await(client.get(QStringLiteral("/created"))).statusCode, 201);
@@ -169,7 +169,7 @@ TEST_F(DioClientTest, ServerErrorBecomesInternalServerError) {
         FAIL() << "expected InternalServerError";
     } catch (const InternalServerError& error) {
         EXPECT_EQ(error.text(), QStringLiteral("حدث خطأ، حاول مرة أخرى."));
-        setCurrentAppLocale(AppLocale::en);
+        test::useLocale(AppLocale::en);
         EXPECT_EQ(error.text(), QStringLiteral("An error occurred, try again."));
     }
 }
@@ -270,9 +270,9 @@ TEST_F(DioClientTest, TimeOutWithTheCloudUnreachableIsNoInternet) {
             FAIL() << "expected NoInternetConnection";
         } catch (const NoInternetConnection& error) {
             EXPECT_EQ(error.text(), QStringLiteral("لا يوجد اتصال بالإنترنت"));
-            setCurrentAppLocale(AppLocale::en);
+            test::useLocale(AppLocale::en);
             EXPECT_EQ(error.text(), QStringLiteral("No internet connection"));
-            setCurrentAppLocale(AppLocale::ar);
+            test::useLocale(AppLocale::ar);
         }
     }
 }

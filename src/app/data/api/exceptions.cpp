@@ -1,6 +1,6 @@
 #include "app/data/api/exceptions.h"
 
-#include "helper/app_locale.h"
+#include "app/core/i18n/locale_settings.h"
 
 const char* ApiException::what() const noexcept {
     what_ = text().toStdString();
@@ -8,17 +8,17 @@ const char* ApiException::what() const noexcept {
 }
 
 QString NoInternetConnection::text() const {
-    return api_texts::noInternetConnection();
+    return t.main.noInternetConnection;
 }
 QString InternalServerError::text() const {
-    return api_texts::somethingErrorTryAgain();
+    return t.main.somethingErrorTryAgain;
 }
 QString EmptyBadResponse::text() const {
-    return api_texts::errorOccurredSomethingErrorTryAgain();
+    return t.main.errorOccurredSomethingErrorTryAgain;
 }
 
 QString UnAuthorized::text() const {
-    return responseMessage(response).value_or(api_texts::somethingErrorTryAgain());
+    return responseMessage(response).value_or(t.main.somethingErrorTryAgain);
 }
 
 NetworkFailure::NetworkFailure(QNetworkReply::NetworkError error, QString message, bool timedOut)
@@ -27,30 +27,7 @@ NetworkFailure::NetworkFailure(QNetworkReply::NetworkError error, QString messag
       timedOut(timedOut),
       what_(this->message.toStdString()) {}
 
-// These follow the string table's keys of the same names; they move to the
-// generated table when it is linked in.
-namespace api_texts {
-namespace {
-QString pick(const char16_t* en, const char16_t* ar) {
-    return QString::fromUtf16(isArabic() ? ar : en);
-}
-}  // namespace
-
-QString somethingErrorTryAgain() {
-    return pick(u"An error occurred, try again.", u"حدث خطأ، حاول مرة أخرى.");
-}
-QString errorOccurredSomethingErrorTryAgain() {
-    return pick(u"An error occurred, try again.", u"حدث خطأ، حاول مرة أخرى");
-}
-QString noInternetConnection() {
-    return pick(u"No internet connection", u"لا يوجد اتصال بالإنترنت");
-}
-QString supportRequestFailed() {
-    return pick(u"Failed to send support request", u"فشل إرسال طلب الدعم");
-}
-}  // namespace api_texts
-
 ApiExceptionMessage refusedAnswer(const ApiResponse& response, const QString& fallback) {
     return ApiExceptionMessage(responseMessage(response).value_or(
-        fallback.isEmpty() ? api_texts::somethingErrorTryAgain() : fallback));
+        fallback.isEmpty() ? t.main.somethingErrorTryAgain : fallback));
 }

@@ -80,14 +80,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The string-table texts the cloud layer shows.
-namespace api_texts {
-QString somethingErrorTryAgain();
-QString errorOccurredSomethingErrorTryAgain();
-QString noInternetConnection();
-QString supportRequestFailed();
-}  // namespace api_texts
-
 // The failure for an answer an API service does not accept: its text
 // "message", else the fallback (the generic error text when none is given).
 ApiExceptionMessage refusedAnswer(const ApiResponse& response, const QString& fallback = {});

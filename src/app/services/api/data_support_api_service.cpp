@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "app/core/i18n/locale_settings.h"
 #include "app/data/api/exceptions.h"
 
 DataSupportApiService::DataSupportApiService(std::shared_ptr<DioClient> client)
@@ -17,6 +18,6 @@ QCoro::Task<> DataSupportApiService::submitSupportRequest(const QString& filePat
 
     const ApiResponse response = co_await client_->postMultipart(form, std::move(onProgress));
     if (response.statusCode != 200) {
-        throw refusedAnswer(response, api_texts::supportRequestFailed());
+        throw refusedAnswer(response, t.supportRequestFailed);
     }
 }

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "helper/json.h"
+#include "app/models/employee_model.h"
 
 class DioClient;
 
@@ -13,9 +13,9 @@ class EmployeeApiService {
 public:
     explicit EmployeeApiService(std::shared_ptr<DioClient> client);
 
-    // The employee objects of "data", in the answer's order. Anything but a
-    // list of objects fails with the generic error text.
-    QCoro::Task<std::vector<Json>> getUsers();
+    // The employees of "data", in the answer's order. Anything but a list of
+    // objects fails with the generic error text.
+    QCoro::Task<std::vector<EmployeeModel>> getUsers();
 
 private:
     std::shared_ptr<DioClient> client_;

@@ -17,7 +17,7 @@ QString MainApiService::setupStatus(const ApiResponse& response) {
     return jsonString(_parseSetupResult(response), "status", QStringLiteral("pending"));
 }
 
-QCoro::Task<Json> MainApiService::registerDevice(const QString& activityCode) {
+QCoro::Task<DeviceStateModel> MainApiService::registerDevice(const QString& activityCode) {
     const QString deviceGuid = co_await getDeviceId();
     Json body = Json::object();
     body["activation_code"] = activityCode;
@@ -32,17 +32,17 @@ QCoro::Task<Json> MainApiService::registerDevice(const QString& activityCode) {
                                                         /*attachToken=*/false,
                                                         /*useMainApiDio=*/true);
     if (response.statusCode == 200 || response.statusCode == 201) {
-        co_return _parseSetupResult(response);
+        co_return DeviceStateModel::fromJson(_parseSetupResult(response));
     }
     if (response.statusCode == 400) {
         if (setupStatus(response) == QLatin1String("rejected"))
-            co_return _parseSetupResult(response);
+            co_return DeviceStateModel::fromJson(_parseSetupResult(response));
         throw MaxRegisterDevice();
     }
     throw refusedAnswer(response);
 }
 
-QCoro::Task<Json> MainApiService::checkDeviceSetupStatus(const QString& activityCode) {
+QCoro::Task<DeviceStateModel> MainApiService::checkDeviceSetupStatus(const QString& activityCode) {
     const QString deviceGuid = co_await getDeviceId();
     Json body = Json::object();
     body["activation_code"] = activityCode;
@@ -52,10 +52,10 @@ QCoro::Task<Json> MainApiService::checkDeviceSetupStatus(const QString& activity
         co_await client_->post(QStringLiteral("/admin/setup/status"), body, /*attachToken=*/false,
                                /*useMainApiDio=*/true);
     if (response.statusCode == 200 || response.statusCode == 201) {
-        co_return _parseSetupResult(response);
+        co_return DeviceStateModel::fromJson(_parseSetupResult(response));
     }
     if (response.statusCode == 403 && setupStatus(response) == QLatin1String("disconnected")) {
-        co_return _parseSetupResult(response);
+        co_return DeviceStateModel::fromJson(_parseSetupResult(response));
     }
     throw refusedAnswer(response);
 }

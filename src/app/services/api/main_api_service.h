@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/data/api/api_response.h"
+#include "app/models/device_state_model.h"
 #include "helper/json.h"
 
 class DioClient;
@@ -15,12 +16,11 @@ class MainApiService {
 public:
     explicit MainApiService(std::shared_ptr<DioClient> client);
 
-    // The setup result object (see _parseSetupResult). A 400 that does not
-    // reject the device throws MaxRegisterDevice; other refusals throw
-    // ApiExceptionMessage.
-    QCoro::Task<Json> registerDevice(const QString& activityCode);
+    // A 400 that does not reject the device throws MaxRegisterDevice; other
+    // refusals throw ApiExceptionMessage.
+    QCoro::Task<DeviceStateModel> registerDevice(const QString& activityCode);
     // A 403 "disconnected" is a result; other refusals throw.
-    QCoro::Task<Json> checkDeviceSetupStatus(const QString& activityCode);
+    QCoro::Task<DeviceStateModel> checkDeviceSetupStatus(const QString& activityCode);
 
     // The answer's "data" when it is an object, else the answer itself (an
     // empty object when the answer is not one).
