@@ -26,7 +26,7 @@ inline void useLocale(AppLocale locale) {
     test::await(LocaleSettings::setLocale(locale));
 }
 
-// Collects every log line written while it lives.
+// Collects every log line written while it lives, as "category: message".
 class LogCapture {
 public:
     LogCapture() : previous_(qInstallMessageHandler(&LogCapture::collect)) { lines().clear(); }
@@ -38,8 +38,9 @@ private:
         static QStringList all;
         return all;
     }
-    static void collect(QtMsgType, const QMessageLogContext&, const QString& message) {
-        lines() << message;
+    static void collect(QtMsgType, const QMessageLogContext& context, const QString& message) {
+        lines() << QString::fromUtf8(context.category ? context.category : "default") +
+                       QStringLiteral(": ") + message;
     }
     QtMessageHandler previous_;
 };

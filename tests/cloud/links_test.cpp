@@ -82,6 +82,19 @@ TEST_F(LinksTest, OnlyHttpsAddressesReachTheOpener) {
     EXPECT_THROW(test::await(callLaunchUrl(QStringLiteral("https://exa mple.test/%zz"))),
                  UrlFormatError);
     EXPECT_EQ(opener->opened.size(), 1u);
+
+    // Callers do not catch it: a detached call ends in the "Main Error" log.
+    QStringList log;
+    {
+        test::LogCapture capture;
+        detach(callLaunchUrl(QStringLiteral("https://exa mple.test/%zz")),
+               QStringLiteral("AppBar"));
+        test::waitUntil([&capture] { return !capture.captured().isEmpty(); }, 1000);
+        log = capture.captured();
+    }
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("Main Error: AppBar : Invalid address")));
 }
 
 struct ProbeCase {

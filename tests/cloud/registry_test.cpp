@@ -141,7 +141,8 @@ TEST(SetupDependenciesTest, RegistersWithoutBuildingAndLogs) {
     getIt().setConstructionObserver(
         [&](const std::type_info& type) { built.push_back(serviceTypeName(type)); });
 
-    EXPECT_TRUE(log.contains(QStringLiteral("Setup Dependencies Successfully  🐣")));
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("ServiceRegistry: Setup Dependencies Successfully  🐣")));
     EXPECT_FALSE(getIt().isBuilt<DioClient>());
 
     // Dependencies are built first, each once.
