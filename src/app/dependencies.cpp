@@ -12,6 +12,7 @@
 #include "app/services/api/product_api_service.h"
 #include "helper/logging.h"
 #include "platform/machine_id_source.h"
+#include "platform/secret_store.h"
 #include "platform/url_opener.h"
 
 namespace {
@@ -41,6 +42,7 @@ void registerPlatformLayers(ServiceRegistry& r) {
         [] { return std::make_shared<AppSettings>(AppSettings::load()); });
     r.registerSingleton<MachineIdSource>([] { return std::make_shared<SystemMachineIdSource>(); });
     r.registerSingleton<UrlOpener>([] { return std::make_shared<DesktopUrlOpener>(); });
+    r.registerSingleton<SecretStore>([] { return std::make_shared<KeychainSecretStore>(); });
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSettings>
 
 #include "app/data/preferences/prefs.h"
 #include "cloud_fixture.h"
+#include "platform/secret_store.h"
 
 namespace {
 
@@ -96,6 +98,24 @@ TEST(MachineIdTest, LinuxFormIsAStableGuidWithoutTheRawId) {
 TEST(MachineIdTest, ThisMachineGivesTheSameIdTwice) {
     SystemMachineIdSource source;
     EXPECT_EQ(source.machineId(), source.machineId());
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever keystore this machine has (often none here), the probe answers
+// within its limit rather than blocking start-up.
+TEST(SecretStoreTest, AvailabilityProbeKeepsItsTimeLimit) {
+    KeychainSecretStore store;
+    QElapsedTimer clock;
+    clock.start();
+    const bool available = test::await(store.isAvailable(std::chrono::milliseconds(500)));
+    EXPECT_LT(clock.elapsed(), 3000);
+    if (!available) {
+        EXPECT_THROW(test::await(store.read(QStringLiteral("device_token_test"))),
+                     SecretStoreError);
+    }
 }
 
 }  // namespace
