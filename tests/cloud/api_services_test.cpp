@@ -22,7 +22,7 @@ protected:
         CloudTest::SetUp();
         Prefs::close();
         Prefs::setPath(dir.file(QStringLiteral("preferences.ini")));
-        client = std::make_shared<DioClient>(fastOptions());
+        client = std::make_shared<DioClient>();
     }
     void TearDown() override {
         Prefs::close();

@@ -117,8 +117,8 @@ protected:
 
     DioClient::Options fastOptions() const {
         DioClient::Options options;
-        options.inactivityTimeout = std::chrono::milliseconds(300);
-        options.probeTimeout = std::chrono::milliseconds(300);
+        options.inactivityTimeout = std::chrono::milliseconds(400);
+        options.probeTimeout = std::chrono::milliseconds(1500);
         return options;
     }
 
