@@ -41,6 +41,7 @@ TEST_P(DioHeadersTest, SubdomainAndTokenFollowTheConfiguration) {
     config->snapshot.deviceToken = GetParam().token;
     DioClient client;
     test::await(client.get(QStringLiteral("/employee/get-all")));
+    EXPECT_EQ(test::await(client.userToken()).toUtf8(), GetParam().sentToken);
     test::await(client.post(QStringLiteral("/mobile/product/create")));
     test::await(client.post(QStringLiteral("/admin/setup"), Json::object(), false, true));
     test::await(client.post(QStringLiteral("/admin/setup/status"), Json::object(), false, true));
