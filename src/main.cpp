@@ -1,6 +1,6 @@
 #include <QMainWindow>
 
-#include "app/core/theme/app_theme.h"
+#include "app/ui/application_theme.h"
 #include "app/startup.h"
 #include "app/ui/app_root.h"
 #include "app/ui/bootstrap_widget.h"
@@ -14,13 +14,8 @@ int main(int argc, char* argv[]) {
     // Decides the data folders; the window title is set on the window itself.
     QApplication::setApplicationName(QStringLiteral("Tovan Cashier"));
 
-    if (!registerBundledFonts())
+    if (!applyApplicationTheme())
         qCWarning(logFor(QStringLiteral("main"))) << "a bundled font could not be loaded";
-    const AppTheme theme = AppTheme::lightTheme();
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setPalette(theme.palette());
-    QApplication::setFont(theme.defaultFont());
-    app.setStyleSheet(theme.styleSheet());
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Tovan Cashier"));

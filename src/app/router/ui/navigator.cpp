@@ -95,3 +95,13 @@ const PageRoute* Navigator::topRoute() const {
 }
 
 QWidget* Navigator::topPage() const { return entries_.isEmpty() ? nullptr : entries_.last().page; }
+
+void Navigator::popUntilPage(const std::function<bool(QWidget* page)>& keep) {
+    while (entries_.size() > 1 && !keep(entries_.last().page)) removeTop(std::nullopt);
+}
+
+QList<QWidget*> Navigator::pages() const {
+    QList<QWidget*> out;
+    for (const auto& e : entries_) out.append(e.page);
+    return out;
+}

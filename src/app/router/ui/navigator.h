@@ -11,7 +11,7 @@
 
 #include "app/router/routes.h"
 
-class DialogHost;
+#include "app/core/widgets/dialog_host.h"
 
 namespace navigator_detail {
 // Completes a push when its page goes, with the value it was popped with.
@@ -50,6 +50,9 @@ public:
     // Closes the top dialog first, else the top page (never the last one).
     void pop(std::optional<QVariant> result = std::nullopt);
     bool canPop() const;
+    // Pops pages until the test holds for the top page (never the last page).
+    void popUntilPage(const std::function<bool(QWidget* page)>& keep);
+    QList<QWidget*> pages() const;
 
     int pageCount() const { return static_cast<int>(entries_.size()); }
     const PageRoute* topRoute() const;
