@@ -6,7 +6,7 @@
 #include "app/ui/bootstrap_widget.h"
 #include "app/ui/guarded_application.h"
 #include "helper/logging.h"
-#include "platform/window_frame.h"
+#include "platform/ui/qt_window_frame.h"
 
 int main(int argc, char* argv[]) {
     installTerminateLogger();
@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<QtWindowFrame> frame;
     auto* bootstrap = new BootstrapWidget(
         startupSteps([&]() -> WindowFrame* {
-            frame = std::make_unique<QtWindowFrame>(window.windowHandle());
+            frame = std::make_unique<QtWindowFrame>(&window);
             return frame.get();
         }),
         [] { return new AppRoot(nullptr); });

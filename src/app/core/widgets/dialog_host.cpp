@@ -4,6 +4,7 @@
 #include <QCoroSignal>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QScroller>
 #include <QVBoxLayout>
@@ -120,8 +121,19 @@ bool DialogHost::eventFilter(QObject* watched, QEvent* event) {
 
 namespace {
 
+// A white panel with radius 16 whose content is clipped to the rounded shape.
+class RoundedFrame : public QFrame {
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QFrame::resizeEvent(e);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 16, 16);
+        setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
+};
+
 QFrame* roundedFrame(const QString& name) {
-    auto* frame = new QFrame;
+    auto* frame = new RoundedFrame;
     frame->setObjectName(name);
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border-radius: 16px; }").arg(name));
     return frame;
