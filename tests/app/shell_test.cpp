@@ -65,6 +65,14 @@ TEST(Bootstrap, ShowsLoadingThenRoot) {
     EXPECT_EQ(r.ran.join(','), "1,2,3,4,5,6,7");
 }
 
+TEST(Bootstrap, StartupStepsInOrder) {
+    QStringList names;
+    for (const auto& step : startupSteps([] { return nullptr; })) names << step.name;
+    EXPECT_EQ(names.join(','),
+              "Prefs.init,setInitialLang,prepareSqliteEngine,setupDependencies,"
+              "ConfigRepository.init,LocalServer.bootstrap,setScreenSize");
+}
+
 class BootstrapFailure : public ::testing::TestWithParam<int> {};
 
 TEST_P(BootstrapFailure, StopsAndShowsTheError) {
