@@ -38,7 +38,7 @@ DialogHost* DialogHost::instance() { return g_host; }
 QWidget* DialogHost::topPanel() const { return dialogs_.isEmpty() ? nullptr : dialogs_.last().panel; }
 
 QCoro::Task<std::optional<QVariant>> DialogHost::show(QWidget* panel) {
-    auto completion = std::make_shared<dialog_detail::DialogCompletion>();
+    auto completion = std::make_shared<Completion>();
     panel->setParent(this);
     dialogs_.append(Entry{panel, completion});
     if (parentWidget()) setGeometry(parentWidget()->rect());
@@ -49,8 +49,7 @@ QCoro::Task<std::optional<QVariant>> DialogHost::show(QWidget* panel) {
     layoutTop();
     panel->show();
     panel->setFocus();
-    if (!completion->done) co_await qCoro(completion.get(), &dialog_detail::DialogCompletion::completed);
-    co_return completion->value;
+    co_return co_await awaitCompletion(std::move(completion));
 }
 
 void DialogHost::closeTop(std::optional<QVariant> result) {
