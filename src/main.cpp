@@ -1,13 +1,13 @@
 #include <QMainWindow>
 
-#include "app/core/theme/app_theme.h"
 #include "app/service_registry.h"
 #include "app/startup.h"
 #include "app/ui/app_root.h"
+#include "app/ui/application_theme.h"
 #include "app/ui/bootstrap_widget.h"
 #include "app/ui/guarded_application.h"
 #include "helper/logging.h"
-#include "platform/window_frame.h"
+#include "platform/ui/qt_window_frame.h"
 
 int main(int argc, char* argv[]) {
     installTerminateLogger();
@@ -15,20 +15,15 @@ int main(int argc, char* argv[]) {
     // Decides the data folders; the window title is set on the window itself.
     QApplication::setApplicationName(QStringLiteral("Tovan Cashier"));
 
-    if (!registerBundledFonts())
+    if (!applyApplicationTheme())
         qCWarning(logFor(QStringLiteral("main"))) << "a bundled font could not be loaded";
-    const AppTheme theme = AppTheme::lightTheme();
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setPalette(theme.palette());
-    QApplication::setFont(theme.defaultFont());
-    app.setStyleSheet(theme.styleSheet());
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Tovan Cashier"));
     std::unique_ptr<QtWindowFrame> frame;
     auto* bootstrap = new BootstrapWidget(
         startupSteps([&]() -> WindowFrame* {
-            frame = std::make_unique<QtWindowFrame>(window.windowHandle());
+            frame = std::make_unique<QtWindowFrame>(&window);
             return frame.get();
         }),
         [] { return new AppRoot(nullptr); });

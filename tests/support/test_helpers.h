@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <QHostAddress>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <optional>
