@@ -5,6 +5,7 @@
 #include "app/app_info.h"
 #include "app/app_settings.h"
 #include "app/data/api/dio_client.h"
+#include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/service_registry.h"
 #include "app/services/api/data_support_api_service.h"
 #include "app/services/api/employee_api_service.h"
@@ -32,8 +33,10 @@ void registerServices(ServiceRegistry& r) {
     r.registerSingleton<ProductApiService>(  // 7
         [&r] { return std::make_shared<ProductApiService>(r.get<DioClient>()); });
     // 8-36 local data services, 37 ConfigRepository,
-    // 38 DataSupportRepository, 39- repositories and controllers: each with
+    // 38 DataSupportRepository, 39-56 repositories, 57 AuthCubit: each with
     // its own work.
+    r.registerFactory<MainDesktopCubit>([] { return std::make_shared<MainDesktopCubit>(); });  // 58
+    // 59- controllers: each with its own work.
 }
 
 // After the table, so that tests can replace them.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/presentation/main/controller/main_desktop_cubit.h"
+
 #include <QLoggingCategory>
 #include <QStringList>
 #include <memory>
@@ -151,6 +153,8 @@ TEST(SetupDependenciesTest, RegistersWithoutBuildingAndLogs) {
     find<MainApiService>();
     EXPECT_EQ(built,
               (std::vector<std::string>{"DioClient", "EmployeeApiService", "MainApiService"}));
+    // The desktop screen stack is a factory: a new controller per lookup.
+    EXPECT_NE(find<MainDesktopCubit>(), find<MainDesktopCubit>());
     getIt().reset();
     setAppInfo(std::nullopt);
 }
