@@ -44,12 +44,9 @@ QString toAsciiDigits(QString text) {
 
 namespace {
 
-QLocale localeFor(AppLocale locale) {
-    return locale == AppLocale::ar ? QLocale(QLocale::Arabic) : QLocale(QLocale::English);
-}
-
 QString formatWith(const QDateTime& dateTime, AppLocale locale, const QString& pattern) {
-    return toAsciiDigits(localeFor(locale).toString(dateTime.toLocalTime(), pattern));
+    // The Arabic locale already writes ASCII digits; the conversion stays as a safety net.
+    return toAsciiDigits(qLocaleFor(locale).toString(dateTime.toLocalTime(), pattern));
 }
 
 const QString kDatePattern = QStringLiteral("d MMMM yyyy");

@@ -3,7 +3,10 @@
 #include <QDateTime>
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
+
+#include "helper/dates.h"
 
 // Ordered JSON everywhere: key order is part of our wire and file formats, and
 // 5 and 5.0 must stay apart (QJsonDocument sorts keys and merges them).
@@ -17,6 +20,22 @@ struct adl_serializer<QString> {
     template <typename J>
     static void from_json(const J& j, QString& s) {
         s = QString::fromStdString(j.template get<std::string>());
+    }
+};
+
+// Date-times travel as local ISO-8601 text without zone; an unreadable text
+// is a type error for the record that holds it.
+template <>
+struct adl_serializer<QDateTime> {
+    template <typename J>
+    static void to_json(J& j, const QDateTime& t) {
+        j = toIsoString(t).toStdString();
+    }
+    template <typename J>
+    static void from_json(const J& j, QDateTime& t) {
+        auto parsed = parseIsoDateTime(QString::fromStdString(j.template get<std::string>()));
+        if (!parsed) throw std::invalid_argument("not an ISO-8601 date-time: " + j.dump());
+        t = *parsed;
     }
 };
 }  // namespace nlohmann

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QCoroTask>
+#include <QDeadlineTimer>
+#include <exception>
+#include <stdexcept>
 #include <QHostAddress>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
-#include <exception>
 #include <gtest/gtest.h>
 #include <optional>
 #include <type_traits>
@@ -20,35 +24,32 @@ class ClockResetListener : public ::testing::EmptyTestEventListener {
 };
 
 // Runs the event loop until the task finishes and returns its value;
-// exceptions of the task are rethrown here. QCoro::waitFor alone never
-// returns when the task throws after it has suspended, so the wrapper catches.
+// exceptions of the task are rethrown here. Works for a task that has already
+// finished (QCoro::waitFor would wait forever on one), and fails the wait
+// after a minute rather than hanging the test program.
 template <typename T>
 T await(QCoro::Task<T>&& task) {
+    bool done = false;
     std::exception_ptr error;
-    if constexpr (std::is_void_v<T>) {
-        auto wrapper = [](QCoro::Task<T> t, std::exception_ptr& e) -> QCoro::Task<> {
-            try {
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> out{};
+    auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>)
                 co_await std::move(t);
-            } catch (...) {
-                e = std::current_exception();
-            }
-        };
-        QCoro::waitFor(wrapper(std::move(task), error));
-        if (error) std::rethrow_exception(error);
-    } else {
-        std::optional<T> out;
-        auto wrapper = [](QCoro::Task<T> t, std::optional<T>& o,
-                          std::exception_ptr& e) -> QCoro::Task<> {
-            try {
-                o.emplace(co_await std::move(t));
-            } catch (...) {
-                e = std::current_exception();
-            }
-        };
-        QCoro::waitFor(wrapper(std::move(task), out, error));
-        if (error) std::rethrow_exception(error);
-        return std::move(*out);
-    }
+            else
+                out.emplace(co_await std::move(t));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto running = runner(std::move(task));
+    QDeadlineTimer deadline(60000);
+    while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (!done) throw std::runtime_error("test::await: the task did not finish within a minute");
+    if (error) std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>) return std::move(*out);
 }
 
 // A temporary folder removed when the test ends.

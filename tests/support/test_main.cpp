@@ -1,8 +1,8 @@
-#include <QApplication>
 #include <QStandardPaths>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/ui/guarded_application.h"
 #include "support/test_helpers.h"
 
 int main(int argc, char** argv) {
@@ -11,7 +11,8 @@ int main(int argc, char** argv) {
                                                                   : qgetenv("QT_QPA_PLATFORM"));
     if (qgetenv("TZ").isEmpty()) qputenv("TZ", "Asia/Riyadh");
     QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
+    // The program's own application object, so its guarded zone is under test too.
+    GuardedApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new test::ClockResetListener);
     return RUN_ALL_TESTS();

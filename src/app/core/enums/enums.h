@@ -23,6 +23,7 @@ class ActionTable {
 public:
     // `delete` is a C++ keyword, hence the trailing underscore.
     enum Value { show, print, printBarcodeLabels, returns, share, save, add, delete_, edit };
+    QString label() const;
     TOVAN_ENUM_BODY(ActionTable, show)
 };
 
@@ -44,6 +45,7 @@ public:
 class CounterNumberType {
 public:
     enum Value { odd, even, both };
+    QString toString() const;
     static CounterNumberType fromString(const QString& text);
     TOVAN_ENUM_BODY(CounterNumberType, odd)
 };
@@ -65,6 +67,7 @@ class InvoiceType {
 public:
     enum Value { individual, company };
     QString toString() const;
+    QString title() const;
     static InvoiceType fromString(const QString& text);
     static QList<InvoiceType> valuesList();
     TOVAN_ENUM_BODY(InvoiceType, individual)
@@ -82,6 +85,7 @@ public:
 class OrderStatusEnum {
 public:
     enum Value { inPreparation, ended, changed, newOrder, ready };
+    QString label() const;
     QColor color() const;
     TOVAN_ENUM_BODY(OrderStatusEnum, inPreparation)
 };
@@ -90,6 +94,7 @@ public:
 class PriceMode {
 public:
     enum Value { fixed, variable };
+    QString toString() const;
     static PriceMode fromString(const QString& text);
     TOVAN_ENUM_BODY(PriceMode, fixed)
 };
@@ -107,6 +112,7 @@ public:
 class SellingMethod {
 public:
     enum Value { retail, wholesale };
+    QString toString() const;
     static SellingMethod fromString(const QString& text);
     TOVAN_ENUM_BODY(SellingMethod, retail)
 };
@@ -121,6 +127,7 @@ class TableOrderStatus {
 public:
     enum Value { empty, open, sentToKitchen, preparing, ready, paid };
     QString value() const;
+    QString label() const;
     static TableOrderStatus fromValue(const QString& text);
     TOVAN_ENUM_BODY(TableOrderStatus, empty)
 };

@@ -1,0 +1,41 @@
+#include "app/core/widgets/cashier_return_session_guard.h"
+
+#include <QPointer>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "app/core/theme/app_colors.h"
+#include "app/core/utils/session_guard.h"
+#include "app/core/widgets/circular_progress.h"
+#include "app/router/ui/navigation.h"
+#include "helper/async.h"
+
+CashierReturnSessionGuard::CashierReturnSessionGuard(std::function<QWidget*()> child,
+                                                     QWidget* parent)
+    : QWidget(parent), buildChild_(std::move(child)) {
+    stack_ = new QStackedLayout(this);
+    auto* waiting = new QWidget;
+    auto* center = new QVBoxLayout(waiting);
+    center->addWidget(new CircularProgress(AppColors::primary), 0, Qt::AlignCenter);
+    stack_->addWidget(waiting);
+
+    // The guard travels as a parameter: a lambda's captures would die with the
+    // lambda before the answer arrives.
+    auto check = [](QPointer<CashierReturnSessionGuard> self) -> QCoro::Task<> {
+        const bool active = co_await ensureActiveSessionForCashierReturn();
+        if (self) self->finish(active);
+    };
+    detach(check(QPointer<CashierReturnSessionGuard>(this)),
+           QStringLiteral("CashierReturnSessionGuard"));
+}
+
+void CashierReturnSessionGuard::finish(bool active) {
+    active_ = active;
+    checking_ = false;
+    QWidget* shown = active ? (child_ = buildChild_()) : new QWidget;
+    stack_->addWidget(shown);
+    stack_->setCurrentWidget(shown);
+    emit checked(active);
+    // Leaving may delete this guard with its page: nothing may follow it.
+    if (!active) popCashierReturnScreen(this);
+}

@@ -1,0 +1,198 @@
+#include "app/core/widgets/dialog_host.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScroller>
+#include <QVBoxLayout>
+
+namespace {
+QPointer<DialogHost> g_host;
+
+bool isInside(const QObject* o, const QWidget* container) {
+    for (auto* w = qobject_cast<const QWidget*>(o); w; w = w->parentWidget())
+        if (w == container) return true;
+    return false;
+}
+}  // namespace
+
+DialogHost::DialogHost(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("dialogHost"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    hide();
+    g_host = this;
+    qApp->installEventFilter(this);
+}
+
+DialogHost::~DialogHost() {
+    qApp->removeEventFilter(this);
+    while (!dialogs_.isEmpty()) closeTop();
+}
+
+DialogHost* DialogHost::instance() { return g_host; }
+
+QWidget* DialogHost::topPanel() const { return dialogs_.isEmpty() ? nullptr : dialogs_.last().panel; }
+
+QCoro::Task<std::optional<QVariant>> DialogHost::show(QWidget* panel) {
+    auto completion = std::make_shared<Completion>();
+    panel->setParent(this);
+    dialogs_.append(Entry{panel, completion});
+    if (parentWidget()) setGeometry(parentWidget()->rect());
+    QWidget::show();
+    raise();
+    for (const auto& e : dialogs_)
+        if (e.panel) e.panel->setVisible(e.panel == panel);
+    layoutTop();
+    panel->show();
+    panel->setFocus();
+    co_return co_await awaitCompletion(std::move(completion));
+}
+
+void DialogHost::closeTop(std::optional<QVariant> result) {
+    if (dialogs_.isEmpty()) return;
+    Entry e = dialogs_.takeLast();
+    if (e.panel) e.panel->deleteLater(), e.panel->hide();
+    if (dialogs_.isEmpty()) {
+        hide();
+    } else {
+        if (dialogs_.last().panel) dialogs_.last().panel->show();
+        layoutTop();
+    }
+    e.completion->complete(std::move(result));
+}
+
+void DialogHost::layoutTop() {
+    QWidget* panel = topPanel();
+    if (!panel) return;
+    QSize size = panel->sizeHint().boundedTo(this->size());
+    if (panel->minimumWidth() > 0) size.setWidth(std::max(size.width(), panel->minimumWidth()));
+    if (panel->maximumHeight() < QWIDGETSIZE_MAX) size.setHeight(std::min(size.height(), panel->maximumHeight()));
+    panel->resize(size);
+    panel->move((width() - size.width()) / 2, (height() - size.height()) / 2);
+}
+
+void DialogHost::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, static_cast<int>(255 * 0.54)));
+}
+
+void DialogHost::mousePressEvent(QMouseEvent* e) {
+    // A tap on the barrier (not on the panel) closes the top dialog.
+    if (!topPanel() || !topPanel()->geometry().contains(e->position().toPoint())) closeTop();
+}
+
+void DialogHost::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape) {
+        closeTop();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void DialogHost::resizeEvent(QResizeEvent*) { layoutTop(); }
+
+bool DialogHost::eventFilter(QObject* watched, QEvent* event) {
+    if (dialogs_.isEmpty()) return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::Shortcut:
+        // Swallow input meant for the page behind the dialogs.
+        if (watched->isWidgetType() && !isInside(watched, this)) {
+            if (event->type() == QEvent::KeyPress &&
+                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+                closeTop();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+namespace {
+
+// A white panel with radius 16 whose content is clipped to the rounded shape.
+class RoundedFrame : public QFrame {
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QFrame::resizeEvent(e);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 16, 16);
+        setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
+};
+
+QFrame* roundedFrame(const QString& name) {
+    auto* frame = new RoundedFrame;
+    frame->setObjectName(name);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border-radius: 16px; }").arg(name));
+    return frame;
+}
+
+QCoro::Task<std::optional<QVariant>> showOnHost(QWidget* panel) {
+    DialogHost* host = DialogHost::instance();
+    if (!host) {
+        delete panel;
+        co_return std::nullopt;
+    }
+    co_return co_await host->show(panel);
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QVariant>> showCustomAlertDialog(QWidget* content) {
+    auto* frame = roundedFrame(QStringLiteral("alertDialog"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addWidget(content);
+    co_return co_await showOnHost(frame);
+}
+
+QCoro::Task<std::optional<QVariant>> showListDialog(const QList<QWidget*>& items) {
+    auto* frame = roundedFrame(QStringLiteral("listDialog"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(24, 24, 24, 24);
+    auto* list = new QWidget;
+    auto* listLayout = new QVBoxLayout(list);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* item : items) listLayout->addWidget(item);
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("listDialogScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(list);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScroller::grabGesture(scroll->viewport(), QScroller::LeftMouseButtonGesture);
+    layout->addWidget(scroll);
+
+    const QWidget* window = DialogHost::instance() ? DialogHost::instance()->parentWidget() : nullptr;
+    const QSize area = window ? window->size() : QSize(800, 600);
+    const int width = area.width() / 2;
+    const int maxHeight = static_cast<int>(area.height() * 0.7);
+    const int contentHeight = list->sizeHint().height() + 48;
+    frame->setFixedWidth(width);
+    frame->setFixedHeight(std::min(contentHeight, maxHeight));
+    co_return co_await showOnHost(frame);
+}
+
+QCoro::Task<std::optional<QVariant>> customDialog(QWidget* content, std::optional<double> width) {
+    auto* frame = roundedFrame(QStringLiteral("customDialog"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    if (width) {
+        const QWidget* window =
+            DialogHost::instance() ? DialogHost::instance()->parentWidget() : nullptr;
+        if (window) frame->setFixedWidth(static_cast<int>(window->width() * *width));
+    }
+    co_return co_await showOnHost(frame);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "app/core/utils/completion.h"
+
+
+// The in-window layer of modal dialogs: a dim barrier over the window with
+// the panel centred. Dialogs stack; a tap on the barrier or Esc closes the top
+// one with no result. Input outside the top dialog never reaches the page.
+class DialogHost : public QWidget {
+    Q_OBJECT
+public:
+    explicit DialogHost(QWidget* parent);
+    ~DialogHost() override;
+
+    // Shows the panel (the host takes it) and completes with the result it is
+    // closed with.
+    QCoro::Task<std::optional<QVariant>> show(QWidget* panel);
+    bool hasDialog() const { return !dialogs_.isEmpty(); }
+    int dialogCount() const { return static_cast<int>(dialogs_.size()); }
+    QWidget* topPanel() const;
+    void closeTop(std::optional<QVariant> result = std::nullopt);
+
+    static DialogHost* instance();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Entry {
+        QPointer<QWidget> panel;
+        std::shared_ptr<Completion> completion;
+    };
+    void layoutTop();
+    QList<Entry> dialogs_;
+};
+
+// The three dialog frames every modal dialog of the program uses.
+// White, radius 16, the content inside.
+QCoro::Task<std::optional<QVariant>> showCustomAlertDialog(QWidget* content);
+// Half the window wide, at most 70 % of its height, scrolling when longer.
+QCoro::Task<std::optional<QVariant>> showListDialog(const QList<QWidget*>& items);
+// Window width x width wide when given, else as wide as the content.
+QCoro::Task<std::optional<QVariant>> customDialog(QWidget* content,
+                                                  std::optional<double> width = std::nullopt);

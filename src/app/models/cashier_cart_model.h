@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "app/core/enums/enums.h"
+#include "app/models/client_model.h"
+#include "app/models/employee_model.h"
+#include "app/models/order_type_model.h"
+#include "app/models/price_details_model.h"
+#include "app/models/product_model.h"
+#include "app/models/product_variable_model.h"
+#include "helper/app_locale.h"
+#include "helper/clock.h"
+#include "helper/json.h"
+#include "helper/num.h"
+
+class LocalSettingModel;
+
+// One line of an open cart. It keeps its own copies of the product and the
+// variable, so later catalogue changes do not reprice an open cart.
+class CashierCartItem {
+public:
+    // The line's number within its order; 0 until the checkout numbers it.
+    qint64 localId = 0;
+    qint64 productId = 0;
+    qint64 varId = 0;
+    qint64 quantity = 0;
+    ProductModel product{};
+    ProductVariableModel variable{};
+    // Every price getter needs it; lines made by the point of sale and lines
+    // read back through a cart have one.
+    std::optional<QString> price_type_key{};
+
+    // Strict.
+    static CashierCartItem fromJson(const Json& map);
+    Json toJson() const;
+    CashierCartItem copyWith(qint64 newQuantity) const;
+
+    // Throws std::logic_error when the line has no price-type key.
+    PriceDetailsModel price() const;
+    double total() const;
+    double tax() const;
+    double tobaccoTax() const;
+    double totalWithoutTax() const;
+
+    // "Product - Variable" for a multivariate product, else the product name.
+    QString name(AppLocale locale) const;
+    QString name() const;
+
+    bool operator==(const CashierCartItem&) const = default;
+};
+
+// An open cart of the point of sale, changed in place while the cashier works.
+// Its opening time identifies it among the open carts.
+class CashierCartModel {
+public:
+    QDateTime open_at = Clock::now();
+    // Set by the checkout when the order is saved.
+    std::optional<QDateTime> created_at{};
+    QList<CashierCartItem> items{};
+    std::optional<ClientModel> client{};
+    std::optional<EmployeeModel> employee{};
+    std::optional<OrderTypeModel> order_type{};
+    DiscountType discount_type = DiscountType::amount;
+    // A percent for percentage, money for amount.
+    Num discount_value{};
+    // The cart's own price type, used in variable price mode.
+    std::optional<QString> selected_price_type_key{};
+    std::optional<qint64> table_id{};
+
+    // Strict; "created_at" is not read. The settings align the lines' keys.
+    static CashierCartModel fromJson(const Json& map, const LocalSettingModel& settings);
+    // The element of the open-carts file and the start of the order row;
+    // lines and nested records are JSON texts.
+    Json toJson() const;
+
+    double getTotal() const;
+    double getTax() const;
+    double getTobaccoTax() const;
+    double getTotalWithoutTax() const;
+    qint64 totalItemsCount() const;
+
+    double discountAmount() const;
+    double totalAfterDiscount() const;
+    bool canMakeDiscount(const Num& value) const;
+
+    // The key a new line of this cart is priced under.
+    QString effectivePriceTypeKey(const LocalSettingModel& settings) const;
+    void assignItemLocalIds();
+    // A cart key overrides every line's key; otherwise lines without a key
+    // get the effective key.
+    void _syncItemsPriceTypeKeys(const LocalSettingModel& settings);
+};

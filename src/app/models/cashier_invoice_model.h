@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "app/core/enums/enums.h"
+#include "app/models/cashier_cart_model.h"
+#include "app/models/client_model.h"
+#include "app/models/employee_model.h"
+#include "app/models/order_type_model.h"
+#include "app/models/payment_method_model.h"
+#include "helper/json.h"
+#include "helper/num.h"
+
+// One payment method of an order with the amount paid by it.
+class SelectedPaymentMethod {
+public:
+    PaymentMethodModel model;
+    Num amount;
+
+    // "model" is the method's JSON text, "amount" a number; both required.
+    static SelectedPaymentMethod fromJson(const Json& map);
+    // "model" stays a JSON text inside the map.
+    Json toJson() const;
+
+    bool operator==(const SelectedPaymentMethod&) const = default;
+};
+
+// A saved cashier order: one row of cashier_invoices.
+class CashierInvoiceModel {
+public:
+    qint64 id = 0;
+    QDateTime openAt;
+    QDateTime createdAt;
+    std::optional<ClientModel> client;
+    std::optional<EmployeeModel> employee;
+    std::optional<OrderTypeModel> orderType;
+    std::optional<DiscountType> discountType;
+    std::optional<double> discountValue;
+    QString invoiceNumber;
+    QString code;
+    QList<SelectedPaymentMethod> paymentMethods;
+    QList<CashierCartItem> items;
+    qint64 creatorEmployeeId = 0;
+    qint64 branchId = 0;
+    qint64 sessionId = 0;
+    // 0 until uploaded.
+    qint64 remoteId = 0;
+
+    // Strict; other columns (the cart's price-type key) are ignored.
+    static CashierInvoiceModel fromJson(const Json& row);
+    // The row form.
+    Json toJson() const;
+
+    double getTotal() const;
+    double getTax() const;
+    double getTotalWithoutTax() const;
+    // The open cart's discount rule over the stored lines and discount.
+    double discountAmount() const;
+    double totalAfterDiscount() const;
+    Num getCashAmount() const;
+    Num getCardAmount() const;
+    QString displayCode() const;
+
+private:
+    Num amountPaidBy(const QString& key) const;
+    // A cart holding this order's lines and discount, whose rules apply.
+    CashierCartModel asCart() const;
+};
+
+// A saved cashier return: one row of cashier_invoice_returns. Client,
+// employee and order type travel only in the full form; the table has no
+// columns for them.
+class CashierReturnInvoiceModel {
+public:
+    qint64 id = 0;
+    QString code;
+    QString originalInvoiceCode;
+    QDateTime createdAt;
+    std::optional<ClientModel> client;
+    std::optional<EmployeeModel> employee;
+    std::optional<OrderTypeModel> orderType;
+    QList<CashierCartItem> returnItems;
+    double totalReturnAmount = 0;
+    double totalTaxAmount = 0;
+    qint64 creatorEmployeeId = 0;
+    qint64 branchId = 0;
+    qint64 sessionId = 0;
+    qint64 remoteId = 0;
+
+    static CashierReturnInvoiceModel fromJson(const Json& map);
+    // The full form.
+    Json toJson() const;
+    // The row form: without client, employee and order type.
+    Json toDbJson() const;
+    QString displayCode() const;
+};

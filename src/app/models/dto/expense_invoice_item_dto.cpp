@@ -1,0 +1,39 @@
+#include "app/models/dto/expense_invoice_item_dto.h"
+
+#include "app/models/document_fields.h"
+#include "app/models/json_fields.h"
+#include "helper/parse.h"
+
+ExpenseInvoiceItemDto ExpenseInvoiceItemDto::fromJson(const Json& map) {
+    ExpenseInvoiceItemDto line;
+    if (auto type = DocField::nestedRecord(map, "expense_type")) {
+        line.expenseType = ExpenseTypeModel::fromJson(*type);
+    } else {
+        line.expenseType.id = Parse::toNumOrZero(Parse::member(map, "expense_type_id")).toInt();
+        line.expenseType.name_ar = QString();
+        line.expenseType.name_en = QString();
+        line.expenseType.is_active = true;
+        line.expenseType.sort = 0;
+    }
+    line.localId = Parse::toNumOrZero(Parse::member(map, "local_id")).toInt();
+    line.name = Field::textOr(map, "name", {});
+    line.quantity = Parse::toNumOrZero(Parse::member(map, "quantity")).toInt();
+    line.unitPrice = Parse::toNumOrZero(Parse::member(map, "unit_price")).toDouble();
+    return line;
+}
+
+Json ExpenseInvoiceItemDto::toJson() const {
+    return Json{{"local_id", localId},
+                {"name", name},
+                {"expense_type", dumpJsonText(expenseType.toJson())},
+                {"quantity", quantity},
+                {"unit_price", unitPrice}};
+}
+
+Json ExpenseInvoiceItemDto::toUploadJson() const {
+    return Json{{"local_id", localId},
+                {"name", name},
+                {"expense_type_id", expenseType.id},
+                {"quantity", quantity},
+                {"unit_price", unitPrice}};
+}

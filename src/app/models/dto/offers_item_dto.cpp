@@ -1,0 +1,45 @@
+#include "app/models/dto/offers_item_dto.h"
+
+#include "app/models/json_fields.h"
+
+OffersItemDto OffersItemDto::fromJson(const Json& map) {
+    OffersItemDto line;
+    line.product = ProductModel::fromJson(Field::object(map, "product"));
+    line.variable = ProductVariableModel::fromJson(Field::object(map, "variable"));
+    line.quantity = Field::numberOr(map, "quantity", Num(0));
+    line.discountPercentage = Field::numberOr(map, "discountPercentage", Num(0));
+    line.price_type_key = Field::text(map, "price_type_key");
+    return line;
+}
+
+Json OffersItemDto::toJson() const {
+    return Json{{"product", product.toJson()},
+                {"variable", variable.toJson()},
+                {"quantity", quantity},
+                {"discountPercentage", discountPercentage},
+                {"price_type_key", price_type_key}};
+}
+
+PriceDetailsModel OffersItemDto::priceFor(const QString& key) const {
+    return variable.priceByKey(key);
+}
+
+PriceDetailsModel OffersItemDto::price() const { return priceFor(price_type_key); }
+
+Num OffersItemDto::subtotal() const { return quantity * Num(price().price_with_out_tax); }
+
+Num OffersItemDto::discountAmount() const {
+    return Num(price().price_with_out_tax) * (discountPercentage / Num(100));
+}
+
+Num OffersItemDto::taxAmount() const { return Num(price().price_tax) * quantity; }
+
+Num OffersItemDto::total() const {
+    return Num(price().total_price) * quantity - discountAmount();
+}
+
+QString OffersItemDto::name() const {
+    const QString sku = QStringLiteral(" \n") + product.sku;
+    if (product.isMultivariate) return product.name() + sku;
+    return product.name() + QStringLiteral(" - ") + variable.name() + sku;
+}

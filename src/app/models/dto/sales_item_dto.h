@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "app/models/price_details_model.h"
+#include "app/models/product_model.h"
+#include "app/models/product_variable_model.h"
+#include "helper/json.h"
+#include "helper/num.h"
+
+// One line of a sales invoice or sales return, charged at its own selling
+// price with its own discount and tax rates.
+class SalesItemDto {
+public:
+    ProductModel product;
+    ProductVariableModel variable;
+    // Position in the invoice from 1; 0 until numbered.
+    qint64 localId = 0;
+    Num quantity;
+    Num sellingPrice;
+    Num wholesalePrice;
+    Num purchasePrice;
+    Num discountPercentage;
+    Num taxPercentage;
+    std::optional<QString> price_type_key;
+
+    static SalesItemDto fromJson(const Json& map);
+    // Product and variable nested as maps.
+    Json toJson() const;
+
+    // Unrounded: VAT is charged on the discounted amount, on top of the price.
+    Num subtotal() const;
+    Num discountAmount() const;
+    Num taxAmount() const;
+    Num total() const;
+
+    // "productId_variableId".
+    QString id() const;
+    // The listed breakdown under the line's key; throws MissingPriceTypeKey
+    // when the line has none.
+    PriceDetailsModel price() const;
+    // The listed breakdown scaled to the selling price of one unit.
+    PriceDetailsModel unitPriceDetails() const;
+
+    SalesItemDto copyWith(const Num& newQuantity) const;
+};

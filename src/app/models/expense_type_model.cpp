@@ -1,0 +1,34 @@
+#include "app/models/expense_type_model.h"
+
+#include "app/models/display_names.h"
+#include "app/models/json_fields.h"
+#include "helper/parse.h"
+
+ExpenseTypeModel ExpenseTypeModel::fromJson(const Json& map) {
+    ExpenseTypeModel e;
+    e.id = Parse::toNumOrZero(Parse::member(map, "id")).toInt();
+    e.name_ar = Field::textForm(map, "name_ar");
+    e.name_en = Field::textForm(map, "name_en");
+    e.is_active = Parse::toBoolOrTrue(Parse::member(map, "is_active"));
+    e.sort = Parse::toNumOrZero(Parse::member(map, "sort")).toInt();
+    return e;
+}
+
+Json ExpenseTypeModel::toJson() const {
+    return Json{{"id", id},
+                {"name_ar", name_ar},
+                {"name_en", name_en},
+                {"is_active", is_active ? 1 : 0},
+                {"sort", sort}};
+}
+
+QString ExpenseTypeModel::name(AppLocale locale) const {
+    return nameIn(locale, name_ar, name_en);
+}
+QString ExpenseTypeModel::name() const {
+    return name(currentAppLocale());
+}
+
+size_t qHash(const ExpenseTypeModel& e, size_t seed) noexcept {
+    return qHashMulti(seed, e.id, e.name_ar, e.name_en);
+}

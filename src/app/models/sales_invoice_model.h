@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "app/core/enums/enums.h"
+#include "app/models/branch_model.h"
+#include "app/models/client_model.h"
+#include "app/models/dto/sales_item_dto.h"
+#include "app/models/payment_method_model.h"
+#include "helper/json.h"
+#include "helper/num.h"
+
+// A back-office sales invoice: one row of sales_invoices.
+class SalesInvoiceModel {
+public:
+    // -1 until inserted.
+    qint64 id = -1;
+    qint64 employeeId = 0;
+    qint64 branchId = 0;
+    qint64 invoiceId = 0;
+    QString invoiceNumber;
+    QString code;
+    InvoiceType invoiceType = InvoiceType::individual;
+    std::optional<ClientModel> customer;
+    BranchModel branch;
+    QDateTime creationDate;
+    QDateTime dueDate;
+    QList<SalesItemDto> items;
+    PaymentMethodModel paymentMethod;
+    Num paidAmount;
+    Num customerAmountDue;
+    QString invoiceNotes;
+    std::optional<qint64> remoteId;
+    qint64 countOfReturns = 0;
+
+    // Strict row reader.
+    static SalesInvoiceModel fromJson(const Json& row);
+    // The row form; no "id" before the insert, so the database chooses it.
+    Json toJson() const;
+
+    Num getTotal() const;
+    // The code, else "SAL-<year>-<id padded to 3>".
+    QString invoiceCode() const;
+    // Numbers the lines 1, 2, 3 in list order.
+    void assignItemLocalIds();
+    // What the upload run posts; throws MissingPriceTypeKey for a line
+    // without a key.
+    Json toUploadJson() const;
+};
+
+// A return against a sales invoice: one row of sales_return_invoices.
+class SalesReturnInvoicesModel {
+public:
+    qint64 id = 0;
+    QString returnCode;
+    QString code;
+    std::optional<qint64> invoiceId;
+    QString originalInvoiceNumber;
+    QDateTime createdAt;
+    QList<SalesItemDto> returnItems;
+    Num totalReturnAmount;
+    Num totalTaxAmount;
+    std::optional<qint64> creatorEmployeeId;
+    std::optional<qint64> branchId;
+    std::optional<qint64> sessionId;
+    std::optional<qint64> remoteId;
+
+    static SalesReturnInvoicesModel fromJson(const Json& row);
+    Json toJson() const;
+
+    // The code, else the return code, else the id.
+    QString displayCode() const;
+    Num totalAmountWithTax() const;
+};

@@ -1,0 +1,36 @@
+#include "app/models/setting_model.h"
+
+#include "app/models/json_fields.h"
+#include "helper/dates.h"
+
+SettingModel SettingModel::fromJson(const Json& map) {
+    SettingModel s;
+    s.id = Field::integer(map, "id");
+    s.subdomain = Field::text(map, "subdomain");
+    s.number_of_branches = Field::integer(map, "number_of_branches");
+    s.number_of_devices = Field::integer(map, "number_of_devices");
+    s.type = Field::text(map, "type");
+    s.currency = Field::text(map, "currency");
+    s.status = Field::text(map, "status");
+    if (auto expire = Field::optText(map, "expire_date")) s.expire_date = parseIsoDateTime(*expire);
+    s.product_type = Field::text(map, "product_type");
+    s.system_type = Field::text(map, "system_type");
+    return s;
+}
+
+Json SettingModel::toJson() const {
+    return Json{{"id", id},
+                {"subdomain", subdomain},
+                {"number_of_branches", number_of_branches},
+                {"number_of_devices", number_of_devices},
+                {"type", type},
+                {"currency", currency},
+                {"status", status},
+                {"expire_date", expire_date ? Json(toIsoString(*expire_date)) : Json()},
+                {"product_type", product_type},
+                {"system_type", system_type}};
+}
+
+SettingModel SettingModel::initialRow() {
+    return SettingModel{.id = 1};
+}

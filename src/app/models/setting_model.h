@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+#include "helper/json.h"
+
+// The tenant's own record (the single settings row). Only the currency is
+// read, by the purchase barcode labels.
+class SettingModel {
+public:
+    qint64 id = 0;
+    QString subdomain{};
+    qint64 number_of_branches = 0;
+    qint64 number_of_devices = 0;
+    QString type{};
+    QString currency{};
+    QString status{};
+    std::optional<QDateTime> expire_date{};
+    QString product_type{};
+    QString system_type{};
+
+    // Strict; an expire date that does not parse is left empty.
+    static SettingModel fromJson(const Json& map);
+    Json toJson() const;
+
+    // The row the device creates while the table is empty.
+    static SettingModel initialRow();
+
+    bool operator==(const SettingModel&) const = default;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include "helper/json.h"
+
+// A restaurant table as the main device sends it over the local network.
+class TablesModel {
+public:
+    qint64 id = 0;
+    QString name_ar{};
+    QString name_en{};
+    qint64 branch_id = 0;
+    bool is_active = true;
+    qint64 capacity = 0;
+
+    static TablesModel fromJson(const Json& map);
+    Json toJson() const;
+
+    bool operator==(const TablesModel&) const = default;
+};

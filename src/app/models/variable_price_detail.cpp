@@ -1,0 +1,33 @@
+#include "app/models/variable_price_detail.h"
+
+#include "app/models/json_fields.h"
+#include "helper/parse.h"
+
+VariablePriceDetail VariablePriceDetail::fromJson(const Json& map) {
+    VariablePriceDetail d;
+    const Json& type = Parse::member(map, "price_type");
+    if (type.is_object()) {
+        d.key = Field::textFormOrEmpty(type, "key");
+        d.price_type_id = Parse::toIntOrZero(Parse::member(type, "id"));
+        d.is_default = Parse::toBoolOrFalse(Parse::member(type, "is_default"));
+    }
+    d.tenant_price_type_id = Parse::toIntOrZero(Parse::member(map, "tenant_price_type_id"));
+    d.price_with_out_any_tax = Parse::toNumOrZero(Parse::member(map, "price_with_out_any_tax"));
+    return d;
+}
+
+QList<VariablePriceDetail> VariablePriceDetail::listFromJson(const Json& value) {
+    QList<VariablePriceDetail> out;
+    auto decoded = Parse::decodeJson(value);
+    if (!decoded || !decoded->is_array()) return out;
+    for (const Json& element : *decoded)
+        if (element.is_object()) out.append(fromJson(element));
+    return out;
+}
+
+Json VariablePriceDetail::toJson() const {
+    return Json{
+        {"tenant_price_type_id", tenant_price_type_id},
+        {"price_type", Json{{"id", price_type_id}, {"key", key}, {"is_default", is_default}}},
+        {"price_with_out_any_tax", price_with_out_any_tax}};
+}

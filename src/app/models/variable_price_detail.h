@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "helper/json.h"
+#include "helper/num.h"
+
+// The base price of one product variable under one tenant price type.
+class VariablePriceDetail {
+public:
+    qint64 tenant_price_type_id = 0;
+    // From the nested "price_type" map; 0, empty and false without it.
+    qint64 price_type_id = 0;
+    QString key{};
+    bool is_default = false;
+    Num price_with_out_any_tax{};
+
+    static VariablePriceDetail fromJson(const Json& map);
+    // A list, or JSON text holding one; anything else gives an empty list and
+    // elements that are not maps are skipped. Malformed text throws
+    // Json::parse_error.
+    static QList<VariablePriceDetail> listFromJson(const Json& value);
+    Json toJson() const;
+
+    bool operator==(const VariablePriceDetail&) const = default;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+#include "app/router/route_args.h"
+
+// A route value: the screen's route name (the class name), its optional
+// argument record and its path and query parameters.
+struct PageRoute {
+    QString name;
+    std::shared_ptr<const RouteArgs> args;
+    QVariantMap pathParams;
+    QVariantMap queryParams;
+
+    template <typename A>
+    const A* argsAs() const {
+        return dynamic_cast<const A*>(args.get());
+    }
+};
+
+// "productId" of a route: absent when missing, an integer as it is, else
+// its text parsed as a decimal integer (absent when it does not parse).
+std::optional<qint64> lenientProductId(const QVariantMap& params);
+// The same, failing with "Failed to parse [int] productId value from <value>"
+// when the result is absent.
+qint64 strictProductId(const QVariantMap& params);
+
+struct SplashRoute : PageRoute {
+    SplashRoute() : PageRoute{QStringLiteral("SplashRoute"), nullptr, {}, {}} {}
+};
+
+struct CashierInvoiceRouteArgs : ArgsRecord<CashierInvoiceRouteArgs> {
+    static constexpr const char* kName = "CashierInvoiceRouteArgs";
+    std::optional<QString> key;
+    std::optional<QString> sessionFilter;
+    // Narrows the list to one session's invoices.
+    std::optional<qint64> sessionId;
+
+    auto fields() const {
+        return std::tuple{ArgField<std::optional<QString>>{"key", key},
+                          ArgField<std::optional<QString>>{"sessionFilter", sessionFilter},
+                          ArgField<std::optional<qint64>>{"sessionId", sessionId}};
+    }
+};
+
+struct CashierInvoiceRoute : PageRoute {
+    explicit CashierInvoiceRoute(CashierInvoiceRouteArgs a = {})
+        : PageRoute{QStringLiteral("CashierInvoiceRoute"),
+                    std::make_shared<CashierInvoiceRouteArgs>(std::move(a)), {}, {}} {}
+};

@@ -1,0 +1,26 @@
+#include "app/router/ui/app_router.h"
+
+#include <algorithm>
+
+#include "app/presentation/splash/screens/splash_screen.h"
+
+const QList<RouteEntry>& AppRouter::routes() {
+    static const QList<RouteEntry> table = [] {
+        QList<RouteEntry> t{
+            {1, QStringLiteral("SplashRoute"), true,
+             [](const PageRoute&) -> QWidget* { return new SplashScreen; }},
+        };
+        std::sort(t.begin(), t.end(),
+                  [](const RouteEntry& a, const RouteEntry& b) { return a.number < b.number; });
+        return t;
+    }();
+    return table;
+}
+
+QWidget* AppRouter::buildPage(const PageRoute& route) {
+    for (const auto& entry : routes())
+        if (entry.name == route.name) return entry.build(route);
+    throw RouteError(QStringLiteral("No page for route %1").arg(route.name).toStdString());
+}
+
+PageRoute AppRouter::initialRoute() { return SplashRoute(); }

@@ -1,0 +1,26 @@
+#include "app/startup.h"
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/data/preferences/prefs.h"
+#include "app/dependencies.h"
+#include "platform/window_frame.h"
+
+namespace {
+QCoro::Task<void> nothing() { co_return; }
+}  // namespace
+
+QList<BootstrapStep> startupSteps(std::function<WindowFrame*()> frame) {
+    return {
+        {QStringLiteral("Prefs.init"), []() -> QCoro::Task<void> { co_await Prefs::init(); }},
+        {QStringLiteral("setInitialLang"), setInitialLang},
+        {QStringLiteral("prepareSqliteEngine"), nothing},
+        {QStringLiteral("setupDependencies"), setupDependencies},
+        {QStringLiteral("ConfigRepository.init"), nothing},
+        {QStringLiteral("LocalServer.bootstrap"), nothing},
+        {QStringLiteral("setScreenSize"),
+         [frame]() -> QCoro::Task<void> {
+             if (WindowFrame* f = frame()) setScreenSize(*f);
+             co_return;
+         }},
+    };
+}

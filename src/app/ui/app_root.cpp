@@ -1,0 +1,71 @@
+#include "app/ui/app_root.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScroller>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include "app/core/utils/cubit.h"
+#include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/toast_layer.h"
+#include "app/router/ui/app_router.h"
+#include "app/router/ui/navigator.h"
+#include "helper/async.h"
+
+AppRoot::AppRoot(SyncFactory makeSync, QWidget* parent)
+    : QWidget(parent), makeSync_(std::move(makeSync)) {
+    setObjectName(QStringLiteral("appRoot"));
+    navigator_ = new Navigator(&AppRouter::buildPage, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(navigator_);
+    dialogs_ = new DialogHost(this);
+    navigator_->setDialogHost(dialogs_);
+    toasts_ = new ToastLayer(this);
+
+    qApp->installEventFilter(new TapToUnfocusFilter(this));
+    qApp->installEventFilter(new DragScrollFilter(this));
+
+    detach(navigator_->push(AppRouter::initialRoute()), QStringLiteral("AppRoot"));
+}
+
+AppRoot::~AppRoot() {
+    if (sync_) sync_->close();
+}
+
+std::shared_ptr<Cubit> AppRoot::syncController() {
+    if (!sync_ && makeSync_) sync_ = makeSync_();
+    return sync_;
+}
+
+void AppRoot::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (dialogs_->isVisible()) dialogs_->setGeometry(rect());
+    toasts_->setGeometry(rect());
+}
+
+bool TapToUnfocusFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!(widget->focusPolicy() & Qt::ClickFocus)) {
+        if (QWidget* focused = QApplication::focusWidget()) {
+            if (focused != widget && widget->window() == focused->window()) focused->clearFocus();
+        }
+    }
+    return false;
+}
+
+bool DragScrollFilter::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::Polish) return false;
+    auto* area = qobject_cast<QAbstractScrollArea*>(watched);
+    // Text editors keep the mouse for selecting text.
+    if (!area || qobject_cast<QTextEdit*>(area) || qobject_cast<QPlainTextEdit*>(area)) return false;
+    if (!area->viewport()->property("dragScroll").toBool()) {
+        QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
+        area->viewport()->setProperty("dragScroll", true);
+    }
+    return false;
+}

@@ -1,0 +1,452 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/core/utils/cubit.h"
+#include "app/core/utils/provider.h"
+#include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/toast_layer.h"
+#include "app/router/routes.h"
+#include "app/router/ui/navigator.h"
+#include "app/router/ui/own_controller_page.h"
+#include "app/ui/app_root.h"
+#include "app/ui/bootstrap_widget.h"
+#include "helper/async.h"
+#include "platform/window_frame.h"
+#include "support/test_helpers.h"
+
+namespace {
+
+// ---- Start-up --------------------------------------------------------------
+
+struct Recorder {
+    QStringList ran;
+    BootstrapStep step(const QString& name, bool fail = false) {
+        return {name, [this, name, fail]() -> QCoro::Task<void> {
+                    ran << name;
+                    if (fail) throw std::runtime_error("boom");
+                    co_return;
+                }};
+    }
+};
+
+QList<BootstrapStep> sevenSteps(Recorder& r, int failing = 0) {
+    QList<BootstrapStep> steps;
+    for (int i = 1; i <= 7; ++i) steps << r.step(QString::number(i), i == failing);
+    return steps;
+}
+
+TEST(Bootstrap, ShowsLoadingThenRoot) {
+    Recorder r;
+    BootstrapWidget w(sevenSteps(r), [] { return new QLabel(QStringLiteral("root")); });
+    w.resize(1366, 768);
+    w.show();
+    EXPECT_EQ(w.currentWidget(), w.loadingPage());
+    auto* logo = w.loadingPage()->findChild<QLabel*>(QStringLiteral("bootstrapLogo"));
+    ASSERT_TRUE(logo);
+    EXPECT_EQ(logo->size(), QSize(96, 96));
+    EXPECT_FALSE(logo->pixmap().isNull());
+    const QImage shot = w.grab().toImage();
+    EXPECT_EQ(shot.pixel(5, 5), 0xFF0E2532u);
+    bool hasName = false;
+    for (auto* l : w.loadingPage()->findChildren<QLabel*>()) hasName |= l->text() == "Tovan Cashier";
+    EXPECT_TRUE(hasName);
+
+    QSignalSpy done(&w, &BootstrapWidget::finished);
+    w.initialize();
+    ASSERT_TRUE(test::waitUntil([&] { return done.count() == 1; }));
+    EXPECT_TRUE(done[0][0].toBool());
+    EXPECT_EQ(w.currentWidget(), w.root());
+    EXPECT_EQ(r.ran.join(','), "1,2,3,4,5,6,7");
+}
+
+TEST(Bootstrap, StartupStepsInOrder) {
+    QStringList names;
+    for (const auto& step : startupSteps([] { return nullptr; })) names << step.name;
+    EXPECT_EQ(names.join(','),
+              "Prefs.init,setInitialLang,prepareSqliteEngine,setupDependencies,"
+              "ConfigRepository.init,LocalServer.bootstrap,setScreenSize");
+}
+
+class BootstrapFailure : public ::testing::TestWithParam<int> {};
+
+TEST_P(BootstrapFailure, StopsAndShowsTheError) {
+    Recorder r;
+    int builtRoots = 0;
+    BootstrapWidget w(sevenSteps(r, GetParam()), [&] {
+        ++builtRoots;
+        return new QLabel;
+    });
+    QSignalSpy done(&w, &BootstrapWidget::finished);
+    w.initialize();
+    ASSERT_TRUE(test::waitUntil([&] { return done.count() == 1; }));
+    EXPECT_EQ(r.ran.size(), GetParam());
+    EXPECT_EQ(w.currentWidget(), w.errorPage());
+    EXPECT_EQ(w.errorText(), QStringLiteral("تعذّر تشغيل التطبيق.\nboom"));
+    EXPECT_EQ(builtRoots, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, BootstrapFailure, ::testing::Values(1, 4, 6));
+
+class FakeFrame : public WindowFrame {
+public:
+    std::optional<QRect> area;
+    std::optional<QRect> frame;
+    std::optional<QSize> min, max;
+    std::optional<QRect> workArea() const override { return area; }
+    void setFrame(const QRect& f) override { frame = f; }
+    void setMinimumSize(const QSize& s) override { min = s; }
+    void setMaximumSize(const QSize& s) override { max = s; }
+};
+
+TEST(ScreenSize, FitsTheWorkArea) {
+    FakeFrame f;
+    f.area = QRect(0, 0, 1920, 1040);
+    setScreenSize(f);
+    EXPECT_EQ(f.frame, QRect(0, 0, 1920, 1040));
+    EXPECT_EQ(f.min, QSize(1024, 600));
+    EXPECT_EQ(f.max, QSize(1920, 1040));
+
+    FakeFrame small;
+    small.area = QRect(0, 0, 1000, 700);
+    setScreenSize(small);
+    EXPECT_EQ(small.min, QSize(1000, 600));
+    EXPECT_EQ(small.max, QSize(1000, 700));
+}
+
+TEST(ScreenSize, LeavesTinyOrMissingAreasAlone) {
+    for (auto area : {std::optional<QRect>(QRect(0, 0, 100, 900)),
+                      std::optional<QRect>(QRect(0, 0, 900, 100)), std::optional<QRect>()}) {
+        FakeFrame f;
+        f.area = area;
+        setScreenSize(f);
+        EXPECT_FALSE(f.frame || f.min || f.max);
+    }
+}
+
+// ---- Guarded zone ----------------------------------------------------------
+
+struct LogCapture {
+    static inline QStringList* sink = nullptr;
+    QStringList lines;
+    QtMessageHandler previous;
+    LogCapture() {
+        sink = &lines;
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& c, const QString& m) {
+            if (sink) *sink << QString::fromUtf8(c.category) + "|" + m;
+        });
+    }
+    ~LogCapture() {
+        qInstallMessageHandler(previous);
+        sink = nullptr;
+    }
+    bool has(const QString& prefix) const {
+        for (const auto& l : lines)
+            if (l.startsWith(prefix)) return true;
+        return false;
+    }
+};
+
+TEST(GuardedZone, ThrowingSlotIsLoggedAndTheNextEventHandled) {
+    LogCapture log;
+    QPushButton button;
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        if (++clicks == 1) throw std::runtime_error("slot failed");
+    });
+    button.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_TRUE(log.has("Main Error|"));
+}
+
+// ---- Navigation ------------------------------------------------------------
+
+class CountingCubit : public Cubit {
+public:
+    static inline int made = 0, closedCount = 0;
+    CountingCubit() { ++made; }
+    void close() override {
+        ++closedCount;
+        Cubit::close();
+    }
+};
+
+struct TestArgs : ArgsRecord<TestArgs> {
+    static constexpr const char* kName = "TestArgs";
+    std::optional<QString> key;
+    int value = 0;
+    auto fields() const {
+        return std::tuple{ArgField<std::optional<QString>>{"key", key}, ArgField<int>{"value", value}};
+    }
+};
+
+QWidget* testPage(const PageRoute& route) {
+    if (route.name == "Needs") {
+        if (!route.argsAs<TestArgs>()) throw RouteError("Missing required parameter: TestArgs");
+    }
+    if (route.name == "Own") {
+        return new OwnControllerPage<CountingCubit>(
+            std::make_shared<CountingCubit>(), nullptr,
+            [](std::shared_ptr<CountingCubit>) { return new QLabel; });
+    }
+    auto* page = new QLabel(route.name);
+    page->setObjectName(route.name);
+    return page;
+}
+
+PageRoute named(const QString& name) { return PageRoute{name, nullptr, {}, {}}; }
+
+TEST(Navigator, PushCompletesWithThePoppedValue) {
+    Navigator nav(testPage);
+    detach(nav.push(named("A")), "test");
+    std::optional<std::optional<QVariant>> result;
+    auto waiter = [&]() -> QCoro::Task<> { result = co_await nav.push(named("B")); };
+    detach(waiter(), "test");
+    EXPECT_EQ(nav.pageCount(), 2);
+    nav.pop(QVariant(42));
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->value_or(QVariant()).toInt(), 42);
+
+    result.reset();
+    detach(waiter(), "test");
+    nav.pop();
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->has_value());
+    // The last page is never popped.
+    nav.pop();
+    EXPECT_EQ(nav.pageCount(), 1);
+}
+
+TEST(Navigator, PushAndPopAllLeavesOnePage) {
+    Navigator nav(testPage);
+    for (auto n : {"A", "B", "C"}) detach(nav.push(named(n)), "test");
+    detach(nav.pushAndPopAll(named("D")), "test");
+    EXPECT_EQ(nav.pageCount(), 1);
+    EXPECT_EQ(nav.topRoute()->name, "D");
+}
+
+TEST(Navigator, MissingRecordFailsAndAddsNoPage) {
+    Navigator nav(testPage);
+    detach(nav.push(named("A")), "test");
+    EXPECT_THROW(test::await(nav.push(named("Needs"))), RouteError);
+    EXPECT_EQ(nav.pageCount(), 1);
+    EXPECT_THROW(test::await(nav.pushAndPopAll(named("Needs"))), RouteError);
+    EXPECT_EQ(nav.pageCount(), 1);
+}
+
+TEST(Navigator, OwnControllerPagesMakeAndCloseTheirController) {
+    CountingCubit::made = CountingCubit::closedCount = 0;
+    Navigator nav(testPage);
+    detach(nav.push(named("A")), "test");
+    detach(nav.push(named("Own")), "test");
+    nav.pop();
+    detach(nav.push(named("Own")), "test");
+    EXPECT_EQ(CountingCubit::made, 2);
+    EXPECT_EQ(CountingCubit::closedCount, 1);
+    ASSERT_TRUE(lookup<CountingCubit>(nav.topPage()));
+}
+
+TEST(Navigator, PopClosesADialogFirst) {
+    QWidget window;
+    window.resize(800, 600);
+    auto* nav = new Navigator(testPage, &window);
+    auto* host = new DialogHost(&window);
+    nav->setDialogHost(host);
+    detach(nav->push(named("A")), "test");
+    EXPECT_FALSE(nav->canPop());
+    std::optional<std::optional<QVariant>> result;
+    auto open = [&]() -> QCoro::Task<> { result = co_await host->show(new QLabel("dialog")); };
+    detach(open(), "test");
+    EXPECT_TRUE(nav->canPop());
+    nav->pop(QVariant("ok"));
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->value().toString(), "ok");
+    EXPECT_EQ(nav->pageCount(), 1);
+    EXPECT_FALSE(host->hasDialog());
+}
+
+struct Table {};
+struct WaiterArgs : ArgsRecord<WaiterArgs> {
+    static constexpr const char* kName = "WaiterOrderRouteArgs";
+    std::optional<QString> key;
+    std::shared_ptr<Table> table;
+    qint64 branchId = 0, waiterEmployeeId = 0;
+    auto fields() const {
+        return std::tuple{ArgField<std::optional<QString>>{"key", key},
+                          ArgField<std::shared_ptr<Table>>{"table", table},
+                          ArgField<qint64>{"branchId", branchId},
+                          ArgField<qint64>{"waiterEmployeeId", waiterEmployeeId}};
+    }
+};
+
+TEST(RouteArgs, TextEqualityAndHash) {
+    CashierInvoiceRouteArgs a;
+    a.sessionFilter = "abc";
+    EXPECT_EQ(a.toString(), "CashierInvoiceRouteArgs{key: null, sessionFilter: abc, sessionId: null}");
+
+    auto table = std::make_shared<Table>();
+    WaiterArgs x, y, z;
+    x.table = y.table = table;
+    z.table = std::make_shared<Table>();
+    for (auto* w : {&x, &y, &z}) w->branchId = 3, w->waiterEmployeeId = 7;
+    EXPECT_TRUE(x == y);
+    EXPECT_EQ(x.hash(), y.hash());
+    EXPECT_FALSE(x == z);
+}
+
+TEST(RouteArgs, ProductIdRules) {
+    EXPECT_EQ(lenientProductId({{"productId", 12}}), 12);
+    EXPECT_EQ(lenientProductId({{"productId", "12"}}), 12);
+    EXPECT_EQ(lenientProductId({{"productId", "x"}}), std::nullopt);
+    EXPECT_EQ(lenientProductId({}), std::nullopt);
+    EXPECT_EQ(strictProductId({{"productId", "12"}}), 12);
+    try {
+        strictProductId({{"productId", "x"}});
+        FAIL();
+    } catch (const RouteError& e) {
+        EXPECT_STREQ(e.what(), "Failed to parse [int] productId value from x");
+    }
+    EXPECT_THROW(strictProductId({}), RouteError);
+}
+
+// ---- Toasts and dialogs ----------------------------------------------------
+
+TEST(Toasts, BoxWidthFollowsTheLayout) {
+    EXPECT_EQ(toastWidthFor(QSize(1300, 800)), 1276);
+    EXPECT_EQ(toastWidthFor(QSize(1920, 1080)), 480);
+    EXPECT_EQ(toastWidthFor(QSize(400, 800)), 376);
+}
+
+TEST(Toasts, NewestReplacesAndSitsAtTheEndEdge) {
+    QWidget window;
+    window.resize(1920, 1080);
+    ToastLayer layer(&window);
+    window.show();
+    setSuccessMassage("first");
+    QPointer<QWidget> first = layer.current();
+    setErrorMassage("second");
+    EXPECT_TRUE(test::waitUntil([&] { return first.isNull(); }));
+    ASSERT_TRUE(layer.current());
+    EXPECT_EQ(layer.current()->findChild<QLabel*>("toastText")->text(), "second");
+    EXPECT_EQ(layer.current()->width(), 480);
+    EXPECT_EQ(layer.current()->geometry().right(), 1920 - 12 - 1);
+    EXPECT_EQ(layer.current()->geometry().bottom(), 1080 - 12 - 1);
+
+    window.setLayoutDirection(Qt::RightToLeft);
+    setWarningMassage("third");
+    EXPECT_EQ(layer.current()->x(), 12);
+}
+
+TEST(Toasts, FillColourTimerAndWrapping) {
+    QWidget window;
+    window.resize(1920, 1080);
+    ToastLayer layer(&window);
+    window.show();
+    EXPECT_EQ(layer.displayDuration(), 4000);
+    const QList<QPair<void (*)(const QString&), quint32>> kinds{
+        {setSuccessMassage, 0xFF10B981}, {setWarningMassage, 0xFFF88F2D}, {setErrorMassage, 0xFFE92727}};
+    for (const auto& [show, colour] : kinds) {
+        show("x");
+        const QImage box = layer.current()->grab().toImage();
+        EXPECT_EQ(box.pixel(box.width() - 6, box.height() / 2), colour);
+    }
+    const int oneLine = layer.current()->height();
+    setErrorMassage(QString("a very long message ").repeated(20));
+    EXPECT_GT(layer.current()->height(), oneLine);
+    EXPECT_EQ(layer.current()->width(), 480);
+
+    layer.setDisplayDuration(30);
+    setSuccessMassage("short-lived");
+    EXPECT_TRUE(test::waitUntil([&] { return layer.current() == nullptr; }, 2000));
+}
+
+TEST(Dialogs, ListDialogHeightAndCustomWidth) {
+    QWidget window;
+    window.resize(1920, 1000);
+    auto* host = new DialogHost(&window);
+    window.show();
+    detach(showListDialog({new QLabel("a"), new QLabel("b")}), "test");
+    QWidget* shortList = host->topPanel();
+    ASSERT_TRUE(shortList);
+    EXPECT_LT(shortList->height(), 200);
+    EXPECT_EQ(shortList->width(), 960);
+    host->closeTop();
+
+    QList<QWidget*> many;
+    for (int i = 0; i < 100; ++i) many << new QLabel(QString::number(i));
+    detach(showListDialog(many), "test");
+    EXPECT_EQ(host->topPanel()->height(), 700);
+    host->closeTop();
+
+    detach(customDialog(new QLabel("x"), 0.6), "test");
+    EXPECT_EQ(host->topPanel()->width(), 1152);
+    host->closeTop();
+}
+
+TEST(Dialogs, BarrierTapClosesWithNoResult) {
+    QWidget window;
+    window.resize(800, 600);
+    auto* host = new DialogHost(&window);
+    window.show();
+    std::optional<std::optional<QVariant>> result;
+    auto open = [&]() -> QCoro::Task<> { result = co_await showCustomAlertDialog(new QLabel("hi")); };
+    detach(open(), "test");
+    QTest::mouseClick(host, Qt::LeftButton, {}, QPoint(3, 3));
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->has_value());
+}
+
+// ---- Root behaviour --------------------------------------------------------
+
+TEST(AppRoot, TapOnEmptyAreaUnfocusesAndSyncIsShared) {
+    int made = 0, closed = 0;
+    struct Sync : Cubit {
+        int* closed;
+        explicit Sync(int* c) : closed(c) {}
+        void close() override { ++*closed, Cubit::close(); }
+    };
+    {
+        QWidget window;
+        window.resize(1366, 768);
+        auto* root = new AppRoot([&] {
+            ++made;
+            return std::make_shared<Sync>(&closed);
+        }, &window);
+        root->resize(window.size());
+        window.show();
+        EXPECT_EQ(root->syncController(), root->syncController());
+        EXPECT_EQ(made, 1);
+
+        auto* page = new QWidget(&window);
+        page->setGeometry(0, 0, 400, 400);
+        auto* edit = new QLineEdit(page);
+        page->show();
+        page->raise();
+        QApplication::setActiveWindow(&window);
+        edit->setFocus();
+        ASSERT_TRUE(test::waitUntil([&] { return edit->hasFocus(); }));
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(300, 300));
+        EXPECT_FALSE(edit->hasFocus());
+    }
+    EXPECT_EQ(closed, 1);
+}
+
+TEST(AppRoot, ListsScrollWhenDragged) {
+    QListWidget list;
+    for (int i = 0; i < 200; ++i) list.addItem(QString::number(i));
+    DragScrollFilter filter;
+    qApp->installEventFilter(&filter);
+    list.resize(200, 300);
+    list.show();
+    qApp->removeEventFilter(&filter);
+    EXPECT_TRUE(list.viewport()->property("dragScroll").toBool());
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "app/models/document_fields.h"
+#include "app/models/sales_invoice_model.h"
+#include "document_test_helpers.h"
+#include "helper/model_error.h"
+
+using test::j;
+using test::with;
+using test::without;
+
+namespace {
+
+Json lineMap(double quantity, double price, double discount, double tax, double listedBase = 100,
+             bool taxed = true) {
+    Json line;
+    line["product"] = test::productMap();
+    line["variable"] = test::variableMap(listedBase, taxed);
+    line["local_id"] = 0;
+    line["quantity"] = quantity;
+    line["sellingPrice"] = price;
+    line["wholesalePrice"] = 0;
+    line["purchasePrice"] = 0;
+    line["discountPercentage"] = discount;
+    line["taxPercentage"] = tax;
+    line["price_type_key"] = "retail";
+    return line;
+}
+
+Json invoiceRow() {
+    Json row = j(R"({"id":7,"employeeId":9,"branchId":2,"invoiceId":0,"invoiceNumber":"INV-7",
+        "code":"","invoiceType":"individual","customer":null,
+        "creationDate":"2025-03-05T23:59:00.000","dueDate":"2025-04-05T00:00:00.000",
+        "paidAmount":50,"customerAmountDue":53.5,"invoiceNotes":"","remoteId":null,"countOfReturns":0})");
+    row["branch"] = R"({"id":2,"name":"Main","phone":null,"address":null,"tax_number":null,"commercial_number":null,"active":true})";
+    row["paymentMethod"] = R"({"id":1,"name_ar":"نقدي","name_en":"Cash","key":"cash","is_active":true})";
+    row["items"] = dumpJson(Json::array({lineMap(2, 50, 10, 15)}));
+    return row;
+}
+
+TEST(SalesItemDto, LineArithmetic) {
+    auto line = SalesItemDto::fromJson(lineMap(2, 50, 10, 15));
+    EXPECT_EQ(line.subtotal(), Num(100));
+    EXPECT_DOUBLE_EQ(line.discountAmount().toDouble(), 10);
+    EXPECT_DOUBLE_EQ(line.taxAmount().toDouble(), 13.5);
+    EXPECT_DOUBLE_EQ(line.total().toDouble(), 103.5);
+    EXPECT_EQ(line.id(), "12_40");
+    EXPECT_EQ(line.copyWith(Num(1)).quantity, Num(1));
+    EXPECT_EQ(line.copyWith(Num(1)).sellingPrice, line.sellingPrice);
+}
+
+struct UnitCase {
+    double listedBase;
+    double sellingPrice;
+    PriceDetailsModel expected;
+};
+
+class UnitPriceDetails : public ::testing::TestWithParam<UnitCase> {};
+
+TEST_P(UnitPriceDetails, ScaleTheListedBreakdown) {
+    const auto& c = GetParam();
+    auto unit = SalesItemDto::fromJson(lineMap(1, c.sellingPrice, 0, 15, c.listedBase))
+                    .unitPriceDetails();
+    EXPECT_EQ(unit.price_type_key, c.expected.price_type_key);
+    EXPECT_DOUBLE_EQ(unit.price_with_out_tax, c.expected.price_with_out_tax);
+    EXPECT_DOUBLE_EQ(unit.price_tax, c.expected.price_tax);
+    EXPECT_DOUBLE_EQ(unit.price_tobacco_tax, c.expected.price_tobacco_tax);
+    EXPECT_DOUBLE_EQ(unit.total_price, c.expected.total_price);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnitPriceDetails,
+    ::testing::Values(UnitCase{100, 57.5, {"retail", 50, 0, 7.5, 57.5}},
+                      UnitCase{100, 115, {"retail", 100, 0, 15, 115}},
+                      UnitCase{0, 20, {"retail", 20, 0, 0, 20}}));
+
+TEST(SalesInvoiceModel, InvoiceCodeFallback) {
+    auto invoice = SalesInvoiceModel::fromJson(invoiceRow());
+    EXPECT_EQ(invoice.invoiceCode(), "SAL-2025-007");
+    invoice.id = 1234;
+    EXPECT_EQ(invoice.invoiceCode(), "SAL-2025-1234");
+    invoice.code = "SI-7-1234";
+    EXPECT_EQ(invoice.invoiceCode(), "SI-7-1234");
+}
+
+TEST(SalesInvoiceModel, RowFormIdOnlyOnceInserted) {
+    auto invoice = SalesInvoiceModel::fromJson(invoiceRow());
+    invoice.id = -1;
+    EXPECT_FALSE(invoice.toJson().contains("id"));
+    invoice.id = 0;
+    EXPECT_EQ(invoice.toJson().begin().key(), "id");
+    EXPECT_EQ(invoice.toJson().at("id"), 0);
+    invoice.id = 7;
+    EXPECT_EQ(dumpJson(SalesInvoiceModel::fromJson(invoice.toJson()).toJson()),
+              dumpJson(invoice.toJson()));
+}
+
+TEST(SalesInvoiceModel, ReaderDefaultsAndTypes) {
+    const Json row = invoiceRow();
+    EXPECT_EQ(SalesInvoiceModel::fromJson(with(row, "invoiceType", "COMPANY")).invoiceType,
+              InvoiceType::company);
+    EXPECT_EQ(SalesInvoiceModel::fromJson(without(row, "countOfReturns")).countOfReturns, 0);
+    EXPECT_EQ(SalesInvoiceModel::fromJson(without(row, "code")).code, "");
+    EXPECT_THROW(SalesInvoiceModel::fromJson(without(row, "branch")), ModelTypeError);
+    EXPECT_THROW(SalesInvoiceModel::fromJson(with(row, "dueDate", "soon")), ModelTypeError);
+    EXPECT_THROW(SalesInvoiceModel::fromJson(with(row, "customer", "{")), Json::parse_error);
+}
+
+TEST(SalesInvoiceModel, UploadPayload) {
+    Json row = invoiceRow();
+    row["items"] = dumpJson(Json::array(
+        {lineMap(2, 50, 10, 15), lineMap(1, 115, 0, 15), lineMap(1, 57.5, 0, 15)}));
+    auto invoice = SalesInvoiceModel::fromJson(row);
+    const Json body = invoice.toUploadJson();
+    EXPECT_FALSE(body.contains("client_id"));
+    EXPECT_EQ(body.at("invoice_date"), "2025-03-05");
+    EXPECT_EQ(body.at("due_date"), "2025-04-05");
+    EXPECT_EQ(body.at("services"), Json::array());
+    EXPECT_EQ(body.at("code"), "SAL-2025-007");
+    EXPECT_EQ(body.at("items")[2].at("local_id"), 3);
+    EXPECT_EQ(dumpJson(body.at("items")[2]),
+              R"({"local_id":3,"product_variable_id":40,"quantity":1.0,"unit_price":57.5,"price_with_out_tax":50.0,"price_tax":7.5,"price_tobacco_tax":0.0,"total_price":57.5})");
+    EXPECT_DOUBLE_EQ(body.at("total_price").get<double>(), 103.5 + 132.25 + 66.125);
+
+    invoice.assignItemLocalIds();
+    EXPECT_EQ(invoice.items[2].localId, 3);
+
+    row["customer"] = R"({"id":5,"name":"Ali","type":"company"})";
+    EXPECT_EQ(SalesInvoiceModel::fromJson(row).toUploadJson().at("client_id"), 5);
+}
+
+TEST(SalesInvoiceModel, UploadThrowsForALineWithoutKey) {
+    Json row = invoiceRow();
+    row["items"] = dumpJson(Json::array({without(lineMap(1, 10, 0, 0), "price_type_key")}));
+    auto invoice = SalesInvoiceModel::fromJson(row);
+    EXPECT_THROW(invoice.toUploadJson(), MissingPriceTypeKey);
+}
+
+TEST(SalesReturnInvoicesModel, CodesTotalsAndEmptyLines) {
+    Json row = j(R"({"id":11,"return_code":null,"code":"","invoice_id":7,"created_at":"2025-03-06T09:00:00.000",
+        "total_return_amount":100,"total_tax_amount":15.5,"return_items":""})");
+    auto ret = SalesReturnInvoicesModel::fromJson(row);
+    EXPECT_EQ(ret.displayCode(), "11");
+    EXPECT_TRUE(ret.returnItems.isEmpty());
+    EXPECT_DOUBLE_EQ(ret.totalAmountWithTax().toDouble(), 115.5);
+    EXPECT_EQ(SalesReturnInvoicesModel::fromJson(with(row, "return_code", "SR-7-11")).displayCode(),
+              "SR-7-11");
+    auto none = SalesReturnInvoicesModel::fromJson(
+        without(without(without(row, "id"), "total_return_amount"), "return_items"));
+    EXPECT_EQ(none.id, 0);
+    EXPECT_EQ(none.totalReturnAmount, Num(0));
+    EXPECT_TRUE(none.returnItems.isEmpty());
+    EXPECT_THROW(SalesReturnInvoicesModel::fromJson(without(row, "created_at")), ModelTypeError);
+    row["return_items"] = dumpJson(Json::array({lineMap(1, 50, 0, 15)}));
+    EXPECT_EQ(SalesReturnInvoicesModel::fromJson(row).returnItems.size(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+
+#include "app/models/cashier_cart_model.h"
+#include "app/models/local_setting_model.h"
+#include "helper/clock.h"
+#include "helper/model_error.h"
+#include "model_test_helpers.h"
+#include "support/test_helpers.h"
+
+using test::j;
+
+namespace {
+
+// A line of `quantity` units at a base price, taxed at 15 %.
+CashierCartItem line(double base, qint64 quantity, std::optional<QString> key = "retail") {
+    CashierCartItem item;
+    item.productId = 15;
+    item.varId = 40;
+    item.quantity = quantity;
+    item.product.nameAr = "قهوة";
+    item.product.nameEn = "Coffee";
+    item.variable.id = 40;
+    item.variable.name_ar = "كبير";
+    item.variable.name_en = "Large";
+    item.variable.is_taxable = true;
+    item.variable.tax = 15;
+    VariablePriceDetail retail;
+    retail.key = "retail";
+    retail.is_default = true;
+    retail.price_with_out_any_tax = Num(base);
+    VariablePriceDetail vip;
+    vip.key = "vip";
+    vip.price_with_out_any_tax = Num(base / 2);
+    item.variable.price_details = {retail, vip};
+    item.price_type_key = key;
+    return item;
+}
+
+TEST(CashierCartItem, TotalsAreQuantityTimesTheUnitBreakdown) {
+    auto item = line(50, 2);
+    EXPECT_EQ(item.total(), 115);
+    EXPECT_EQ(item.tax(), 15);
+    EXPECT_EQ(item.totalWithoutTax(), 100);
+    EXPECT_EQ(item.tobaccoTax(), 0);
+    EXPECT_EQ(item.copyWith(3).total(), 172.5);
+    item.price_type_key.reset();
+    EXPECT_THROW(item.total(), std::logic_error);
+}
+
+TEST(CashierCartItem, Name) {
+    auto item = line(1, 1);
+    EXPECT_EQ(item.name(AppLocale::en), "Coffee");
+    item.product.isMultivariate = true;
+    EXPECT_EQ(item.name(AppLocale::en), "Coffee - Large");
+    EXPECT_EQ(item.name(AppLocale::ar), "قهوة - كبير");
+    test::LocaleScope en(AppLocale::en);
+    EXPECT_EQ(item.name(), "Coffee - Large");
+}
+
+struct DiscountCase {
+    DiscountType type;
+    double value;
+    double base;  // taxed at 15 %: a base of 50 gives a total of 57.5
+    double amount;
+    double after;
+};
+
+class CartDiscount : public ::testing::TestWithParam<DiscountCase> {};
+
+TEST_P(CartDiscount, AmountAndRest) {
+    const auto& c = GetParam();
+    CashierCartModel cart;
+    cart.items = {line(c.base, 1)};
+    cart.discount_type = c.type;
+    cart.discount_value = Num(c.value);
+    EXPECT_DOUBLE_EQ(cart.discountAmount(), c.amount);
+    EXPECT_DOUBLE_EQ(cart.totalAfterDiscount(), c.after);
+}
+
+const double kTotal100 = 100 / 1.15;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CartDiscount,
+    ::testing::Values(DiscountCase{DiscountType::amount, 150, kTotal100, 100, 0},
+                      DiscountCase{DiscountType::percentage, 150, kTotal100, 150, 0},
+                      DiscountCase{DiscountType::percentage, 10, 50, 5.75, 51.75},
+                      DiscountCase{DiscountType::amount, 0, kTotal100, 0, 100},
+                      DiscountCase{DiscountType::percentage, 0, kTotal100, 0, 100},
+                      DiscountCase{DiscountType::amount, -5, kTotal100, 0, 100}));
+
+TEST(CashierCartModel, CanMakeDiscount) {
+    CashierCartModel cart;
+    EXPECT_FALSE(cart.canMakeDiscount(Num(5)));
+    EXPECT_EQ(cart.getTotal(), 0);
+    EXPECT_EQ(cart.discountAmount(), 0);
+    cart.items = {line(kTotal100, 1)};
+    EXPECT_TRUE(cart.canMakeDiscount(Num(100)));
+    EXPECT_FALSE(cart.canMakeDiscount(Num(100.01)));
+    cart.discount_type = DiscountType::percentage;
+    EXPECT_TRUE(cart.canMakeDiscount(Num(100)));
+    EXPECT_FALSE(cart.canMakeDiscount(Num(100.01)));
+    for (auto type : {DiscountType::amount, DiscountType::percentage}) {
+        cart.discount_type = type;
+        EXPECT_FALSE(cart.canMakeDiscount(Num(0)));
+        EXPECT_FALSE(cart.canMakeDiscount(Num(-1)));
+    }
+}
+
+TEST(CashierCartModel, SumsItsLines) {
+    CashierCartModel cart;
+    cart.items = {line(50, 2), line(10, 3)};
+    EXPECT_DOUBLE_EQ(cart.getTotal(), 115 + 34.5);
+    EXPECT_DOUBLE_EQ(cart.getTax(), 15 + 4.5);
+    EXPECT_DOUBLE_EQ(cart.getTotalWithoutTax(), 130);
+    EXPECT_EQ(cart.getTobaccoTax(), 0);
+    EXPECT_EQ(cart.totalItemsCount(), 5);
+}
+
+TEST(CashierCartModel, NewCartDump) {
+    Clock::fix(QDateTime(QDate(2025, 3, 5), QTime(10, 0)));
+    EXPECT_EQ(
+        dumpJson(CashierCartModel().toJson()),
+        R"({"open_at":"2025-03-05T10:00:00.000","items":"[]","client":null,"employee":null,"order_type":null,"discount_type":"amount","discount_value":0})");
+}
+
+CashierCartModel fullCart() {
+    CashierCartModel cart;
+    cart.open_at = QDateTime(QDate(2025, 3, 5), QTime(10, 0, 1, 234));
+    cart.created_at = QDateTime(QDate(2025, 3, 5), QTime(10, 5));
+    cart.items = {line(50, 2), line(10, 1, "vip")};
+    cart.client = ClientModel{.id = 3, .name = "Co", .phone = "05"};
+    cart.employee = EmployeeModel{.id = 4, .name = "Ali", .password = "d1g3st"};
+    cart.order_type = OrderTypeModel{.id = 2, .name_ar = "سفري", .name_en = "Takeaway"};
+    cart.discount_type = DiscountType::percentage;
+    cart.discount_value = Num(12.5);
+    cart.selected_price_type_key = "retail";
+    cart.table_id = 7;
+    return cart;
+}
+
+TEST(CashierCartModel, WrittenAndReadBack) {
+    auto cart = fullCart();
+    Json map = cart.toJson();
+    EXPECT_EQ(map["open_at"], "2025-03-05T10:00:01.234");
+    EXPECT_EQ(map["created_at"], "2025-03-05T10:05:00.000");
+    EXPECT_TRUE(map["items"].is_string());
+    EXPECT_TRUE(map["client"].is_string());
+    EXPECT_EQ(map["employee"].get<std::string>().find("password"), std::string::npos);
+    auto back = CashierCartModel::fromJson(map, LocalSettingModel{});
+    EXPECT_EQ(back.open_at, cart.open_at);
+    EXPECT_EQ(back.created_at, std::nullopt);
+    EXPECT_EQ(back.client, cart.client);
+    EXPECT_EQ(back.order_type, cart.order_type);
+    EXPECT_EQ(back.employee->name, "Ali");
+    EXPECT_EQ(back.employee->password, "");
+    EXPECT_EQ(back.discount_type, DiscountType::percentage);
+    EXPECT_EQ(back.discount_value, Num(12.5));
+    EXPECT_EQ(back.selected_price_type_key, "retail");
+    EXPECT_EQ(back.table_id, 7);
+    ASSERT_EQ(back.items.size(), 2);
+    // The cart key wins over the key a line was stored with.
+    EXPECT_EQ(back.items[1].price_type_key, "retail");
+    back.items[1].price_type_key = "vip";
+    EXPECT_EQ(back.items, cart.items);
+}
+
+TEST(CashierCartModel, StrictReader) {
+    Json map = fullCart().toJson();
+    map["discount_type"] = "PERCENTAGE";
+    EXPECT_EQ(CashierCartModel::fromJson(map, {}).discount_type, DiscountType::amount);
+
+    Json badQuantity = map;
+    Json lines = j(map["items"].get<std::string>().c_str());
+    lines[0]["quantity"] = 2.0;
+    badQuantity["items"] = dumpJson(lines);
+    EXPECT_THROW(CashierCartModel::fromJson(badQuantity, {}), ModelTypeError);
+
+    for (const char* key : {"open_at", "items", "discount_type"}) {
+        Json missing = map;
+        missing.erase(key);
+        EXPECT_THROW(CashierCartModel::fromJson(missing, {}), ModelTypeError) << key;
+    }
+    Json badDate = map;
+    badDate["open_at"] = "yesterday";
+    EXPECT_THROW(CashierCartModel::fromJson(badDate, {}), ModelTypeError);
+    Json badClient = map;
+    badClient["client"] = "{";
+    EXPECT_THROW(CashierCartModel::fromJson(badClient, {}), Json::parse_error);
+}
+
+TEST(CashierCartModel, KeyAlignmentWithoutACartKey) {
+    CashierCartModel cart;
+    cart.items = {line(1, 1, std::nullopt), line(1, 1, "vip")};
+    Json map = cart.toJson();
+    EXPECT_FALSE(j(map["items"].get<std::string>().c_str())[0].contains("price_type_key"));
+
+    LocalSettingModel fixed;
+    fixed.selectedPriceTypeKey = "wholesale";
+    auto back = CashierCartModel::fromJson(map, fixed);
+    EXPECT_EQ(back.items[0].price_type_key, "wholesale");
+    EXPECT_EQ(back.items[1].price_type_key, "vip");
+
+    EXPECT_EQ(CashierCartModel::fromJson(map, {}).items[0].price_type_key, "default_price");
+}
+
+TEST(CashierCartModel, EffectivePriceTypeKey) {
+    LocalSettingModel settings;
+    CashierCartModel cart;
+    EXPECT_EQ(cart.effectivePriceTypeKey(settings), "default_price");
+    cart.selected_price_type_key = "vip";
+    EXPECT_EQ(cart.effectivePriceTypeKey(settings), "default_price");
+    settings.selectedPriceTypeKey = "retail";
+    EXPECT_EQ(cart.effectivePriceTypeKey(settings), "retail");
+    settings.priceMode = PriceMode::variable;
+    EXPECT_EQ(cart.effectivePriceTypeKey(settings), "vip");
+    cart.selected_price_type_key.reset();
+    EXPECT_EQ(cart.effectivePriceTypeKey(settings), "retail");
+}
+
+TEST(CashierCartModel, AssignItemLocalIds) {
+    CashierCartModel cart;
+    cart.items = {line(1, 1), line(1, 1), line(1, 1)};
+    cart.items[0].localId = 9;
+    cart.items[2].localId = 9;
+    cart.assignItemLocalIds();
+    EXPECT_EQ(cart.items[0].localId, 1);
+    EXPECT_EQ(cart.items[1].localId, 2);
+    EXPECT_EQ(cart.items[2].localId, 3);
+}
+
+// The carts file as outside tools see it: lines are a JSON text and no
+// password digest is in it.
+TEST(CashierCartModel, CartsFileSeenFromOutside) {
+    test::TempDir dir;
+    const QString path = dir.file("carts.json");
+    Json list = Json::array({fullCart().toJson(), CashierCartModel().toJson()});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(dumpJson(list)));
+    file.close();
+
+    QProcess jq;
+    jq.start("jq", {"-e", R"(.[0].items|fromjson|type=="array")", path});
+    ASSERT_TRUE(jq.waitForFinished());
+    EXPECT_EQ(jq.exitCode(), 0) << jq.readAllStandardError().toStdString();
+
+    QProcess grep;
+    grep.start("grep", {"-c", R"("password")", path});
+    ASSERT_TRUE(grep.waitForFinished());
+    EXPECT_EQ(grep.readAllStandardOutput().trimmed(), "0");
+}
+
+}  // namespace
