@@ -5,6 +5,7 @@
 #include "app/app_info.h"
 #include "app/app_settings.h"
 #include "app/data/api/dio_client.h"
+#include "app/data/database/app_database.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/service_registry.h"
 #include "app/services/api/data_support_api_service.h"
@@ -20,8 +21,8 @@ namespace {
 
 // The registrations in the order of the service table; each number is the
 // entry's place in it, so that later entries go in at their place.
-void registerServices(ServiceRegistry& r) {
-    // 1 Database: registered with the database handle.
+void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
+    r.registerSingleton<Database>([database] { return database; });                // 1
     r.registerSingleton<DioClient>([] { return std::make_shared<DioClient>(); });  // 2
     r.registerSingleton<MainApiService>(                                           // 3
         [&r] { return std::make_shared<MainApiService>(r.get<DioClient>()); });
@@ -54,10 +55,10 @@ QCoro::Task<> setupDependencies() {
     setAppInfo(readPackageInfo());
     // The database handle is awaited here, before anything is registered, so
     // that a failed open leaves the registry empty.
+    std::shared_ptr<Database> database = co_await AppDatabase::instance();
     ServiceRegistry& registry = getIt();
-    registerServices(registry);
+    registerServices(registry, std::move(database));
     registerPlatformLayers(registry);
     qCInfo(logFor(QStringLiteral("ServiceRegistry"))).noquote()
         << QStringLiteral("Setup Dependencies Successfully  🐣");
-    co_return;
 }

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "app/app_info.h"
+#include "app/dependencies.h"
+#include "app/service_registry.h"
 #include "db_test_support.h"
 
 using namespace dbtest;
@@ -93,4 +96,11 @@ TEST(Open, InstanceSharesOneOpenAndOneHandle) {
 
     BackupFile backup = test::await(AppDatabase::exportBackupFile());
     EXPECT_TRUE(QFileInfo::exists(backup.path()));
+
+    // Start-up registers the same handle for every data service.
+    getIt().reset();
+    test::await(setupDependencies());
+    EXPECT_EQ(getIt().get<Database>(), a);
+    getIt().reset();
+    setAppInfo(std::nullopt);
 }
