@@ -23,6 +23,8 @@
 #include "app/services/local/price_type_local_service.h"
 #include "app/services/local/product_local_service.h"
 #include "app/services/local/suppliers_local_service.h"
+#include "app/services/local/table_orders_local_service.h"
+#include "app/services/local/tables_local_service.h"
 #include "helper/logging.h"
 #include "platform/machine_id_source.h"
 #include "platform/secret_store.h"
@@ -70,7 +72,14 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     // 27 PurchaseInvoiceLocalService: comes with the document services.
     r.registerSingleton<SuppliersLocalService>(  // 28
         [&r] { return std::make_shared<SuppliersLocalService>(r.get<Database>()); });
-    // 29-33 document services, 34-35 tables, 36 LocalClientService,
+    // 29-33: document services, each with its own work.
+    r.registerSingleton<TablesLocalService>(  // 34
+        [&r] { return std::make_shared<TablesLocalService>(r.get<Database>()); });
+    r.registerSingleton<TableOrdersLocalService>([&r] {  // 35
+        return std::make_shared<TableOrdersLocalService>(r.get<Database>(),
+                                                         r.get<TablesLocalService>());
+    });
+    // 36 LocalClientService: comes with the local network.
     // 37 ConfigRepository,
     // 38 DataSupportRepository, 39-56 repositories, 57 AuthCubit: each with
     // its own work.

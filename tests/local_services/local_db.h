@@ -9,6 +9,7 @@
 
 #include "app/data/database/app_database.h"
 #include "app/data/database/database.h"
+#include "app/models/cashier_cart_model.h"
 #include "support/test_helpers.h"
 
 namespace localtest {
@@ -53,6 +54,30 @@ private:
     QStringList lines_;
     QtMessageHandler previous_ = nullptr;
 };
+
+// A line of `quantity` untaxed units at `price` under the "retail" type.
+inline CashierCartItem cartLine(qint64 productId, double price, qint64 quantity,
+                                const QString& nameEn = QStringLiteral("Coffee"),
+                                const QString& nameAr = QStringLiteral("قهوة")) {
+    CashierCartItem item;
+    item.productId = productId;
+    item.varId = productId * 10;
+    item.quantity = quantity;
+    item.product.id = productId;
+    item.product.nameAr = nameAr;
+    item.product.nameEn = nameEn;
+    item.variable.id = item.varId;
+    item.variable.product_id = productId;
+    item.variable.name_ar = QStringLiteral("كبير");
+    item.variable.name_en = QStringLiteral("Large");
+    VariablePriceDetail retail;
+    retail.key = QStringLiteral("retail");
+    retail.is_default = true;
+    retail.price_with_out_any_tax = Num(price);
+    item.variable.price_details = {retail};
+    item.price_type_key = QStringLiteral("retail");
+    return item;
+}
 
 // A fresh database file at the current schema in a folder of its own.
 class LocalDbTest : public ::testing::Test {

@@ -5,9 +5,17 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "app/data/database/database.h"
+
+// An operation asked of a record in a state that does not allow it ("Order
+// has no items"); the text is shown to the peer that asked.
+class StateError : public std::runtime_error {
+public:
+    explicit StateError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
 
 // A LIKE pattern that finds the text anywhere. "%" and "_" in the text stay
 // wildcards: the pickers have always searched that way.
