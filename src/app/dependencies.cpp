@@ -13,6 +13,7 @@
 #include "app/services/api/main_api_service.h"
 #include "app/services/api/product_api_service.h"
 #include "app/services/local/branches_local_service.h"
+#include "app/services/local/cart_local_service.h"
 #include "app/services/local/category_local_service.h"
 #include "app/services/local/client_local_service.h"
 #include "app/services/local/delegates_local_service.h"
@@ -46,7 +47,7 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         [&r] { return std::make_shared<EmployeeApiService>(r.get<DioClient>()); });
     r.registerSingleton<ProductApiService>(  // 7
         [&r] { return std::make_shared<ProductApiService>(r.get<DioClient>()); });
-    // 8 CartLocalService: comes with the carts file.
+    r.registerSingleton<CartLocalService>([] { return std::make_shared<CartLocalService>(); });  // 8
     r.registerSingleton<EmployeeLocalService>(  // 9
         [&r] { return std::make_shared<EmployeeLocalService>(r.get<Database>()); });
     r.registerSingleton<DelegatesLocalService>(  // 10

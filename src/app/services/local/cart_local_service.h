@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+
+#include "app/models/cashier_cart_model.h"
+#include "app/models/local_setting_model.h"
+
+// The open carts of the point of sale, kept in "carts.json" beside the
+// database so that they survive a restart. Reads and writes of the file run
+// one at a time, in call order, away from the UI thread.
+class CartLocalService {
+public:
+    // An empty folder means the folder of the database file.
+    explicit CartLocalService(QString folder = {});
+
+    // The carts of the file in file order; no file gives none. A file that
+    // cannot be read is logged, moved aside as "carts.json.bad" (or the next
+    // free ".bad.N") and gives none. The settings give the lines their
+    // price-type keys.
+    QCoro::Task<QList<CashierCartModel>> loadCarts(LocalSettingModel settings = {});
+    // Replaces the file with exactly these carts, as they are at the call.
+    // A failed write leaves the previous file whole and reaches the caller.
+    QCoro::Task<> saveCarts(QList<CashierCartModel> carts);
+    // The path of "carts.json".
+    QCoro::Task<QString> _getFile();
+
+private:
+    QString folder_;
+};
