@@ -19,6 +19,7 @@
 #include "app/services/local/delegates_local_service.h"
 #include "app/services/local/employee_local_service.h"
 #include "app/services/local/expense_type_local_service.h"
+#include "app/services/local/home_statistics_local_service.h"
 #include "app/services/local/order_type_local_service.h"
 #include "app/services/local/payment_method_local_service.h"
 #include "app/services/local/price_type_local_service.h"
@@ -54,7 +55,9 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         [&r] { return std::make_shared<DelegatesLocalService>(r.get<Database>()); });
     r.registerSingleton<ExpenseTypeLocalService>(  // 11
         [&r] { return std::make_shared<ExpenseTypeLocalService>(r.get<Database>()); });
-    // 12-18: each with its own work.
+    // 12-17: each with its own work.
+    r.registerSingleton<HomeStatisticsLocalService>(  // 18
+        [&r] { return std::make_shared<HomeStatisticsLocalService>(r.get<Database>()); });
     r.registerSingleton<BranchesLocalService>(  // 19
         [&r] { return std::make_shared<BranchesLocalService>(r.get<Database>()); });
     r.registerSingleton<CategoryLocalService>(  // 20

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "app/models/cashier_invoice_model.h"
+#include "app/models/sales_invoice_model.h"
+#include "app/services/local/home_statistics_local_service.h"
+#include "helper/app_locale.h"
+#include "local_db.h"
+
+using namespace localtest;
+
+namespace {
+
+QDateTime day(int d, int hour = 12, int minute = 0) {
+    return QDateTime(QDate(2026, 5, d), QTime(hour, minute));
+}
+
+SelectedPaymentMethod paid(const QString& key, double amount) {
+    SelectedPaymentMethod p;
+    p.model.id = 1;
+    p.model.key = key;
+    p.model.name_en = key;
+    p.amount = Num(amount);
+    return p;
+}
+
+SalesItemDto salesLine(qint64 productId, double price, double quantity, const QString& nameEn,
+                       double discountPercent = 0, double taxPercent = 0) {
+    SalesItemDto line;
+    line.product.id = productId;
+    line.product.nameEn = nameEn;
+    line.product.nameAr = "عربي " + nameEn;
+    line.variable.id = productId * 10;
+    line.variable.product_id = productId;
+    line.quantity = Num(quantity);
+    line.sellingPrice = Num(price);
+    line.discountPercentage = Num(discountPercent);
+    line.taxPercentage = Num(taxPercent);
+    return line;
+}
+
+class HomeStatistics : public LocalDbTest {
+protected:
+    void SetUp() override {
+        LocalDbTest::SetUp();
+        service = std::make_shared<HomeStatisticsLocalService>(db);
+    }
+    void TearDown() override { setCurrentAppLocale(savedLocale); }
+
+    void order(const QDateTime& at, QList<CashierCartItem> items,
+               QList<SelectedPaymentMethod> payments = {},
+               std::optional<DiscountType> discountType = std::nullopt, double discount = 0) {
+        CashierInvoiceModel o;
+        o.id = ++orders_;
+        o.openAt = at;
+        o.createdAt = at;
+        o.items = std::move(items);
+        o.paymentMethods = std::move(payments);
+        o.discountType = discountType;
+        if (discountType) o.discountValue = discount;
+        insert("cashier_invoices", o.toJson());
+    }
+    void sale(const QDateTime& at, QList<SalesItemDto> items) {
+        SalesInvoiceModel s;
+        s.creationDate = at;
+        s.dueDate = at;
+        s.items = std::move(items);
+        insert("sales_invoices", s.toJson());
+    }
+    QList<TopSellingProduct> top() {
+        return test::await(service->getTopSellingProducts(day(1), day(31)));
+    }
+
+    qint64 orders_ = 0;
+    AppLocale savedLocale = currentAppLocale();
+    std::shared_ptr<HomeStatisticsLocalService> service;
+};
+
+}  // namespace
+
+TEST_F(HomeStatistics, EmptyRangeGivesZerosAndFourSlices) {
+    order(day(3), {cartLine(1, 10, 1)}, {paid("cash", 10)});
+    const PeriodMetrics cashier = test::await(service->getCashierMetrics(day(10), day(20)));
+    EXPECT_EQ(cashier.count, 0);
+    EXPECT_EQ(cashier.total.toDouble(), 0);
+    const PeriodMetrics sales = test::await(service->getSalesMetrics(day(10), day(20)));
+    EXPECT_EQ(sales.count, 0);
+    EXPECT_EQ(sales.total.toDouble(), 0);
+
+    auto slices = test::await(service->getPaymentMethodsBreakdown(day(10), day(20)));
+    ASSERT_EQ(slices.size(), 4);
+    const QStringList keys{"cash", "card", "bank_transfer", "e_wallet"};
+    const QList<QRgb> colours{0xFF10B981, 0xFF3B82F6, 0xFFF97316, 0xFF8B5CF6};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(slices[i].methodKey, keys[i]);
+        EXPECT_EQ(slices[i].amount, 0);
+        EXPECT_EQ(slices[i].percent, 0);
+        EXPECT_EQ(slices[i].color.rgba(), colours[i]);
+    }
+    EXPECT_TRUE(test::await(service->getTopSellingProducts(day(10), day(20))).isEmpty());
+}
+
+TEST_F(HomeStatistics, CashierTotalIsAfterDiscountNeverBelowZero) {
+    order(day(5), {cartLine(1, 100, 2)}, {}, DiscountType::percentage, 10);  // 200 → 180
+    order(day(5), {cartLine(2, 30, 1)}, {}, DiscountType::amount, 50);       // 30 → 0
+    order(day(5), {cartLine(3, 15, 1)});                                     // 15
+    const PeriodMetrics m = test::await(service->getCashierMetrics(day(5), day(5)));
+    EXPECT_EQ(m.count, 3);
+    EXPECT_DOUBLE_EQ(m.total.toDouble(), 195);
+}
+
+TEST_F(HomeStatistics, RangeCoversWholeDaysAndDatesUndatedOrdersByOpening) {
+    order(day(9, 23, 59), {cartLine(1, 1, 1)});
+    order(day(10, 0, 0), {cartLine(1, 2, 1)});
+    order(day(20, 23, 59), {cartLine(1, 4, 1)});
+    order(day(21, 0, 0), {cartLine(1, 8, 1)});
+    // Opened in the range, never given a creation time.
+    order(day(12), {cartLine(1, 16, 1)});
+    exec("UPDATE cashier_invoices SET created_at = NULL WHERE id = 5");
+    // Created in the range although opened before it.
+    order(day(15), {cartLine(1, 32, 1)});
+    exec("UPDATE cashier_invoices SET open_at = '2026-04-01T10:00:00.000' WHERE id = 6");
+
+    const PeriodMetrics m = test::await(service->getCashierMetrics(day(10, 18), day(20, 6)));
+    EXPECT_EQ(m.count, 4);
+    EXPECT_DOUBLE_EQ(m.total.toDouble(), 2 + 4 + 16 + 32);
+
+    sale(day(9, 23, 59), {salesLine(1, 1, 1, "A")});
+    sale(day(20, 23, 59), {salesLine(1, 2, 1, "A")});
+    EXPECT_EQ(test::await(service->getSalesMetrics(day(10), day(20))).count, 1);
+}
+
+TEST_F(HomeStatistics, SalesTotalIsEachLineAfterDiscountWithTax) {
+    // 2 × 50 = 100, 10 % off = 90, 15 % tax = 103.5; and 3 × 10 = 30.
+    sale(day(5), {salesLine(1, 50, 2, "A", 10, 15), salesLine(2, 10, 3, "B")});
+    sale(day(6), {});
+    const PeriodMetrics m = test::await(service->getSalesMetrics(day(1), day(31)));
+    EXPECT_EQ(m.count, 2);
+    EXPECT_DOUBLE_EQ(m.total.toDouble(), 133.5);
+}
+
+TEST_F(HomeStatistics, PaymentsAreSplitOverFourKinds) {
+    order(day(5), {cartLine(1, 1, 1)}, {paid("cash", 1.5), paid("credit_card", 0.5)});
+    order(day(5), {cartLine(1, 1, 1)}, {paid("cash", 0.5), paid("voucher", 100)});
+    order(day(5), {cartLine(1, 1, 1)}, {paid("card", 0.5)});
+    auto slices = test::await(service->getPaymentMethodsBreakdown(day(1), day(31)));
+    ASSERT_EQ(slices.size(), 4);
+    EXPECT_EQ(slices[0].amount, 2);
+    EXPECT_EQ(slices[1].amount, 1);
+    EXPECT_DOUBLE_EQ(slices[0].percent, 66.7);
+    EXPECT_DOUBLE_EQ(slices[1].percent, 33.3);
+    EXPECT_EQ(slices[2].amount, 0);
+    EXPECT_EQ(slices[3].amount, 0);
+
+    order(day(5), {cartLine(1, 1, 1)}, {paid("digital_wallet", 1), paid("bank_transfer", 1)});
+    slices = test::await(service->getPaymentMethodsBreakdown(day(1), day(31)));
+    EXPECT_EQ(slices[2].amount, 1);
+    EXPECT_EQ(slices[3].amount, 1);
+    EXPECT_DOUBLE_EQ(slices[3].percent, 20);
+}
+
+TEST_F(HomeStatistics, BestSellersMergeCashierAndSalesLinesAndRankFive) {
+    // Products 1..7; 6 and 2 tie at 4 and 6 was met first.
+    order(day(2), {cartLine(6, 1, 4, "F"), cartLine(1, 1, 1, "A")});
+    order(day(3), {cartLine(2, 1, 4, "B"), cartLine(3, 1, 9, "C")});
+    sale(day(4), {salesLine(1, 1, 7, "A (sales name)"), salesLine(4, 1, 2, "D"),
+                  salesLine(5, 1, 1, "E"), salesLine(7, 1, 3, "G")});
+    setCurrentAppLocale(AppLocale::en);
+    const auto list = top();
+    ASSERT_EQ(list.size(), 5);
+    const QStringList names{"C", "A", "F", "B", "G"};
+    const QList<double> counts{9, 8, 4, 4, 3};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(list[i].name, names[i]);
+        EXPECT_EQ(list[i].soldCount.toDouble(), counts[i]);
+        EXPECT_EQ(list[i].rank, i + 1);
+    }
+    setCurrentAppLocale(AppLocale::ar);
+    EXPECT_EQ(top()[0].name, "قهوة");
+    EXPECT_EQ(top()[2].name, "قهوة");
+}
