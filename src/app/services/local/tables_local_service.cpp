@@ -16,6 +16,8 @@ QCoro::Task<QList<TablesModel>> TablesLocalService::getByBranchId(qint64 branchI
     return queryList<TablesModel>(db_, kByBranchSql, Params{branchId}, &TablesLocalService::_mapRow);
 }
 
+// Not TablesModel::fromJson: rows hold the flag as an integer, the LAN form
+// as a boolean.
 TablesModel TablesLocalService::_mapRow(const Json& row) {
     TablesModel t;
     t.id = Field::integer(row, "id");
