@@ -22,7 +22,9 @@ namespace {
 constexpr int kProducts = 100000;
 constexpr int kQueries = 200;
 
-QString barcodeOf(int id) { return QStringLiteral("62%1").arg(id, 11, 10, QLatin1Char('0')); }
+QString barcodeOf(int id) {
+    return QStringLiteral("62%1").arg(id, 11, 10, QLatin1Char('0'));
+}
 
 struct Catalogue {
     QTemporaryDir dir;
@@ -37,25 +39,27 @@ Catalogue& catalogue() {
             AppDatabase::openAt(made->dir.filePath(QStringLiteral("app_database.db"))));
         QCoro::waitFor(made->db->transaction([](Tx& tx) {
             for (int c = 1; c <= 40; ++c)
-                tx.execute(QStringLiteral("INSERT INTO categories (id, name_ar, name_en, sort) "
-                                          "VALUES (?, ?, ?, ?)"),
-                           {c, QStringLiteral("فئة %1").arg(c), QStringLiteral("Category %1").arg(c),
-                            c});
+                tx.execute(
+                    QStringLiteral("INSERT INTO categories (id, name_ar, name_en, sort) "
+                                   "VALUES (?, ?, ?, ?)"),
+                    {c, QStringLiteral("فئة %1").arg(c), QStringLiteral("Category %1").arg(c), c});
             const QString details = QStringLiteral(
                 "[{\"tenant_price_type_id\":1,\"price_with_out_any_tax\":12.5,"
                 "\"price_type\":{\"id\":1,\"key\":\"retail\",\"is_default\":1}},"
                 "{\"tenant_price_type_id\":2,\"price_with_out_any_tax\":11.0,"
                 "\"price_type\":{\"id\":2,\"key\":\"wholesale\",\"is_default\":0}}]");
             for (int i = 1; i <= kProducts; ++i) {
-                tx.execute(QStringLiteral("INSERT INTO products (id, name_ar, name_en, sku, barcode, "
-                                          "category_id, unit_measure_id) VALUES (?, ?, ?, ?, ?, ?, 1)"),
-                           {i, QStringLiteral("منتج رقم %1").arg(i),
-                            QStringLiteral("Product %1 500 ml").arg(i),
-                            QStringLiteral("SKU-%1").arg(i), barcodeOf(i), 1 + i % 40});
+                tx.execute(
+                    QStringLiteral("INSERT INTO products (id, name_ar, name_en, sku, barcode, "
+                                   "category_id, unit_measure_id) VALUES (?, ?, ?, ?, ?, ?, 1)"),
+                    {i, QStringLiteral("منتج رقم %1").arg(i),
+                     QStringLiteral("Product %1 500 ml").arg(i), QStringLiteral("SKU-%1").arg(i),
+                     barcodeOf(i), 1 + i % 40});
                 for (int branch = 1; branch <= 2; ++branch)
-                    tx.execute(QStringLiteral("INSERT INTO product_variables (product_id, branch_id, "
-                                              "name_ar, name_en, price_details) VALUES (?, ?, ?, ?, ?)"),
-                               {i, branch, QStringLiteral("حجم"), QStringLiteral("Size"), details});
+                    tx.execute(
+                        QStringLiteral("INSERT INTO product_variables (product_id, branch_id, "
+                                       "name_ar, name_en, price_details) VALUES (?, ?, ?, ?, ?)"),
+                        {i, branch, QStringLiteral("حجم"), QStringLiteral("Size"), details});
             }
         }));
         made->service = std::make_shared<ProductLocalService>(made->db);
@@ -96,7 +100,8 @@ void BM_PointOfSaleNameSearch(benchmark::State& state) {
     measure(state, [&](int i) {
         const QString text = i % 2 ? QStringLiteral("Product %1").arg(1 + (i * 131) % 9999)
                                    : QStringLiteral("رقم %1").arg(1 + (i * 37) % 999);
-        benchmark::DoNotOptimize(QCoro::waitFor(service->getProductsByCategoryId(-1, text, 1, 1, 50)));
+        benchmark::DoNotOptimize(
+            QCoro::waitFor(service->getProductsByCategoryId(-1, text, 1, 1, 50)));
     });
 }
 

@@ -48,14 +48,15 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         [&r] { return std::make_shared<EmployeeApiService>(r.get<DioClient>()); });
     r.registerSingleton<ProductApiService>(  // 7
         [&r] { return std::make_shared<ProductApiService>(r.get<DioClient>()); });
-    r.registerSingleton<CartLocalService>([] { return std::make_shared<CartLocalService>(); });  // 8
+    r.registerSingleton<CartLocalService>(  // 8
+        [] { return std::make_shared<CartLocalService>(); });
     r.registerSingleton<EmployeeLocalService>(  // 9
         [&r] { return std::make_shared<EmployeeLocalService>(r.get<Database>()); });
     r.registerSingleton<DelegatesLocalService>(  // 10
         [&r] { return std::make_shared<DelegatesLocalService>(r.get<Database>()); });
     r.registerSingleton<ExpenseTypeLocalService>(  // 11
         [&r] { return std::make_shared<ExpenseTypeLocalService>(r.get<Database>()); });
-    // 12-17: each with its own work.
+    // 12-17: document services, each with its own work.
     r.registerSingleton<HomeStatisticsLocalService>(  // 18
         [&r] { return std::make_shared<HomeStatisticsLocalService>(r.get<Database>()); });
     r.registerSingleton<BranchesLocalService>(  // 19
@@ -84,9 +85,8 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
                                                          r.get<TablesLocalService>());
     });
     // 36 LocalClientService: comes with the local network.
-    // 37 ConfigRepository,
-    // 38 DataSupportRepository, 39-56 repositories, 57 AuthCubit: each with
-    // its own work.
+    // 37 ConfigRepository, 38 DataSupportRepository, 39-56 repositories,
+    // 57 AuthCubit: each with its own work.
     r.registerFactory<MainDesktopCubit>([] { return std::make_shared<MainDesktopCubit>(); });  // 58
     // 59- controllers: each with its own work.
 }

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
-
-#include <sys/resource.h>
-
 #include <csignal>
 
 #include "app/services/local/cart_local_service.h"
@@ -187,8 +185,8 @@ TEST_F(CartFile, FailedSaveReachesTheCallerAndKeepsTheOldFile) {
     if (probe.open(QIODevice::WriteOnly)) {
         probe.close();
         probe.remove();
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         GTEST_SKIP() << "folder permissions are not enforced for this user";
     }
     EXPECT_THROW(test::await(service.saveCarts({})), std::runtime_error);

@@ -15,12 +15,14 @@ protected:
     void SetUp() override {
         LocalDbTest::SetUp();
         // Employee 2's name is employee 1's e-mail.
-        exec("INSERT INTO employees (id, name, email, password, job_employee_id) VALUES "
-             "(1, 'Ahmed', 'ahmed@shop', ?, 3), (2, 'ahmed@shop', 'other@shop', ?, 3), "
-             "(3, 'سالم', 'salem@shop', ?, 4)",
-             {kDigestA, kDigestB, kDigestA});
-        exec("INSERT INTO job_employees (id, name_ar, name_en, active_all) VALUES "
-             "(3, 'كاشير', 'Cashier', 1)");
+        exec(
+            "INSERT INTO employees (id, name, email, password, job_employee_id) VALUES "
+            "(1, 'Ahmed', 'ahmed@shop', ?, 3), (2, 'ahmed@shop', 'other@shop', ?, 3), "
+            "(3, 'سالم', 'salem@shop', ?, 4)",
+            {kDigestA, kDigestB, kDigestA});
+        exec(
+            "INSERT INTO job_employees (id, name_ar, name_en, active_all) VALUES "
+            "(3, 'كاشير', 'Cashier', 1)");
         service = std::make_shared<EmployeeLocalService>(db);
     }
     std::shared_ptr<EmployeeLocalService> service;
@@ -76,9 +78,10 @@ TEST_F(Employees, LooksUpByIdAndJob) {
 
 TEST_F(Employees, SearchFoldsAsciiCaseAndKeepsWildcards) {
     for (int i = 10; i < 25; ++i)
-        exec("INSERT INTO employees (id, name, email, password, job_employee_id) "
-             "VALUES (?, ?, ?, 'x', 1)",
-             {i, QString("filler %1").arg(i), QString("f%1@shop").arg(i)});
+        exec(
+            "INSERT INTO employees (id, name, email, password, job_employee_id) "
+            "VALUES (?, ?, ?, 'x', 1)",
+            {i, QString("filler %1").arg(i), QString("f%1@shop").arg(i)});
     EXPECT_EQ(test::await(service->getEmployees()).size(), 10);
     EXPECT_EQ(test::await(service->getEmployees("")).size(), 10);
 

@@ -30,11 +30,13 @@ using MasterData = LocalDbTest;
 }  // namespace
 
 TEST_F(MasterData, PaymentMethodsOfABranchAreTheActiveLinkedOnes) {
-    exec("INSERT INTO payment_methods (id, name_ar, name_en, key, is_active) VALUES "
-         "(1, 'نقد', 'Cash', 'cash', 1), (2, 'شبكة', 'Card', 'card', 0), "
-         "(3, 'تحويل', 'Transfer', 'bank_transfer', 1)");
-    exec("INSERT INTO payment_methods_branches (payment_method_id, branch_id) VALUES "
-         "(1, 1), (2, 1), (3, 2)");
+    exec(
+        "INSERT INTO payment_methods (id, name_ar, name_en, key, is_active) VALUES "
+        "(1, 'نقد', 'Cash', 'cash', 1), (2, 'شبكة', 'Card', 'card', 0), "
+        "(3, 'تحويل', 'Transfer', 'bank_transfer', 1)");
+    exec(
+        "INSERT INTO payment_methods_branches (payment_method_id, branch_id) VALUES "
+        "(1, 1), (2, 1), (3, 2)");
     PaymentMethodLocalService service(db);
     EXPECT_EQ(sortedIds(test::await(service.getActivePaymentMethodsByBranch(1))),
               (QList<qint64>{1}));
@@ -45,11 +47,13 @@ TEST_F(MasterData, PaymentMethodsOfABranchAreTheActiveLinkedOnes) {
 
 TEST_F(MasterData, DefaultPriceTypeIsOneOfTheMarkedOnes) {
     PriceTypeLocalService service(db);
-    exec("INSERT INTO tenant_price_types (id, name_ar, name_en, key, is_default) VALUES "
-         "(1, 'قطاعي', 'Retail', 'retail', 0)");
+    exec(
+        "INSERT INTO tenant_price_types (id, name_ar, name_en, key, is_default) VALUES "
+        "(1, 'قطاعي', 'Retail', 'retail', 0)");
     EXPECT_FALSE(test::await(service.getDefault()));
-    exec("INSERT INTO tenant_price_types (id, name_ar, name_en, key, is_default) VALUES "
-         "(2, 'جملة', 'Wholesale', 'wholesale', 1), (3, 'خاص', 'Special', 'special', 1)");
+    exec(
+        "INSERT INTO tenant_price_types (id, name_ar, name_en, key, is_default) VALUES "
+        "(2, 'جملة', 'Wholesale', 'wholesale', 1), (3, 'خاص', 'Special', 'special', 1)");
     auto def = test::await(service.getDefault());
     ASSERT_TRUE(def);
     EXPECT_TRUE(def->id == 2 || def->id == 3);
@@ -59,20 +63,21 @@ TEST_F(MasterData, DefaultPriceTypeIsOneOfTheMarkedOnes) {
 
 TEST_F(MasterData, BranchLinkedTwiceComesTwice) {
     exec("INSERT INTO branches (id, name) VALUES (1, 'Main'), (2, 'North'), (3, 'South')");
-    exec("INSERT INTO branch_employees (branch_id, employee_id) VALUES (1, 7), (1, 7), (2, 7), "
-         "(3, 8)");
+    exec(
+        "INSERT INTO branch_employees (branch_id, employee_id) VALUES (1, 7), (1, 7), (2, 7), "
+        "(3, 8)");
     BranchesLocalService service(db);
-    EXPECT_EQ(sortedIds(test::await(service.getBranchesForEmployee(7))),
-              (QList<qint64>{1, 1, 2}));
+    EXPECT_EQ(sortedIds(test::await(service.getBranchesForEmployee(7))), (QList<qint64>{1, 1, 2}));
     EXPECT_TRUE(test::await(service.getBranchesForEmployee(9)).isEmpty());
 }
 
 TEST_F(MasterData, SuppliersSearchEveryTextColumnAtMostTen) {
     for (int i = 1; i <= 12; ++i)
-        exec("INSERT INTO suppliers (id, name, phone, address, tax_number, commercial_number) "
-             "VALUES (?, ?, ?, ?, ?, ?)",
-             {i, QString("Supplier %1").arg(i), QString("05%1").arg(i, 8, 10, QChar('0')),
-              i == 5 ? "Riyadh" : "Jeddah", i == 6 ? "TX-777" : "", i == 7 ? "CR-42" : ""});
+        exec(
+            "INSERT INTO suppliers (id, name, phone, address, tax_number, commercial_number) "
+            "VALUES (?, ?, ?, ?, ?, ?)",
+            {i, QString("Supplier %1").arg(i), QString("05%1").arg(i, 8, 10, QChar('0')),
+             i == 5 ? "Riyadh" : "Jeddah", i == 6 ? "TX-777" : "", i == 7 ? "CR-42" : ""});
     SuppliersLocalService service(db);
     EXPECT_EQ(test::await(service.searchSuppliers("")).size(), 10);
     EXPECT_EQ(sortedIds(test::await(service.searchSuppliers("riyadh"))), (QList<qint64>{5}));
@@ -100,18 +105,19 @@ TEST_F(MasterData, DelegatesSearchNameAndPhone) {
 }
 
 TEST_F(MasterData, OrderTypesOfABranchAreActiveLinkedAndMatchEitherName) {
-    exec("INSERT INTO order_types (id, name_ar, name_en, is_active) VALUES "
-         "(1, 'سفري', 'Take away', 1), (2, 'محلي', 'Dine in', 1), "
-         "(3, 'سفري قديم', 'Old take away', 0), (4, 'توصيل take', 'Delivery', 1), "
-         "(5, 'سفري 2', 'Take out', 1)");
-    exec("INSERT INTO order_type_branches (order_type_id, branch_id) VALUES "
-         "(1, 1), (2, 1), (3, 1), (4, 1), (5, 2)");
+    exec(
+        "INSERT INTO order_types (id, name_ar, name_en, is_active) VALUES "
+        "(1, 'سفري', 'Take away', 1), (2, 'محلي', 'Dine in', 1), "
+        "(3, 'سفري قديم', 'Old take away', 0), (4, 'توصيل take', 'Delivery', 1), "
+        "(5, 'سفري 2', 'Take out', 1)");
+    exec(
+        "INSERT INTO order_type_branches (order_type_id, branch_id) VALUES "
+        "(1, 1), (2, 1), (3, 1), (4, 1), (5, 2)");
     OrderTypeLocalService service(db);
     EXPECT_EQ(sortedIds(test::await(service.getOrderTypesByBranch(1, "take"))),
               (QList<qint64>{1, 4}));
     EXPECT_EQ(sortedIds(test::await(service.getOrderTypesByBranch(1))), (QList<qint64>{1, 2, 4}));
-    EXPECT_EQ(sortedIds(test::await(service.getOrderTypesByBranch(1, "سفري"))),
-              (QList<qint64>{1}));
+    EXPECT_EQ(sortedIds(test::await(service.getOrderTypesByBranch(1, "سفري"))), (QList<qint64>{1}));
     for (int i = 10; i < 25; ++i) {
         exec("INSERT INTO order_types (id, name_ar, name_en, is_active) VALUES (?, 'x', 'take', 1)",
              {i});
@@ -121,8 +127,9 @@ TEST_F(MasterData, OrderTypesOfABranchAreActiveLinkedAndMatchEitherName) {
 }
 
 TEST_F(MasterData, ActiveExpenseTypesBySort) {
-    exec("INSERT INTO expense_types (id, name_ar, name_en, is_active, sort) VALUES "
-         "(1, 'كهرباء', 'Power', 1, 3), (2, 'ماء', 'Water', 0, 1), (3, 'إيجار', 'Rent', 1, 2)");
+    exec(
+        "INSERT INTO expense_types (id, name_ar, name_en, is_active, sort) VALUES "
+        "(1, 'كهرباء', 'Power', 1, 3), (2, 'ماء', 'Water', 0, 1), (3, 'إيجار', 'Rent', 1, 2)");
     ExpenseTypeLocalService service(db);
     auto types = test::await(service.getActiveExpenseTypes());
     ASSERT_EQ(types.size(), 2);
@@ -131,13 +138,16 @@ TEST_F(MasterData, ActiveExpenseTypesBySort) {
 }
 
 TEST_F(MasterData, CategoryCountsOnlyProductsWithVariablesInTheBranch) {
-    exec("INSERT INTO categories (id, name_ar, name_en, sort) VALUES "
-         "(1, 'مشروبات', 'Drinks', 3), (2, 'حلويات', 'Sweets', 1), (3, 'فارغ', 'Empty', 2)");
-    exec("INSERT INTO products (id, name_ar, name_en, barcode, category_id, unit_measure_id) "
-         "VALUES (1, 'ا', 'a', '1', 1, 1), (2, 'ب', 'b', '2', 1, 1), (3, 'ج', 'c', '3', 2, 1)");
+    exec(
+        "INSERT INTO categories (id, name_ar, name_en, sort) VALUES "
+        "(1, 'مشروبات', 'Drinks', 3), (2, 'حلويات', 'Sweets', 1), (3, 'فارغ', 'Empty', 2)");
+    exec(
+        "INSERT INTO products (id, name_ar, name_en, barcode, category_id, unit_measure_id) "
+        "VALUES (1, 'ا', 'a', '1', 1, 1), (2, 'ب', 'b', '2', 1, 1), (3, 'ج', 'c', '3', 2, 1)");
     // Product 1 has two variables in branch 1; the sweets only in branch 2.
-    exec("INSERT INTO product_variables (id, product_id, branch_id, name_ar, name_en) VALUES "
-         "(1, 1, 1, 'x', 'x'), (2, 1, 1, 'y', 'y'), (3, 2, 1, 'x', 'x'), (4, 3, 2, 'x', 'x')");
+    exec(
+        "INSERT INTO product_variables (id, product_id, branch_id, name_ar, name_en) VALUES "
+        "(1, 1, 1, 'x', 'x'), (2, 1, 1, 'y', 'y'), (3, 2, 1, 'x', 'x'), (4, 3, 2, 'x', 'x')");
     CategoryLocalService service(db);
 
     auto counted = test::await(service.getCategoriesWithProductCount(1));
@@ -199,9 +209,10 @@ TEST_F(Customers, AddingAStoredPhoneFailsAndIsLogged) {
     test::await(service->addCustomer(client(-1, "First", "0500")));
     LogCapture log;
     EXPECT_THROW(test::await(service->addCustomer(client(-1, "Second", "0500"))), DatabaseError);
-    EXPECT_EQ(log.countStarting(
-                  "ClientLocalService: Error adding customer: UNIQUE constraint failed: clients.phone"),
-              1);
+    EXPECT_EQ(
+        log.countStarting(
+            "ClientLocalService: Error adding customer: UNIQUE constraint failed: clients.phone"),
+        1);
     EXPECT_EQ(namesByPhone(), (QStringList{"First/0500"}));
 }
 
@@ -234,8 +245,8 @@ TEST_F(Customers, DownloadedClientsWithoutPhoneAreNamedById) {
     test::await(service->addCustomer(client(11, "Has phone", "0700")));
 
     ClientModel edited = client(11, "Renamed", std::nullopt);
-    test::await(service->updateCustomer(ClientRowKey::of(client(11, "No phone A", std::nullopt)),
-                                        edited));
+    test::await(
+        service->updateCustomer(ClientRowKey::of(client(11, "No phone A", std::nullopt)), edited));
     EXPECT_EQ(namesByPhone(), (QStringList{"Renamed/-", "No phone B/-", "Has phone/0700"}));
     test::await(service->deleteCustomer(ClientRowKey{std::nullopt, 12}));
     EXPECT_EQ(namesByPhone(), (QStringList{"Renamed/-", "Has phone/0700"}));

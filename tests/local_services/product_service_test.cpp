@@ -13,8 +13,9 @@ class Products : public LocalDbTest {
 protected:
     void SetUp() override {
         LocalDbTest::SetUp();
-        exec("INSERT INTO categories (id, name_ar, name_en, sort) VALUES "
-             "(1, 'مشروبات', 'Drinks', 2), (2, 'حلويات', 'Sweets', 1)");
+        exec(
+            "INSERT INTO categories (id, name_ar, name_en, sort) VALUES "
+            "(1, 'مشروبات', 'Drinks', 2), (2, 'حلويات', 'Sweets', 1)");
         exec("INSERT INTO unit_measures (id, name_ar, name_en) VALUES (1, 'حبة', 'Piece')");
         service = std::make_shared<ProductLocalService>(db);
     }

@@ -13,9 +13,10 @@ class TableOrders : public LocalDbTest {
 protected:
     void SetUp() override {
         LocalDbTest::SetUp();
-        exec("INSERT INTO tables (id, name_ar, name_en, branch_id, is_active, capacity) VALUES "
-             "(4, 'طاولة ب', 'Table B', 1, 1, 4), (5, 'طاولة أ', 'Table A', 1, 1, NULL), "
-             "(6, 'طاولة ج', 'Table C', 1, 0, 2), (7, 'طاولة د', 'Table D', 2, 1, 6)");
+        exec(
+            "INSERT INTO tables (id, name_ar, name_en, branch_id, is_active, capacity) VALUES "
+            "(4, 'طاولة ب', 'Table B', 1, 1, 4), (5, 'طاولة أ', 'Table A', 1, 1, NULL), "
+            "(6, 'طاولة ج', 'Table C', 1, 0, 2), (7, 'طاولة د', 'Table D', 2, 1, 6)");
         tables = std::make_shared<TablesLocalService>(db);
         service = std::make_shared<TableOrdersLocalService>(db, tables);
         at(8, 0);
@@ -59,8 +60,8 @@ TEST_F(TableOrders, TablesOfABranchAreActiveByArabicName) {
 }
 
 TEST_F(TableOrders, MapRowReadsMissingFlagAsActiveAndOnlyOneAsTrue) {
-    Json row{{"id", 1}, {"name_ar", "أ"}, {"name_en", "A"}, {"branch_id", 2},
-             {"is_active", nullptr}, {"capacity", nullptr}};
+    Json row{{"id", 1},        {"name_ar", "أ"},       {"name_en", "A"},
+             {"branch_id", 2}, {"is_active", nullptr}, {"capacity", nullptr}};
     EXPECT_TRUE(TablesLocalService::_mapRow(row).is_active);
     EXPECT_EQ(TablesLocalService::_mapRow(row).capacity, 0);
     row["is_active"] = 2;
@@ -102,7 +103,8 @@ TEST_F(TableOrders, StatusRulesAndTheirErrors) {
     draft(4, {});
     expectStateError([&] { test::await(service->sendToKitchen(4)); }, "Order has no items");
     EXPECT_EQ(test::await(service->getActiveByTableId(4))->status, TableOrderStatus::open);
-    expectStateError([&] { test::await(service->sendToKitchen(5)); }, "No active order for table 5");
+    expectStateError([&] { test::await(service->sendToKitchen(5)); },
+                     "No active order for table 5");
     expectStateError([&] { test::await(service->markPaid(5)); }, "No active order for table 5");
     expectStateError([&] { test::await(service->updateStatus(99, TableOrderStatus::ready)); },
                      "Order 99 not found");
@@ -158,7 +160,7 @@ TEST_F(TableOrders, KitchenListHoldsTheBranchsKitchenOrdersOldestChangeFirst) {
     const auto b = draft(5, {cartLine(1, 1, 1)});
     const auto c = draft(6, {cartLine(1, 1, 1)});
     const auto d = draft(7, {cartLine(1, 1, 1)}, 3, 11, 2);  // other branch
-    draft(8, {cartLine(1, 1, 1)});                            // stays open
+    draft(8, {cartLine(1, 1, 1)});                           // stays open
     const auto e = draft(9, {cartLine(1, 1, 1)});
     at(9, 0);
     test::await(service->sendToKitchen(5));
@@ -179,10 +181,16 @@ TEST_F(TableOrders, KitchenListHoldsTheBranchsKitchenOrdersOldestChangeFirst) {
 }
 
 TEST_F(TableOrders, OverlappingDraftsForOneTableLeaveOneOpenOrder) {
-    auto first = service->upsertDraft({.branchId = 1, .items = {cartLine(1, 1, 1)},
-                                       .sessionId = 11, .tableId = 4, .waiterEmployeeId = 3});
-    auto second = service->upsertDraft({.branchId = 1, .items = {cartLine(1, 1, 2)},
-                                        .sessionId = 11, .tableId = 4, .waiterEmployeeId = 8});
+    auto first = service->upsertDraft({.branchId = 1,
+                                       .items = {cartLine(1, 1, 1)},
+                                       .sessionId = 11,
+                                       .tableId = 4,
+                                       .waiterEmployeeId = 3});
+    auto second = service->upsertDraft({.branchId = 1,
+                                        .items = {cartLine(1, 1, 2)},
+                                        .sessionId = 11,
+                                        .tableId = 4,
+                                        .waiterEmployeeId = 8});
     const TableOrderModel a = test::await(std::move(first));
     const TableOrderModel b = test::await(std::move(second));
     EXPECT_EQ(a.id, b.id);

@@ -37,17 +37,18 @@ QCoro::Task<std::invoke_result_t<F&>> onFileQueue(F job) {
     using T = std::invoke_result_t<F&>;
     auto error = std::make_shared<std::exception_ptr>();
     auto result = std::make_shared<std::optional<std::conditional_t<std::is_void_v<T>, bool, T>>>();
-    QFuture<void> done = QtConcurrent::run(&fileQueue(), [job = std::move(job), error, result]() mutable {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                job();
-            } else {
-                result->emplace(job());
+    QFuture<void> done =
+        QtConcurrent::run(&fileQueue(), [job = std::move(job), error, result]() mutable {
+            try {
+                if constexpr (std::is_void_v<T>) {
+                    job();
+                } else {
+                    result->emplace(job());
+                }
+            } catch (...) {
+                *error = std::current_exception();
             }
-        } catch (...) {
-            *error = std::current_exception();
-        }
-    });
+        });
     co_await done;
     if (*error) std::rethrow_exception(*error);
     if constexpr (!std::is_void_v<T>) co_return std::move(**result);
@@ -66,8 +67,7 @@ QString freeBadName(const QString& path) {
 
 QList<CashierCartModel> readCarts(const QString& path, const LocalSettingModel& settings) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
     const Json list = parseJson(QString::fromUtf8(file.readAll()));
     if (!list.is_array()) throw ModelTypeError("the open carts are not a list");
     QList<CashierCartModel> carts;
@@ -122,8 +122,7 @@ QCoro::Task<> CartLocalService::saveCarts(QList<CashierCartModel> carts) {
     // mid-write leaves the previous carts rather than a cut file.
     auto job = [path, bytes] {
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
-            !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             throw std::runtime_error(
                 QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
     };

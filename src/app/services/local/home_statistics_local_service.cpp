@@ -83,8 +83,8 @@ public:
         const bool arabic = isArabic();
         QList<TopSellingProduct> out;
         for (qsizetype i = 0; i < std::min(count, tallies_.size()); ++i)
-            out.append({arabic ? tallies_[i].nameAr : tallies_[i].nameEn, tallies_[i].soldCount,
-                        i + 1});
+            out.append(
+                {arabic ? tallies_[i].nameAr : tallies_[i].nameEn, tallies_[i].soldCount, i + 1});
         return out;
     }
 
@@ -99,7 +99,7 @@ HomeStatisticsLocalService::HomeStatisticsLocalService(std::shared_ptr<Database>
     : db_(std::move(database)) {}
 
 QCoro::Task<PeriodMetrics> HomeStatisticsLocalService::getCashierMetrics(QDateTime from,
-                                                                        QDateTime to) {
+                                                                         QDateTime to) {
     const QList<CashierInvoiceModel> orders = co_await ordersIn(db_, from, to);
     double total = 0;
     for (const CashierInvoiceModel& order : orders) {
@@ -110,7 +110,7 @@ QCoro::Task<PeriodMetrics> HomeStatisticsLocalService::getCashierMetrics(QDateTi
 }
 
 QCoro::Task<PeriodMetrics> HomeStatisticsLocalService::getSalesMetrics(QDateTime from,
-                                                                      QDateTime to) {
+                                                                       QDateTime to) {
     const QList<SalesInvoiceModel> invoices = co_await salesIn(db_, from, to);
     Num total(0);
     for (const SalesInvoiceModel& invoice : invoices)

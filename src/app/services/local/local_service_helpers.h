@@ -54,8 +54,8 @@ QCoro::Task<QList<T>> queryList(std::shared_ptr<Database> db, QString sql, Param
 
 // The first row of one statement as a record, or none.
 template <typename T, typename Read>
-QCoro::Task<std::optional<T>> queryFirst(std::shared_ptr<Database> db, QString sql,
-                                         Params params, Read read) {
+QCoro::Task<std::optional<T>> queryFirst(std::shared_ptr<Database> db, QString sql, Params params,
+                                         Read read) {
     const Rows rows = co_await db->query(std::move(sql), std::move(params));
     co_return readFirstRow<T>(rows, read);
 }

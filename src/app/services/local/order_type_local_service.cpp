@@ -15,7 +15,7 @@ OrderTypeLocalService::OrderTypeLocalService(std::shared_ptr<Database> database)
     : db_(std::move(database)) {}
 
 QCoro::Task<QList<OrderTypeModel>> OrderTypeLocalService::getOrderTypesByBranch(qint64 branchId,
-                                                                               QString search) {
+                                                                                QString search) {
     QString sql = kByBranchSql;
     Params params{branchId};
     if (!search.isEmpty()) {

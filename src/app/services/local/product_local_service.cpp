@@ -27,14 +27,16 @@ const QString kVarsBranchCondition = QStringLiteral(" AND pv.branch_id = ?");
 
 const QString kProductByIdSql = QStringLiteral("SELECT * FROM products WHERE id = ?");
 
-const QString kListCondition = QStringLiteral(
-    "(p.name_ar LIKE ? OR p.name_en LIKE ? OR p.sku LIKE ? OR p.barcode LIKE ?)");
-const QString kListSql = QStringLiteral(
-    "SELECT p.*, c.name_ar AS category_name_ar, c.name_en AS category_name_en, "
-    "u.name_ar AS unit_name_ar, u.name_en AS unit_name_en FROM products p "
-    "LEFT JOIN categories c ON c.id = p.category_id "
-    "LEFT JOIN unit_measures u ON u.id = p.unit_measure_id "
-    "WHERE %1 ORDER BY p.id DESC LIMIT ? OFFSET ?").arg(kListCondition);
+const QString kListCondition =
+    QStringLiteral("(p.name_ar LIKE ? OR p.name_en LIKE ? OR p.sku LIKE ? OR p.barcode LIKE ?)");
+const QString kListSql =
+    QStringLiteral(
+        "SELECT p.*, c.name_ar AS category_name_ar, c.name_en AS category_name_en, "
+        "u.name_ar AS unit_name_ar, u.name_en AS unit_name_en FROM products p "
+        "LEFT JOIN categories c ON c.id = p.category_id "
+        "LEFT JOIN unit_measures u ON u.id = p.unit_measure_id "
+        "WHERE %1 ORDER BY p.id DESC LIMIT ? OFFSET ?")
+        .arg(kListCondition);
 const QString kCountSql =
     QStringLiteral("SELECT COUNT(*) AS count FROM products p WHERE %1").arg(kListCondition);
 

@@ -120,8 +120,8 @@ QCoro::Task<TableOrderModel> TableOrdersLocalService::sendToKitchen(qint64 table
 QCoro::Task<QList<TableOrderModel>> TableOrdersLocalService::getKitchenOrdersByBranch(
     qint64 branchId) {
     Params params{branchId};
-    for (auto s : {TableOrderStatus::sentToKitchen, TableOrderStatus::preparing,
-                   TableOrderStatus::ready})
+    for (auto s :
+         {TableOrderStatus::sentToKitchen, TableOrderStatus::preparing, TableOrderStatus::ready})
         params.push_back(TableOrderStatus(s).value());
     co_return co_await queryList<TableOrderModel>(db_, kKitchenSql, std::move(params),
                                                   TableOrderModel::fromDb);

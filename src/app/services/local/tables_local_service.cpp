@@ -13,7 +13,8 @@ TablesLocalService::TablesLocalService(std::shared_ptr<Database> database)
     : db_(std::move(database)) {}
 
 QCoro::Task<QList<TablesModel>> TablesLocalService::getByBranchId(qint64 branchId) {
-    return queryList<TablesModel>(db_, kByBranchSql, Params{branchId}, &TablesLocalService::_mapRow);
+    return queryList<TablesModel>(db_, kByBranchSql, Params{branchId},
+                                  &TablesLocalService::_mapRow);
 }
 
 // Not TablesModel::fromJson: rows hold the flag as an integer, the LAN form
