@@ -7,6 +7,8 @@
 #include "app/data/api/dio_client.h"
 #include "app/data/database/app_database.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/repository/config_repository.h"
+#include "app/repository/data_support_repository.h"
 #include "app/service_registry.h"
 #include "app/services/api/data_support_api_service.h"
 #include "app/services/api/employee_api_service.h"
@@ -33,9 +35,17 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         [&r] { return std::make_shared<EmployeeApiService>(r.get<DioClient>()); });
     r.registerSingleton<ProductApiService>(  // 7
         [&r] { return std::make_shared<ProductApiService>(r.get<DioClient>()); });
-    // 8-36 local data services, 37 ConfigRepository,
-    // 38 DataSupportRepository, 39-56 repositories, 57 AuthCubit: each with
-    // its own work.
+    // 8-36 local data services: each with its own work.
+    r.registerSingleton<ConfigRepository>([&r] {  // 37
+        return std::make_shared<ConfigRepository>(r.get<Database>(), r.get<SecretStore>());
+    });
+    // The cloud client reads the subdomain and the token through this view.
+    r.registerSingleton<DeviceConfigSource>([&r] { return r.get<ConfigRepository>(); });
+    r.registerSingleton<DataSupportRepository>([&r] {  // 38
+        return std::make_shared<DataSupportRepository>(r.get<DataSupportApiService>(),
+                                                       r.get<Database>());
+    });
+    // 39-56 repositories, 57 AuthCubit: each with its own work.
     r.registerFactory<MainDesktopCubit>([] { return std::make_shared<MainDesktopCubit>(); });  // 58
     // 59- controllers: each with its own work.
 }
