@@ -14,6 +14,8 @@
 #include "app/services/api/employee_api_service.h"
 #include "app/services/api/main_api_service.h"
 #include "app/services/api/product_api_service.h"
+#include "app/services/local/employee_local_service.h"
+#include "app/services/local/product_local_service.h"
 #include "helper/logging.h"
 #include "platform/machine_id_source.h"
 #include "platform/secret_store.h"
@@ -35,7 +37,13 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         [&r] { return std::make_shared<EmployeeApiService>(r.get<DioClient>()); });
     r.registerSingleton<ProductApiService>(  // 7
         [&r] { return std::make_shared<ProductApiService>(r.get<DioClient>()); });
-    // 8-36 local data services: each with its own work.
+    // 8 CartLocalService: comes with the carts file.
+    r.registerSingleton<EmployeeLocalService>(  // 9
+        [&r] { return std::make_shared<EmployeeLocalService>(r.get<Database>()); });
+    // 10-20: each with its own work.
+    r.registerSingleton<ProductLocalService>(  // 21
+        [&r] { return std::make_shared<ProductLocalService>(r.get<Database>()); });
+    // 22-36 local data services: each with its own work.
     r.registerSingleton<ConfigRepository>([&r] {  // 37
         return std::make_shared<ConfigRepository>(r.get<Database>(), r.get<SecretStore>());
     });
