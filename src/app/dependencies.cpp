@@ -7,6 +7,7 @@
 #include "app/data/api/dio_client.h"
 #include "app/data/database/app_database.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/repository/auth_repository.h"
 #include "app/repository/config_repository.h"
 #include "app/repository/data_support_repository.h"
 #include "app/service_registry.h"
@@ -53,7 +54,18 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         return std::make_shared<DataSupportRepository>(r.get<DataSupportApiService>(),
                                                        r.get<Database>());
     });
-    // 39-56 repositories, 57 AuthCubit: each with its own work.
+    // 39-45 repositories: each with its own work.
+    r.registerSingleton<AuthRepository>([&r] {  // 46
+        // One by one: the order of construction is the order of these lookups.
+        auto database = r.get<Database>();
+        auto employees = r.get<EmployeeLocalService>();
+        auto employeeApi = r.get<EmployeeApiService>();
+        auto mainApi = r.get<MainApiService>();
+        return std::make_shared<AuthRepository>(std::move(employees), std::move(employeeApi),
+                                                std::move(mainApi), std::move(database));
+    });
+    // 47-54 repositories, 55 ProductRepository (with the master-data download),
+    // 56 repository, 57 AuthCubit: each with its own work.
     r.registerFactory<MainDesktopCubit>([] { return std::make_shared<MainDesktopCubit>(); });  // 58
     // 59- controllers: each with its own work.
 }
@@ -77,6 +89,9 @@ QCoro::Task<> setupDependencies() {
     ServiceRegistry& registry = getIt();
     registerServices(registry, std::move(database));
     registerPlatformLayers(registry);
+    // The handle exists already; building its entry now keeps it out of the
+    // construction order of the services built from it.
+    registry.get<Database>();
     qCInfo(logFor(QStringLiteral("ServiceRegistry"))).noquote()
         << QStringLiteral("Setup Dependencies Successfully  🐣");
 }

@@ -11,7 +11,9 @@ QCoro::Task<> DataSupportRepository::submitSupportRequest(QString notes,
                                                           ProgressCallback onProgress) {
     // BackupFile removes the copy when it goes out of scope, on a failed
     // upload too.
-    BackupFile backup = co_await AppDatabase::exportBackupFile(db_, db_->path());
+    auto database = db_;
+    const QString livePath = db_->path();
+    BackupFile backup = co_await AppDatabase::exportBackupFile(std::move(database), livePath);
     co_await api_->submitSupportRequest(backup.path(), notes, std::move(onProgress));
     backup.release();
 }
