@@ -15,8 +15,17 @@
 #include "app/services/api/employee_api_service.h"
 #include "app/services/api/main_api_service.h"
 #include "app/services/api/product_api_service.h"
+#include "app/services/local/branches_local_service.h"
+#include "app/services/local/category_local_service.h"
+#include "app/services/local/client_local_service.h"
+#include "app/services/local/delegates_local_service.h"
 #include "app/services/local/employee_local_service.h"
+#include "app/services/local/expense_type_local_service.h"
+#include "app/services/local/order_type_local_service.h"
+#include "app/services/local/payment_method_local_service.h"
+#include "app/services/local/price_type_local_service.h"
 #include "app/services/local/product_local_service.h"
+#include "app/services/local/suppliers_local_service.h"
 #include "helper/logging.h"
 #include "platform/machine_id_source.h"
 #include "platform/secret_store.h"
@@ -41,10 +50,31 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     // 8 CartLocalService: comes with the carts file.
     r.registerSingleton<EmployeeLocalService>(  // 9
         [&r] { return std::make_shared<EmployeeLocalService>(r.get<Database>()); });
-    // 10-20: each with its own work.
+    r.registerSingleton<DelegatesLocalService>(  // 10
+        [&r] { return std::make_shared<DelegatesLocalService>(r.get<Database>()); });
+    r.registerSingleton<ExpenseTypeLocalService>(  // 11
+        [&r] { return std::make_shared<ExpenseTypeLocalService>(r.get<Database>()); });
+    // 12-18: each with its own work.
+    r.registerSingleton<BranchesLocalService>(  // 19
+        [&r] { return std::make_shared<BranchesLocalService>(r.get<Database>()); });
+    r.registerSingleton<CategoryLocalService>(  // 20
+        [&r] { return std::make_shared<CategoryLocalService>(r.get<Database>()); });
     r.registerSingleton<ProductLocalService>(  // 21
         [&r] { return std::make_shared<ProductLocalService>(r.get<Database>()); });
-    // 22-36 local data services: each with its own work.
+    // 22 SessionsLocalService: comes with the sessions service.
+    r.registerSingleton<PaymentMethodLocalService>(  // 23
+        [&r] { return std::make_shared<PaymentMethodLocalService>(r.get<Database>()); });
+    r.registerSingleton<PriceTypeLocalService>(  // 24
+        [&r] { return std::make_shared<PriceTypeLocalService>(r.get<Database>()); });
+    r.registerSingleton<ClientLocalService>(  // 25
+        [&r] { return std::make_shared<ClientLocalService>(r.get<Database>()); });
+    r.registerSingleton<OrderTypeLocalService>(  // 26
+        [&r] { return std::make_shared<OrderTypeLocalService>(r.get<Database>()); });
+    // 27 PurchaseInvoiceLocalService: comes with the document services.
+    r.registerSingleton<SuppliersLocalService>(  // 28
+        [&r] { return std::make_shared<SuppliersLocalService>(r.get<Database>()); });
+    // 29-33 document services, 34-35 tables, 36 LocalClientService: each with
+    // its own work.
     r.registerSingleton<ConfigRepository>([&r] {  // 37
         return std::make_shared<ConfigRepository>(r.get<Database>(), r.get<SecretStore>());
     });

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/data/database/database.h"
 
@@ -31,4 +34,20 @@ template <typename T, typename Read>
 std::optional<T> readFirstRow(const Rows& rows, Read read) {
     if (rows.empty()) return std::nullopt;
     return read(rows.front());
+}
+
+// The rows of one statement as records.
+template <typename T, typename Read>
+QCoro::Task<QList<T>> queryList(std::shared_ptr<Database> db, QString sql, Params params,
+                                Read read) {
+    const Rows rows = co_await db->query(std::move(sql), std::move(params));
+    co_return readRows<T>(rows, read);
+}
+
+// The first row of one statement as a record, or none.
+template <typename T, typename Read>
+QCoro::Task<std::optional<T>> queryFirst(std::shared_ptr<Database> db, QString sql,
+                                         Params params, Read read) {
+    const Rows rows = co_await db->query(std::move(sql), std::move(params));
+    co_return readFirstRow<T>(rows, read);
 }
