@@ -58,15 +58,6 @@ protected:
             .front()["n"]
             .get<qint64>();
     }
-    ApiExceptionMessage loginFailure(const QString& user, const QString& password) {
-        try {
-            test::await(auth->login(user, password));
-        } catch (const ApiExceptionMessage& e) {
-            return e;
-        }
-        ADD_FAILURE() << "sign-in did not fail";
-        return ApiExceptionMessage(QString());
-    }
 
     std::shared_ptr<ConfigRepository> configRepo;
     std::shared_ptr<AuthRepository> auth;
@@ -143,12 +134,8 @@ TEST_P(RefusedSetupTest, OnlyARejectionIsStored) {
     if (outcome == "max") {
         EXPECT_THROW(test::await(auth->registerDevice(QStringLiteral("CODE"))), MaxRegisterDevice);
     } else {
-        try {
-            test::await(auth->registerDevice(QStringLiteral("CODE")));
-            ADD_FAILURE() << "no failure";
-        } catch (const ApiExceptionMessage& e) {
-            EXPECT_EQ(e.text().toStdString(), outcome);
-        }
+        EXPECT_EQ(test::failureText(auth->registerDevice(QStringLiteral("CODE"))).toStdString(),
+                  outcome);
     }
     EXPECT_EQ(configRepo->localInstance(), before);
     EXPECT_EQ(makeConfig()->localInstance(), before);
@@ -190,22 +177,12 @@ TEST_F(AuthRepositoryTest, ADisconnectedDeviceForgetsItsConnectionButKeepsTheCod
 
 TEST_F(AuthRepositoryTest, StatusCheckFailures) {
     // No code stored: nothing is sent.
-    try {
-        test::await(auth->checkDeviceSetupStatus());
-        ADD_FAILURE() << "no failure";
-    } catch (const ApiExceptionMessage& e) {
-        EXPECT_EQ(e.text(), t.plsEnterValidActivityCode);
-    }
+    EXPECT_EQ(test::failureText(auth->checkDeviceSetupStatus()), t.plsEnterValidActivityCode);
     EXPECT_TRUE(server.requests().empty());
 
     test::await(configRepo->update({.activityCode = QStringLiteral("DEMO-1234")}));
     answer(kStatus, 403, R"({"message":"Forbidden","data":{"status":"rejected"}})");
-    try {
-        test::await(auth->checkDeviceSetupStatus());
-        ADD_FAILURE() << "no failure";
-    } catch (const ApiExceptionMessage& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("Forbidden"));
-    }
+    EXPECT_EQ(test::failureText(auth->checkDeviceSetupStatus()), QStringLiteral("Forbidden"));
 }
 
 // ---- employees and sign-in ----
@@ -262,7 +239,7 @@ TEST_F(AuthRepositoryTest, NameOrEmailSignTheSameEmployeeIn) {
 TEST_F(AuthRepositoryTest, AWrongPasswordChangesNothing) {
     enrolAndDownload();
     const ConfigModel before = configRepo->localInstance();
-    EXPECT_EQ(loginFailure(QStringLiteral("cashier"), QStringLiteral("12345")).text(),
+    EXPECT_EQ(test::failureText(auth->login(QStringLiteral("cashier"), QStringLiteral("12345"))),
               t.invalidUsernameOrPassword);
     EXPECT_EQ(configRepo->localInstance(), before);
     EXPECT_FALSE(configRepo->isLoggedIn());
@@ -282,7 +259,7 @@ TEST_F(AuthRepositoryTest, WithoutADigestKeySignInFailsBeforeReadingEmployees) {
     useDigestKey(std::nullopt);
     const qint64 jobs = db->jobsRun();
     test::LogCapture capture;
-    EXPECT_EQ(loginFailure(QStringLiteral("cashier"), QStringLiteral("1234")).text(),
+    EXPECT_EQ(test::failureText(auth->login(QStringLiteral("cashier"), QStringLiteral("1234"))),
               t.main.somethingErrorTryAgain);
     EXPECT_EQ(db->jobsRun(), jobs);
     EXPECT_TRUE(capture.captured().contains(

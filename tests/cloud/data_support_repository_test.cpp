@@ -94,12 +94,8 @@ TEST_F(DataSupportRepositoryTest, SendsAScrubbedCopyAndRemovesIt) {
 TEST_F(DataSupportRepositoryTest, ARefusalPassesOnAndLeavesNoCopy) {
     server.addFault(FaultRule::answer("POST", QStringLiteral("/mobile/data-support-request/create"),
                                       422, R"({"message":"Too big"})"));
-    try {
-        test::await(repo->submitSupportRequest(QStringLiteral("   ")));
-        FAIL() << "the refusal did not reach the caller";
-    } catch (const ApiExceptionMessage& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("Too big"));
-    }
+    EXPECT_EQ(test::failureText(repo->submitSupportRequest(QStringLiteral("   "))),
+              QStringLiteral("Too big"));
     const auto sent = server.requestsTo("POST", QStringLiteral("/mobile/data-support-request/create"));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].part(QStringLiteral("notes")), nullptr);

@@ -111,18 +111,8 @@ TEST_F(ProductRepositoryTest, SavesCompleteAfterTheProductsAreReloaded) {
 TEST_F(ProductRepositoryTest, ARefusalDoesNotReload) {
     server.addFault(FaultRule::answer("POST", QStringLiteral("/mobile/product/create"), 422,
                                       R"({"message":"m"})"));
-    try {
-        test::await(repo->createProduct(form));
-        ADD_FAILURE() << "no failure";
-    } catch (const ApiExceptionMessage& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("m"));
-    }
-    try {
-        test::await(repo->updateProduct(42, form));
-        ADD_FAILURE() << "no failure";
-    } catch (const ApiExceptionMessage& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("Product not found"));
-    }
+    EXPECT_EQ(test::failureText(repo->createProduct(form)), QStringLiteral("m"));
+    EXPECT_EQ(test::failureText(repo->updateProduct(42, form)), QStringLiteral("Product not found"));
     EXPECT_TRUE(download->requests.empty());
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/data/api/exceptions.h"
 #include "app/data/database/app_database.h"
 #include "app/data/database/database.h"
 #include "app/repository/config_repository.h"
@@ -36,6 +37,18 @@ public:
     bool available = true;
     std::map<QString, QString> entries;
 };
+
+// The text of the ApiExceptionMessage the task fails with.
+template <typename T>
+QString failureText(QCoro::Task<T>&& task) {
+    try {
+        test::await(std::move(task));
+    } catch (const ApiExceptionMessage& e) {
+        return e.text();
+    }
+    ADD_FAILURE() << "the task did not fail with a message";
+    return {};
+}
 
 // The cloud fixture with a real database file and the configuration
 // repository over it, registered as the client's configuration source.
