@@ -7,7 +7,9 @@
 #include "platform/window_frame.h"
 
 namespace {
-QCoro::Task<void> nothing() { co_return; }
+QCoro::Task<void> nothing() {
+    co_return;
+}
 }  // namespace
 
 QList<BootstrapStep> startupSteps(std::function<WindowFrame*()> frame) {

@@ -1,12 +1,13 @@
+#include "app/repository/auth_repository.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <QLoggingCategory>
-#include <SQLiteCpp/SQLiteCpp.h>
 
 #include "app/data/api/exceptions.h"
 #include "app/data/preferences/prefs.h"
 #include "app/dependencies.h"
-#include "app/repository/auth_repository.h"
 #include "app/services/api/employee_api_service.h"
 #include "app/services/api/main_api_service.h"
 #include "app/services/local/employee_local_service.h"
@@ -30,9 +31,9 @@ protected:
         useDigestKey(kDigestKey);
         configRepo = makeConfig();
         auto client = std::make_shared<DioClient>();
-        auth = std::make_shared<AuthRepository>(
-            std::make_shared<EmployeeLocalService>(db), std::make_shared<EmployeeApiService>(client),
-            std::make_shared<MainApiService>(client), db);
+        auth = std::make_shared<AuthRepository>(std::make_shared<EmployeeLocalService>(db),
+                                                std::make_shared<EmployeeApiService>(client),
+                                                std::make_shared<MainApiService>(client), db);
     }
     void TearDown() override {
         Prefs::close();
@@ -65,8 +66,8 @@ protected:
 
 TEST(HashPasswordTest, IsHmacSha256InLowerCaseHex) {
     const QString key = QStringLiteral("key");
-    EXPECT_EQ(AuthRepository::hashPassword(QStringLiteral("The quick brown fox jumps over the lazy dog"),
-                                           key),
+    EXPECT_EQ(AuthRepository::hashPassword(
+                  QStringLiteral("The quick brown fox jumps over the lazy dog"), key),
               QStringLiteral("f7bc83f430538424b13298e6aa6fb143ef4d59a14946175997479dbc2d1a3cd8"));
     EXPECT_EQ(AuthRepository::hashPassword(QStringLiteral("كلمة123"), key),
               QStringLiteral("cd13f2d2bc8330ba9cfd492666ec6f4a30a46b8c7e896bff384e1613d8efb075"));
@@ -143,18 +144,19 @@ TEST_P(RefusedSetupTest, OnlyARejectionIsStored) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, RefusedSetupTest,
-    ::testing::Values(
-        RefusedSetup{"rejectedInData", 400, R"({"data":{"status":"rejected"}})", "rejected"},
-        RefusedSetup{"rejectedAtTop", 400, R"({"status":"rejected"})", "rejected"},
-        RefusedSetup{"pendingIs400", 400, R"({"data":{"status":"pending"}})", "max"},
-        RefusedSetup{"full", 400, R"({"message":"full"})", "max"},
-        RefusedSetup{"badCode", 422, R"({"message":"Invalid activation code"})",
-                     "Invalid activation code"}),
+    ::testing::Values(RefusedSetup{"rejectedInData", 400, R"({"data":{"status":"rejected"}})",
+                                   "rejected"},
+                      RefusedSetup{"rejectedAtTop", 400, R"({"status":"rejected"})", "rejected"},
+                      RefusedSetup{"pendingIs400", 400, R"({"data":{"status":"pending"}})", "max"},
+                      RefusedSetup{"full", 400, R"({"message":"full"})", "max"},
+                      RefusedSetup{"badCode", 422, R"({"message":"Invalid activation code"})",
+                                   "Invalid activation code"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AuthRepositoryTest, AConnectedAnswerWithoutTokenLeavesTheDeviceUnregistered) {
     test::await(configRepo->update({.activityCode = QStringLiteral("DEMO-1234")}));
-    answer(kStatus, 200, R"({"data":{"status":"connected","subdomain":"demo","device_id":4,"token":""}})");
+    answer(kStatus, 200,
+           R"({"data":{"status":"connected","subdomain":"demo","device_id":4,"token":""}})");
     test::await(auth->checkDeviceSetupStatus());
     EXPECT_FALSE(configRepo->isRegistered());
     EXPECT_TRUE(configRepo->isPendingApproval());
@@ -217,10 +219,11 @@ TEST_P(FailedDownloadTest, KeepsTheOldEmployees) {
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, FailedDownloadTest,
-    ::testing::Values(
-        FailedDownload{"refused", FaultRule::answer("GET", kEmployees, 422, R"({"message":"no"})")},
-        FailedDownload{"dropped", FaultRule::drop("GET", kEmployees)},
-        FailedDownload{"notAList", FaultRule::answer("GET", kEmployees, 200, R"({"data":{"id":1}})")}),
+    ::testing::Values(FailedDownload{"refused", FaultRule::answer("GET", kEmployees, 422,
+                                                                  R"({"message":"no"})")},
+                      FailedDownload{"dropped", FaultRule::drop("GET", kEmployees)},
+                      FailedDownload{"notAList", FaultRule::answer("GET", kEmployees, 200,
+                                                                   R"({"data":{"id":1}})")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AuthRepositoryTest, NameOrEmailSignTheSameEmployeeIn) {
@@ -299,12 +302,13 @@ TEST_F(AuthRepositoryTest, NoSecretReachesTheLog) {
         test::LogCapture capture;
         enrolAndDownload();
         test::await(auth->login(QStringLiteral("cashier"), QStringLiteral("1234")));
-        EXPECT_ANY_THROW(test::await(auth->login(QStringLiteral("cashier"), QStringLiteral("bad"))));
+        EXPECT_ANY_THROW(
+            test::await(auth->login(QStringLiteral("cashier"), QStringLiteral("bad"))));
         lines = capture.captured();
     }
     QLoggingCategory::setFilterRules(QString());
-    EXPECT_TRUE(lines.contains(
-        QStringLiteral("AuthRepository: Attempting login for user: cashier")));
+    EXPECT_TRUE(
+        lines.contains(QStringLiteral("AuthRepository: Attempting login for user: cashier")));
     const QString token = *configRepo->localInstance().deviceToken;
     const QString digest = server.tenant().digest(QStringLiteral("1234"));
     for (const QString& line : lines) {
@@ -320,20 +324,23 @@ TEST(AuthRegistryTest, TheFirstLookupBuildsItsServicesInOrder) {
     getIt().reset();
     setAppInfo(AppInfo{QStringLiteral("1.2.3"), QStringLiteral("45")});
     test::await(setupDependencies());
+    EXPECT_TRUE(getIt().isBuilt<Database>());
+    EXPECT_FALSE(getIt().isBuilt<ConfigRepository>());
+    EXPECT_FALSE(getIt().isBuilt<EmployeeLocalService>());
     std::vector<std::string> built;
     getIt().setConstructionObserver(
         [&](const std::type_info& type) { built.push_back(serviceTypeName(type)); });
     const auto first = find<AuthRepository>();
-    EXPECT_EQ(built, (std::vector<std::string>{"EmployeeLocalService", "DioClient",
-                                               "EmployeeApiService", "MainApiService",
-                                               "AuthRepository"}));
+    EXPECT_EQ(built,
+              (std::vector<std::string>{"EmployeeLocalService", "DioClient", "EmployeeApiService",
+                                        "MainApiService", "AuthRepository"}));
     built.clear();
     EXPECT_EQ(find<AuthRepository>(), first);
     EXPECT_EQ(find<ConfigRepository>(), find<ConfigRepository>());
     EXPECT_EQ(std::static_pointer_cast<DeviceConfigSource>(find<ConfigRepository>()),
               find<DeviceConfigSource>());
-    EXPECT_EQ(built, (std::vector<std::string>{"SecretStore", "ConfigRepository",
-                                               "DeviceConfigSource"}));
+    EXPECT_EQ(built,
+              (std::vector<std::string>{"SecretStore", "ConfigRepository", "DeviceConfigSource"}));
     getIt().reset();
     setAppInfo(std::nullopt);
 }

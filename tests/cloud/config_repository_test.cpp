@@ -136,9 +136,9 @@ TEST_F(ConfigRepositoryTest, OverlappingWritesAllSurvive) {
 
 TEST_F(ConfigRepositoryTest, AFailedWriteDoesNotBlockTheNextOne) {
     auto repo = makeConfig();
-    sql(QStringLiteral(
-        "CREATE TRIGGER refuse BEFORE UPDATE OF subdomain ON config "
-        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    sql(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF subdomain ON config "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     EXPECT_THROW(test::await(repo->update({.subdomain = QStringLiteral("x")})), DatabaseError);
     EXPECT_EQ(repo->localInstance().subdomain, std::nullopt);
     test::await(repo->update({.activityCode = QStringLiteral("CODE")}));
@@ -201,9 +201,10 @@ TEST_P(ClearTest, EmptiesItsColumnsOnly) {
     const std::vector<const char*> all{"subdomain", "device_token", "device_id", "activity_code",
                                        "user_logged_in_id"};
     for (const char* column : all) {
-        const bool emptied = std::find_if(GetParam().emptied.begin(), GetParam().emptied.end(),
-                                          [&](const char* c) { return std::string(c) == column; }) !=
-                             GetParam().emptied.end();
+        const bool emptied =
+            std::find_if(GetParam().emptied.begin(), GetParam().emptied.end(), [&](const char* c) {
+                return std::string(c) == column;
+            }) != GetParam().emptied.end();
         EXPECT_EQ(row[column].is_null(), emptied) << column;
     }
     EXPECT_EQ(row["device_status"], "connected");
@@ -212,24 +213,28 @@ TEST_P(ClearTest, EmptiesItsColumnsOnly) {
     EXPECT_EQ(makeConfig()->localInstance(), repo->localInstance());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Operations, ClearTest,
-    ::testing::Values(
-        ClearCase{"connection", &ConfigRepository::clearDeviceConnection,
-                  "Device connection cleared ✔", {"subdomain", "device_token", "device_id"}},
-        ClearCase{"setup",
-                  &ConfigRepository::clearDeviceSetup,
-                  "Device setup cleared ✔",
-                  {"subdomain", "device_token", "device_id", "activity_code", "user_logged_in_id"}},
-        ClearCase{"user", &ConfigRepository::clearLoggedInUser, "Logged in user cleared ✔",
-                  {"user_logged_in_id"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Operations, ClearTest,
+                         ::testing::Values(ClearCase{"connection",
+                                                     &ConfigRepository::clearDeviceConnection,
+                                                     "Device connection cleared ✔",
+                                                     {"subdomain", "device_token", "device_id"}},
+                                           ClearCase{"setup",
+                                                     &ConfigRepository::clearDeviceSetup,
+                                                     "Device setup cleared ✔",
+                                                     {"subdomain", "device_token", "device_id",
+                                                      "activity_code", "user_logged_in_id"}},
+                                           ClearCase{"user",
+                                                     &ConfigRepository::clearLoggedInUser,
+                                                     "Logged in user cleared ✔",
+                                                     {"user_logged_in_id"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ConfigRepositoryTest, WithAKeystoreTheTokenNeverReachesTheFile) {
     auto store = std::make_shared<test::FakeSecretStore>();
     auto repo = makeConfig(store);
     EXPECT_TRUE(repo->usesKeystore());
-    test::await(repo->update({.deviceToken = QStringLiteral("t1"), .deviceId = QStringLiteral("1")}));
+    test::await(
+        repo->update({.deviceToken = QStringLiteral("t1"), .deviceId = QStringLiteral("1")}));
     EXPECT_TRUE(configRow()["device_token"].is_null());
     EXPECT_EQ(store->entries[QStringLiteral("device_token")], QStringLiteral("t1"));
     EXPECT_TRUE(repo->isRegistered());
@@ -275,7 +280,8 @@ TEST_F(ConfigRepositoryTest, WithoutAKeystoreTheFileIsOwnerOnly) {
     EXPECT_FALSE(repo->usesKeystore());
     test::await(repo->update({.deviceToken = QStringLiteral("t1")}));
     EXPECT_EQ(configRow()["device_token"], "t1");
-    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+    for (const QString& file :
+         {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
         if (!QFile::exists(file)) continue;
         // Owner, group and other bits; the "user" bits only restate the owner's.
         EXPECT_EQ(QFile::permissions(file) & QFileDevice::Permissions(0x7077),

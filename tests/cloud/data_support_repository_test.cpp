@@ -1,12 +1,13 @@
+#include "app/repository/data_support_repository.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <SQLiteCpp/SQLiteCpp.h>
 
 #include "app/data/api/exceptions.h"
-#include "app/repository/data_support_repository.h"
 #include "app/services/api/data_support_api_service.h"
 #include "repository_fixture.h"
 
@@ -15,7 +16,8 @@ namespace {
 using fake_cloud::FaultRule;
 
 const QString kToken = QStringLiteral("secret-device-token-0042");
-const QString kDigest = QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
+const QString kDigest =
+    QStringLiteral("9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08");
 
 class DataSupportRepositoryTest : public test::RepositoryTest {
 protected:
@@ -55,13 +57,15 @@ private:
 TEST_F(DataSupportRepositoryTest, SendsAScrubbedCopyAndRemovesIt) {
     std::vector<std::pair<qint64, qint64>> progress;
     bool copyWhileSending = false;
-    test::await(repo->submitSupportRequest(QStringLiteral("  hi  "), [&](qint64 sent, qint64 total) {
-        progress.emplace_back(sent, total);
-        copyWhileSending = copyWhileSending || !leftovers().isEmpty();
-    }));
+    test::await(
+        repo->submitSupportRequest(QStringLiteral("  hi  "), [&](qint64 sent, qint64 total) {
+            progress.emplace_back(sent, total);
+            copyWhileSending = copyWhileSending || !leftovers().isEmpty();
+        }));
     EXPECT_TRUE(copyWhileSending);
 
-    const auto sent = server.requestsTo("POST", QStringLiteral("/mobile/data-support-request/create"));
+    const auto sent =
+        server.requestsTo("POST", QStringLiteral("/mobile/data-support-request/create"));
     ASSERT_EQ(sent.size(), 1u);
     ASSERT_EQ(sent[0].parts.size(), 2u);
     EXPECT_EQ(sent[0].parts[0].name, QStringLiteral("notes"));
@@ -96,7 +100,8 @@ TEST_F(DataSupportRepositoryTest, ARefusalPassesOnAndLeavesNoCopy) {
                                       422, R"({"message":"Too big"})"));
     EXPECT_EQ(test::failureText(repo->submitSupportRequest(QStringLiteral("   "))),
               QStringLiteral("Too big"));
-    const auto sent = server.requestsTo("POST", QStringLiteral("/mobile/data-support-request/create"));
+    const auto sent =
+        server.requestsTo("POST", QStringLiteral("/mobile/data-support-request/create"));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].part(QStringLiteral("notes")), nullptr);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();

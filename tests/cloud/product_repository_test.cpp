@@ -1,3 +1,5 @@
+#include "app/repository/product_repository.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoroTimer>
@@ -5,7 +7,6 @@
 
 #include "app/data/api/exceptions.h"
 #include "app/repository/master_data_download.h"
-#include "app/repository/product_repository.h"
 #include "app/services/api/product_api_service.h"
 #include "app/services/local/branches_local_service.h"
 #include "app/services/local/product_local_service.h"
@@ -57,9 +58,11 @@ protected:
 
 TEST_F(ProductRepositoryTest, FormListsHoldTheSignedInEmployeesActiveBranches) {
     server.tenant().productLists.erase("brands");
-    sql(QStringLiteral("INSERT INTO branches (id, name, active) VALUES (1, 'Main', 1), "
+    sql(
+        QStringLiteral("INSERT INTO branches (id, name, active) VALUES (1, 'Main', 1), "
                        "(2, 'Closed', 0), (3, 'Other employee', 1)"));
-    sql(QStringLiteral("INSERT INTO branch_employees (branch_id, employee_id) VALUES "
+    sql(
+        QStringLiteral("INSERT INTO branch_employees (branch_id, employee_id) VALUES "
                        "(1, 4), (2, 4), (3, 5)"));
 
     // Nobody signed in: no branches, but the lists load.
@@ -104,7 +107,8 @@ TEST_F(ProductRepositoryTest, SavesCompleteAfterTheProductsAreReloaded) {
     EXPECT_EQ(server.tenant().products[1]["name_en"], "Tea");
     EXPECT_EQ(download->finished, 2);
     for (const QStringList& tables : download->requests) {
-        EXPECT_EQ(tables, (QStringList{QStringLiteral("products"), QStringLiteral("product_variables")}));
+        EXPECT_EQ(tables,
+                  (QStringList{QStringLiteral("products"), QStringLiteral("product_variables")}));
     }
 }
 
@@ -112,7 +116,8 @@ TEST_F(ProductRepositoryTest, ARefusalDoesNotReload) {
     server.addFault(FaultRule::answer("POST", QStringLiteral("/mobile/product/create"), 422,
                                       R"({"message":"m"})"));
     EXPECT_EQ(test::failureText(repo->createProduct(form)), QStringLiteral("m"));
-    EXPECT_EQ(test::failureText(repo->updateProduct(42, form)), QStringLiteral("Product not found"));
+    EXPECT_EQ(test::failureText(repo->updateProduct(42, form)),
+              QStringLiteral("Product not found"));
     EXPECT_TRUE(download->requests.empty());
 }
 

@@ -226,8 +226,9 @@ QCoro::Task<> ConfigRepository::applyColumns(Json columns) {
         assignments << quoteIdentifier(QString::fromStdString(column)) + QStringLiteral(" = ?");
         params.push_back(value);
     }
-    co_await db_->execute(QStringLiteral("UPDATE config SET ") + assignments.join(QStringLiteral(", ")),
-                          std::move(params));
+    co_await db_->execute(
+        QStringLiteral("UPDATE config SET ") + assignments.join(QStringLiteral(", ")),
+        std::move(params));
 }
 
 QCoro::Task<ConfigModel> ConfigRepository::readConfig() {
@@ -241,7 +242,8 @@ QCoro::Task<ConfigModel> ConfigRepository::readConfig() {
 void ConfigRepository::restrictFileAccess() const {
     // Without a keystore the token is in this file; it also holds customer data.
     const QString path = db_->path();
-    for (const QString& file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+    for (const QString& file :
+         {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
         if (QFile::exists(file)) {
             QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         }

@@ -56,7 +56,8 @@ QCoro::Task<std::optional<QString>> ProductRepository::generateBarcode(
     return api_->generateBarcode(excludeId);
 }
 
-QCoro::Task<std::optional<QString>> ProductRepository::generateSku(std::optional<qint64> excludeId) {
+QCoro::Task<std::optional<QString>> ProductRepository::generateSku(
+    std::optional<qint64> excludeId) {
     return api_->generateSku(excludeId);
 }
 

@@ -34,7 +34,8 @@ public:
     QCoro::Task<ProductFormLists> fetchFormLists();
     QCoro::Task<Json> fetchDefaults(std::optional<qint64> excludeId = std::nullopt);
     QCoro::Task<Json> fetchProductForEdit(qint64 productId);
-    QCoro::Task<std::optional<QString>> generateBarcode(std::optional<qint64> excludeId = std::nullopt);
+    QCoro::Task<std::optional<QString>> generateBarcode(
+        std::optional<qint64> excludeId = std::nullopt);
     QCoro::Task<std::optional<QString>> generateSku(std::optional<qint64> excludeId = std::nullopt);
 
     // Both complete once the products have been downloaded again; a failed
