@@ -7,11 +7,25 @@
 #include "app/data/api/dio_client.h"
 #include "app/data/database/app_database.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/repository/auth_repository.h"
+#include "app/repository/config_repository.h"
+#include "app/repository/data_support_repository.h"
 #include "app/service_registry.h"
 #include "app/services/api/data_support_api_service.h"
 #include "app/services/api/employee_api_service.h"
 #include "app/services/api/main_api_service.h"
 #include "app/services/api/product_api_service.h"
+#include "app/services/local/branches_local_service.h"
+#include "app/services/local/category_local_service.h"
+#include "app/services/local/client_local_service.h"
+#include "app/services/local/delegates_local_service.h"
+#include "app/services/local/employee_local_service.h"
+#include "app/services/local/expense_type_local_service.h"
+#include "app/services/local/order_type_local_service.h"
+#include "app/services/local/payment_method_local_service.h"
+#include "app/services/local/price_type_local_service.h"
+#include "app/services/local/product_local_service.h"
+#include "app/services/local/suppliers_local_service.h"
 #include "helper/logging.h"
 #include "platform/machine_id_source.h"
 #include "platform/secret_store.h"
@@ -33,9 +47,55 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         [&r] { return std::make_shared<EmployeeApiService>(r.get<DioClient>()); });
     r.registerSingleton<ProductApiService>(  // 7
         [&r] { return std::make_shared<ProductApiService>(r.get<DioClient>()); });
-    // 8-36 local data services, 37 ConfigRepository,
-    // 38 DataSupportRepository, 39-56 repositories, 57 AuthCubit: each with
+    // 8 CartLocalService: comes with the carts file.
+    r.registerSingleton<EmployeeLocalService>(  // 9
+        [&r] { return std::make_shared<EmployeeLocalService>(r.get<Database>()); });
+    r.registerSingleton<DelegatesLocalService>(  // 10
+        [&r] { return std::make_shared<DelegatesLocalService>(r.get<Database>()); });
+    r.registerSingleton<ExpenseTypeLocalService>(  // 11
+        [&r] { return std::make_shared<ExpenseTypeLocalService>(r.get<Database>()); });
+    // 12-18: each with its own work.
+    r.registerSingleton<BranchesLocalService>(  // 19
+        [&r] { return std::make_shared<BranchesLocalService>(r.get<Database>()); });
+    r.registerSingleton<CategoryLocalService>(  // 20
+        [&r] { return std::make_shared<CategoryLocalService>(r.get<Database>()); });
+    r.registerSingleton<ProductLocalService>(  // 21
+        [&r] { return std::make_shared<ProductLocalService>(r.get<Database>()); });
+    // 22 SessionsLocalService: comes with the sessions service.
+    r.registerSingleton<PaymentMethodLocalService>(  // 23
+        [&r] { return std::make_shared<PaymentMethodLocalService>(r.get<Database>()); });
+    r.registerSingleton<PriceTypeLocalService>(  // 24
+        [&r] { return std::make_shared<PriceTypeLocalService>(r.get<Database>()); });
+    r.registerSingleton<ClientLocalService>(  // 25
+        [&r] { return std::make_shared<ClientLocalService>(r.get<Database>()); });
+    r.registerSingleton<OrderTypeLocalService>(  // 26
+        [&r] { return std::make_shared<OrderTypeLocalService>(r.get<Database>()); });
+    // 27 PurchaseInvoiceLocalService: comes with the document services.
+    r.registerSingleton<SuppliersLocalService>(  // 28
+        [&r] { return std::make_shared<SuppliersLocalService>(r.get<Database>()); });
+    // 29-33 document services, 34-35 tables, 36 LocalClientService: each with
     // its own work.
+    r.registerSingleton<ConfigRepository>([&r] {  // 37
+        return std::make_shared<ConfigRepository>(r.get<Database>(), r.get<SecretStore>());
+    });
+    // The cloud client reads the subdomain and the token through this view.
+    r.registerSingleton<DeviceConfigSource>([&r] { return r.get<ConfigRepository>(); });
+    r.registerSingleton<DataSupportRepository>([&r] {  // 38
+        return std::make_shared<DataSupportRepository>(r.get<DataSupportApiService>(),
+                                                       r.get<Database>());
+    });
+    // 39-45 repositories: each with its own work.
+    r.registerSingleton<AuthRepository>([&r] {  // 46
+        // One by one: the order of construction is the order of these lookups.
+        auto database = r.get<Database>();
+        auto employees = r.get<EmployeeLocalService>();
+        auto employeeApi = r.get<EmployeeApiService>();
+        auto mainApi = r.get<MainApiService>();
+        return std::make_shared<AuthRepository>(std::move(employees), std::move(employeeApi),
+                                                std::move(mainApi), std::move(database));
+    });
+    // 47-54 repositories, 55 ProductRepository (with the master-data download),
+    // 56 repository, 57 AuthCubit: each with its own work.
     r.registerFactory<MainDesktopCubit>([] { return std::make_shared<MainDesktopCubit>(); });  // 58
     // 59- controllers: each with its own work.
 }
@@ -59,6 +119,9 @@ QCoro::Task<> setupDependencies() {
     ServiceRegistry& registry = getIt();
     registerServices(registry, std::move(database));
     registerPlatformLayers(registry);
+    // The handle exists already; building its entry now keeps it out of the
+    // construction order of the services built from it.
+    registry.get<Database>();
     qCInfo(logFor(QStringLiteral("ServiceRegistry"))).noquote()
         << QStringLiteral("Setup Dependencies Successfully  🐣");
 }

@@ -7,6 +7,7 @@
 #include "app/core/i18n/locale_settings.h"
 #include "app/data/preferences/prefs.h"
 #include "app/dependencies.h"
+#include "app/repository/config_repository.h"
 #include "platform/window_frame.h"
 
 namespace {
@@ -28,7 +29,8 @@ QList<BootstrapStep> startupSteps(std::function<WindowFrame*()> frame) {
         {QStringLiteral("setInitialLang"), setInitialLang},
         {QStringLiteral("prepareSqliteEngine"), prepareSqliteEngine},
         {QStringLiteral("setupDependencies"), setupDependencies},
-        {QStringLiteral("ConfigRepository.init"), nothing},
+        {QStringLiteral("ConfigRepository.init"),
+         []() -> QCoro::Task<void> { co_await config()->init(); }},
         {QStringLiteral("LocalServer.bootstrap"), nothing},
         {QStringLiteral("setScreenSize"),
          [frame]() -> QCoro::Task<void> {

@@ -1,0 +1,19 @@
+#include "app/services/local/delegates_local_service.h"
+
+#include "app/services/local/local_service_helpers.h"
+
+namespace {
+const QString kAllSql = QStringLiteral("SELECT * FROM delegates LIMIT 10");
+const QString kSearchSql =
+    QStringLiteral("SELECT * FROM delegates WHERE (name LIKE ? OR phone LIKE ?) LIMIT 10");
+}  // namespace
+
+DelegatesLocalService::DelegatesLocalService(std::shared_ptr<Database> database)
+    : db_(std::move(database)) {}
+
+QCoro::Task<QList<DelegateModel>> DelegatesLocalService::getDelegates(QString search) {
+    if (search.isEmpty())
+        return queryList<DelegateModel>(db_, kAllSql, Params(), DelegateModel::fromJson);
+    return queryList<DelegateModel>(db_, kSearchSql, likeParams(search, 2),
+                                    DelegateModel::fromJson);
+}

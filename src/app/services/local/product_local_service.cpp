@@ -1,0 +1,157 @@
+#include "app/services/local/product_local_service.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include "app/data/database/database.h"
+#include "app/services/local/local_service_helpers.h"
+#include "helper/parse.h"
+
+namespace {
+
+const QString kSalePageSql = QStringLiteral(
+    "SELECT p.* FROM products p "
+    "WHERE (p.name_ar LIKE ? OR p.name_en LIKE ? OR barcode = ?) "
+    "AND p.is_available_for_purchase = true "
+    "AND (p.category_id = ? OR ? = -1)");
+const QString kBranchCondition = QStringLiteral(
+    " AND EXISTS (SELECT 1 FROM product_variables pv "
+    "WHERE pv.product_id = p.id AND pv.branch_id = ?)");
+const QString kSalePageOrder = QStringLiteral(" ORDER BY p.id ASC LIMIT ? OFFSET ?");
+
+const QString kVarsSql =
+    QStringLiteral("SELECT * FROM product_variables pv WHERE pv.product_id = ?");
+const QString kVarsOfManySql =
+    QStringLiteral("SELECT * FROM product_variables pv WHERE pv.product_id IN (%1)");
+const QString kVarsBranchCondition = QStringLiteral(" AND pv.branch_id = ?");
+
+const QString kProductByIdSql = QStringLiteral("SELECT * FROM products WHERE id = ?");
+
+const QString kListCondition = QStringLiteral(
+    "(p.name_ar LIKE ? OR p.name_en LIKE ? OR p.sku LIKE ? OR p.barcode LIKE ?)");
+const QString kListSql = QStringLiteral(
+    "SELECT p.*, c.name_ar AS category_name_ar, c.name_en AS category_name_en, "
+    "u.name_ar AS unit_name_ar, u.name_en AS unit_name_en FROM products p "
+    "LEFT JOIN categories c ON c.id = p.category_id "
+    "LEFT JOIN unit_measures u ON u.id = p.unit_measure_id "
+    "WHERE %1 ORDER BY p.id DESC LIMIT ? OFFSET ?").arg(kListCondition);
+const QString kCountSql =
+    QStringLiteral("SELECT COUNT(*) AS count FROM products p WHERE %1").arg(kListCondition);
+
+Json optionalId(std::optional<qint64> id) {
+    return id ? Json(*id) : Json(nullptr);
+}
+
+// The variables of every product of one page in a single statement: the table
+// has no index on product_id, so one query per product would scan it once per
+// product. Variables keep the engine's order within each product.
+QHash<qint64, QList<ProductVariableModel>> varsOfProducts(Tx& tx, const Rows& products,
+                                                          std::optional<qint64> branchId) {
+    QHash<qint64, QList<ProductVariableModel>> byProduct;
+    if (products.empty()) return byProduct;
+    QStringList marks;
+    Params params;
+    for (const Json& row : products) {
+        marks.append(QStringLiteral("?"));
+        params.push_back(Parse::member(row, "id"));
+    }
+    QString sql = kVarsOfManySql.arg(marks.join(QLatin1Char(',')));
+    if (branchId) {
+        sql += kVarsBranchCondition;
+        params.push_back(*branchId);
+    }
+    for (const Json& row : tx.query(sql, params)) {
+        ProductVariableModel var = ProductVariableModel::fromJson(row);
+        byProduct[var.product_id].append(std::move(var));
+    }
+    return byProduct;
+}
+
+Rows varRows(Tx& tx, qint64 productId, std::optional<qint64> branchId) {
+    QString sql = kVarsSql;
+    Params params{productId};
+    if (branchId) {
+        sql += kVarsBranchCondition;
+        params.push_back(*branchId);
+    }
+    return tx.query(sql, params);
+}
+
+}  // namespace
+
+ProductLocalService::ProductLocalService(std::shared_ptr<Database> database)
+    : db_(std::move(database)) {}
+
+QCoro::Task<QList<ProductModel>> ProductLocalService::getProductsByCategoryId(
+    std::optional<qint64> categoryId, QString search, std::optional<qint64> branchId, int page,
+    int pageSize) {
+    QString sql = kSalePageSql;
+    const QString pattern = likeAnywhere(search);
+    Params params{pattern, pattern, search, optionalId(categoryId), optionalId(categoryId)};
+    if (branchId) {
+        sql += kBranchCondition;
+        params.push_back(*branchId);
+    }
+    sql += kSalePageOrder;
+    params.push_back(pageSize);
+    params.push_back(static_cast<qint64>(pageSize) * (page - 1));
+
+    // The page and its variables in one job, so they come from one state of
+    // the tables.
+    auto job = [sql, params, branchId](Tx& tx) {
+        const Rows rows = tx.query(sql, params);
+        auto vars = varsOfProducts(tx, rows, branchId);
+        QList<ProductModel> products;
+        products.reserve(static_cast<qsizetype>(rows.size()));
+        for (const Json& row : rows) {
+            const qint64 id = Parse::toIntOrZero(Parse::member(row, "id"));
+            products.append(ProductModel::fromJson(row, vars.value(id)));
+        }
+        return products;
+    };
+    co_return co_await db_->run(std::move(job));
+}
+
+QCoro::Task<QList<ProductVariableModel>> ProductLocalService::getProductVars(
+    qint64 productId, std::optional<qint64> branchId) {
+    auto job = [productId, branchId](Tx& tx) { return varRows(tx, productId, branchId); };
+    const Rows rows = co_await db_->run(std::move(job));
+    co_return readRows<ProductVariableModel>(rows, ProductVariableModel::fromJson);
+}
+
+QCoro::Task<std::optional<ProductModel>> ProductLocalService::getProductWithVars(
+    qint64 productId, std::optional<qint64> branchId) {
+    auto job = [productId, branchId](Tx& tx) -> std::optional<ProductModel> {
+        const Rows rows = tx.query(kProductByIdSql, {productId});
+        if (rows.empty()) return std::nullopt;
+        return ProductModel::fromJson(
+            rows.front(), readRows<ProductVariableModel>(varRows(tx, productId, branchId),
+                                                         ProductVariableModel::fromJson));
+    };
+    co_return co_await db_->run(std::move(job));
+}
+
+QCoro::Task<QList<ProductListItemModel>> ProductLocalService::getAllProducts(int page,
+                                                                             QString search) {
+    Params params = likeParams(search, 4);
+    params.push_back(kListPageSize);
+    params.push_back(static_cast<qint64>(page) * kListPageSize - kListPageSize);
+    auto job = [params](Tx& tx) {
+        const Rows rows = tx.query(kListSql, params);
+        auto vars = varsOfProducts(tx, rows, std::nullopt);
+        QList<ProductListItemModel> items;
+        items.reserve(static_cast<qsizetype>(rows.size()));
+        for (const Json& row : rows) {
+            const qint64 id = Parse::toIntOrZero(Parse::member(row, "id"));
+            items.append(ProductListItemModel::fromQueryRow(row, vars.value(id)));
+        }
+        return items;
+    };
+    co_return co_await db_->run(std::move(job));
+}
+
+QCoro::Task<qint64> ProductLocalService::getProductsCount(QString search) {
+    const Rows rows = co_await db_->query(kCountSql, likeParams(search, 4));
+    if (rows.empty()) co_return 0;
+    co_return Parse::toIntOrZero(Parse::member(rows.front(), "count"));
+}

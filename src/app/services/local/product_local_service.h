@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "app/models/product_list_item_model.h"
+#include "app/models/product_model.h"
+#include "app/models/product_variable_model.h"
+
+class Database;
+
+// Reads the downloaded products and their variables; never writes.
+class ProductLocalService {
+public:
+    static constexpr int kListPageSize = 20;
+
+    explicit ProductLocalService(std::shared_ptr<Database> database);
+
+    // Products offered for sale, by id, a page at a time. Category -1 means
+    // every category; no category gives no product. The search matches either
+    // name anywhere or the whole barcode. With a branch, only products that
+    // have a variable there, each carrying that branch's variables only.
+    QCoro::Task<QList<ProductModel>> getProductsByCategoryId(
+        std::optional<qint64> categoryId, QString search,
+        std::optional<qint64> branchId = std::nullopt, int page = 1, int pageSize = 50);
+    QCoro::Task<QList<ProductVariableModel>> getProductVars(
+        qint64 productId, std::optional<qint64> branchId = std::nullopt);
+    QCoro::Task<std::optional<ProductModel>> getProductWithVars(
+        qint64 productId, std::optional<qint64> branchId = std::nullopt);
+    // The products list, newest first, 20 a page; the search looks into the
+    // names, SKU and barcode. Every product comes with all its variables.
+    QCoro::Task<QList<ProductListItemModel>> getAllProducts(int page, QString search);
+    QCoro::Task<qint64> getProductsCount(QString search);
+
+private:
+    std::shared_ptr<Database> db_;
+};
