@@ -16,18 +16,18 @@ class SvgLabel;
 
 // One entry of a drop list.
 struct DropItem {
-    QString label;
+    QString label{};
     int value = 0;
     bool operator==(const DropItem&) const = default;
 };
 
 struct CustomDropListParams {
-    std::optional<QString> label;
-    QList<DropItem> items;
-    std::optional<int> selectedValue;
+    std::optional<QString> label{};
+    QList<DropItem> items{};
+    std::optional<int> selectedValue{};
     std::function<void(std::optional<DropItem>)> onChanged;
-    std::optional<QString> hint;
-    std::optional<QColor> accentColor;
+    std::optional<QString> hint{};
+    std::optional<QColor> accentColor{};
 };
 
 // Single choice over (label, value) entries.
@@ -62,7 +62,7 @@ private:
 };
 
 struct CustomRadioButtonsParams {
-    QStringList options;
+    QStringList options{};
     int initialIndex = 0;
     std::function<void(int)> onChanged;
 };

@@ -15,9 +15,9 @@ class SvgLabel;
 // A tappable SVG icon.
 struct CustomIconParams {
     std::function<void()> onTap;
-    QString iconPath;
-    std::optional<QColor> iconColor;
-    std::optional<int> size;
+    QString iconPath{};
+    std::optional<QColor> iconColor{};
+    std::optional<int> size{};
 };
 class CustomIcon : public QToolButton {
     Q_OBJECT
@@ -71,9 +71,9 @@ private:
 };
 
 struct TextWithUnderlineParams {
-    QString text;
-    TextStyle style;
-    std::optional<QColor> underlineColor;
+    QString text{};
+    TextStyle style{};
+    std::optional<QColor> underlineColor{};
     std::function<void()> onTap;
 };
 class TextWithUnderline : public CustomInkWell {
@@ -91,10 +91,10 @@ private:
 struct CustomContainerParams {
     QColor color = Qt::white;
     QWidget* child = nullptr;
-    std::optional<int> width;
+    std::optional<int> width{};
     int padding = 16;
-    std::optional<QColor> borderColor;
-    QMargins margin;
+    std::optional<QColor> borderColor{};
+    QMargins margin{};
 };
 class CustomContainer : public QFrame {
     Q_OBJECT
@@ -128,8 +128,8 @@ void EmptyExpanded(QBoxLayout* layout, int flex = 1);
 
 struct PriceWithMoneyLogoParams {
     double amount = 0;
-    TextStyle style;
-    std::optional<QColor> logoColor;
+    TextStyle style{};
+    std::optional<QColor> logoColor{};
     int logoSize = 15;
 };
 // The amount by the one money rule, followed by the currency logo in reading

@@ -13,17 +13,17 @@ class SvgLabel;
 class CircularProgress;
 
 struct PrimaryButtonParams {
-    QString text;
+    QString text{};
     QColor textColor = AppColors::white;
-    std::optional<TextStyle> textStyle;
-    std::optional<QColor> backgroundColor;
+    std::optional<TextStyle> textStyle{};
+    std::optional<QColor> backgroundColor{};
     std::optional<int> width;  // none fills the parent's width
     int height = 48;
     std::function<void()> onTap;
     bool isDisabled = false;
     bool isLoading = false;
-    QString leadingIcon;
-    QString trailingIcon;
+    QString leadingIcon{};
+    QString trailingIcon{};
     QColor borderColor = Qt::transparent;
     QColor leadingIconColor = AppColors::white;
     QColor trailingIconColor = AppColors::white;
@@ -63,16 +63,16 @@ private:
 };
 
 struct PrimaryButtonOutlinedParams {
-    QString text;
-    std::optional<QColor> textColor;
-    std::optional<TextStyle> textStyle;
-    std::optional<QColor> backgroundColor;
-    std::optional<int> width;
-    std::optional<int> height;
+    QString text{};
+    std::optional<QColor> textColor{};
+    std::optional<TextStyle> textStyle{};
+    std::optional<QColor> backgroundColor{};
+    std::optional<int> width{};
+    std::optional<int> height{};
     std::function<void()> onTap;
-    QString leadingIcon;
-    std::optional<QColor> borderColor;
-    std::optional<QColor> leadingIconColor;
+    QString leadingIcon{};
+    std::optional<QColor> borderColor{};
+    std::optional<QColor> leadingIconColor{};
 };
 
 // Outlined: transparent fill, the primary colour for border, label and icon.
@@ -84,18 +84,18 @@ public:
 };
 
 struct SecondaryButtonParams {
-    QString text;
-    std::optional<int> width;
+    QString text{};
+    std::optional<int> width{};
     int height = 48;
     std::function<void()> onTap;
-    std::optional<TextStyle> textStyle;
+    std::optional<TextStyle> textStyle{};
     bool isDisabled = false;
     bool isLoading = false;
-    QString leadingIcon;
-    std::optional<QColor> textColor;
-    std::optional<QColor> backgroundColor;
-    std::optional<QColor> borderColor;
-    std::optional<QColor> leadingIconColor;
+    QString leadingIcon{};
+    std::optional<QColor> textColor{};
+    std::optional<QColor> backgroundColor{};
+    std::optional<QColor> borderColor{};
+    std::optional<QColor> leadingIconColor{};
 };
 
 // Light: primaryLight fill, primary label and icon.

@@ -20,14 +20,14 @@ class SvgLabel;
 void popDialog(const QWidget* context, std::optional<QVariant> result = std::nullopt);
 
 struct ConfirmDialogParams {
-    QColor color;
-    QString iconPath;
-    QString title;
-    QString description;
+    QColor color{};
+    QString iconPath{};
+    QString title{};
+    QString description{};
     std::function<void()> onConfirm;
-    std::optional<QString> confirmText;
-    std::optional<QString> cancelText;
-    std::optional<QColor> secondaryColor;
+    std::optional<QString> confirmText{};
+    std::optional<QString> cancelText{};
+    std::optional<QColor> secondaryColor{};
 };
 
 // The yes/no question. Confirming closes the dialog first and runs the
@@ -85,7 +85,7 @@ private:
 
 struct UpdateCounterParams {
     std::function<void(Num)> onChanged;
-    Num initialValue;
+    Num initialValue{};
     qint64 maxValue = 999999;
     qint64 minValue = 1;
 };

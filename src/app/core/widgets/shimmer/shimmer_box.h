@@ -6,8 +6,8 @@
 // A loading placeholder: a rounded box swept by a light band.
 struct ShimmerBoxParams {
     int height = 14;
-    std::optional<int> width;
-    std::optional<double> borderRadius;
+    std::optional<int> width{};
+    std::optional<double> borderRadius{};
 };
 class ShimmerBox : public QWidget {
     Q_OBJECT

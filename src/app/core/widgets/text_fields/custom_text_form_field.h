@@ -23,31 +23,31 @@ using InputFilter = std::function<std::pair<QString, int>(const QString&, int)>;
 using FieldValidator = std::function<std::optional<QString>(const QString&)>;
 
 struct BorderSide {
-    QColor color;
+    QColor color{};
     double width = 1.5;
 };
 
 struct CustomTextFormFieldParams {
-    std::optional<QString> label;
-    std::optional<QString> hint;
+    std::optional<QString> label{};
+    std::optional<QString> hint{};
     TextController* controller = nullptr;
     Qt::InputMethodHints keyboardType = Qt::ImhNone;
     bool obscureText = false;
-    FieldValidator validator;
+    FieldValidator validator{};
     std::function<void(const QString&)> onChanged;
     bool readOnly = false;
     std::function<void()> onTap;
-    QString prefixIcon;
-    QString suffixIcon;
+    QString prefixIcon{};
+    QString suffixIcon{};
     std::function<void()> onSuffixTap;
     int minLines = 1;
     int maxLines = 1;
     QMargins contentPadding{12, 8, 12, 8};
-    std::optional<TextStyle> hintStyle;
-    std::optional<TextStyle> style;
-    std::optional<int> maxLength;
-    QList<InputFilter> inputFormatters;
-    std::optional<BorderSide> borderSide;
+    std::optional<TextStyle> hintStyle{};
+    std::optional<TextStyle> style{};
+    std::optional<int> maxLength{};
+    QList<InputFilter> inputFormatters{};
+    std::optional<BorderSide> borderSide{};
     Qt::Alignment textAlign = Qt::AlignLeading;
     // The form the field's validator belongs to, when any.
     FormValidator* form = nullptr;
