@@ -102,6 +102,11 @@ public:
     explicit CustomContainer(CustomContainerParams params, QWidget* parent = nullptr);
     int radius() const;
     bool hasShadow() const;
+    void setColor(const QColor& color) {
+        params_.color = color;
+        update();
+    }
+    QColor color() const { return params_.color; }
     QWidget* child() const { return params_.child; }
 
 protected:
