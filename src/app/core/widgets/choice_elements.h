@@ -25,7 +25,7 @@ struct CustomDropListParams {
     std::optional<QString> label{};
     QList<DropItem> items{};
     std::optional<int> selectedValue{};
-    std::function<void(std::optional<DropItem>)> onChanged;
+    std::function<void(std::optional<DropItem>)> onChanged{};
     std::optional<QString> hint{};
     std::optional<QColor> accentColor{};
 };
@@ -64,7 +64,7 @@ private:
 struct CustomRadioButtonsParams {
     QStringList options{};
     int initialIndex = 0;
-    std::function<void(int)> onChanged;
+    std::function<void(int)> onChanged{};
 };
 
 // A row of exclusive options.
@@ -86,7 +86,7 @@ private:
 
 struct SwitchButtonParams {
     bool value = false;
-    std::function<void(bool)> onChanged;
+    std::function<void(bool)> onChanged{};
 };
 
 // An on/off switch: a painted track and thumb.

@@ -59,7 +59,6 @@ void CustomInkWell::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent) {
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     setFullText(text);
 }
 

@@ -14,7 +14,7 @@ class SvgLabel;
 
 // A tappable SVG icon.
 struct CustomIconParams {
-    std::function<void()> onTap;
+    std::function<void()> onTap{};
     QString iconPath{};
     std::optional<QColor> iconColor{};
     std::optional<int> size{};
@@ -74,7 +74,7 @@ struct TextWithUnderlineParams {
     QString text{};
     TextStyle style{};
     std::optional<QColor> underlineColor{};
-    std::function<void()> onTap;
+    std::function<void()> onTap{};
 };
 class TextWithUnderline : public CustomInkWell {
     Q_OBJECT

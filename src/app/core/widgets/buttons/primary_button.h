@@ -17,9 +17,9 @@ struct PrimaryButtonParams {
     QColor textColor = AppColors::white;
     std::optional<TextStyle> textStyle{};
     std::optional<QColor> backgroundColor{};
-    std::optional<int> width;  // none fills the parent's width
+    std::optional<int> width{};  // none fills the parent's width
     int height = 48;
-    std::function<void()> onTap;
+    std::function<void()> onTap{};
     bool isDisabled = false;
     bool isLoading = false;
     QString leadingIcon{};
@@ -69,7 +69,7 @@ struct PrimaryButtonOutlinedParams {
     std::optional<QColor> backgroundColor{};
     std::optional<int> width{};
     std::optional<int> height{};
-    std::function<void()> onTap;
+    std::function<void()> onTap{};
     QString leadingIcon{};
     std::optional<QColor> borderColor{};
     std::optional<QColor> leadingIconColor{};
@@ -87,7 +87,7 @@ struct SecondaryButtonParams {
     QString text{};
     std::optional<int> width{};
     int height = 48;
-    std::function<void()> onTap;
+    std::function<void()> onTap{};
     std::optional<TextStyle> textStyle{};
     bool isDisabled = false;
     bool isLoading = false;

@@ -138,7 +138,7 @@ KeyboardNumber::KeyboardNumber(OnSubmitted onSubmitted, QWidget* parent)
     auto* close = new CustomInkWell([this] { this->close(); }, closeIcon);
     close->setObjectName(QStringLiteral("keypadClose"));
     close->setFixedSize(30, 30);
-    col->addWidget(close, 0, Qt::AlignRight | Qt::AlignAbsolute);
+    col->addWidget(close, 0, Qt::AlignTrailing);
     col->addSpacing(16);
 
     display_ = styledLabel({}, TextStyles::medium40Primary());

@@ -24,7 +24,7 @@ struct ConfirmDialogParams {
     QString iconPath{};
     QString title{};
     QString description{};
-    std::function<void()> onConfirm;
+    std::function<void()> onConfirm{};
     std::optional<QString> confirmText{};
     std::optional<QString> cancelText{};
     std::optional<QColor> secondaryColor{};
@@ -84,7 +84,7 @@ private:
 };
 
 struct UpdateCounterParams {
-    std::function<void(Num)> onChanged;
+    std::function<void(Num)> onChanged{};
     Num initialValue{};
     qint64 maxValue = 999999;
     qint64 minValue = 1;

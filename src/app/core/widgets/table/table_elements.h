@@ -53,8 +53,8 @@ struct RowTableItem {
     bool isCopyable = false;
     bool isPrice = false;
     std::optional<QList<DropItem>> dropItems{};
-    std::function<void(std::optional<DropItem>)> onDropChanged;
-    std::function<void(Num)> onNumberChanged;
+    std::function<void(std::optional<DropItem>)> onDropChanged{};
+    std::function<void(Num)> onNumberChanged{};
 };
 
 // The row's actions menu behind a "more" button.
@@ -75,14 +75,14 @@ private:
 };
 
 struct RowTableParams {
-    QVariant leading;  // invalid: no leading cell
+    QVariant leading{};  // invalid: no leading cell
     std::optional<QColor> backgroundColor{};
     std::optional<bool> isUploaded{};
     QList<RowTableItem> cells{};
     std::optional<QList<ActionTable>> actions{};
     bool showDelete = false;
-    std::function<void(ActionTable)> onAction;
-    std::function<void()> onDelete;
+    std::function<void(ActionTable)> onAction{};
+    std::function<void()> onDelete{};
 };
 
 // One table row: fixed cells of 46, 120 and 50 px, equal shares for the rest.
@@ -122,7 +122,7 @@ struct CustomPaginationParams {
     int currentPage = 1;
     int totalPages = 0;
     int totalItems = 0;
-    std::function<void(int)> onPageChanged;
+    std::function<void(int)> onPageChanged{};
 };
 
 // Item count and page buttons, always laid out right to left.

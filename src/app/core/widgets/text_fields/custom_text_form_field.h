@@ -34,12 +34,12 @@ struct CustomTextFormFieldParams {
     Qt::InputMethodHints keyboardType = Qt::ImhNone;
     bool obscureText = false;
     FieldValidator validator{};
-    std::function<void(const QString&)> onChanged;
+    std::function<void(const QString&)> onChanged{};
     bool readOnly = false;
-    std::function<void()> onTap;
+    std::function<void()> onTap{};
     QString prefixIcon{};
     QString suffixIcon{};
-    std::function<void()> onSuffixTap;
+    std::function<void()> onSuffixTap{};
     int minLines = 1;
     int maxLines = 1;
     QMargins contentPadding{12, 8, 12, 8};
