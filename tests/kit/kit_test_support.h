@@ -27,10 +27,14 @@ protected:
         static const bool themed = applyApplicationTheme();
         (void)themed;
         test::await(LocaleSettings::setLocale(AppLocale::en));
-        setToastSink([this](ToastKind k, const QString& s) { toasts.push_back({k, s}); });
         host = std::make_unique<KitHost>();
         host->resize(1920, 1080);
         host->show();
+        // After the window: its toast layer installs a sink of its own.
+        recordToasts();
+    }
+    void recordToasts() {
+        setToastSink([this](ToastKind k, const QString& s) { toasts.push_back({k, s}); });
     }
     void TearDown() override {
         setToastSink(nullptr);
@@ -57,9 +61,12 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, {}, at.isNull() ? w->rect().center() : at);
         settle();
     }
-    // The colour drawn at a point of the widget.
-    static QColor pixel(QWidget* w, QPoint at) { return w->grab().toImage().pixelColor(at); }
-    static QRgb rgb(QWidget* w, QPoint at) { return pixel(w, at).rgb(); }
+    // The colour on screen at a point of the widget (the window is grabbed,
+    // so what shows through transparent parts counts).
+    QColor pixel(QWidget* w, QPoint at) const {
+        return host->grab().toImage().pixelColor(w->mapTo(host.get(), at));
+    }
+    QRgb rgb(QWidget* w, QPoint at) const { return pixel(w, at).rgb(); }
     static QRgb rgb(quint32 argb) { return QColor::fromRgba(argb).rgb(); }
     DialogHost* dialogs() const { return host->dialogs(); }
 
