@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -73,6 +74,16 @@ protected:
     std::unique_ptr<KitHost> host;
     std::vector<Toast> toasts;
 };
+
+// Types the text key by key, as a keyboard of any language would.
+inline void typeText(QWidget* w, const QString& text) {
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(w, &release);
+    }
+}
 
 // The text colour a label's style rule gives it.
 inline QColor labelColor(const QLabel* label) {
