@@ -23,6 +23,12 @@ struct Toast {
 // Each test gets a fresh window (the layout size source) in English, with
 // toasts recorded instead of shown.
 class KitTest : public ::testing::Test {
+public:
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
 protected:
     void SetUp() override {
         static const bool themed = applyApplicationTheme();
@@ -53,10 +59,6 @@ protected:
     void resizeWindow(QSize size) {
         host->resize(size);
         settle();
-    }
-    static void settle() {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
     }
     static void tap(QWidget* w, QPoint at = {}) {
         QTest::mouseClick(w, Qt::LeftButton, {}, at.isNull() ? w->rect().center() : at);
