@@ -26,6 +26,7 @@ ErrorSupportActions::ErrorSupportActions(QString errorMessage, QString screen, s
                                          QWidget* parent)
     : QWidget(parent), errorMessage_(std::move(errorMessage)), screen_(std::move(screen)) {
     setObjectName(QStringLiteral("errorSupportActions"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);

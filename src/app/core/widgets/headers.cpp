@@ -172,6 +172,7 @@ MobileInvoiceActionButtons::MobileInvoiceActionButtons(MobileInvoiceActionButton
     : QFrame(parent) {
     setObjectName(QStringLiteral("mobileInvoiceActionButtons"));
     setStyleSheet(QStringLiteral("QFrame#mobileInvoiceActionButtons { background: white; }"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(8, 8, 8, 8);
     col->setSpacing(0);
