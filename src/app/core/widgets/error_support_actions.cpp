@@ -57,10 +57,6 @@ void ErrorSupportActions::changeEvent(QEvent* e) {
 }
 
 void ErrorSupportActions::retranslate() {
-    auto r = retry_->params();
-    r.text = t.main.tryAgain;
-    retry_->setParams(r);
-    auto s = support_->params();
-    s.text = t.main.sendProblemToSupport;
-    support_->setParams(s);
+    retry_->setLabelText(t.main.tryAgain);
+    support_->setLabelText(t.main.sendProblemToSupport);
 }
