@@ -149,6 +149,7 @@ void iconThenText(QWidget* owner, const QString& icon, QSize iconSize, const QSt
     row->addWidget(new SvgLabel(icon, iconSize, AppColors::secondaryDark));
     auto* label = styledLabel(text, style);
     label->setAlignment(align | Qt::AlignVCenter);
+    if (align == Qt::AlignLeading) alignToStart(label);
     row->addWidget(label, 1);
 }
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/core/widgets/kit_style.h"
 
+#include <QEvent>
 #include <QLabel>
 
 #include "app/core/utils/layout_notifier.h"
@@ -23,6 +24,26 @@ QLabel* styledLabel(const QString& text, const TextStyle& style, QWidget* parent
 void onLayoutAnswerChanged(QWidget* owner, std::function<void()> restyle) {
     QObject::connect(&LayoutNotifier::instance(), &LayoutNotifier::layoutAnswerChanged, owner,
                      std::move(restyle));
+}
+
+namespace {
+class StartAligner : public QObject {
+public:
+    using QObject::QObject;
+    static void apply(QLabel* label) {
+        const Qt::Alignment side = label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        label->setAlignment(side | Qt::AlignAbsolute | (label->alignment() & Qt::AlignVertical_Mask));
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutDirectionChange) apply(static_cast<QLabel*>(watched));
+        return false;
+    }
+};
+}  // namespace
+
+void alignToStart(QLabel* label) {
+    StartAligner::apply(label);
+    label->installEventFilter(new StartAligner(label));
 }
 
 bool isNumberValue(const QVariant& value) {

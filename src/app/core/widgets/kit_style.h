@@ -19,6 +19,10 @@ QLabel* styledLabel(const QString& text, const TextStyle& style, QWidget* parent
 // Re-runs `restyle` whenever the window's layout answer changes, for as long
 // as `owner` lives.
 void onLayoutAnswerChanged(QWidget* owner, std::function<void()> restyle);
+// Keeps a caption at the start of its line by the layout direction, whatever
+// the script of its text (a Latin caption on an Arabic screen stays right).
+void alignToStart(QLabel* label);
+
 // The text form of a value a caller passes as "any value": "5" for an
 // integer, "5.0" or "2.5" for a real, the value's own text otherwise.
 QString valueText(const QVariant& value);
