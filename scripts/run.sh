@@ -1,13 +1,45 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts the program.
+#   scripts/run.sh --fake-cloud   also starts the fake cloud on 127.0.0.1 and
+#                                 runs the program against it with trial
+#                                 settings and data kept in the build tree.
+#   scripts/run.sh --gallery      starts the kit gallery instead.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
 if [ "${1:-}" = "--gallery" ]; then
   shift
   "$root/scripts/build.sh" --target kit-gallery
-  exec "${BUILD_DIR:-$root/build}/tests/kit-gallery" "$@"
+  exec "$build_dir/tests/kit-gallery" "$@"
 fi
-"$root/scripts/build.sh" --target tovan-cashier
-exec "${BUILD_DIR:-$root/build}/src/tovan-cashier" "$@"
+
+if [ "${1:-}" != "--fake-cloud" ]; then
+  "$root/scripts/build.sh" --target tovan-cashier
+  exec "$build_dir/src/tovan-cashier" "$@"
+fi
+shift
+
+"$root/scripts/build.sh" --target tovan-cashier fake-cloud
+port="${FAKE_CLOUD_PORT:-8765}"
+key="demo-digest-key"
+trial="$build_dir/trial"
+# The user's own settings and database stay untouched.
+mkdir -p "$trial/config/Tovan Cashier" "$trial/data"
+cat > "$trial/config/Tovan Cashier/settings.ini" <<INI
+[cloud]
+api_base_url=http://127.0.0.1:$port/api
+password_digest_key=$key
+INI
+
+"$build_dir/tests/fake-cloud" --port "$port" --digest-key "$key" &
+fake_pid=$!
+trap 'kill "$fake_pid" 2>/dev/null || true' EXIT
+sleep 0.5
+if ! kill -0 "$fake_pid" 2>/dev/null; then
+  echo "run: the fake cloud did not start (is port $port free? set FAKE_CLOUD_PORT)" >&2
+  exit 1
+fi
+
+XDG_CONFIG_HOME="$trial/config" XDG_DATA_HOME="$trial/data" "$build_dir/src/tovan-cashier" "$@"

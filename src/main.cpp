@@ -1,12 +1,13 @@
 #include <QMainWindow>
 
-#include "app/ui/application_theme.h"
+#include "app/service_registry.h"
 #include "app/startup.h"
 #include "app/ui/app_root.h"
+#include "app/ui/application_theme.h"
 #include "app/ui/bootstrap_widget.h"
 #include "app/ui/guarded_application.h"
 #include "helper/logging.h"
-#include "platform/window_frame.h"
+#include "platform/ui/qt_window_frame.h"
 
 int main(int argc, char* argv[]) {
     installTerminateLogger();
@@ -22,7 +23,7 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<QtWindowFrame> frame;
     auto* bootstrap = new BootstrapWidget(
         startupSteps([&]() -> WindowFrame* {
-            frame = std::make_unique<QtWindowFrame>(window.windowHandle());
+            frame = std::make_unique<QtWindowFrame>(&window);
             return frame.get();
         }),
         [] { return new AppRoot(nullptr); });
@@ -30,5 +31,8 @@ int main(int argc, char* argv[]) {
     window.resize(1280, 800);
     window.show();
     bootstrap->initialize();
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    // Services go before the application object they may hold Qt objects of.
+    getIt().reset();
+    return code;
 }

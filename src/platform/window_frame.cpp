@@ -1,28 +1,6 @@
 #include "platform/window_frame.h"
 
-#include <QScreen>
 #include <algorithm>
-
-std::optional<QRect> QtWindowFrame::workArea() const {
-    if (!window_ || !window_->screen()) return std::nullopt;
-    return window_->screen()->availableGeometry();
-}
-
-void QtWindowFrame::setFrame(const QRect& frame) {
-    if (!window_) return;
-    // The frame includes the decorations; without a window manager they are
-    // empty and frame and client coincide.
-    const QMargins m = window_->frameMargins();
-    window_->setGeometry(frame.marginsRemoved(m));
-}
-
-void QtWindowFrame::setMinimumSize(const QSize& size) {
-    if (window_) window_->setMinimumSize(size);
-}
-
-void QtWindowFrame::setMaximumSize(const QSize& size) {
-    if (window_) window_->setMaximumSize(size);
-}
 
 void setScreenSize(WindowFrame& frame) {
     const auto area = frame.workArea();

@@ -65,6 +65,14 @@ TEST(Bootstrap, ShowsLoadingThenRoot) {
     EXPECT_EQ(r.ran.join(','), "1,2,3,4,5,6,7");
 }
 
+TEST(Bootstrap, StartupStepsInOrder) {
+    QStringList names;
+    for (const auto& step : startupSteps([] { return nullptr; })) names << step.name;
+    EXPECT_EQ(names.join(','),
+              "Prefs.init,setInitialLang,prepareSqliteEngine,setupDependencies,"
+              "ConfigRepository.init,LocalServer.bootstrap,setScreenSize");
+}
+
 class BootstrapFailure : public ::testing::TestWithParam<int> {};
 
 TEST_P(BootstrapFailure, StopsAndShowsTheError) {
@@ -334,6 +342,29 @@ TEST(Toasts, NewestReplacesAndSitsAtTheEndEdge) {
     window.setLayoutDirection(Qt::RightToLeft);
     setWarningMassage("third");
     EXPECT_EQ(layer.current()->x(), 12);
+}
+
+TEST(Toasts, FillColourTimerAndWrapping) {
+    QWidget window;
+    window.resize(1920, 1080);
+    ToastLayer layer(&window);
+    window.show();
+    EXPECT_EQ(layer.displayDuration(), 4000);
+    const QList<QPair<void (*)(const QString&), quint32>> kinds{
+        {setSuccessMassage, 0xFF10B981}, {setWarningMassage, 0xFFF88F2D}, {setErrorMassage, 0xFFE92727}};
+    for (const auto& [show, colour] : kinds) {
+        show("x");
+        const QImage box = layer.current()->grab().toImage();
+        EXPECT_EQ(box.pixel(box.width() - 6, box.height() / 2), colour);
+    }
+    const int oneLine = layer.current()->height();
+    setErrorMassage(QString("a very long message ").repeated(20));
+    EXPECT_GT(layer.current()->height(), oneLine);
+    EXPECT_EQ(layer.current()->width(), 480);
+
+    layer.setDisplayDuration(30);
+    setSuccessMassage("short-lived");
+    EXPECT_TRUE(test::waitUntil([&] { return layer.current() == nullptr; }, 2000));
 }
 
 TEST(Dialogs, ListDialogHeightAndCustomWidth) {

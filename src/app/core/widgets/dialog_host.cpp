@@ -4,6 +4,7 @@
 #include <QCoroSignal>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QScroller>
 #include <QVBoxLayout>
@@ -37,7 +38,7 @@ DialogHost* DialogHost::instance() { return g_host; }
 QWidget* DialogHost::topPanel() const { return dialogs_.isEmpty() ? nullptr : dialogs_.last().panel; }
 
 QCoro::Task<std::optional<QVariant>> DialogHost::show(QWidget* panel) {
-    auto completion = std::make_shared<dialog_detail::DialogCompletion>();
+    auto completion = std::make_shared<Completion>();
     panel->setParent(this);
     dialogs_.append(Entry{panel, completion});
     if (parentWidget()) setGeometry(parentWidget()->rect());
@@ -48,8 +49,7 @@ QCoro::Task<std::optional<QVariant>> DialogHost::show(QWidget* panel) {
     layoutTop();
     panel->show();
     panel->setFocus();
-    if (!completion->done) co_await qCoro(completion.get(), &dialog_detail::DialogCompletion::completed);
-    co_return completion->value;
+    co_return co_await awaitCompletion(std::move(completion));
 }
 
 void DialogHost::closeTop(std::optional<QVariant> result) {
@@ -120,8 +120,19 @@ bool DialogHost::eventFilter(QObject* watched, QEvent* event) {
 
 namespace {
 
+// A white panel with radius 16 whose content is clipped to the rounded shape.
+class RoundedFrame : public QFrame {
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QFrame::resizeEvent(e);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 16, 16);
+        setMask(QRegion(path.toFillPolygon().toPolygon()));
+    }
+};
+
 QFrame* roundedFrame(const QString& name) {
-    auto* frame = new QFrame;
+    auto* frame = new RoundedFrame;
     frame->setObjectName(name);
     frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border-radius: 16px; }").arg(name));
     return frame;

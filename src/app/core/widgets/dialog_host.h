@@ -8,22 +8,8 @@
 #include <memory>
 #include <optional>
 
-namespace dialog_detail {
-class DialogCompletion : public QObject {
-    Q_OBJECT
-public:
-    std::optional<QVariant> value;
-    bool done = false;
-    void complete(std::optional<QVariant> v) {
-        if (done) return;
-        done = true;
-        value = std::move(v);
-        emit completed();
-    }
-signals:
-    void completed();
-};
-}  // namespace dialog_detail
+#include "app/core/utils/completion.h"
+
 
 // The in-window layer of modal dialogs: a dim barrier over the window with
 // the panel centred. Dialogs stack; a tap on the barrier or Esc closes the top
@@ -54,7 +40,7 @@ protected:
 private:
     struct Entry {
         QPointer<QWidget> panel;
-        std::shared_ptr<dialog_detail::DialogCompletion> completion;
+        std::shared_ptr<Completion> completion;
     };
     void layoutTop();
     QList<Entry> dialogs_;

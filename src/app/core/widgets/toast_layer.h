@@ -26,6 +26,9 @@ public:
     void showSnackBar(const QString& text, std::optional<QColor> background = std::nullopt);
 
     QWidget* current() const { return current_; }
+    // How long a toast stays, 4 s unless changed.
+    int displayDuration() const { return timer_.interval(); }
+    void setDisplayDuration(int ms) { timer_.setInterval(ms); }
     static ToastLayer* instance();
 
 protected:

@@ -1,7 +1,6 @@
 #include "app/router/ui/navigator.h"
 
 #include <QApplication>
-#include <QCoroSignal>
 
 #include "app/core/widgets/dialog_host.h"
 
@@ -27,9 +26,8 @@ Navigator* Navigator::of(const QWidget* widget) {
     return g_instance;
 }
 
-std::shared_ptr<navigator_detail::PageCompletion> Navigator::addPage(PageRoute route) {
-    QWidget* page = builder_(route);  // may throw RouteError: nothing added then
-    auto completion = std::make_shared<navigator_detail::PageCompletion>();
+std::shared_ptr<Completion> Navigator::addPage(PageRoute route, QWidget* page) {
+    auto completion = std::make_shared<Completion>();
     entries_.append(Entry{std::move(route), page, completion});
     addWidget(page);
     setCurrentWidget(page);
@@ -47,17 +45,10 @@ void Navigator::removeTop(std::optional<QVariant> result) {
     entry.completion->complete(std::move(result));
 }
 
-namespace {
-QCoro::Task<std::optional<QVariant>> awaitCompletion(
-    std::shared_ptr<navigator_detail::PageCompletion> completion) {
-    if (!completion->done)
-        co_await qCoro(completion.get(), &navigator_detail::PageCompletion::completed);
-    co_return completion->value;
-}
-}  // namespace
 
 QCoro::Task<std::optional<QVariant>> Navigator::push(PageRoute route) {
-    auto completion = addPage(std::move(route));
+    QWidget* page = builder_(route);  // may throw RouteError: nothing added then
+    auto completion = addPage(std::move(route), page);
     // Only the completion is touched after this point: the navigator may be gone.
     co_return co_await awaitCompletion(std::move(completion));
 }
@@ -67,10 +58,7 @@ QCoro::Task<std::optional<QVariant>> Navigator::pushAndPopUntil(PageRoute route,
     // Build first, so that a route that cannot be built leaves the stack as it was.
     QWidget* page = builder_(route);
     while (!entries_.isEmpty() && !(keep && keep(entries_.last().route))) removeTop(std::nullopt);
-    auto completion = std::make_shared<navigator_detail::PageCompletion>();
-    entries_.append(Entry{std::move(route), page, completion});
-    addWidget(page);
-    setCurrentWidget(page);
+    auto completion = addPage(std::move(route), page);
     co_return co_await awaitCompletion(std::move(completion));
 }
 

@@ -11,25 +11,9 @@
 
 #include "app/router/routes.h"
 
+#include "app/core/utils/completion.h"
 #include "app/core/widgets/dialog_host.h"
 
-namespace navigator_detail {
-// Completes a push when its page goes, with the value it was popped with.
-class PageCompletion : public QObject {
-    Q_OBJECT
-public:
-    std::optional<QVariant> value;
-    bool done = false;
-    void complete(std::optional<QVariant> v) {
-        if (done) return;
-        done = true;
-        value = std::move(v);
-        emit completed();
-    }
-signals:
-    void completed();
-};
-}  // namespace navigator_detail
 
 // The stack of full pages in the main window. Pages have no transitions.
 class Navigator : public QStackedWidget {
@@ -69,9 +53,9 @@ private:
     struct Entry {
         PageRoute route;
         QPointer<QWidget> page;
-        std::shared_ptr<navigator_detail::PageCompletion> completion;
+        std::shared_ptr<Completion> completion;
     };
-    std::shared_ptr<navigator_detail::PageCompletion> addPage(PageRoute route);
+    std::shared_ptr<Completion> addPage(PageRoute route, QWidget* page);
     void removeTop(std::optional<QVariant> result);
 
     PageBuilder builder_;

@@ -1,0 +1,296 @@
+#include "app/data/api/dio_client.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+#include <QUrlQuery>
+#include <memory>
+#include <optional>
+
+#include "app/app_info.h"
+#include "app/app_settings.h"
+#include "app/data/api/exceptions.h"
+#include "app/data/api/logout_interceptor.h"
+#include "app/repository/device_config_source.h"
+#include "app/service_registry.h"
+#include "helper/app_locale.h"
+#include "helper/internet_connection.h"
+#include "helper/logging.h"
+
+namespace {
+
+constexpr char kUserAgent[] = "NOT-SET-USER-AGENT-YET-FROM-MOBILE";
+constexpr char kNoToken[] = "NOT-REGISTERED-YET-FROM-MOBILE";
+constexpr char kTimedOutProperty[] = "tovanTimedOut";
+
+const QLoggingCategory& logger() {
+    return logFor(QStringLiteral("DioClient"));
+}
+
+struct Transport {
+    QPointer<QNetworkAccessManager> manager;
+    QUrl baseUrl;
+    QList<QPair<QByteArray, QByteArray>> fixedHeaders;
+};
+
+std::optional<Transport>& sharedTransport() {
+    static std::optional<Transport> transport;
+    return transport;
+}
+
+Transport& transport() {
+    auto& shared = sharedTransport();
+    if (shared && shared->manager) return *shared;
+    QString why;
+    const std::optional<QUrl> base = find<AppSettings>()->cloudBaseUrl(&why);
+    if (!base) {
+        qCCritical(logger()).noquote() << "Cloud configuration error:" << why;
+        throw CloudConfigurationError(why.toStdString());
+    }
+    auto* manager = new QNetworkAccessManager(QCoreApplication::instance());
+    // A 3xx is an answer: the token must never follow a redirect.
+    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    shared = Transport{manager,
+                       *base,
+                       {{"App-Version", appInfo().version.toUtf8()},
+                        {"Accept-Language", isArabic() ? "ar" : "en"},
+                        {"User-Agent", kUserAgent},
+                        {"accept", "application/json"}}};
+    return *shared;
+}
+
+// Qt drops a header whose value is a null byte array; an empty one must
+// still be sent.
+QByteArray headerValue(const QString& text) {
+    QByteArray value = text.toUtf8();
+    return value.isNull() ? QByteArray("", 0) : value;
+}
+
+QString encodeQuery(const QueryParams& params) {
+    QByteArray query;
+    for (const auto& [key, value] : params) {
+        if (!query.isEmpty()) query += '&';
+        query += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return QString::fromLatin1(query);
+}
+
+// May mean the device is offline: the probe decides what the user sees.
+bool mayBeOffline(const NetworkFailure& failure) {
+    if (failure.timedOut) return true;
+    switch (failure.error) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::SslHandshakeFailedError:
+        case QNetworkReply::OperationCanceledError: return false;
+        default: return true;
+    }
+}
+
+struct DeleteLater {
+    void operator()(QObject* object) const {
+        if (object) object->deleteLater();
+    }
+};
+
+std::unique_ptr<QHttpMultiPart> buildForm(const MultipartForm& form) {
+    auto multi = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    for (const auto& field : form) {
+        QHttpPart part;
+        if (const auto* text = std::get_if<MultipartText>(&field)) {
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QStringLiteral("form-data; name=\"%1\"").arg(text->name));
+            part.setBody(text->value.toUtf8());
+        } else {
+            const auto& file = std::get<MultipartFile>(field);
+            auto* device = new QFile(file.filePath, multi.get());
+            if (!device->open(QIODevice::ReadOnly)) {
+                throw std::runtime_error("Cannot read the file to upload: " +
+                                         file.filePath.toStdString());
+            }
+            part.setHeader(QNetworkRequest::ContentTypeHeader,
+                           QByteArray("application/octet-stream"));
+            part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                           QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
+                               .arg(file.name, file.fileName));
+            part.setBodyDevice(device);
+        }
+        multi->append(part);
+    }
+    return multi;
+}
+
+ApiResponse readResponse(QNetworkReply* reply, int status) {
+    ApiResponse response;
+    response.statusCode = status;
+    const QByteArray raw = reply->readAll();
+    const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    if (contentType.contains(QLatin1String("json"), Qt::CaseInsensitive)) {
+        try {
+            response.json = Json::parse(raw.begin(), raw.end());
+            response.bodyIsJson = true;
+        } catch (const Json::exception&) {
+            // Malformed JSON stays text.
+        }
+    }
+    if (!response.bodyIsJson) response.text = QString::fromUtf8(raw);
+    return response;
+}
+
+}  // namespace
+
+struct DioClient::Call {
+    QByteArray method;
+    QString path;
+    QueryParams query;
+    std::optional<Json> jsonBody;
+    std::optional<MultipartForm> form;
+    ProgressCallback progress;
+    bool sendSubdomain = true;
+    bool sendToken = true;
+};
+
+QCoro::Task<ApiResponse> validateResponse(RequestStarter request, AccessProbe probe) {
+    std::optional<NetworkFailure> failure;
+    try {
+        ApiResponse response = co_await request();
+        if (response.statusCode == 200 && !response.bodyIsJson && response.text.isEmpty()) {
+            throw EmptyBadResponse();
+        }
+        if (response.statusCode == 500) throw InternalServerError();
+        if (response.statusCode == 401) throw UnAuthorized(std::move(response));
+        co_return response;
+    } catch (const NetworkFailure& caught) {
+        failure = caught;
+    }
+    qCWarning(logger()).noquote() << "Request failed:" << failure->method << failure->path
+                                  << (failure->timedOut ? QStringLiteral("(timed out)") : QString())
+                                  << failure->error << failure->message;
+    if (!mayBeOffline(*failure)) throw *failure;
+    if (co_await probe()) throw InternalServerError();
+    throw NoInternetConnection();
+}
+
+DioClient::DioClient() : DioClient(Options{}) {}
+DioClient::DioClient(Options options) : options_(options) {}
+
+void DioClient::resetTransport() {
+    auto& shared = sharedTransport();
+    if (shared && shared->manager) shared->manager->deleteLater();
+    shared.reset();
+}
+
+QCoro::Task<ApiResponse> DioClient::get(const QString& path, const QueryParams& params) {
+    Call call;
+    call.method = "GET";
+    call.path = path;
+    call.query = params;
+    co_return co_await run(std::move(call));
+}
+
+QCoro::Task<ApiResponse> DioClient::post(const QString& path, const Json& body, bool attachToken,
+                                         bool useMainApiDio) {
+    Call call;
+    call.method = "POST";
+    call.path = path;
+    call.jsonBody = body;
+    call.sendSubdomain = !useMainApiDio;
+    call.sendToken = attachToken;
+    co_return co_await run(std::move(call));
+}
+
+QCoro::Task<ApiResponse> DioClient::postMultipart(const MultipartForm& form,
+                                                  ProgressCallback onProgress) {
+    Call call;
+    call.method = "POST";
+    call.path = QString::fromLatin1(kSupportRequestPath);
+    call.form = form;
+    call.progress = std::move(onProgress);
+    co_return co_await run(std::move(call));
+}
+
+QCoro::Task<QString> DioClient::userToken() {
+    co_return find<DeviceConfigSource>()->deviceConfig().deviceToken.value_or(
+        QString::fromLatin1(kNoToken));
+}
+
+QCoro::Task<ApiResponse> DioClient::run(Call call) {
+    const auto probeTimeout = options_.probeTimeout;
+    co_return co_await validateResponse(
+        [this, &call]() { return send(call); },
+        [probeTimeout]() { return AppInternetConnection::hasAccess(probeTimeout); });
+}
+
+QCoro::Task<ApiResponse> DioClient::send(const Call& call) {
+    Transport& shared = transport();
+    QUrl url = shared.baseUrl;
+    url.setPath(shared.baseUrl.path() + call.path);
+    if (!call.query.isEmpty()) url.setQuery(encodeQuery(call.query));
+
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    for (const auto& [name, value] : shared.fixedHeaders) request.setRawHeader(name, value);
+    if (call.sendSubdomain || call.sendToken) {
+        const DeviceConfigSnapshot config = find<DeviceConfigSource>()->deviceConfig();
+        if (call.sendSubdomain && config.subdomain) {
+            request.setRawHeader("subdomain", headerValue(*config.subdomain));
+        }
+        if (call.sendToken) {
+            request.setRawHeader("token", config.deviceToken ? headerValue(*config.deviceToken)
+                                                             : QByteArray(kNoToken));
+        }
+    }
+
+    QNetworkReply* rawReply = nullptr;
+    if (call.form) {
+        std::unique_ptr<QHttpMultiPart> multi = buildForm(*call.form);
+        rawReply = shared.manager->post(request, multi.get());
+        multi.release()->setParent(rawReply);
+    } else if (call.jsonBody) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
+        rawReply =
+            shared.manager->post(request, QByteArray::fromStdString(dumpJson(*call.jsonBody)));
+    } else {
+        rawReply = shared.manager->get(request);
+    }
+    // Deleted later, never inside its own signal.
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(rawReply);
+
+    auto* idle = new QTimer(rawReply);
+    idle->setSingleShot(true);
+    idle->setInterval(options_.inactivityTimeout);
+    QObject::connect(idle, &QTimer::timeout, rawReply, [rawReply]() {
+        rawReply->setProperty(kTimedOutProperty, true);
+        rawReply->abort();
+    });
+    QObject::connect(rawReply, &QNetworkReply::uploadProgress, idle,
+                     [idle, progress = call.progress](qint64 sent, qint64 total) {
+                         idle->start();
+                         if (progress && total > 0) progress(sent, total);
+                     });
+    QObject::connect(rawReply, &QNetworkReply::downloadProgress, idle,
+                     [idle](qint64, qint64) { idle->start(); });
+    idle->start();
+
+    if (!rawReply->isFinished()) co_await qCoro(rawReply, &QNetworkReply::finished);
+    idle->stop();
+    rawReply->disconnect(idle);
+
+    const bool timedOut = rawReply->property(kTimedOutProperty).toBool();
+    const QVariant status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (timedOut || !status.isValid()) {
+        NetworkFailure failure(rawReply->error(), rawReply->errorString(), timedOut);
+        failure.method = call.method;
+        failure.path = call.path;
+        throw failure;
+    }
+    ApiResponse response = readResponse(rawReply, status.toInt());
+    UnitsDioInterceptor().onResponse(response);
+    co_return response;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <variant>
+#include <vector>
+
+#include "app/data/api/api_response.h"
+#include "helper/json.h"
+
+using QueryParams = QList<QPair<QString, QString>>;
+using ProgressCallback = std::function<void(qint64 sent, qint64 total)>;
+
+// One multipart form: text fields and files, in the order given.
+struct MultipartText {
+    QString name;
+    QString value;
+};
+struct MultipartFile {
+    QString name;
+    QString filePath;  // streamed from disk
+    QString fileName;  // sent as the part's file name
+};
+using MultipartForm = std::vector<std::variant<MultipartText, MultipartFile>>;
+
+// Starts one request.
+using RequestStarter = std::function<QCoro::Task<ApiResponse>()>;
+// Whether the cloud answers at all now.
+using AccessProbe = std::function<QCoro::Task<bool>()>;
+
+// Hands the answer back unless it is a 200 with an empty body, a 401 or a
+// 500, which become ApiExceptions. Transport failures that may mean "offline"
+// (time-outs, a dropped connection, unclassified errors) ask the probe:
+// reachable gives InternalServerError, unreachable NoInternetConnection.
+// Other transport failures pass on as NetworkFailure.
+QCoro::Task<ApiResponse> validateResponse(RequestStarter request, AccessProbe probe);
+
+// The one HTTP client of the cloud API. The network manager, the base URL and
+// the four fixed headers are shared by every DioClient and frozen at the first
+// request of the run.
+class DioClient {
+public:
+    struct Options {
+        // A request with no bytes moving for this long is aborted; a large
+        // upload that keeps moving can take as long as it needs.
+        std::chrono::milliseconds inactivityTimeout{30000};
+        std::chrono::milliseconds probeTimeout{5000};
+    };
+
+    DioClient();
+    explicit DioClient(Options options);
+
+    QCoro::Task<ApiResponse> get(const QString& path, const QueryParams& params = {});
+    QCoro::Task<ApiResponse> post(const QString& path, const Json& body = Json::object(),
+                                  bool attachToken = true, bool useMainApiDio = false);
+    QCoro::Task<ApiResponse> postMultipart(const MultipartForm& form,
+                                           ProgressCallback onProgress = {});
+    // The device token, or the placeholder a device without one sends.
+    QCoro::Task<QString> userToken();
+
+    // Drops the shared manager: the next request freezes the base URL and
+    // the fixed headers again. For tests.
+    static void resetTransport();
+
+    static constexpr const char* kSupportRequestPath = "/mobile/data-support-request/create";
+
+private:
+    struct Call;
+    QCoro::Task<ApiResponse> run(Call call);
+    QCoro::Task<ApiResponse> send(const Call& call);
+
+    Options options_;
+};

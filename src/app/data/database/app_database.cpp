@@ -1,0 +1,162 @@
+#include "app/data/database/app_database.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QPromise>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <optional>
+#include <stdexcept>
+
+#include "app/data/database/schemas.h"
+#include "helper/async.h"
+#include "helper/clock.h"
+#include "helper/logging.h"
+#include "helper/parse.h"
+
+namespace {
+
+const QLoggingCategory& dbLog() {
+    return logFor(QStringLiteral("AppDatabase"));
+}
+
+constexpr auto kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr auto kOwnerFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// The file holds customer data and, where no keystore runs, the device token:
+// only its owner may read it. A new file is made owner-only before the engine
+// writes anything into it.
+void restrictToOwner(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("Cannot create folder " + folder.toStdString());
+    QFile::setPermissions(folder, kOwnerFolder);
+    QFile file(path);
+    if (!file.exists() && !file.open(QIODevice::WriteOnly, kOwnerFile))
+        throw std::runtime_error(file.errorString().toStdString());
+    file.close();
+    QFile::setPermissions(path, kOwnerFile);
+}
+
+std::shared_ptr<Database>& cachedHandle() {
+    static std::shared_ptr<Database> handle;
+    return handle;
+}
+
+std::optional<QFuture<std::shared_ptr<Database>>>& pendingOpen() {
+    static std::optional<QFuture<std::shared_ptr<Database>>> pending;
+    return pending;
+}
+
+QCoro::Task<> openShared(std::shared_ptr<QPromise<std::shared_ptr<Database>>> promise) {
+    try {
+        auto db = co_await AppDatabase::openAt(AppDatabase::databasePath());
+        cachedHandle() = db;
+        promise->addResult(db);
+    } catch (...) {
+        pendingOpen().reset();
+        promise->setException(std::current_exception());
+    }
+    promise->finish();
+}
+
+}  // namespace
+
+QString AppDatabase::_databaseDirectory() {
+    // The program's private data folder rather than the user's documents.
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString AppDatabase::databasePath() {
+    return QDir(_databaseDirectory()).filePath(QStringLiteral("app_database.db"));
+}
+
+QCoro::Task<std::shared_ptr<Database>> AppDatabase::instance() {
+    if (cachedHandle()) co_return cachedHandle();
+    if (!pendingOpen()) {
+        auto promise = std::make_shared<QPromise<std::shared_ptr<Database>>>();
+        promise->start();
+        pendingOpen() = promise->future();
+        detach(openShared(promise), QStringLiteral("AppDatabase"));
+    }
+    const QFuture<std::shared_ptr<Database>> open = *pendingOpen();
+    co_return co_await open;
+}
+
+QCoro::Task<std::shared_ptr<Database>> AppDatabase::openAt(QString path) {
+    restrictToOwner(path);
+    auto db = co_await Database::open(path);
+    auto prepareTables = [](Tx& tx) {
+        _handleVersion(tx);
+        _onOpen(tx);
+    };
+    co_await db->run(std::move(prepareTables));
+    co_return db;
+}
+
+void AppDatabase::_handleVersion(Tx& tx) {
+    // One exclusive transaction: a failing step leaves the file as it was.
+    SQLite::Transaction transaction(tx.connection(), SQLite::TransactionBehavior::EXCLUSIVE);
+    const int version = static_cast<int>(
+        Parse::toIntOrZero(tx.query(QStringLiteral("PRAGMA user_version")).at(0).front()));
+    if (version == 0)
+        _onCreate(tx, kVersion);
+    else if (version < kVersion)
+        _onUpgrade(tx, version, kVersion);
+    if (version != kVersion) tx.execute(QStringLiteral("PRAGMA user_version = %1").arg(kVersion));
+    transaction.commit();
+}
+
+void AppDatabase::_onCreate(Tx& tx, int /*version*/) {
+    for (const BaseSchema* schema : Schemas::all()) tx.execute(schema->createTable());
+}
+
+void AppDatabase::_onOpen(Tx& tx) {
+    qCInfo(dbLog()) << "Database opened";
+    // Also makes any table a newer program version added without a step.
+    for (const BaseSchema* schema : Schemas::all()) tx.execute(schema->createTable());
+}
+
+QCoro::Task<BackupFile> AppDatabase::exportBackupFile() {
+    auto db = co_await instance();
+    co_return co_await exportBackupFile(db, databasePath());
+}
+
+QCoro::Task<BackupFile> AppDatabase::exportBackupFile(std::shared_ptr<Database> db,
+                                                      QString livePath) {
+    co_await db->query(QStringLiteral("PRAGMA wal_checkpoint(FULL)"));
+    if (!QFileInfo::exists(livePath)) throw std::runtime_error("Database file not found");
+
+    // A folder of its own (mkdtemp: owner-only), so no other user can read or
+    // swap the copy under a name anyone could predict.
+    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("tovan-backup-XXXXXX")));
+    if (!folder.isValid()) throw std::runtime_error(folder.errorString().toStdString());
+    folder.setAutoRemove(false);
+    const QString name = QStringLiteral("app_database_%1.db").arg(Clock::now().toMSecsSinceEpoch());
+    BackupFile backup(folder.filePath(name), folder.path());
+
+    QFile target(backup.path());
+    if (!target.open(QIODevice::WriteOnly, kOwnerFile))
+        throw std::runtime_error(target.errorString().toStdString());
+    target.close();
+
+    // Named, not a temporary inside co_await (g++ 12 would destroy it twice).
+    auto copyWithoutSecrets = [path = backup.path()](Tx& tx) {
+        tx.execute(QStringLiteral("VACUUM INTO ?"), {path.toStdString()});
+        // The copy leaves the device: no device token, no password digests,
+        // and no freed page still holding either.
+        SQLite::Database copy(path.toStdString(), SQLite::OPEN_READWRITE);
+        copy.exec("PRAGMA secure_delete = ON");
+        copy.exec("UPDATE config SET device_token = NULL");
+        copy.exec("UPDATE employees SET password = ''");
+        copy.exec("VACUUM");
+    };
+    co_await db->run(std::move(copyWithoutSecrets));
+    QFile::setPermissions(backup.path(), kOwnerFile);
+    co_return std::move(backup);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <memory>
+
+#include "app/data/database/backup_file.h"
+#include "app/data/database/database.h"
+
+// The program's one database: "app_database.db" in the per-user application
+// data folder, at schema version 26. Opened once; the handle then lives for
+// the whole run.
+class AppDatabase {
+public:
+    static constexpr int kVersion = 26;
+
+    // The shared handle. The first call opens the file; calls made while that
+    // open runs wait for the same open. A failed open is not cached, so a
+    // later call tries again.
+    static QCoro::Task<std::shared_ptr<Database>> instance();
+    static QString databasePath();
+
+    // A copy of the database for a support request, without the device token
+    // and the password digests.
+    static QCoro::Task<BackupFile> exportBackupFile();
+
+    // What instance() does for the file at `path`, without sharing the
+    // handle: creates, upgrades or leaves the tables as the version says.
+    static QCoro::Task<std::shared_ptr<Database>> openAt(QString path);
+    // exportBackupFile over a given handle and its file.
+    static QCoro::Task<BackupFile> exportBackupFile(std::shared_ptr<Database> db, QString livePath);
+
+private:
+    static QString _databaseDirectory();
+
+    // These run on the worker, inside the open's job.
+    static void _onCreate(Tx& tx, int version);
+    static void _onUpgrade(Tx& tx, int oldVersion, int newVersion);
+    static void _onOpen(Tx& tx);
+    static void _handleVersion(Tx& tx);
+
+    // Table and column names passed here are our own constants only.
+    static bool _columnExists(Tx& tx, const QString& column, const QString& table);
+    static void _addColumnIfNotExists(Tx& tx, const QString& column, const QString& type,
+                                      const QString& table);
+    static void _migrateSettingsTable(Tx& tx);
+    static void _migratePurchaseInvoicesTable(Tx& tx);
+    static void _migrateSalesReturnInvoicesTable(Tx& tx);
+    static void _migrateCashierReturnInvoicesTable(Tx& tx);
+    static void _fixSalesReturnInvoiceCodes(Tx& tx);
+    static void _migrateProductsBrandIdNullable(Tx& tx);
+};

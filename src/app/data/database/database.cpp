@@ -1,0 +1,303 @@
+#include "app/data/database/database.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+#include <QtConcurrent>
+#include <limits>
+#include <string>
+#include <unordered_map>
+
+#include "app/data/database/schemas.h"
+
+namespace {
+
+// Distinct statement texts are few (ours are fixed); the bound only matters
+// if a caller builds texts with varying lengths.
+constexpr std::size_t kStatementCacheLimit = 512;
+
+DatabaseError toDatabaseError(const SQLite::Exception& e) {
+    return DatabaseError(e.what(), e.getErrorCode(), e.getExtendedErrorCode());
+}
+
+// Runs a Tx call, turning SQLiteCpp exceptions into DatabaseError so that
+// jobs and callers see one error type for engine failures.
+template <typename F>
+auto engineCall(F&& body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (const SQLite::Exception& e) {
+        throw toDatabaseError(e);
+    }
+}
+
+std::string quoted(const QString& identifier) {
+    return quoteIdentifier(identifier).toStdString();
+}
+
+void bindValue(SQLite::Statement& statement, int index, const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::null:
+        case Json::value_t::discarded: statement.bind(index); break;
+        case Json::value_t::boolean: statement.bind(index, value.get<bool>() ? 1 : 0); break;
+        case Json::value_t::number_integer:
+            statement.bind(index, static_cast<int64_t>(value.get<int64_t>()));
+            break;
+        case Json::value_t::number_unsigned: {
+            const auto u = value.get<uint64_t>();
+            if (u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+                statement.bind(index, static_cast<int64_t>(u));
+            else
+                statement.bind(index, static_cast<double>(u));
+            break;
+        }
+        case Json::value_t::number_float: statement.bind(index, value.get<double>()); break;
+        case Json::value_t::string:
+            // The value outlives the step; bindings are cleared right after it.
+            statement.bindNoCopy(index, value.get_ref<const std::string&>());
+            break;
+        case Json::value_t::binary: {
+            const auto& bytes = value.get_binary();
+            statement.bind(index, bytes.data(), static_cast<int>(bytes.size()));
+            break;
+        }
+        case Json::value_t::object:
+        case Json::value_t::array: statement.bind(index, dumpJson(value)); break;
+    }
+}
+
+Json readColumn(const SQLite::Column& column) {
+    switch (column.getType()) {
+        case SQLITE_INTEGER: return Json(static_cast<int64_t>(column.getInt64()));
+        case SQLITE_FLOAT: return Json(column.getDouble());
+        case SQLITE_TEXT: return Json(column.getString());
+        case SQLITE_BLOB: {
+            const auto* data = static_cast<const std::uint8_t*>(column.getBlob());
+            return Json::binary(std::vector<std::uint8_t>(data, data + column.getBytes()));
+        }
+        default: return Json();
+    }
+}
+
+}  // namespace
+
+QString quoteIdentifier(const QString& identifier) {
+    QString inner = identifier;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+// Lives on the worker thread: the connection and its prepared statements are
+// only ever touched by jobs.
+struct Tx::Worker {
+    std::unique_ptr<SQLite::Database> db;
+    // Declared after db so that statements are finalised before it closes.
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements;
+    // Row shape (rule, table, keys) → INSERT text, so repeated inserts of one
+    // shape skip validation and text building.
+    std::unordered_map<std::string, std::string> insertTexts;
+
+    SQLite::Statement& prepare(const std::string& sql) {
+        auto it = statements.find(sql);
+        if (it != statements.end()) return *it->second;
+        if (!db) throw DatabaseError("database is not open");
+        auto statement = std::make_unique<SQLite::Statement>(*db, sql);
+        if (statements.size() >= kStatementCacheLimit) statements.clear();
+        return *statements.emplace(sql, std::move(statement)).first->second;
+    }
+
+    // Prepares (or reuses) the statement, binds the values in order and hands
+    // it to `use`; the statement is reset afterwards whatever happens, so that
+    // no half-run statement holds a lock.
+    template <typename Values, typename F>
+    auto withStatement(const std::string& sql, const Values& values, F&& use) {
+        SQLite::Statement& statement = prepare(sql);
+        struct Reset {
+            SQLite::Statement& s;
+            ~Reset() {
+                s.tryReset();
+                try {
+                    s.clearBindings();
+                } catch (...) {
+                }
+            }
+        } reset{statement};
+        int index = 1;
+        for (const Json& value : values) bindValue(statement, index++, value);
+        return use(statement);
+    }
+
+    template <typename Values>
+    ExecResult run(const std::string& sql, const Values& values) {
+        return withStatement(sql, values, [this](SQLite::Statement& statement) {
+            sqlite3* handle = db->getHandle();
+            const auto before = sqlite3_total_changes64(handle);
+            while (statement.executeStep()) {
+            }
+            return ExecResult{sqlite3_total_changes64(handle) - before,
+                              sqlite3_last_insert_rowid(handle)};
+        });
+    }
+};
+
+Rows Tx::query(const QString& sql, const Params& params) {
+    return engineCall([&] {
+        return worker_.withStatement(sql.toStdString(), params, [](SQLite::Statement& statement) {
+            Rows rows;
+            const int count = statement.getColumnCount();
+            std::vector<std::string> names;
+            names.reserve(count);
+            for (int i = 0; i < count; ++i) names.emplace_back(statement.getColumnName(i));
+            while (statement.executeStep()) {
+                Json row = Json::object();
+                for (int i = 0; i < count; ++i) row[names[i]] = readColumn(statement.getColumn(i));
+                rows.push_back(std::move(row));
+            }
+            return rows;
+        });
+    });
+}
+
+ExecResult Tx::execute(const QString& sql, const Params& params) {
+    return engineCall([&] { return worker_.run(sql.toStdString(), params); });
+}
+
+ExecResult Tx::insert(const QString& table, const Json& row, OnConflict onConflict) {
+    if (!row.is_object()) throw DatabaseError("a row to insert must be an object");
+    std::string shape;
+    shape.reserve(256);
+    shape += static_cast<char>('0' + static_cast<int>(onConflict));
+    shape += table.toStdString();
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        shape += '\0';
+        shape += it.key();
+    }
+    auto text = worker_.insertTexts.find(shape);
+    if (text == worker_.insertTexts.end()) {
+        const BaseSchema* schema = Schemas::byName(table);
+        if (!schema) throw DatabaseError("no such table: " + table.toStdString());
+        std::string columns;
+        std::string marks;
+        for (auto it = row.begin(); it != row.end(); ++it) {
+            const QString name = QString::fromStdString(it.key());
+            if (!schema->hasColumn(name))
+                throw DatabaseError("table " + table.toStdString() + " has no column named " +
+                                    it.key());
+            if (!columns.empty()) {
+                columns += ", ";
+                marks += ", ";
+            }
+            columns += quoted(name);
+            marks += '?';
+        }
+        static const char* const verbs[] = {"INSERT INTO ", "INSERT OR REPLACE INTO ",
+                                            "INSERT OR IGNORE INTO "};
+        std::string sql = verbs[static_cast<int>(onConflict)] + quoted(table);
+        sql += columns.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + marks + ")";
+        if (worker_.insertTexts.size() >= kStatementCacheLimit) worker_.insertTexts.clear();
+        text = worker_.insertTexts.emplace(std::move(shape), std::move(sql)).first;
+    }
+    // Iterating an object yields its values in key order.
+    return engineCall([&] { return worker_.run(text->second, row); });
+}
+
+ExecResult Tx::update(const QString& table, const Json& changes, const Json& id) {
+    if (!changes.is_object()) throw DatabaseError("the changes of an update must be an object");
+    const BaseSchema* schema = Schemas::byName(table);
+    if (!schema) throw DatabaseError("no such table: " + table.toStdString());
+    if (!schema->hasColumn(QStringLiteral("id"))) throw DatabaseError("no such column: id");
+    if (changes.empty()) return {};
+    std::string sets;
+    Params values;
+    values.reserve(changes.size() + 1);
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        const QString name = QString::fromStdString(it.key());
+        if (!schema->hasColumn(name)) throw DatabaseError("no such column: " + it.key());
+        if (!sets.empty()) sets += ", ";
+        sets += quoted(name) + " = ?";
+        values.push_back(it.value());
+    }
+    values.push_back(id);
+    const std::string sql = "UPDATE " + quoted(table) + " SET " + sets + " WHERE \"id\" = ?";
+    return engineCall([&] { return worker_.run(sql, values); });
+}
+
+SQLite::Database& Tx::connection() {
+    if (!worker_.db) throw DatabaseError("database is not open");
+    return *worker_.db;
+}
+
+void detail::runInTransaction(Tx& tx, const std::function<void()>& body) {
+    engineCall([&] {
+        SQLite::Transaction transaction(tx.connection());
+        body();
+        transaction.commit();
+    });
+}
+
+Database::Database(QString path) : path_(std::move(path)), worker_(std::make_unique<Tx::Worker>()) {
+    // One thread that never expires: the connection is made on it and must
+    // never change thread.
+    pool_.setMaxThreadCount(1);
+    pool_.setExpiryTimeout(-1);
+}
+
+Database::~Database() {
+    // Closed on the thread that opened it, after every queued job.
+    pool_.start([worker = worker_.get()] {
+        worker->statements.clear();
+        worker->db.reset();
+    });
+    pool_.waitForDone();
+}
+
+QCoro::Task<std::shared_ptr<Database>> Database::open(QString path) {
+    std::shared_ptr<Database> db(new Database(path));
+    // Named, not a temporary inside co_await: g++ 12 destroys such a lambda
+    // twice, and its captured QString with it.
+    auto connect = [path](Tx& tx) {
+        engineCall([&] {
+            tx.worker_.db = std::make_unique<SQLite::Database>(
+                path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        });
+    };
+    co_await db->run(std::move(connect));
+    co_return db;
+}
+
+QFuture<void> Database::enqueue(std::function<void(Tx&)> job, std::exception_ptr* error) {
+    return QtConcurrent::run(&pool_, [this, job = std::move(job), error] {
+        Tx tx(*worker_);
+        try {
+            job(tx);
+        } catch (const SQLite::Exception& e) {
+            *error = std::make_exception_ptr(toDatabaseError(e));
+        } catch (...) {
+            *error = std::current_exception();
+        }
+        ++jobsRun_;
+    });
+}
+
+QCoro::Task<Rows> Database::query(QString sql, Params params) {
+    return run([sql = std::move(sql), params = std::move(params)](Tx& tx) {
+        return tx.query(sql, params);
+    });
+}
+
+QCoro::Task<ExecResult> Database::execute(QString sql, Params params) {
+    return run([sql = std::move(sql), params = std::move(params)](Tx& tx) {
+        return tx.execute(sql, params);
+    });
+}
+
+QCoro::Task<ExecResult> Database::insert(QString table, Json row, OnConflict onConflict) {
+    return run([table = std::move(table), row = std::move(row), onConflict](Tx& tx) {
+        return tx.insert(table, row, onConflict);
+    });
+}
+
+QCoro::Task<ExecResult> Database::update(QString table, Json changes, Json id) {
+    return run([table = std::move(table), changes = std::move(changes),
+                id = std::move(id)](Tx& tx) { return tx.update(table, changes, id); });
+}

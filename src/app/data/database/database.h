@@ -1,0 +1,166 @@
+#pragma once
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QFuture>
+#include <QString>
+#include <QThreadPool>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
+#include <vector>
+
+#include "helper/json.h"
+
+namespace SQLite {
+class Database;
+}
+
+// A failure reported by the SQLite engine, with the engine's own message
+// ("UNIQUE constraint failed: clients.phone").
+class DatabaseError : public std::runtime_error {
+public:
+    explicit DatabaseError(const std::string& message, int code = 0, int extendedCode = 0)
+        : std::runtime_error(message), code_(code), extendedCode_(extendedCode) {}
+    int code() const { return code_; }
+    int extendedCode() const { return extendedCode_; }
+
+private:
+    int code_;
+    int extendedCode_;
+};
+
+// A row maps the column names the statement gives (aliases included), in
+// order, to INTEGER → integer, REAL → real, TEXT → string, NULL → null.
+using Rows = std::vector<Json>;
+// Bound values: null, bool (1/0), integer, real, string; an object or array
+// binds as its compact JSON text.
+using Params = std::vector<Json>;
+
+struct ExecResult {
+    qint64 changes = 0;
+    qint64 lastInsertId = 0;
+};
+
+// An identifier in double quotes, for statements we build. Identifiers come
+// only from our schemas or PRAGMA table_info, never from outside input.
+QString quoteIdentifier(const QString& identifier);
+
+// What INSERT does with a row whose key is already stored.
+enum class OnConflict { abort, replace, ignore };
+
+// The synchronous calls a job makes on the worker thread. A job must never
+// await the asynchronous calls of Database: it would wait behind itself.
+class Tx {
+public:
+    struct Worker;
+    explicit Tx(Worker& worker) : worker_(worker) {}
+
+    Rows query(const QString& sql, const Params& params = {});
+    ExecResult execute(const QString& sql, const Params& params = {});
+    // Builds the statement from the table's schema: a key that is not one of
+    // its columns fails as the engine would.
+    ExecResult insert(const QString& table, const Json& row,
+                      OnConflict onConflict = OnConflict::abort);
+    // Sets the given columns of the row whose `id` equals `id`.
+    ExecResult update(const QString& table, const Json& changes, const Json& id);
+
+    SQLite::Database& connection();
+
+private:
+    friend class Database;
+    Worker& worker_;
+};
+
+// One SQLite connection on one worker thread. Every call queues its job at the
+// moment of the call; jobs run first in, first out, and results come back on
+// the caller's thread.
+class Database {
+public:
+    // Opens (creating when missing) the file on a new worker.
+    static QCoro::Task<std::shared_ptr<Database>> open(QString path);
+
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QCoro::Task<Rows> query(QString sql, Params params = {});
+    QCoro::Task<ExecResult> execute(QString sql, Params params = {});
+    QCoro::Task<ExecResult> insert(QString table, Json row,
+                                   OnConflict onConflict = OnConflict::abort);
+    QCoro::Task<ExecResult> update(QString table, Json changes, Json id);
+
+    // Runs job(Tx&) on the worker; its result or exception comes back to the
+    // awaiting caller.
+    template <typename F>
+    QCoro::Task<std::invoke_result_t<F&, Tx&>> run(F job);
+    // As run, between BEGIN and COMMIT; any exception rolls everything back.
+    template <typename F>
+    QCoro::Task<std::invoke_result_t<F&, Tx&>> transaction(F job);
+
+    QString path() const { return path_; }
+    // Jobs run so far, so tests can show that an operation ran no query.
+    qint64 jobsRun() const { return jobsRun_.load(); }
+
+private:
+    explicit Database(QString path);
+
+    template <typename T>
+    struct Outcome {
+        std::optional<T> value;
+        std::exception_ptr error;
+    };
+
+    // Queues the job; exceptions it throws land in *error, engine failures as
+    // DatabaseError.
+    QFuture<void> enqueue(std::function<void(Tx&)> job, std::exception_ptr* error);
+
+    QString path_;
+    QThreadPool pool_;
+    std::unique_ptr<Tx::Worker> worker_;
+    std::atomic<qint64> jobsRun_{0};
+};
+
+template <typename F>
+QCoro::Task<std::invoke_result_t<F&, Tx&>> Database::run(F job) {
+    using T = std::invoke_result_t<F&, Tx&>;
+    using Stored = std::conditional_t<std::is_void_v<T>, bool, T>;
+    // Shared so that the std::function stays copyable whatever the job holds.
+    auto holder = std::make_shared<F>(std::move(job));
+    auto outcome = std::make_shared<Outcome<Stored>>();
+    // Queued now, before the caller gets the task, so call order is job order.
+    QFuture<void> done = enqueue(
+        [holder, outcome](Tx& tx) {
+            if constexpr (std::is_void_v<T>) {
+                (*holder)(tx);
+            } else {
+                outcome->value.emplace((*holder)(tx));
+            }
+        },
+        &outcome->error);
+    co_await done;
+    if (outcome->error) std::rethrow_exception(outcome->error);
+    if constexpr (!std::is_void_v<T>) co_return std::move(*outcome->value);
+}
+
+namespace detail {
+void runInTransaction(Tx& tx, const std::function<void()>& body);
+}
+
+template <typename F>
+QCoro::Task<std::invoke_result_t<F&, Tx&>> Database::transaction(F job) {
+    using T = std::invoke_result_t<F&, Tx&>;
+    return run([job = std::move(job)](Tx& tx) mutable -> T {
+        if constexpr (std::is_void_v<T>) {
+            detail::runInTransaction(tx, [&] { job(tx); });
+        } else {
+            std::optional<T> result;
+            detail::runInTransaction(tx, [&] { result.emplace(job(tx)); });
+            return std::move(*result);
+        }
+    });
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "app/data/database/base_schema.h"
+
+class BranchesSchema final : public BaseSchema {
+public:
+    QString tableName() const override { return QStringLiteral("branches"); }
+    const SchemaColumns& columns() const override {
+        static const SchemaColumns list{
+            {QStringLiteral("id"), QStringLiteral("INTEGER PRIMARY KEY")},
+            {QStringLiteral("name"), QStringLiteral("TEXT NOT NULL")},
+            {QStringLiteral("phone"), QStringLiteral("TEXT")},
+            {QStringLiteral("address"), QStringLiteral("TEXT")},
+            {QStringLiteral("tax_number"), QStringLiteral("TEXT")},
+            {QStringLiteral("commercial_number"), QStringLiteral("TEXT")},
+            {QStringLiteral("active"), QStringLiteral("INTEGER DEFAULT 1")},
+        };
+        return list;
+    }
+};

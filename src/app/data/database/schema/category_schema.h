@@ -1,0 +1,17 @@
+#pragma once
+
+#include "app/data/database/base_schema.h"
+
+class CategorySchema final : public BaseSchema {
+public:
+    QString tableName() const override { return QStringLiteral("categories"); }
+    const SchemaColumns& columns() const override {
+        static const SchemaColumns list{
+            {QStringLiteral("id"), QStringLiteral("INTEGER PRIMARY KEY")},
+            {QStringLiteral("name_ar"), QStringLiteral("TEXT NOT NULL")},
+            {QStringLiteral("name_en"), QStringLiteral("TEXT NOT NULL")},
+            {QStringLiteral("sort"), QStringLiteral("INTEGER DEFAULT 0")},
+        };
+        return list;
+    }
+};

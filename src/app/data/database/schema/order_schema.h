@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/data/database/base_schema.h"
+
+class CashierInvoicesSchema final : public BaseSchema {
+public:
+    QString tableName() const override { return QStringLiteral("cashier_invoices"); }
+    const SchemaColumns& columns() const override {
+        static const SchemaColumns list{
+            {QStringLiteral("id"), QStringLiteral("INTEGER PRIMARY KEY")},
+            {QStringLiteral("code"), QStringLiteral("TEXT")},
+            {QStringLiteral("invoice_number"), QStringLiteral("TEXT")},
+            {QStringLiteral("open_at"), QStringLiteral("TEXT")},
+            {QStringLiteral("created_at"), QStringLiteral("TEXT")},
+            {QStringLiteral("client"), QStringLiteral("TEXT")},
+            {QStringLiteral("employee"), QStringLiteral("TEXT")},
+            {QStringLiteral("order_type"), QStringLiteral("TEXT")},
+            {QStringLiteral("discount_type"), QStringLiteral("TEXT")},
+            {QStringLiteral("discount_value"), QStringLiteral("REAL")},
+            {QStringLiteral("selected_price_type_key"), QStringLiteral("TEXT")},
+            {QStringLiteral("payment_methods"), QStringLiteral("TEXT")},
+            {QStringLiteral("items"), QStringLiteral("TEXT")},
+            {QStringLiteral("creator_employee_id"), QStringLiteral("INTEGER")},
+            {QStringLiteral("branch_id"), QStringLiteral("INTEGER")},
+            {QStringLiteral("session_id"), QStringLiteral("INTEGER")},
+            {QStringLiteral("remote_id"), QStringLiteral("INTEGER")},
+        };
+        return list;
+    }
+};

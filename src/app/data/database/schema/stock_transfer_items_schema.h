@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/data/database/base_schema.h"
+
+class StockTransferItemsSchema final : public BaseSchema {
+public:
+    QString tableName() const override { return QStringLiteral("stock_transfer_items"); }
+    const SchemaColumns& columns() const override {
+        static const SchemaColumns list{
+            {QStringLiteral("id"), QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")},
+            {QStringLiteral("stock_transfer_id"), QStringLiteral("INTEGER NOT NULL")},
+            {QStringLiteral("product_variable_id"), QStringLiteral("INTEGER NOT NULL")},
+            {QStringLiteral("quantity"), QStringLiteral("REAL NOT NULL DEFAULT 0")},
+            {QStringLiteral("is_uploaded"), QStringLiteral("INTEGER NOT NULL DEFAULT 0")},
+        };
+        return list;
+    }
+    // The pair is the key of the upserts that count or move one variable.
+    QString createTable() const override {
+        return createTableWith(QStringLiteral("UNIQUE(stock_transfer_id, product_variable_id)"));
+    }
+};

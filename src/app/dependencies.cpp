@@ -1,0 +1,64 @@
+#include "app/dependencies.h"
+
+#include <memory>
+
+#include "app/app_info.h"
+#include "app/app_settings.h"
+#include "app/data/api/dio_client.h"
+#include "app/data/database/app_database.h"
+#include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/service_registry.h"
+#include "app/services/api/data_support_api_service.h"
+#include "app/services/api/employee_api_service.h"
+#include "app/services/api/main_api_service.h"
+#include "app/services/api/product_api_service.h"
+#include "helper/logging.h"
+#include "platform/machine_id_source.h"
+#include "platform/secret_store.h"
+#include "platform/url_opener.h"
+
+namespace {
+
+// The registrations in the order of the service table; each number is the
+// entry's place in it, so that later entries go in at their place.
+void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
+    r.registerSingleton<Database>([database] { return database; });                // 1
+    r.registerSingleton<DioClient>([] { return std::make_shared<DioClient>(); });  // 2
+    r.registerSingleton<MainApiService>(                                           // 3
+        [&r] { return std::make_shared<MainApiService>(r.get<DioClient>()); });
+    // 4 SyncApiService: comes with the sync API service.
+    r.registerSingleton<DataSupportApiService>(  // 5
+        [&r] { return std::make_shared<DataSupportApiService>(r.get<DioClient>()); });
+    r.registerSingleton<EmployeeApiService>(  // 6
+        [&r] { return std::make_shared<EmployeeApiService>(r.get<DioClient>()); });
+    r.registerSingleton<ProductApiService>(  // 7
+        [&r] { return std::make_shared<ProductApiService>(r.get<DioClient>()); });
+    // 8-36 local data services, 37 ConfigRepository,
+    // 38 DataSupportRepository, 39-56 repositories, 57 AuthCubit: each with
+    // its own work.
+    r.registerFactory<MainDesktopCubit>([] { return std::make_shared<MainDesktopCubit>(); });  // 58
+    // 59- controllers: each with its own work.
+}
+
+// After the table, so that tests can replace them.
+void registerPlatformLayers(ServiceRegistry& r) {
+    r.registerSingleton<AppSettings>(
+        [] { return std::make_shared<AppSettings>(AppSettings::load()); });
+    r.registerSingleton<MachineIdSource>([] { return std::make_shared<SystemMachineIdSource>(); });
+    r.registerSingleton<UrlOpener>([] { return std::make_shared<DesktopUrlOpener>(); });
+    r.registerSingleton<SecretStore>([] { return std::make_shared<KeychainSecretStore>(); });
+}
+
+}  // namespace
+
+QCoro::Task<> setupDependencies() {
+    setAppInfo(readPackageInfo());
+    // The database handle is awaited here, before anything is registered, so
+    // that a failed open leaves the registry empty.
+    std::shared_ptr<Database> database = co_await AppDatabase::instance();
+    ServiceRegistry& registry = getIt();
+    registerServices(registry, std::move(database));
+    registerPlatformLayers(registry);
+    qCInfo(logFor(QStringLiteral("ServiceRegistry"))).noquote()
+        << QStringLiteral("Setup Dependencies Successfully  🐣");
+}

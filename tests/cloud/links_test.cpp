@@ -1,0 +1,151 @@
+#include "helper/links.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+
+#include "app/core/utils/my_exception.h"
+#include "cloud_fixture.h"
+#include "helper/async.h"
+#include "helper/internet_connection.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class LinksTest : public test::CloudTest {};
+
+TEST_F(LinksTest, HomeUrlIsBuiltFromOneTrimmedLabel) {
+    const QString host = QStringLiteral("dash.example.test");
+    EXPECT_EQ(DashboardWebUrl::homeUrl(QStringLiteral("  shop "), host),
+              QStringLiteral("https://shop.dash.example.test/home"));
+    for (const std::optional<QString>& bad :
+         {std::optional<QString>(), std::optional<QString>(QStringLiteral("   ")),
+          std::optional<QString>(QStringLiteral("shop/x")),
+          std::optional<QString>(QStringLiteral("a.b")),
+          std::optional<QString>(QStringLiteral("-shop")),
+          std::optional<QString>(QString(64, QLatin1Char('a')))}) {
+        EXPECT_EQ(DashboardWebUrl::homeUrl(bad, host), std::nullopt)
+            << bad.value_or(QStringLiteral("<none>")).toStdString();
+    }
+    config->snapshot.subdomain = QStringLiteral("shop");
+    EXPECT_EQ(DashboardWebUrl::homeUrl(), QStringLiteral("https://shop.dash.example.test/home"));
+}
+
+TEST_F(LinksTest, ReportOfAnEnrolledDeviceWithoutArguments) {
+    config->snapshot.subdomain = QStringLiteral("shop");
+    config->snapshot.deviceId = QStringLiteral("17");
+    EXPECT_EQ(SupportWhatsApp::_buildMessage(QString(), QString()),
+              QStringLiteral("مرحباً، أواجه مشكلة في تطبيق توفان كاشير:\n\n---\nالنطاق: shop\n"
+                             "Device ID: 17\nالإصدار: 1.2.3 (45)\nالمنصة: windows"));
+}
+
+TEST_F(LinksTest, ReportLeavesOutBlankScreenAndDashesMissingValues) {
+    config->snapshot.subdomain = QString(QLatin1String(""));
+    const QString report =
+        SupportWhatsApp::_buildMessage(QStringLiteral("boom (x)!"), QStringLiteral("   "));
+    EXPECT_TRUE(report.startsWith(QStringLiteral(
+        "مرحباً، أواجه مشكلة في تطبيق توفان كاشير:\nتفاصيل المشكلة:\nboom (x)!\n\n---\n")))
+        << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("النطاق: -\nDevice ID: -\n")));
+    EXPECT_TRUE(SupportWhatsApp::_buildMessage(QString(), QStringLiteral("Sync"))
+                    .contains(QStringLiteral("\nالشاشة: Sync\n")));
+}
+
+TEST_F(LinksTest, SupportChatOpensTheEncodedReport) {
+    test::await(SupportWhatsApp::open(QStringLiteral("boom (x)!"), QStringLiteral("   ")));
+    ASSERT_EQ(opener->opened.size(), 1u);
+    const QByteArray url = opener->opened[0].toEncoded();
+    ASSERT_TRUE(url.startsWith("https://wa.me/966500000000?text=")) << url.toStdString();
+    // The same text as urllib.parse.quote(report, safe="-_.!~*'()").
+    const QByteArray text = url.mid(url.indexOf("?text=") + 6);
+    EXPECT_TRUE(text.startsWith("%D9%85%D8%B1")) << text.toStdString();
+    EXPECT_TRUE(text.contains("%3A%0A%D8%AA")) << text.toStdString();
+    EXPECT_TRUE(text.contains("%3A%0Aboom%20(x)!%0A%0A---")) << text.toStdString();
+}
+
+TEST_F(LinksTest, SupportChatWithoutPhoneOpensNothing) {
+    useSettings(server.baseUrl(), QString());
+    test::await(SupportWhatsApp::open());
+    EXPECT_TRUE(opener->opened.empty());
+}
+
+TEST_F(LinksTest, OnlyHttpsAddressesReachTheOpener) {
+    test::await(callLaunchUrl(QStringLiteral("https://example.test/a")));
+    EXPECT_EQ(opener->opened.size(), 1u);
+    for (const char* refused : {"file:///x", "javascript:x", "http://x"}) {
+        EXPECT_THROW(test::await(callLaunchUrl(QString::fromLatin1(refused))),
+                     std::invalid_argument)
+            << refused;
+    }
+    EXPECT_THROW(test::await(callLaunchUrl(QStringLiteral("https://exa mple.test/%zz"))),
+                 UrlFormatError);
+    EXPECT_EQ(opener->opened.size(), 1u);
+
+    // Callers do not catch it: a detached call ends in the "Main Error" log.
+    QStringList log;
+    {
+        test::LogCapture capture;
+        detach(callLaunchUrl(QStringLiteral("https://exa mple.test/%zz")),
+               QStringLiteral("AppBar"));
+        test::waitUntil([&capture] { return !capture.captured().isEmpty(); }, 1000);
+        log = capture.captured();
+    }
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.join(QLatin1Char('\n'))
+                    .contains(QStringLiteral("Main Error: AppBar : Invalid address")));
+}
+
+struct ProbeCase {
+    int status;
+    bool reachable;
+};
+
+class ProbeTest : public test::CloudTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(ProbeTest, AnswersFrom200To499MeanReachable) {
+    server.addFault(fake_cloud::FaultRule::answer("HEAD", QString(), GetParam().status, {}));
+    EXPECT_EQ(test::await(AppInternetConnection::hasAccess(2000ms)), GetParam().reachable);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, ProbeTest,
+                         ::testing::Values(ProbeCase{200, true}, ProbeCase{302, true},
+                                           ProbeCase{404, true}, ProbeCase{499, true},
+                                           ProbeCase{500, false}, ProbeCase{503, false}));
+
+TEST_F(LinksTest, ProbeSendsOneBareHeadPerCall) {
+    EXPECT_TRUE(test::await(AppInternetConnection::hasAccess()));  // 404 without a rule
+    EXPECT_TRUE(test::await(AppInternetConnection::hasAccess()));
+    const auto heads = server.requestsTo("HEAD", QString());
+    ASSERT_EQ(heads.size(), 2u);
+    for (const auto& head : heads) {
+        EXPECT_EQ(head.header("token"), std::nullopt);
+        EXPECT_EQ(head.header("subdomain"), std::nullopt);
+    }
+}
+
+TEST_F(LinksTest, ProbeGivesUpAfterItsTimeOut) {
+    server.addFault(fake_cloud::FaultRule::never("HEAD", QString()));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(test::await(AppInternetConnection::hasAccess(300ms)));
+    EXPECT_GE(clock.elapsed(), 250);
+}
+
+TEST_F(LinksTest, ProbeOfAClosedPortIsFalse) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(test::loopback()));
+    const quint16 closed = probe.serverPort();
+    probe.close();
+    useSettings(QStringLiteral("http://127.0.0.1:%1/api").arg(closed));
+    EXPECT_FALSE(test::await(AppInternetConnection::hasAccess(2000ms)));
+}
+
+TEST(MyExceptionTest, CarriesItsMessage) {
+    const MyException error(QStringLiteral("لا توجد جلسة"));
+    EXPECT_EQ(error.message, QStringLiteral("لا توجد جلسة"));
+    EXPECT_EQ(QString::fromUtf8(error.what()), error.message);
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+// The upgrade ladder on small files written in older layouts.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <set>
+#include <tuple>
+
+#include "db_test_support.h"
+#include "reference_schema.h"
+
+using namespace dbtest;
+
+namespace {
+
+using ColumnShape = std::tuple<std::string, std::string, int, std::string, int>;
+
+std::set<ColumnShape> shapeOf(const std::vector<ColumnInfo>& columns) {
+    std::set<ColumnShape> out;
+    for (const ColumnInfo& c : columns)
+        out.emplace(c.name, c.type, c.notnull, c.dflt.value_or("NULL"), c.pk);
+    return out;
+}
+
+// Every table as the reference has it, by column set (order and stored text
+// may differ after a migration), and no table besides.
+void expectReferenceLayout(const QString& path, int fromVersion) {
+    FileView file(path);
+    EXPECT_EQ(file.userVersion(), 26);
+    std::set<std::string> expectedNames;
+    for (const RefTable& ref : referenceTables()) {
+        expectedNames.insert(ref.name);
+        std::vector<ColumnInfo> expected;
+        for (const RefColumn& c : ref.columns)
+            expected.push_back({0, c.name, c.type, c.notnull,
+                                c.dflt ? std::optional<std::string>(c.dflt) : std::nullopt, c.pk});
+        // Step 5 gave notes a default that the current layout lacks.
+        if (fromVersion < 5 && std::string(ref.name) == "purchase_return_invoices")
+            for (ColumnInfo& c : expected)
+                if (c.name == "notes") c.dflt = "\"\"";
+        EXPECT_EQ(shapeOf(file.tableInfo(ref.name)), shapeOf(expected))
+            << ref.name << " from v" << fromVersion;
+    }
+    const auto names = file.strings(
+        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'");
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expectedNames);
+}
+
+std::string upgradeLine(int from) {
+    return "AppDatabase: Upgrading database from v" + std::to_string(from) + " to v26";
+}
+
+struct Migrated {
+    DbFolder folder;
+    LogCapture log;
+    std::shared_ptr<Database> db;
+
+    explicit Migrated(const FixtureLayout& layout, const std::vector<std::string>& rows = {}) {
+        writeFixture(folder.path(), layout);
+        if (!rows.empty()) {
+            FileView file(folder.path(), true);
+            for (const auto& sql : rows) file.db().exec(sql);
+        }
+        db = folder.open();
+    }
+    Rows query(const QString& sql) { return test::await(db->query(sql)); }
+};
+
+class EveryOldVersion : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+TEST_P(EveryOldVersion, EndsInTheCurrentLayoutAndStaysThere) {
+    const int version = GetParam();
+    Migrated m(layoutAt(version));
+    EXPECT_EQ(m.log.lines().count(QString::fromStdString(upgradeLine(version))), 1);
+    expectReferenceLayout(m.folder.path(), version);
+
+    m.db.reset();
+    LogCapture again;
+    m.folder.open();
+    EXPECT_FALSE(again.lines().join('\n').contains("Upgrading"));
+    EXPECT_EQ(again.count("AppDatabase: Database opened"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ladder, EveryOldVersion,
+                         ::testing::Values(1, 2, 5, 6, 9, 10, 12, 13, 14, 19, 22, 25));
+
+TEST(Ladder, FromV25OnlyTableOrdersIsAdded) {
+    Migrated m(layoutAt(25), {"INSERT INTO brands VALUES (1, 'a', 'b')"});
+    EXPECT_EQ(m.log.lines().count(QString::fromStdString(upgradeLine(25))), 1);
+    EXPECT_TRUE(FileView(m.folder.path()).storedSql("table_orders").has_value());
+    EXPECT_EQ(m.query("SELECT * FROM brands").size(), 1u);
+}
+
+TEST(Ladder, FromV6OldVariablesAreDropped) {
+    Migrated m(layoutAt(6),
+               {"INSERT INTO product_variables (id, product_id, branch_id, name_ar, name_en) "
+                "VALUES (1, 1, 1, 'a', 'b')"});
+    EXPECT_EQ(m.log.lines().count(QString::fromStdString(upgradeLine(6))), 1);
+    EXPECT_TRUE(m.query("SELECT * FROM product_variables").empty());
+}
+
+TEST(Ladder, FromV1SettingsAndExpensesStartEmpty) {
+    Migrated m(layoutAt(1),
+               {"INSERT INTO settings VALUES (1, 's', 1, 1, 't', 'SAR', 'active', NULL, 'p', 'x')",
+                "INSERT INTO expense_invoices (code, device_id, expense_date, total_price) "
+                "VALUES ('E', 1, 'd', 3)",
+                "INSERT INTO expenses VALUES (1, 2.5)"});
+    EXPECT_TRUE(m.query("SELECT * FROM settings").empty());
+    EXPECT_TRUE(m.query("SELECT * FROM expense_invoices").empty());
+    EXPECT_FALSE(FileView(m.folder.path()).storedSql("expenses").has_value());
+}
+
+TEST(Ladder, Step3KeepsThirteenColumnsOfPurchaseInvoices) {
+    Migrated m(layoutAt(2), {"INSERT INTO purchase_invoices (creationDate, supplierInvoiceNumber, "
+                             "supplier, branch, invoiceNotes, "
+                             "attachments, paidAmount, supplierAmountDue, paymentDueDate, "
+                             "productDeliveryDate, totalAmount, items, "
+                             "priceIncludesTax) VALUES ('2020-01-01', 'S1', '{}', '{\"id\":1}', "
+                             "'n', NULL, 5.5, 1.5, '-', '-', "
+                             "7.0, '[]', 1)",
+                             "INSERT INTO purchase_invoices (creationDate, priceIncludesTax) "
+                             "VALUES ('2020-01-02', 0)"});
+    const Rows rows = m.query("SELECT * FROM purchase_invoices ORDER BY id");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_FALSE(rows[0].contains("priceIncludesTax"));
+    EXPECT_EQ(rows[0]["supplierInvoiceNumber"], "S1");
+    EXPECT_EQ(rows[0]["branch"], "{\"id\":1}");
+    EXPECT_EQ(rows[0]["paidAmount"], 5.5);
+    EXPECT_EQ(rows[0]["items"], "[]");
+    EXPECT_EQ(rows[1]["paymentDueDate"], "-");
+    for (const Json& row : rows) {
+        EXPECT_EQ(row["remoteId"], 0);
+        EXPECT_TRUE(row["code"].is_null());
+    }
+}
+
+TEST(Ladder, Step3WithoutPriceIncludesTaxChangesNothing) {
+    FixtureLayout layout = layoutAt(2);
+    layout.at("purchase_invoices").drop("priceIncludesTax");
+    layout.at("purchase_invoices").add("legacy", "TEXT");
+    Migrated m(layout,
+               {"INSERT INTO purchase_invoices (creationDate, legacy) VALUES ('d', 'kept')"});
+    // The table was not rebuilt: its extra column and row stay.
+    EXPECT_EQ(m.query("SELECT legacy FROM purchase_invoices").at(0)["legacy"], "kept");
+}
+
+TEST(Ladder, OldSalesReturnsTableIsRenamedBeforeStep10) {
+    Migrated m(layoutAt(9),
+               {"INSERT INTO sales_invoice_returns (id, return_code, total_return_amount) "
+                "VALUES (3, 'R-3', 12.5)"});
+    const Rows rows =
+        m.query("SELECT id, code, return_code, total_return_amount FROM sales_return_invoices");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].dump(),
+              R"({"id":3,"code":null,"return_code":"R-3","total_return_amount":12.5})");
+    EXPECT_FALSE(FileView(m.folder.path()).storedSql("sales_invoice_returns").has_value());
+}
+
+TEST(Ladder, AnEmptyTableUnderTheNewNameGivesWayToTheOldOne) {
+    FixtureLayout layout = layoutAt(9);
+    FixtureTable stray = layout.at("sales_invoice_returns");
+    stray.name = "sales_return_invoices";
+    layout.tables.push_back(stray);
+    Migrated m(layout, {"INSERT INTO sales_invoice_returns (id, return_code) VALUES (3, 'R-3')"});
+    EXPECT_EQ(m.query("SELECT return_code FROM sales_return_invoices").at(0)["return_code"], "R-3");
+    expectReferenceLayout(m.folder.path(), 9);
+}
+
+TEST(Ladder, StepsLeaveAloneTablesTheFileLacks) {
+    FixtureLayout layout = layoutAt(9);
+    layout.remove("offers_invoices");
+    layout.remove("cashier_invoice_returns");
+    // Nor any sales returns table: steps 10, 11 and 14 find nothing to change.
+    layout.remove("sales_invoice_returns");
+    Migrated m(layout);
+    expectReferenceLayout(m.folder.path(), 9);
+}
+
+TEST(Ladder, Step10AddsCodeOnlyWhereItIsMissing) {
+    FixtureLayout layout = layoutAt(9);
+    layout.at("sessions").add("code", "TEXT");
+    Migrated m(layout,
+               {"INSERT INTO sessions (code, branch_id, employee_id, start_balance, start_date) "
+                "VALUES ('S-1', 1, 1, 0, 'd')"});
+    EXPECT_EQ(m.query("SELECT code FROM sessions").at(0)["code"], "S-1");
+    expectReferenceLayout(m.folder.path(), 9);
+}
+
+TEST(Ladder, Step13FillsMissingOriginalCodes) {
+    Migrated m(layoutAt(12),
+               {"INSERT INTO cashier_invoice_returns (id, code, original_invoice_code, remote_id) "
+                "VALUES (1, 'CR-1', NULL, 5)",
+                "INSERT INTO cashier_invoice_returns (id, code, original_invoice_code) "
+                "VALUES (2, 'CR-2', 'CI-9')"});
+    EXPECT_EQ(m.query("SELECT id, code, original_invoice_code, remote_id FROM "
+                      "cashier_invoice_returns ORDER BY id")
+                  .size(),
+              2u);
+    EXPECT_EQ(m.query("SELECT original_invoice_code AS o, remote_id FROM cashier_invoice_returns "
+                      "ORDER BY id")[0]
+                  .dump(),
+              R"({"o":"","remote_id":5})");
+    EXPECT_EQ(
+        m.query(
+            "SELECT original_invoice_code AS o FROM cashier_invoice_returns ORDER BY id")[1]["o"],
+        "CI-9");
+}
+
+TEST(Ladder, Step14CopiesNonEmptyCodesIntoReturnCode) {
+    Migrated m(
+        layoutAt(13),
+        {"INSERT INTO sales_return_invoices (id, code, return_code) VALUES (1, 'SR-7-1', 'old')",
+         "INSERT INTO sales_return_invoices (id, code, return_code) VALUES (2, NULL, 'keep-2')",
+         "INSERT INTO sales_return_invoices (id, code, return_code) VALUES (3, '', 'keep-3')"});
+    const Rows rows = m.query("SELECT return_code FROM sales_return_invoices ORDER BY id");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["return_code"], "SR-7-1");
+    EXPECT_EQ(rows[1]["return_code"], "keep-2");
+    EXPECT_EQ(rows[2]["return_code"], "keep-3");
+}
+
+TEST(Ladder, FromV14ExpenseInvoicesEndEmpty) {
+    Migrated m(layoutAt(14),
+               {"INSERT INTO expense_invoices (code, device_id, expense_date, total_price) "
+                "VALUES ('E', 1, 'd', 3)"});
+    EXPECT_TRUE(m.query("SELECT * FROM expense_invoices").empty());
+}
+
+TEST(Ladder, Step23CopiesProductsByNameAndFreesBrandId) {
+    // In the old file brand_id stands last, so a copy by position would put
+    // it into the wrong column.
+    Migrated m(
+        layoutAt(22),
+        {"INSERT INTO products (id, name_ar, name_en, barcode, category_id, unit_measure_id, "
+         "brand_id, tax) VALUES (1, 'أ', 'A', '111', 2, 3, 4, 15.0)"});
+    EXPECT_EQ(
+        m.query("SELECT id, barcode, category_id, unit_measure_id, brand_id, is_weighted, tax FROM "
+                "products")
+            .at(0)
+            .dump(),
+        R"({"id":1,"barcode":"111","category_id":2,"unit_measure_id":3,"brand_id":4,"is_weighted":0,"tax":15.0})");
+    test::await(m.db->execute(
+        "INSERT INTO products (id, name_ar, name_en, barcode, category_id, unit_measure_id) "
+        "VALUES (2, 'ب', 'B', '222', 2, 3)"));
+    EXPECT_TRUE(m.query("SELECT brand_id FROM products WHERE id = 2").at(0)["brand_id"].is_null());
+}
+
+TEST(Ladder, AFailingStepLeavesTheFileAsItWas) {
+    FixtureLayout layout = layoutAt(2);
+    layout.at("purchase_invoices").drop("items");
+    DbFolder folder;
+    writeFixture(folder.path(), layout);
+    {
+        FileView file(folder.path(), true);
+        file.db().exec(
+            "INSERT INTO purchase_invoices (creationDate, priceIncludesTax) VALUES ('d', 1)");
+    }
+    const auto before = FileView(folder.path()).masterDump();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            folder.open();
+            ADD_FAILURE() << "the open succeeded";
+        } catch (const DatabaseError& e) {
+            EXPECT_STREQ(e.what(), "no such column: items");
+        }
+        FileView file(folder.path());
+        EXPECT_EQ(file.userVersion(), 2);
+        EXPECT_EQ(file.masterDump(), before);
+        EXPECT_EQ(file.scalar("SELECT count(*) FROM purchase_invoices"), 1);
+    }
+}

@@ -1,0 +1,581 @@
+#include "fake_cloud/fake_cloud_server.h"
+
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrlQuery>
+#include <set>
+
+namespace fake_cloud {
+
+namespace {
+
+QByteArray reasonPhrase(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 201: return "Created";
+        case 302: return "Found";
+        case 400: return "Bad Request";
+        case 401: return "Unauthorized";
+        case 403: return "Forbidden";
+        case 404: return "Not Found";
+        case 422: return "Unprocessable Content";
+        case 500: return "Internal Server Error";
+        case 503: return "Service Unavailable";
+        default: return "Status";
+    }
+}
+
+Response message(int status, const char* text) {
+    return Response::json(status, Json{{"message", text}});
+}
+
+QByteArray methodName(QHttpServerRequest::Method method) {
+    switch (method) {
+        case QHttpServerRequest::Method::Get: return "GET";
+        case QHttpServerRequest::Method::Put: return "PUT";
+        case QHttpServerRequest::Method::Delete: return "DELETE";
+        case QHttpServerRequest::Method::Post: return "POST";
+        case QHttpServerRequest::Method::Head: return "HEAD";
+        case QHttpServerRequest::Method::Options: return "OPTIONS";
+        case QHttpServerRequest::Method::Patch: return "PATCH";
+        case QHttpServerRequest::Method::Connect: return "CONNECT";
+        case QHttpServerRequest::Method::Trace: return "TRACE";
+        default: return "UNKNOWN";
+    }
+}
+
+QString text(const Json& object, const char* key) {
+    return jsonString(object, key);
+}
+
+Json requestToJson(const Request& request) {
+    Json query = Json::array();
+    for (const auto& [key, value] : request.query) query.push_back(Json::array({key, value}));
+    Json headers = Json::array();
+    for (const auto& [name, value] : request.headers) {
+        headers.push_back(Json::array({name.toStdString(), value.toStdString()}));
+    }
+    Json parts = Json::array();
+    for (const auto& part : request.parts) {
+        parts.push_back(
+            Json{{"name", part.name}, {"file_name", part.fileName}, {"size", part.bytes.size()}});
+    }
+    return Json{{"method", request.method.toStdString()},
+                {"path", request.path},
+                {"query", query},
+                {"headers", headers},
+                {"body", dumpJsonText(Json(request.body.toStdString()))},
+                {"json", request.json.value_or(Json(nullptr))},
+                {"parts", parts}};
+}
+
+FaultRule::Kind faultKind(const QString& kind) {
+    if (kind == QLatin1String("drop")) return FaultRule::Kind::dropAfterWrite;
+    if (kind == QLatin1String("delay")) return FaultRule::Kind::delay;
+    if (kind == QLatin1String("never")) return FaultRule::Kind::never;
+    return FaultRule::Kind::respond;
+}
+
+QString randomDigits(int count) {
+    QString digits;
+    for (int i = 0; i < count; ++i) {
+        digits += QChar(u'0' + QRandomGenerator::global()->bounded(10));
+    }
+    if (digits.startsWith(QLatin1Char('0'))) digits[0] = QLatin1Char('1');
+    return digits;
+}
+
+}  // namespace
+
+std::optional<QByteArray> Request::header(const QByteArray& name) const {
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> Request::queryValue(const QString& key) const {
+    for (const auto& [k, v] : query) {
+        if (k == key) return v;
+    }
+    return std::nullopt;
+}
+
+const Part* Request::part(const QString& name) const {
+    for (const auto& p : parts) {
+        if (p.name == name) return &p;
+    }
+    return nullptr;
+}
+
+FaultRule FaultRule::answer(const QByteArray& method, const QString& path, int status,
+                            const QByteArray& body, const QByteArray& contentType, int times) {
+    FaultRule rule;
+    rule.method = method;
+    rule.pathPattern = path;
+    rule.status = status;
+    rule.body = body;
+    rule.contentType = contentType;
+    rule.times = times;
+    return rule;
+}
+
+FaultRule FaultRule::delay(const QByteArray& method, const QString& path, int delayMs, int times) {
+    FaultRule rule = answer(method, path, 0, {}, {}, times);
+    rule.kind = Kind::delay;
+    rule.delayMs = delayMs;
+    return rule;
+}
+
+FaultRule FaultRule::drop(const QByteArray& method, const QString& path, int times) {
+    FaultRule rule = answer(method, path, 0, {}, {}, times);
+    rule.kind = Kind::dropAfterWrite;
+    return rule;
+}
+
+FaultRule FaultRule::never(const QByteArray& method, const QString& path, int times) {
+    FaultRule rule = answer(method, path, 0, {}, {}, times);
+    rule.kind = Kind::never;
+    return rule;
+}
+
+Response Response::json(int status, const Json& body) {
+    return Response{status, QByteArray::fromStdString(dumpJson(body)), "application/json"};
+}
+
+bool matchPattern(const QString& pattern, const QString& path, std::map<QString, QString>* params) {
+    if (pattern == QLatin1String("*")) return true;
+    const QStringList want = pattern.split(QLatin1Char('/'));
+    const QStringList got = path.split(QLatin1Char('/'));
+    if (want.size() != got.size()) return false;
+    std::map<QString, QString> found;
+    for (qsizetype i = 0; i < want.size(); ++i) {
+        const QString& w = want[i];
+        if (w.startsWith(QLatin1Char('{')) && w.endsWith(QLatin1Char('}'))) {
+            if (got[i].isEmpty()) return false;
+            found[w.mid(1, w.size() - 2)] = got[i];
+        } else if (w != got[i]) {
+            return false;
+        }
+    }
+    if (params) *params = std::move(found);
+    return true;
+}
+
+std::vector<Part> parseMultipart(const QByteArray& contentType, const QByteArray& body) {
+    static const QRegularExpression boundaryRe(QStringLiteral("boundary=\"?([^\";]+)\"?"));
+    const auto match = boundaryRe.match(QString::fromLatin1(contentType));
+    if (!match.hasMatch()) return {};
+    const QByteArray delimiter = "--" + match.captured(1).toLatin1();
+    std::vector<Part> parts;
+    qsizetype at = body.indexOf(delimiter);
+    while (at >= 0) {
+        qsizetype start = at + delimiter.size();
+        if (body.mid(start, 2) == "--") break;
+        start += 2;  // CRLF after the delimiter
+        const qsizetype headersEnd = body.indexOf("\r\n\r\n", start);
+        if (headersEnd < 0) break;
+        const qsizetype next = body.indexOf("\r\n" + delimiter, headersEnd + 4);
+        if (next < 0) break;
+        const QString headers = QString::fromUtf8(body.mid(start, headersEnd - start));
+        Part part;
+        static const QRegularExpression nameRe(QStringLiteral("[; ]name=\"([^\"]*)\""));
+        static const QRegularExpression fileRe(QStringLiteral("filename=\"([^\"]*)\""));
+        part.name = nameRe.match(headers).captured(1);
+        part.fileName = fileRe.match(headers).captured(1);
+        part.bytes = body.mid(headersEnd + 4, next - (headersEnd + 4));
+        parts.push_back(std::move(part));
+        at = next + 2;
+    }
+    return parts;
+}
+
+FakeCloudServer::FakeCloudServer(FakeTenant tenant, QObject* parent)
+    : QAbstractHttpServer(parent), tenant_(std::move(tenant)) {
+    addContractRoutes();
+}
+
+quint16 FakeCloudServer::start(quint16 port) {
+    port_ = listen(QHostAddress(QHostAddress::LocalHost), port);
+    return port_;
+}
+
+QString FakeCloudServer::baseUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1/api").arg(port_);
+}
+
+void FakeCloudServer::addRoute(const QByteArray& method, const QString& pattern, Handler handler) {
+    routes_.push_back(Route{method, pattern, std::move(handler)});
+}
+
+void FakeCloudServer::addFault(FaultRule rule) {
+    faults_.push_back(std::move(rule));
+}
+void FakeCloudServer::clearFaults() {
+    faults_.clear();
+}
+
+std::vector<Request> FakeCloudServer::requestsTo(const QByteArray& method,
+                                                 const QString& path) const {
+    std::vector<Request> out;
+    for (const auto& request : log_) {
+        if (request.method == method && request.path == path) out.push_back(request);
+    }
+    return out;
+}
+
+FaultRule* FakeCloudServer::matchFault(const Request& request) {
+    for (auto& rule : faults_) {
+        if (!rule.method.isEmpty() && rule.method != request.method) continue;
+        if (matchPattern(rule.pathPattern, request.path)) return &rule;
+    }
+    return nullptr;
+}
+
+void FakeCloudServer::write(const QPointer<QTcpSocket>& socket, const Response& response,
+                            bool headOnly) {
+    // A client that left before the answer gets nothing.
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                     reasonPhrase(response.status) + "\r\n";
+    if (!response.body.isEmpty() && !response.contentType.isEmpty()) {
+        out += "Content-Type: " + response.contentType + "\r\n";
+    }
+    out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
+    if (!headOnly) out += response.body;
+    socket->write(out);
+}
+
+bool FakeCloudServer::handleRequest(const QHttpServerRequest& raw, QTcpSocket* socket) {
+    const QPointer<QTcpSocket> live(socket);
+    Request request;
+    request.method = methodName(raw.method());
+    request.query = QUrlQuery(raw.url()).queryItems(QUrl::FullyDecoded);
+    request.headers = raw.headers();
+    request.body = raw.body();
+    const QByteArray contentType = request.header("Content-Type").value_or(QByteArray());
+    if (contentType.startsWith("multipart/form-data")) {
+        request.parts = parseMultipart(contentType, request.body);
+    } else if (!request.body.isEmpty()) {
+        try {
+            request.json = Json::parse(request.body.begin(), request.body.end());
+        } catch (const Json::exception&) {
+        }
+    }
+    const bool head = request.method == "HEAD";
+    const QString fullPath = raw.url().path();
+
+    if (fullPath.startsWith(QLatin1String("/_fake/"))) {
+        request.path = fullPath;
+        write(live, handleAdmin(request), head);
+        return true;
+    }
+    if (fullPath != QLatin1String("/api") && !fullPath.startsWith(QLatin1String("/api/"))) {
+        write(live, message(404, "Not found"), head);
+        return true;
+    }
+    request.path = fullPath.mid(4);
+    if (request.path == QLatin1String("/")) request.path.clear();
+    log_.push_back(request);
+
+    std::optional<FaultRule> fault;
+    if (FaultRule* rule = matchFault(request)) {
+        fault = *rule;
+        if (rule->times > 0 && --rule->times == 0) {
+            faults_.erase(faults_.begin() + (rule - faults_.data()));
+        }
+    }
+    if (!fault) {
+        write(live, dispatch(request), head);
+        return true;
+    }
+    switch (fault->kind) {
+        case FaultRule::Kind::respond:
+            write(live, Response{fault->status, fault->body, fault->contentType}, head);
+            break;
+        case FaultRule::Kind::never: held_.push_back(live); break;
+        case FaultRule::Kind::dropAfterWrite:
+            dispatch(request);
+            QTimer::singleShot(0, this, [live]() {
+                if (live) live->abort();
+            });
+            break;
+        case FaultRule::Kind::delay: {
+            const Response response = dispatch(request);
+            QTimer::singleShot(fault->delayMs, this,
+                               [live, response, head]() { write(live, response, head); });
+            break;
+        }
+    }
+    return true;
+}
+
+void FakeCloudServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket) {
+    write(QPointer<QTcpSocket>(socket), message(404, "Not found"), false);
+}
+
+Response FakeCloudServer::dispatch(Request& request) {
+    for (const auto& route : routes_) {
+        if (route.method != request.method) continue;
+        if (matchPattern(route.pattern, request.path, &request.params)) {
+            return route.handler(request);
+        }
+    }
+    return request.method == "HEAD" ? Response{404, {}, {}} : message(404, "Not found");
+}
+
+std::optional<Response> FakeCloudServer::refuseDevice(const Request& request) const {
+    const auto subdomain = request.header("subdomain");
+    if (!subdomain || QString::fromUtf8(*subdomain) != tenant_.subdomain) {
+        return message(404, "Tenant not found");
+    }
+    const auto token = request.header("token");
+    if (!token || !tenant_.connectedDeviceByToken(QString::fromUtf8(*token))) {
+        return message(401, "Unauthenticated.");
+    }
+    return std::nullopt;
+}
+
+Response FakeCloudServer::handleAdmin(Request& request) {
+    if (request.path == QLatin1String("/_fake/requests") && request.method == "GET") {
+        Json list = Json::array();
+        for (const auto& logged : log_) list.push_back(requestToJson(logged));
+        return Response::json(200, Json{{"data", list}});
+    }
+    if (request.path == QLatin1String("/_fake/faults")) {
+        if (request.method == "DELETE") {
+            clearFaults();
+            return Response::json(200, Json{{"message", "Faults cleared"}});
+        }
+        if (request.method == "POST" && request.json && request.json->is_object()) {
+            const Json& j = *request.json;
+            FaultRule rule;
+            rule.method = text(j, "method").toUpper().toLatin1();
+            rule.pathPattern = text(j, "path");
+            rule.kind = faultKind(text(j, "kind"));
+            rule.status = j.value("status", 500);
+            if (j.contains("body")) {
+                rule.body = j["body"].is_string()
+                                ? QByteArray::fromStdString(j["body"].get<std::string>())
+                                : QByteArray::fromStdString(dumpJson(j["body"]));
+            }
+            rule.delayMs = j.value("delay_ms", 0);
+            rule.times = j.value("times", -1);
+            addFault(rule);
+            return Response::json(200, Json{{"message", "Fault added"}});
+        }
+    }
+    std::map<QString, QString> params;
+    if (request.method == "POST" &&
+        matchPattern(QStringLiteral("/_fake/devices/{action}"), request.path, &params)) {
+        QString guid = request.queryValue(QStringLiteral("device_guid")).value_or(QString());
+        if (guid.isEmpty() && request.json) guid = text(*request.json, "device_guid");
+        FakeDevice* device = tenant_.deviceByGuid(guid);
+        if (!device) return message(404, "Device not found");
+        const QString action = params[QStringLiteral("action")];
+        if (action == QLatin1String("approve")) {
+            tenant_.connect(*device);
+        } else if (action == QLatin1String("reject") || action == QLatin1String("disconnect")) {
+            device->status = action == QLatin1String("reject") ? QStringLiteral("rejected")
+                                                               : QStringLiteral("disconnected");
+            device->token.clear();
+        } else {
+            return message(404, "Not found");
+        }
+        return Response::json(200, Json{{"data", tenant_.deviceState(*device)}});
+    }
+    return message(404, "Not found");
+}
+
+void FakeCloudServer::addContractRoutes() {
+    addRoute("POST", QStringLiteral("/admin/setup"), [this](Request& request) {
+        const Json body = request.json.value_or(Json::object());
+        if (text(body, "activation_code") != tenant_.activityCode) {
+            return message(422, "Invalid activation code");
+        }
+        const QString guid = text(body, "device_guid");
+        FakeDevice* device = tenant_.deviceByGuid(guid);
+        if (device && device->status == QLatin1String("rejected")) {
+            return Response::json(400, Json{{"message", "This device was rejected"},
+                                            {"data", Json{{"status", "rejected"}}}});
+        }
+        if (!device) {
+            qsizetype inUse = 0;
+            for (const auto& d : tenant_.devices) {
+                if (d.status == QLatin1String("connected") ||
+                    d.status == QLatin1String("pending")) {
+                    ++inUse;
+                }
+            }
+            if (inUse >= tenant_.maxDevices) {
+                return message(400, "Maximum number of devices reached");
+            }
+            FakeDevice created;
+            created.guid = guid;
+            created.id = qint64(tenant_.devices.size()) + 1;
+            created.name = text(body, "device_name");
+            tenant_.devices.push_back(created);
+            device = &tenant_.devices.back();
+        }
+        if (device->status != QLatin1String("connected")) {
+            if (tenant_.approval == FakeTenant::Approval::automatic) {
+                tenant_.connect(*device);
+            } else {
+                device->status = QStringLiteral("pending");
+                device->token.clear();
+            }
+        }
+        return Response::json(200, Json{{"data", tenant_.deviceState(*device)}});
+    });
+
+    addRoute("POST", QStringLiteral("/admin/setup/status"), [this](Request& request) {
+        const Json body = request.json.value_or(Json::object());
+        if (text(body, "activation_code") != tenant_.activityCode) {
+            return message(422, "Invalid activation code");
+        }
+        const FakeDevice* device = tenant_.deviceByGuid(text(body, "device_guid"));
+        if (!device) return message(404, "Device not found");
+        if (device->status == QLatin1String("disconnected")) {
+            return Response::json(403, Json{{"message", "This device was disconnected"},
+                                            {"data", Json{{"status", "disconnected"}}}});
+        }
+        return Response::json(200, Json{{"data", tenant_.deviceState(*device)}});
+    });
+
+    addRoute("GET", QStringLiteral("/employee/get-all"), [this](Request& request) {
+        if (auto refused = refuseDevice(request)) return *refused;
+        Json list = Json::array();
+        for (const auto& e : tenant_.employees) {
+            list.push_back(Json{{"id", e.id},
+                                {"name", e.name},
+                                {"email", e.email},
+                                {"password", tenant_.digest(e.password)},
+                                {"job_employee_id", e.jobEmployeeId},
+                                {"type", e.type}});
+        }
+        return Response::json(200, Json{{"data", list}});
+    });
+
+    addRoute("POST", QStringLiteral("/mobile/data-support-request/create"),
+             [this](Request& request) {
+                 if (auto refused = refuseDevice(request)) return *refused;
+                 const Part* file = request.part(QStringLiteral("file"));
+                 if (!file || file->fileName.isEmpty()) {
+                     return message(422, "The file field is required.");
+                 }
+                 FakeSupportRequest stored;
+                 stored.id = qint64(tenant_.supportRequests.size()) + 1;
+                 if (const Part* notes = request.part(QStringLiteral("notes"))) {
+                     stored.notes = QString::fromUtf8(notes->bytes);
+                 }
+                 stored.fileName = file->fileName;
+                 stored.bytes = file->bytes;
+                 tenant_.supportRequests.push_back(stored);
+                 return Response::json(200, Json{{"data", Json{{"id", stored.id}}},
+                                                 {"message", "Support request received"}});
+             });
+
+    addProductRoutes();
+}
+
+void FakeCloudServer::addProductRoutes() {
+    auto guarded = [this](std::function<Response(Request&)> handler) {
+        return [this, handler](Request& request) {
+            if (auto refused = refuseDevice(request)) return *refused;
+            return handler(request);
+        };
+    };
+    addRoute("GET", QStringLiteral("/mobile/product/lists"), guarded([this](Request&) {
+                 return Response::json(200, Json{{"data", tenant_.productLists}});
+             }));
+    addRoute("GET", QStringLiteral("/mobile/product/defaults"), guarded([this](Request&) {
+                 Json data = tenant_.productDefaults;
+                 data["tenant_price_types"] = tenant_.priceTypes;
+                 return Response::json(200, Json{{"data", data}});
+             }));
+    addRoute("GET", QStringLiteral("/mobile/product/get/{id}"), guarded([this](Request& request) {
+                 auto it = tenant_.products.find(request.params[QStringLiteral("id")].toLongLong());
+                 if (it == tenant_.products.end()) return message(404, "Product not found");
+                 return Response::json(200, Json{{"data", it->second}});
+             }));
+    auto unused = [this](const char* key, const std::optional<QString>& excludeId) {
+        std::set<std::string> taken;
+        for (const auto& [id, product] : tenant_.products) {
+            if (excludeId && QString::number(id) == *excludeId) continue;
+            if (product.contains(key)) taken.insert(dumpJson(product[key]));
+        }
+        return taken;
+    };
+    addRoute(
+        "GET", QStringLiteral("/mobile/product/generate-barcode"),
+        guarded([unused](Request& request) {
+            const auto taken = unused("barcode", request.queryValue(QStringLiteral("exclude_id")));
+            QString barcode;
+            do {
+                barcode = randomDigits(9);
+            } while (taken.count(dumpJson(Json(barcode))) || taken.count(barcode.toStdString()));
+            return Response::json(200, Json{{"data", Json{{"barcode", barcode}}}});
+        }));
+    addRoute("GET", QStringLiteral("/mobile/product/generate-sku"),
+             guarded([unused](Request& request) {
+                 const auto taken = unused("sku", request.queryValue(QStringLiteral("exclude_id")));
+                 QString sku;
+                 do {
+                     sku = QStringLiteral("SKU-") + randomDigits(6);
+                 } while (taken.count(dumpJson(Json(sku))));
+                 return Response::json(200, Json{{"data", Json{{"sku", sku}}}});
+             }));
+    auto save = [this](Request& request, std::optional<qint64> id) {
+        const Json body = request.json.value_or(Json::object());
+        if (text(body, "name_ar").trimmed().isEmpty()) {
+            return message(422, "The name ar field is required.");
+        }
+        if (!body.contains("variables") || !body["variables"].is_array()) {
+            return message(422, "The variables field must be an array.");
+        }
+        const qint64 productId =
+            id ? *id : (tenant_.products.empty() ? 1 : tenant_.products.rbegin()->first + 1);
+        Json product = body;
+        product["id"] = productId;
+        tenant_.products[productId] = product;
+        const QString now = tenant_.serverDateTime();
+        auto& products = tenant_.masterTables["products"];
+        std::erase_if(products, [productId](const Json& row) {
+            return row.value("id", qint64(0)) == productId;
+        });
+        products.push_back(Json{{"id", productId},
+                                {"name_ar", body.value("name_ar", Json(""))},
+                                {"name_en", body.value("name_en", Json(""))},
+                                {"sku", body.value("sku", Json(nullptr))},
+                                {"barcode", body.value("barcode", Json(nullptr))},
+                                {"updated_at", now}});
+        auto& variables = tenant_.masterTables["product_variables"];
+        std::erase_if(variables, [productId](const Json& row) {
+            return row.value("product_id", qint64(0)) == productId;
+        });
+        qint64 nextId = 1;
+        for (const Json& row : variables) nextId = std::max(nextId, row.value("id", qint64(0)) + 1);
+        for (const Json& variable : body["variables"]) {
+            Json row = variable.is_object() ? variable : Json::object();
+            row["id"] = nextId++;
+            row["product_id"] = productId;
+            row["updated_at"] = now;
+            variables.push_back(row);
+        }
+        return Response::json(200, Json{{"data", Json{{"id", productId}}},
+                                        {"message", id ? "Product updated" : "Product created"}});
+    };
+    addRoute("POST", QStringLiteral("/mobile/product/create"),
+             guarded([save](Request& request) { return save(request, std::nullopt); }));
+    addRoute("POST", QStringLiteral("/mobile/product/update/{id}"),
+             guarded([this, save](Request& request) {
+                 const qint64 id = request.params[QStringLiteral("id")].toLongLong();
+                 if (!tenant_.products.count(id)) return message(404, "Product not found");
+                 return save(request, id);
+             }));
+}
+
+}  // namespace fake_cloud

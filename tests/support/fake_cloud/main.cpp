@@ -1,0 +1,65 @@
+// The fake cloud as a program of its own, so that the cashier can be tried
+// without a tenant: scripts/run.sh --fake-cloud starts it.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include "fake_cloud/fake_cloud_server.h"
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("fake-cloud"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Fake Tovan cloud on 127.0.0.1"));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port to listen on (0: any free port)."),
+                                        QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption keyOption(QStringLiteral("digest-key"),
+                                       QStringLiteral("Key of the password digests."),
+                                       QStringLiteral("key"), QStringLiteral("demo-digest-key"));
+    const QCommandLineOption approvalOption(QStringLiteral("approval"),
+                                            QStringLiteral("Device approval: auto or manual."),
+                                            QStringLiteral("mode"), QStringLiteral("auto"));
+    parser.addOptions({portOption, keyOption, approvalOption});
+    parser.process(app);
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    const QString approval = parser.value(approvalOption);
+    if (!portOk || port > 65535 ||
+        (approval != QLatin1String("auto") && approval != QLatin1String("manual"))) {
+        err << "usage: fake-cloud [--port N] [--digest-key KEY] [--approval auto|manual]\n";
+        return 2;
+    }
+
+    fake_cloud::FakeTenant tenant = fake_cloud::FakeTenant::demo(parser.value(keyOption).toUtf8());
+    tenant.approval = approval == QLatin1String("manual")
+                          ? fake_cloud::FakeTenant::Approval::manual
+                          : fake_cloud::FakeTenant::Approval::automatic;
+    fake_cloud::FakeCloudServer server(std::move(tenant));
+    if (server.start(quint16(port)) == 0) {
+        err << "fake-cloud: cannot listen on 127.0.0.1:" << port << "\n";
+        return 1;
+    }
+
+    const auto& t = server.tenant();
+    out << "Fake cloud listening on " << server.baseUrl() << "\n"
+        << "Tenant \"" << t.subdomain << "\", activity code " << t.activityCode << ", up to "
+        << t.maxDevices << " devices, " << approval << " approval\n";
+    for (const auto& e : t.employees) {
+        out << "Login: " << e.name << " (" << e.email << ") password " << e.password << "\n";
+    }
+    out << "Manual approval: curl -X POST '"
+        << QStringLiteral("http://127.0.0.1:%1").arg(server.port())
+        << "/_fake/devices/approve?device_guid=<guid>'\n"
+        << "Program settings (settings.ini):\n"
+        << "[cloud]\n"
+        << "api_base_url=" << server.baseUrl() << "\n"
+        << "password_digest_key=" << QString::fromUtf8(t.digestKey) << "\n";
+    out.flush();
+    return QCoreApplication::exec();
+}
