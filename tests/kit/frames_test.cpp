@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QUrlQuery>
 #include <QLineEdit>
 
 #include "app/core/theme/app_colors.h"
@@ -10,7 +11,12 @@
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/app_info.h"
+#include "app/app_settings.h"
+#include "app/repository/device_config_source.h"
+#include "app/service_registry.h"
 #include "helper/async.h"
+#include "platform/url_opener.h"
 #include "app/core/utils/provider.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/router/ui/navigator.h"
@@ -19,6 +25,37 @@
 namespace {
 using kit::KitTest;
 using kit::labelColor;
+
+class RecordingUrlOpener : public UrlOpener {
+public:
+    QCoro::Task<> open(const QUrl& url) override {
+        opened.push_back(url);
+        co_return;
+    }
+    std::vector<QUrl> opened;
+};
+
+class NoDeviceConfig : public DeviceConfigSource {
+public:
+    DeviceConfigSnapshot deviceConfig() const override { return {}; }
+};
+
+// A support phone set and the links opened into a recorder.
+struct SupportChatFakes {
+    SupportChatFakes() {
+        AppSettings::Values values = AppSettings::defaults();
+        values.supportPhone = QStringLiteral("966500000000");
+        getIt().replaceInstance(std::make_shared<AppSettings>(values));
+        getIt().replaceInstance<UrlOpener>(opener);
+        getIt().replaceInstance<DeviceConfigSource>(std::make_shared<NoDeviceConfig>());
+        setAppInfo(AppInfo{QStringLiteral("1.0.0"), QStringLiteral("1")});
+    }
+    ~SupportChatFakes() {
+        getIt().reset();
+        setAppInfo(std::nullopt);
+    }
+    std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
+};
 
 QLabel* bodyLabel(const char* text) { return new QLabel(QString::fromUtf8(text)); }
 
@@ -184,11 +221,7 @@ TEST_F(KitTest, OverviewAndMobileActionButtons) {
 
 TEST_F(KitTest, ErrorSupportActions) {
     int retries = 0;
-    std::vector<std::pair<QString, QString>> opened;
-    setSupportChatOpener([&](QString error, QString screen) -> QCoro::Task<> {
-        opened.emplace_back(error, screen);
-        co_return;
-    });
+    SupportChatFakes fakes;
     auto* actions = put(new ErrorSupportActions({}, QStringLiteral("Loading data"), [&] { ++retries; }));
     PrimaryButton* retry = actions->retryButton();
     PrimaryButton* support = actions->supportButton();
@@ -208,10 +241,19 @@ TEST_F(KitTest, ErrorSupportActions) {
     EXPECT_NEAR(fill.red(), 255 - (255 - 0x10) * 0.08, 2);
     EXPECT_NEAR(fill.green(), 255 - (255 - 0xB9) * 0.08, 2);
     tap(support);
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0].first, "");
-    EXPECT_EQ(opened[0].second, "Loading data");
-    setSupportChatOpener(nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !fakes.opener->opened.empty(); }));
+    const QString report = QUrlQuery(fakes.opener->opened[0]).queryItemValue(
+        QStringLiteral("text"), QUrl::FullyDecoded);
+    EXPECT_TRUE(report.contains(QStringLiteral("الشاشة: Loading data"))) << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("تفاصيل المشكلة:")));  // empty error text
+
+    auto* withError = put(new ErrorSupportActions(QStringLiteral("disk full"), QStringLiteral("Sync"), [] {}));
+    tap(withError->supportButton());
+    ASSERT_TRUE(test::waitUntil([&] { return fakes.opener->opened.size() == 2; }));
+    const QString second = QUrlQuery(fakes.opener->opened[1]).queryItemValue(
+        QStringLiteral("text"), QUrl::FullyDecoded);
+    EXPECT_TRUE(second.contains(QStringLiteral("تفاصيل المشكلة:\ndisk full"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("الشاشة: Sync")));
 }
 
 }  // namespace

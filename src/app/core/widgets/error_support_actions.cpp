@@ -7,20 +7,14 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "helper/async.h"
+#include "helper/links.h"
 
 namespace {
-SupportChatOpener& opener() {
-    static SupportChatOpener o;
-    return o;
-}
-
 QColor withAlpha(QColor c, double alpha) {
     c.setAlphaF(alpha);
     return c;
 }
 }  // namespace
-
-void setSupportChatOpener(SupportChatOpener o) { opener() = std::move(o); }
 
 ErrorSupportActions::ErrorSupportActions(QString errorMessage, QString screen, std::function<void()> onRetry,
                                          QWidget* parent)
@@ -43,7 +37,7 @@ ErrorSupportActions::ErrorSupportActions(QString errorMessage, QString screen, s
     support.backgroundColor = withAlpha(green, 0.08);
     support.borderColor = withAlpha(green, 0.35);
     support.onTap = [this] {
-        if (opener()) detach(opener()(errorMessage_, screen_), QStringLiteral("ErrorSupportActions"));
+        detach(SupportWhatsApp::open(errorMessage_, screen_), QStringLiteral("ErrorSupportActions"));
     };
     support_ = new SecondaryButton(support);
     col->addWidget(retry_);
