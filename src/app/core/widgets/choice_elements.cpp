@@ -99,8 +99,8 @@ void CustomDropList::restyle() {
     const QColor text = params_.accentColor.value_or(entry.color);
     const QColor hint = params_.accentColor.value_or(TextStyles::medium14SubText().color);
     combo_->setFont(entry.font);
-    combo_->setStyleSheet(QStringLiteral("QComboBox { border: none; background: transparent; padding: 0 32px 0 12px;"
-                                         " color: %1; }"
+    // No colour rule: the palette carries the text and the hint colours.
+    combo_->setStyleSheet(QStringLiteral("QComboBox { border: none; background: transparent; padding: 0 32px 0 12px; }"
                                          "QComboBox::drop-down { border: none; width: 0px; }"
                                          "QComboBox::down-arrow { image: none; }"
                                          "QComboBox QAbstractItemView { border-radius: 4px; color: %1; }")
