@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "app/core/enums/enums.h"
+#include "app/data/database/database.h"
+#include "app/models/dto/pagination_result_model.h"
+#include "helper/json.h"
+
+// What the document data services share: the save of a new row with its
+// code, paged lists, search and date conditions, and chunked IN lists.
+namespace docs {
+
+constexpr qint64 kPageSize = 10;
+// Well below SQLite's bound-parameter limit.
+constexpr qsizetype kInListChunk = 500;
+
+// Rule A: an empty list still has one page. Rule B: it has none.
+enum class PageCountRule { atLeastOne, zeroWhenEmpty };
+qint64 pageCount(qint64 count, PageCountRule rule);
+
+// "(a LIKE ? OR b LIKE ?)" conditions and the like, joined with AND in the
+// order they are added; every value is bound.
+class Conditions {
+public:
+    Conditions& add(const QString& sql, const Params& params = {});
+    // Each column against its own "%" + text + "%"; wildcards in the text
+    // stay wildcards.
+    Conditions& addSearch(const QStringList& columns, const QString& text);
+    Conditions& addDateFrom(const QString& column, const std::optional<QDateTime>& from);
+    Conditions& addDateTo(const QString& column, const std::optional<QDateTime>& to);
+    // "" or " WHERE a AND b".
+    QString where() const;
+    const Params& params() const { return params_; }
+
+private:
+    QStringList parts_;
+    Params params_;
+};
+
+struct PagedQuery {
+    // The select list of the page, e.g. "*" or "s.*, e.name as ...".
+    QString select;
+    // The table with its joins; the count runs over the same.
+    QString from;
+    Conditions conditions;
+    QString orderBy;
+    PageCountRule rule = PageCountRule::atLeastOne;
+};
+
+struct PagedRows {
+    Rows rows;
+    qint64 count = 0;
+    qint64 numberOfPages = 0;
+    qint64 page = 1;
+};
+
+// Count and page in one job, so both see the same rows.
+QCoro::Task<PagedRows> fetchPage(Database& db, PagedQuery query, qint64 page);
+
+template <typename T, typename Map>
+PaginationResultModel<T> toPage(const PagedRows& paged, Map&& map) {
+    PaginationResultModel<T> result;
+    for (const Json& row : paged.rows) result.items.append(map(row));
+    result.count = paged.count;
+    result.numberOfPages = paged.numberOfPages;
+    result.page = paged.page;
+    result.pageSize = kPageSize;
+    return result;
+}
+
+// "?,?,?" for n values.
+QString placeholders(qsizetype n);
+// Runs head + "(?,…)" + tail once per chunk of `values`, with `leading`
+// bound before each chunk's values, and gives all rows.
+Rows queryInChunks(Tx& tx, const QString& head, const QString& tail, const Params& values,
+                   const Params& leading = {});
+
+// The integer of the first row's first column ("count", "max" …), 0 when
+// there is none.
+qint64 firstInt(const Rows& rows);
+
+// Inserts the row and writes its document code, both on the job's
+// transaction. Gives the new id and the code.
+struct SavedDocument {
+    qint64 id = 0;
+    QString code;
+};
+SavedDocument insertWithCode(Tx& tx, const QString& table, const Json& row,
+                             DocumentCodePrefix kind, const QString& deviceId,
+                             OnConflict onConflict = OnConflict::abort);
+
+// Reads of sessions and inventory counts: the row ("s") with its employee
+// ("e") and branch ("b"), both INNER JOIN.
+QString withEmployeeAndBranchSelect();
+QString withEmployeeAndBranchFrom(const QString& table);
+Json nestEmployeeAndBranch(const Json& row);
+
+// A row form rewritten over the row whose id is `id`; "id" itself is left out.
+Json withoutId(Json row);
+
+}  // namespace docs
+
+namespace docs {
+
+// The product_variables rows of the given ids, by id; one chunked query, none
+// at all for no ids.
+QHash<qint64, Json> variablesById(Tx& tx, const QList<qint64>& ids);
+// Sets is_uploaded = 1 on each id of the item table, in the caller's job.
+void markUploaded(Tx& tx, const QString& table, const QList<qint64>& ids);
+
+}  // namespace docs
+
+namespace docs {
+
+// Sets the given columns of row `id`. A plain function for the one-line
+// writes, so their braced change lists never sit inside a co_await (g++ 12
+// miscompiles string literals there).
+QCoro::Task<> setColumns(std::shared_ptr<Database> db, QString table, Json changes, qint64 id);
+QCoro::Task<> execute(std::shared_ptr<Database> db, QString sql, Params params);
+
+}  // namespace docs
