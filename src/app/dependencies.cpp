@@ -12,6 +12,19 @@
 #include "app/services/api/employee_api_service.h"
 #include "app/services/api/main_api_service.h"
 #include "app/services/api/product_api_service.h"
+#include "app/services/local/cashier_return_local_service.h"
+#include "app/services/local/expense_invoice_local_service.h"
+#include "app/services/local/inventory_session_local_service.h"
+#include "app/services/local/inventory_session_item_local_service.h"
+#include "app/services/local/offers_invoice_local_service.h"
+#include "app/services/local/order_local_service.h"
+#include "app/services/local/purchase_invoice_local_service.h"
+#include "app/services/local/purchase_return_local_service.h"
+#include "app/services/local/sales_invoice_local_service.h"
+#include "app/services/local/sales_return_local_service.h"
+#include "app/services/local/sessions_local_service.h"
+#include "app/services/local/stock_transfer_local_service.h"
+#include "app/services/local/stock_transfer_item_local_service.h"
 #include "helper/logging.h"
 #include "platform/machine_id_source.h"
 #include "platform/secret_store.h"
@@ -33,6 +46,32 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         [&r] { return std::make_shared<EmployeeApiService>(r.get<DioClient>()); });
     r.registerSingleton<ProductApiService>(  // 7
         [&r] { return std::make_shared<ProductApiService>(r.get<DioClient>()); });
+    r.registerSingleton<InventorySessionLocalService>(  // 12
+        [&r] { return std::make_shared<InventorySessionLocalService>(r.get<Database>()); });
+    r.registerSingleton<InventorySessionItemLocalService>(  // 13
+        [&r] { return std::make_shared<InventorySessionItemLocalService>(r.get<Database>()); });
+    r.registerSingleton<StockTransferLocalService>(  // 14
+        [&r] { return std::make_shared<StockTransferLocalService>(r.get<Database>()); });
+    r.registerSingleton<StockTransferItemLocalService>(  // 15
+        [&r] { return std::make_shared<StockTransferItemLocalService>(r.get<Database>()); });
+    r.registerSingleton<ExpenseInvoiceLocalService>(  // 16
+        [&r] { return std::make_shared<ExpenseInvoiceLocalService>(r.get<Database>()); });
+    r.registerSingleton<OrderLocalService>(  // 17
+        [&r] { return std::make_shared<OrderLocalService>(r.get<Database>()); });
+    r.registerSingleton<SessionsLocalService>(  // 22
+        [&r] { return std::make_shared<SessionsLocalService>(r.get<Database>()); });
+    r.registerSingleton<PurchaseInvoiceLocalService>(  // 27
+        [&r] { return std::make_shared<PurchaseInvoiceLocalService>(r.get<Database>()); });
+    r.registerSingleton<SalesInvoiceLocalService>(  // 29
+        [&r] { return std::make_shared<SalesInvoiceLocalService>(r.get<Database>()); });
+    r.registerSingleton<OffersInvoiceLocalService>(  // 30
+        [&r] { return std::make_shared<OffersInvoiceLocalService>(r.get<Database>()); });
+    r.registerSingleton<CashierReturnLocalService>(  // 31
+        [&r] { return std::make_shared<CashierReturnLocalService>(r.get<Database>()); });
+    r.registerSingleton<PurchaseReturnLocalService>(  // 32
+        [&r] { return std::make_shared<PurchaseReturnLocalService>(r.get<Database>()); });
+    r.registerSingleton<SalesReturnLocalService>(  // 33
+        [&r] { return std::make_shared<SalesReturnLocalService>(r.get<Database>()); });
     // 8-36 local data services, 37 ConfigRepository,
     // 38 DataSupportRepository, 39-56 repositories, 57 AuthCubit: each with
     // its own work.
