@@ -21,51 +21,6 @@ using namespace docservices;
 
 namespace {
 
-SalesInvoiceModel salesInvoice(const QString& number) {
-    SalesInvoiceModel s;
-    s.invoiceNumber = number;
-    s.creationDate = test::local(2025, 3, 5, 9);
-    s.dueDate = test::local(2025, 3, 20);
-    return s;
-}
-
-PurchaseInvoiceModel purchaseInvoice(const QString& number, qint64 branchId = 1) {
-    PurchaseInvoiceModel p;
-    p.supplierInvoiceNumber = number;
-    p.creationDate = test::local(2025, 3, 5, 9);
-    p.branch.id = branchId;
-    p.branch.name = QStringLiteral("Main");
-    return p;
-}
-
-OffersInvoiceModel quotation(const QString& number, const QString& notes = {}) {
-    OffersInvoiceModel o;
-    o.invoiceNumber = number;
-    o.invoiceNotes = notes;
-    o.releaseDate = test::local(2025, 3, 5);
-    o.expiryDate = test::local(2025, 3, 20);
-    return o;
-}
-
-ExpenseInvoiceModel expense(const QString& code = {}, int lines = 0) {
-    ExpenseInvoiceModel e;
-    e.code = code;
-    e.deviceId = 7;
-    e.payee = QStringLiteral("Electricity");
-    e.expenseDate = test::local(2025, 3, 5, 16);
-    e.totalPrice = 30;
-    for (int i = 0; i < lines; ++i) {
-        ExpenseInvoiceItemDto line;
-        line.localId = 9;  // renumbered on save
-        line.name = QStringLiteral("line %1").arg(i + 1);
-        line.expenseType.id = 3;
-        line.quantity = i + 1;
-        line.unitPrice = 10;
-        e.items.append(line);
-    }
-    return e;
-}
-
 // One save of each kind that gets a code, with its table and prefix.
 struct Save {
     QString table;

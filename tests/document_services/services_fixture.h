@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+#include <QtGlobal>
 #include <memory>
 
 #include "app/data/database/app_database.h"
 #include "app/data/database/database.h"
 #include "app/repository/device_config_source.h"
+#include "app/models/expense_invoice_model.h"
+#include "app/models/offers_invoice_model.h"
+#include "app/models/purchase_invoice_model.h"
+#include "app/models/sales_invoice_model.h"
 #include "app/service_registry.h"
 #include "documents/document_test_helpers.h"
 #include "helper/clock.h"
@@ -19,6 +25,51 @@ inline Json payment(const char* key, double amount) {
     const Json method{{"id", 1}, {"name_ar", "طريقة"}, {"name_en", key}, {"key", key},
                       {"is_active", true}};
     return Json{{"model", dumpJsonText(method)}, {"amount", amount}};
+}
+
+inline SalesInvoiceModel salesInvoice(const QString& number) {
+    SalesInvoiceModel s;
+    s.invoiceNumber = number;
+    s.creationDate = test::local(2025, 3, 5, 9);
+    s.dueDate = test::local(2025, 3, 20);
+    return s;
+}
+
+inline PurchaseInvoiceModel purchaseInvoice(const QString& number, qint64 branchId = 1) {
+    PurchaseInvoiceModel p;
+    p.supplierInvoiceNumber = number;
+    p.creationDate = test::local(2025, 3, 5, 9);
+    p.branch.id = branchId;
+    p.branch.name = QStringLiteral("Main");
+    return p;
+}
+
+inline OffersInvoiceModel quotation(const QString& number, const QString& notes = {}) {
+    OffersInvoiceModel o;
+    o.invoiceNumber = number;
+    o.invoiceNotes = notes;
+    o.releaseDate = test::local(2025, 3, 5);
+    o.expiryDate = test::local(2025, 3, 20);
+    return o;
+}
+
+inline ExpenseInvoiceModel expense(const QString& code = {}, int lines = 0) {
+    ExpenseInvoiceModel e;
+    e.code = code;
+    e.deviceId = 7;
+    e.payee = QStringLiteral("Electricity");
+    e.expenseDate = test::local(2025, 3, 5, 16);
+    e.totalPrice = 30;
+    for (int i = 0; i < lines; ++i) {
+        ExpenseInvoiceItemDto line;
+        line.localId = 9;  // renumbered on save
+        line.name = QStringLiteral("line %1").arg(i + 1);
+        line.expenseType.id = 3;
+        line.quantity = i + 1;
+        line.unitPrice = 10;
+        e.items.append(line);
+    }
+    return e;
 }
 
 // A new order's row of two units at 100 (total 200), in the form checkout
@@ -66,6 +117,34 @@ inline Json salesReturnRow(qint64 sessionId, const QString& invoiceNumber, qint6
                 {"branch_id", branchId},
                 {"session_id", sessionId}};
 }
+
+// The log lines ("category: message") written while it lives; the services
+// log on the caller's thread.
+class LogLines {
+public:
+    LogLines() {
+        current() = this;
+        previous_ = qInstallMessageHandler(&LogLines::handler);
+    }
+    ~LogLines() {
+        qInstallMessageHandler(previous_);
+        current() = nullptr;
+    }
+    int count(const QString& line) const { return static_cast<int>(lines_.count(line)); }
+
+private:
+    static LogLines*& current() {
+        static LogLines* instance = nullptr;
+        return instance;
+    }
+    static void handler(QtMsgType, const QMessageLogContext& context, const QString& message) {
+        if (LogLines* self = current())
+            self->lines_ << QString::fromUtf8(context.category ? context.category : "") +
+                                QStringLiteral(": ") + message;
+    }
+    QStringList lines_;
+    QtMessageHandler previous_;
+};
 
 class FixedDeviceConfig : public DeviceConfigSource {
 public:
