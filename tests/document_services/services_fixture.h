@@ -191,6 +191,13 @@ protected:
     void addBranch(qint64 id, const QString& name) {
         test::await(db->insert(QStringLiteral("branches"), Json{{"id", id}, {"name", name}}));
     }
+    // Employees 9 Sara and 10 Omar, branches 1 Main and 2 Harbour.
+    void addPeople() {
+        addEmployee(9, "Sara");
+        addEmployee(10, "Omar");
+        addBranch(1, "Main");
+        addBranch(2, "Harbour");
+    }
     void addVariable(qint64 id) {
         test::await(db->insert(QStringLiteral("product_variables"),
                                Json{{"id", id},

@@ -14,10 +14,7 @@ class SessionsAndOrders : public ServicesTest {
 protected:
     void SetUp() override {
         ServicesTest::SetUp();
-        addEmployee(9, "Sara");
-        addEmployee(10, "Omar");
-        addBranch(1, "Main");
-        addBranch(2, "Harbour");
+        addPeople();
         sessions = std::make_shared<SessionsLocalService>(db);
         orders = std::make_shared<OrderLocalService>(db);
     }

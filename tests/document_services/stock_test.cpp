@@ -12,10 +12,7 @@ class Stock : public ServicesTest {
 protected:
     void SetUp() override {
         ServicesTest::SetUp();
-        addEmployee(9, "Sara");
-        addEmployee(10, "Omar");
-        addBranch(1, "Main");
-        addBranch(2, "Harbour");
+        addPeople();
         counts = std::make_shared<InventorySessionLocalService>(db);
         countItems = std::make_shared<InventorySessionItemLocalService>(db);
         transfers = std::make_shared<StockTransferLocalService>(db);

@@ -14,17 +14,12 @@ const QString kTable = QStringLiteral("cashier_invoice_returns");
 
 const QLoggingCategory& log() { return logFor(QStringLiteral("CashierReturnLocalService")); }
 
-QList<CashierReturnInvoiceModel> toReturns(const Rows& rows) {
-    QList<CashierReturnInvoiceModel> out;
-    for (const Json& row : rows) out.append(CashierReturnInvoiceModel::fromJson(row));
-    return out;
-}
-
 }  // namespace
 
 QCoro::Task<QList<CashierReturnInvoiceModel>> CashierReturnLocalService::list(QString sql,
                                                                               Params params) {
-    co_return toReturns(co_await db_->query(std::move(sql), std::move(params)));
+    co_return docs::mapRows(co_await db_->query(std::move(sql), std::move(params)),
+                           &CashierReturnInvoiceModel::fromJson);
 }
 
 QCoro::Task<> CashierReturnLocalService::createReturnInvoice(

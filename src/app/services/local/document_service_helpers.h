@@ -11,6 +11,7 @@
 #include "app/core/enums/enums.h"
 #include "app/data/database/database.h"
 #include "app/models/dto/pagination_result_model.h"
+#include "app/models/product_variable_model.h"
 #include "helper/json.h"
 
 // What the document data services share: the save of a new row with its
@@ -75,6 +76,22 @@ PaginationResultModel<T> toPage(const PagedRows& paged, Map&& map) {
     return result;
 }
 
+// Each row through `read` (a model's fromJson or fromDb).
+template <typename T>
+QList<T> mapRows(const Rows& rows, T (*read)(const Json&)) {
+    QList<T> out;
+    out.reserve(qsizetype(rows.size()));
+    for (const Json& row : rows) out.append(read(row));
+    return out;
+}
+
+// A page of `table` whose search is used as given and always applied, over
+// the given columns, newest id first (rule A): sales invoices and quotations.
+template <typename T>
+QCoro::Task<PaginationResultModel<T>> searchedPage(Database& db, QString table,
+                                                   QStringList columns, QString search,
+                                                   qint64 page, T (*read)(const Json&));
+
 // "?,?,?" for n values.
 QString placeholders(qsizetype n);
 // Runs head + "(?,…)" + tail once per chunk of `values`, with `leading`
@@ -112,6 +129,21 @@ namespace docs {
 // The product_variables rows of the given ids, by id; one chunked query, none
 // at all for no ids.
 QHash<qint64, Json> variablesById(Tx& tx, const QList<qint64>& ids);
+
+// The item rows of `sql` (one parameter, the parent id), each with its
+// product variable attached; a missing variable row leaves none.
+template <typename Item>
+QList<Item> itemsWithVariables(Tx& tx, const QString& sql, qint64 parentId) {
+    QList<Item> items = mapRows<Item>(tx.query(sql, {parentId}), &Item::fromDb);
+    QList<qint64> ids;
+    for (const auto& item : items) ids.append(item.productVariableId);
+    const auto variables = variablesById(tx, ids);
+    for (auto& item : items) {
+        const auto it = variables.constFind(item.productVariableId);
+        if (it != variables.constEnd()) item = item.copyWith(ProductVariableModel::fromJson(*it));
+    }
+    return items;
+}
 // Sets is_uploaded = 1 on each id of the item table, in the caller's job.
 void markUploaded(Tx& tx, const QString& table, const QList<qint64>& ids);
 
@@ -124,5 +156,23 @@ namespace docs {
 // miscompiles string literals there).
 QCoro::Task<> setColumns(std::shared_ptr<Database> db, QString table, Json changes, qint64 id);
 QCoro::Task<> execute(std::shared_ptr<Database> db, QString sql, Params params);
+
+}  // namespace docs
+
+namespace docs {
+
+template <typename T>
+QCoro::Task<PaginationResultModel<T>> searchedPage(Database& db, QString table,
+                                                   QStringList columns, QString search,
+                                                   qint64 page, T (*read)(const Json&)) {
+    PagedQuery query;
+    query.select = QStringLiteral("*");
+    query.from = std::move(table);
+    query.orderBy = QStringLiteral("id DESC");
+    query.rule = PageCountRule::atLeastOne;
+    query.conditions.addSearch(columns, search);
+    const PagedRows paged = co_await fetchPage(db, std::move(query), page);
+    co_return toPage<T>(paged, read);
+}
 
 }  // namespace docs

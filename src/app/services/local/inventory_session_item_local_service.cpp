@@ -36,19 +36,8 @@ QCoro::Task<> InventorySessionItemLocalService::upsertItem(double newQuantity, d
 QCoro::Task<QList<InventorySessionItemModel>> InventorySessionItemLocalService::getBySessionId(
     qint64 sessionId) {
     auto job = [sessionId](Tx& tx) {
-        QList<InventorySessionItemModel> items;
-        for (const Json& row : tx.query(QStringLiteral("SELECT * FROM inventory_session_items "
-                                                       "WHERE inventory_session_id = ? ORDER BY id DESC"),
-                                        {sessionId}))
-            items.append(InventorySessionItemModel::fromDb(row));
-        QList<qint64> ids;
-        for (const auto& item : items) ids.append(item.productVariableId);
-        const auto variables = docs::variablesById(tx, ids);
-        for (auto& item : items) {
-            const auto it = variables.constFind(item.productVariableId);
-            if (it != variables.constEnd()) item = item.copyWith(ProductVariableModel::fromJson(*it));
-        }
-        return items;
+        return docs::itemsWithVariables<InventorySessionItemModel>(
+            tx, QStringLiteral("SELECT * FROM inventory_session_items WHERE inventory_session_id = ? ORDER BY id DESC"), sessionId);
     };
     co_return co_await db_->run(std::move(job));
 }
@@ -68,9 +57,7 @@ QCoro::Task<QList<InventorySessionItemModel>> InventorySessionItemLocalService::
         QStringLiteral("SELECT * FROM inventory_session_items WHERE inventory_session_id = ? AND "
                        "is_uploaded = 0 ORDER BY id ASC LIMIT 100"),
         params);
-    QList<InventorySessionItemModel> out;
-    for (const Json& row : rows) out.append(InventorySessionItemModel::fromDb(row));
-    co_return out;
+    co_return docs::mapRows(rows, &InventorySessionItemModel::fromDb);
 }
 
 QCoro::Task<qint64> InventorySessionItemLocalService::getNotUploadedItemsCount(qint64 sessionId) {

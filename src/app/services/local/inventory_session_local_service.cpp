@@ -3,6 +3,7 @@
 #include "app/services/local/document_service_helpers.h"
 #include "helper/clock.h"
 #include "helper/dates.h"
+#include "helper/collections.h"
 #include "helper/document_code.h"
 
 namespace {
@@ -47,12 +48,10 @@ QCoro::Task<qint64> InventorySessionLocalService::startNewSession(qint64 branchI
 QCoro::Task<std::optional<InventorySessionModel>> InventorySessionLocalService::getCurrentOpen(
     qint64 employeeId) {
     const Params params{employeeId};
-    const auto found = co_await list(
+    co_return firstOrNull(co_await list(
         QStringLiteral(" WHERE s.employee_id = ? AND s.end_date IS NULL AND s.status = 'open' "
                        "ORDER BY s.start_date DESC LIMIT 1"),
-        params);
-    if (found.isEmpty()) co_return std::nullopt;
-    co_return found.first();
+        params));
 }
 
 QCoro::Task<> InventorySessionLocalService::closeSession(InventorySessionModel session) {
@@ -71,9 +70,7 @@ QCoro::Task<> InventorySessionLocalService::markClosedUploaded(qint64 id) {
 
 QCoro::Task<std::optional<InventorySessionModel>> InventorySessionLocalService::getById(qint64 id) {
     const Params params{id};
-    const auto found = co_await list(QStringLiteral(" WHERE s.id = ? LIMIT 1"), params);
-    if (found.isEmpty()) co_return std::nullopt;
-    co_return found.first();
+    co_return firstOrNull(co_await list(QStringLiteral(" WHERE s.id = ? LIMIT 1"), params));
 }
 
 QCoro::Task<QList<InventorySessionModel>> InventorySessionLocalService::getAllSessions() {

@@ -60,23 +60,15 @@ QCoro::Task<> OffersInvoiceLocalService::updateOffersInvoice(OffersInvoiceModel 
 
 QCoro::Task<PaginationResultModel<OffersInvoiceModel>>
 OffersInvoiceLocalService::getInvoicesPaginated(qint64 page, QString search) {
-    docs::PagedQuery query;
-    query.select = QStringLiteral("*");
-    query.from = kTable;
-    query.orderBy = QStringLiteral("id DESC");
-    query.rule = docs::PageCountRule::atLeastOne;
-    query.conditions.addSearch({QStringLiteral("invoiceNumber"), QStringLiteral("invoiceNotes")},
-                               search);
-    const docs::PagedRows paged = co_await docs::fetchPage(*db_, std::move(query), page);
-    co_return docs::toPage<OffersInvoiceModel>(paged, &OffersInvoiceModel::fromJson);
+    return docs::searchedPage(*db_, kTable,
+                              {QStringLiteral("invoiceNumber"), QStringLiteral("invoiceNotes")},
+                              std::move(search), page, &OffersInvoiceModel::fromJson);
 }
 
 QCoro::Task<QList<OffersInvoiceModel>> OffersInvoiceLocalService::getAllNotUploaded() {
     const Rows rows = co_await db_->query(QStringLiteral(
         "SELECT * FROM offers_invoices WHERE remote_id IS NULL OR remote_id = 0 ORDER BY id ASC"));
-    QList<OffersInvoiceModel> out;
-    for (const Json& row : rows) out.append(OffersInvoiceModel::fromJson(row));
-    co_return out;
+    co_return docs::mapRows(rows, &OffersInvoiceModel::fromJson);
 }
 
 QCoro::Task<qint64> OffersInvoiceLocalService::getNotUploadedCount() {

@@ -11,16 +11,11 @@ namespace {
 
 const QString kTable = QStringLiteral("cashier_invoices");
 
-QList<CashierInvoiceModel> toOrders(const Rows& rows) {
-    QList<CashierInvoiceModel> out;
-    for (const Json& row : rows) out.append(CashierInvoiceModel::fromJson(row));
-    return out;
-}
-
 }  // namespace
 
 QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::list(QString sql, Params params) {
-    co_return toOrders(co_await db_->query(std::move(sql), std::move(params)));
+    co_return docs::mapRows(co_await db_->query(std::move(sql), std::move(params)),
+                           &CashierInvoiceModel::fromJson);
 }
 
 QCoro::Task<CashierInvoiceModel> OrderLocalService::createNewOrder(

@@ -11,9 +11,7 @@ namespace {
 const QString kTable = QStringLiteral("purchase_invoices");
 
 QList<PurchaseInvoiceModel> toInvoices(const Rows& rows) {
-    QList<PurchaseInvoiceModel> out;
-    for (const Json& row : rows) out.append(PurchaseInvoiceModel::fromJson(row));
-    return out;
+    return docs::mapRows(rows, &PurchaseInvoiceModel::fromJson);
 }
 
 }  // namespace

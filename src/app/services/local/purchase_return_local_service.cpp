@@ -13,9 +13,7 @@ const QString kTable = QStringLiteral("purchase_return_invoices");
 const QLoggingCategory& log() { return logFor(QStringLiteral("PurchaseReturnLocalService")); }
 
 QList<PurchaseReturnInvoicesModel> toReturns(const Rows& rows) {
-    QList<PurchaseReturnInvoicesModel> out;
-    for (const Json& row : rows) out.append(PurchaseReturnInvoicesModel::fromJson(row));
-    return out;
+    return docs::mapRows(rows, &PurchaseReturnInvoicesModel::fromJson);
 }
 
 }  // namespace

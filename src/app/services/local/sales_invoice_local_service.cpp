@@ -33,22 +33,15 @@ QCoro::Task<> SalesInvoiceLocalService::updateSalesInvoice(SalesInvoiceModel inv
 
 QCoro::Task<PaginationResultModel<SalesInvoiceModel>> SalesInvoiceLocalService::getInvoicesPaginated(
     qint64 page, QString search) {
-    docs::PagedQuery query;
-    query.select = QStringLiteral("*");
-    query.from = kInvoices;
-    query.orderBy = QStringLiteral("id DESC");
-    query.rule = docs::PageCountRule::atLeastOne;
-    query.conditions.addSearch({QStringLiteral("invoiceNumber"), QStringLiteral("customer")}, search);
-    const docs::PagedRows paged = co_await docs::fetchPage(*db_, std::move(query), page);
-    co_return docs::toPage<SalesInvoiceModel>(paged, &SalesInvoiceModel::fromJson);
+    return docs::searchedPage(*db_, kInvoices,
+                              {QStringLiteral("invoiceNumber"), QStringLiteral("customer")},
+                              std::move(search), page, &SalesInvoiceModel::fromJson);
 }
 
 QCoro::Task<QList<SalesInvoiceModel>> SalesInvoiceLocalService::getAllNotUploaded() {
     const Rows rows = co_await db_->query(QStringLiteral(
         "SELECT * FROM sales_invoices WHERE remoteId IS NULL OR remoteId = 0 ORDER BY id ASC"));
-    QList<SalesInvoiceModel> out;
-    for (const Json& row : rows) out.append(SalesInvoiceModel::fromJson(row));
-    co_return out;
+    co_return docs::mapRows(rows, &SalesInvoiceModel::fromJson);
 }
 
 QCoro::Task<qint64> SalesInvoiceLocalService::getNotUploadedCount() {

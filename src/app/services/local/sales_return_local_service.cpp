@@ -40,9 +40,7 @@ QCoro::Task<QList<SalesReturnInvoicesModel>> SalesReturnLocalService::getReturnI
             QStringLiteral("SELECT * FROM sales_return_invoices WHERE session_id = ? AND "
                            "branch_id = ? AND original_invoice_number = ? ORDER BY created_at DESC"),
             params);
-        QList<SalesReturnInvoicesModel> out;
-        for (const Json& row : rows) out.append(SalesReturnInvoicesModel::fromJson(row));
-        co_return out;
+        co_return docs::mapRows(rows, &SalesReturnInvoicesModel::fromJson);
     } catch (const std::exception& e) {
         qCWarning(log()).noquote()
             << QStringLiteral("Error getting sales return invoices: ") + e.what();

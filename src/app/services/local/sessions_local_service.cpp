@@ -4,6 +4,7 @@
 #include "app/services/local/document_service_helpers.h"
 #include "helper/clock.h"
 #include "helper/dates.h"
+#include "helper/collections.h"
 #include "helper/document_code.h"
 
 namespace {
@@ -34,18 +35,14 @@ QCoro::Task<QList<SessionModel>> SessionsLocalService::list(QString condition, Q
 QCoro::Task<std::optional<SessionModel>> SessionsLocalService::getCurrentSession(
     qint64 employeeId) {
     const Params params{employeeId};
-    const auto sessions = co_await list(
+    co_return firstOrNull(co_await list(
         QStringLiteral("s.employee_id = ? AND s.end_date IS NULL"),
-        QStringLiteral("s.start_date DESC LIMIT 1"), params);
-    if (sessions.isEmpty()) co_return std::nullopt;
-    co_return sessions.first();
+        QStringLiteral("s.start_date DESC LIMIT 1"), params));
 }
 
 QCoro::Task<std::optional<SessionModel>> SessionsLocalService::getActiveOpenSession() {
-    const auto sessions = co_await list(QStringLiteral("s.end_date IS NULL"),
-                                        QStringLiteral("s.start_date DESC LIMIT 1"));
-    if (sessions.isEmpty()) co_return std::nullopt;
-    co_return sessions.first();
+    co_return firstOrNull(co_await list(QStringLiteral("s.end_date IS NULL"),
+                                        QStringLiteral("s.start_date DESC LIMIT 1")));
 }
 
 QCoro::Task<> SessionsLocalService::startNewSession(qint64 branchId, qint64 employeeId,

@@ -35,19 +35,8 @@ QCoro::Task<> StockTransferItemLocalService::removeItem(qint64 id) {
 QCoro::Task<QList<StockTransferItemModel>> StockTransferItemLocalService::getByTransferId(
     qint64 transferId) {
     auto job = [transferId](Tx& tx) {
-        QList<StockTransferItemModel> items;
-        for (const Json& row : tx.query(QStringLiteral("SELECT * FROM stock_transfer_items WHERE "
-                                                       "stock_transfer_id = ? ORDER BY id DESC"),
-                                        {transferId}))
-            items.append(StockTransferItemModel::fromDb(row));
-        QList<qint64> ids;
-        for (const auto& item : items) ids.append(item.productVariableId);
-        const auto variables = docs::variablesById(tx, ids);
-        for (auto& item : items) {
-            const auto it = variables.constFind(item.productVariableId);
-            if (it != variables.constEnd()) item = item.copyWith(ProductVariableModel::fromJson(*it));
-        }
-        return items;
+        return docs::itemsWithVariables<StockTransferItemModel>(
+            tx, QStringLiteral("SELECT * FROM stock_transfer_items WHERE stock_transfer_id = ? ORDER BY id DESC"), transferId);
     };
     co_return co_await db_->run(std::move(job));
 }
@@ -59,9 +48,7 @@ QCoro::Task<QList<StockTransferItemModel>> StockTransferItemLocalService::getNot
         QStringLiteral("SELECT * FROM stock_transfer_items WHERE stock_transfer_id = ? AND "
                        "is_uploaded = 0 ORDER BY id ASC LIMIT 100"),
         params);
-    QList<StockTransferItemModel> out;
-    for (const Json& row : rows) out.append(StockTransferItemModel::fromDb(row));
-    co_return out;
+    co_return docs::mapRows(rows, &StockTransferItemModel::fromDb);
 }
 
 QCoro::Task<qint64> StockTransferItemLocalService::getNotUploadedItemsCount(qint64 transferId) {

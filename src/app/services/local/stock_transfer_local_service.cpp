@@ -5,6 +5,7 @@
 #include "app/services/local/document_service_helpers.h"
 #include "helper/clock.h"
 #include "helper/dates.h"
+#include "helper/collections.h"
 #include "helper/document_code.h"
 #include "helper/parse.h"
 
@@ -75,12 +76,10 @@ QCoro::Task<qint64> StockTransferLocalService::startNewTransfer(qint64 employeeI
 QCoro::Task<std::optional<StockTransferModel>> StockTransferLocalService::getCurrentDraft(
     qint64 employeeId) {
     const Params params{employeeId};
-    const auto found = co_await list(
+    co_return firstOrNull(co_await list(
         QStringLiteral(" WHERE s.employee_id = ? AND s.status = 'draft' "
                        "ORDER BY s.transfer_date DESC LIMIT 1"),
-        params);
-    if (found.isEmpty()) co_return std::nullopt;
-    co_return found.first();
+        params));
 }
 
 QCoro::Task<> StockTransferLocalService::submitTransfer(StockTransferModel transfer) {
@@ -97,9 +96,7 @@ QCoro::Task<> StockTransferLocalService::markSubmittedUploaded(qint64 id) {
 
 QCoro::Task<std::optional<StockTransferModel>> StockTransferLocalService::getById(qint64 id) {
     const Params params{id};
-    const auto found = co_await list(QStringLiteral(" WHERE s.id = ? LIMIT 1"), params);
-    if (found.isEmpty()) co_return std::nullopt;
-    co_return found.first();
+    co_return firstOrNull(co_await list(QStringLiteral(" WHERE s.id = ? LIMIT 1"), params));
 }
 
 QCoro::Task<StockTransfersPage> StockTransferLocalService::getTransfersPaginated(qint64 page,
