@@ -39,14 +39,18 @@ Json line(qint64 id, qint64 quantity, double base) {
     variable["price_details"][0]["price_with_out_any_tax"] = base;
     Json product = Json::parse(
         R"({"id":12,"name_ar":"منتج","name_en":"Product","sku":"SKU1","barcode":"6281","is_multivariate":false})");
-    return Json{{"localId", id},   {"productId", 12},      {"varId", id},
-                {"quantity", quantity}, {"product", product}, {"variable", variable},
+    return Json{{"localId", id},
+                {"productId", 12},
+                {"varId", id},
+                {"quantity", quantity},
+                {"product", product},
+                {"variable", variable},
                 {"price_type_key", "retail"}};
 }
 
 Json payment(const char* key, qint64 id, double amount) {
-    const Json method{{"id", id}, {"name_ar", "طريقة"}, {"name_en", key}, {"key", key},
-                      {"is_active", true}};
+    const Json method{
+        {"id", id}, {"name_ar", "طريقة"}, {"name_en", key}, {"key", key}, {"is_active", true}};
     return Json{{"model", dumpJsonText(method)}, {"amount", amount}};
 }
 
@@ -55,14 +59,16 @@ Json orderRow(qint64 sessionId, int number) {
              {"open_at", "2025-03-05T10:00:00.000"},
              {"created_at", "2025-03-05T10:05:00.000"},
              {"client", R"({"id":3,"name":"Huda","phone":"0551234","type":"individual"})"},
-             {"employee", R"({"id":9,"name":"Sara","email":"s@x","job_employee_id":1,"type":"cashier"})"},
+             {"employee",
+              R"({"id":9,"name":"Sara","email":"s@x","job_employee_id":1,"type":"cashier"})"},
              {"order_type", nullptr},
              {"discount_type", "percentage"},
              {"discount_value", 5},
              {"creator_employee_id", 9},
              {"branch_id", 1},
              {"session_id", sessionId}};
-    row["items"] = dumpJsonText(Json::array({line(40, 2, 12.5), line(41, 1, 30), line(42, 3, 4.75)}));
+    row["items"] =
+        dumpJsonText(Json::array({line(40, 2, 12.5), line(41, 1, 30), line(42, 3, 4.75)}));
     row["payment_methods"] =
         dumpJsonText(Json::array({payment("cash", 1, 40), payment("card", 2, 32.6)}));
     return row;

@@ -212,8 +212,9 @@ TEST_F(ServicesTest, ExpenseLinesAndColumns) {
     EXPECT_EQ(query("SELECT COUNT(*) as n FROM expense_invoices WHERE employee LIKE '%password%'")
                   .front()["n"],
               0);
-    EXPECT_EQ(query("SELECT expense_type FROM expense_invoice_items LIMIT 1").front()["expense_type"],
-              R"({"id":3,"name_ar":"","name_en":"","is_active":true,"sort":0})");
+    EXPECT_EQ(
+        query("SELECT expense_type FROM expense_invoice_items LIMIT 1").front()["expense_type"],
+        R"({"id":3,"name_ar":"","name_en":"","is_active":true,"sort":0})");
 }
 
 TEST_F(ServicesTest, ExpenseSyncMarks) {

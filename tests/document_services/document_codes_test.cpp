@@ -44,10 +44,13 @@ protected:
                      cashierReturnRow(1, "CI-7-1")));
              }},
             {"sales_invoices", "SI",
-             [this] { test::await(SalesInvoiceLocalService(db).addSalesInvoice(salesInvoice("S-1"))); }},
+             [this] {
+                 test::await(SalesInvoiceLocalService(db).addSalesInvoice(salesInvoice("S-1")));
+             }},
             {"sales_return_invoices", "SR",
              [this] {
-                 test::await(SalesReturnLocalService(db).createReturnInvoice(salesReturnRow(1, "S-1")));
+                 test::await(
+                     SalesReturnLocalService(db).createReturnInvoice(salesReturnRow(1, "S-1")));
              }},
             {"purchase_invoices", "PI",
              [this] {
@@ -61,7 +64,8 @@ protected:
              }},
             {"offers_invoices", "QT",
              [this] {
-                 test::await(OffersInvoiceLocalService(db).addOffersInvoice(quotation("QUO-2025-001")));
+                 test::await(
+                     OffersInvoiceLocalService(db).addOffersInvoice(quotation("QUO-2025-001")));
              }},
             {"inventory_sessions", "IS",
              [this] { test::await(InventorySessionLocalService(db).startNewSession(1, 9)); }},
@@ -146,7 +150,7 @@ TEST_F(DocumentCodes, ExpenseWithATakenCodeLeavesNothingBehind) {
     EXPECT_THROW(test::await(service.addExpenseInvoice(expense("EXP-M-1", 2))), DatabaseError);
     EXPECT_EQ(count("expense_invoices"), 1);
     EXPECT_EQ(count("expense_invoice_items"), 0);
-    EXPECT_EQ(query("SELECT COUNT(*) as n FROM expense_invoices WHERE code LIKE 'TEMP-%'")
-                  .front()["n"],
-              0);
+    EXPECT_EQ(
+        query("SELECT COUNT(*) as n FROM expense_invoices WHERE code LIKE 'TEMP-%'").front()["n"],
+        0);
 }

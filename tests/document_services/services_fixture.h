@@ -8,11 +8,11 @@
 
 #include "app/data/database/app_database.h"
 #include "app/data/database/database.h"
-#include "app/repository/device_config_source.h"
 #include "app/models/expense_invoice_model.h"
 #include "app/models/offers_invoice_model.h"
 #include "app/models/purchase_invoice_model.h"
 #include "app/models/sales_invoice_model.h"
+#include "app/repository/device_config_source.h"
 #include "app/service_registry.h"
 #include "documents/document_test_helpers.h"
 #include "helper/clock.h"
@@ -22,8 +22,8 @@ namespace docservices {
 
 // A payment entry of the order's "payment_methods" list.
 inline Json payment(const char* key, double amount) {
-    const Json method{{"id", 1}, {"name_ar", "طريقة"}, {"name_en", key}, {"key", key},
-                      {"is_active", true}};
+    const Json method{
+        {"id", 1}, {"name_ar", "طريقة"}, {"name_en", key}, {"key", key}, {"is_active", true}};
     return Json{{"model", dumpJsonText(method)}, {"amount", amount}};
 }
 
@@ -77,16 +77,11 @@ inline ExpenseInvoiceModel expense(const QString& code = {}, int lines = 0) {
 inline Json orderRow(qint64 sessionId, qint64 branchId = 1, const QString& number = "1",
                      const QString& createdAt = "2025-03-05T10:05:00.000",
                      Json payments = Json::array()) {
-    Json row{{"invoice_number", number},
-             {"open_at", "2025-03-05T10:00:00.000"},
-             {"created_at", createdAt},
-             {"client", nullptr},
-             {"employee", nullptr},
-             {"order_type", nullptr},
-             {"discount_type", nullptr},
-             {"discount_value", nullptr},
-             {"creator_employee_id", 9},
-             {"branch_id", branchId},
+    Json row{{"invoice_number", number}, {"open_at", "2025-03-05T10:00:00.000"},
+             {"created_at", createdAt},  {"client", nullptr},
+             {"employee", nullptr},      {"order_type", nullptr},
+             {"discount_type", nullptr}, {"discount_value", nullptr},
+             {"creator_employee_id", 9}, {"branch_id", branchId},
              {"session_id", sessionId}};
     row["payment_methods"] = dumpJsonText(payments);
     row["items"] = dumpJsonText(Json::array({test::cartLineMap(2)}));
@@ -173,20 +168,22 @@ protected:
         test::await(db->execute(sql, params));
     }
     qint64 count(const QString& table) {
-        return query(QStringLiteral("SELECT COUNT(*) as n FROM ") + table).front()["n"].get<qint64>();
+        return query(QStringLiteral("SELECT COUNT(*) as n FROM ") + table)
+            .front()["n"]
+            .get<qint64>();
     }
     Json row(const QString& table, qint64 id) {
-        const Rows rows = query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"),
-                                {id});
+        const Rows rows =
+            query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {id});
         return rows.empty() ? Json() : rows.front();
     }
     void addEmployee(qint64 id, const QString& name) {
-        test::await(db->insert(QStringLiteral("employees"),
-                               Json{{"id", id},
-                                    {"name", name},
-                                    {"email", name + QStringLiteral("@x")},
-                                    {"password", "digest"},
-                                    {"job_employee_id", 1}}));
+        test::await(
+            db->insert(QStringLiteral("employees"), Json{{"id", id},
+                                                         {"name", name},
+                                                         {"email", name + QStringLiteral("@x")},
+                                                         {"password", "digest"},
+                                                         {"job_employee_id", 1}}));
     }
     void addBranch(qint64 id, const QString& name) {
         test::await(db->insert(QStringLiteral("branches"), Json{{"id", id}, {"name", name}}));
@@ -199,12 +196,11 @@ protected:
         addBranch(2, "Harbour");
     }
     void addVariable(qint64 id) {
-        test::await(db->insert(QStringLiteral("product_variables"),
-                               Json{{"id", id},
-                                    {"product_id", 12},
-                                    {"branch_id", 1},
-                                    {"name_ar", "متغير"},
-                                    {"name_en", "Var"}}));
+        test::await(db->insert(QStringLiteral("product_variables"), Json{{"id", id},
+                                                                         {"product_id", 12},
+                                                                         {"branch_id", 1},
+                                                                         {"name_ar", "متغير"},
+                                                                         {"name_en", "Var"}}));
     }
 
     test::TempDir dir;

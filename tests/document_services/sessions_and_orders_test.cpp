@@ -67,8 +67,8 @@ TEST_P(OrderTotals, AddToTheSessionInTheSaveTransaction) {
     Json order = orderRow(sessionId, 1, "1", "2025-03-05T10:05:00.000", c.payments);
     order["discount_type"] = c.discountType;
     order["discount_value"] = c.discountValue;
-    const auto delta = SessionTotalsDelta::forOrder(CashierInvoiceModel::fromJson(
-        test::with(test::with(order, "id", 0), "code", "")));
+    const auto delta = SessionTotalsDelta::forOrder(
+        CashierInvoiceModel::fromJson(test::with(test::with(order, "id", 0), "code", "")));
     test::await(orders->createNewOrder(order, delta));
 
     const InformationSession info = totals(sessionId);
@@ -124,9 +124,9 @@ TEST_F(SessionsAndOrders, TargetedWritesKeepWhatWasSavedMeanwhile) {
     // The upload run holds this copy across its network await.
     const SessionModel held = *test::await(sessions->getCurrentSession(9));
     Json order = orderRow(sessionId);
-    test::await(orders->createNewOrder(
-        order, SessionTotalsDelta::forOrder(CashierInvoiceModel::fromJson(
-                   test::with(test::with(order, "id", 0), "code", "")))));
+    test::await(
+        orders->createNewOrder(order, SessionTotalsDelta::forOrder(CashierInvoiceModel::fromJson(
+                                          test::with(test::with(order, "id", 0), "code", "")))));
     test::await(sessions->setRemoteId(held.id, 501));
 
     EXPECT_EQ(totals(sessionId).totalSales, Num(200.0));
@@ -155,8 +155,9 @@ TEST_F(SessionsAndOrders, FailedOrderSaveLeavesTotalsAndTableAlone) {
 }
 
 TEST_F(SessionsAndOrders, TotalsOfAMissingSessionFailTheWholeSave) {
-    EXPECT_THROW(test::await(orders->createNewOrder(orderRow(404), SessionTotalsDelta::forReturn(1))),
-                 std::runtime_error);
+    EXPECT_THROW(
+        test::await(orders->createNewOrder(orderRow(404), SessionTotalsDelta::forReturn(1))),
+        std::runtime_error);
     EXPECT_EQ(count("cashier_invoices"), 0);
 }
 
@@ -180,8 +181,8 @@ TEST_F(SessionsAndOrders, CurrentAndActiveOpenSessions) {
 }
 
 TEST_F(SessionsAndOrders, ClosedSessionsList) {
-    auto page = test::await(sessions->getAllSessionsForEmployee(std::nullopt, 9, std::nullopt, 1, "",
-                                                               std::nullopt));
+    auto page = test::await(
+        sessions->getAllSessionsForEmployee(std::nullopt, 9, std::nullopt, 1, "", std::nullopt));
     EXPECT_TRUE(page.items.isEmpty());
     EXPECT_EQ(page.count, 0);
     EXPECT_EQ(page.numberOfPages, 0);
@@ -201,19 +202,20 @@ TEST_F(SessionsAndOrders, ClosedSessionsList) {
 
     auto ids = [&](const QString& search) {
         QList<qint64> out;
-        for (const auto& s : test::await(sessions->getAllSessionsForEmployee(
-                                             std::nullopt, 9, std::nullopt, 1, search, std::nullopt))
-                                 .items)
+        for (const auto& s :
+             test::await(sessions->getAllSessionsForEmployee(std::nullopt, 9, std::nullopt, 1,
+                                                             search, std::nullopt))
+                 .items)
             out << s.id;
         return out;
     };
     EXPECT_EQ(ids(" harb "), QList<qint64>{harbour});
     EXPECT_EQ(ids("Sara"), (QList<qint64>{harbour, main}));
     EXPECT_EQ(ids("CS-7-" + QString::number(main)), QList<qint64>{main});
-    EXPECT_EQ(test::await(sessions->getAllSessionsForEmployee(2, 9, std::nullopt, 1, "",
-                                                             std::nullopt))
-                  .count,
-              1);
+    EXPECT_EQ(
+        test::await(sessions->getAllSessionsForEmployee(2, 9, std::nullopt, 1, "", std::nullopt))
+            .count,
+        1);
 }
 
 TEST_F(SessionsAndOrders, UploadListsFollowTheSessionsStates) {
@@ -257,7 +259,8 @@ TEST_F(SessionsAndOrders, MaxOrderNumberCountsNumericNumbersOfTheBranchAndSessio
 }
 
 TEST_F(SessionsAndOrders, OrderPagesFollowRuleA) {
-    auto page = test::await(orders->getOrdersPaginated(std::nullopt, std::nullopt, 1, "", std::nullopt));
+    auto page =
+        test::await(orders->getOrdersPaginated(std::nullopt, std::nullopt, 1, "", std::nullopt));
     EXPECT_TRUE(page.items.isEmpty());
     EXPECT_EQ(page.count, 0);
     EXPECT_EQ(page.numberOfPages, 1);
@@ -371,10 +374,10 @@ TEST_F(SessionsAndOrders, ReturnsOfAnOrderInTheCurrentSession) {
     test::await(returns.createReturnInvoice(cashierReturnRow(1, "CI-7-1")));
     EXPECT_TRUE(test::await(returns.getReturnInvoicesForInvoice(1, "CI-7-1", 2)).isEmpty());
     EXPECT_TRUE(test::await(returns.getReturnInvoicesForInvoice(2, "CI-7-1", 1)).isEmpty());
-    test::await(returns.createReturnInvoice(
-        cashierReturnRow(2, "CI-7-1", 1, "2025-03-05T12:00:00.000")));
-    test::await(returns.createReturnInvoice(
-        cashierReturnRow(2, "CI-7-1", 1, "2025-03-05T13:00:00.000")));
+    test::await(
+        returns.createReturnInvoice(cashierReturnRow(2, "CI-7-1", 1, "2025-03-05T12:00:00.000")));
+    test::await(
+        returns.createReturnInvoice(cashierReturnRow(2, "CI-7-1", 1, "2025-03-05T13:00:00.000")));
     const auto list = test::await(returns.getReturnInvoicesForInvoice(1, "CI-7-1", 2));
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list[0].id, 3);  // newest first

@@ -114,8 +114,9 @@ TEST_F(Stock, ItemBatches) {
     test::await(countItems->markItemsUploaded(ids(countBatch)));
     EXPECT_EQ(test::await(countItems->getNotUploadedItemsCount(count)), 150);
     // A batch with an id that cannot be written rolls back as a whole.
-    exec("CREATE TRIGGER refuse BEFORE UPDATE ON stock_transfer_items WHEN NEW.id = 50 "
-         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    exec(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON stock_transfer_items WHEN NEW.id = 50 "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
     EXPECT_THROW(test::await(transferItems->markItemsUploaded(ids(transferBatch))), DatabaseError);
     EXPECT_EQ(test::await(transferItems->getNotUploadedItemsCount(transfer)), 250);
 }

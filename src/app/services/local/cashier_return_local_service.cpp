@@ -12,14 +12,16 @@ namespace {
 
 const QString kTable = QStringLiteral("cashier_invoice_returns");
 
-const QLoggingCategory& log() { return logFor(QStringLiteral("CashierReturnLocalService")); }
+const QLoggingCategory& log() {
+    return logFor(QStringLiteral("CashierReturnLocalService"));
+}
 
 }  // namespace
 
 QCoro::Task<QList<CashierReturnInvoiceModel>> CashierReturnLocalService::list(QString sql,
                                                                               Params params) {
     co_return docs::mapRows(co_await db_->query(std::move(sql), std::move(params)),
-                           &CashierReturnInvoiceModel::fromJson);
+                            &CashierReturnInvoiceModel::fromJson);
 }
 
 QCoro::Task<> CashierReturnLocalService::createReturnInvoice(
@@ -50,8 +52,9 @@ QCoro::Task<> CashierReturnLocalService::updateReturnInvoice(CashierReturnInvoic
     }
 }
 
-QCoro::Task<QList<CashierReturnInvoiceModel>> CashierReturnLocalService::getReturnInvoicesForInvoice(
-    qint64 branchId, QString originalInvoiceCode, qint64 sessionId) {
+QCoro::Task<QList<CashierReturnInvoiceModel>>
+CashierReturnLocalService::getReturnInvoicesForInvoice(qint64 branchId, QString originalInvoiceCode,
+                                                       qint64 sessionId) {
     const Params params{sessionId, branchId, originalInvoiceCode};
     try {
         co_return co_await list(
@@ -98,6 +101,7 @@ QCoro::Task<QList<CashierReturnInvoiceModel>> CashierReturnLocalService::getNotU
 }
 
 QCoro::Task<QList<CashierReturnInvoiceModel>> CashierReturnLocalService::getAllNotCreatedOnline() {
-    return list(QStringLiteral("SELECT * FROM cashier_invoice_returns WHERE remote_id IS NULL OR "
-                               "remote_id = 0 ORDER BY id DESC"));
+    return list(
+        QStringLiteral("SELECT * FROM cashier_invoice_returns WHERE remote_id IS NULL OR "
+                       "remote_id = 0 ORDER BY id DESC"));
 }

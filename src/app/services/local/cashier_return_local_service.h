@@ -7,11 +7,10 @@
 #include <memory>
 #include <optional>
 
+#include "app/data/database/database.h"
 #include "app/models/cashier_invoice_model.h"
 #include "app/services/local/session_totals_delta.h"
 #include "helper/json.h"
-
-#include "app/data/database/database.h"
 
 // Cashier returns (table cashier_invoice_returns).
 class CashierReturnLocalService {

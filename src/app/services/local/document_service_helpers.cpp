@@ -1,11 +1,11 @@
 #include "app/services/local/document_service_helpers.h"
 
+#include <QSet>
+
 #include "app/data/database/schemas.h"
 #include "helper/dates.h"
 #include "helper/document_code.h"
 #include "helper/parse.h"
-
-#include <QSet>
 
 namespace docs {
 
@@ -51,8 +51,8 @@ QString Conditions::where() const {
 QCoro::Task<PagedRows> fetchPage(Database& db, PagedQuery query, qint64 page) {
     const QString where = query.conditions.where();
     const QString countSql = QStringLiteral("SELECT COUNT(*) as count FROM ") + query.from + where;
-    QString pageSql = QStringLiteral("SELECT ") + query.select + QStringLiteral(" FROM ") +
-                      query.from + where;
+    QString pageSql =
+        QStringLiteral("SELECT ") + query.select + QStringLiteral(" FROM ") + query.from + where;
     if (!query.orderBy.isEmpty()) pageSql += QStringLiteral(" ORDER BY ") + query.orderBy;
     pageSql += QStringLiteral(" LIMIT ? OFFSET ?");
     const Params countParams = query.conditions.params();
@@ -84,8 +84,8 @@ Rows queryInChunks(Tx& tx, const QString& head, const QString& tail, const Param
         const qsizetype n = std::min<qsizetype>(kInListChunk, qsizetype(values.size()) - start);
         Params params = leading;
         params.insert(params.end(), values.begin() + start, values.begin() + start + n);
-        Rows rows = tx.query(head + QStringLiteral("(") + placeholders(n) + QStringLiteral(")") + tail,
-                             params);
+        Rows rows = tx.query(
+            head + QStringLiteral("(") + placeholders(n) + QStringLiteral(")") + tail, params);
         std::move(rows.begin(), rows.end(), std::back_inserter(all));
     }
     return all;
@@ -96,9 +96,8 @@ qint64 firstInt(const Rows& rows) {
     return Parse::toIntOrZero(rows.front().begin().value());
 }
 
-SavedDocument insertWithCode(Tx& tx, const QString& table, const Json& row,
-                             DocumentCodePrefix kind, const QString& deviceId,
-                             OnConflict onConflict) {
+SavedDocument insertWithCode(Tx& tx, const QString& table, const Json& row, DocumentCodePrefix kind,
+                             const QString& deviceId, OnConflict onConflict) {
     SavedDocument saved;
     saved.id = tx.insert(table, row, onConflict).lastInsertId;
     saved.code = saveDocumentCode(tx, saved.id, kind, table, deviceId);
@@ -145,10 +144,23 @@ QHash<qint64, Json> variablesById(Tx& tx, const QList<qint64>& ids) {
     return byId;
 }
 
-void markUploaded(Tx& tx, const QString& table, const QList<qint64>& ids) {
-    const QString sql = QStringLiteral("UPDATE ") + table +
-                        QStringLiteral(" SET is_uploaded = 1 WHERE id = ?");
-    for (qint64 id : ids) tx.execute(sql, {id});
+QCoro::Task<qint64> countItems(std::shared_ptr<Database> db, ItemTable items, qint64 parentId,
+                               bool notUploadedOnly) {
+    QString sql = QStringLiteral("SELECT COUNT(*) as count FROM ") + items.table +
+                  QStringLiteral(" WHERE ") + items.parentColumn + QStringLiteral(" = ?");
+    if (notUploadedOnly) sql += QStringLiteral(" AND is_uploaded = 0");
+    const Params params{parentId};
+    co_return firstInt(co_await db->query(std::move(sql), params));
+}
+
+QCoro::Task<> markItemsUploaded(std::shared_ptr<Database> db, ItemTable items, QList<qint64> ids) {
+    if (ids.isEmpty()) co_return;
+    auto job = [sql = QStringLiteral("UPDATE ") + items.table +
+                      QStringLiteral(" SET is_uploaded = 1 WHERE id = ?"),
+                ids = std::move(ids)](Tx& tx) {
+        for (qint64 id : ids) tx.execute(sql, {id});
+    };
+    co_await db->transaction(std::move(job));
 }
 
 }  // namespace docs

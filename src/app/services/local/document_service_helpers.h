@@ -88,9 +88,9 @@ QList<T> mapRows(const Rows& rows, T (*read)(const Json&)) {
 // A page of `table` whose search is used as given and always applied, over
 // the given columns, newest id first (rule A): sales invoices and quotations.
 template <typename T>
-QCoro::Task<PaginationResultModel<T>> searchedPage(Database& db, QString table,
-                                                   QStringList columns, QString search,
-                                                   qint64 page, T (*read)(const Json&));
+QCoro::Task<PaginationResultModel<T>> searchedPage(Database& db, QString table, QStringList columns,
+                                                   QString search, qint64 page,
+                                                   T (*read)(const Json&));
 
 // "?,?,?" for n values.
 QString placeholders(qsizetype n);
@@ -109,9 +109,8 @@ struct SavedDocument {
     qint64 id = 0;
     QString code;
 };
-SavedDocument insertWithCode(Tx& tx, const QString& table, const Json& row,
-                             DocumentCodePrefix kind, const QString& deviceId,
-                             OnConflict onConflict = OnConflict::abort);
+SavedDocument insertWithCode(Tx& tx, const QString& table, const Json& row, DocumentCodePrefix kind,
+                             const QString& deviceId, OnConflict onConflict = OnConflict::abort);
 
 // Reads of sessions and inventory counts: the row ("s") with its employee
 // ("e") and branch ("b"), both INNER JOIN.
@@ -126,15 +125,27 @@ Json withoutId(Json row);
 
 namespace docs {
 
+// The line tables of counts and transfers: rows of one parent, uploaded in
+// portions of at most 100.
+struct ItemTable {
+    QString table;
+    QString parentColumn;
+};
+constexpr int kUploadPortion = 100;
+
 // The product_variables rows of the given ids, by id; one chunked query, none
 // at all for no ids.
 QHash<qint64, Json> variablesById(Tx& tx, const QList<qint64>& ids);
 
-// The item rows of `sql` (one parameter, the parent id), each with its
-// product variable attached; a missing variable row leaves none.
+// The parent's lines, newest first, each with its product variable attached;
+// a missing variable row leaves none.
 template <typename Item>
-QList<Item> itemsWithVariables(Tx& tx, const QString& sql, qint64 parentId) {
-    QList<Item> items = mapRows<Item>(tx.query(sql, {parentId}), &Item::fromDb);
+QList<Item> itemsWithVariables(Tx& tx, const ItemTable& table, qint64 parentId) {
+    QList<Item> items = mapRows<Item>(
+        tx.query(QStringLiteral("SELECT * FROM ") + table.table + QStringLiteral(" WHERE ") +
+                     table.parentColumn + QStringLiteral(" = ? ORDER BY id DESC"),
+                 {parentId}),
+        &Item::fromDb);
     QList<qint64> ids;
     for (const auto& item : items) ids.append(item.productVariableId);
     const auto variables = variablesById(tx, ids);
@@ -144,8 +155,12 @@ QList<Item> itemsWithVariables(Tx& tx, const QString& sql, qint64 parentId) {
     }
     return items;
 }
-// Sets is_uploaded = 1 on each id of the item table, in the caller's job.
-void markUploaded(Tx& tx, const QString& table, const QList<qint64>& ids);
+// The parent's lines, or only those still to upload.
+QCoro::Task<qint64> countItems(std::shared_ptr<Database> db, ItemTable items, qint64 parentId,
+                               bool notUploadedOnly);
+// Sets is_uploaded = 1 on every id in one transaction: all or none. No ids,
+// no job.
+QCoro::Task<> markItemsUploaded(std::shared_ptr<Database> db, ItemTable items, QList<qint64> ids);
 
 }  // namespace docs
 
@@ -162,9 +177,9 @@ QCoro::Task<> execute(std::shared_ptr<Database> db, QString sql, Params params);
 namespace docs {
 
 template <typename T>
-QCoro::Task<PaginationResultModel<T>> searchedPage(Database& db, QString table,
-                                                   QStringList columns, QString search,
-                                                   qint64 page, T (*read)(const Json&)) {
+QCoro::Task<PaginationResultModel<T>> searchedPage(Database& db, QString table, QStringList columns,
+                                                   QString search, qint64 page,
+                                                   T (*read)(const Json&)) {
     PagedQuery query;
     query.select = QStringLiteral("*");
     query.from = std::move(table);
@@ -173,6 +188,23 @@ QCoro::Task<PaginationResultModel<T>> searchedPage(Database& db, QString table,
     query.conditions.addSearch(columns, search);
     const PagedRows paged = co_await fetchPage(db, std::move(query), page);
     co_return toPage<T>(paged, read);
+}
+
+}  // namespace docs
+
+namespace docs {
+
+// The first portion still to upload, lowest ids first, without variables.
+template <typename Item>
+QCoro::Task<QList<Item>> notUploadedItems(std::shared_ptr<Database> db, ItemTable items,
+                                          qint64 parentId) {
+    const Params params{parentId, kUploadPortion};
+    const Rows rows = co_await db->query(QStringLiteral("SELECT * FROM ") + items.table +
+                                             QStringLiteral(" WHERE ") + items.parentColumn +
+                                             QStringLiteral(" = ? AND is_uploaded = 0 "
+                                                            "ORDER BY id ASC LIMIT ?"),
+                                         params);
+    co_return mapRows(rows, &Item::fromDb);
 }
 
 }  // namespace docs

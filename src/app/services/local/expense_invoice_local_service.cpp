@@ -44,15 +44,14 @@ QCoro::Task<ExpenseInvoiceModel> ExpenseInvoiceLocalService::addExpenseInvoice(
     QList<ExpenseInvoiceItemDto> lines = invoice.items;
     for (qsizetype i = 0; i < lines.size(); ++i) lines[i].localId = i + 1;
 
-    auto job = [header = std::move(header), lines, ownCode, code = invoice.code,
-                deviceId](Tx& tx) {
+    auto job = [header = std::move(header), lines, ownCode, code = invoice.code, deviceId](Tx& tx) {
         const qint64 id = tx.insert(kInvoices, header).lastInsertId;
         QString finalCode = code;
         if (ownCode)
             tx.update(kInvoices, Json{{"code", code}}, Json(id));
         else
-            finalCode = saveDocumentCode(tx, id, DocumentCodePrefix::expenseInvoice, kInvoices,
-                                         deviceId);
+            finalCode =
+                saveDocumentCode(tx, id, DocumentCodePrefix::expenseInvoice, kInvoices, deviceId);
         for (const auto& line : lines) {
             Json row = line.toJson();
             row["expense_type"] = expenseTypeText(line.expenseType);

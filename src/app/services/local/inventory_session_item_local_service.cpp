@@ -5,7 +5,8 @@
 
 namespace {
 
-const QString kItems = QStringLiteral("inventory_session_items");
+const docs::ItemTable kItems{QStringLiteral("inventory_session_items"),
+                             QStringLiteral("inventory_session_id")};
 
 }  // namespace
 
@@ -23,11 +24,12 @@ QCoro::Task<> InventorySessionItemLocalService::upsertItem(double newQuantity, d
                               {"difference", difference},
                               {"is_uploaded", 0}};
         if (found.empty()) {
-            Json row{{"inventory_session_id", sessionId}, {"product_variable_id", productVariableId}};
+            Json row{{"inventory_session_id", sessionId},
+                     {"product_variable_id", productVariableId}};
             row.update(quantities);
-            tx.insert(kItems, row);
+            tx.insert(kItems.table, row);
         } else {
-            tx.update(kItems, quantities, Parse::member(found.front(), "id"));
+            tx.update(kItems.table, quantities, Parse::member(found.front(), "id"));
         }
     };
     co_await db_->run(std::move(job));
@@ -36,40 +38,24 @@ QCoro::Task<> InventorySessionItemLocalService::upsertItem(double newQuantity, d
 QCoro::Task<QList<InventorySessionItemModel>> InventorySessionItemLocalService::getBySessionId(
     qint64 sessionId) {
     auto job = [sessionId](Tx& tx) {
-        return docs::itemsWithVariables<InventorySessionItemModel>(
-            tx, QStringLiteral("SELECT * FROM inventory_session_items WHERE inventory_session_id = ? ORDER BY id DESC"), sessionId);
+        return docs::itemsWithVariables<InventorySessionItemModel>(tx, kItems, sessionId);
     };
     co_return co_await db_->run(std::move(job));
 }
 
 QCoro::Task<qint64> InventorySessionItemLocalService::getItemsCount(qint64 sessionId) {
-    const Params params{sessionId};
-    co_return docs::firstInt(co_await db_->query(
-        QStringLiteral("SELECT COUNT(*) as count FROM inventory_session_items WHERE "
-                       "inventory_session_id = ?"),
-        params));
+    return docs::countItems(db_, kItems, sessionId, false);
 }
 
 QCoro::Task<QList<InventorySessionItemModel>> InventorySessionItemLocalService::getNotUploadedItems(
     qint64 sessionId) {
-    const Params params{sessionId};
-    const Rows rows = co_await db_->query(
-        QStringLiteral("SELECT * FROM inventory_session_items WHERE inventory_session_id = ? AND "
-                       "is_uploaded = 0 ORDER BY id ASC LIMIT 100"),
-        params);
-    co_return docs::mapRows(rows, &InventorySessionItemModel::fromDb);
+    return docs::notUploadedItems<InventorySessionItemModel>(db_, kItems, sessionId);
 }
 
 QCoro::Task<qint64> InventorySessionItemLocalService::getNotUploadedItemsCount(qint64 sessionId) {
-    const Params params{sessionId};
-    co_return docs::firstInt(co_await db_->query(
-        QStringLiteral("SELECT COUNT(*) as count FROM inventory_session_items WHERE "
-                       "inventory_session_id = ? AND is_uploaded = 0"),
-        params));
+    return docs::countItems(db_, kItems, sessionId, true);
 }
 
 QCoro::Task<> InventorySessionItemLocalService::markItemsUploaded(QList<qint64> ids) {
-    if (ids.isEmpty()) co_return;
-    auto job = [ids = std::move(ids)](Tx& tx) { docs::markUploaded(tx, kItems, ids); };
-    co_await db_->transaction(std::move(job));
+    return docs::markItemsUploaded(db_, kItems, std::move(ids));
 }

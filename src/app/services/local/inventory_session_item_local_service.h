@@ -10,8 +10,7 @@
 // The counted quantities of a count (table inventory_session_items).
 class InventorySessionItemLocalService {
 public:
-    explicit InventorySessionItemLocalService(std::shared_ptr<Database> db)
-        : db_(std::move(db)) {}
+    explicit InventorySessionItemLocalService(std::shared_ptr<Database> db) : db_(std::move(db)) {}
 
     // One row per count and variable; counting again replaces the quantities
     // and makes the row pending again.

@@ -2,8 +2,8 @@
 
 #include "app/services/local/document_service_helpers.h"
 #include "helper/clock.h"
-#include "helper/dates.h"
 #include "helper/collections.h"
+#include "helper/dates.h"
 #include "helper/document_code.h"
 
 namespace {
@@ -20,11 +20,10 @@ const QString kPending = QStringLiteral(
 
 QCoro::Task<QList<InventorySessionModel>> InventorySessionLocalService::list(QString tail,
                                                                              Params params) {
-    const Rows rows = co_await db_->query(QStringLiteral("SELECT ") +
-                                              docs::withEmployeeAndBranchSelect() +
-                                              QStringLiteral(" FROM ") +
-                                              docs::withEmployeeAndBranchFrom(kTable) + tail,
-                                          std::move(params));
+    const Rows rows = co_await db_->query(
+        QStringLiteral("SELECT ") + docs::withEmployeeAndBranchSelect() + QStringLiteral(" FROM ") +
+            docs::withEmployeeAndBranchFrom(kTable) + tail,
+        std::move(params));
     QList<InventorySessionModel> out;
     for (const Json& row : rows)
         out.append(InventorySessionModel::fromDb(docs::nestEmployeeAndBranch(row)));
@@ -78,7 +77,8 @@ QCoro::Task<QList<InventorySessionModel>> InventorySessionLocalService::getAllSe
 }
 
 QCoro::Task<QList<InventorySessionModel>> InventorySessionLocalService::getAllPendingSync() {
-    return list(QStringLiteral(" WHERE ") + kPending + QStringLiteral(" ORDER BY s.start_date ASC"));
+    return list(QStringLiteral(" WHERE ") + kPending +
+                QStringLiteral(" ORDER BY s.start_date ASC"));
 }
 
 QCoro::Task<qint64> InventorySessionLocalService::getNotUploadedCount() {

@@ -10,7 +10,9 @@ namespace {
 
 const QString kTable = QStringLiteral("offers_invoices");
 
-const QLoggingCategory& log() { return logFor(QStringLiteral("OffersInvoiceLocalService")); }
+const QLoggingCategory& log() {
+    return logFor(QStringLiteral("OffersInvoiceLocalService"));
+}
 
 }  // namespace
 

@@ -15,7 +15,7 @@ const QString kTable = QStringLiteral("cashier_invoices");
 
 QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::list(QString sql, Params params) {
     co_return docs::mapRows(co_await db_->query(std::move(sql), std::move(params)),
-                           &CashierInvoiceModel::fromJson);
+                            &CashierInvoiceModel::fromJson);
 }
 
 QCoro::Task<CashierInvoiceModel> OrderLocalService::createNewOrder(
@@ -24,8 +24,8 @@ QCoro::Task<CashierInvoiceModel> OrderLocalService::createNewOrder(
     auto job = [row = std::move(row), delta, deviceId](Tx& tx) {
         const auto saved =
             docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::cashierInvoice, deviceId);
-        Rows stored = tx.query(QStringLiteral("SELECT * FROM cashier_invoices WHERE id = ?"),
-                               {saved.id});
+        Rows stored =
+            tx.query(QStringLiteral("SELECT * FROM cashier_invoices WHERE id = ?"), {saved.id});
         if (stored.empty()) throw std::runtime_error("Failed to create new order");
         CashierInvoiceModel order = CashierInvoiceModel::fromJson(stored.front());
         if (delta) applySessionTotals(tx, order.sessionId, *delta);
@@ -46,8 +46,8 @@ QCoro::Task<Num> OrderLocalService::getMaxOrderNumber(qint64 branchId, qint64 se
 }
 
 QCoro::Task<PaginationResultModel<CashierInvoiceModel>> OrderLocalService::getOrdersPaginated(
-    std::optional<qint64> branchId, std::optional<QDateTime> startDate, qint64 page,
-    QString search, std::optional<QDateTime> endDate, std::optional<qint64> sessionId) {
+    std::optional<qint64> branchId, std::optional<QDateTime> startDate, qint64 page, QString search,
+    std::optional<QDateTime> endDate, std::optional<qint64> sessionId) {
     docs::PagedQuery query;
     query.select = QStringLiteral("*");
     query.from = kTable;
@@ -69,9 +69,9 @@ QCoro::Task<PaginationResultModel<CashierInvoiceModel>> OrderLocalService::getOr
 }
 
 QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::getOrdersBySession(qint64 sessionId) {
-    return list(
-        QStringLiteral("SELECT * FROM cashier_invoices WHERE session_id = ? ORDER BY created_at ASC"),
-        {sessionId});
+    return list(QStringLiteral(
+                    "SELECT * FROM cashier_invoices WHERE session_id = ? ORDER BY created_at ASC"),
+                {sessionId});
 }
 
 QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::getNotUploadedBySession(
@@ -82,8 +82,9 @@ QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::getNotUploadedBySessi
 }
 
 QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::getAllNotCreatedOnline() {
-    return list(QStringLiteral("SELECT * FROM cashier_invoices WHERE remote_id IS NULL OR "
-                               "remote_id = 0 ORDER BY id DESC"));
+    return list(
+        QStringLiteral("SELECT * FROM cashier_invoices WHERE remote_id IS NULL OR "
+                       "remote_id = 0 ORDER BY id DESC"));
 }
 
 QCoro::Task<> OrderLocalService::updateOrderItem(CashierInvoiceModel order) {

@@ -6,13 +6,12 @@
 #include <memory>
 #include <optional>
 
+#include "app/data/database/database.h"
 #include "app/models/cashier_invoice_model.h"
 #include "app/models/dto/pagination_result_model.h"
 #include "app/services/local/session_totals_delta.h"
 #include "helper/json.h"
 #include "helper/num.h"
-
-#include "app/data/database/database.h"
 
 // Cashier orders (table cashier_invoices).
 class OrderLocalService {

@@ -38,7 +38,8 @@ QCoro::Task<> PurchaseInvoiceLocalService::updatePurchaseInvoice(PurchaseInvoice
 QCoro::Task<PaginationResultModel<PurchaseInvoiceModel>>
 PurchaseInvoiceLocalService::getInvoicesPaginated(std::optional<qint64> branchId,
                                                   std::optional<QDateTime> startDate, qint64 page,
-                                                  QString search, std::optional<QDateTime> endDate) {
+                                                  QString search,
+                                                  std::optional<QDateTime> endDate) {
     docs::PagedQuery query;
     query.select = QStringLiteral("*");
     query.from = kTable;

@@ -10,7 +10,9 @@ namespace {
 
 const QString kTable = QStringLiteral("purchase_return_invoices");
 
-const QLoggingCategory& log() { return logFor(QStringLiteral("PurchaseReturnLocalService")); }
+const QLoggingCategory& log() {
+    return logFor(QStringLiteral("PurchaseReturnLocalService"));
+}
 
 QList<PurchaseReturnInvoicesModel> toReturns(const Rows& rows) {
     return docs::mapRows(rows, &PurchaseReturnInvoicesModel::fromJson);
@@ -40,8 +42,8 @@ QCoro::Task<> PurchaseReturnLocalService::createReturnInvoice(
         };
         co_await db_->transaction(std::move(job));
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error creating purchase return invoice: ") +
-                                          e.what();
+        qCWarning(log()).noquote()
+            << QStringLiteral("Error creating purchase return invoice: ") + e.what();
         throw;
     }
 }
@@ -68,8 +70,9 @@ PurchaseReturnLocalService::getReturnInvoicesForInvoice(QString invoiceNumber) {
     try {
         const Params params{invoiceNumber};
         co_return toReturns(co_await db_->query(
-            QStringLiteral("SELECT * FROM purchase_return_invoices WHERE original_invoice_number = ? "
-                           "ORDER BY created_at DESC"),
+            QStringLiteral(
+                "SELECT * FROM purchase_return_invoices WHERE original_invoice_number = ? "
+                "ORDER BY created_at DESC"),
             params));
     } catch (const std::exception& e) {
         qCWarning(log()).noquote() << QStringLiteral("Error getting return invoices for invoice ") +

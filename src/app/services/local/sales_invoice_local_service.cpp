@@ -31,8 +31,8 @@ QCoro::Task<> SalesInvoiceLocalService::updateSalesInvoice(SalesInvoiceModel inv
         << QStringLiteral("Sales invoice updated: ") + QString::number(invoice.id);
 }
 
-QCoro::Task<PaginationResultModel<SalesInvoiceModel>> SalesInvoiceLocalService::getInvoicesPaginated(
-    qint64 page, QString search) {
+QCoro::Task<PaginationResultModel<SalesInvoiceModel>>
+SalesInvoiceLocalService::getInvoicesPaginated(qint64 page, QString search) {
     return docs::searchedPage(*db_, kInvoices,
                               {QStringLiteral("invoiceNumber"), QStringLiteral("customer")},
                               std::move(search), page, &SalesInvoiceModel::fromJson);

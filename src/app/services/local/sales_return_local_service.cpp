@@ -9,12 +9,14 @@ namespace {
 
 const QString kReturns = QStringLiteral("sales_return_invoices");
 
-const QLoggingCategory& log() { return logFor(QStringLiteral("SalesReturnLocalService")); }
+const QLoggingCategory& log() {
+    return logFor(QStringLiteral("SalesReturnLocalService"));
+}
 
 }  // namespace
 
-QCoro::Task<> SalesReturnLocalService::createReturnInvoice(Json row,
-                                                           std::optional<SessionTotalsDelta> delta) {
+QCoro::Task<> SalesReturnLocalService::createReturnInvoice(
+    Json row, std::optional<SessionTotalsDelta> delta) {
     try {
         const QString deviceId = registeredDeviceId();
         auto job = [row = std::move(row), delta, deviceId](Tx& tx) {
@@ -37,8 +39,9 @@ QCoro::Task<QList<SalesReturnInvoicesModel>> SalesReturnLocalService::getReturnI
     try {
         const Params params{sessionId, branchId, invoiceNumber};
         const Rows rows = co_await db_->query(
-            QStringLiteral("SELECT * FROM sales_return_invoices WHERE session_id = ? AND "
-                           "branch_id = ? AND original_invoice_number = ? ORDER BY created_at DESC"),
+            QStringLiteral(
+                "SELECT * FROM sales_return_invoices WHERE session_id = ? AND "
+                "branch_id = ? AND original_invoice_number = ? ORDER BY created_at DESC"),
             params);
         co_return docs::mapRows(rows, &SalesReturnInvoicesModel::fromJson);
     } catch (const std::exception& e) {

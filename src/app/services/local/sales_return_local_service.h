@@ -20,8 +20,9 @@ public:
     QCoro::Task<> createReturnInvoice(Json row,
                                       std::optional<SessionTotalsDelta> delta = std::nullopt);
     // Only returns of that session and branch; a failure gives an empty list.
-    QCoro::Task<QList<SalesReturnInvoicesModel>> getReturnInvoicesForInvoice(
-        qint64 branchId, QString invoiceNumber, qint64 sessionId);
+    QCoro::Task<QList<SalesReturnInvoicesModel>> getReturnInvoicesForInvoice(qint64 branchId,
+                                                                             QString invoiceNumber,
+                                                                             qint64 sessionId);
 
 private:
     std::shared_ptr<Database> db_;

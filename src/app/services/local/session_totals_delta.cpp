@@ -36,9 +36,9 @@ InformationSession SessionTotalsDelta::applyTo(const InformationSession& info) c
 }
 
 void applySessionTotals(Tx& tx, qint64 sessionId, const SessionTotalsDelta& delta) {
-    const Rows rows = tx.query(
-        QStringLiteral("SELECT information_session FROM sessions WHERE id = ? LIMIT 1"),
-        {sessionId});
+    const Rows rows =
+        tx.query(QStringLiteral("SELECT information_session FROM sessions WHERE id = ? LIMIT 1"),
+                 {sessionId});
     if (rows.empty())
         throw std::runtime_error("No session found with id " + std::to_string(sessionId));
     const Json& stored = Parse::member(rows.front(), "information_session");

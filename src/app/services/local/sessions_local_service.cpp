@@ -3,8 +3,8 @@
 #include "app/data/database/database.h"
 #include "app/services/local/document_service_helpers.h"
 #include "helper/clock.h"
-#include "helper/dates.h"
 #include "helper/collections.h"
+#include "helper/dates.h"
 #include "helper/document_code.h"
 
 namespace {
@@ -35,9 +35,8 @@ QCoro::Task<QList<SessionModel>> SessionsLocalService::list(QString condition, Q
 QCoro::Task<std::optional<SessionModel>> SessionsLocalService::getCurrentSession(
     qint64 employeeId) {
     const Params params{employeeId};
-    co_return firstOrNull(co_await list(
-        QStringLiteral("s.employee_id = ? AND s.end_date IS NULL"),
-        QStringLiteral("s.start_date DESC LIMIT 1"), params));
+    co_return firstOrNull(co_await list(QStringLiteral("s.employee_id = ? AND s.end_date IS NULL"),
+                                        QStringLiteral("s.start_date DESC LIMIT 1"), params));
 }
 
 QCoro::Task<std::optional<SessionModel>> SessionsLocalService::getActiveOpenSession() {
@@ -83,8 +82,9 @@ QCoro::Task<PaginationResultModel<SessionModel>> SessionsLocalService::getAllSes
     c.addDateFrom(QStringLiteral("s.start_date"), startDate);
     c.addDateTo(QStringLiteral("s.start_date"), endDate);
     const docs::PagedRows paged = co_await docs::fetchPage(*db_, std::move(query), page);
-    co_return docs::toPage<SessionModel>(
-        paged, [](const Json& row) { return SessionModel::fromDb(docs::nestEmployeeAndBranch(row)); });
+    co_return docs::toPage<SessionModel>(paged, [](const Json& row) {
+        return SessionModel::fromDb(docs::nestEmployeeAndBranch(row));
+    });
 }
 
 QCoro::Task<QList<SessionModel>> SessionsLocalService::getAllPendingSync() {
@@ -112,7 +112,8 @@ QCoro::Task<> SessionsLocalService::markClosedUploaded(qint64 id) {
 }
 
 QCoro::Task<> SessionsLocalService::closeSession(qint64 id, double endBalance, QDateTime endDate) {
-    return docs::setColumns(db_, kTable, Json{{"end_balance", endBalance}, {"end_date", toIsoString(endDate)}}, id);
+    return docs::setColumns(
+        db_, kTable, Json{{"end_balance", endBalance}, {"end_date", toIsoString(endDate)}}, id);
 }
 
 QCoro::Task<> SessionsLocalService::addToTotals(qint64 sessionId, SessionTotalsDelta delta) {

@@ -6,11 +6,10 @@
 #include <memory>
 #include <optional>
 
+#include "app/data/database/database.h"
 #include "app/models/dto/pagination_result_model.h"
 #include "app/models/session_model.h"
 #include "app/services/local/session_totals_delta.h"
-
-#include "app/data/database/database.h"
 
 // The sales sessions (cash-register shifts). A session is only ever changed by
 // targeted writes, so a copy held across an await cannot undo what was saved

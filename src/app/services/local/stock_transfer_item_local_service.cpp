@@ -5,7 +5,8 @@
 
 namespace {
 
-const QString kItems = QStringLiteral("stock_transfer_items");
+const docs::ItemTable kItems{QStringLiteral("stock_transfer_items"),
+                             QStringLiteral("stock_transfer_id")};
 
 }  // namespace
 
@@ -17,50 +18,39 @@ QCoro::Task<> StockTransferItemLocalService::upsertItem(qint64 productVariableId
                            "product_variable_id = ? LIMIT 1"),
             {transferId, productVariableId});
         if (found.empty())
-            tx.insert(kItems, Json{{"stock_transfer_id", transferId},
-                                   {"product_variable_id", productVariableId},
-                                   {"quantity", quantity},
-                                   {"is_uploaded", 0}});
+            tx.insert(kItems.table, Json{{"stock_transfer_id", transferId},
+                                         {"product_variable_id", productVariableId},
+                                         {"quantity", quantity},
+                                         {"is_uploaded", 0}});
         else
-            tx.update(kItems, Json{{"quantity", quantity}, {"is_uploaded", 0}},
+            tx.update(kItems.table, Json{{"quantity", quantity}, {"is_uploaded", 0}},
                       Parse::member(found.front(), "id"));
     };
     co_await db_->run(std::move(job));
 }
 
 QCoro::Task<> StockTransferItemLocalService::removeItem(qint64 id) {
-    return docs::execute(db_, QStringLiteral("DELETE FROM stock_transfer_items WHERE id = ?"), {id});
+    return docs::execute(db_, QStringLiteral("DELETE FROM stock_transfer_items WHERE id = ?"),
+                         {id});
 }
 
 QCoro::Task<QList<StockTransferItemModel>> StockTransferItemLocalService::getByTransferId(
     qint64 transferId) {
     auto job = [transferId](Tx& tx) {
-        return docs::itemsWithVariables<StockTransferItemModel>(
-            tx, QStringLiteral("SELECT * FROM stock_transfer_items WHERE stock_transfer_id = ? ORDER BY id DESC"), transferId);
+        return docs::itemsWithVariables<StockTransferItemModel>(tx, kItems, transferId);
     };
     co_return co_await db_->run(std::move(job));
 }
 
 QCoro::Task<QList<StockTransferItemModel>> StockTransferItemLocalService::getNotUploadedItems(
     qint64 transferId) {
-    const Params params{transferId};
-    const Rows rows = co_await db_->query(
-        QStringLiteral("SELECT * FROM stock_transfer_items WHERE stock_transfer_id = ? AND "
-                       "is_uploaded = 0 ORDER BY id ASC LIMIT 100"),
-        params);
-    co_return docs::mapRows(rows, &StockTransferItemModel::fromDb);
+    return docs::notUploadedItems<StockTransferItemModel>(db_, kItems, transferId);
 }
 
 QCoro::Task<qint64> StockTransferItemLocalService::getNotUploadedItemsCount(qint64 transferId) {
-    const Params params{transferId};
-    co_return docs::firstInt(co_await db_->query(
-        QStringLiteral("SELECT COUNT(*) as count FROM stock_transfer_items WHERE "
-                       "stock_transfer_id = ? AND is_uploaded = 0"),
-        params));
+    return docs::countItems(db_, kItems, transferId, true);
 }
 
 QCoro::Task<> StockTransferItemLocalService::markItemsUploaded(QList<qint64> ids) {
-    if (ids.isEmpty()) co_return;
-    auto job = [ids = std::move(ids)](Tx& tx) { docs::markUploaded(tx, kItems, ids); };
-    co_await db_->transaction(std::move(job));
+    return docs::markItemsUploaded(db_, kItems, std::move(ids));
 }

@@ -4,8 +4,8 @@
 #include "app/models/branch_model.h"
 #include "app/services/local/document_service_helpers.h"
 #include "helper/clock.h"
-#include "helper/dates.h"
 #include "helper/collections.h"
+#include "helper/dates.h"
 #include "helper/document_code.h"
 #include "helper/parse.h"
 
@@ -48,7 +48,8 @@ QList<StockTransferModel> mapRows(Tx& tx, const Rows& rows) {
 
 }  // namespace
 
-QCoro::Task<QList<StockTransferModel>> StockTransferLocalService::list(QString tail, Params params) {
+QCoro::Task<QList<StockTransferModel>> StockTransferLocalService::list(QString tail,
+                                                                       Params params) {
     auto job = [sql = QStringLiteral("SELECT ") + selectWithEmployee() +
                       QStringLiteral(" FROM stock_transfers s INNER JOIN employees e ON "
                                      "s.employee_id = e.id") +
@@ -68,7 +69,8 @@ QCoro::Task<qint64> StockTransferLocalService::startNewTransfer(qint64 employeeI
              {"notes", notes},
              {"status", "draft"}};
     auto job = [row = std::move(row), deviceId](Tx& tx) {
-        return docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::stockTransfer, deviceId).id;
+        return docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::stockTransfer, deviceId)
+            .id;
     };
     co_return co_await db_->transaction(std::move(job));
 }
@@ -76,10 +78,10 @@ QCoro::Task<qint64> StockTransferLocalService::startNewTransfer(qint64 employeeI
 QCoro::Task<std::optional<StockTransferModel>> StockTransferLocalService::getCurrentDraft(
     qint64 employeeId) {
     const Params params{employeeId};
-    co_return firstOrNull(co_await list(
-        QStringLiteral(" WHERE s.employee_id = ? AND s.status = 'draft' "
-                       "ORDER BY s.transfer_date DESC LIMIT 1"),
-        params));
+    co_return firstOrNull(
+        co_await list(QStringLiteral(" WHERE s.employee_id = ? AND s.status = 'draft' "
+                                     "ORDER BY s.transfer_date DESC LIMIT 1"),
+                      params));
 }
 
 QCoro::Task<> StockTransferLocalService::submitTransfer(StockTransferModel transfer) {
@@ -102,9 +104,10 @@ QCoro::Task<std::optional<StockTransferModel>> StockTransferLocalService::getByI
 QCoro::Task<StockTransfersPage> StockTransferLocalService::getTransfersPaginated(qint64 page,
                                                                                  QString search) {
     docs::PagedQuery query;
-    query.select = selectWithEmployee() +
-                   QStringLiteral(", (SELECT COUNT(*) FROM stock_transfer_items i WHERE "
-                                  "i.stock_transfer_id = s.id) as items_count");
+    query.select =
+        selectWithEmployee() + QStringLiteral(
+                                   ", (SELECT COUNT(*) FROM stock_transfer_items i WHERE "
+                                   "i.stock_transfer_id = s.id) as items_count");
     query.from = QStringLiteral(
         "stock_transfers s INNER JOIN employees e ON s.employee_id = e.id"
         " INNER JOIN branches fb ON s.from_branch_id = fb.id"
@@ -114,10 +117,10 @@ QCoro::Task<StockTransfersPage> StockTransferLocalService::getTransfersPaginated
     query.conditions.add(QStringLiteral("1 = 1"));
     const QString text = search.trimmed();
     if (!text.isEmpty())
-        query.conditions.addSearch({QStringLiteral("s.code"), QStringLiteral("CAST(s.id AS TEXT)"),
-                                    QStringLiteral("e.name"), QStringLiteral("fb.name"),
-                                    QStringLiteral("tb.name")},
-                                   text);
+        query.conditions.addSearch(
+            {QStringLiteral("s.code"), QStringLiteral("CAST(s.id AS TEXT)"),
+             QStringLiteral("e.name"), QStringLiteral("fb.name"), QStringLiteral("tb.name")},
+            text);
     docs::PagedRows paged = co_await docs::fetchPage(*db_, std::move(query), page);
     auto job = [rows = std::move(paged.rows)](Tx& tx) {
         StockTransfersPage out;
