@@ -1,3 +1,4 @@
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -153,4 +154,44 @@ TEST_F(DocumentCodes, ExpenseWithATakenCodeLeavesNothingBehind) {
     EXPECT_EQ(
         query("SELECT COUNT(*) as n FROM expense_invoices WHERE code LIKE 'TEMP-%'").front()["n"],
         0);
+}
+
+TEST_F(DocumentCodes, TheFileSeenFromOutside) {
+    for (const Save& save : saves()) save.run();
+    ExpenseInvoiceModel withEmployee = expense("EXP-M-1", 2);
+    withEmployee.employee = EmployeeModel::fromJson(Json{{"id", 9},
+                                                         {"name", "Sara"},
+                                                         {"email", "s@x"},
+                                                         {"password", "digest"},
+                                                         {"job_employee_id", 1},
+                                                         {"type", "cashier"}});
+    test::await(ExpenseInvoiceLocalService(db).addExpenseInvoice(withEmployee));
+    db.reset();
+
+    SQLite::Database file(dir.file(QStringLiteral("app_database.db")).toStdString(),
+                          SQLite::OPEN_READONLY);
+    const QRegularExpression codeForm(
+        QStringLiteral("^(CI|CS|CR|SI|SR|PI|PR|QT|IS|ST|EXP)-7-[0-9]+$"));
+    for (const Save& save : saves()) {
+        SQLite::Statement codes(
+            file, "SELECT code FROM " + save.table.toStdString() + " WHERE code <> 'EXP-M-1'");
+        while (codes.executeStep())
+            EXPECT_TRUE(
+                codeForm.match(QString::fromStdString(codes.getColumn(0).getString())).hasMatch())
+                << codes.getColumn(0).getString();
+    }
+    EXPECT_EQ(
+        file.execAndGet("SELECT count(*) FROM expense_invoices WHERE code LIKE 'TEMP-%'").getInt(),
+        0);
+    EXPECT_EQ(file.execAndGet("SELECT count(*) FROM expense_invoices WHERE employee LIKE "
+                              "'%\"password\"%'")
+                  .getInt(),
+              0);
+    EXPECT_EQ(file.execAndGet("SELECT count(*) FROM expense_invoices WHERE employee IS NOT NULL")
+                  .getInt(),
+              1);
+    const Json info =
+        Json::parse(file.execAndGet("SELECT information_session FROM sessions").getString());
+    ASSERT_TRUE(info.is_object());
+    EXPECT_EQ(info.size(), 8u);
 }
