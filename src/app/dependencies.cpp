@@ -16,15 +16,28 @@
 #include "app/services/api/main_api_service.h"
 #include "app/services/api/product_api_service.h"
 #include "app/services/local/branches_local_service.h"
+#include "app/services/local/cashier_return_local_service.h"
 #include "app/services/local/category_local_service.h"
 #include "app/services/local/client_local_service.h"
 #include "app/services/local/delegates_local_service.h"
 #include "app/services/local/employee_local_service.h"
+#include "app/services/local/expense_invoice_local_service.h"
 #include "app/services/local/expense_type_local_service.h"
+#include "app/services/local/inventory_session_item_local_service.h"
+#include "app/services/local/inventory_session_local_service.h"
+#include "app/services/local/offers_invoice_local_service.h"
+#include "app/services/local/order_local_service.h"
 #include "app/services/local/order_type_local_service.h"
 #include "app/services/local/payment_method_local_service.h"
 #include "app/services/local/price_type_local_service.h"
 #include "app/services/local/product_local_service.h"
+#include "app/services/local/purchase_invoice_local_service.h"
+#include "app/services/local/purchase_return_local_service.h"
+#include "app/services/local/sales_invoice_local_service.h"
+#include "app/services/local/sales_return_local_service.h"
+#include "app/services/local/sessions_local_service.h"
+#include "app/services/local/stock_transfer_item_local_service.h"
+#include "app/services/local/stock_transfer_local_service.h"
 #include "app/services/local/suppliers_local_service.h"
 #include "helper/logging.h"
 #include "platform/machine_id_source.h"
@@ -54,14 +67,27 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         [&r] { return std::make_shared<DelegatesLocalService>(r.get<Database>()); });
     r.registerSingleton<ExpenseTypeLocalService>(  // 11
         [&r] { return std::make_shared<ExpenseTypeLocalService>(r.get<Database>()); });
-    // 12-18: each with its own work.
+    r.registerSingleton<InventorySessionLocalService>(  // 12
+        [&r] { return std::make_shared<InventorySessionLocalService>(r.get<Database>()); });
+    r.registerSingleton<InventorySessionItemLocalService>(  // 13
+        [&r] { return std::make_shared<InventorySessionItemLocalService>(r.get<Database>()); });
+    r.registerSingleton<StockTransferLocalService>(  // 14
+        [&r] { return std::make_shared<StockTransferLocalService>(r.get<Database>()); });
+    r.registerSingleton<StockTransferItemLocalService>(  // 15
+        [&r] { return std::make_shared<StockTransferItemLocalService>(r.get<Database>()); });
+    r.registerSingleton<ExpenseInvoiceLocalService>(  // 16
+        [&r] { return std::make_shared<ExpenseInvoiceLocalService>(r.get<Database>()); });
+    r.registerSingleton<OrderLocalService>(  // 17
+        [&r] { return std::make_shared<OrderLocalService>(r.get<Database>()); });
+    // 18 HomeStatisticsLocalService: comes with the home statistics.
     r.registerSingleton<BranchesLocalService>(  // 19
         [&r] { return std::make_shared<BranchesLocalService>(r.get<Database>()); });
     r.registerSingleton<CategoryLocalService>(  // 20
         [&r] { return std::make_shared<CategoryLocalService>(r.get<Database>()); });
     r.registerSingleton<ProductLocalService>(  // 21
         [&r] { return std::make_shared<ProductLocalService>(r.get<Database>()); });
-    // 22 SessionsLocalService: comes with the sessions service.
+    r.registerSingleton<SessionsLocalService>(  // 22
+        [&r] { return std::make_shared<SessionsLocalService>(r.get<Database>()); });
     r.registerSingleton<PaymentMethodLocalService>(  // 23
         [&r] { return std::make_shared<PaymentMethodLocalService>(r.get<Database>()); });
     r.registerSingleton<PriceTypeLocalService>(  // 24
@@ -70,10 +96,21 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         [&r] { return std::make_shared<ClientLocalService>(r.get<Database>()); });
     r.registerSingleton<OrderTypeLocalService>(  // 26
         [&r] { return std::make_shared<OrderTypeLocalService>(r.get<Database>()); });
-    // 27 PurchaseInvoiceLocalService: comes with the document services.
+    r.registerSingleton<PurchaseInvoiceLocalService>(  // 27
+        [&r] { return std::make_shared<PurchaseInvoiceLocalService>(r.get<Database>()); });
     r.registerSingleton<SuppliersLocalService>(  // 28
         [&r] { return std::make_shared<SuppliersLocalService>(r.get<Database>()); });
-    // 29-33 document services, 34-35 tables, 36 LocalClientService: each with
+    r.registerSingleton<SalesInvoiceLocalService>(  // 29
+        [&r] { return std::make_shared<SalesInvoiceLocalService>(r.get<Database>()); });
+    r.registerSingleton<OffersInvoiceLocalService>(  // 30
+        [&r] { return std::make_shared<OffersInvoiceLocalService>(r.get<Database>()); });
+    r.registerSingleton<CashierReturnLocalService>(  // 31
+        [&r] { return std::make_shared<CashierReturnLocalService>(r.get<Database>()); });
+    r.registerSingleton<PurchaseReturnLocalService>(  // 32
+        [&r] { return std::make_shared<PurchaseReturnLocalService>(r.get<Database>()); });
+    r.registerSingleton<SalesReturnLocalService>(  // 33
+        [&r] { return std::make_shared<SalesReturnLocalService>(r.get<Database>()); });
+    // 34-35 tables, 36 LocalClientService: each with
     // its own work.
     r.registerSingleton<ConfigRepository>([&r] {  // 37
         return std::make_shared<ConfigRepository>(r.get<Database>(), r.get<SecretStore>());
