@@ -7,6 +7,9 @@
 #include "app/data/api/dio_client.h"
 #include "app/data/database/app_database.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/repository/auth_repository.h"
+#include "app/repository/config_repository.h"
+#include "app/repository/data_support_repository.h"
 #include "app/service_registry.h"
 #include "app/services/api/data_support_api_service.h"
 #include "app/services/api/employee_api_service.h"
@@ -14,16 +17,29 @@
 #include "app/services/api/product_api_service.h"
 #include "app/services/local/branches_local_service.h"
 #include "app/services/local/cart_local_service.h"
+#include "app/services/local/cashier_return_local_service.h"
 #include "app/services/local/category_local_service.h"
 #include "app/services/local/client_local_service.h"
 #include "app/services/local/delegates_local_service.h"
 #include "app/services/local/employee_local_service.h"
+#include "app/services/local/expense_invoice_local_service.h"
 #include "app/services/local/expense_type_local_service.h"
 #include "app/services/local/home_statistics_local_service.h"
+#include "app/services/local/inventory_session_item_local_service.h"
+#include "app/services/local/inventory_session_local_service.h"
+#include "app/services/local/offers_invoice_local_service.h"
+#include "app/services/local/order_local_service.h"
 #include "app/services/local/order_type_local_service.h"
 #include "app/services/local/payment_method_local_service.h"
 #include "app/services/local/price_type_local_service.h"
 #include "app/services/local/product_local_service.h"
+#include "app/services/local/purchase_invoice_local_service.h"
+#include "app/services/local/purchase_return_local_service.h"
+#include "app/services/local/sales_invoice_local_service.h"
+#include "app/services/local/sales_return_local_service.h"
+#include "app/services/local/sessions_local_service.h"
+#include "app/services/local/stock_transfer_item_local_service.h"
+#include "app/services/local/stock_transfer_local_service.h"
 #include "app/services/local/suppliers_local_service.h"
 #include "app/services/local/table_orders_local_service.h"
 #include "app/services/local/tables_local_service.h"
@@ -56,7 +72,18 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         [&r] { return std::make_shared<DelegatesLocalService>(r.get<Database>()); });
     r.registerSingleton<ExpenseTypeLocalService>(  // 11
         [&r] { return std::make_shared<ExpenseTypeLocalService>(r.get<Database>()); });
-    // 12-17: document services, each with its own work.
+    r.registerSingleton<InventorySessionLocalService>(  // 12
+        [&r] { return std::make_shared<InventorySessionLocalService>(r.get<Database>()); });
+    r.registerSingleton<InventorySessionItemLocalService>(  // 13
+        [&r] { return std::make_shared<InventorySessionItemLocalService>(r.get<Database>()); });
+    r.registerSingleton<StockTransferLocalService>(  // 14
+        [&r] { return std::make_shared<StockTransferLocalService>(r.get<Database>()); });
+    r.registerSingleton<StockTransferItemLocalService>(  // 15
+        [&r] { return std::make_shared<StockTransferItemLocalService>(r.get<Database>()); });
+    r.registerSingleton<ExpenseInvoiceLocalService>(  // 16
+        [&r] { return std::make_shared<ExpenseInvoiceLocalService>(r.get<Database>()); });
+    r.registerSingleton<OrderLocalService>(  // 17
+        [&r] { return std::make_shared<OrderLocalService>(r.get<Database>()); });
     r.registerSingleton<HomeStatisticsLocalService>(  // 18
         [&r] { return std::make_shared<HomeStatisticsLocalService>(r.get<Database>()); });
     r.registerSingleton<BranchesLocalService>(  // 19
@@ -65,7 +92,8 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         [&r] { return std::make_shared<CategoryLocalService>(r.get<Database>()); });
     r.registerSingleton<ProductLocalService>(  // 21
         [&r] { return std::make_shared<ProductLocalService>(r.get<Database>()); });
-    // 22 SessionsLocalService: comes with the sessions service.
+    r.registerSingleton<SessionsLocalService>(  // 22
+        [&r] { return std::make_shared<SessionsLocalService>(r.get<Database>()); });
     r.registerSingleton<PaymentMethodLocalService>(  // 23
         [&r] { return std::make_shared<PaymentMethodLocalService>(r.get<Database>()); });
     r.registerSingleton<PriceTypeLocalService>(  // 24
@@ -74,10 +102,20 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         [&r] { return std::make_shared<ClientLocalService>(r.get<Database>()); });
     r.registerSingleton<OrderTypeLocalService>(  // 26
         [&r] { return std::make_shared<OrderTypeLocalService>(r.get<Database>()); });
-    // 27 PurchaseInvoiceLocalService: comes with the document services.
+    r.registerSingleton<PurchaseInvoiceLocalService>(  // 27
+        [&r] { return std::make_shared<PurchaseInvoiceLocalService>(r.get<Database>()); });
     r.registerSingleton<SuppliersLocalService>(  // 28
         [&r] { return std::make_shared<SuppliersLocalService>(r.get<Database>()); });
-    // 29-33: document services, each with its own work.
+    r.registerSingleton<SalesInvoiceLocalService>(  // 29
+        [&r] { return std::make_shared<SalesInvoiceLocalService>(r.get<Database>()); });
+    r.registerSingleton<OffersInvoiceLocalService>(  // 30
+        [&r] { return std::make_shared<OffersInvoiceLocalService>(r.get<Database>()); });
+    r.registerSingleton<CashierReturnLocalService>(  // 31
+        [&r] { return std::make_shared<CashierReturnLocalService>(r.get<Database>()); });
+    r.registerSingleton<PurchaseReturnLocalService>(  // 32
+        [&r] { return std::make_shared<PurchaseReturnLocalService>(r.get<Database>()); });
+    r.registerSingleton<SalesReturnLocalService>(  // 33
+        [&r] { return std::make_shared<SalesReturnLocalService>(r.get<Database>()); });
     r.registerSingleton<TablesLocalService>(  // 34
         [&r] { return std::make_shared<TablesLocalService>(r.get<Database>()); });
     r.registerSingleton<TableOrdersLocalService>([&r] {  // 35
@@ -85,8 +123,27 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
                                                          r.get<TablesLocalService>());
     });
     // 36 LocalClientService: comes with the local network.
-    // 37 ConfigRepository, 38 DataSupportRepository, 39-56 repositories,
-    // 57 AuthCubit: each with its own work.
+    r.registerSingleton<ConfigRepository>([&r] {  // 37
+        return std::make_shared<ConfigRepository>(r.get<Database>(), r.get<SecretStore>());
+    });
+    // The cloud client reads the subdomain and the token through this view.
+    r.registerSingleton<DeviceConfigSource>([&r] { return r.get<ConfigRepository>(); });
+    r.registerSingleton<DataSupportRepository>([&r] {  // 38
+        return std::make_shared<DataSupportRepository>(r.get<DataSupportApiService>(),
+                                                       r.get<Database>());
+    });
+    // 39-45 repositories: each with its own work.
+    r.registerSingleton<AuthRepository>([&r] {  // 46
+        // One by one: the order of construction is the order of these lookups.
+        auto database = r.get<Database>();
+        auto employees = r.get<EmployeeLocalService>();
+        auto employeeApi = r.get<EmployeeApiService>();
+        auto mainApi = r.get<MainApiService>();
+        return std::make_shared<AuthRepository>(std::move(employees), std::move(employeeApi),
+                                                std::move(mainApi), std::move(database));
+    });
+    // 47-54 repositories, 55 ProductRepository (with the master-data download),
+    // 56 repository, 57 AuthCubit: each with its own work.
     r.registerFactory<MainDesktopCubit>([] { return std::make_shared<MainDesktopCubit>(); });  // 58
     // 59- controllers: each with its own work.
 }
@@ -110,6 +167,9 @@ QCoro::Task<> setupDependencies() {
     ServiceRegistry& registry = getIt();
     registerServices(registry, std::move(database));
     registerPlatformLayers(registry);
+    // The handle exists already; building its entry now keeps it out of the
+    // construction order of the services built from it.
+    registry.get<Database>();
     qCInfo(logFor(QStringLiteral("ServiceRegistry"))).noquote()
         << QStringLiteral("Setup Dependencies Successfully  🐣");
 }

@@ -18,6 +18,7 @@
 #include "app/ui/bootstrap_widget.h"
 #include "helper/async.h"
 #include "platform/window_frame.h"
+#include "support/log_capture.h"
 #include "support/test_helpers.h"
 
 namespace {
@@ -131,29 +132,9 @@ TEST(ScreenSize, LeavesTinyOrMissingAreasAlone) {
 
 // ---- Guarded zone ----------------------------------------------------------
 
-struct LogCapture {
-    static inline QStringList* sink = nullptr;
-    QStringList lines;
-    QtMessageHandler previous;
-    LogCapture() {
-        sink = &lines;
-        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& c, const QString& m) {
-            if (sink) *sink << QString::fromUtf8(c.category) + "|" + m;
-        });
-    }
-    ~LogCapture() {
-        qInstallMessageHandler(previous);
-        sink = nullptr;
-    }
-    bool has(const QString& prefix) const {
-        for (const auto& l : lines)
-            if (l.startsWith(prefix)) return true;
-        return false;
-    }
-};
 
 TEST(GuardedZone, ThrowingSlotIsLoggedAndTheNextEventHandled) {
-    LogCapture log;
+    test::LogCapture log;
     QPushButton button;
     int clicks = 0;
     QObject::connect(&button, &QPushButton::clicked, [&] {
@@ -163,7 +144,7 @@ TEST(GuardedZone, ThrowingSlotIsLoggedAndTheNextEventHandled) {
     QTest::mouseClick(&button, Qt::LeftButton);
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(clicks, 2);
-    EXPECT_TRUE(log.has("Main Error|"));
+    EXPECT_TRUE(log.has("Main Error: "));
 }
 
 // ---- Navigation ------------------------------------------------------------

@@ -19,6 +19,8 @@
 #include "platform/url_opener.h"
 #include "support/test_helpers.h"
 
+#include "support/log_capture.h"
+
 namespace test {
 
 // Switches the interface language the way the program does.
@@ -27,23 +29,6 @@ inline void useLocale(AppLocale locale) {
 }
 
 // Collects every log line written while it lives, as "category: message".
-class LogCapture {
-public:
-    LogCapture() : previous_(qInstallMessageHandler(&LogCapture::collect)) { lines().clear(); }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
-    const QStringList& captured() const { return lines(); }
-
-private:
-    static QStringList& lines() {
-        static QStringList all;
-        return all;
-    }
-    static void collect(QtMsgType, const QMessageLogContext& context, const QString& message) {
-        lines() << QString::fromUtf8(context.category ? context.category : "default") +
-                       QStringLiteral(": ") + message;
-    }
-    QtMessageHandler previous_;
-};
 
 class FixedDeviceConfig : public DeviceConfigSource {
 public:

@@ -8,6 +8,7 @@
 #include "helper/clock.h"
 #include "helper/layout_tests.h"
 #include "helper/statistics_periods.h"
+#include "support/log_capture.h"
 #include "support/test_helpers.h"
 
 namespace {
@@ -116,20 +117,12 @@ QCoro::Task<int> failLater() {
 }
 
 TEST(Detach, LogsMainErrorAndKeepsRunning) {
-    QStringList logged;
-    static QStringList* sink = nullptr;
-    sink = &logged;
-    auto previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& ctx, const QString& msg) {
-        if (sink) *sink << QString::fromUtf8(ctx.category) + "|" + msg;
-    });
+    test::LogCapture log;
     detach(failLater(), QStringLiteral("TestSource"));
-    EXPECT_TRUE(test::waitUntil([&] { return !logged.isEmpty(); }, 2000));
-    qInstallMessageHandler(previous);
-    sink = nullptr;
-    ASSERT_EQ(logged.size(), 1);
-    EXPECT_TRUE(logged[0].startsWith("Main Error|")) << logged[0].toStdString();
-    EXPECT_TRUE(logged[0].contains("TestSource"));
-    EXPECT_TRUE(logged[0].contains("boom"));
+    ASSERT_TRUE(test::waitUntil([&] { return log.has("Main Error: "); }, 2000));
+    const QString line = log.lines().filter("Main Error: ").first();
+    EXPECT_TRUE(line.contains("TestSource"));
+    EXPECT_TRUE(line.contains("boom"));
 }
 
 }  // namespace

@@ -8,35 +8,6 @@
 
 namespace dbtest {
 
-LogCapture* LogCapture::current_ = nullptr;
-
-LogCapture::LogCapture() {
-    current_ = this;
-    previous_ = qInstallMessageHandler(&LogCapture::handler);
-}
-
-LogCapture::~LogCapture() {
-    qInstallMessageHandler(previous_);
-    current_ = nullptr;
-}
-
-void LogCapture::handler(QtMsgType, const QMessageLogContext& context, const QString& message) {
-    LogCapture* self = current_;
-    if (!self) return;
-    QMutexLocker lock(&self->mutex_);
-    self->lines_ << QString::fromUtf8(context.category ? context.category : "") +
-                        QStringLiteral(": ") + message;
-}
-
-QStringList LogCapture::lines() const {
-    QMutexLocker lock(&mutex_);
-    return lines_;
-}
-
-int LogCapture::count(const QString& line) const {
-    return static_cast<int>(lines().count(line));
-}
-
 std::ostream& operator<<(std::ostream& out, const ColumnInfo& c) {
     return out << "{" << c.cid << ", " << c.name << ", " << c.type << ", " << c.notnull << ", "
                << (c.dflt ? *c.dflt : std::string("NULL")) << ", " << c.pk << "}";

@@ -13,24 +13,13 @@
 #include "app/data/database/app_database.h"
 #include "support/test_helpers.h"
 
+#include "support/log_capture.h"
+
 namespace dbtest {
 
 // Records every log line ("category: message") while it lives; lines come
 // from the worker thread too.
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    QStringList lines() const;
-    int count(const QString& line) const;
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString&);
-    mutable QMutex mutex_;
-    QStringList lines_;
-    QtMessageHandler previous_;
-    static LogCapture* current_;
-};
+using LogCapture = test::LogCapture;
 
 // One row of PRAGMA table_info.
 struct ColumnInfo {

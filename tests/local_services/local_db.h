@@ -2,58 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <QMutex>
 #include <QString>
-#include <QStringList>
 #include <memory>
 
 #include "app/data/database/app_database.h"
 #include "app/data/database/database.h"
 #include "app/models/cashier_cart_model.h"
+#include "support/log_capture.h"
 #include "support/test_helpers.h"
 
 namespace localtest {
 
-// Records every log line as "category: message" while it lives; lines may
-// come from the worker thread too.
-class LogCapture {
-public:
-    LogCapture() {
-        current() = this;
-        previous_ = qInstallMessageHandler(&LogCapture::handler);
-    }
-    ~LogCapture() {
-        qInstallMessageHandler(previous_);
-        current() = nullptr;
-    }
-    QStringList lines() const {
-        QMutexLocker lock(&mutex_);
-        return lines_;
-    }
-    // Lines that start with the text.
-    int countStarting(const QString& prefix) const {
-        int n = 0;
-        for (const QString& line : lines())
-            if (line.startsWith(prefix)) ++n;
-        return n;
-    }
-
-private:
-    static LogCapture*& current() {
-        static LogCapture* self = nullptr;
-        return self;
-    }
-    static void handler(QtMsgType, const QMessageLogContext& context, const QString& message) {
-        if (LogCapture* self = current()) {
-            QMutexLocker lock(&self->mutex_);
-            self->lines_.append(QString::fromUtf8(context.category ? context.category : "") +
-                                QStringLiteral(": ") + message);
-        }
-    }
-    mutable QMutex mutex_;
-    QStringList lines_;
-    QtMessageHandler previous_ = nullptr;
-};
+using test::LogCapture;
 
 // A line of `quantity` untaxed units at `price` under the "retail" type.
 inline CashierCartItem cartLine(qint64 productId, double price, qint64 quantity,

@@ -40,8 +40,7 @@ TEST(LocalServiceRegistry, EveryServiceIsALazySingleton) {
         [&](const std::type_info& type) { built.push_back(serviceTypeName(type)); });
 
     expectLazySingleton<TableOrdersLocalService>();
-    EXPECT_EQ(built, (std::vector<std::string>{"Database", "TablesLocalService",
-                                               "TableOrdersLocalService"}));
+    EXPECT_EQ(built, (std::vector<std::string>{"TablesLocalService", "TableOrdersLocalService"}));
     expectLazySingleton<CartLocalService>();
     expectLazySingleton<EmployeeLocalService>();
     expectLazySingleton<DelegatesLocalService>();

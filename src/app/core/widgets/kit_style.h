@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+#include "app/core/theme/text_style.h"
+
+class QLabel;
+class QWidget;
+
+// A colour as a style-sheet value.
+QString cssColor(const QColor& c);
+// Font from the style, colour through the label's own rule (a parent's style
+// sheet would otherwise win over the palette).
+void styleLabel(QLabel* label, const TextStyle& style);
+QLabel* styledLabel(const QString& text, const TextStyle& style, QWidget* parent = nullptr);
+// Re-runs `restyle` whenever the window's layout answer changes, for as long
+// as `owner` lives.
+void onLayoutAnswerChanged(QWidget* owner, std::function<void()> restyle);
+// Keeps a caption at the start of its line by the layout direction, whatever
+// the script of its text (a Latin caption on an Arabic screen stays right).
+void alignToStart(QLabel* label);
+
+// The text form of a value a caller passes as "any value": "5" for an
+// integer, "5.0" or "2.5" for a real, the value's own text otherwise.
+QString valueText(const QVariant& value);
+// True when the value is a number (integer or real), not a text.
+bool isNumberValue(const QVariant& value);

@@ -1,0 +1,265 @@
+#include "app/repository/config_repository.h"
+
+#include <QCoroFuture>
+#include <QFile>
+#include <QPromise>
+#include <QStringList>
+#include <stdexcept>
+#include <utility>
+
+#include "app/data/database/database.h"
+#include "app/service_registry.h"
+#include "helper/logging.h"
+#include "platform/secret_store.h"
+
+namespace {
+
+const QLoggingCategory& configLog() {
+    return logFor(QStringLiteral("ConfigRepository"));
+}
+
+const QString kConfigTable = QStringLiteral("config");
+const QString kTokenColumn = QStringLiteral("device_token");
+
+// Finishes a queued write's turn however the write ends.
+struct TurnDone {
+    std::shared_ptr<QPromise<void>> turn;
+    ~TurnDone() { turn->finish(); }
+};
+
+// The columns a change gives, with their values in the row form of `next`.
+Json givenColumns(const ConfigModel::Changes& c, const ConfigModel& next) {
+    const Json row = next.toJson();
+    Json out = Json::object();
+    auto take = [&](bool given, const char* column) {
+        if (given) out[column] = row.at(column);
+    };
+    take(c.subdomain.has_value(), "subdomain");
+    take(c.userLoggedInId.has_value(), "user_logged_in_id");
+    take(c.deviceToken.has_value(), "device_token");
+    take(c.deviceId.has_value(), "device_id");
+    take(c.activityCode.has_value(), "activity_code");
+    take(c.lastDateTimeUpdated.has_value(), "last_date_time_updated");
+    take(c.localeSettings.has_value(), "local_setting");
+    take(c.localConnection.has_value(), "local_connection");
+    take(c.deviceStatus.has_value(), "device_status");
+    return out;
+}
+
+}  // namespace
+
+ConfigRepository::ConfigRepository(std::shared_ptr<Database> database,
+                                   std::shared_ptr<SecretStore> secrets,
+                                   std::chrono::milliseconds keystoreWait)
+    : db_(std::move(database)), secrets_(std::move(secrets)), keystoreWait_(keystoreWait) {}
+
+QCoro::Task<> ConfigRepository::init() {
+    restrictFileAccess();
+    useKeystore_ = false;
+    if (secrets_) {
+        try {
+            useKeystore_ = co_await secrets_->isAvailable(keystoreWait_);
+        } catch (const std::exception& e) {
+            qCWarning(configLog()) << "No keystore:" << e.what();
+        }
+    }
+
+    const Rows existing = co_await db_->query(QStringLiteral("SELECT * FROM config LIMIT 1"));
+    const bool created = existing.empty();
+    if (created) co_await db_->insert(kConfigTable, ConfigModel{}.toJson());
+
+    if (useKeystore_) {
+        const Json column = created ? Json() : existing.front().value("device_token", Json());
+        if (column.is_string()) {
+            // Moves a token kept in the clear (a run without keystore) into it.
+            co_await secrets_->write(QString::fromLatin1(kTokenKey),
+                                     QString::fromStdString(column.get<std::string>()));
+            co_await db_->execute(QStringLiteral("UPDATE config SET device_token = NULL"));
+            keystoreToken_ = QString::fromStdString(column.get<std::string>());
+        } else if (created) {
+            // A new database is a device that is not enrolled: a token left by
+            // an earlier database must not make it look registered.
+            co_await secrets_->remove(QString::fromLatin1(kTokenKey));
+            keystoreToken_.reset();
+        } else {
+            try {
+                keystoreToken_ = co_await secrets_->read(QString::fromLatin1(kTokenKey));
+            } catch (const std::exception& e) {
+                // Reads as pending approval; the next status check stores it again.
+                qCWarning(configLog()) << "Cannot read the device token:" << e.what();
+                keystoreToken_.reset();
+            }
+        }
+    }
+
+    local_ = co_await readConfig();
+    qCDebug(configLog()) << "Configuration loaded";
+
+    Rows settings = co_await db_->query(QStringLiteral("SELECT * FROM settings LIMIT 1"));
+    if (settings.empty()) {
+        co_await db_->insert(QStringLiteral("settings"), SettingModel::initialRow().toJson());
+        settings = co_await db_->query(QStringLiteral("SELECT * FROM settings LIMIT 1"));
+    }
+    if (settings.empty()) throw std::runtime_error("The settings row is missing");
+    remote_ = SettingModel::fromJson(settings.front());
+}
+
+const ConfigModel& ConfigRepository::localInstance() const {
+    if (!local_) throw std::logic_error("ConfigRepository read before init");
+    return *local_;
+}
+
+const SettingModel& ConfigRepository::remoteInstance() const {
+    if (!remote_) throw std::logic_error("ConfigRepository read before init");
+    return *remote_;
+}
+
+QCoro::Task<> ConfigRepository::update(ConfigModel::Changes changes) {
+    ColumnsFor columns = [changes](const ConfigModel& current) {
+        return givenColumns(changes, current.copyWith(changes));
+    };
+    return write(std::move(columns), QStringLiteral("Updated Successfully ✔"));
+}
+
+QCoro::Task<> ConfigRepository::updateSetting(LocalSettingModel::Changes changes) {
+    ColumnsFor columns = [changes](const ConfigModel& current) {
+        const LocalSettingModel next =
+            current.localeSettings.value_or(LocalSettingModel{}).copyWith(changes);
+        return Json{{"local_setting", next.toJsonString()}};
+    };
+    return write(std::move(columns), QStringLiteral("Updated Successfully ✔"));
+}
+
+QCoro::Task<> ConfigRepository::updateLocalConnection(LocalConnectionModel::Changes changes) {
+    ColumnsFor columns = [changes](const ConfigModel& current) {
+        const LocalConnectionModel next =
+            current.localConnection.value_or(LocalConnectionModel{}).copyWith(changes);
+        return Json{{"local_connection", next.toJsonString()}};
+    };
+    return write(std::move(columns), QStringLiteral("Updated Successfully ✔"));
+}
+
+QCoro::Task<> ConfigRepository::resetSettings() {
+    ColumnsFor columns = [](const ConfigModel&) {
+        return Json{{"local_setting", LocalSettingModel{}.toJsonString()}};
+    };
+    return write(std::move(columns), QStringLiteral("Updated Successfully ✔"));
+}
+
+QCoro::Task<> ConfigRepository::clearDeviceConnection() {
+    return clearColumns({kTokenColumn, QStringLiteral("device_id"), QStringLiteral("subdomain")},
+                        QStringLiteral("Device connection cleared ✔"));
+}
+
+QCoro::Task<> ConfigRepository::clearDeviceSetup() {
+    return clearColumns({kTokenColumn, QStringLiteral("device_id"), QStringLiteral("subdomain"),
+                         QStringLiteral("activity_code"), QStringLiteral("user_logged_in_id")},
+                        QStringLiteral("Device setup cleared ✔"));
+}
+
+QCoro::Task<> ConfigRepository::clearLoggedInUser() {
+    return clearColumns({QStringLiteral("user_logged_in_id")},
+                        QStringLiteral("Logged in user cleared ✔"));
+}
+
+bool ConfigRepository::isRegistered() const {
+    const auto& token = localInstance().deviceToken;
+    return token && !token->isEmpty();
+}
+
+bool ConfigRepository::isPendingApproval() const {
+    const auto& deviceId = localInstance().deviceId;
+    return deviceId && !deviceId->isEmpty() && !isRegistered();
+}
+
+bool ConfigRepository::isLoggedIn() const {
+    return localInstance().userLoggedInId.has_value();
+}
+
+DeviceConfigSnapshot ConfigRepository::deviceConfig() const {
+    const ConfigModel& c = localInstance();
+    return {c.subdomain, c.deviceToken, c.deviceId};
+}
+
+QCoro::Task<> ConfigRepository::write(ColumnsFor columnsFor, QString doneMessage) {
+    localInstance();  // a write before init fails like a read
+    auto turn = std::make_shared<QPromise<void>>();
+    turn->start();
+    QFuture<void> previous = std::exchange(lastWrite_, turn->future());
+    TurnDone done{turn};
+    if (!previous.isFinished()) co_await previous;
+
+    co_await applyColumns(columnsFor(*local_));
+    local_ = co_await readConfig();
+    qCDebug(configLog()).noquote() << doneMessage;
+}
+
+QCoro::Task<> ConfigRepository::clearColumns(QStringList columns, QString doneMessage) {
+    ColumnsFor toNull = [columns](const ConfigModel&) {
+        Json out = Json::object();
+        for (const QString& column : columns) out[column.toStdString()] = nullptr;
+        return out;
+    };
+    co_await write(std::move(toNull), std::move(doneMessage));
+}
+
+QCoro::Task<> ConfigRepository::applyColumns(Json columns) {
+    if (useKeystore_ && columns.contains(kTokenColumn.toStdString())) {
+        const Json token = columns[kTokenColumn.toStdString()];
+        columns.erase(kTokenColumn.toStdString());
+        const QString key = QString::fromLatin1(kTokenKey);
+        if (token.is_null()) {
+            co_await secrets_->remove(key);
+            keystoreToken_.reset();
+        } else {
+            const QString value = QString::fromStdString(token.get<std::string>());
+            co_await secrets_->write(key, value);
+            keystoreToken_ = value;
+        }
+    }
+    if (columns.empty()) co_return;
+
+    // Column names are our own constants; every value is bound.
+    QStringList assignments;
+    Params params;
+    for (const auto& [column, value] : columns.items()) {
+        assignments << quoteIdentifier(QString::fromStdString(column)) + QStringLiteral(" = ?");
+        params.push_back(value);
+    }
+    co_await db_->execute(
+        QStringLiteral("UPDATE config SET ") + assignments.join(QStringLiteral(", ")),
+        std::move(params));
+}
+
+QCoro::Task<ConfigModel> ConfigRepository::readConfig() {
+    const Rows rows = co_await db_->query(QStringLiteral("SELECT * FROM config LIMIT 1"));
+    if (rows.empty()) throw std::runtime_error("The config row is missing");
+    ConfigModel model = ConfigModel::fromJson(rows.front());
+    if (useKeystore_) model.deviceToken = keystoreToken_;
+    co_return model;
+}
+
+void ConfigRepository::restrictFileAccess() const {
+    // Without a keystore the token is in this file; it also holds customer data.
+    const QString path = db_->path();
+    for (const QString& file :
+         {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        if (QFile::exists(file)) {
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+}
+
+std::shared_ptr<ConfigRepository> config() {
+    return find<ConfigRepository>();
+}
+
+LocalSettingModel localSetting() {
+    const auto& settings = config()->localInstance().localeSettings;
+    if (!settings) throw std::logic_error("The configuration holds no local settings");
+    return *settings;
+}
+
+SettingModel remoteSetting() {
+    return config()->remoteInstance();
+}

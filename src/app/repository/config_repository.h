@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/models/config_model.h"
+#include "app/models/local_connection_model.h"
+#include "app/models/local_setting_model.h"
+#include "app/models/setting_model.h"
+#include "app/repository/device_config_source.h"
+#include "helper/json.h"
+
+class Database;
+class SecretStore;
+
+// The device's configuration: the single `config` row and the tenant's
+// `settings` row, both kept in memory. Every write updates only the columns
+// it changes and reads the row back, one write after another, so overlapping
+// writes never undo each other.
+//
+// The device token lives in the platform keystore when one answers at init;
+// the column then stays NULL. Without a keystore it stays in the column and
+// the database file is owner-only.
+class ConfigRepository : public DeviceConfigSource {
+public:
+    static constexpr const char* kTokenKey = "device_token";
+    static constexpr std::chrono::milliseconds kKeystoreWait{3000};
+
+    // Without a secret store the token stays in the database.
+    explicit ConfigRepository(std::shared_ptr<Database> database,
+                              std::shared_ptr<SecretStore> secrets = nullptr,
+                              std::chrono::milliseconds keystoreWait = kKeystoreWait);
+
+    // Creates the two rows when missing and loads them; once, before anything
+    // reads the configuration.
+    QCoro::Task<> init();
+
+    // Both throw before init.
+    const ConfigModel& localInstance() const;
+    const SettingModel& remoteInstance() const;
+
+    // Fields not given keep their value: update cannot empty a field.
+    QCoro::Task<> update(ConfigModel::Changes changes);
+    QCoro::Task<> updateSetting(LocalSettingModel::Changes changes);
+    QCoro::Task<> updateLocalConnection(LocalConnectionModel::Changes changes);
+    QCoro::Task<> resetSettings();
+    // Token, device id and subdomain.
+    QCoro::Task<> clearDeviceConnection();
+    // Those three, the activity code and the signed-in employee.
+    QCoro::Task<> clearDeviceSetup();
+    QCoro::Task<> clearLoggedInUser();
+
+    bool isRegistered() const;
+    bool isPendingApproval() const;
+    bool isLoggedIn() const;
+
+    // Whether the token is kept in the keystore in this run.
+    bool usesKeystore() const { return useKeystore_; }
+
+    DeviceConfigSnapshot deviceConfig() const override;
+
+private:
+    // Gives the columns to write, computed from the configuration as it is
+    // when the write's turn comes; a null value empties the column.
+    using ColumnsFor = std::function<Json(const ConfigModel& current)>;
+
+    QCoro::Task<> write(ColumnsFor columnsFor, QString doneMessage);
+    QCoro::Task<> applyColumns(Json columns);
+    QCoro::Task<ConfigModel> readConfig();
+    QCoro::Task<> clearColumns(QStringList columns, QString doneMessage);
+    void restrictFileAccess() const;
+
+    std::shared_ptr<Database> db_;
+    std::shared_ptr<SecretStore> secrets_;
+    std::chrono::milliseconds keystoreWait_;
+    bool useKeystore_ = false;
+    // The token as the keystore holds it; the column is not read then.
+    std::optional<QString> keystoreToken_;
+    std::optional<ConfigModel> local_;
+    std::optional<SettingModel> remote_;
+    // Finishes when the last queued write has finished.
+    QFuture<void> lastWrite_;
+};
+
+// The repository of the service registry.
+std::shared_ptr<ConfigRepository> config();
+// The local settings of the config row; throws when the row has none.
+LocalSettingModel localSetting();
+SettingModel remoteSetting();

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <memory>
+
+#include "app/data/api/dio_client.h"
+
+class Database;
+class DataSupportApiService;
+
+// Sends a support request with a copy of the database that carries no
+// device token and no password digests.
+class DataSupportRepository {
+public:
+    DataSupportRepository(std::shared_ptr<DataSupportApiService> api,
+                          std::shared_ptr<Database> database);
+
+    // The copy is removed once the upload has ended, sent or not.
+    QCoro::Task<> submitSupportRequest(QString notes, ProgressCallback onProgress = {});
+
+private:
+    std::shared_ptr<DataSupportApiService> api_;
+    std::shared_ptr<Database> db_;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "app/models/product_list_item_model.h"
+#include "app/models/product_model.h"
+#include "app/presentation/products/product_form_transform.h"
+#include "helper/json.h"
+
+class BranchesLocalService;
+class MasterDataDownload;
+class ProductApiService;
+class ProductLocalService;
+
+// What the product screens call: browsing reads the local tables, the form
+// works online and reloads the products once a save went through.
+class ProductRepository {
+public:
+    ProductRepository(std::shared_ptr<ProductLocalService> products,
+                      std::shared_ptr<ProductApiService> api,
+                      std::shared_ptr<BranchesLocalService> branches,
+                      std::shared_ptr<MasterDataDownload> download);
+
+    QCoro::Task<QList<ProductListItemModel>> getProducts(int page, QString search);
+    QCoro::Task<qint64> getProductsCount(QString search);
+    QCoro::Task<std::optional<ProductModel>> getProductLocally(qint64 productId);
+
+    // The lists of the cloud plus the signed-in employee's active branches
+    // (none with nobody signed in).
+    QCoro::Task<ProductFormLists> fetchFormLists();
+    QCoro::Task<Json> fetchDefaults(std::optional<qint64> excludeId = std::nullopt);
+    QCoro::Task<Json> fetchProductForEdit(qint64 productId);
+    QCoro::Task<std::optional<QString>> generateBarcode(
+        std::optional<qint64> excludeId = std::nullopt);
+    QCoro::Task<std::optional<QString>> generateSku(std::optional<qint64> excludeId = std::nullopt);
+
+    // Both complete once the products have been downloaded again; a failed
+    // download fails the save although the cloud kept the product.
+    QCoro::Task<> createProduct(Json form);
+    QCoro::Task<> updateProduct(qint64 productId, Json form);
+
+private:
+    QCoro::Task<> syncProductsAfterSave();
+
+    std::shared_ptr<ProductLocalService> products_;
+    std::shared_ptr<ProductApiService> api_;
+    std::shared_ptr<BranchesLocalService> branches_;
+    std::shared_ptr<MasterDataDownload> download_;
+};

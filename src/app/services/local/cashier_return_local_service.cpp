@@ -1,0 +1,107 @@
+#include "app/services/local/cashier_return_local_service.h"
+
+#include <stdexcept>
+
+#include "app/data/database/database.h"
+#include "app/services/local/document_service_helpers.h"
+#include "helper/document_code.h"
+#include "helper/logging.h"
+#include "helper/parse.h"
+
+namespace {
+
+const QString kTable = QStringLiteral("cashier_invoice_returns");
+
+const QLoggingCategory& log() {
+    return logFor(QStringLiteral("CashierReturnLocalService"));
+}
+
+}  // namespace
+
+QCoro::Task<QList<CashierReturnInvoiceModel>> CashierReturnLocalService::list(QString sql,
+                                                                              Params params) {
+    co_return docs::mapRows(co_await db_->query(std::move(sql), std::move(params)),
+                            &CashierReturnInvoiceModel::fromJson);
+}
+
+QCoro::Task<> CashierReturnLocalService::createReturnInvoice(
+    Json row, std::optional<SessionTotalsDelta> delta) {
+    try {
+        const QString deviceId = registeredDeviceId();
+        auto job = [row = std::move(row), delta, deviceId](Tx& tx) {
+            docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::cashierReturn, deviceId);
+            if (delta)
+                applySessionTotals(tx, Parse::toIntOrZero(row.value("session_id", Json())), *delta);
+        };
+        co_await db_->transaction(std::move(job));
+    } catch (const std::exception& e) {
+        qCWarning(log()).noquote() << QStringLiteral("Error creating return invoice: ") + e.what();
+        throw;
+    }
+}
+
+QCoro::Task<> CashierReturnLocalService::updateReturnInvoice(CashierReturnInvoiceModel invoice) {
+    try {
+        const ExecResult result =
+            co_await db_->update(kTable, docs::withoutId(invoice.toDbJson()), Json(invoice.id));
+        if (result.changes == 0)
+            throw std::runtime_error("No return invoice found with id " +
+                                     std::to_string(invoice.id));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("Failed to update return invoice: ") + e.what());
+    }
+}
+
+QCoro::Task<QList<CashierReturnInvoiceModel>>
+CashierReturnLocalService::getReturnInvoicesForInvoice(qint64 branchId, QString originalInvoiceCode,
+                                                       qint64 sessionId) {
+    const Params params{sessionId, branchId, originalInvoiceCode};
+    try {
+        co_return co_await list(
+            QStringLiteral("SELECT * FROM cashier_invoice_returns WHERE session_id = ? AND "
+                           "branch_id = ? AND original_invoice_code = ? ORDER BY created_at DESC"),
+            params);
+    } catch (const std::exception& e) {
+        qCWarning(log()).noquote() << QStringLiteral("Error getting return invoices: ") + e.what();
+        co_return {};
+    }
+}
+
+QCoro::Task<QSet<QString>> CashierReturnLocalService::getOriginalInvoiceCodesWithReturns(
+    QStringList codes) {
+    Params kept;
+    QSet<QString> seen;
+    for (const QString& code : codes) {
+        if (code.trimmed().isEmpty() || seen.contains(code)) continue;
+        seen.insert(code);
+        kept.push_back(code);
+    }
+    if (kept.empty()) co_return {};
+    auto job = [kept = std::move(kept)](Tx& tx) {
+        return docs::queryInChunks(
+            tx,
+            QStringLiteral("SELECT DISTINCT original_invoice_code FROM cashier_invoice_returns "
+                           "WHERE original_invoice_code IN "),
+            {}, kept);
+    };
+    const Rows rows = co_await db_->run(std::move(job));
+    QSet<QString> found;
+    for (const Json& row : rows) {
+        const Json& code = Parse::member(row, "original_invoice_code");
+        if (code.is_string()) found.insert(code.get<QString>());
+    }
+    co_return found;
+}
+
+QCoro::Task<QList<CashierReturnInvoiceModel>> CashierReturnLocalService::getNotUploadedBySession(
+    qint64 sessionId) {
+    return list(QStringLiteral("SELECT * FROM cashier_invoice_returns WHERE session_id = ? AND "
+                               "(remote_id IS NULL OR remote_id = 0) ORDER BY id ASC"),
+                {sessionId});
+}
+
+QCoro::Task<QList<CashierReturnInvoiceModel>> CashierReturnLocalService::getAllNotCreatedOnline() {
+    return list(
+        QStringLiteral("SELECT * FROM cashier_invoice_returns WHERE remote_id IS NULL OR "
+                       "remote_id = 0 ORDER BY id DESC"));
+}

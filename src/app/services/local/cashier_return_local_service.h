@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QSet>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+#include "app/data/database/database.h"
+#include "app/models/cashier_invoice_model.h"
+#include "app/services/local/session_totals_delta.h"
+#include "helper/json.h"
+
+// Cashier returns (table cashier_invoice_returns).
+class CashierReturnLocalService {
+public:
+    explicit CashierReturnLocalService(std::shared_ptr<Database> db) : db_(std::move(db)) {}
+
+    // Insert, code and (with a delta) the session's totals in one transaction.
+    QCoro::Task<> createReturnInvoice(Json row,
+                                      std::optional<SessionTotalsDelta> delta = std::nullopt);
+    QCoro::Task<> updateReturnInvoice(CashierReturnInvoiceModel invoice);
+    // Only returns of that session and branch; a failure gives an empty list.
+    QCoro::Task<QList<CashierReturnInvoiceModel>> getReturnInvoicesForInvoice(
+        qint64 branchId, QString originalInvoiceCode, qint64 sessionId);
+    QCoro::Task<QSet<QString>> getOriginalInvoiceCodesWithReturns(QStringList codes);
+    QCoro::Task<QList<CashierReturnInvoiceModel>> getNotUploadedBySession(qint64 sessionId);
+    QCoro::Task<QList<CashierReturnInvoiceModel>> getAllNotCreatedOnline();
+
+private:
+    QCoro::Task<QList<CashierReturnInvoiceModel>> list(QString sql, Params params = {});
+    std::shared_ptr<Database> db_;
+};

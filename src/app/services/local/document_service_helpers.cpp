@@ -1,0 +1,178 @@
+#include "app/services/local/document_service_helpers.h"
+
+#include <QSet>
+
+#include "app/data/database/schemas.h"
+#include "helper/dates.h"
+#include "helper/document_code.h"
+#include "helper/parse.h"
+
+namespace docs {
+
+qint64 pageCount(qint64 count, PageCountRule rule) {
+    const qint64 pages = (count + kPageSize - 1) / kPageSize;
+    if (rule == PageCountRule::atLeastOne) return std::max<qint64>(pages, 1);
+    return pages;
+}
+
+Conditions& Conditions::add(const QString& sql, const Params& params) {
+    parts_ << sql;
+    params_.insert(params_.end(), params.begin(), params.end());
+    return *this;
+}
+
+Conditions& Conditions::addSearch(const QStringList& columns, const QString& text) {
+    QStringList tests;
+    const Json pattern = QStringLiteral("%") + text + QStringLiteral("%");
+    Params params;
+    for (const QString& column : columns) {
+        tests << column + QStringLiteral(" LIKE ?");
+        params.push_back(pattern);
+    }
+    return add(QStringLiteral("(") + tests.join(QStringLiteral(" OR ")) + QStringLiteral(")"),
+               params);
+}
+
+Conditions& Conditions::addDateFrom(const QString& column, const std::optional<QDateTime>& from) {
+    if (from) add(QStringLiteral("date(%1) >= date(?)").arg(column), {toIsoString(*from)});
+    return *this;
+}
+
+Conditions& Conditions::addDateTo(const QString& column, const std::optional<QDateTime>& to) {
+    if (to) add(QStringLiteral("date(%1) <= date(?)").arg(column), {toIsoString(*to)});
+    return *this;
+}
+
+QString Conditions::where() const {
+    if (parts_.isEmpty()) return {};
+    return QStringLiteral(" WHERE ") + parts_.join(QStringLiteral(" AND "));
+}
+
+QCoro::Task<PagedRows> fetchPage(Database& db, PagedQuery query, qint64 page) {
+    const QString where = query.conditions.where();
+    const QString countSql = QStringLiteral("SELECT COUNT(*) as count FROM ") + query.from + where;
+    QString pageSql =
+        QStringLiteral("SELECT ") + query.select + QStringLiteral(" FROM ") + query.from + where;
+    if (!query.orderBy.isEmpty()) pageSql += QStringLiteral(" ORDER BY ") + query.orderBy;
+    pageSql += QStringLiteral(" LIMIT ? OFFSET ?");
+    const Params countParams = query.conditions.params();
+    Params pageParams = countParams;
+    pageParams.push_back(kPageSize);
+    pageParams.push_back((page - 1) * kPageSize);
+    auto job = [countSql, pageSql, countParams, pageParams](Tx& tx) {
+        PagedRows out;
+        out.count = firstInt(tx.query(countSql, countParams));
+        out.rows = tx.query(pageSql, pageParams);
+        return out;
+    };
+    PagedRows out = co_await db.run(std::move(job));
+    out.numberOfPages = pageCount(out.count, query.rule);
+    out.page = page;
+    co_return out;
+}
+
+QString placeholders(qsizetype n) {
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i) marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+Rows queryInChunks(Tx& tx, const QString& head, const QString& tail, const Params& values,
+                   const Params& leading) {
+    Rows all;
+    for (qsizetype start = 0; start < qsizetype(values.size()); start += kInListChunk) {
+        const qsizetype n = std::min<qsizetype>(kInListChunk, qsizetype(values.size()) - start);
+        Params params = leading;
+        params.insert(params.end(), values.begin() + start, values.begin() + start + n);
+        Rows rows = tx.query(
+            head + QStringLiteral("(") + placeholders(n) + QStringLiteral(")") + tail, params);
+        std::move(rows.begin(), rows.end(), std::back_inserter(all));
+    }
+    return all;
+}
+
+qint64 firstInt(const Rows& rows) {
+    if (rows.empty() || !rows.front().is_object() || rows.front().empty()) return 0;
+    return Parse::toIntOrZero(rows.front().begin().value());
+}
+
+SavedDocument insertWithCode(Tx& tx, const QString& table, const Json& row, DocumentCodePrefix kind,
+                             const QString& deviceId, OnConflict onConflict) {
+    SavedDocument saved;
+    saved.id = tx.insert(table, row, onConflict).lastInsertId;
+    saved.code = saveDocumentCode(tx, saved.id, kind, table, deviceId);
+    return saved;
+}
+
+QString withEmployeeAndBranchSelect() {
+    return QStringLiteral("s.*, ") + Schemas::employees().toFieldJoin(QStringLiteral("e")) +
+           QStringLiteral(", ") + Schemas::branches().toFieldJoin(QStringLiteral("b"));
+}
+
+QString withEmployeeAndBranchFrom(const QString& table) {
+    return table + QStringLiteral(
+                       " s INNER JOIN employees e ON s.employee_id = e.id"
+                       " INNER JOIN branches b ON s.branch_id = b.id");
+}
+
+Json nestEmployeeAndBranch(const Json& row) {
+    return Schemas::branches().toNestedJson(Schemas::employees().toNestedJson(row));
+}
+
+Json withoutId(Json row) {
+    row.erase("id");
+    return row;
+}
+
+}  // namespace docs
+
+namespace docs {
+
+QHash<qint64, Json> variablesById(Tx& tx, const QList<qint64>& ids) {
+    QHash<qint64, Json> byId;
+    Params values;
+    QSet<qint64> seen;
+    for (qint64 id : ids)
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            values.push_back(id);
+        }
+    if (values.empty()) return byId;
+    const Rows rows = queryInChunks(
+        tx, QStringLiteral("SELECT * FROM product_variables WHERE id IN "), {}, values);
+    for (const Json& row : rows) byId.insert(Parse::toIntOrZero(Parse::member(row, "id")), row);
+    return byId;
+}
+
+QCoro::Task<qint64> countItems(std::shared_ptr<Database> db, ItemTable items, qint64 parentId,
+                               bool notUploadedOnly) {
+    QString sql = QStringLiteral("SELECT COUNT(*) as count FROM ") + items.table +
+                  QStringLiteral(" WHERE ") + items.parentColumn + QStringLiteral(" = ?");
+    if (notUploadedOnly) sql += QStringLiteral(" AND is_uploaded = 0");
+    const Params params{parentId};
+    co_return firstInt(co_await db->query(std::move(sql), params));
+}
+
+QCoro::Task<> markItemsUploaded(std::shared_ptr<Database> db, ItemTable items, QList<qint64> ids) {
+    if (ids.isEmpty()) co_return;
+    auto job = [sql = QStringLiteral("UPDATE ") + items.table +
+                      QStringLiteral(" SET is_uploaded = 1 WHERE id = ?"),
+                ids = std::move(ids)](Tx& tx) {
+        for (qint64 id : ids) tx.execute(sql, {id});
+    };
+    co_await db->transaction(std::move(job));
+}
+
+}  // namespace docs
+
+namespace docs {
+
+QCoro::Task<> setColumns(std::shared_ptr<Database> db, QString table, Json changes, qint64 id) {
+    co_await db->update(std::move(table), std::move(changes), Json(id));
+}
+
+QCoro::Task<> execute(std::shared_ptr<Database> db, QString sql, Params params) {
+    co_await db->execute(std::move(sql), std::move(params));
+}
+
+}  // namespace docs

@@ -1,0 +1,210 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "app/core/enums/enums.h"
+#include "app/data/database/database.h"
+#include "app/models/dto/pagination_result_model.h"
+#include "app/models/product_variable_model.h"
+#include "helper/json.h"
+
+// What the document data services share: the save of a new row with its
+// code, paged lists, search and date conditions, and chunked IN lists.
+namespace docs {
+
+constexpr qint64 kPageSize = 10;
+// Well below SQLite's bound-parameter limit.
+constexpr qsizetype kInListChunk = 500;
+
+// Rule A: an empty list still has one page. Rule B: it has none.
+enum class PageCountRule { atLeastOne, zeroWhenEmpty };
+qint64 pageCount(qint64 count, PageCountRule rule);
+
+// "(a LIKE ? OR b LIKE ?)" conditions and the like, joined with AND in the
+// order they are added; every value is bound.
+class Conditions {
+public:
+    Conditions& add(const QString& sql, const Params& params = {});
+    // Each column against its own "%" + text + "%"; wildcards in the text
+    // stay wildcards.
+    Conditions& addSearch(const QStringList& columns, const QString& text);
+    Conditions& addDateFrom(const QString& column, const std::optional<QDateTime>& from);
+    Conditions& addDateTo(const QString& column, const std::optional<QDateTime>& to);
+    // "" or " WHERE a AND b".
+    QString where() const;
+    const Params& params() const { return params_; }
+
+private:
+    QStringList parts_;
+    Params params_;
+};
+
+struct PagedQuery {
+    // The select list of the page, e.g. "*" or "s.*, e.name as ...".
+    QString select;
+    // The table with its joins; the count runs over the same.
+    QString from;
+    Conditions conditions;
+    QString orderBy;
+    PageCountRule rule = PageCountRule::atLeastOne;
+};
+
+struct PagedRows {
+    Rows rows;
+    qint64 count = 0;
+    qint64 numberOfPages = 0;
+    qint64 page = 1;
+};
+
+// Count and page in one job, so both see the same rows.
+QCoro::Task<PagedRows> fetchPage(Database& db, PagedQuery query, qint64 page);
+
+template <typename T, typename Map>
+PaginationResultModel<T> toPage(const PagedRows& paged, Map&& map) {
+    PaginationResultModel<T> result;
+    for (const Json& row : paged.rows) result.items.append(map(row));
+    result.count = paged.count;
+    result.numberOfPages = paged.numberOfPages;
+    result.page = paged.page;
+    result.pageSize = kPageSize;
+    return result;
+}
+
+// Each row through `read` (a model's fromJson or fromDb).
+template <typename T>
+QList<T> mapRows(const Rows& rows, T (*read)(const Json&)) {
+    QList<T> out;
+    out.reserve(qsizetype(rows.size()));
+    for (const Json& row : rows) out.append(read(row));
+    return out;
+}
+
+// A page of `table` whose search is used as given and always applied, over
+// the given columns, newest id first (rule A): sales invoices and quotations.
+template <typename T>
+QCoro::Task<PaginationResultModel<T>> searchedPage(Database& db, QString table, QStringList columns,
+                                                   QString search, qint64 page,
+                                                   T (*read)(const Json&));
+
+// "?,?,?" for n values.
+QString placeholders(qsizetype n);
+// Runs head + "(?,…)" + tail once per chunk of `values`, with `leading`
+// bound before each chunk's values, and gives all rows.
+Rows queryInChunks(Tx& tx, const QString& head, const QString& tail, const Params& values,
+                   const Params& leading = {});
+
+// The integer of the first row's first column ("count", "max" …), 0 when
+// there is none.
+qint64 firstInt(const Rows& rows);
+
+// Inserts the row and writes its document code, both on the job's
+// transaction. Gives the new id and the code.
+struct SavedDocument {
+    qint64 id = 0;
+    QString code;
+};
+SavedDocument insertWithCode(Tx& tx, const QString& table, const Json& row, DocumentCodePrefix kind,
+                             const QString& deviceId, OnConflict onConflict = OnConflict::abort);
+
+// Reads of sessions and inventory counts: the row ("s") with its employee
+// ("e") and branch ("b"), both INNER JOIN.
+QString withEmployeeAndBranchSelect();
+QString withEmployeeAndBranchFrom(const QString& table);
+Json nestEmployeeAndBranch(const Json& row);
+
+// A row form rewritten over the row whose id is `id`; "id" itself is left out.
+Json withoutId(Json row);
+
+}  // namespace docs
+
+namespace docs {
+
+// The line tables of counts and transfers: rows of one parent, uploaded in
+// portions of at most 100.
+struct ItemTable {
+    QString table;
+    QString parentColumn;
+};
+constexpr int kUploadPortion = 100;
+
+// The product_variables rows of the given ids, by id; one chunked query, none
+// at all for no ids.
+QHash<qint64, Json> variablesById(Tx& tx, const QList<qint64>& ids);
+
+// The parent's lines, newest first, each with its product variable attached;
+// a missing variable row leaves none.
+template <typename Item>
+QList<Item> itemsWithVariables(Tx& tx, const ItemTable& table, qint64 parentId) {
+    QList<Item> items = mapRows<Item>(
+        tx.query(QStringLiteral("SELECT * FROM ") + table.table + QStringLiteral(" WHERE ") +
+                     table.parentColumn + QStringLiteral(" = ? ORDER BY id DESC"),
+                 {parentId}),
+        &Item::fromDb);
+    QList<qint64> ids;
+    for (const auto& item : items) ids.append(item.productVariableId);
+    const auto variables = variablesById(tx, ids);
+    for (auto& item : items) {
+        const auto it = variables.constFind(item.productVariableId);
+        if (it != variables.constEnd()) item = item.copyWith(ProductVariableModel::fromJson(*it));
+    }
+    return items;
+}
+// The parent's lines, or only those still to upload.
+QCoro::Task<qint64> countItems(std::shared_ptr<Database> db, ItemTable items, qint64 parentId,
+                               bool notUploadedOnly);
+// Sets is_uploaded = 1 on every id in one transaction: all or none. No ids,
+// no job.
+QCoro::Task<> markItemsUploaded(std::shared_ptr<Database> db, ItemTable items, QList<qint64> ids);
+
+}  // namespace docs
+
+namespace docs {
+
+// Sets the given columns of row `id`. A plain function for the one-line
+// writes, so their braced change lists never sit inside a co_await (g++ 12
+// miscompiles string literals there).
+QCoro::Task<> setColumns(std::shared_ptr<Database> db, QString table, Json changes, qint64 id);
+QCoro::Task<> execute(std::shared_ptr<Database> db, QString sql, Params params);
+
+}  // namespace docs
+
+namespace docs {
+
+template <typename T>
+QCoro::Task<PaginationResultModel<T>> searchedPage(Database& db, QString table, QStringList columns,
+                                                   QString search, qint64 page,
+                                                   T (*read)(const Json&)) {
+    PagedQuery query;
+    query.select = QStringLiteral("*");
+    query.from = std::move(table);
+    query.orderBy = QStringLiteral("id DESC");
+    query.rule = PageCountRule::atLeastOne;
+    query.conditions.addSearch(columns, search);
+    const PagedRows paged = co_await fetchPage(db, std::move(query), page);
+    co_return toPage<T>(paged, read);
+}
+
+}  // namespace docs
+
+namespace docs {
+
+// The first portion still to upload, lowest ids first, without variables.
+template <typename Item>
+QCoro::Task<QList<Item>> notUploadedItems(std::shared_ptr<Database> db, ItemTable items,
+                                          qint64 parentId) {
+    const Params params{parentId, kUploadPortion};
+    const Rows rows = co_await db->query(QStringLiteral("SELECT * FROM ") + items.table +
+                                             QStringLiteral(" WHERE ") + items.parentColumn +
+                                             QStringLiteral(" = ? AND is_uploaded = 0 "
+                                                            "ORDER BY id ASC LIMIT ?"),
+                                         params);
+    co_return mapRows(rows, &Item::fromDb);
+}
+
+}  // namespace docs

@@ -1,0 +1,61 @@
+#include "app/services/local/inventory_session_item_local_service.h"
+
+#include "app/services/local/document_service_helpers.h"
+#include "helper/parse.h"
+
+namespace {
+
+const docs::ItemTable kItems{QStringLiteral("inventory_session_items"),
+                             QStringLiteral("inventory_session_id")};
+
+}  // namespace
+
+QCoro::Task<> InventorySessionItemLocalService::upsertItem(double newQuantity, double oldQuantity,
+                                                           qint64 productVariableId,
+                                                           qint64 sessionId) {
+    auto job = [=](Tx& tx) {
+        const double difference = newQuantity - oldQuantity;
+        const Rows found = tx.query(
+            QStringLiteral("SELECT id FROM inventory_session_items WHERE inventory_session_id = ? "
+                           "AND product_variable_id = ? LIMIT 1"),
+            {sessionId, productVariableId});
+        const Json quantities{{"old_quantity", oldQuantity},
+                              {"new_quantity", newQuantity},
+                              {"difference", difference},
+                              {"is_uploaded", 0}};
+        if (found.empty()) {
+            Json row{{"inventory_session_id", sessionId},
+                     {"product_variable_id", productVariableId}};
+            row.update(quantities);
+            tx.insert(kItems.table, row);
+        } else {
+            tx.update(kItems.table, quantities, Parse::member(found.front(), "id"));
+        }
+    };
+    co_await db_->run(std::move(job));
+}
+
+QCoro::Task<QList<InventorySessionItemModel>> InventorySessionItemLocalService::getBySessionId(
+    qint64 sessionId) {
+    auto job = [sessionId](Tx& tx) {
+        return docs::itemsWithVariables<InventorySessionItemModel>(tx, kItems, sessionId);
+    };
+    co_return co_await db_->run(std::move(job));
+}
+
+QCoro::Task<qint64> InventorySessionItemLocalService::getItemsCount(qint64 sessionId) {
+    return docs::countItems(db_, kItems, sessionId, false);
+}
+
+QCoro::Task<QList<InventorySessionItemModel>> InventorySessionItemLocalService::getNotUploadedItems(
+    qint64 sessionId) {
+    return docs::notUploadedItems<InventorySessionItemModel>(db_, kItems, sessionId);
+}
+
+QCoro::Task<qint64> InventorySessionItemLocalService::getNotUploadedItemsCount(qint64 sessionId) {
+    return docs::countItems(db_, kItems, sessionId, true);
+}
+
+QCoro::Task<> InventorySessionItemLocalService::markItemsUploaded(QList<qint64> ids) {
+    return docs::markItemsUploaded(db_, kItems, std::move(ids));
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <memory>
+#include <optional>
+
+#include "app/data/database/database.h"
+#include "app/models/inventory_session_model.h"
+
+// Inventory counts (table inventory_sessions). Changed only by targeted
+// writes, never by rewriting the whole row from a copy.
+class InventorySessionLocalService {
+public:
+    explicit InventorySessionLocalService(std::shared_ptr<Database> db) : db_(std::move(db)) {}
+
+    // Gives the new count's id.
+    QCoro::Task<qint64> startNewSession(qint64 branchId, qint64 employeeId);
+    QCoro::Task<std::optional<InventorySessionModel>> getCurrentOpen(qint64 employeeId);
+    QCoro::Task<> closeSession(InventorySessionModel session);
+    QCoro::Task<> setRemoteId(qint64 id, qint64 remoteId);
+    QCoro::Task<> markClosedUploaded(qint64 id);
+    QCoro::Task<std::optional<InventorySessionModel>> getById(qint64 id);
+    QCoro::Task<QList<InventorySessionModel>> getAllSessions();
+    QCoro::Task<QList<InventorySessionModel>> getAllPendingSync();
+    QCoro::Task<qint64> getNotUploadedCount();
+
+private:
+    QCoro::Task<QList<InventorySessionModel>> list(QString tail, Params params = {});
+    std::shared_ptr<Database> db_;
+};

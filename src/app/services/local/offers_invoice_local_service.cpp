@@ -1,0 +1,79 @@
+#include "app/services/local/offers_invoice_local_service.h"
+
+#include <stdexcept>
+
+#include "app/services/local/document_service_helpers.h"
+#include "helper/document_code.h"
+#include "helper/logging.h"
+
+namespace {
+
+const QString kTable = QStringLiteral("offers_invoices");
+
+const QLoggingCategory& log() {
+    return logFor(QStringLiteral("OffersInvoiceLocalService"));
+}
+
+}  // namespace
+
+QCoro::Task<QString> OffersInvoiceLocalService::generateNextInvoiceNumber(int year) {
+    const QString prefix = QStringLiteral("QUO-") + QString::number(year) + QLatin1Char('-');
+    const Params params{prefix + QStringLiteral("%")};
+    const Rows rows = co_await db_->query(
+        QStringLiteral("SELECT invoiceNumber FROM offers_invoices WHERE invoiceNumber LIKE ?"),
+        params);
+    qint64 largest = 0;
+    for (const Json& row : rows) {
+        const Json& value = row.value("invoiceNumber", Json());
+        QString number = value.is_string() ? value.get<QString>() : QString();
+        // LIKE ignores case; the prefix is removed only where it stands as
+        // written, so "quo-2025-007" counts 0.
+        const qsizetype at = number.indexOf(prefix);
+        if (at >= 0) number.remove(at, prefix.size());
+        bool ok = false;
+        const qint64 n = number.toLongLong(&ok);
+        largest = std::max(largest, ok ? n : 0);
+    }
+    co_return prefix + QStringLiteral("%1").arg(largest + 1, 3, 10, QLatin1Char('0'));
+}
+
+QCoro::Task<> OffersInvoiceLocalService::addOffersInvoice(OffersInvoiceModel invoice) {
+    try {
+        const QString deviceId = registeredDeviceId();
+        auto job = [row = invoice.toJson(), deviceId](Tx& tx) {
+            docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::quotation, deviceId);
+        };
+        co_await db_->transaction(std::move(job));
+    } catch (const std::exception& e) {
+        qCWarning(log()).noquote() << QStringLiteral("Error adding offers invoice: ") + e.what();
+        throw;
+    }
+}
+
+QCoro::Task<> OffersInvoiceLocalService::updateOffersInvoice(OffersInvoiceModel invoice) {
+    const qint64 id = invoice.id.value_or(0);
+    try {
+        co_await db_->update(kTable, docs::withoutId(invoice.toJson()), Json(id));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("Failed to update offers invoice: ") + e.what());
+    }
+    qCInfo(log()).noquote() << QStringLiteral("Offers invoice updated: ") + QString::number(id);
+}
+
+QCoro::Task<PaginationResultModel<OffersInvoiceModel>>
+OffersInvoiceLocalService::getInvoicesPaginated(qint64 page, QString search) {
+    return docs::searchedPage(*db_, kTable,
+                              {QStringLiteral("invoiceNumber"), QStringLiteral("invoiceNotes")},
+                              std::move(search), page, &OffersInvoiceModel::fromJson);
+}
+
+QCoro::Task<QList<OffersInvoiceModel>> OffersInvoiceLocalService::getAllNotUploaded() {
+    const Rows rows = co_await db_->query(QStringLiteral(
+        "SELECT * FROM offers_invoices WHERE remote_id IS NULL OR remote_id = 0 ORDER BY id ASC"));
+    co_return docs::mapRows(rows, &OffersInvoiceModel::fromJson);
+}
+
+QCoro::Task<qint64> OffersInvoiceLocalService::getNotUploadedCount() {
+    co_return docs::firstInt(co_await db_->query(QStringLiteral(
+        "SELECT COUNT(*) as count FROM offers_invoices WHERE remote_id IS NULL OR remote_id = 0")));
+}

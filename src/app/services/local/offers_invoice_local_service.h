@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <memory>
+
+#include "app/data/database/database.h"
+#include "app/models/dto/pagination_result_model.h"
+#include "app/models/offers_invoice_model.h"
+
+// Quotations (table offers_invoices).
+class OffersInvoiceLocalService {
+public:
+    explicit OffersInvoiceLocalService(std::shared_ptr<Database> db) : db_(std::move(db)) {}
+
+    // A proposal only: nothing is reserved.
+    QCoro::Task<QString> generateNextInvoiceNumber(int year);
+    QCoro::Task<> addOffersInvoice(OffersInvoiceModel invoice);
+    QCoro::Task<> updateOffersInvoice(OffersInvoiceModel invoice);
+    // The text is used as given and always searched.
+    QCoro::Task<PaginationResultModel<OffersInvoiceModel>> getInvoicesPaginated(qint64 page,
+                                                                                QString search);
+    QCoro::Task<QList<OffersInvoiceModel>> getAllNotUploaded();
+    QCoro::Task<qint64> getNotUploadedCount();
+
+private:
+    std::shared_ptr<Database> db_;
+};

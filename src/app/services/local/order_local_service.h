@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <memory>
+#include <optional>
+
+#include "app/data/database/database.h"
+#include "app/models/cashier_invoice_model.h"
+#include "app/models/dto/pagination_result_model.h"
+#include "app/services/local/session_totals_delta.h"
+#include "helper/json.h"
+#include "helper/num.h"
+
+// Cashier orders (table cashier_invoices).
+class OrderLocalService {
+public:
+    explicit OrderLocalService(std::shared_ptr<Database> db) : db_(std::move(db)) {}
+
+    // Insert, code and (with a delta) the session's totals in one
+    // transaction; gives the stored order.
+    QCoro::Task<CashierInvoiceModel> createNewOrder(
+        Json row, std::optional<SessionTotalsDelta> delta = std::nullopt);
+    QCoro::Task<Num> getMaxOrderNumber(qint64 branchId, qint64 sessionId);
+    QCoro::Task<PaginationResultModel<CashierInvoiceModel>> getOrdersPaginated(
+        std::optional<qint64> branchId, std::optional<QDateTime> startDate, qint64 page,
+        QString search, std::optional<QDateTime> endDate,
+        std::optional<qint64> sessionId = std::nullopt);
+    QCoro::Task<QList<CashierInvoiceModel>> getOrdersBySession(qint64 sessionId);
+    QCoro::Task<QList<CashierInvoiceModel>> getNotUploadedBySession(qint64 sessionId);
+    QCoro::Task<QList<CashierInvoiceModel>> getAllNotCreatedOnline();
+    QCoro::Task<> updateOrderItem(CashierInvoiceModel order);
+
+private:
+    QCoro::Task<QList<CashierInvoiceModel>> list(QString sql, Params params = {});
+    std::shared_ptr<Database> db_;
+};

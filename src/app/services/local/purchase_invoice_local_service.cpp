@@ -1,0 +1,78 @@
+#include "app/services/local/purchase_invoice_local_service.h"
+
+#include <stdexcept>
+
+#include "app/services/local/document_service_helpers.h"
+#include "helper/document_code.h"
+#include "helper/logging.h"
+
+namespace {
+
+const QString kTable = QStringLiteral("purchase_invoices");
+
+QList<PurchaseInvoiceModel> toInvoices(const Rows& rows) {
+    return docs::mapRows(rows, &PurchaseInvoiceModel::fromJson);
+}
+
+}  // namespace
+
+QCoro::Task<> PurchaseInvoiceLocalService::addPurchaseInvoice(PurchaseInvoiceModel invoice) {
+    const QString deviceId = registeredDeviceId();
+    invoice.assignItemLocalIds();
+    auto job = [row = invoice.toJson(), deviceId](Tx& tx) {
+        docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::purchaseInvoice, deviceId);
+    };
+    co_await db_->transaction(std::move(job));
+}
+
+QCoro::Task<> PurchaseInvoiceLocalService::updatePurchaseInvoice(PurchaseInvoiceModel invoice) {
+    try {
+        co_await db_->update(kTable, docs::withoutId(invoice.toJson()), Json(invoice.id));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("Failed to update purchase invoice: ") + e.what());
+    }
+    qCInfo(logFor(QStringLiteral("PurchaseInvoiceLocalService"))).noquote()
+        << QStringLiteral("Purchase invoice updated: ") + QString::number(invoice.id);
+}
+
+QCoro::Task<PaginationResultModel<PurchaseInvoiceModel>>
+PurchaseInvoiceLocalService::getInvoicesPaginated(std::optional<qint64> branchId,
+                                                  std::optional<QDateTime> startDate, qint64 page,
+                                                  QString search,
+                                                  std::optional<QDateTime> endDate) {
+    docs::PagedQuery query;
+    query.select = QStringLiteral("*");
+    query.from = kTable;
+    query.orderBy = QStringLiteral("id DESC");
+    query.rule = docs::PageCountRule::atLeastOne;
+    auto& c = query.conditions;
+    const QString text = search.trimmed();
+    if (!text.isEmpty())
+        c.addSearch({QStringLiteral("supplierInvoiceNumber"), QStringLiteral("supplier")}, text);
+    if (branchId && *branchId > 0) {
+        // The branch is stored as compact JSON: its "id" is followed by a comma
+        // or the closing brace, so 1 does not match 12 or 21.
+        const QString id = QString::number(*branchId);
+        c.add(QStringLiteral("(branch LIKE ? OR branch LIKE ?)"),
+              {QStringLiteral("%\"id\":") + id + QStringLiteral(",%"),
+               QStringLiteral("%\"id\":") + id + QStringLiteral("}%")});
+    }
+    c.addDateFrom(QStringLiteral("creationDate"), startDate);
+    c.addDateTo(QStringLiteral("creationDate"), endDate);
+    const docs::PagedRows paged = co_await docs::fetchPage(*db_, std::move(query), page);
+    co_return docs::toPage<PurchaseInvoiceModel>(paged, &PurchaseInvoiceModel::fromJson);
+}
+
+QCoro::Task<QList<PurchaseInvoiceModel>> PurchaseInvoiceLocalService::getAllPurchaseInvoices() {
+    co_return toInvoices(co_await db_->query(QStringLiteral("SELECT * FROM purchase_invoices")));
+}
+
+QCoro::Task<QList<PurchaseInvoiceModel>> PurchaseInvoiceLocalService::getAllNotUploaded() {
+    co_return toInvoices(co_await db_->query(QStringLiteral(
+        "SELECT * FROM purchase_invoices WHERE remoteId IS NULL OR remoteId = 0 ORDER BY id ASC")));
+}
+
+QCoro::Task<qint64> PurchaseInvoiceLocalService::getNotUploadedCount() {
+    co_return docs::firstInt(co_await db_->query(QStringLiteral(
+        "SELECT COUNT(*) as count FROM purchase_invoices WHERE remoteId IS NULL OR remoteId = 0")));
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <memory>
+#include <optional>
+
+#include "app/data/database/database.h"
+#include "app/models/dto/pagination_result_model.h"
+#include "app/models/purchase_invoice_model.h"
+
+// Purchase invoices from suppliers (table purchase_invoices).
+class PurchaseInvoiceLocalService {
+public:
+    explicit PurchaseInvoiceLocalService(std::shared_ptr<Database> db) : db_(std::move(db)) {}
+
+    QCoro::Task<> addPurchaseInvoice(PurchaseInvoiceModel invoice);
+    QCoro::Task<> updatePurchaseInvoice(PurchaseInvoiceModel invoice);
+    QCoro::Task<PaginationResultModel<PurchaseInvoiceModel>> getInvoicesPaginated(
+        std::optional<qint64> branchId, std::optional<QDateTime> startDate, qint64 page,
+        QString search, std::optional<QDateTime> endDate);
+    QCoro::Task<QList<PurchaseInvoiceModel>> getAllPurchaseInvoices();
+    QCoro::Task<QList<PurchaseInvoiceModel>> getAllNotUploaded();
+    QCoro::Task<qint64> getNotUploadedCount();
+
+private:
+    std::shared_ptr<Database> db_;
+};

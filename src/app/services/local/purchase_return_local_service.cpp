@@ -1,0 +1,94 @@
+#include "app/services/local/purchase_return_local_service.h"
+
+#include "app/services/local/document_service_helpers.h"
+#include "helper/clock.h"
+#include "helper/dates.h"
+#include "helper/document_code.h"
+#include "helper/logging.h"
+
+namespace {
+
+const QString kTable = QStringLiteral("purchase_return_invoices");
+
+const QLoggingCategory& log() {
+    return logFor(QStringLiteral("PurchaseReturnLocalService"));
+}
+
+QList<PurchaseReturnInvoicesModel> toReturns(const Rows& rows) {
+    return docs::mapRows(rows, &PurchaseReturnInvoicesModel::fromJson);
+}
+
+}  // namespace
+
+QCoro::Task<> PurchaseReturnLocalService::createReturnInvoice(
+    qint64 branchId, qint64 creatorEmployeeId, qint64 orderRemoteId, QString invoiceNumber,
+    QString returnCode, QList<PurchaseItemDto> items, qint64 sessionId, double totalReturnAmount) {
+    try {
+        const QString deviceId = registeredDeviceId();
+        Json lines = Json::array();
+        for (const auto& item : items) lines.push_back(item.toJson());
+        Json row{{"order_remote_id", orderRemoteId},
+                 {"return_code", returnCode},
+                 {"original_invoice_number", invoiceNumber},
+                 {"created_at", toIsoString(Clock::now())},
+                 {"return_items", dumpJsonText(lines)},
+                 {"total_return_amount", totalReturnAmount},
+                 {"creator_employee_id", creatorEmployeeId},
+                 {"branch_id", branchId},
+                 {"session_id", sessionId}};
+        auto job = [row = std::move(row), deviceId](Tx& tx) {
+            docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::purchaseReturn, deviceId,
+                                 OnConflict::replace);
+        };
+        co_await db_->transaction(std::move(job));
+    } catch (const std::exception& e) {
+        qCWarning(log()).noquote()
+            << QStringLiteral("Error creating purchase return invoice: ") + e.what();
+        throw;
+    }
+}
+
+QCoro::Task<qint64> PurchaseReturnLocalService::getMaxReturnReturnCode(QString invoiceNumber) {
+    const auto returns = co_await getReturnInvoicesForInvoice(invoiceNumber);
+    qint64 largest = 0;
+    for (const auto& r : returns) {
+        const qsizetype dash = r.returnCode.lastIndexOf(QLatin1Char('-'));
+        if (dash < 0) continue;
+        bool ok = false;
+        const qint64 n = r.returnCode.mid(dash + 1).toLongLong(&ok);
+        largest = std::max(largest, ok ? n : 0);
+    }
+    co_return largest + 1;
+}
+
+QCoro::Task<> PurchaseReturnLocalService::updateReturnInvoice(PurchaseReturnInvoicesModel invoice) {
+    co_await db_->update(kTable, docs::withoutId(invoice.toJson()), Json(invoice.id));
+}
+
+QCoro::Task<QList<PurchaseReturnInvoicesModel>>
+PurchaseReturnLocalService::getReturnInvoicesForInvoice(QString invoiceNumber) {
+    try {
+        const Params params{invoiceNumber};
+        co_return toReturns(co_await db_->query(
+            QStringLiteral(
+                "SELECT * FROM purchase_return_invoices WHERE original_invoice_number = ? "
+                "ORDER BY created_at DESC"),
+            params));
+    } catch (const std::exception& e) {
+        qCWarning(log()).noquote() << QStringLiteral("Error getting return invoices for invoice ") +
+                                          invoiceNumber + QStringLiteral(": ") + e.what();
+        co_return {};
+    }
+}
+
+QCoro::Task<QList<PurchaseReturnInvoicesModel>> PurchaseReturnLocalService::getAllNotUploaded() {
+    co_return toReturns(co_await db_->query(
+        QStringLiteral("SELECT * FROM purchase_return_invoices WHERE remote_id IS NULL OR "
+                       "remote_id = 0 ORDER BY id ASC")));
+}
+
+QCoro::Task<qint64> PurchaseReturnLocalService::getNotUploadedCount() {
+    co_return docs::firstInt(co_await db_->query(
+        QStringLiteral("SELECT COUNT(*) as count FROM purchase_return_invoices WHERE "
+                       "remote_id IS NULL OR remote_id = 0")));
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <memory>
+
+#include "app/data/database/database.h"
+#include "app/models/purchase_invoice_model.h"
+
+// Returns of goods to the supplier (table purchase_return_invoices). They
+// belong to the current session but leave its totals alone.
+class PurchaseReturnLocalService {
+public:
+    explicit PurchaseReturnLocalService(std::shared_ptr<Database> db) : db_(std::move(db)) {}
+
+    QCoro::Task<> createReturnInvoice(qint64 branchId, qint64 creatorEmployeeId,
+                                      qint64 orderRemoteId, QString invoiceNumber,
+                                      QString returnCode, QList<PurchaseItemDto> items,
+                                      qint64 sessionId, double totalReturnAmount);
+    // 1 + the largest number after the last "-" of the invoice's return codes.
+    QCoro::Task<qint64> getMaxReturnReturnCode(QString invoiceNumber);
+    QCoro::Task<> updateReturnInvoice(PurchaseReturnInvoicesModel invoice);
+    // Every branch and session; a failure gives an empty list.
+    QCoro::Task<QList<PurchaseReturnInvoicesModel>> getReturnInvoicesForInvoice(
+        QString invoiceNumber);
+    QCoro::Task<QList<PurchaseReturnInvoicesModel>> getAllNotUploaded();
+    QCoro::Task<qint64> getNotUploadedCount();
+
+private:
+    std::shared_ptr<Database> db_;
+};

@@ -1,0 +1,52 @@
+#include "app/services/local/session_totals_delta.h"
+
+#include <stdexcept>
+
+#include "app/data/database/database.h"
+#include "app/models/cashier_invoice_model.h"
+#include "helper/parse.h"
+
+SessionTotalsDelta SessionTotalsDelta::forOrder(const CashierInvoiceModel& order) {
+    SessionTotalsDelta d;
+    d.totalSales = Num(order.getTotal());
+    d.numberOfInvoices = 1;
+    d.totalPaymentCash = order.getCashAmount();
+    d.totalVisaPayment = order.getCardAmount();
+    d.totalDiscounts = Num(order.discountAmount());
+    return d;
+}
+
+SessionTotalsDelta SessionTotalsDelta::forReturn(Num amount) {
+    SessionTotalsDelta d;
+    d.totalReturns = amount;
+    d.numberOfReturnInvoices = 1;
+    return d;
+}
+
+InformationSession SessionTotalsDelta::applyTo(const InformationSession& info) const {
+    InformationSession s = info;
+    s.totalSales += totalSales;
+    s.totalReturns += totalReturns;
+    s.totalDiscounts += totalDiscounts;
+    s.numberOfInvoices += numberOfInvoices;
+    s.numberOfReturnInvoices += numberOfReturnInvoices;
+    s.totalPaymentCash += totalPaymentCash;
+    s.totalVisaPayment += totalVisaPayment;
+    return s;
+}
+
+void applySessionTotals(Tx& tx, qint64 sessionId, const SessionTotalsDelta& delta) {
+    const Rows rows =
+        tx.query(QStringLiteral("SELECT information_session FROM sessions WHERE id = ? LIMIT 1"),
+                 {sessionId});
+    if (rows.empty())
+        throw std::runtime_error("No session found with id " + std::to_string(sessionId));
+    const Json& stored = Parse::member(rows.front(), "information_session");
+    // A session row without totals yet starts from zero.
+    const InformationSession current =
+        stored.is_string() ? InformationSession::fromJsonString(stored.get<QString>())
+                           : InformationSession::defaults();
+    tx.update(QStringLiteral("sessions"),
+              Json{{"information_session", delta.applyTo(current).toJsonString()}},
+              Json(sessionId));
+}

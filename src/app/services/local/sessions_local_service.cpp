@@ -1,0 +1,122 @@
+#include "app/services/local/sessions_local_service.h"
+
+#include "app/data/database/database.h"
+#include "app/services/local/document_service_helpers.h"
+#include "helper/clock.h"
+#include "helper/collections.h"
+#include "helper/dates.h"
+#include "helper/document_code.h"
+
+namespace {
+
+const QString kTable = QStringLiteral("sessions");
+
+QString selectFrom() {
+    return QStringLiteral("SELECT ") + docs::withEmployeeAndBranchSelect() +
+           QStringLiteral(" FROM ") + docs::withEmployeeAndBranchFrom(kTable);
+}
+
+QList<SessionModel> toSessions(const Rows& rows) {
+    QList<SessionModel> out;
+    for (const Json& row : rows) out.append(SessionModel::fromDb(docs::nestEmployeeAndBranch(row)));
+    return out;
+}
+
+}  // namespace
+
+QCoro::Task<QList<SessionModel>> SessionsLocalService::list(QString condition, QString order,
+                                                            Params params) {
+    const Rows rows = co_await db_->query(
+        selectFrom() + QStringLiteral(" WHERE ") + condition + QStringLiteral(" ORDER BY ") + order,
+        std::move(params));
+    co_return toSessions(rows);
+}
+
+QCoro::Task<std::optional<SessionModel>> SessionsLocalService::getCurrentSession(
+    qint64 employeeId) {
+    const Params params{employeeId};
+    co_return firstOrNull(co_await list(QStringLiteral("s.employee_id = ? AND s.end_date IS NULL"),
+                                        QStringLiteral("s.start_date DESC LIMIT 1"), params));
+}
+
+QCoro::Task<std::optional<SessionModel>> SessionsLocalService::getActiveOpenSession() {
+    co_return firstOrNull(co_await list(QStringLiteral("s.end_date IS NULL"),
+                                        QStringLiteral("s.start_date DESC LIMIT 1")));
+}
+
+QCoro::Task<> SessionsLocalService::startNewSession(qint64 branchId, qint64 employeeId,
+                                                    double startBalance) {
+    const QString deviceId = registeredDeviceId();
+    Json row{{"employee_id", employeeId},
+             {"branch_id", branchId},
+             {"start_balance", startBalance},
+             {"start_date", toIsoString(Clock::now())},
+             {"information_session", InformationSession::defaults().toJsonString()}};
+    auto job = [row = std::move(row), deviceId](Tx& tx) {
+        docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::cashierSession, deviceId);
+    };
+    co_await db_->transaction(std::move(job));
+}
+
+QCoro::Task<> SessionsLocalService::deleteOne(qint64 id) {
+    return docs::execute(db_, QStringLiteral("DELETE FROM sessions WHERE id = ?"), {id});
+}
+
+QCoro::Task<PaginationResultModel<SessionModel>> SessionsLocalService::getAllSessionsForEmployee(
+    std::optional<qint64> branchId, qint64 employeeId, std::optional<QDateTime> startDate,
+    qint64 page, QString search, std::optional<QDateTime> endDate) {
+    docs::PagedQuery query;
+    query.select = docs::withEmployeeAndBranchSelect();
+    query.from = docs::withEmployeeAndBranchFrom(kTable);
+    query.orderBy = QStringLiteral("s.start_date DESC");
+    query.rule = docs::PageCountRule::zeroWhenEmpty;
+    auto& c = query.conditions;
+    c.add(QStringLiteral("s.employee_id = ?"), {employeeId});
+    c.add(QStringLiteral("s.end_date IS NOT NULL"));
+    const QString text = search.trimmed();
+    if (!text.isEmpty())
+        c.addSearch({QStringLiteral("s.code"), QStringLiteral("CAST(s.id AS TEXT)"),
+                     QStringLiteral("b.name"), QStringLiteral("e.name")},
+                    text);
+    if (branchId && *branchId > 0) c.add(QStringLiteral("s.branch_id = ?"), {*branchId});
+    c.addDateFrom(QStringLiteral("s.start_date"), startDate);
+    c.addDateTo(QStringLiteral("s.start_date"), endDate);
+    const docs::PagedRows paged = co_await docs::fetchPage(*db_, std::move(query), page);
+    co_return docs::toPage<SessionModel>(paged, [](const Json& row) {
+        return SessionModel::fromDb(docs::nestEmployeeAndBranch(row));
+    });
+}
+
+QCoro::Task<QList<SessionModel>> SessionsLocalService::getAllPendingSync() {
+    return list(QStringLiteral("(s.remote_id IS NULL OR s.is_closed_uploaded IS NULL OR "
+                               "s.is_closed_uploaded = 0)"),
+                QStringLiteral("s.start_date ASC"));
+}
+
+QCoro::Task<QList<SessionModel>> SessionsLocalService::getAllNotCreatedOnline() {
+    return list(QStringLiteral("s.remote_id IS NULL"), QStringLiteral("s.start_date DESC"));
+}
+
+QCoro::Task<QList<SessionModel>> SessionsLocalService::getAllNotClosedOnline() {
+    return list(QStringLiteral("s.remote_id IS NOT NULL AND s.end_date IS NOT NULL AND "
+                               "(s.is_closed_uploaded IS NULL OR s.is_closed_uploaded = 0)"),
+                QStringLiteral("s.start_date DESC"));
+}
+
+QCoro::Task<> SessionsLocalService::setRemoteId(qint64 id, qint64 remoteId) {
+    return docs::setColumns(db_, kTable, Json{{"remote_id", remoteId}}, id);
+}
+
+QCoro::Task<> SessionsLocalService::markClosedUploaded(qint64 id) {
+    return docs::setColumns(db_, kTable, Json{{"is_closed_uploaded", 1}}, id);
+}
+
+QCoro::Task<> SessionsLocalService::closeSession(qint64 id, double endBalance, QDateTime endDate) {
+    return docs::setColumns(
+        db_, kTable, Json{{"end_balance", endBalance}, {"end_date", toIsoString(endDate)}}, id);
+}
+
+QCoro::Task<> SessionsLocalService::addToTotals(qint64 sessionId, SessionTotalsDelta delta) {
+    auto job = [sessionId, delta](Tx& tx) { applySessionTotals(tx, sessionId, delta); };
+    co_await db_->transaction(std::move(job));
+}

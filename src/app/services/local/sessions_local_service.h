@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <memory>
+#include <optional>
+
+#include "app/data/database/database.h"
+#include "app/models/dto/pagination_result_model.h"
+#include "app/models/session_model.h"
+#include "app/services/local/session_totals_delta.h"
+
+// The sales sessions (cash-register shifts). A session is only ever changed by
+// targeted writes, so a copy held across an await cannot undo what was saved
+// meanwhile.
+class SessionsLocalService {
+public:
+    explicit SessionsLocalService(std::shared_ptr<Database> db) : db_(std::move(db)) {}
+
+    // The employee's open session with the latest start.
+    QCoro::Task<std::optional<SessionModel>> getCurrentSession(qint64 employeeId);
+    // The newest open session of any employee.
+    QCoro::Task<std::optional<SessionModel>> getActiveOpenSession();
+    QCoro::Task<> startNewSession(qint64 branchId, qint64 employeeId, double startBalance);
+    QCoro::Task<> deleteOne(qint64 id);
+    // Closed sessions only.
+    QCoro::Task<PaginationResultModel<SessionModel>> getAllSessionsForEmployee(
+        std::optional<qint64> branchId, qint64 employeeId, std::optional<QDateTime> startDate,
+        qint64 page, QString search, std::optional<QDateTime> endDate);
+    QCoro::Task<QList<SessionModel>> getAllPendingSync();
+    QCoro::Task<QList<SessionModel>> getAllNotCreatedOnline();
+    QCoro::Task<QList<SessionModel>> getAllNotClosedOnline();
+
+    QCoro::Task<> setRemoteId(qint64 id, qint64 remoteId);
+    QCoro::Task<> markClosedUploaded(qint64 id);
+    QCoro::Task<> closeSession(qint64 id, double endBalance, QDateTime endDate);
+    QCoro::Task<> addToTotals(qint64 sessionId, SessionTotalsDelta delta);
+
+private:
+    QCoro::Task<QList<SessionModel>> list(QString condition, QString order, Params params = {});
+    std::shared_ptr<Database> db_;
+};

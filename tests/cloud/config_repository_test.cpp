@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLoggingCategory>
+
+#include "repository_fixture.h"
+
+namespace {
+
+class ConfigRepositoryTest : public test::RepositoryTest {};
+
+TEST_F(ConfigRepositoryTest, InitOnAnEmptyDatabaseCreatesBothRows) {
+    auto repo = makeConfig();
+    const Json row = configRow();
+    EXPECT_TRUE(row["device_token"].is_null());
+    EXPECT_TRUE(row["device_id"].is_null());
+    EXPECT_EQ(row["device_status"], "");
+    EXPECT_TRUE(row["last_date_time_updated"].is_string());
+
+    const Rows settings = test::await(db->query(QStringLiteral("SELECT * FROM settings")));
+    ASSERT_EQ(settings.size(), 1u);
+    EXPECT_EQ(settings[0], (Json{{"id", 1},
+                                 {"subdomain", ""},
+                                 {"number_of_branches", 0},
+                                 {"number_of_devices", 0},
+                                 {"type", ""},
+                                 {"currency", ""},
+                                 {"status", ""},
+                                 {"expire_date", nullptr},
+                                 {"product_type", ""},
+                                 {"system_type", ""}}));
+    EXPECT_EQ(repo->remoteInstance(), SettingModel::initialRow());
+    EXPECT_FALSE(repo->isRegistered());
+    EXPECT_FALSE(repo->isPendingApproval());
+    EXPECT_FALSE(repo->isLoggedIn());
+
+    const LocalSettingModel local = localSetting();
+    EXPECT_EQ(local.counterNumberType, CounterNumberType::both);
+    EXPECT_EQ(local.startNumberCount, 1);
+    EXPECT_FALSE(local.isSuperMarketViewActive);
+    EXPECT_TRUE(local.autoUpdateFromApi);
+    EXPECT_TRUE(local.autoUploadToApi);
+    EXPECT_EQ(local.sellingMethod, SellingMethod::retail);
+    EXPECT_EQ(local.priceMode, PriceMode::fixed);
+    EXPECT_FALSE(local.selectedPriceTypeKey);
+    EXPECT_TRUE(local.printers.isEmpty());
+    EXPECT_EQ(local.labelPdfTestSettings.widthMm, 40);
+    EXPECT_EQ(local.labelPdfTestSettings.heightMm, 22);
+    EXPECT_EQ(local.labelPdfTestSettings.marginLeftMm, 2);
+
+    // A second start finds the rows and adds none.
+    makeConfig();
+    EXPECT_EQ(test::await(db->query(QStringLiteral("SELECT * FROM config"))).size(), 1u);
+}
+
+TEST_F(ConfigRepositoryTest, ReadingOrWritingBeforeInitThrows) {
+    ConfigRepository repo(db);
+    EXPECT_THROW(repo.localInstance(), std::logic_error);
+    EXPECT_THROW(repo.remoteInstance(), std::logic_error);
+    EXPECT_THROW(repo.deviceConfig(), std::logic_error);
+    EXPECT_THROW(test::await(repo.update({.subdomain = QStringLiteral("a")})), std::logic_error);
+}
+
+struct RegistrationCase {
+    Json deviceId;
+    Json token;
+    bool registered;
+    bool pending;
+};
+
+class RegistrationStateTest : public test::RepositoryTest,
+                              public ::testing::WithParamInterface<RegistrationCase> {};
+
+TEST_P(RegistrationStateTest, GettersFollowIdAndToken) {
+    makeConfig();
+    sql(QStringLiteral("UPDATE config SET device_id = ?, device_token = ?"),
+        {GetParam().deviceId, GetParam().token});
+    auto repo = makeConfig();
+    EXPECT_EQ(repo->isRegistered(), GetParam().registered);
+    EXPECT_EQ(repo->isPendingApproval(), GetParam().pending);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RegistrationStateTest,
+                         ::testing::Values(RegistrationCase{nullptr, nullptr, false, false},
+                                           RegistrationCase{"", "t", true, false},
+                                           RegistrationCase{"7", "", false, true},
+                                           RegistrationCase{"7", "t", true, false}));
+
+TEST_F(ConfigRepositoryTest, UpdateChangesOnlyTheGivenColumns) {
+    auto repo = makeConfig();
+    test::await(repo->update({.subdomain = QStringLiteral("shop"),
+                              .deviceToken = QStringLiteral("t1"),
+                              .deviceId = QStringLiteral("17")}));
+    // Written behind the repository's back: a later update must not undo it.
+    sql(QStringLiteral("UPDATE config SET device_status = 'rejected'"));
+
+    test::await(repo->update({.userLoggedInId = 5}));
+    const Json row = configRow();
+    EXPECT_EQ(row["subdomain"], "shop");
+    EXPECT_EQ(row["device_status"], "rejected");
+    EXPECT_EQ(row["user_logged_in_id"], 5);
+    EXPECT_EQ(repo->localInstance().subdomain, QStringLiteral("shop"));
+    EXPECT_EQ(repo->localInstance().deviceStatus, QStringLiteral("rejected"));
+    EXPECT_TRUE(repo->isLoggedIn());
+
+    const DeviceConfigSnapshot snapshot = repo->deviceConfig();
+    EXPECT_EQ(snapshot.subdomain, QStringLiteral("shop"));
+    EXPECT_EQ(snapshot.deviceToken, QStringLiteral("t1"));
+    EXPECT_EQ(snapshot.deviceId, QStringLiteral("17"));
+}
+
+TEST_F(ConfigRepositoryTest, OverlappingWritesAllSurvive) {
+    auto repo = makeConfig();
+    test::await(repo->updateSetting({.selectedPriceTypeKey = QStringLiteral("price_1")}));
+
+    // Started together, none awaited before the others are queued.
+    auto a = repo->updateSetting({.autoUpdateFromApi = false});
+    auto b = repo->updateSetting({.autoUploadToApi = false});
+    auto c = repo->update({.subdomain = QStringLiteral("a")});
+    auto d = repo->update({.userLoggedInId = 5});
+    test::await(std::move(a));
+    test::await(std::move(b));
+    test::await(std::move(c));
+    test::await(std::move(d));
+
+    const LocalSettingModel local = localSetting();
+    EXPECT_FALSE(local.autoUpdateFromApi);
+    EXPECT_FALSE(local.autoUploadToApi);
+    EXPECT_EQ(local.selectedPriceTypeKey, QStringLiteral("price_1"));
+    EXPECT_EQ(repo->localInstance().subdomain, QStringLiteral("a"));
+    EXPECT_EQ(repo->localInstance().userLoggedInId, 5);
+
+    // The memory copy is what a fresh read of the file gives.
+    EXPECT_EQ(makeConfig()->localInstance(), repo->localInstance());
+}
+
+TEST_F(ConfigRepositoryTest, AFailedWriteDoesNotBlockTheNextOne) {
+    auto repo = makeConfig();
+    sql(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF subdomain ON config "
+                       "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    EXPECT_THROW(test::await(repo->update({.subdomain = QStringLiteral("x")})), DatabaseError);
+    EXPECT_EQ(repo->localInstance().subdomain, std::nullopt);
+    test::await(repo->update({.activityCode = QStringLiteral("CODE")}));
+    EXPECT_EQ(repo->localInstance().activityCode, QStringLiteral("CODE"));
+}
+
+TEST_F(ConfigRepositoryTest, ResetAndUpdateSettingKeepWhatTheyDoNotName) {
+    auto repo = makeConfig();
+    test::await(repo->update({.subdomain = QStringLiteral("shop"), .userLoggedInId = 3}));
+    test::await(repo->updateSetting(
+        {.startNumberCount = 40, .selectedPriceTypeKey = QStringLiteral("price_2")}));
+    test::await(repo->updateSetting({.priceMode = PriceMode::variable}));
+    EXPECT_EQ(localSetting().selectedPriceTypeKey, QStringLiteral("price_2"));
+    EXPECT_EQ(localSetting().startNumberCount, 40);
+
+    test::await(repo->resetSettings());
+    EXPECT_EQ(localSetting(), LocalSettingModel{});
+    EXPECT_EQ(repo->localInstance().subdomain, QStringLiteral("shop"));
+    EXPECT_EQ(repo->localInstance().userLoggedInId, 3);
+}
+
+TEST_F(ConfigRepositoryTest, ClearMainConnectionWinsOverAGivenAddress) {
+    auto repo = makeConfig();
+    test::await(repo->updateLocalConnection({.enabled = true,
+                                             .localDeviceName = QStringLiteral("till 2"),
+                                             .mainDeviceIp = QStringLiteral("10.0.0.4"),
+                                             .mainDeviceName = QStringLiteral("main")}));
+    test::await(repo->updateLocalConnection(
+        {.clearMainConnection = true, .mainDeviceIp = QStringLiteral("10.0.0.5")}));
+    const LocalConnectionModel connection = *repo->localInstance().localConnection;
+    EXPECT_TRUE(connection.enabled);
+    EXPECT_EQ(connection.localDeviceName, QStringLiteral("till 2"));
+    EXPECT_EQ(connection.mainDeviceIp, QString());
+    EXPECT_EQ(connection.mainDeviceName, QString());
+}
+
+struct ClearCase {
+    const char* name;
+    QCoro::Task<> (ConfigRepository::*clear)();
+    const char* logLine;
+    std::vector<const char*> emptied;
+};
+
+class ClearTest : public test::RepositoryTest, public ::testing::WithParamInterface<ClearCase> {};
+
+TEST_P(ClearTest, EmptiesItsColumnsOnly) {
+    QLoggingCategory::setFilterRules(QStringLiteral("ConfigRepository.debug=true"));
+    auto repo = makeConfig();
+    test::await(repo->update({.subdomain = QStringLiteral("shop"),
+                              .userLoggedInId = 4,
+                              .deviceToken = QStringLiteral("t1"),
+                              .deviceId = QStringLiteral("17"),
+                              .activityCode = QStringLiteral("CODE"),
+                              .deviceStatus = QStringLiteral("connected")}));
+    test::LogCapture capture;
+    test::await((repo.get()->*GetParam().clear)());
+    QLoggingCategory::setFilterRules(QString());
+
+    const Json row = configRow();
+    const std::vector<const char*> all{"subdomain", "device_token", "device_id", "activity_code",
+                                       "user_logged_in_id"};
+    for (const char* column : all) {
+        const bool emptied =
+            std::find_if(GetParam().emptied.begin(), GetParam().emptied.end(), [&](const char* c) {
+                return std::string(c) == column;
+            }) != GetParam().emptied.end();
+        EXPECT_EQ(row[column].is_null(), emptied) << column;
+    }
+    EXPECT_EQ(row["device_status"], "connected");
+    EXPECT_TRUE(capture.captured().contains(QStringLiteral("ConfigRepository: ") +
+                                            QString::fromUtf8(GetParam().logLine)));
+    EXPECT_EQ(makeConfig()->localInstance(), repo->localInstance());
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ClearTest,
+                         ::testing::Values(ClearCase{"connection",
+                                                     &ConfigRepository::clearDeviceConnection,
+                                                     "Device connection cleared ✔",
+                                                     {"subdomain", "device_token", "device_id"}},
+                                           ClearCase{"setup",
+                                                     &ConfigRepository::clearDeviceSetup,
+                                                     "Device setup cleared ✔",
+                                                     {"subdomain", "device_token", "device_id",
+                                                      "activity_code", "user_logged_in_id"}},
+                                           ClearCase{"user",
+                                                     &ConfigRepository::clearLoggedInUser,
+                                                     "Logged in user cleared ✔",
+                                                     {"user_logged_in_id"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConfigRepositoryTest, WithAKeystoreTheTokenNeverReachesTheFile) {
+    auto store = std::make_shared<test::FakeSecretStore>();
+    auto repo = makeConfig(store);
+    EXPECT_TRUE(repo->usesKeystore());
+    test::await(
+        repo->update({.deviceToken = QStringLiteral("t1"), .deviceId = QStringLiteral("1")}));
+    EXPECT_TRUE(configRow()["device_token"].is_null());
+    EXPECT_EQ(store->entries[QStringLiteral("device_token")], QStringLiteral("t1"));
+    EXPECT_TRUE(repo->isRegistered());
+    EXPECT_TRUE(makeConfig(store)->isRegistered());
+
+    test::await(repo->clearDeviceConnection());
+    EXPECT_EQ(store->entries.count(QStringLiteral("device_token")), 0u);
+    EXPECT_FALSE(repo->isRegistered());
+}
+
+TEST_F(ConfigRepositoryTest, AKeystoreTakesOverATokenKeptInTheFile) {
+    makeConfig();
+    sql(QStringLiteral("UPDATE config SET device_token = 't0', device_id = '3'"));
+    auto store = std::make_shared<test::FakeSecretStore>();
+    auto repo = makeConfig(store);
+    EXPECT_TRUE(configRow()["device_token"].is_null());
+    EXPECT_EQ(store->entries[QStringLiteral("device_token")], QStringLiteral("t0"));
+    EXPECT_TRUE(repo->isRegistered());
+
+    // The keystore gone: the device reads as waiting for approval, and the
+    // next stored token goes into the file.
+    store->available = false;
+    auto without = makeConfig(store);
+    EXPECT_FALSE(without->usesKeystore());
+    EXPECT_TRUE(without->isPendingApproval());
+    test::await(without->update({.deviceToken = QStringLiteral("t2")}));
+    EXPECT_EQ(configRow()["device_token"], "t2");
+}
+
+TEST_F(ConfigRepositoryTest, ANewDatabaseIgnoresATokenLeftInTheKeystore) {
+    auto store = std::make_shared<test::FakeSecretStore>();
+    store->entries[QStringLiteral("device_token")] = QStringLiteral("stale");
+    auto repo = makeConfig(store);
+    EXPECT_FALSE(repo->isRegistered());
+    EXPECT_TRUE(store->entries.empty());
+}
+
+TEST_F(ConfigRepositoryTest, WithoutAKeystoreTheFileIsOwnerOnly) {
+    const QString path = db->path();
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    auto repo = makeConfig();
+    EXPECT_FALSE(repo->usesKeystore());
+    test::await(repo->update({.deviceToken = QStringLiteral("t1")}));
+    EXPECT_EQ(configRow()["device_token"], "t1");
+    for (const QString& file :
+         {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        if (!QFile::exists(file)) continue;
+        // Owner, group and other bits; the "user" bits only restate the owner's.
+        EXPECT_EQ(QFile::permissions(file) & QFileDevice::Permissions(0x7077),
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+            << file.toStdString();
+    }
+}
+
+}  // namespace
