@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "app/data/database/schemas.h"
+#include "app/services/local/local_service_helpers.h"
 #include "helper/dates.h"
 #include "helper/document_code.h"
 #include "helper/parse.h"
@@ -23,7 +24,7 @@ Conditions& Conditions::add(const QString& sql, const Params& params) {
 
 Conditions& Conditions::addSearch(const QStringList& columns, const QString& text) {
     QStringList tests;
-    const Json pattern = QStringLiteral("%") + text + QStringLiteral("%");
+    const Json pattern = likeAnywhere(text);
     Params params;
     for (const QString& column : columns) {
         tests << column + QStringLiteral(" LIKE ?");
