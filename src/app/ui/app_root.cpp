@@ -4,16 +4,19 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScroller>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "app/core/utils/cubit.h"
+#include "app/core/utils/layout_notifier.h"
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/toast_layer.h"
 #include "app/router/ui/app_router.h"
 #include "app/router/ui/navigator.h"
 #include "helper/async.h"
+#include "helper/layout_tests.h"
 
 AppRoot::AppRoot(SyncFactory makeSync, QWidget* parent)
     : QWidget(parent), makeSync_(std::move(makeSync)) {
@@ -25,6 +28,11 @@ AppRoot::AppRoot(SyncFactory makeSync, QWidget* parent)
     dialogs_ = new DialogHost(this);
     navigator_->setDialogHost(dialogs_);
     toasts_ = new ToastLayer(this);
+
+    // The layout tests read this window's size from now on.
+    setLayoutWindowSizeSource([self = QPointer<AppRoot>(this)] {
+        return self ? self->window()->size() : QSize();
+    });
 
     qApp->installEventFilter(new TapToUnfocusFilter(this));
     qApp->installEventFilter(new DragScrollFilter(this));
@@ -45,6 +53,7 @@ void AppRoot::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (dialogs_->isVisible()) dialogs_->setGeometry(rect());
     toasts_->setGeometry(rect());
+    LayoutNotifier::instance().windowResized(window()->size());
 }
 
 bool TapToUnfocusFilter::eventFilter(QObject* watched, QEvent* event) {

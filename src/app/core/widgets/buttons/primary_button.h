@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QColor>
+#include <QPushButton>
+#include <functional>
+#include <optional>
+
+#include "app/core/theme/app_colors.h"
+#include "app/core/theme/text_style.h"
+
+class QLabel;
+class SvgLabel;
+class CircularProgress;
+
+struct PrimaryButtonParams {
+    QString text{};
+    QColor textColor = AppColors::white;
+    std::optional<TextStyle> textStyle{};
+    std::optional<QColor> backgroundColor{};
+    std::optional<int> width{};  // none fills the parent's width
+    int height = 48;
+    std::function<void()> onTap{};
+    bool isDisabled = false;
+    bool isLoading = false;
+    QString leadingIcon{};
+    QString trailingIcon{};
+    QColor borderColor = Qt::transparent;
+    QColor leadingIconColor = AppColors::white;
+    QColor trailingIconColor = AppColors::white;
+};
+
+// The program's button. The widget itself stays enabled: a busy button must
+// still answer a tap with the "please wait" warning, so busy and disabled are
+// tracked here rather than through QWidget::setEnabled.
+class PrimaryButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit PrimaryButton(PrimaryButtonParams params, QWidget* parent = nullptr);
+    // A caller's rebuild.
+    void setParams(PrimaryButtonParams params);
+    const PrimaryButtonParams& params() const { return params_; }
+    void setLoading(bool loading);
+    void setDisabledState(bool disabled);
+
+    QLabel* label() const { return label_; }
+    SvgLabel* leadingIconLabel() const { return leading_; }
+    SvgLabel* trailingIconLabel() const { return trailing_; }
+    CircularProgress* spinner() const { return spinner_; }
+    // The tap rule: busy warns, disabled ignores, otherwise onTap.
+    void tap();
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void rebuild();
+    PrimaryButtonParams params_;
+    QLabel* label_ = nullptr;
+    SvgLabel* leading_ = nullptr;
+    SvgLabel* trailing_ = nullptr;
+    CircularProgress* spinner_ = nullptr;
+    QColor spinnerColor_;
+};
+
+struct PrimaryButtonOutlinedParams {
+    QString text{};
+    std::optional<QColor> textColor{};
+    std::optional<TextStyle> textStyle{};
+    std::optional<QColor> backgroundColor{};
+    std::optional<int> width{};
+    std::optional<int> height{};
+    std::function<void()> onTap{};
+    QString leadingIcon{};
+    std::optional<QColor> borderColor{};
+    std::optional<QColor> leadingIconColor{};
+};
+
+// Outlined: transparent fill, the primary colour for border, label and icon.
+class PrimaryButtonOutlined : public PrimaryButton {
+    Q_OBJECT
+public:
+    explicit PrimaryButtonOutlined(PrimaryButtonOutlinedParams params, QWidget* parent = nullptr);
+    static PrimaryButtonParams toPrimary(const PrimaryButtonOutlinedParams& p);
+};
+
+struct SecondaryButtonParams {
+    QString text{};
+    std::optional<int> width{};
+    int height = 48;
+    std::function<void()> onTap{};
+    std::optional<TextStyle> textStyle{};
+    bool isDisabled = false;
+    bool isLoading = false;
+    QString leadingIcon{};
+    std::optional<QColor> textColor{};
+    std::optional<QColor> backgroundColor{};
+    std::optional<QColor> borderColor{};
+    std::optional<QColor> leadingIconColor{};
+};
+
+// Light: primaryLight fill, primary label and icon.
+class SecondaryButton : public PrimaryButton {
+    Q_OBJECT
+public:
+    explicit SecondaryButton(SecondaryButtonParams params, QWidget* parent = nullptr);
+    static PrimaryButtonParams toPrimary(const SecondaryButtonParams& p);
+};
