@@ -24,16 +24,24 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(shape(), Qt::white);
+    }
+    // The scrolling content is clipped to the rounded top too.
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        setMask(QRegion(shape().toFillPolygon().toPolygon()));
+    }
+
+private:
+    QPainterPath shape() const {
         QPainterPath path;
         const QRectF r = rect();
-        path.moveTo(r.left(), r.bottom() + 1);
-        path.lineTo(r.left(), r.top() + 16);
-        path.quadTo(r.topLeft(), QPointF(r.left() + 16, r.top()));
-        path.lineTo(r.right() + 1 - 16, r.top());
-        path.quadTo(QPointF(r.right() + 1, r.top()), QPointF(r.right() + 1, r.top() + 16));
-        path.lineTo(r.right() + 1, r.bottom() + 1);
-        path.closeSubpath();
-        p.fillPath(path, Qt::white);
+        path.addRoundedRect(r.adjusted(0, 0, 0, 16), 16, 16);
+        return path.intersected([&] {
+            QPainterPath box;
+            box.addRect(r);
+            return box;
+        }());
     }
 };
 
@@ -102,7 +110,8 @@ QSize BottomSheetFrame::sizeHint() const {
 }
 
 int BottomSheetFrame::panelHeight() const {
-    const int natural = kHandleGap + kHandleHeight + kHandleGap + content_->sizeHint().height() + kBottomSpace;
+    const int natural = kHandleGap + kHandleHeight + kHandleGap +
+                        content_->sizeHint().expandedTo(content_->minimumSize()).height() + kBottomSpace;
     return std::min(natural, height() - keyboardInset());
 }
 

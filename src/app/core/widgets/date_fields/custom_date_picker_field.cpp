@@ -20,6 +20,7 @@
 CustomDatePickerField::CustomDatePickerField(CustomDatePickerFieldParams params, QWidget* parent)
     : QWidget(parent), params_(std::move(params)), shown_(Clock::now()) {
     setObjectName(QStringLiteral("customDatePickerField"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);

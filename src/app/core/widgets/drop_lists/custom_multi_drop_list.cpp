@@ -22,20 +22,18 @@
 #include "helper/layout_tests.h"
 
 namespace {
-bool isInside(const QObject* o, const QWidget* container) {
-    for (auto* w = qobject_cast<const QWidget*>(o); w; w = w->parentWidget())
-        if (w == container) return true;
-    return false;
-}
+// A dense check-box tile: the whole row ticks, not just the box and label.
+class TileCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
 }  // namespace
 
 void MultiDropField::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit tapped();
-}
-
-void MultiDropField::resizeEvent(QResizeEvent* e) {
-    QFrame::resizeEvent(e);
-    if (isVisible()) laidOut_ = true;
 }
 
 void MultiDropField::paintEvent(QPaintEvent*) {
@@ -49,6 +47,7 @@ void MultiDropField::paintEvent(QPaintEvent*) {
 CustomMultiDropList::CustomMultiDropList(CustomMultiDropListParams params, QWidget* parent)
     : QWidget(parent), params_(std::move(params)), selected_(params_.selectedItems) {
     setObjectName(QStringLiteral("customMultiDropList"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
@@ -178,14 +177,14 @@ void CustomMultiDropList::toggleOverlay() {
         closeOverlay();
         return;
     }
-    if (field_->laidOut()) {
+    if (field_->isVisible()) {
         insertOverlay(field_->width());
         return;
     }
     // Not laid out yet: after the frame, with whatever width is known then.
     QTimer::singleShot(0, this, [this] {
         if (panel_) return;
-        insertOverlay(field_->laidOut() ? field_->width() : kDefaultPanelWidth);
+        insertOverlay(field_->isVisible() ? field_->width() : kDefaultPanelWidth);
     });
 }
 
@@ -226,7 +225,7 @@ void CustomMultiDropList::buildOverlay(int width) {
                 line->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColors::borders)));
                 rows->addWidget(line);
             }
-            auto* box = new QCheckBox(item.label);
+            auto* box = new TileCheckBox(item.label);
             box->setFont(TextStyles::medium14Primary().font);
             box->setContentsMargins(12, 8, 12, 8);
             box->setMinimumHeight(40);
@@ -287,7 +286,12 @@ bool CustomMultiDropList::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         // Outside the panel and the field: close, and let the press through.
-        if (watched->isWidgetType() && !isInside(watched, panel_) && !isInside(watched, field_)) closeOverlay();
+        // Judged by position: a press a child ignores travels up to parents.
+        if (watched->isWidgetType()) {
+            const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            const auto hits = [at](const QWidget* w) { return w->rect().contains(w->mapFromGlobal(at)); };
+            if (!hits(panel_) && !hits(field_)) closeOverlay();
+        }
         break;
     case QEvent::Move:
     case QEvent::Resize:

@@ -25,17 +25,12 @@ class MultiDropField : public QFrame {
     Q_OBJECT
 public:
     using QFrame::QFrame;
-    bool laidOut() const { return laidOut_; }
 signals:
     void tapped();
 
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
     void paintEvent(QPaintEvent*) override;
-
-private:
-    bool laidOut_ = false;
 };
 
 // A closed list of (label, value) records ticked in a floating panel of check

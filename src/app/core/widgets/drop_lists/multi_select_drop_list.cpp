@@ -34,6 +34,7 @@ MultiSelectDropListCore::MultiSelectDropListCore(Params params, Search search, E
       equal_(std::move(equal)),
       changed_(std::move(changed)) {
     setObjectName(QStringLiteral("customMultiSelectDropList"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
