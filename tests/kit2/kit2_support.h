@@ -70,7 +70,15 @@ struct FakeSearch {
 // Types into the field as a user would (each key an edit).
 inline void typeText(QLineEdit* line, const QString& text) {
     line->setFocus();
-    QTest::keyClicks(line, text);
+    bool ascii = true;
+    for (QChar c : text) ascii = ascii && c.unicode() < 128;
+    if (ascii) {
+        QTest::keyClicks(line, text);
+        return;
+    }
+    // QTest types ASCII only; an input method commits other scripts whole.
+    line->insert(text);
+    emit line->textEdited(line->text());
 }
 
 }  // namespace kit2

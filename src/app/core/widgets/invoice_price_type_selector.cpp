@@ -22,11 +22,11 @@ InvoicePriceTypeSelector::InvoicePriceTypeSelector(InvoicePriceTypeSelectorParam
     setObjectName(QStringLiteral("invoicePriceTypeSelector"));
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
-    // Read even when nothing is shown, as the forms expect.
-    detach(loadPriceTypes(this, types ? std::move(types) : ::find<PriceTypeSource>()),
-           QStringLiteral("InvoicePriceTypeSelector"));
+    std::shared_ptr<PriceTypeSource> source = types ? std::move(types) : ::find<PriceTypeSource>();
     if (mode_->priceMode() == PriceMode::fixed) {
         setFixedSize(0, 0);
+        // Read even when nothing is shown, as the forms expect.
+        detach(loadPriceTypes(this, std::move(source)), QStringLiteral("InvoicePriceTypeSelector"));
         return;
     }
     list_ = new CustomMultiSelectDropList<PriceTypeModel>({
@@ -46,6 +46,7 @@ InvoicePriceTypeSelector::InvoicePriceTypeSelector(InvoicePriceTypeSelectorParam
         .itemKey = [](const PriceTypeModel& type) { return QVariant(type.key); },
     });
     col->addWidget(list_);
+    detach(loadPriceTypes(this, std::move(source)), QStringLiteral("InvoicePriceTypeSelector"));
 }
 
 void InvoicePriceTypeSelector::setParams(InvoicePriceTypeSelectorParams params) {
