@@ -7,7 +7,7 @@
 #include "app/models/client_model.h"
 
 class CustomRadioButtons;
-class CustomTextFormField;
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
 class FormValidator;
 class PrimaryButton;
 class QVBoxLayout;

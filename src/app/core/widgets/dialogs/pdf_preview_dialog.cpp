@@ -90,6 +90,8 @@ PdfPreviewDialog::PdfPreviewDialog(PdfPreviewDialogParams params, QWidget* paren
     view_->setObjectName(QStringLiteral("pdfPreviewView"));
     view_->setDocument(document_);
     view_->setPageMode(QPdfView::PageMode::MultiPage);
+    // A document reads the same in either interface language.
+    view_->setLayoutDirection(Qt::LeftToRight);
     view_->setZoomMode(QPdfView::ZoomMode::Custom);
     view_->setStyleSheet(QStringLiteral("QPdfView#pdfPreviewView { border: 1px solid %1; border-radius: 8px;"
                                         " background: white; }")
