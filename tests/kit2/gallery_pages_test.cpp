@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QScrollArea>
 
+#include "app/core/widgets/bottom_sheets/add_customer_bottom_sheets.h"
+#include "app/core/widgets/dialogs/print_paper_dialog.h"
 #include "kit2_support.h"
 #include "kit_gallery/kit_gallery_kit2.h"
 
@@ -26,6 +28,28 @@ TEST_F(GalleryPages, Kit2PagesRender) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+using OpenOverlays = kit::KitTest;
+
+// The overlays as they stand in a window: the sheet, the paper dialog and a
+// pick list's suggestions.
+TEST_F(OpenOverlays, Render) {
+    QDir().mkpath(QStringLiteral("gallery"));
+    resizeWindow({400, 800});
+    AddCustomerBottomSheets::show({});
+    QTest::qWait(300);
+    EXPECT_TRUE(host->grab().save(QStringLiteral("gallery/open_bottom_sheet_400x800.png")));
+    dialogs()->closeTop();
+    resizeWindow({1300, 800});
+    auto paper = SelectInvoicePrintPaperDialog::show();
+    QTest::qWait(300);
+    EXPECT_TRUE(host->grab().save(QStringLiteral("gallery/open_paper_dialog_1300x800.png")));
+    dialogs()->closeTop();
+    test::await(std::move(paper));
 }
 
 }  // namespace
