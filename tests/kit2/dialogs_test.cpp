@@ -13,25 +13,11 @@
 #include "app/service_registry.h"
 #include "helper/clock.h"
 #include "kit2_support.h"
+#include "kit_gallery/kit_gallery_kit2.h"
 #include "platform/app_paths.h"
 #include "platform/pdf_printer.h"
 
 namespace {
-
-QByteArray makePdf(int pages) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(QPageSize::A4));
-    QPainter painter(&writer);
-    for (int i = 0; i < pages; ++i) {
-        if (i > 0) writer.newPage();
-        painter.drawText(100, 100, QStringLiteral("Page %1").arg(i + 1));
-    }
-    painter.end();
-    return bytes;
-}
 
 struct FakePrinter : PdfPrinter {
     QString job;
@@ -140,7 +126,7 @@ protected:
     }
 
     test::TempDir dir;
-    QByteArray pdf = makePdf(3);
+    QByteArray pdf = galleryPdf(3);
     std::shared_ptr<FakePrinter> printer = std::make_shared<FakePrinter>();
     std::shared_ptr<FakeShare> share = std::make_shared<FakeShare>();
     std::shared_ptr<FakePaths> paths = std::make_shared<FakePaths>();

@@ -26,14 +26,7 @@ CustomDatePickerField::CustomDatePickerField(CustomDatePickerFieldParams params,
     col->setSpacing(8);
     label_ = new QLabel(params_.label);
     col->addWidget(label_);
-    box_ = new QFrame;
-    box_->setObjectName(QStringLiteral("datePickerBox"));
-    box_->setFixedHeight(50);
-    box_->setCursor(Qt::PointingHandCursor);
-    box_->setStyleSheet(QStringLiteral("QFrame#datePickerBox { background: white; border: 1.5px solid %1;"
-                                       " border-radius: 8px; }")
-                            .arg(cssColor(AppColors::placeholderText)));
-    box_->installEventFilter(this);
+    box_ = dateBox(50, this);
     auto* row = new QHBoxLayout(box_);
     row->setContentsMargins(12, 0, 12, 0);
     text_ = styledLabel(formatDate(shown_), TextStyles::medium14Primary());

@@ -1,9 +1,12 @@
 #include "app/core/widgets/date_fields/date_picker.h"
 
 #include <QCalendarWidget>
+#include <QFrame>
 #include <QVBoxLayout>
 
+#include "app/core/theme/app_colors.h"
 #include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/kit_style.h"
 #include "helper/app_locale.h"
 
 namespace {
@@ -39,4 +42,15 @@ QCoro::Task<std::optional<QDate>> showCalendarPicker(QDate start, QDate first, Q
     const std::optional<QVariant> result = co_await customDialog(box);
     if (!result || !result->canConvert<QDate>()) co_return std::nullopt;
     co_return result->toDate();
+}
+
+QFrame* dateBox(int height, QObject* clicks) {
+    auto* box = new QFrame;
+    box->setObjectName(QStringLiteral("dateBox"));
+    box->setFixedHeight(height);
+    box->setCursor(Qt::PointingHandCursor);
+    box->setStyleSheet(QStringLiteral("QFrame#dateBox { background: white; border: 1.5px solid %1; border-radius: 8px; }")
+                           .arg(cssColor(AppColors::placeholderText)));
+    box->installEventFilter(clicks);
+    return box;
 }

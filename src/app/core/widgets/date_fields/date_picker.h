@@ -5,6 +5,9 @@
 #include <functional>
 #include <optional>
 
+class QFrame;
+class QObject;
+
 // The calendar picker: (start, first date, last date) -> the picked day, or
 // none when dismissed.
 using DatePicker = std::function<QCoro::Task<std::optional<QDate>>(QDate start, QDate first, QDate last)>;
@@ -20,3 +23,7 @@ QCoro::Task<std::optional<QDate>> showCalendarPicker(QDate start, QDate first, Q
 // 1 January 1900 and 1 January 2100, the picker's default range.
 QDate firstPickableDate();
 QDate lastPickableDate();
+
+// The bordered white box a date sits in; `clicks` filters its events to
+// open the picker.
+QFrame* dateBox(int height, QObject* clicks);

@@ -34,14 +34,7 @@ FilterDateBox::FilterDateBox(const QString& label, std::function<void()> onClear
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
     col->addWidget(styledLabel(label, TextStyles::semiBold16Primary()));
-    box_ = new QFrame;
-    box_->setObjectName(QStringLiteral("filterDateBox"));
-    box_->setFixedHeight(48);
-    box_->setCursor(Qt::PointingHandCursor);
-    box_->setStyleSheet(QStringLiteral("QFrame#filterDateBox { background: white; border: 1.5px solid %1;"
-                                       " border-radius: 8px; }")
-                            .arg(cssColor(AppColors::placeholderText)));
-    box_->installEventFilter(this);
+    box_ = dateBox(48, this);
     auto* row = new QHBoxLayout(box_);
     row->setContentsMargins(12, 0, 12, 0);
     text_ = new QLabel;

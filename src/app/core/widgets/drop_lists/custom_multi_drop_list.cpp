@@ -17,6 +17,7 @@
 #include "app/core/theme/text_styles.h"
 #include "app/core/widgets/drop_lists/flow_layout.h"
 #include "app/core/widgets/drop_lists/overlay_layer.h"
+#include "app/core/widgets/drop_lists/removable_chip.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/svg_icon.h"
 #include "helper/layout_tests.h"
@@ -134,24 +135,7 @@ void CustomMultiDropList::rebuildField() {
         flow_->addWidget(styledLabel(params_.hint, TextStyles::medium14SubText()));
         return;
     }
-    for (const DropItem& item : selected_) {
-        auto* chip = new QFrame;
-        chip->setObjectName(QStringLiteral("multiDropChip"));
-        chip->setStyleSheet(QStringLiteral("QFrame#multiDropChip { background: %1; border-radius: 14px; }")
-                                .arg(cssColor(AppColors::primaryLight)));
-        auto* r = new QHBoxLayout(chip);
-        r->setContentsMargins(10, 4, 6, 4);
-        r->setSpacing(4);
-        r->addWidget(styledLabel(item.label, TextStyles::medium14Primary()));
-        auto* close = new QToolButton;
-        close->setAutoRaise(true);
-        close->setIcon(tintedSvgIcon(QStringLiteral("assets/svg/Close-Dialog.svg"), {14, 14}));
-        close->setIconSize({14, 14});
-        close->setToolTip(t.removeThisItem);
-        connect(close, &QToolButton::clicked, this, [this, item] { remove(item); });
-        r->addWidget(close);
-        flow_->addWidget(chip);
-    }
+    for (const DropItem& item : selected_) flow_->addWidget(new RemovableChip(item.label, [this, item] { remove(item); }));
     if (panel_) QTimer::singleShot(0, panel_, [this] { placePanel(); });
 }
 
@@ -165,7 +149,7 @@ QList<QWidget*> CustomMultiDropList::chipWidgets() const {
 
 QToolButton* CustomMultiDropList::chipCloseButton(int index) const {
     const QList<QWidget*> chips = chipWidgets();
-    return index < chips.size() ? chips[index]->findChild<QToolButton*>() : nullptr;
+    return index < chips.size() ? static_cast<RemovableChip*>(chips[index])->closeButton() : nullptr;
 }
 
 QList<QCheckBox*> CustomMultiDropList::checkBoxes() const {

@@ -17,8 +17,12 @@ QLayoutItem* FlowLayout::takeAt(int index) {
 }
 
 void FlowLayout::clear() {
+    // Later: the tap that asked for this may still be running in an item.
     while (QLayoutItem* item = takeAt(0)) {
-        delete item->widget();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
 }

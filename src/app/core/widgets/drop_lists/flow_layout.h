@@ -20,7 +20,7 @@ public:
     QSize minimumSize() const override;
     QSize sizeHint() const override { return minimumSize(); }
     void setGeometry(const QRect& rect) override;
-    // Deletes every item and its widget.
+    // Removes every item; their widgets are deleted once control returns.
     void clear();
 
 private:

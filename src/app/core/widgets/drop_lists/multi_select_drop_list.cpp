@@ -16,15 +16,12 @@
 #include "app/core/utils/toasts.h"
 #include "app/core/widgets/drop_lists/flow_layout.h"
 #include "app/core/widgets/drop_lists/overlay_layer.h"
+#include "app/core/widgets/drop_lists/removable_chip.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "helper/async.h"
 #include "helper/logging.h"
-
-namespace {
-const char* const kChipLabel = "chipLabel";
-}
 
 MultiSelectDropListCore::MultiSelectDropListCore(Params params, Search search, Equal equal, Changed changed,
                                                  QWidget* parent)
@@ -257,7 +254,7 @@ QList<QWidget*> MultiSelectDropListCore::chipWidgets() const {
 
 QToolButton* MultiSelectDropListCore::chipCloseButton(int index) const {
     const QList<QWidget*> chips = chipWidgets();
-    return index < chips.size() ? chips[index]->findChild<QToolButton*>() : nullptr;
+    return index < chips.size() ? static_cast<RemovableChip*>(chips[index])->closeButton() : nullptr;
 }
 
 void MultiSelectDropListCore::rebuildChips() {
@@ -265,34 +262,14 @@ void MultiSelectDropListCore::rebuildChips() {
     const bool show = !isSingleSelect() && !selection_.isEmpty();
     chips_->setVisible(show);
     if (!show) return;
-    for (const DropEntry& entry : selection_) {
-        auto* chip = new QFrame;
-        chip->setObjectName(QStringLiteral("selectionChip"));
-        chip->setStyleSheet(QStringLiteral("QFrame#selectionChip { background: %1; border-radius: 16px; }")
-                                .arg(cssColor(AppColors::primaryLight)));
-        auto* row = new QHBoxLayout(chip);
-        row->setContentsMargins(12, 6, 8, 6);
-        row->setSpacing(6);
-        auto* text = styledLabel(entry.label, TextStyles::medium14Primary());
-        text->setObjectName(QLatin1String(kChipLabel));
-        row->addWidget(text);
-        auto* close = new QToolButton;
-        close->setAutoRaise(true);
-        close->setIcon(tintedSvgIcon(QStringLiteral("assets/svg/Close-Dialog.svg"), {16, 16}));
-        close->setIconSize({16, 16});
-        close->setToolTip(t.removeThisItem);
-        close->setCursor(Qt::PointingHandCursor);
-        connect(close, &QToolButton::clicked, this, [this, entry] { removeItem(entry); });
-        row->addWidget(close);
-        flow_->addWidget(chip);
-    }
+    for (const DropEntry& entry : selection_)
+        flow_->addWidget(new RemovableChip(entry.label, [this, entry] { removeItem(entry); }));
     chips_->updateGeometry();
 }
 
 void MultiSelectDropListCore::retranslate() {
     line_->setPlaceholderText(params_.hint.value_or(t.main.select));
-    for (QWidget* chip : chipWidgets())
-        if (auto* close = chip->findChild<QToolButton*>()) close->setToolTip(t.removeThisItem);
+    for (QWidget* chip : chipWidgets()) static_cast<RemovableChip*>(chip)->closeButton()->setToolTip(t.removeThisItem);
 }
 
 void MultiSelectDropListCore::changeEvent(QEvent* e) {
