@@ -4,10 +4,10 @@
 #include <QWidget>
 #include <functional>
 
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/models/client_model.h"
 
 class CustomRadioButtons;
-#include "app/core/widgets/text_fields/custom_text_form_field.h"
 class FormValidator;
 class PrimaryButton;
 class QVBoxLayout;

@@ -10,22 +10,17 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
 #include "app/core/widgets/date_fields/date_picker.h"
+#include "app/core/widgets/field_column.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/svg_icon.h"
 #include "helper/async.h"
 #include "helper/clock.h"
 #include "helper/dates.h"
-#include "helper/layout_tests.h"
 
 CustomDatePickerField::CustomDatePickerField(CustomDatePickerFieldParams params, QWidget* parent)
     : QWidget(parent), params_(std::move(params)), shown_(Clock::now()) {
     setObjectName(QStringLiteral("customDatePickerField"));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
-    label_ = new QLabel(params_.label);
-    col->addWidget(label_);
+    QVBoxLayout* col = fieldColumn(this, params_.label, &label_);
     box_ = dateBox(50, this);
     auto* row = new QHBoxLayout(box_);
     row->setContentsMargins(12, 0, 12, 0);
@@ -33,12 +28,6 @@ CustomDatePickerField::CustomDatePickerField(CustomDatePickerFieldParams params,
     row->addWidget(text_, 1);
     row->addWidget(new SvgLabel(QStringLiteral("assets/svg/calender_icon.svg"), {20, 20}, AppColors::primary));
     col->addWidget(box_);
-    onLayoutAnswerChanged(this, [this] { restyle(); });
-    restyle();
-}
-
-void CustomDatePickerField::restyle() {
-    styleLabel(label_, isMobileView() ? TextStyles::medium14Primary() : TextStyles::semiBold16Primary());
 }
 
 void CustomDatePickerField::setParams(CustomDatePickerFieldParams params) {

@@ -40,7 +40,6 @@ protected:
 private:
     static QCoro::Task<> pick(QPointer<CustomDatePickerField> self, QDate start, QDate last);
     void setShown(const QDateTime& date);
-    void restyle();
 
     CustomDatePickerFieldParams params_;
     QDateTime shown_;

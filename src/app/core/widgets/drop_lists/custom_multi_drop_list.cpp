@@ -18,6 +18,7 @@
 #include "app/core/widgets/drop_lists/flow_layout.h"
 #include "app/core/widgets/drop_lists/overlay_layer.h"
 #include "app/core/widgets/drop_lists/removable_chip.h"
+#include "app/core/widgets/field_column.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/svg_icon.h"
 #include "helper/layout_tests.h"
@@ -48,12 +49,7 @@ void MultiDropField::paintEvent(QPaintEvent*) {
 CustomMultiDropList::CustomMultiDropList(CustomMultiDropListParams params, QWidget* parent)
     : QWidget(parent), params_(std::move(params)), selected_(params_.selectedItems) {
     setObjectName(QStringLiteral("customMultiDropList"));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(8);
-    label_ = new QLabel(params_.label);
-    col->addWidget(label_);
+    QVBoxLayout* col = fieldColumn(this, params_.label, &label_);
     field_ = new MultiDropField;
     field_->setObjectName(QStringLiteral("multiDropField"));
     field_->setMinimumHeight(48);
@@ -67,11 +63,6 @@ CustomMultiDropList::CustomMultiDropList(CustomMultiDropListParams params, QWidg
     row->addWidget(new SvgLabel(QStringLiteral("assets/svg/arrow-down.svg"), {20, 20}, AppColors::placeholderText));
     col->addWidget(field_);
     connect(field_, &MultiDropField::tapped, this, &CustomMultiDropList::toggleOverlay);
-    const auto restyle = [this] {
-        styleLabel(label_, isMobileView() ? TextStyles::medium14Primary() : TextStyles::semiBold16Primary());
-    };
-    onLayoutAnswerChanged(this, restyle);
-    restyle();
     rebuildField();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QListWidget>
 #include <QPointer>
 #include <QTimer>
 #include <QVariant>
@@ -16,7 +17,6 @@ class FieldOutline;
 class FlowLayout;
 class QLabel;
 class QLineEdit;
-#include <QListWidget>
 class QToolButton;
 
 // One item as the pick list sees it: its label, its identity (invalid when
