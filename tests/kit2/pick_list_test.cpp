@@ -1,4 +1,6 @@
 #include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QToolButton>
 
 #include "app/core/widgets/drop_lists/multi_select_drop_list.h"
@@ -178,4 +180,34 @@ TEST_F(PickList, EmptyOrFailedSearchShowsTheNotFoundRow) {
     EXPECT_EQ(suggest(list, "zzz"), QStringList{QStringLiteral("لم يتم العثور على عناصر")});
 }
 
+}  // namespace
+
+namespace {
+class PickListMouse : public kit2::Kit2Test {};
+
+TEST_F(PickListMouse, AClickOnASuggestionPicksItAndAClickBesideClosesTheBox) {
+    FakeSearch search;
+    search.items = {A, B, C};
+    std::vector<std::vector<Item>> calls;
+    auto* page = new QWidget;
+    auto* col = new QVBoxLayout(page);
+    auto* list = new CustomMultiSelectDropList<Item>({.label = "Items",
+                                                      .itemLabel = [](const Item& i) { return i.name; },
+                                                      .onChanged = [&](const std::vector<Item>& s) { calls.push_back(s); },
+                                                      .onSearch = search.fn()});
+    auto* beside = new QPushButton("Beside");
+    col->addWidget(beside);
+    col->addWidget(list);
+    put(page);
+    kit2::typeText(list->lineEdit(), "Be");
+    ASSERT_TRUE(test::waitUntil([&] { return list->suggestionsBox() && list->suggestionsBox()->isVisible(); }));
+    QListWidget* box = list->suggestionsBox();
+    tap(box->viewport(), box->visualItemRect(box->item(0)).center());
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0], std::vector<Item>{B});
+    kit2::typeText(list->lineEdit(), "a");
+    ASSERT_TRUE(test::waitUntil([&] { return box->isVisible(); }));
+    tap(beside);
+    EXPECT_FALSE(box->isVisible());
+}
 }  // namespace

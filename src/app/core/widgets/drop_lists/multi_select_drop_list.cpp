@@ -1,6 +1,8 @@
 #include "app/core/widgets/drop_lists/multi_select_drop_list.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -68,7 +70,10 @@ MultiSelectDropListCore::MultiSelectDropListCore(Params params, Search search, E
     retranslate();
 }
 
-MultiSelectDropListCore::~MultiSelectDropListCore() { delete box_; }
+MultiSelectDropListCore::~MultiSelectDropListCore() {
+    qApp->removeEventFilter(this);
+    delete box_;
+}
 
 bool MultiSelectDropListCore::sameIdentity(const DropEntry& a, const DropEntry& b) const {
     if (a.key.isValid() || b.key.isValid()) return a.key.isValid() && b.key.isValid() && a.key == b.key;
@@ -179,6 +184,8 @@ void MultiSelectDropListCore::showSuggestions(QList<DropEntry> entries) {
     placeBox();
     box_->show();
     box_->raise();
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
 }
 
 void MultiSelectDropListCore::placeBox() {
@@ -192,6 +199,7 @@ void MultiSelectDropListCore::placeBox() {
 }
 
 void MultiSelectDropListCore::hideBox() {
+    qApp->removeEventFilter(this);
     if (box_) box_->hide();
 }
 
@@ -283,6 +291,13 @@ void MultiSelectDropListCore::hideEvent(QHideEvent* e) {
 }
 
 bool MultiSelectDropListCore::eventFilter(QObject* watched, QEvent* event) {
+    // A press beside the box and the field closes the box; a press on the
+    // box must not, even when it moves the focus.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && box_ && box_->isVisible()) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        const auto hits = [at](const QWidget* w) { return w->rect().contains(w->mapFromGlobal(at)); };
+        if (!hits(box_) && !hits(outline_)) hideBox();
+    }
     if (watched != line_) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::FocusIn:
@@ -290,7 +305,7 @@ bool MultiSelectDropListCore::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::FocusOut:
         outline_->setState(FieldOutline::State::idle);
-        hideBox();
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) hideBox();
         break;
     case QEvent::MouseButtonPress:
         if (!box_ || !box_->isVisible()) debounce_.start();
