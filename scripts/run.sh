@@ -3,11 +3,17 @@
 #   scripts/run.sh --fake-cloud   also starts the fake cloud on 127.0.0.1 and
 #                                 runs the program against it with trial
 #                                 settings and data kept in the build tree.
+#   scripts/run.sh --gallery      starts the kit gallery instead.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${BUILD_DIR:-$root/build}"
 "$root/scripts/setup.sh"
+if [ "${1:-}" = "--gallery" ]; then
+  shift
+  "$root/scripts/build.sh" --target kit-gallery
+  exec "$build_dir/tests/kit-gallery" "$@"
+fi
 
 if [ "${1:-}" != "--fake-cloud" ]; then
   "$root/scripts/build.sh" --target tovan-cashier

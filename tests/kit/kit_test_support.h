@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -22,15 +23,25 @@ struct Toast {
 // Each test gets a fresh window (the layout size source) in English, with
 // toasts recorded instead of shown.
 class KitTest : public ::testing::Test {
+public:
+    static void settle() {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
 protected:
     void SetUp() override {
         static const bool themed = applyApplicationTheme();
         (void)themed;
         test::await(LocaleSettings::setLocale(AppLocale::en));
-        setToastSink([this](ToastKind k, const QString& s) { toasts.push_back({k, s}); });
         host = std::make_unique<KitHost>();
         host->resize(1920, 1080);
         host->show();
+        // After the window: its toast layer installs a sink of its own.
+        recordToasts();
+    }
+    void recordToasts() {
+        setToastSink([this](ToastKind k, const QString& s) { toasts.push_back({k, s}); });
     }
     void TearDown() override {
         setToastSink(nullptr);
@@ -49,23 +60,32 @@ protected:
         host->resize(size);
         settle();
     }
-    static void settle() {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-    }
     static void tap(QWidget* w, QPoint at = {}) {
         QTest::mouseClick(w, Qt::LeftButton, {}, at.isNull() ? w->rect().center() : at);
         settle();
     }
-    // The colour drawn at a point of the widget.
-    static QColor pixel(QWidget* w, QPoint at) { return w->grab().toImage().pixelColor(at); }
-    static QRgb rgb(QWidget* w, QPoint at) { return pixel(w, at).rgb(); }
+    // The colour on screen at a point of the widget (the window is grabbed,
+    // so what shows through transparent parts counts).
+    QColor pixel(QWidget* w, QPoint at) const {
+        return host->grab().toImage().pixelColor(w->mapTo(host.get(), at));
+    }
+    QRgb rgb(QWidget* w, QPoint at) const { return pixel(w, at).rgb(); }
     static QRgb rgb(quint32 argb) { return QColor::fromRgba(argb).rgb(); }
     DialogHost* dialogs() const { return host->dialogs(); }
 
     std::unique_ptr<KitHost> host;
     std::vector<Toast> toasts;
 };
+
+// Types the text key by key, as a keyboard of any language would.
+inline void typeText(QWidget* w, const QString& text) {
+    for (QChar ch : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(w, &release);
+    }
+}
 
 // The text colour a label's style rule gives it.
 inline QColor labelColor(const QLabel* label) {

@@ -63,6 +63,17 @@ QWidget* rowOf(std::initializer_list<QWidget*> items) {
     return w;
 }
 
+// A dialog's content shown in place, in a frame like the dialog layer's.
+QWidget* dialogFrame(QWidget* content) {
+    auto* frame = new QFrame;
+    frame->setObjectName(QStringLiteral("galleryDialogFrame"));
+    frame->setStyleSheet(QStringLiteral("QFrame#galleryDialogFrame { background: white; border-radius: 16px; }"));
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->addWidget(content);
+    return frame;
+}
+
 QWidget* scaffoldPage() {
     return scrollPage([](QVBoxLayout* col) {
         col->addWidget(caption(QStringLiteral("CustomScaffold with desktop and mobile bodies")));
@@ -235,11 +246,6 @@ QWidget* choicesPage() {
 QWidget* confirmPage() {
     return scrollPage([](QVBoxLayout* col) {
         col->addWidget(caption(QStringLiteral("ConfirmDialog (the element; the button opens it)")));
-        auto* frame = new QFrame;
-        frame->setObjectName(QStringLiteral("galleryDialogFrame"));
-        frame->setStyleSheet(QStringLiteral("QFrame#galleryDialogFrame { background: white; border-radius: 16px; }"));
-        auto* fl = new QVBoxLayout(frame);
-        fl->setContentsMargins(24, 24, 24, 24);
         auto* dialog = new ConfirmDialog({.color = AppColors::danger,
                                           .iconPath = QStringLiteral("assets/svg/delete_icon.svg"),
                                           .title = t.main.delete_,
@@ -247,8 +253,7 @@ QWidget* confirmPage() {
                                           .onConfirm = [] {},
                                           .secondaryColor = AppColors::white});
         dialog->setFixedWidth(ConfirmDialog::dialogWidth());
-        fl->addWidget(dialog);
-        col->addWidget(frame, 0, Qt::AlignHCenter);
+        col->addWidget(dialogFrame(dialog), 0, Qt::AlignHCenter);
         auto* open = new PrimaryButton({.text = t.main.confirm, .width = 200});
         open->setParams({.text = t.main.confirm, .width = 200, .onTap = [open] {
                              ConfirmDialog::show(open, {.color = AppColors::primary,
@@ -264,17 +269,11 @@ QWidget* confirmPage() {
 QWidget* keypadPage() {
     return scrollPage([](QVBoxLayout* col) {
         col->addWidget(caption(QStringLiteral("KeyboardNumber (the element)")));
-        auto* frame = new QFrame;
-        frame->setObjectName(QStringLiteral("galleryDialogFrame"));
-        frame->setStyleSheet(QStringLiteral("QFrame#galleryDialogFrame { background: white; border-radius: 16px; }"));
-        auto* fl = new QVBoxLayout(frame);
-        fl->setContentsMargins(24, 24, 24, 24);
         auto* keypad = new KeyboardNumber([](Num) {});
         keypad->onKeyTap(QStringLiteral("1"));
         keypad->onKeyTap(QStringLiteral("."));
         keypad->onKeyTap(QStringLiteral("5"));
-        fl->addWidget(keypad);
-        col->addWidget(frame, 0, Qt::AlignHCenter);
+        col->addWidget(dialogFrame(keypad), 0, Qt::AlignHCenter);
         col->addWidget(caption(QStringLiteral("UpdateCounter: 3, and 2.5")));
         col->addWidget(rowOf({new UpdateCounter({.initialValue = Num(3), .maxValue = 5, .minValue = 0}),
                               new UpdateCounter({.initialValue = Num(2.5), .maxValue = 10, .minValue = 1})}));

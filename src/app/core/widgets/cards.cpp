@@ -18,15 +18,7 @@
 
 // ---- ProductCardWidget ----
 
-QString ProductCardWidget::quantityText(const QVariant& quantity) {
-    switch (quantity.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float: return realText(quantity.toDouble());
-    case QMetaType::Int:
-    case QMetaType::LongLong: return intText(quantity.toLongLong());
-    default: return quantity.toString();
-    }
-}
+QString ProductCardWidget::quantityText(const QVariant& quantity) { return valueText(quantity); }
 
 ProductCardWidget::ProductCardWidget(ProductCardWidgetParams params, QWidget* parent)
     : QWidget(parent), params_(std::move(params)) {

@@ -31,6 +31,7 @@ CustomDropList::CustomDropList(CustomDropListParams params, QWidget* parent)
     if (params_.label) {
         label_ = new QLabel(*params_.label);
         label_->setObjectName(QStringLiteral("dropListLabel"));
+        alignToStart(label_);
         col->addWidget(label_);
     }
     outline_ = new FieldOutline;
@@ -98,8 +99,8 @@ void CustomDropList::restyle() {
     const QColor text = params_.accentColor.value_or(entry.color);
     const QColor hint = params_.accentColor.value_or(TextStyles::medium14SubText().color);
     combo_->setFont(entry.font);
-    combo_->setStyleSheet(QStringLiteral("QComboBox { border: none; background: transparent; padding: 0 32px 0 12px;"
-                                         " color: %1; }"
+    // No colour rule: the palette carries the text and the hint colours.
+    combo_->setStyleSheet(QStringLiteral("QComboBox { border: none; background: transparent; padding: 0 32px 0 12px; }"
                                          "QComboBox::drop-down { border: none; width: 0px; }"
                                          "QComboBox::down-arrow { image: none; }"
                                          "QComboBox QAbstractItemView { border-radius: 4px; color: %1; }")
@@ -157,6 +158,7 @@ CustomRadioButtons::CustomRadioButtons(CustomRadioButtonsParams params, QWidget*
         buttons_.append(radio);
         auto* text = styledLabel(params_.options[i], TextStyles::medium16Primary());
         text->setWordWrap(true);
+        alignToStart(text);
         auto* well = new CustomInkWell([this, i] { pick(i); }, text);
         cellRow->addWidget(radio);
         cellRow->addWidget(well, 1);
@@ -210,6 +212,7 @@ QColor SwitchButton::thumbColor() const { return isChecked() ? AppColors::white 
 void SwitchButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) p.setOpacity(0.5);
     p.setPen(Qt::NoPen);
     p.setBrush(trackColor());
     const QRectF track(0, 4, width(), height() - 8);

@@ -7,25 +7,20 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "helper/async.h"
+#include "helper/links.h"
 
 namespace {
-SupportChatOpener& opener() {
-    static SupportChatOpener o;
-    return o;
-}
-
 QColor withAlpha(QColor c, double alpha) {
     c.setAlphaF(alpha);
     return c;
 }
 }  // namespace
 
-void setSupportChatOpener(SupportChatOpener o) { opener() = std::move(o); }
-
 ErrorSupportActions::ErrorSupportActions(QString errorMessage, QString screen, std::function<void()> onRetry,
                                          QWidget* parent)
     : QWidget(parent), errorMessage_(std::move(errorMessage)), screen_(std::move(screen)) {
     setObjectName(QStringLiteral("errorSupportActions"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
@@ -42,7 +37,7 @@ ErrorSupportActions::ErrorSupportActions(QString errorMessage, QString screen, s
     support.backgroundColor = withAlpha(green, 0.08);
     support.borderColor = withAlpha(green, 0.35);
     support.onTap = [this] {
-        if (opener()) detach(opener()(errorMessage_, screen_), QStringLiteral("ErrorSupportActions"));
+        detach(SupportWhatsApp::open(errorMessage_, screen_), QStringLiteral("ErrorSupportActions"));
     };
     support_ = new SecondaryButton(support);
     col->addWidget(retry_);
@@ -56,10 +51,6 @@ void ErrorSupportActions::changeEvent(QEvent* e) {
 }
 
 void ErrorSupportActions::retranslate() {
-    auto r = retry_->params();
-    r.text = t.main.tryAgain;
-    retry_->setParams(r);
-    auto s = support_->params();
-    s.text = t.main.sendProblemToSupport;
-    support_->setParams(s);
+    retry_->setLabelText(t.main.tryAgain);
+    support_->setLabelText(t.main.sendProblemToSupport);
 }

@@ -1,16 +1,10 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QWidget>
 #include <functional>
 
 class PrimaryButton;
 class SecondaryButton;
-
-// How the support button opens the support chat with its problem report.
-// The program installs the support-chat service here at start-up.
-using SupportChatOpener = std::function<QCoro::Task<>(QString errorMessage, QString screen)>;
-void setSupportChatOpener(SupportChatOpener opener);
 
 // Under an error: try again, or send the problem to support.
 class ErrorSupportActions : public QWidget {

@@ -149,6 +149,7 @@ void iconThenText(QWidget* owner, const QString& icon, QSize iconSize, const QSt
     row->addWidget(new SvgLabel(icon, iconSize, AppColors::secondaryDark));
     auto* label = styledLabel(text, style);
     label->setAlignment(align | Qt::AlignVCenter);
+    if (align == Qt::AlignLeading) alignToStart(label);
     row->addWidget(label, 1);
 }
 }  // namespace
@@ -172,6 +173,7 @@ MobileInvoiceActionButtons::MobileInvoiceActionButtons(MobileInvoiceActionButton
     : QFrame(parent) {
     setObjectName(QStringLiteral("mobileInvoiceActionButtons"));
     setStyleSheet(QStringLiteral("QFrame#mobileInvoiceActionButtons { background: white; }"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(8, 8, 8, 8);
     col->setSpacing(0);

@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "app/core/utils/layout_notifier.h"
+#include "helper/text_forms.h"
 
 QString cssColor(const QColor& c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
@@ -25,4 +26,41 @@ void onLayoutAnswerChanged(QWidget* owner, std::function<void()> restyle) {
                      std::move(restyle));
 }
 
-bool isLanguageChange(int eventType) { return eventType == QEvent::LanguageChange; }
+namespace {
+class StartAligner : public QObject {
+public:
+    using QObject::QObject;
+    static void apply(QLabel* label) {
+        const Qt::Alignment side = label->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        label->setAlignment(side | Qt::AlignAbsolute | (label->alignment() & Qt::AlignVertical_Mask));
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutDirectionChange) apply(static_cast<QLabel*>(watched));
+        return false;
+    }
+};
+}  // namespace
+
+void alignToStart(QLabel* label) {
+    StartAligner::apply(label);
+    label->installEventFilter(new StartAligner(label));
+}
+
+bool isNumberValue(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return true;
+    default: return false;
+    }
+}
+
+QString valueText(const QVariant& value) {
+    const int type = value.typeId();
+    if (type == QMetaType::Double || type == QMetaType::Float) return realText(value.toDouble());
+    if (isNumberValue(value)) return intText(value.toLongLong());
+    return value.toString();
+}

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 #include "app/core/theme/text_style.h"
@@ -18,5 +19,12 @@ QLabel* styledLabel(const QString& text, const TextStyle& style, QWidget* parent
 // Re-runs `restyle` whenever the window's layout answer changes, for as long
 // as `owner` lives.
 void onLayoutAnswerChanged(QWidget* owner, std::function<void()> restyle);
-// A language change reaches `owner`; used by elements that are not top-level.
-bool isLanguageChange(int eventType);
+// Keeps a caption at the start of its line by the layout direction, whatever
+// the script of its text (a Latin caption on an Arabic screen stays right).
+void alignToStart(QLabel* label);
+
+// The text form of a value a caller passes as "any value": "5" for an
+// integer, "5.0" or "2.5" for a real, the value's own text otherwise.
+QString valueText(const QVariant& value);
+// True when the value is a number (integer or real), not a text.
+bool isNumberValue(const QVariant& value);

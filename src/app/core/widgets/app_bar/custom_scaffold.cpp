@@ -118,7 +118,8 @@ void CustomScaffold::relayout() {
     current_->show();
     if (params_.floatingButton) {
         params_.floatingButton->setVisible(mobile_);
-        const QSize s = params_.floatingButton->sizeHint();
+        QWidget* fab = params_.floatingButton;
+        const QSize s = fab->sizeHint().expandedTo(fab->minimumSize()).boundedTo(fab->maximumSize());
         const int x = layoutDirection() == Qt::RightToLeft ? 16 : width() - s.width() - 16;
         params_.floatingButton->setGeometry(x, height() - s.height() - 16, s.width(), s.height());
         params_.floatingButton->raise();

@@ -48,6 +48,11 @@ void PrimaryButton::setLoading(bool loading) {
     rebuild();
 }
 
+void PrimaryButton::setLabelText(const QString& text) {
+    params_.text = text;
+    label_->setText(text);
+}
+
 void PrimaryButton::setDisabledState(bool disabled) {
     params_.isDisabled = disabled;
     rebuild();

@@ -40,6 +40,8 @@ public:
     void setParams(PrimaryButtonParams params);
     const PrimaryButtonParams& params() const { return params_; }
     void setLoading(bool loading);
+    // A new label, as a language change gives one.
+    void setLabelText(const QString& text);
     void setDisabledState(bool disabled);
 
     QLabel* label() const { return label_; }

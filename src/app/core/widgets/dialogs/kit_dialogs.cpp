@@ -99,12 +99,8 @@ void ConfirmDialog::changeEvent(QEvent* e) {
 }
 
 void ConfirmDialog::retranslate() {
-    auto c = confirm_->params();
-    c.text = params_.confirmText.value_or(t.main.confirm);
-    confirm_->setParams(c);
-    auto k = cancel_->params();
-    k.text = params_.cancelText.value_or(t.main.close);
-    cancel_->setParams(k);
+    confirm_->setLabelText(params_.confirmText.value_or(t.main.confirm));
+    cancel_->setLabelText(params_.cancelText.value_or(t.main.close));
 }
 
 int ConfirmDialog::dialogWidth() {

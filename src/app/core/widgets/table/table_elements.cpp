@@ -149,29 +149,9 @@ void BuildActionsCell::changeEvent(QEvent* e) {
 
 // ---- RowTable ----
 
-QString RowTable::leadingText(const QVariant& leading) {
-    switch (leading.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float: return realText(leading.toDouble());
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong: return intText(leading.toLongLong());
-    default: return leading.toString();
-    }
-}
+QString RowTable::leadingText(const QVariant& leading) { return valueText(leading); }
 
-bool RowTable::leadingIsZero(const QVariant& leading) {
-    switch (leading.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong: return leading.toDouble() == 0;
-    default: return false;
-    }
-}
+bool RowTable::leadingIsZero(const QVariant& leading) { return isNumberValue(leading) && leading.toDouble() == 0; }
 
 RowTable::RowTable(RowTableParams params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {
     setObjectName(QStringLiteral("rowTable"));

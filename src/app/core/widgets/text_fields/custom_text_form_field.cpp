@@ -63,6 +63,7 @@ CustomTextFormField::CustomTextFormField(CustomTextFormFieldParams params, QWidg
         label_ = new QLabel(*params_.label);
         label_->setObjectName(QStringLiteral("fieldLabel"));
         label_->setContentsMargins(8, 0, 0, 8);
+        alignToStart(label_);
         col->addWidget(label_);
     }
     outline_ = new FieldOutline;
