@@ -1,0 +1,336 @@
+#include "app/core/widgets/drop_lists/multi_select_drop_list.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/theme/text_styles.h"
+#include "app/core/utils/toasts.h"
+#include "app/core/widgets/drop_lists/flow_layout.h"
+#include "app/core/widgets/drop_lists/overlay_layer.h"
+#include "app/core/widgets/drop_lists/removable_chip.h"
+#include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/svg_icon.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "helper/async.h"
+#include "helper/logging.h"
+
+MultiSelectDropListCore::MultiSelectDropListCore(Params params, Search search, Equal equal, Changed changed,
+                                                 QWidget* parent)
+    : QWidget(parent),
+      params_(std::move(params)),
+      search_(std::move(search)),
+      equal_(std::move(equal)),
+      changed_(std::move(changed)) {
+    setObjectName(QStringLiteral("customMultiSelectDropList"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    label_ = styledLabel(params_.label, TextStyles::semiBold16Primary());
+    col->addWidget(label_);
+
+    outline_ = new FieldOutline;
+    outline_->setFixedHeight(48);
+    outline_->setIdleSide(BorderSide{AppColors::placeholderText, 1.5});
+    auto* row = new QHBoxLayout(outline_);
+    row->setContentsMargins(12, 2, 12, 2);
+    line_ = new QLineEdit;
+    line_->setObjectName(QStringLiteral("multiSelectField"));
+    line_->setFrame(false);
+    line_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    line_->setFont(TextStyles::medium14MainText().font);
+    line_->installEventFilter(this);
+    row->addWidget(line_, 1);
+    auto* arrow = new SvgLabel(QStringLiteral("assets/svg/arrow-down.svg"), {20, 20}, AppColors::placeholderText);
+    row->addWidget(arrow);
+    col->addWidget(outline_);
+
+    chips_ = new QWidget;
+    chips_->setObjectName(QStringLiteral("multiSelectChips"));
+    flow_ = new FlowLayout(chips_, 8);
+    chips_->hide();
+    col->addWidget(chips_);
+
+    debounce_.setSingleShot(true);
+    debounce_.setInterval(kDebounceMs);
+    connect(&debounce_, &QTimer::timeout, this, &MultiSelectDropListCore::startSearch);
+    // Typed text only searches; the selection changes on a pick alone.
+    connect(line_, &QLineEdit::textEdited, this, [this] { debounce_.start(); });
+    retranslate();
+}
+
+MultiSelectDropListCore::~MultiSelectDropListCore() {
+    qApp->removeEventFilter(this);
+    delete box_;
+}
+
+bool MultiSelectDropListCore::sameIdentity(const DropEntry& a, const DropEntry& b) const {
+    if (a.key.isValid() || b.key.isValid()) return a.key.isValid() && b.key.isValid() && a.key == b.key;
+    return equal_ && equal_(a.item, b.item);
+}
+
+bool MultiSelectDropListCore::contains(const DropEntry& entry) const {
+    for (const DropEntry& s : selection_)
+        if (sameIdentity(s, entry)) return true;
+    return false;
+}
+
+bool MultiSelectDropListCore::listsEqualByKey(const std::optional<QList<DropEntry>>& a,
+                                              const std::optional<QList<DropEntry>>& b) const {
+    if (!a || !b || a->size() != b->size()) return false;
+    const auto has = [this](const QList<DropEntry>& list, const DropEntry& e) {
+        for (const DropEntry& x : list)
+            if (sameIdentity(x, e)) return true;
+        return false;
+    };
+    const auto distinct = [&](const QList<DropEntry>& list) {
+        QList<DropEntry> out;
+        for (const DropEntry& e : list)
+            if (!has(out, e)) out.append(e);
+        return out;
+    };
+    const QList<DropEntry> sa = distinct(*a);
+    const QList<DropEntry> sb = distinct(*b);
+    if (sa.size() != sb.size()) return false;
+    for (const DropEntry& e : sb)
+        if (!has(sa, e)) return false;
+    return true;
+}
+
+void MultiSelectDropListCore::setInitialSelection(std::optional<QList<DropEntry>> items) {
+    if (!started_) {
+        started_ = true;
+        lastInitial_ = items;
+        if (items) selection_ = *items;
+        syncControllerText();
+        rebuildChips();
+        return;
+    }
+    const bool same = listsEqualByKey(lastInitial_, items);
+    lastInitial_ = items;
+    if (same || !items) return;
+    // After the current frame, and only while this element lives.
+    QTimer::singleShot(0, this, [this, list = *items] {
+        selection_ = list;
+        syncControllerText();
+        rebuildChips();
+    });
+}
+
+void MultiSelectDropListCore::startSearch() {
+    ++searchesStarted_;
+    detach(runSearch(this, search_, line_->text(), ++generation_), QStringLiteral("CustomMultiSelectDropList"));
+}
+
+QCoro::Task<> MultiSelectDropListCore::runSearch(QPointer<MultiSelectDropListCore> self, Search search, QString q,
+                                                 int generation) {
+    QList<DropEntry> result;
+    try {
+        result = co_await search(q);
+    } catch (const std::exception& e) {
+        qCWarning(logFor(QStringLiteral("CustomMultiSelectDropList"))) << "search failed:" << e.what();
+    } catch (...) {
+        qCWarning(logFor(QStringLiteral("CustomMultiSelectDropList"))) << "search failed";
+    }
+    // A newer search owns the box.
+    if (!self || generation != self->generation_) co_return;
+    if (!self->isSingleSelect()) {
+        QList<DropEntry> open;
+        for (const DropEntry& e : result)
+            if (!self->contains(e)) open.append(e);
+        result = open;
+    }
+    self->showSuggestions(std::move(result));
+}
+
+QStringList MultiSelectDropListCore::suggestionLabels() const {
+    QStringList out;
+    if (!box_ || !box_->isVisible()) return out;
+    for (int i = 0; i < box_->count(); ++i) out.append(box_->item(i)->text());
+    return out;
+}
+
+void MultiSelectDropListCore::showSuggestions(QList<DropEntry> entries) {
+    suggestions_ = std::move(entries);
+    if (!box_) {
+        box_ = new QListWidget(overlayLayerFor(this));
+        box_->setObjectName(QStringLiteral("multiSelectSuggestions"));
+        box_->setFocusPolicy(Qt::NoFocus);
+        box_->setFont(TextStyles::medium14MainText().font);
+        box_->setStyleSheet(QStringLiteral("QListWidget { background: white; border: 1px solid %1;"
+                                           " border-radius: 8px; } QListWidget::item { padding: 8px; }")
+                                .arg(cssColor(AppColors::placeholderText)));
+        connect(box_, &QListWidget::itemClicked, this,
+                [this](QListWidgetItem* item) { pickSuggestion(box_->row(item)); });
+    }
+    box_->clear();
+    for (const DropEntry& e : suggestions_) box_->addItem(e.label);
+    if (suggestions_.isEmpty()) {
+        auto* none = new QListWidgetItem(t.main.noItemsFound);
+        none->setFlags(Qt::NoItemFlags);
+        box_->addItem(none);
+    }
+    placeBox();
+    box_->show();
+    box_->raise();
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+void MultiSelectDropListCore::placeBox() {
+    if (!box_) return;
+    QWidget* layer = box_->parentWidget();
+    const QPoint at = outline_->mapTo(layer, QPoint(0, outline_->height() + 4));
+    int rows = 0;
+    for (int i = 0; i < box_->count(); ++i) rows += box_->sizeHintForRow(i);
+    const int height = std::min(kMaxBoxHeight, rows + 2 * box_->frameWidth() + 4);
+    box_->setGeometry(at.x(), at.y(), outline_->width(), height);
+}
+
+void MultiSelectDropListCore::hideBox() {
+    qApp->removeEventFilter(this);
+    if (box_) box_->hide();
+}
+
+void MultiSelectDropListCore::pickSuggestion(int row) {
+    if (row < 0 || row >= suggestions_.size()) return;
+    const DropEntry entry = suggestions_[row];
+    hideBox();
+    pick(entry);
+}
+
+void MultiSelectDropListCore::pick(const DropEntry& entry) {
+    const auto max = params_.maxSelection;
+    if (!max || *max == 1 || selection_.size() < *max) {
+        addItem(entry);
+        return;
+    }
+    setWarningMassage(t.maxSelectionReached(*max));
+    line_->clear();
+}
+
+void MultiSelectDropListCore::addItem(const DropEntry& entry) {
+    if (contains(entry)) return;
+    if (isSingleSelect()) selection_.clear();
+    selection_.append(entry);
+    rebuildChips();
+    notify();
+    if (isSingleSelect())
+        line_->setText(entry.label);
+    else
+        line_->clear();
+}
+
+void MultiSelectDropListCore::removeItem(const DropEntry& entry) {
+    QList<DropEntry> kept;
+    for (const DropEntry& s : selection_)
+        if (!sameIdentity(s, entry)) kept.append(s);
+    selection_ = kept;
+    rebuildChips();
+    notify();
+}
+
+void MultiSelectDropListCore::notify() {
+    if (changed_) changed_(selection_);
+}
+
+void MultiSelectDropListCore::syncControllerText() {
+    if (!isSingleSelect()) return;
+    if (selection_.isEmpty())
+        line_->clear();
+    else
+        line_->setText(selection_.first().label);
+}
+
+QList<QWidget*> MultiSelectDropListCore::chipWidgets() const {
+    QList<QWidget*> out;
+    for (int i = 0; i < flow_->count(); ++i)
+        if (QWidget* w = flow_->itemAt(i)->widget()) out.append(w);
+    return out;
+}
+
+QToolButton* MultiSelectDropListCore::chipCloseButton(int index) const {
+    const QList<QWidget*> chips = chipWidgets();
+    return index < chips.size() ? static_cast<RemovableChip*>(chips[index])->closeButton() : nullptr;
+}
+
+void MultiSelectDropListCore::rebuildChips() {
+    flow_->clear();
+    const bool show = !isSingleSelect() && !selection_.isEmpty();
+    chips_->setVisible(show);
+    if (!show) return;
+    for (const DropEntry& entry : selection_)
+        flow_->addWidget(new RemovableChip(entry.label, [this, entry] { removeItem(entry); }));
+    chips_->updateGeometry();
+}
+
+void MultiSelectDropListCore::retranslate() {
+    line_->setPlaceholderText(params_.hint.value_or(t.main.select));
+    for (QWidget* chip : chipWidgets()) static_cast<RemovableChip*>(chip)->closeButton()->setToolTip(t.removeThisItem);
+}
+
+void MultiSelectDropListCore::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(e);
+}
+
+void MultiSelectDropListCore::hideEvent(QHideEvent* e) {
+    hideBox();
+    QWidget::hideEvent(e);
+}
+
+bool MultiSelectDropListCore::eventFilter(QObject* watched, QEvent* event) {
+    // A press beside the box and the field closes the box; a press on the
+    // box must not, even when it moves the focus.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && box_ && box_->isVisible()) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        const auto hits = [at](const QWidget* w) { return w->rect().contains(w->mapFromGlobal(at)); };
+        if (!hits(box_) && !hits(outline_)) hideBox();
+    }
+    if (watched != line_) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        outline_->setState(FieldOutline::State::focused);
+        break;
+    case QEvent::FocusOut:
+        outline_->setState(FieldOutline::State::idle);
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) hideBox();
+        break;
+    case QEvent::MouseButtonPress:
+        if (!box_ || !box_->isVisible()) debounce_.start();
+        break;
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool open = box_ && box_->isVisible();
+        if (key->key() == Qt::Key_Escape && open) {
+            hideBox();
+            return true;
+        }
+        if (open && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
+            const int step = key->key() == Qt::Key_Down ? 1 : -1;
+            const int row = std::clamp(box_->currentRow() + step, 0, std::max(0, int(suggestions_.size()) - 1));
+            box_->setCurrentRow(row);
+            return true;
+        }
+        if (open && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && box_->currentRow() >= 0) {
+            pickSuggestion(box_->currentRow());
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,105 @@
+#include "platform/ui/system_pdf_printer.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QFileDialog>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStandardPaths>
+#include <stdexcept>
+
+#include "app/core/utils/file_names.h"
+
+#ifdef Q_OS_WIN
+#include <QBuffer>
+#include <QPainter>
+#include <QPdfDocument>
+#else
+#include <QCoroFuture>
+#include <QtConcurrent>
+#include <cups/cups.h>
+#endif
+
+namespace {
+
+#ifndef Q_OS_WIN
+// One PDF job on the named queue; the queue's filters print the document as
+// it stands.
+void sendToCups(const QByteArray& queue, const QByteArray& title, const QByteArray& pdf, int copies) {
+    cups_option_t* options = nullptr;
+    int count = cupsAddOption("copies", QByteArray::number(copies).constData(), 0, &options);
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), count, options);
+    cupsFreeOptions(count, options);
+    if (job == 0) throw std::runtime_error(std::string("print job refused: ") + cupsLastErrorString());
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.constData(), job, title.constData(), CUPS_FORMAT_PDF, 1) !=
+        HTTP_STATUS_CONTINUE)
+        throw std::runtime_error(std::string("print job not started: ") + cupsLastErrorString());
+    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), static_cast<size_t>(pdf.size())) !=
+        HTTP_STATUS_CONTINUE) {
+        cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData());
+        throw std::runtime_error(std::string("print data not sent: ") + cupsLastErrorString());
+    }
+    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData()) != IPP_STATUS_OK)
+        throw std::runtime_error(std::string("print job failed: ") + cupsLastErrorString());
+}
+#endif
+
+}  // namespace
+
+QCoro::Task<> SystemPdfPrinter::print(const QString& jobName, const QByteArray& pdf) {
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    printer->setDocName(jobName);
+    QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), QApplication::activeWindow());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (result != QDialog::Accepted) co_return;
+
+    if (!printer->outputFileName().isEmpty()) {
+        writeFileAtomically(printer->outputFileName(), pdf);
+        co_return;
+    }
+#ifdef Q_OS_WIN
+    QBuffer buffer;
+    buffer.setData(pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready) throw std::runtime_error("unreadable PDF");
+    QPainter painter;
+    if (!painter.begin(printer.get())) throw std::runtime_error("printer not ready");
+    for (int page = 0; page < document.pageCount(); ++page) {
+        if (page > 0) printer->newPage();
+        const QRect area = painter.viewport();
+        const QSizeF points = document.pagePointSize(page);
+        const QSize size = points.scaled(area.size(), Qt::KeepAspectRatio).toSize();
+        painter.drawImage(QRect(area.topLeft(), size), document.render(page, size));
+    }
+    painter.end();
+#else
+    const QByteArray queue = printer->printerName().toUtf8();
+    const QByteArray title = sanitizeFileName(jobName).toUtf8();
+    const int copies = std::max(1, printer->copyCount());
+    QFuture<void> sent = QtConcurrent::run(sendToCups, queue, title, pdf, copies);
+    co_await sent;
+    sent.waitForFinished();  // rethrows a failure of the job
+#endif
+}
+
+QCoro::Task<> SaveCopyShareService::shareFile(const QString& fileName, const QByteArray& bytes) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
+    dialog->setDefaultSuffix(QStringLiteral("pdf"));
+    dialog->setDirectory(folder);
+    dialog->selectFile(fileName);
+    dialog->open();
+    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    if (result != QDialog::Accepted || !dialog) co_return;
+    const QStringList chosen = dialog->selectedFiles();
+    if (chosen.isEmpty()) co_return;
+    writeFileAtomically(chosen.first(), bytes);
+}

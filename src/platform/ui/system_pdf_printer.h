@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/pdf_printer.h"
+
+// The system print dialog. On Linux the PDF bytes themselves go to the chosen
+// CUPS queue as a PDF job (or to the file of "print to file"); on Windows the
+// pages are rendered through QPrinter.
+class SystemPdfPrinter : public PdfPrinter {
+public:
+    QCoro::Task<> print(const QString& jobName, const QByteArray& pdf) override;
+};
+
+// "Save a copy as…": the platform has no share sheet here, so the user picks
+// where the copy goes (Documents proposed).
+class SaveCopyShareService : public ShareService {
+public:
+    QCoro::Task<> shareFile(const QString& fileName, const QByteArray& bytes) override;
+};

@@ -1,0 +1,55 @@
+#include <QDir>
+#include <QScrollArea>
+
+#include "app/core/widgets/bottom_sheets/add_customer_bottom_sheets.h"
+#include "app/core/widgets/dialogs/print_paper_dialog.h"
+#include "kit2_support.h"
+#include "kit_gallery/kit_gallery_kit2.h"
+
+namespace {
+using GalleryPages = kit::KitTest;
+
+// Renders the pages of this half of the kit in both languages and sizes,
+// as the kit gallery's own test does for its pages.
+TEST_F(GalleryPages, Kit2PagesRender) {
+    QDir().mkpath(QStringLiteral("gallery"));
+    for (AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        test::await(LocaleSettings::setLocale(locale));
+        const QString lang = locale == AppLocale::ar ? QStringLiteral("ar") : QStringLiteral("en");
+        for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+            resizeWindow(size);
+            for (const KitGallery::Page& page : kit2GalleryPages()) {
+                auto* scroll = qobject_cast<QScrollArea*>(put(page.build()));
+                ASSERT_TRUE(scroll);
+                QTest::qWait(page.name == QLatin1String("print_dialogs") ? 600 : 50);
+                const QString name =
+                    QStringLiteral("%1_%2_%3x%4").arg(page.name, lang).arg(size.width()).arg(size.height());
+                EXPECT_TRUE(scroll->widget()->grab().save(QDir(QStringLiteral("gallery")).absoluteFilePath(name + ".png")));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+using OpenOverlays = kit::KitTest;
+
+// The overlays as they stand in a window: the sheet, the paper dialog and a
+// pick list's suggestions.
+TEST_F(OpenOverlays, Render) {
+    QDir().mkpath(QStringLiteral("gallery"));
+    resizeWindow({400, 800});
+    AddCustomerBottomSheets::show({});
+    QTest::qWait(300);
+    EXPECT_TRUE(host->grab().save(QStringLiteral("gallery/open_bottom_sheet_400x800.png")));
+    dialogs()->closeTop();
+    resizeWindow({1300, 800});
+    auto paper = SelectInvoicePrintPaperDialog::show();
+    QTest::qWait(300);
+    EXPECT_TRUE(host->grab().save(QStringLiteral("gallery/open_paper_dialog_1300x800.png")));
+    dialogs()->closeTop();
+    test::await(std::move(paper));
+}
+
+}  // namespace
