@@ -128,6 +128,9 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     });
     // The cloud client reads the subdomain and the token through this view.
     r.registerSingleton<DeviceConfigSource>([&r] { return r.get<ConfigRepository>(); });
+    // The invoice price-type selector reads these two views.
+    r.registerSingleton<PriceModeSource>([&r] { return r.get<ConfigRepository>(); });
+    r.registerSingleton<PriceTypeSource>([&r] { return r.get<PriceTypeLocalService>(); });
     r.registerSingleton<DataSupportRepository>([&r] {  // 38
         return std::make_shared<DataSupportRepository>(r.get<DataSupportApiService>(),
                                                        r.get<Database>());

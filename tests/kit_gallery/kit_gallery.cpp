@@ -26,17 +26,16 @@
 #include "app/core/widgets/table/table_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "helper/async.h"
+#include "kit_gallery/kit_gallery_kit2.h"
 
-namespace {
-
-QLabel* caption(const QString& text) {
+QLabel* galleryCaption(const QString& text) {
     auto* l = styledLabel(text, TextStyles::semiBold14SecondaryDark());
     l->setObjectName(QStringLiteral("galleryCaption"));
     return l;
 }
 
 // A scrollable page whose column the builder fills.
-QWidget* scrollPage(const std::function<void(QVBoxLayout*)>& fill) {
+QWidget* galleryScrollPage(const std::function<void(QVBoxLayout*)>& fill) {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("galleryContent"));
     auto* col = new QVBoxLayout(content);
@@ -52,6 +51,12 @@ QWidget* scrollPage(const std::function<void(QVBoxLayout*)>& fill) {
     scroll->setStyleSheet(QStringLiteral("QScrollArea#galleryPage, QWidget#galleryContent { background: #E9ECEF; }"));
     return scroll;
 }
+
+namespace {
+
+QLabel* caption(const QString& text) { return galleryCaption(text); }
+QWidget* scrollPage(const std::function<void(QVBoxLayout*)>& fill) { return galleryScrollPage(fill); }
+
 
 QWidget* rowOf(std::initializer_list<QWidget*> items) {
     auto* w = new QWidget;
@@ -322,11 +327,12 @@ QWidget* errorPage() {
 }  // namespace
 
 QList<KitGallery::Page> KitGallery::pages() {
-    return {{QStringLiteral("scaffold"), scaffoldPage},  {QStringLiteral("buttons"), buttonsPage},
+    QList<Page> all{{QStringLiteral("scaffold"), scaffoldPage},  {QStringLiteral("buttons"), buttonsPage},
             {QStringLiteral("fields"), fieldsPage},      {QStringLiteral("tables"), tablesPage},
             {QStringLiteral("headers"), headersPage},    {QStringLiteral("choices"), choicesPage},
             {QStringLiteral("confirm"), confirmPage},    {QStringLiteral("keypad"), keypadPage},
             {QStringLiteral("cards"), cardsPage},        {QStringLiteral("errors"), errorPage}};
+    return all + kit2GalleryPages();
 }
 
 KitGallery::KitGallery(QWidget* parent) : KitHost(parent) {

@@ -33,3 +33,11 @@ private:
     QTabBar* tabs_;
     QStackedWidget* stack_;
 };
+
+class QLabel;
+class QVBoxLayout;
+
+// Shared by every gallery page: a caption naming the element shown below it,
+// and a scrollable page whose column the builder fills.
+QLabel* galleryCaption(const QString& text);
+QWidget* galleryScrollPage(const std::function<void(QVBoxLayout*)>& fill);

@@ -27,28 +27,8 @@
 
 namespace {
 
-QLabel* caption(const QString& text) {
-    auto* l = styledLabel(text, TextStyles::semiBold14SecondaryDark());
-    l->setObjectName(QStringLiteral("galleryCaption"));
-    return l;
-}
-
-QWidget* scrollPage(const std::function<void(QVBoxLayout*)>& fill) {
-    auto* content = new QWidget;
-    content->setObjectName(QStringLiteral("galleryContent"));
-    auto* col = new QVBoxLayout(content);
-    col->setContentsMargins(16, 16, 16, 16);
-    col->setSpacing(12);
-    fill(col);
-    col->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("galleryPage"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea#galleryPage, QWidget#galleryContent { background: #E9ECEF; }"));
-    return scroll;
-}
+QLabel* caption(const QString& text) { return galleryCaption(text); }
+QWidget* scrollPage(const std::function<void(QVBoxLayout*)>& fill) { return galleryScrollPage(fill); }
 
 // A white card around an element, as it would sit on a screen.
 QWidget* card(QWidget* inner, std::optional<int> width = std::nullopt) {

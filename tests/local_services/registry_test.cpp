@@ -57,6 +57,9 @@ TEST(LocalServiceRegistry, EveryServiceIsALazySingleton) {
 
     // A built service reads the program's database.
     EXPECT_TRUE(test::await(find<PriceTypeLocalService>()->getAll()).isEmpty());
+    // The price-type selector reads the same service through its view.
+    EXPECT_EQ(std::dynamic_pointer_cast<PriceTypeLocalService>(find<PriceTypeSource>()),
+              find<PriceTypeLocalService>());
     getIt().reset();
     setAppInfo(std::nullopt);
 }

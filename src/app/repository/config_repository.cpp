@@ -263,3 +263,5 @@ LocalSettingModel localSetting() {
 SettingModel remoteSetting() {
     return config()->remoteInstance();
 }
+
+PriceMode ConfigRepository::priceMode() const { return localInstance().localeSettings.value().priceMode; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/repository/price_mode_source.h"
 #include <QCoroTask>
 #include <QFuture>
 #include <QString>
@@ -26,7 +27,7 @@ class SecretStore;
 // The device token lives in the platform keystore when one answers at init;
 // the column then stays NULL. Without a keystore it stays in the column and
 // the database file is owner-only.
-class ConfigRepository : public DeviceConfigSource {
+class ConfigRepository : public DeviceConfigSource, public PriceModeSource {
 public:
     static constexpr const char* kTokenKey = "device_token";
     static constexpr std::chrono::milliseconds kKeystoreWait{3000};
@@ -43,6 +44,8 @@ public:
     // Both throw before init.
     const ConfigModel& localInstance() const;
     const SettingModel& remoteInstance() const;
+    // The local settings' price mode; throws before init or without settings.
+    PriceMode priceMode() const override;
 
     // Fields not given keep their value: update cannot empty a field.
     QCoro::Task<> update(ConfigModel::Changes changes);

@@ -6,16 +6,17 @@
 #include <optional>
 
 #include "app/models/price_type_model.h"
+#include "app/services/local/price_type_source.h"
 
 class Database;
 
-class PriceTypeLocalService {
+class PriceTypeLocalService : public PriceTypeSource {
 public:
     explicit PriceTypeLocalService(std::shared_ptr<Database> database);
 
     // One of the types marked default, or none.
     QCoro::Task<std::optional<PriceTypeModel>> getDefault();
-    QCoro::Task<QList<PriceTypeModel>> getAll();
+    QCoro::Task<QList<PriceTypeModel>> getAll() override;
 
 private:
     std::shared_ptr<Database> db_;
