@@ -4,13 +4,17 @@
 
 #include "helper/logging.h"
 
-void logMainError(const QString& source, std::exception_ptr error) {
-    QString what = QStringLiteral("unknown error");
+QString exceptionText(std::exception_ptr error) {
     try {
         if (error) std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        what = QString::fromUtf8(e.what());
+        return QString::fromUtf8(e.what());
     } catch (...) {
     }
-    qCCritical(logFor(QStringLiteral("Main Error"))).noquote() << source << ":" << what;
+    return QStringLiteral("unknown error");
+}
+
+void logMainError(const QString& source, std::exception_ptr error) {
+    qCCritical(logFor(QStringLiteral("Main Error"))).noquote()
+        << source << ":" << exceptionText(error);
 }

@@ -5,6 +5,10 @@
 #include <exception>
 #include <utility>
 
+// The text of a caught exception: what() for a std::exception, else
+// "unknown error".
+QString exceptionText(std::exception_ptr error);
+
 // Logs an exception that escaped a detached task under "Main Error".
 void logMainError(const QString& source, std::exception_ptr error);
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/data/database/app_database.h"
 #include "app/data/database/database.h"
 #include "app/service_registry.h"
 #include "helper/logging.h"
@@ -240,14 +241,8 @@ QCoro::Task<ConfigModel> ConfigRepository::readConfig() {
 }
 
 void ConfigRepository::restrictFileAccess() const {
-    // Without a keystore the token is in this file; it also holds customer data.
-    const QString path = db_->path();
-    for (const QString& file :
-         {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
-        if (QFile::exists(file)) {
-            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        }
-    }
+    // Without a keystore the token is in this file.
+    AppDatabase::restrictFilesToOwner(db_->path());
 }
 
 std::shared_ptr<ConfigRepository> config() {

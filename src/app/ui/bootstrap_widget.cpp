@@ -51,16 +51,6 @@ QWidget* makeLoadingPage() {
     return page;
 }
 
-QString textOf(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 }  // namespace
 
 BootstrapWidget::BootstrapWidget(QList<BootstrapStep> steps, std::function<QWidget*()> buildRoot,
@@ -101,7 +91,7 @@ QCoro::Task<> BootstrapWidget::runSteps() {
         if (failure) break;
     }
     if (failure) {
-        const QString text = textOf(failure);
+        const QString text = exceptionText(failure);
         qCCritical(logFor(QStringLiteral("Bootstrap Error"))).noquote() << text;
         showError(text);
         emit finished(false);

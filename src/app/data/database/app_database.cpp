@@ -40,8 +40,20 @@ void restrictToOwner(const QString& path) {
     if (!file.exists() && !file.open(QIODevice::WriteOnly, kOwnerFile))
         throw std::runtime_error(file.errorString().toStdString());
     file.close();
-    QFile::setPermissions(path, kOwnerFile);
+    AppDatabase::restrictFilesToOwner(path);
 }
+
+}  // namespace
+
+void AppDatabase::restrictFilesToOwner(const QString& path) {
+    for (const QString& file :
+         {path, path + QStringLiteral("-journal"), path + QStringLiteral("-wal"),
+          path + QStringLiteral("-shm")}) {
+        if (QFile::exists(file)) QFile::setPermissions(file, kOwnerFile);
+    }
+}
+
+namespace {
 
 std::shared_ptr<Database>& cachedHandle() {
     static std::shared_ptr<Database> handle;

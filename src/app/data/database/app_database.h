@@ -30,6 +30,11 @@ public:
     // exportBackupFile over a given handle and its file.
     static QCoro::Task<BackupFile> exportBackupFile(std::shared_ptr<Database> db, QString livePath);
 
+    // Makes the database file and its journal companions that exist readable
+    // by their owner only: they hold customer data and, where no keystore
+    // runs, the device token.
+    static void restrictFilesToOwner(const QString& path);
+
 private:
     static QString _databaseDirectory();
 

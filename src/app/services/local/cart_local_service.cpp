@@ -3,7 +3,6 @@
 #include <QCoroFuture>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
@@ -11,6 +10,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/core/utils/file_names.h"
 #include "app/data/database/app_database.h"
 #include "helper/logging.h"
 #include "helper/model_error.h"
@@ -120,12 +120,7 @@ QCoro::Task<> CartLocalService::saveCarts(QList<CashierCartModel> carts) {
     const QByteArray bytes = QByteArray::fromStdString(dumpJson(list));
     // Written to a temporary file and renamed over the old one, so a crash
     // mid-write leaves the previous carts rather than a cut file.
-    auto job = [path, bytes] {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw std::runtime_error(
-                QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()).toStdString());
-    };
+    auto job = [path, bytes] { writeFileAtomically(path, bytes); };
     co_await onFileQueue(std::move(job));
     qCInfo(logFor(QStringLiteral("CartLocalService.saveCarts"))).noquote()
         << QStringLiteral("Carts saved: %1").arg(carts.size());

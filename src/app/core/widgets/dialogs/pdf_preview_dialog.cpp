@@ -40,15 +40,7 @@ std::shared_ptr<T> layer() {
 }
 
 void reportFailure(const char* what, std::exception_ptr error) {
-    QString reason;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        reason = QString::fromUtf8(e.what());
-    } catch (...) {
-        reason = QStringLiteral("unknown error");
-    }
-    qCWarning(logFor(kSource)).noquote() << what << "failed:" << reason;
+    qCWarning(logFor(kSource)).noquote() << what << "failed:" << exceptionText(error);
     setErrorMassage(t.main.somethingErrorTryAgain);
 }
 
