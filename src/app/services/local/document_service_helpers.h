@@ -12,6 +12,7 @@
 #include "app/data/database/database.h"
 #include "app/models/dto/pagination_result_model.h"
 #include "app/models/product_variable_model.h"
+#include "app/services/local/local_service_helpers.h"
 #include "helper/json.h"
 
 // What the document data services share: the save of a new row with its
@@ -76,13 +77,11 @@ PaginationResultModel<T> toPage(const PagedRows& paged, Map&& map) {
     return result;
 }
 
-// Each row through `read` (a model's fromJson or fromDb).
+// Each row through `read` (a model's fromJson or fromDb), the record type
+// taken from the reader.
 template <typename T>
 QList<T> mapRows(const Rows& rows, T (*read)(const Json&)) {
-    QList<T> out;
-    out.reserve(qsizetype(rows.size()));
-    for (const Json& row : rows) out.append(read(row));
-    return out;
+    return readRows<T>(rows, read);
 }
 
 // A page of `table` whose search is used as given and always applied, over
