@@ -54,8 +54,6 @@ QWidget* galleryScrollPage(const std::function<void(QVBoxLayout*)>& fill) {
 
 namespace {
 
-QLabel* caption(const QString& text) { return galleryCaption(text); }
-QWidget* scrollPage(const std::function<void(QVBoxLayout*)>& fill) { return galleryScrollPage(fill); }
 
 
 QWidget* rowOf(std::initializer_list<QWidget*> items) {
@@ -80,8 +78,8 @@ QWidget* dialogFrame(QWidget* content) {
 }
 
 QWidget* scaffoldPage() {
-    return scrollPage([](QVBoxLayout* col) {
-        col->addWidget(caption(QStringLiteral("CustomScaffold with desktop and mobile bodies")));
+    return galleryScrollPage([](QVBoxLayout* col) {
+        col->addWidget(galleryCaption(QStringLiteral("CustomScaffold with desktop and mobile bodies")));
         auto* desktop = styledLabel(QStringLiteral("Desktop body"), TextStyles::medium16Primary());
         auto* mobile = styledLabel(QStringLiteral("Mobile body"), TextStyles::medium16Primary());
         desktop->setAlignment(Qt::AlignCenter);
@@ -94,21 +92,21 @@ QWidget* scaffoldPage() {
                                              .floatingButton = fab});
         scaffold->setFixedHeight(260);
         col->addWidget(scaffold);
-        col->addWidget(caption(QStringLiteral("CustomScaffold with a background colour, body only")));
+        col->addWidget(galleryCaption(QStringLiteral("CustomScaffold with a background colour, body only")));
         auto* body = styledLabel(QStringLiteral("Body"), TextStyles::medium16Primary());
         body->setAlignment(Qt::AlignCenter);
         auto* plain = new CustomScaffold({.body = body, .backgroundColor = AppColors::secondaryLight2});
         plain->setFixedHeight(120);
         col->addWidget(plain);
-        col->addWidget(caption(QStringLiteral("CustomAppBar with and without the back arrow")));
+        col->addWidget(galleryCaption(QStringLiteral("CustomAppBar with and without the back arrow")));
         col->addWidget(new CustomAppBar(QStringLiteral("Title"), true));
         col->addWidget(new CustomAppBar(QStringLiteral("Title"), false));
     });
 }
 
 QWidget* buttonsPage() {
-    return scrollPage([](QVBoxLayout* col) {
-        col->addWidget(caption(QStringLiteral("PrimaryButton: enabled, disabled, busy, with icons")));
+    return galleryScrollPage([](QVBoxLayout* col) {
+        col->addWidget(galleryCaption(QStringLiteral("PrimaryButton: enabled, disabled, busy, with icons")));
         col->addWidget(new PrimaryButton({.text = t.main.confirm, .onTap = [] {}}));
         col->addWidget(new PrimaryButton({.text = t.main.confirm, .onTap = [] {}, .isDisabled = true,
                                           .leadingIcon = QStringLiteral("assets/svg/save_icon.svg")}));
@@ -118,33 +116,33 @@ QWidget* buttonsPage() {
                                           .onTap = [] {},
                                           .leadingIcon = QStringLiteral("assets/svg/save_icon.svg"),
                                           .trailingIcon = QStringLiteral("assets/svg/arrow-next.svg")}));
-        col->addWidget(caption(QStringLiteral("PrimaryButtonOutlined and SecondaryButton")));
+        col->addWidget(galleryCaption(QStringLiteral("PrimaryButtonOutlined and SecondaryButton")));
         col->addWidget(rowOf({new PrimaryButtonOutlined({.text = t.main.close, .width = 180}),
                               new SecondaryButton({.text = t.print, .width = 180,
                                                    .leadingIcon = QStringLiteral("assets/svg/printer_icon.svg")})}));
-        col->addWidget(caption(QStringLiteral("CustomIcon, TextWithUnderline, PriceWithMoneyLogo")));
+        col->addWidget(galleryCaption(QStringLiteral("CustomIcon, TextWithUnderline, PriceWithMoneyLogo")));
         col->addWidget(rowOf({new CustomIcon({.iconPath = QStringLiteral("assets/svg/edit_icon.svg"),
                                               .iconColor = AppColors::primary}),
                               new TextWithUnderline({.text = t.main.tryAgain, .style = TextStyles::medium14Primary()}),
                               new PriceWithMoneyLogo({.amount = 12, .style = TextStyles::medium16Primary()}),
                               new PriceWithMoneyLogo({.amount = 12.5, .style = TextStyles::medium16Primary()}),
                               new PriceWithMoneyLogo({.amount = -2.25, .style = TextStyles::medium16Primary()})}));
-        col->addWidget(caption(QStringLiteral("CustomContainer")));
+        col->addWidget(galleryCaption(QStringLiteral("CustomContainer")));
         col->addWidget(new CustomContainer({.child = styledLabel(t.screenDetails, TextStyles::medium14Primary()),
                                             .margin = QMargins(0, 0, 0, 12)}));
-        col->addWidget(caption(QStringLiteral("ShimmerBox: 14, 24, 32 high")));
+        col->addWidget(galleryCaption(QStringLiteral("ShimmerBox: 14, 24, 32 high")));
         col->addWidget(new ShimmerBox({.height = 14, .width = 200}));
         col->addWidget(new ShimmerBox({.height = 24, .width = 260}));
         col->addWidget(new ShimmerBox({.height = 32}));
-        col->addWidget(caption(QStringLiteral("EmptyState with picture")));
+        col->addWidget(galleryCaption(QStringLiteral("EmptyState with picture")));
         col->addWidget(new EmptyState(true));
     });
 }
 
 QWidget* fieldsPage() {
-    return scrollPage([](QVBoxLayout* col) {
+    return galleryScrollPage([](QVBoxLayout* col) {
         auto* form = new FormValidator(col);
-        col->addWidget(caption(QStringLiteral("CustomTextFormField: plain, search, with an error, notes")));
+        col->addWidget(galleryCaption(QStringLiteral("CustomTextFormField: plain, search, with an error, notes")));
         col->addWidget(new CustomTextFormField({.label = QStringLiteral("Name")}));
         col->addWidget(new CustomTextFormField({.hint = t.main.search,
                                                 .prefixIcon = QStringLiteral("assets/svg/search-icon.svg")}));
@@ -156,14 +154,14 @@ QWidget* fieldsPage() {
         col->addWidget(failing);
         failing->validate();
         col->addWidget(new CustomTextFormField({.label = t.notes, .minLines = 3, .maxLines = 4}));
-        col->addWidget(caption(QStringLiteral("CustomPasswordTextFormField")));
+        col->addWidget(galleryCaption(QStringLiteral("CustomPasswordTextFormField")));
         col->addWidget(new CustomPasswordTextFormField(t.password, new TextController({}, col)));
     });
 }
 
 QWidget* tablesPage() {
-    return scrollPage([](QVBoxLayout* col) {
-        col->addWidget(caption(QStringLiteral("HeadTable and RowTable with every cell kind")));
+    return galleryScrollPage([](QVBoxLayout* col) {
+        col->addWidget(galleryCaption(QStringLiteral("HeadTable and RowTable with every cell kind")));
         col->addWidget(new HeadTable({.titles = {t.customerName, t.price, t.quantity, t.screenType},
                                       .showIndex = true,
                                       .indexWidth = 46,
@@ -188,42 +186,42 @@ QWidget* tablesPage() {
                                                {.text = QStringLiteral("-")}},
                                      .actions = QList<ActionTable>{},
                                      .onAction = [](ActionTable) {}}));
-        col->addWidget(caption(QStringLiteral("RowTable led by a code, with delete")));
+        col->addWidget(galleryCaption(QStringLiteral("RowTable led by a code, with delete")));
         col->addWidget(new RowTable({.leading = QStringLiteral("SI-2-105"),
                                      .cells = {{.text = QStringLiteral("Coffee")}, {.text = QStringLiteral("18"), .isPrice = true}},
                                      .showDelete = true,
                                      .onAction = [](ActionTable) {},
                                      .onDelete = [] {}}));
-        col->addWidget(caption(QStringLiteral("CustomPagination, 7 pages, page 4")));
+        col->addWidget(galleryCaption(QStringLiteral("CustomPagination, 7 pages, page 4")));
         col->addWidget(new CustomPagination({.currentPage = 4, .totalPages = 7, .totalItems = 42}));
-        col->addWidget(caption(QStringLiteral("BuildActionsCell")));
+        col->addWidget(galleryCaption(QStringLiteral("BuildActionsCell")));
         col->addWidget(new BuildActionsCell(actions, [](ActionTable) {}));
     });
 }
 
 QWidget* headersPage() {
-    return scrollPage([](QVBoxLayout* col) {
-        col->addWidget(caption(QStringLiteral("MainScreenDesktopHeader")));
+    return galleryScrollPage([](QVBoxLayout* col) {
+        col->addWidget(galleryCaption(QStringLiteral("MainScreenDesktopHeader")));
         col->addWidget(new MainScreenDesktopHeader(
             {.title = t.screenDetails,
              .showBack = true,
              .margin = QMargins(0, 0, 0, 16),
              .actions = {new PrimaryButton({.text = t.main.add, .width = 150, .height = 40, .onTap = [] {}})}}));
-        col->addWidget(caption(QStringLiteral("SearchBarMainScreenDesktop: filter active and inactive")));
+        col->addWidget(galleryCaption(QStringLiteral("SearchBarMainScreenDesktop: filter active and inactive")));
         col->addWidget(new SearchBarMainScreenDesktop({.hint = t.main.search, .showFilter = true, .isFilterActive = true}));
         col->addWidget(new SearchBarMainScreenDesktop({.hint = t.main.search, .showFilter = true}));
-        col->addWidget(caption(QStringLiteral("InvoicesResultHeader, InvoiceDateItem, InvoiceNumberItem")));
+        col->addWidget(galleryCaption(QStringLiteral("InvoicesResultHeader, InvoiceDateItem, InvoiceNumberItem")));
         col->addWidget(new InvoicesResultHeader(QStringLiteral("CI-7-42"), true,
                                                 new BuildActionsCell({ActionTable::show}, [](ActionTable) {})));
         col->addWidget(new InvoicesResultHeader(QStringLiteral("SI-2-105"), false, nullptr));
         col->addWidget(new InvoiceDateItem(QStringLiteral("14/12/2026"), TextStyles::medium14Primary(), 16));
         col->addWidget(new InvoiceNumberItem(QStringLiteral("CI-7-42"), std::nullopt, 22));
-        col->addWidget(caption(QStringLiteral("MobileInvoiceActionButtons")));
+        col->addWidget(galleryCaption(QStringLiteral("MobileInvoiceActionButtons")));
         col->addWidget(new MobileInvoiceActionButtons({.primaryText = t.print,
                                                        .primaryIcon = QStringLiteral("assets/svg/printer_icon.svg"),
                                                        .secondaryText = t.share,
                                                        .secondaryIcon = QStringLiteral("assets/svg/share_icon.svg")}));
-        col->addWidget(caption(QStringLiteral("OverviewItem")));
+        col->addWidget(galleryCaption(QStringLiteral("OverviewItem")));
         col->addWidget(new OverviewItem({.label = t.price, .value = QStringLiteral("20.5"),
                                          .iconPath = QStringLiteral("assets/svg/bill_icon.svg"), .isPrice = true}));
         col->addWidget(new OverviewItem({.label = t.customerName, .value = QStringLiteral("Tovan"),
@@ -232,16 +230,16 @@ QWidget* headersPage() {
 }
 
 QWidget* choicesPage() {
-    return scrollPage([](QVBoxLayout* col) {
+    return galleryScrollPage([](QVBoxLayout* col) {
         const QList<DropItem> items{{t.cash, 1}, {t.paymentMethodCard, 2}, {QStringLiteral("Other"), 3}};
-        col->addWidget(caption(QStringLiteral("CustomDropList: hint, selected, accent")));
+        col->addWidget(galleryCaption(QStringLiteral("CustomDropList: hint, selected, accent")));
         col->addWidget(new CustomDropList({.label = t.screenType, .items = items}));
         col->addWidget(new CustomDropList({.items = items, .selectedValue = 2}));
         col->addWidget(new CustomDropList({.items = items, .accentColor = AppColors::secondaryDark}));
-        col->addWidget(caption(QStringLiteral("CustomRadioButtons")));
+        col->addWidget(galleryCaption(QStringLiteral("CustomRadioButtons")));
         col->addWidget(new CustomRadioButtons({.options = {t.cash, t.paymentMethodCard, QStringLiteral("Other")},
                                                .initialIndex = 1}));
-        col->addWidget(caption(QStringLiteral("SwitchButton: on, off, without onChanged")));
+        col->addWidget(galleryCaption(QStringLiteral("SwitchButton: on, off, without onChanged")));
         col->addWidget(rowOf({new SwitchButton({.value = true, .onChanged = [](bool) {}}),
                               new SwitchButton({.value = false, .onChanged = [](bool) {}}),
                               new SwitchButton({.value = true})}));
@@ -249,8 +247,8 @@ QWidget* choicesPage() {
 }
 
 QWidget* confirmPage() {
-    return scrollPage([](QVBoxLayout* col) {
-        col->addWidget(caption(QStringLiteral("ConfirmDialog (the element; the button opens it)")));
+    return galleryScrollPage([](QVBoxLayout* col) {
+        col->addWidget(galleryCaption(QStringLiteral("ConfirmDialog (the element; the button opens it)")));
         auto* dialog = new ConfirmDialog({.color = AppColors::danger,
                                           .iconPath = QStringLiteral("assets/svg/delete_icon.svg"),
                                           .title = t.main.delete_,
@@ -272,25 +270,25 @@ QWidget* confirmPage() {
 }
 
 QWidget* keypadPage() {
-    return scrollPage([](QVBoxLayout* col) {
-        col->addWidget(caption(QStringLiteral("KeyboardNumber (the element)")));
+    return galleryScrollPage([](QVBoxLayout* col) {
+        col->addWidget(galleryCaption(QStringLiteral("KeyboardNumber (the element)")));
         auto* keypad = new KeyboardNumber([](Num) {});
         keypad->onKeyTap(QStringLiteral("1"));
         keypad->onKeyTap(QStringLiteral("."));
         keypad->onKeyTap(QStringLiteral("5"));
         col->addWidget(dialogFrame(keypad), 0, Qt::AlignHCenter);
-        col->addWidget(caption(QStringLiteral("UpdateCounter: 3, and 2.5")));
+        col->addWidget(galleryCaption(QStringLiteral("UpdateCounter: 3, and 2.5")));
         col->addWidget(rowOf({new UpdateCounter({.initialValue = Num(3), .maxValue = 5, .minValue = 0}),
                               new UpdateCounter({.initialValue = Num(2.5), .maxValue = 10, .minValue = 1})}));
     });
 }
 
 QWidget* cardsPage() {
-    return scrollPage([](QVBoxLayout* col) {
-        col->addWidget(caption(QStringLiteral("CategoryItem: selected and not")));
+    return galleryScrollPage([](QVBoxLayout* col) {
+        col->addWidget(galleryCaption(QStringLiteral("CategoryItem: selected and not")));
         col->addWidget(rowOf({new CategoryItem({.name = t.productsPageDataCategory, .productCount = 12, .isSelected = true}),
                               new CategoryItem({.name = QStringLiteral("Drinks"), .productCount = 5})}));
-        col->addWidget(caption(QStringLiteral("CounterItem: amount with increase, count with decrease, plain")));
+        col->addWidget(galleryCaption(QStringLiteral("CounterItem: amount with increase, count with decrease, plain")));
         col->addWidget(new CounterItem({.title = t.salesInvoicesAmount, .value = QStringLiteral("12.6"), .isPrice = true,
                                         .iconPath = QStringLiteral("assets/svg/bill_icon.svg"),
                                         .changePercent = 12.5, .isIncrease = true}));
@@ -299,13 +297,13 @@ QWidget* cardsPage() {
                                         .changePercent = 25.0, .isIncrease = false, .cornerAtStart = false}));
         col->addWidget(new CounterItem({.title = t.customerName, .value = QStringLiteral("7"),
                                         .iconPath = QStringLiteral("assets/svg/view_icon.svg")}));
-        col->addWidget(caption(QStringLiteral("ProductCardWidget")));
+        col->addWidget(galleryCaption(QStringLiteral("ProductCardWidget")));
         col->addWidget(rowOf({new ProductCardWidget({.name = QStringLiteral("Coffee"), .price = 12.5, .quantity = 3,
                                                      .width = 280,
                                                      .footer = styledLabel(QStringLiteral("37.50"), TextStyles::medium14Primary())}),
                               new ProductCardWidget({.name = QStringLiteral("Tea"), .price = 4, .quantity = 2.5,
                                                      .width = 280})}));
-        col->addWidget(caption(QStringLiteral("ScreenDetails")));
+        col->addWidget(galleryCaption(QStringLiteral("ScreenDetails")));
         col->addWidget(new ScreenDetails({.screenName = QStringLiteral("Cashier 1"),
                                           .address = {},
                                           .showConnectionSwitch = true,
@@ -318,8 +316,8 @@ QWidget* cardsPage() {
 }
 
 QWidget* errorPage() {
-    return scrollPage([](QVBoxLayout* col) {
-        col->addWidget(caption(QStringLiteral("ErrorSupportActions")));
+    return galleryScrollPage([](QVBoxLayout* col) {
+        col->addWidget(galleryCaption(QStringLiteral("ErrorSupportActions")));
         col->addWidget(new ErrorSupportActions(QStringLiteral("database file cannot be opened"), t.screenDetails, [] {}));
     });
 }

@@ -27,8 +27,6 @@
 
 namespace {
 
-QLabel* caption(const QString& text) { return galleryCaption(text); }
-QWidget* scrollPage(const std::function<void(QVBoxLayout*)>& fill) { return galleryScrollPage(fill); }
 
 // A white card around an element, as it would sit on a screen.
 QWidget* card(QWidget* inner, std::optional<int> width = std::nullopt) {
@@ -68,13 +66,13 @@ CustomMultiSelectDropListParams<Customer> customerParams(std::optional<int> max,
 }
 
 QWidget* pickListsPage() {
-    return scrollPage([](QVBoxLayout* col) {
-        col->addWidget(caption(QStringLiteral("CustomMultiSelectDropList, single choice")));
+    return galleryScrollPage([](QVBoxLayout* col) {
+        col->addWidget(galleryCaption(QStringLiteral("CustomMultiSelectDropList, single choice")));
         col->addWidget(card(new CustomMultiSelectDropList<Customer>(customerParams(1, {kCustomers[0]})), 520));
-        col->addWidget(caption(QStringLiteral("CustomMultiSelectDropList, chips, limit 2")));
+        col->addWidget(galleryCaption(QStringLiteral("CustomMultiSelectDropList, chips, limit 2")));
         col->addWidget(
             card(new CustomMultiSelectDropList<Customer>(customerParams(2, {kCustomers[1], kCustomers[2]})), 520));
-        col->addWidget(caption(QStringLiteral("CustomMultiDropList")));
+        col->addWidget(galleryCaption(QStringLiteral("CustomMultiDropList")));
         const QList<DropItem> branches{{QStringLiteral("Riyadh"), 1}, {QStringLiteral("Jeddah"), 2},
                                        {QStringLiteral("Dammam"), 3}};
         col->addWidget(card(new CustomMultiDropList({.label = t.branch,
@@ -87,13 +85,13 @@ QWidget* pickListsPage() {
 }
 
 QWidget* datesPage() {
-    return scrollPage([](QVBoxLayout* col) {
-        col->addWidget(caption(QStringLiteral("CustomDatePickerField")));
+    return galleryScrollPage([](QVBoxLayout* col) {
+        col->addWidget(galleryCaption(QStringLiteral("CustomDatePickerField")));
         col->addWidget(card(new CustomDatePickerField({.label = t.fromDate,
                                                        .onDateSelected = {},
                                                        .initialDate = QDateTime(QDate(2024, 3, 5), QTime(0, 0))}),
                             520));
-        col->addWidget(caption(QStringLiteral("InvoicesFilterDialog")));
+        col->addWidget(galleryCaption(QStringLiteral("InvoicesFilterDialog")));
         const QList<BranchModel> branches{BranchModel{.id = 1, .name = QStringLiteral("Riyadh")},
                                           BranchModel{.id = 2, .name = QStringLiteral("Jeddah")}};
         col->addWidget(card(new InvoicesFilterDialog({.branches = branches,
@@ -125,8 +123,8 @@ struct GalleryMode : PriceModeSource {
 };
 
 QWidget* priceTypesPage() {
-    return scrollPage([](QVBoxLayout* col) {
-        col->addWidget(caption(QStringLiteral("InvoicePriceTypeSelector, default_price")));
+    return galleryScrollPage([](QVBoxLayout* col) {
+        col->addWidget(galleryCaption(QStringLiteral("InvoicePriceTypeSelector, default_price")));
         col->addWidget(card(new InvoicePriceTypeSelector({.priceTypeKey = QStringLiteral("default_price")},
                                                          std::make_shared<GalleryPriceTypes>(),
                                                          std::make_shared<GalleryMode>()),
@@ -135,10 +133,10 @@ QWidget* priceTypesPage() {
 }
 
 QWidget* printDialogsPage() {
-    return scrollPage([](QVBoxLayout* col) {
-        col->addWidget(caption(QStringLiteral("SelectInvoicePrintPaperDialog")));
+    return galleryScrollPage([](QVBoxLayout* col) {
+        col->addWidget(galleryCaption(QStringLiteral("SelectInvoicePrintPaperDialog")));
         col->addWidget(card(new SelectInvoicePrintPaperDialog, 420));
-        col->addWidget(caption(QStringLiteral("PdfPreviewDialog, print, download and share")));
+        col->addWidget(galleryCaption(QStringLiteral("PdfPreviewDialog, print, download and share")));
         auto* preview = new PdfPreviewDialog({.bytes = galleryPdf(3),
                                               .name = QStringLiteral("invoice_CI-7-42"),
                                               .showPrintButton = true,
@@ -160,15 +158,15 @@ QWidget* printDialogsPage() {
 }
 
 QWidget* devicesPage() {
-    return scrollPage([](QVBoxLayout* col) {
+    return galleryScrollPage([](QVBoxLayout* col) {
         const QList<DeviceEntry> devices{{{"name", "Main cashier"}, {"ip", "127.0.0.2"}},
                                          {{"name", "Kitchen"}, {"ip", "127.0.0.3"}}};
-        col->addWidget(caption(QStringLiteral("AvailableDevices")));
+        col->addWidget(galleryCaption(QStringLiteral("AvailableDevices")));
         auto* list = new AvailableDevices({.devices = devices});
         list->setMinimumHeight(300);
         list->choose(1);
         col->addWidget(list);
-        col->addWidget(caption(QStringLiteral("AvailableDevices, scanning / empty")));
+        col->addWidget(galleryCaption(QStringLiteral("AvailableDevices, scanning / empty")));
         auto* scanning = new AvailableDevices({.devices = devices, .isScanning = true});
         scanning->setMinimumHeight(160);
         col->addWidget(scanning);
@@ -179,8 +177,8 @@ QWidget* devicesPage() {
 }
 
 QWidget* bottomSheetPage() {
-    return scrollPage([](QVBoxLayout* col) {
-        col->addWidget(caption(QStringLiteral("AddCustomerBottomSheets")));
+    return galleryScrollPage([](QVBoxLayout* col) {
+        col->addWidget(galleryCaption(QStringLiteral("AddCustomerBottomSheets")));
         col->addWidget(card(new AddCustomerBottomSheets({}), 520));
         col->addWidget(new PrimaryButton({.text = t.addCustomer, .width = 200, .onTap = [] {
                                               AddCustomerBottomSheets::show({});
