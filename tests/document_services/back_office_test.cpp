@@ -173,7 +173,7 @@ TEST_F(ServicesTest, QuotationSearchAndUploadState) {
     EXPECT_EQ(test::await(offers.getNotUploadedCount()), 2);
     auto offer = test::await(offers.getAllNotUploaded()).first();
     EXPECT_EQ(offer.code, "QT-7-1");
-    offer.remote_id = 4;
+    offer.remoteId = 4;
     test::await(offers.updateOffersInvoice(offer));
     EXPECT_EQ(test::await(offers.getNotUploadedCount()), 1);
 }

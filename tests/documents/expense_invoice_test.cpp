@@ -104,8 +104,8 @@ TEST(ExpenseInvoiceItemDto, LenientLine) {
         R"({"local_id":2,"name":"","expense_type":"{\"id\":5,\"name_ar\":\"a\",\"name_en\":\"b\",\"is_active\":1,\"sort\":0}","quantity":2,"unit_price":3.5})");
     auto byId = ExpenseInvoiceItemDto::fromJson(j(R"({"expense_type_id":"6"})"));
     EXPECT_EQ(byId.expenseType.id, 6);
-    EXPECT_TRUE(byId.expenseType.is_active);
-    EXPECT_EQ(byId.expenseType.name_en, "");
+    EXPECT_TRUE(byId.expenseType.isActive);
+    EXPECT_EQ(byId.expenseType.nameEn, "");
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ TEST(OffersItemDto, DiscountCoversOneUnit) {
     EXPECT_DOUBLE_EQ(line.discountAmount().toDouble(), 10);
     EXPECT_DOUBLE_EQ(line.taxAmount().toDouble(), 60);
     EXPECT_DOUBLE_EQ(line.total().toDouble(), 450);
-    EXPECT_EQ(line.priceFor("nothing").price_type_key, "min_price");
+    EXPECT_EQ(line.priceFor("nothing").priceTypeKey, "min_price");
     EXPECT_THROW(OffersItemDto::fromJson(without(lineMap(1, 0), "price_type_key")),
                  ModelTypeError);
 }

@@ -61,11 +61,11 @@ TEST_P(UnitPriceDetails, ScaleTheListedBreakdown) {
     const auto& c = GetParam();
     auto unit = SalesItemDto::fromJson(lineMap(1, c.sellingPrice, 0, 15, c.listedBase))
                     .unitPriceDetails();
-    EXPECT_EQ(unit.price_type_key, c.expected.price_type_key);
-    EXPECT_DOUBLE_EQ(unit.price_with_out_tax, c.expected.price_with_out_tax);
-    EXPECT_DOUBLE_EQ(unit.price_tax, c.expected.price_tax);
-    EXPECT_DOUBLE_EQ(unit.price_tobacco_tax, c.expected.price_tobacco_tax);
-    EXPECT_DOUBLE_EQ(unit.total_price, c.expected.total_price);
+    EXPECT_EQ(unit.priceTypeKey, c.expected.priceTypeKey);
+    EXPECT_DOUBLE_EQ(unit.priceWithOutTax, c.expected.priceWithOutTax);
+    EXPECT_DOUBLE_EQ(unit.priceTax, c.expected.priceTax);
+    EXPECT_DOUBLE_EQ(unit.priceTobaccoTax, c.expected.priceTobaccoTax);
+    EXPECT_DOUBLE_EQ(unit.totalPrice, c.expected.totalPrice);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -101,8 +101,8 @@ TEST_F(Sheet, SavesAnIndividualAsTyped) {
     EXPECT_EQ(c.name, "Ali");
     EXPECT_EQ(c.phone, "0500");
     EXPECT_EQ(c.address, "Riyadh");
-    EXPECT_EQ(c.tax_number, "");
-    EXPECT_EQ(c.commercial_number, "");
+    EXPECT_EQ(c.taxNumber, "");
+    EXPECT_EQ(c.commercialNumber, "");
     EXPECT_EQ(c.type, ClientTypeEnum::individual);
     EXPECT_FALSE(dialogs()->hasDialog());
 }
@@ -163,8 +163,8 @@ TEST_F(Sheet, SwitchingTypesKeepsTheTypedNumbers) {
     tap(s->saveButton());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].type, ClientTypeEnum::individual);
-    EXPECT_EQ(saved[0].tax_number, "TX1");
-    EXPECT_EQ(saved[0].commercial_number, "CR1");
+    EXPECT_EQ(saved[0].taxNumber, "TX1");
+    EXPECT_EQ(saved[0].commercialNumber, "CR1");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace {
 
 PriceTypeModel type(qint64 id, QString ar, QString en, QString key, bool isDefault = false) {
-    return PriceTypeModel{.id = id, .name_ar = ar, .name_en = en, .key = key, .is_default = isDefault};
+    return PriceTypeModel{.id = id, .nameAr = ar, .nameEn = en, .key = key, .isDefault = isDefault};
 }
 
 const PriceTypeModel kRetail = type(1, QStringLiteral("تجزئة"), "Retail", "retail");

@@ -109,12 +109,12 @@ QWidget* datesPage() {
 struct GalleryPriceTypes : PriceTypeSource {
     QCoro::Task<QList<PriceTypeModel>> getAll() override {
         co_return QList<PriceTypeModel>{
-            {.id = 1, .name_ar = QStringLiteral("تجزئة"), .name_en = QStringLiteral("Retail"), .key = "retail"},
+            {.id = 1, .nameAr = QStringLiteral("تجزئة"), .nameEn = QStringLiteral("Retail"), .key = "retail"},
             {.id = 2,
-             .name_ar = QStringLiteral("جملة"),
-             .name_en = QStringLiteral("Wholesale"),
+             .nameAr = QStringLiteral("جملة"),
+             .nameEn = QStringLiteral("Wholesale"),
              .key = "wholesale",
-             .is_default = true}};
+             .isDefault = true}};
     }
 };
 

@@ -29,12 +29,12 @@ protected:
     }
     static CashierCartModel fullCart() {
         CashierCartModel cart;
-        cart.open_at = QDateTime(QDate(2026, 3, 1), QTime(9, 15, 30, 120));
-        cart.created_at = QDateTime(QDate(2026, 3, 1), QTime(9, 20));
+        cart.openAt = QDateTime(QDate(2026, 3, 1), QTime(9, 15, 30, 120));
+        cart.createdAt = QDateTime(QDate(2026, 3, 1), QTime(9, 20));
         CashierCartItem first = cartLine(1, 12.5, 2, "Tea", "شاي");
-        first.price_type_key = "retail";
+        first.priceTypeKey = "retail";
         CashierCartItem second = cartLine(2, 4, 3, "Cake", "كيك");
-        second.price_type_key = "wholesale";
+        second.priceTypeKey = "wholesale";
         cart.items = {first, second};
         ClientModel client;
         client.id = -1;
@@ -48,12 +48,12 @@ protected:
         cart.employee = employee;
         OrderTypeModel orderType;
         orderType.id = 2;
-        orderType.name_ar = "سفري";
-        orderType.name_en = "Take away";
-        cart.order_type = orderType;
-        cart.discount_type = DiscountType::percentage;
-        cart.discount_value = Num(10);
-        cart.table_id = 7;
+        orderType.nameAr = "سفري";
+        orderType.nameEn = "Take away";
+        cart.orderType = orderType;
+        cart.discountType = DiscountType::percentage;
+        cart.discountValue = Num(10);
+        cart.tableId = 7;
         return cart;
     }
 
@@ -89,10 +89,10 @@ TEST_F(CartFile, CartComesBackAsSavedWithoutCreationTime) {
     ASSERT_EQ(carts.size(), 2);
     const CashierCartModel& cart = carts[0];
     const CashierCartModel saved = fullCart();
-    EXPECT_EQ(cart.open_at, saved.open_at);
-    EXPECT_FALSE(cart.created_at);
+    EXPECT_EQ(cart.openAt, saved.openAt);
+    EXPECT_FALSE(cart.createdAt);
     EXPECT_EQ(cart.client, saved.client);
-    EXPECT_EQ(cart.order_type, saved.order_type);
+    EXPECT_EQ(cart.orderType, saved.orderType);
     ASSERT_TRUE(cart.employee);
     EXPECT_EQ(cart.employee->id, 4);
     EXPECT_EQ(cart.employee->password, "");
@@ -100,11 +100,11 @@ TEST_F(CartFile, CartComesBackAsSavedWithoutCreationTime) {
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(cart.items[i].quantity, saved.items[i].quantity);
         EXPECT_EQ(cart.items[i].variable.id, saved.items[i].variable.id);
-        EXPECT_EQ(cart.items[i].variable.price_details, saved.items[i].variable.price_details);
-        EXPECT_EQ(cart.items[i].price_type_key, saved.items[i].price_type_key);
+        EXPECT_EQ(cart.items[i].variable.priceDetails, saved.items[i].variable.priceDetails);
+        EXPECT_EQ(cart.items[i].priceTypeKey, saved.items[i].priceTypeKey);
     }
-    EXPECT_EQ(cart.discount_type, DiscountType::percentage);
-    EXPECT_EQ(cart.table_id, 7);
+    EXPECT_EQ(cart.discountType, DiscountType::percentage);
+    EXPECT_EQ(cart.tableId, 7);
 }
 
 TEST_F(CartFile, FileHoldsDoubleEncodedCartsWithoutPasswords) {
@@ -130,7 +130,7 @@ TEST_F(CartFile, UnknownDiscountTypeReadsAsAmount) {
     writeFile("carts.json", QByteArray::fromStdString(dumpJson(list)));
     auto carts = test::await(service.loadCarts());
     ASSERT_EQ(carts.size(), 1);
-    EXPECT_EQ(carts[0].discount_type, DiscountType::amount);
+    EXPECT_EQ(carts[0].discountType, DiscountType::amount);
 }
 
 TEST_F(CartFile, UnreadableFileIsMovedAsideUnderAFreeName) {
@@ -164,7 +164,7 @@ TEST_F(CartFile, OverlappingSavesLeaveTheLastCallsCarts) {
     QList<CashierCartModel> many;
     for (int i = 0; i < 200; ++i) many.append(fullCart());
     CashierCartModel last;
-    last.open_at = QDateTime(QDate(2026, 3, 2), QTime(10, 0));
+    last.openAt = QDateTime(QDate(2026, 3, 2), QTime(10, 0));
     auto first = service.saveCarts(many);
     auto second = service.saveCarts({last});
     auto load = service.loadCarts();
@@ -172,7 +172,7 @@ TEST_F(CartFile, OverlappingSavesLeaveTheLastCallsCarts) {
     test::await(std::move(second));
     auto loaded = test::await(std::move(load));
     ASSERT_EQ(loaded.size(), 1);
-    EXPECT_EQ(loaded[0].open_at, last.open_at);
+    EXPECT_EQ(loaded[0].openAt, last.openAt);
     EXPECT_TRUE(parseJson(QString::fromUtf8(readFile("carts.json"))).is_array());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"carts.json"});
 }

@@ -71,8 +71,8 @@ TEST_F(Employees, LooksUpByIdAndJob) {
 
     auto job = test::await(service->getJobById(3));
     ASSERT_TRUE(job);
-    EXPECT_EQ(job->name_en, "Cashier");
-    EXPECT_TRUE(job->active_all);
+    EXPECT_EQ(job->nameEn, "Cashier");
+    EXPECT_TRUE(job->activeAll);
     EXPECT_FALSE(test::await(service->getJobById(4)));
 }
 

@@ -18,7 +18,7 @@ SelectedPaymentMethod paid(const QString& key, double amount) {
     SelectedPaymentMethod p;
     p.model.id = 1;
     p.model.key = key;
-    p.model.name_en = key;
+    p.model.nameEn = key;
     p.amount = Num(amount);
     return p;
 }

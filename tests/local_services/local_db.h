@@ -28,14 +28,14 @@ inline CashierCartItem cartLine(qint64 productId, double price, qint64 quantity,
     item.product.nameEn = nameEn;
     item.variable.id = item.varId;
     item.variable.product_id = productId;
-    item.variable.name_ar = QStringLiteral("كبير");
-    item.variable.name_en = QStringLiteral("Large");
+    item.variable.nameAr = QStringLiteral("كبير");
+    item.variable.nameEn = QStringLiteral("Large");
     VariablePriceDetail retail;
     retail.key = QStringLiteral("retail");
-    retail.is_default = true;
-    retail.price_with_out_any_tax = Num(price);
-    item.variable.price_details = {retail};
-    item.price_type_key = QStringLiteral("retail");
+    retail.isDefault = true;
+    retail.priceWithOutAnyTax = Num(price);
+    item.variable.priceDetails = {retail};
+    item.priceTypeKey = QStringLiteral("retail");
     return item;
 }
 

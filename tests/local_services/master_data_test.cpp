@@ -57,7 +57,7 @@ TEST_F(MasterData, DefaultPriceTypeIsOneOfTheMarkedOnes) {
     auto def = test::await(service.getDefault());
     ASSERT_TRUE(def);
     EXPECT_TRUE(def->id == 2 || def->id == 3);
-    EXPECT_TRUE(def->is_default);
+    EXPECT_TRUE(def->isDefault);
     EXPECT_EQ(sortedIds(test::await(service.getAll())), (QList<qint64>{1, 2, 3}));
 }
 

@@ -54,7 +54,7 @@ TEST_F(TableOrders, TablesOfABranchAreActiveByArabicName) {
     ASSERT_EQ(list.size(), 2);
     EXPECT_EQ(list[0].id, 5);
     EXPECT_EQ(list[0].capacity, 0);
-    EXPECT_TRUE(list[0].is_active);
+    EXPECT_TRUE(list[0].isActive);
     EXPECT_EQ(list[1].id, 4);
     EXPECT_EQ(list[1].capacity, 4);
 }
@@ -62,12 +62,12 @@ TEST_F(TableOrders, TablesOfABranchAreActiveByArabicName) {
 TEST_F(TableOrders, MapRowReadsMissingFlagAsActiveAndOnlyOneAsTrue) {
     Json row{{"id", 1},        {"name_ar", "أ"},       {"name_en", "A"},
              {"branch_id", 2}, {"is_active", nullptr}, {"capacity", nullptr}};
-    EXPECT_TRUE(TablesLocalService::_mapRow(row).is_active);
+    EXPECT_TRUE(TablesLocalService::_mapRow(row).isActive);
     EXPECT_EQ(TablesLocalService::_mapRow(row).capacity, 0);
     row["is_active"] = 2;
-    EXPECT_FALSE(TablesLocalService::_mapRow(row).is_active);
+    EXPECT_FALSE(TablesLocalService::_mapRow(row).isActive);
     row["is_active"] = 1;
-    EXPECT_TRUE(TablesLocalService::_mapRow(row).is_active);
+    EXPECT_TRUE(TablesLocalService::_mapRow(row).isActive);
 }
 
 TEST_F(TableOrders, SecondDraftRewritesTheOpenOrder) {
@@ -92,7 +92,7 @@ TEST_F(TableOrders, SecondDraftRewritesTheOpenOrder) {
     ASSERT_EQ(stored->items.size(), 2);
     EXPECT_EQ(stored->items[1].productId, 2);
     EXPECT_EQ(stored->items[1].quantity, 1);
-    EXPECT_EQ(stored->items[1].price_type_key, "retail");
+    EXPECT_EQ(stored->items[1].priceTypeKey, "retail");
     const Json row = rows("SELECT created_at, updated_at, status FROM table_orders")[0];
     EXPECT_EQ(row["created_at"], "2026-03-01T08:00:00.250");
     EXPECT_EQ(row["updated_at"], "2026-03-01T08:30:00.250");
@@ -134,7 +134,7 @@ TEST_F(TableOrders, PaidOrderFreesTheTable) {
     const WaiterTableModel& t4 = overview[1];
     EXPECT_EQ(t4.table.id, 4);
     EXPECT_EQ(t4.status, TableOrderStatus::empty);
-    EXPECT_FALSE(t4.order_id);
+    EXPECT_FALSE(t4.orderId);
     EXPECT_EQ(t4.total.toDouble(), 0);
 
     const TableOrderModel next = draft(4, {cartLine(2, 5, 1)});
@@ -149,7 +149,7 @@ TEST_F(TableOrders, OverviewShowsActiveTablesWithTheirOrders) {
     ASSERT_EQ(overview.size(), 2);
     EXPECT_EQ(overview[0].table.id, 5);
     EXPECT_EQ(overview[0].status, TableOrderStatus::open);
-    EXPECT_EQ(overview[0].order_id, open.id);
+    EXPECT_EQ(overview[0].orderId, open.id);
     EXPECT_EQ(overview[0].total.toDouble(), 21);
     EXPECT_EQ(overview[1].table.id, 4);
     EXPECT_EQ(overview[1].status, TableOrderStatus::empty);

@@ -23,19 +23,19 @@ CashierCartItem line(double base, qint64 quantity, std::optional<QString> key = 
     item.product.nameAr = "قهوة";
     item.product.nameEn = "Coffee";
     item.variable.id = 40;
-    item.variable.name_ar = "كبير";
-    item.variable.name_en = "Large";
-    item.variable.is_taxable = true;
+    item.variable.nameAr = "كبير";
+    item.variable.nameEn = "Large";
+    item.variable.isTaxable = true;
     item.variable.tax = 15;
     VariablePriceDetail retail;
     retail.key = "retail";
-    retail.is_default = true;
-    retail.price_with_out_any_tax = Num(base);
+    retail.isDefault = true;
+    retail.priceWithOutAnyTax = Num(base);
     VariablePriceDetail vip;
     vip.key = "vip";
-    vip.price_with_out_any_tax = Num(base / 2);
-    item.variable.price_details = {retail, vip};
-    item.price_type_key = key;
+    vip.priceWithOutAnyTax = Num(base / 2);
+    item.variable.priceDetails = {retail, vip};
+    item.priceTypeKey = key;
     return item;
 }
 
@@ -46,7 +46,7 @@ TEST(CashierCartItem, TotalsAreQuantityTimesTheUnitBreakdown) {
     EXPECT_EQ(item.totalWithoutTax(), 100);
     EXPECT_EQ(item.tobaccoTax(), 0);
     EXPECT_EQ(item.copyWith(3).total(), 172.5);
-    item.price_type_key.reset();
+    item.priceTypeKey.reset();
     EXPECT_THROW(item.total(), std::logic_error);
 }
 
@@ -74,8 +74,8 @@ TEST_P(CartDiscount, AmountAndRest) {
     const auto& c = GetParam();
     CashierCartModel cart;
     cart.items = {line(c.base, 1)};
-    cart.discount_type = c.type;
-    cart.discount_value = Num(c.value);
+    cart.discountType = c.type;
+    cart.discountValue = Num(c.value);
     EXPECT_DOUBLE_EQ(cart.discountAmount(), c.amount);
     EXPECT_DOUBLE_EQ(cart.totalAfterDiscount(), c.after);
 }
@@ -99,11 +99,11 @@ TEST(CashierCartModel, CanMakeDiscount) {
     cart.items = {line(kTotal100, 1)};
     EXPECT_TRUE(cart.canMakeDiscount(Num(100)));
     EXPECT_FALSE(cart.canMakeDiscount(Num(100.01)));
-    cart.discount_type = DiscountType::percentage;
+    cart.discountType = DiscountType::percentage;
     EXPECT_TRUE(cart.canMakeDiscount(Num(100)));
     EXPECT_FALSE(cart.canMakeDiscount(Num(100.01)));
     for (auto type : {DiscountType::amount, DiscountType::percentage}) {
-        cart.discount_type = type;
+        cart.discountType = type;
         EXPECT_FALSE(cart.canMakeDiscount(Num(0)));
         EXPECT_FALSE(cart.canMakeDiscount(Num(-1)));
     }
@@ -128,16 +128,16 @@ TEST(CashierCartModel, NewCartDump) {
 
 CashierCartModel fullCart() {
     CashierCartModel cart;
-    cart.open_at = QDateTime(QDate(2025, 3, 5), QTime(10, 0, 1, 234));
-    cart.created_at = QDateTime(QDate(2025, 3, 5), QTime(10, 5));
+    cart.openAt = QDateTime(QDate(2025, 3, 5), QTime(10, 0, 1, 234));
+    cart.createdAt = QDateTime(QDate(2025, 3, 5), QTime(10, 5));
     cart.items = {line(50, 2), line(10, 1, "vip")};
     cart.client = ClientModel{.id = 3, .name = "Co", .phone = "05"};
     cart.employee = EmployeeModel{.id = 4, .name = "Ali", .password = "d1g3st"};
-    cart.order_type = OrderTypeModel{.id = 2, .name_ar = "سفري", .name_en = "Takeaway"};
-    cart.discount_type = DiscountType::percentage;
-    cart.discount_value = Num(12.5);
-    cart.selected_price_type_key = "retail";
-    cart.table_id = 7;
+    cart.orderType = OrderTypeModel{.id = 2, .nameAr = "سفري", .nameEn = "Takeaway"};
+    cart.discountType = DiscountType::percentage;
+    cart.discountValue = Num(12.5);
+    cart.selectedPriceTypeKey = "retail";
+    cart.tableId = 7;
     return cart;
 }
 
@@ -150,27 +150,27 @@ TEST(CashierCartModel, WrittenAndReadBack) {
     EXPECT_TRUE(map["client"].is_string());
     EXPECT_EQ(map["employee"].get<std::string>().find("password"), std::string::npos);
     auto back = CashierCartModel::fromJson(map, LocalSettingModel{});
-    EXPECT_EQ(back.open_at, cart.open_at);
-    EXPECT_EQ(back.created_at, std::nullopt);
+    EXPECT_EQ(back.openAt, cart.openAt);
+    EXPECT_EQ(back.createdAt, std::nullopt);
     EXPECT_EQ(back.client, cart.client);
-    EXPECT_EQ(back.order_type, cart.order_type);
+    EXPECT_EQ(back.orderType, cart.orderType);
     EXPECT_EQ(back.employee->name, "Ali");
     EXPECT_EQ(back.employee->password, "");
-    EXPECT_EQ(back.discount_type, DiscountType::percentage);
-    EXPECT_EQ(back.discount_value, Num(12.5));
-    EXPECT_EQ(back.selected_price_type_key, "retail");
-    EXPECT_EQ(back.table_id, 7);
+    EXPECT_EQ(back.discountType, DiscountType::percentage);
+    EXPECT_EQ(back.discountValue, Num(12.5));
+    EXPECT_EQ(back.selectedPriceTypeKey, "retail");
+    EXPECT_EQ(back.tableId, 7);
     ASSERT_EQ(back.items.size(), 2);
     // The cart key wins over the key a line was stored with.
-    EXPECT_EQ(back.items[1].price_type_key, "retail");
-    back.items[1].price_type_key = "vip";
+    EXPECT_EQ(back.items[1].priceTypeKey, "retail");
+    back.items[1].priceTypeKey = "vip";
     EXPECT_EQ(back.items, cart.items);
 }
 
 TEST(CashierCartModel, StrictReader) {
     Json map = fullCart().toJson();
     map["discount_type"] = "PERCENTAGE";
-    EXPECT_EQ(CashierCartModel::fromJson(map, {}).discount_type, DiscountType::amount);
+    EXPECT_EQ(CashierCartModel::fromJson(map, {}).discountType, DiscountType::amount);
 
     Json badQuantity = map;
     Json lines = j(map["items"].get<std::string>().c_str());
@@ -200,23 +200,23 @@ TEST(CashierCartModel, KeyAlignmentWithoutACartKey) {
     LocalSettingModel fixed;
     fixed.selectedPriceTypeKey = "wholesale";
     auto back = CashierCartModel::fromJson(map, fixed);
-    EXPECT_EQ(back.items[0].price_type_key, "wholesale");
-    EXPECT_EQ(back.items[1].price_type_key, "vip");
+    EXPECT_EQ(back.items[0].priceTypeKey, "wholesale");
+    EXPECT_EQ(back.items[1].priceTypeKey, "vip");
 
-    EXPECT_EQ(CashierCartModel::fromJson(map, {}).items[0].price_type_key, "default_price");
+    EXPECT_EQ(CashierCartModel::fromJson(map, {}).items[0].priceTypeKey, "default_price");
 }
 
 TEST(CashierCartModel, EffectivePriceTypeKey) {
     LocalSettingModel settings;
     CashierCartModel cart;
     EXPECT_EQ(cart.effectivePriceTypeKey(settings), "default_price");
-    cart.selected_price_type_key = "vip";
+    cart.selectedPriceTypeKey = "vip";
     EXPECT_EQ(cart.effectivePriceTypeKey(settings), "default_price");
     settings.selectedPriceTypeKey = "retail";
     EXPECT_EQ(cart.effectivePriceTypeKey(settings), "retail");
     settings.priceMode = PriceMode::variable;
     EXPECT_EQ(cart.effectivePriceTypeKey(settings), "vip");
-    cart.selected_price_type_key.reset();
+    cart.selectedPriceTypeKey.reset();
     EXPECT_EQ(cart.effectivePriceTypeKey(settings), "retail");
 }
 

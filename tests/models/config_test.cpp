@@ -80,9 +80,9 @@ TEST(SettingModel, StrictRowAndInitialRow) {
     EXPECT_EQ(SettingModel::fromJson(initial.toJson()), initial);
     Json row = initial.toJson();
     row["expire_date"] = "2026-12-31";
-    EXPECT_EQ(SettingModel::fromJson(row).expire_date->date(), QDate(2026, 12, 31));
+    EXPECT_EQ(SettingModel::fromJson(row).expireDate->date(), QDate(2026, 12, 31));
     row["expire_date"] = "never";
-    EXPECT_EQ(SettingModel::fromJson(row).expire_date, std::nullopt);
+    EXPECT_EQ(SettingModel::fromJson(row).expireDate, std::nullopt);
     row["number_of_devices"] = "2";
     EXPECT_THROW(SettingModel::fromJson(row), ModelTypeError);
 }
@@ -137,7 +137,7 @@ TEST(LocalConnectionModel, CopyWithAndTests) {
 
 TEST(WaiterModels, TableAndSession) {
     WaiterTableModel idle{.table =
-                              TablesModel{.id = 1, .name_ar = "ط", .name_en = "T", .branch_id = 2}};
+                              TablesModel{.id = 1, .nameAr = "ط", .nameEn = "T", .branch_id = 2}};
     Json map = idle.toJson();
     EXPECT_EQ(
         dumpJson(map),
@@ -146,7 +146,7 @@ TEST(WaiterModels, TableAndSession) {
     auto busy = WaiterTableModel::fromJson(j(
         R"({"table":{"id":1,"name_ar":"a","name_en":"b","branch_id":2},"status":"sent_to_kitchen","order_id":5.0,"total":57.5})"));
     EXPECT_EQ(busy.status, TableOrderStatus::sentToKitchen);
-    EXPECT_EQ(busy.order_id, 5);
+    EXPECT_EQ(busy.orderId, 5);
     EXPECT_EQ(busy.total, Num(57.5));
     EXPECT_THROW(WaiterTableModel::fromJson(j(R"({"status":"open"})")), ModelTypeError);
 

@@ -20,14 +20,14 @@ namespace {
 
 TEST(PaymentMethodModel, ActiveFlagAndKeyFallBack) {
     auto missing = PaymentMethodModel::fromJson(j(R"({"id":1,"name_ar":"نقد","name_en":"Cash"})"));
-    EXPECT_TRUE(missing.is_active);
+    EXPECT_TRUE(missing.isActive);
     EXPECT_EQ(missing.key, "");
     EXPECT_FALSE(PaymentMethodModel::fromJson(
                      j(R"({"id":1,"name_ar":"a","name_en":"b","key":null,"is_active":0})"))
-                     .is_active);
+                     .isActive);
     EXPECT_FALSE(
         PaymentMethodModel::fromJson(j(R"({"id":1,"name_ar":"a","name_en":"b","is_active":"0"})"))
-            .is_active);
+            .isActive);
     EXPECT_THROW(PaymentMethodModel::fromJson(j(R"({"id":"1","name_ar":"a","name_en":"b"})")),
                  ModelTypeError);
     EXPECT_EQ(missing.toJsonString(),
@@ -39,7 +39,7 @@ TEST(PaymentMethodModel, EqualityAndHashIgnoreKeyAndLanguage) {
         j(R"({"id":1,"name_ar":"نقد","name_en":"Cash","key":"cash"})"));
     auto other = cash;
     other.key = "card";
-    other.is_active = false;
+    other.isActive = false;
     EXPECT_EQ(cash, other);
     size_t arabicHash = 0;
     {
@@ -104,9 +104,9 @@ TEST(OrderTypeModel, NeverFails) {
     EXPECT_EQ(OrderTypeModel::fromJson(j(R"({"id":3.9})")).id, 3);
     auto o = OrderTypeModel::fromJson(j(R"({"id":"4","name_ar":"سفري","is_active":"0"})"));
     EXPECT_EQ(o.id, 4);
-    EXPECT_EQ(o.name_en, "null");
+    EXPECT_EQ(o.nameEn, "null");
     EXPECT_EQ(o.toJsonString(), R"({"id":4,"name_ar":"سفري","name_en":"null","is_active":0})");
-    EXPECT_EQ(OrderTypeModel::fromJsonString(o.toJsonString()).is_active, false);
+    EXPECT_EQ(OrderTypeModel::fromJsonString(o.toJsonString()).isActive, false);
     test::LocaleScope en(AppLocale::en);
     EXPECT_EQ(o.name(), "null");
 }
@@ -114,15 +114,15 @@ TEST(OrderTypeModel, NeverFails) {
 TEST(ExpenseTypeModel, ActiveFlagTravelsAsInteger) {
     for (bool active : {true, false}) {
         ExpenseTypeModel e{
-            .id = 2, .name_ar = "كهرباء", .name_en = "", .is_active = active, .sort = 4};
+            .id = 2, .nameAr = "كهرباء", .nameEn = "", .isActive = active, .sort = 4};
         Json map = e.toJson();
         EXPECT_EQ(map["is_active"], Json(active ? 1 : 0));
         auto back = ExpenseTypeModel::fromJson(map);
-        EXPECT_EQ(back.is_active, active);
+        EXPECT_EQ(back.isActive, active);
         EXPECT_EQ(back.sort, 4);
     }
     test::LocaleScope en(AppLocale::en);
-    EXPECT_EQ((ExpenseTypeModel{.name_ar = "كهرباء"}).name(), "");
+    EXPECT_EQ((ExpenseTypeModel{.nameAr = "كهرباء"}).name(), "");
 }
 
 TEST(DelegateModel, CommissionIsAReal) {
@@ -138,7 +138,7 @@ TEST(DelegateModel, CommissionIsAReal) {
 
 TEST(TablesModel, DefaultsAndStrictTypes) {
     auto t = TablesModel::fromJson(j(R"({"id":1,"name_ar":"ط1","name_en":"T1","branch_id":2})"));
-    EXPECT_TRUE(t.is_active);
+    EXPECT_TRUE(t.isActive);
     EXPECT_EQ(t.capacity, 0);
     EXPECT_EQ(TablesModel::fromJson(t.toJson()), t);
     EXPECT_THROW(TablesModel::fromJson(

@@ -25,16 +25,16 @@ class PriceFormula : public ::testing::TestWithParam<FormulaCase> {};
 TEST_P(PriceFormula, BreaksDownTheBasePrice) {
     const auto& c = GetParam();
     ProductVariableModel v;
-    v.is_taxable = c.taxable;
-    v.is_tobacco_taxable = c.tobaccoTaxable;
+    v.isTaxable = c.taxable;
+    v.isTobaccoTaxable = c.tobaccoTaxable;
     v.tax = c.taxRate;
-    v.tobacco_tax = c.tobaccoRate;
+    v.tobaccoTax = c.tobaccoRate;
     auto p = AccountingService::priceTypeFromBasePrice("k", Num(c.base), v);
-    EXPECT_EQ(p.price_type_key, "k");
-    EXPECT_EQ(p.price_with_out_tax, c.expected.priceWithOutTax);
-    EXPECT_EQ(p.price_tobacco_tax, c.expected.tobaccoTax);
-    EXPECT_EQ(p.price_tax, c.expected.tax);
-    EXPECT_EQ(p.total_price, c.expected.total);
+    EXPECT_EQ(p.priceTypeKey, "k");
+    EXPECT_EQ(p.priceWithOutTax, c.expected.priceWithOutTax);
+    EXPECT_EQ(p.priceTobaccoTax, c.expected.tobaccoTax);
+    EXPECT_EQ(p.priceTax, c.expected.tax);
+    EXPECT_EQ(p.totalPrice, c.expected.total);
 }
 
 // Expected: without tax, tax, tobacco, total.
@@ -74,15 +74,15 @@ TEST(PriceDetailsModel, JsonAndTextForm) {
 VariablePriceDetail detail(const char* key, bool isDefault, double price) {
     VariablePriceDetail d;
     d.key = key;
-    d.is_default = isDefault;
-    d.price_with_out_any_tax = Num(price);
+    d.isDefault = isDefault;
+    d.priceWithOutAnyTax = Num(price);
     return d;
 }
 
 ProductVariableModel untaxed(QList<VariablePriceDetail> details, double minPrice = 1) {
     ProductVariableModel v;
-    v.price_details = std::move(details);
-    v.min_price = Num(minPrice);
+    v.priceDetails = std::move(details);
+    v.minPrice = Num(minPrice);
     return v;
 }
 
@@ -91,37 +91,37 @@ TEST(PriceByKey, CustomPriceWinsForEveryKey) {
     auto custom = v.copyWith(Num(12.5));
     for (const char* key : {"default_price", "retail", "nope"}) {
         auto p = custom.priceByKey(key);
-        EXPECT_EQ(p.price_type_key, "custom_price");
-        EXPECT_EQ(p.price_with_out_tax, 12.5);
+        EXPECT_EQ(p.priceTypeKey, "custom_price");
+        EXPECT_EQ(p.priceWithOutTax, 12.5);
     }
-    EXPECT_EQ(custom.copyWith(std::nullopt).priceByKey("retail").price_with_out_tax, 20);
+    EXPECT_EQ(custom.copyWith(std::nullopt).priceByKey("retail").priceWithOutTax, 20);
 }
 
 TEST(PriceByKey, DefaultKeyMatchesByKeyFirstThenByFlag) {
     auto byKey = untaxed({detail("default_price", false, 10), detail("vip", true, 20)});
     auto p = byKey.priceByKey("default_price");
-    EXPECT_EQ(p.price_type_key, "default_price");
-    EXPECT_EQ(p.price_with_out_tax, 10);
+    EXPECT_EQ(p.priceTypeKey, "default_price");
+    EXPECT_EQ(p.priceWithOutTax, 10);
 
     auto twoDefaults = untaxed({detail("a", false, 5), detail("b", true, 6), detail("c", true, 7)});
     p = twoDefaults.priceByKey("default_price");
-    EXPECT_EQ(p.price_type_key, "b");
-    EXPECT_EQ(p.price_with_out_tax, 6);
+    EXPECT_EQ(p.priceTypeKey, "b");
+    EXPECT_EQ(p.priceWithOutTax, 6);
 }
 
 TEST(PriceByKey, FallsBackToTheMinimumPrice) {
     auto v = untaxed({detail("retail", false, 10)}, 3);
-    EXPECT_EQ(v.priceByKey("Retail").price_type_key, "min_price");
-    EXPECT_EQ(v.priceByKey("Retail").total_price, 3);
-    EXPECT_EQ(untaxed({}, 3).priceByKey("default_price").price_type_key, "min_price");
+    EXPECT_EQ(v.priceByKey("Retail").priceTypeKey, "min_price");
+    EXPECT_EQ(v.priceByKey("Retail").totalPrice, 3);
+    EXPECT_EQ(untaxed({}, 3).priceByKey("default_price").priceTypeKey, "min_price");
     EXPECT_EQ(untaxed({}, 0).priceByKey("x"), (PriceDetailsModel{"min_price", 0, 0, 0, 0}));
 }
 
 TEST(PriceByKey, FollowsChangesOfTheVariable) {
     auto v = untaxed({detail("retail", false, 10)});
-    EXPECT_EQ(v.priceByKey("retail").total_price, 10);
-    v.is_taxable = true;
-    EXPECT_EQ(v.priceByKey("retail").total_price, 11.5);
+    EXPECT_EQ(v.priceByKey("retail").totalPrice, 10);
+    v.isTaxable = true;
+    EXPECT_EQ(v.priceByKey("retail").totalPrice, 11.5);
 }
 
 struct ListCase {
@@ -150,8 +150,8 @@ TEST(VariablePriceDetail, ReadsNestedTypeAndWritesItBack) {
     EXPECT_EQ(list[0].tenant_price_type_id, 4);
     EXPECT_EQ(list[0].price_type_id, 2);
     EXPECT_EQ(list[0].key, "vip");
-    EXPECT_TRUE(list[0].is_default);
-    EXPECT_EQ(list[0].price_with_out_any_tax, Num(12.5));
+    EXPECT_TRUE(list[0].isDefault);
+    EXPECT_EQ(list[0].priceWithOutAnyTax, Num(12.5));
     EXPECT_EQ(list[1].key, "");
     EXPECT_EQ(
         dumpJson(list[1].toJson()),
@@ -170,7 +170,7 @@ class PriceTypeDefault : public ::testing::TestWithParam<DefaultFlagCase> {};
 TEST_P(PriceTypeDefault, OnlyOneReadsAsTrue) {
     Json map{{"id", 1}, {"key", "retail"}, {"is_default", GetParam().value}};
     auto p = PriceTypeModel::fromJson(map);
-    EXPECT_EQ(p.is_default, GetParam().expected);
+    EXPECT_EQ(p.isDefault, GetParam().expected);
     EXPECT_EQ(p.toJson()["is_default"], Json(GetParam().expected ? 1 : 0));
 }
 
@@ -185,7 +185,7 @@ TEST(PriceTypeModel, NamesAndTextForms) {
     EXPECT_EQ(p.id, 3);
     EXPECT_EQ(p.key, "null");
     EXPECT_EQ(p.name(AppLocale::en), "جملة");
-    p.name_en = "Wholesale";
+    p.nameEn = "Wholesale";
     EXPECT_EQ(p.name(AppLocale::en), "Wholesale");
     EXPECT_EQ(p.name(AppLocale::ar), "جملة");
     EXPECT_EQ(dumpJson(p.toJson()),

@@ -60,21 +60,21 @@ TEST(ProductVariableModel, PriceListFallsBackToPrices) {
     const char* prices =
         R"([{"tenant_price_type_id":1,"price_type":{"key":"r"},"price_with_out_any_tax":9}])";
     Json row{{"id", 1}, {"price_details", nullptr}, {"prices", prices}};
-    EXPECT_EQ(ProductVariableModel::fromJson(row).price_details.size(), 1);
+    EXPECT_EQ(ProductVariableModel::fromJson(row).priceDetails.size(), 1);
     row["price_details"] = "[]";
-    EXPECT_TRUE(ProductVariableModel::fromJson(row).price_details.isEmpty());
+    EXPECT_TRUE(ProductVariableModel::fromJson(row).priceDetails.isEmpty());
     row["price_details"] = j(prices);
     row["prices"] = "not json";
-    EXPECT_EQ(ProductVariableModel::fromJson(row).price_details.size(), 1);
+    EXPECT_EQ(ProductVariableModel::fromJson(row).priceDetails.size(), 1);
 }
 
 TEST(ProductVariableModel, ExpiryDateIsLenient) {
-    EXPECT_EQ(ProductVariableModel::fromJson(j(R"({"expiry_date":"soon"})")).expiry_date,
+    EXPECT_EQ(ProductVariableModel::fromJson(j(R"({"expiry_date":"soon"})")).expiryDate,
               std::nullopt);
-    EXPECT_EQ(ProductVariableModel::fromJson(j(R"({"expiry_date":""})")).expiry_date, std::nullopt);
+    EXPECT_EQ(ProductVariableModel::fromJson(j(R"({"expiry_date":""})")).expiryDate, std::nullopt);
     auto v = ProductVariableModel::fromJson(j(R"({"expiry_date":"2026-01-31"})"));
-    ASSERT_TRUE(v.expiry_date);
-    EXPECT_EQ(v.expiry_date->date(), QDate(2026, 1, 31));
+    ASSERT_TRUE(v.expiryDate);
+    EXPECT_EQ(v.expiryDate->date(), QDate(2026, 1, 31));
     EXPECT_EQ(v.toJson()["expiry_date"], "2026-01-31T00:00:00.000");
 }
 
@@ -85,8 +85,8 @@ TEST(ProductVariableModel, RoundTripFromRowAndFromItsOwnMap) {
       "tobacco_tax":0,"min_price_details":"{\"price_with_out_any_tax\":\"5.5\"}",
       "price_details":"[{\"tenant_price_type_id\":1,\"price_type\":{\"id\":1,\"key\":\"r\",\"is_default\":true},\"price_with_out_any_tax\":9}]"})");
     auto v = ProductVariableModel::fromJson(row);
-    EXPECT_EQ(v.name_en, "null");
-    EXPECT_EQ(v.min_price, Num(5.5));
+    EXPECT_EQ(v.nameEn, "null");
+    EXPECT_EQ(v.minPrice, Num(5.5));
     EXPECT_EQ(
         dumpJson(v.toJson()),
         R"({"id":40,"product_id":15,"branch_id":2,"name_ar":"كبير","name_en":"null","expiry_date":"2026-01-31T10:20:30.400","stock_quantity":2.5,"min_sale_price":3,"purchase_price":4,"is_taxable":true,"tax_inclusive":false,"is_tobacco_taxable":true,"tax":15,"tobacco_tax":0,"min_price_details":{"price_with_out_any_tax":5.5},"price_details":[{"tenant_price_type_id":1,"price_type":{"id":1,"key":"r","is_default":true},"price_with_out_any_tax":9}]})");
@@ -99,11 +99,11 @@ TEST(ProductVariableModel, RoundTripFromRowAndFromItsOwnMap) {
 
 ProductVariableModel pricedAt(double base) {
     ProductVariableModel v;
-    v.stock_quantity = Num(2);
+    v.stockQuantity = Num(2);
     VariablePriceDetail d;
     d.key = "retail";
-    d.price_with_out_any_tax = Num(base);
-    v.price_details = {d};
+    d.priceWithOutAnyTax = Num(base);
+    v.priceDetails = {d};
     return v;
 }
 

@@ -17,12 +17,12 @@ Line makeLine(qint64 productId, qint64 varId, const char* barcode, const char* p
     p.nameAr = productName;
     ProductVariableModel v;
     v.id = varId;
-    v.name_ar = variableName;
+    v.nameAr = variableName;
     VariablePriceDetail d;
     d.key = "retail";
-    d.is_default = true;
-    d.price_with_out_any_tax = Num(price);
-    v.price_details = {d};
+    d.isDefault = true;
+    d.priceWithOutAnyTax = Num(price);
+    v.priceDetails = {d};
     return {p, v};
 }
 
@@ -83,9 +83,9 @@ TEST(PurchaseLabels, PricedUnderTheDevicePriceType) {
     Line line = makeLine(1, 2, "628", "قهوة", "", 20);
     VariablePriceDetail vip;
     vip.key = "vip";
-    vip.price_with_out_any_tax = Num(10);
-    line.second.price_details.append(vip);
-    line.second.is_taxable = true;
+    vip.priceWithOutAnyTax = Num(10);
+    line.second.priceDetails.append(vip);
+    line.second.isTaxable = true;
     LocalSettingModel settings;
     settings.selectedPriceTypeKey = "vip";
     auto result = buildPurchaseBarcodeLabels({line}, {{"1_2", 1}}, "ر.س", settings);

@@ -17,14 +17,14 @@ CashierCartItem CashierCartItem::fromJson(const Json& map) {
     item.quantity = Field::integer(map, "quantity");
     item.product = ProductModel::fromJson(Field::object(map, "product"));
     item.variable = ProductVariableModel::fromJson(Field::object(map, "variable"));
-    item.price_type_key = Field::optText(map, "price_type_key");
+    item.priceTypeKey = Field::optText(map, "price_type_key");
     return item;
 }
 
 Json CashierCartItem::toJson() const {
     Json map{{"productId", productId},      {"quantity", quantity},          {"varId", varId},
              {"product", product.toJson()}, {"variable", variable.toJson()}, {"localId", localId}};
-    if (price_type_key) map["price_type_key"] = *price_type_key;
+    if (priceTypeKey) map["price_type_key"] = *priceTypeKey;
     return map;
 }
 
@@ -35,21 +35,21 @@ CashierCartItem CashierCartItem::copyWith(qint64 newQuantity) const {
 }
 
 PriceDetailsModel CashierCartItem::price() const {
-    if (!price_type_key) throw std::logic_error("cart line has no price-type key");
-    return variable.priceByKey(*price_type_key);
+    if (!priceTypeKey) throw std::logic_error("cart line has no price-type key");
+    return variable.priceByKey(*priceTypeKey);
 }
 
 double CashierCartItem::total() const {
-    return quantity * price().total_price;
+    return quantity * price().totalPrice;
 }
 double CashierCartItem::tax() const {
-    return quantity * price().price_tax;
+    return quantity * price().priceTax;
 }
 double CashierCartItem::tobaccoTax() const {
-    return quantity * price().price_tobacco_tax;
+    return quantity * price().priceTobaccoTax;
 }
 double CashierCartItem::totalWithoutTax() const {
-    return quantity * price().price_with_out_tax;
+    return quantity * price().priceWithOutTax;
 }
 
 QString CashierCartItem::name(AppLocale locale) const {
@@ -87,7 +87,7 @@ CashierCartModel CashierCartModel::fromJson(const Json& map, const LocalSettingM
     CashierCartModel cart;
     auto openAt = parseIsoDateTime(Field::text(map, "open_at"));
     if (!openAt) throw ModelTypeError("\"open_at\": not a date and time");
-    cart.open_at = *openAt;
+    cart.openAt = *openAt;
     const Json lines = parseJson(Field::text(map, "items"));
     if (!lines.is_array()) throw ModelTypeError("\"items\": expected a list");
     for (const Json& line : lines) {
@@ -96,30 +96,30 @@ CashierCartModel CashierCartModel::fromJson(const Json& map, const LocalSettingM
     }
     cart.client = nestedRecord<ClientModel>(map, "client");
     cart.employee = nestedRecord<EmployeeModel>(map, "employee");
-    cart.order_type = nestedRecord<OrderTypeModel>(map, "order_type");
-    cart.discount_type = Field::text(map, "discount_type") == QLatin1String("percentage")
+    cart.orderType = nestedRecord<OrderTypeModel>(map, "order_type");
+    cart.discountType = Field::text(map, "discount_type") == QLatin1String("percentage")
                              ? DiscountType::percentage
                              : DiscountType::amount;
-    cart.discount_value = Field::numberOr(map, "discount_value", 0);
-    cart.selected_price_type_key = Field::optText(map, "selected_price_type_key");
-    cart.table_id = Field::optInteger(map, "table_id");
+    cart.discountValue = Field::numberOr(map, "discount_value", 0);
+    cart.selectedPriceTypeKey = Field::optText(map, "selected_price_type_key");
+    cart.tableId = Field::optInteger(map, "table_id");
     cart._syncItemsPriceTypeKeys(settings);
     return cart;
 }
 
 Json CashierCartModel::toJson() const {
-    Json map{{"open_at", toIsoString(open_at)}};
-    if (created_at) map["created_at"] = toIsoString(*created_at);
+    Json map{{"open_at", toIsoString(openAt)}};
+    if (createdAt) map["created_at"] = toIsoString(*createdAt);
     Json lines = Json::array();
     for (const auto& item : items) lines.push_back(item.toJson());
     map["items"] = dumpJson(lines);
     map["client"] = nestedText(client);
     map["employee"] = nestedText(employee);
-    map["order_type"] = nestedText(order_type);
-    map["discount_type"] = discount_type.toString();
-    map["discount_value"] = discount_value;
-    if (selected_price_type_key) map["selected_price_type_key"] = *selected_price_type_key;
-    if (table_id) map["table_id"] = *table_id;
+    map["order_type"] = nestedText(orderType);
+    map["discount_type"] = discountType.toString();
+    map["discount_value"] = discountValue;
+    if (selectedPriceTypeKey) map["selected_price_type_key"] = *selectedPriceTypeKey;
+    if (tableId) map["table_id"] = *tableId;
     return map;
 }
 
@@ -143,10 +143,10 @@ qint64 CashierCartModel::totalItemsCount() const {
 }
 
 double CashierCartModel::discountAmount() const {
-    const double value = discount_value.toDouble();
+    const double value = discountValue.toDouble();
     if (value == 0) return 0;
     const double total = getTotal();
-    if (discount_type == DiscountType::percentage) return total * (value / 100);
+    if (discountType == DiscountType::percentage) return total * (value / 100);
     return std::max(0.0, std::min(value, total));
 }
 
@@ -158,12 +158,12 @@ double CashierCartModel::totalAfterDiscount() const {
 bool CashierCartModel::canMakeDiscount(const Num& value) const {
     const double v = value.toDouble();
     if (v <= 0) return false;
-    return discount_type == DiscountType::percentage ? v <= 100 : v <= getTotal();
+    return discountType == DiscountType::percentage ? v <= 100 : v <= getTotal();
 }
 
 QString CashierCartModel::effectivePriceTypeKey(const LocalSettingModel& settings) const {
-    if (settings.priceMode == PriceMode::variable && selected_price_type_key)
-        return *selected_price_type_key;
+    if (settings.priceMode == PriceMode::variable && selectedPriceTypeKey)
+        return *selectedPriceTypeKey;
     return settings.selectedPriceTypeKey.value_or(kDefaultPriceKey);
 }
 
@@ -173,11 +173,11 @@ void CashierCartModel::assignItemLocalIds() {
 }
 
 void CashierCartModel::_syncItemsPriceTypeKeys(const LocalSettingModel& settings) {
-    if (selected_price_type_key) {
-        for (auto& item : items) item.price_type_key = selected_price_type_key;
+    if (selectedPriceTypeKey) {
+        for (auto& item : items) item.priceTypeKey = selectedPriceTypeKey;
         return;
     }
     const QString key = effectivePriceTypeKey(settings);
     for (auto& item : items)
-        if (!item.price_type_key) item.price_type_key = key;
+        if (!item.priceTypeKey) item.priceTypeKey = key;
 }

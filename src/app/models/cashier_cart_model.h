@@ -32,7 +32,7 @@ public:
     ProductVariableModel variable{};
     // Every price getter needs it; lines made by the point of sale and lines
     // read back through a cart have one.
-    std::optional<QString> price_type_key{};
+    std::optional<QString> priceTypeKey{};
 
     // Strict.
     static CashierCartItem fromJson(const Json& map);
@@ -57,19 +57,19 @@ public:
 // Its opening time identifies it among the open carts.
 class CashierCartModel {
 public:
-    QDateTime open_at = Clock::now();
+    QDateTime openAt = Clock::now();
     // Set by the checkout when the order is saved.
-    std::optional<QDateTime> created_at{};
+    std::optional<QDateTime> createdAt{};
     QList<CashierCartItem> items{};
     std::optional<ClientModel> client{};
     std::optional<EmployeeModel> employee{};
-    std::optional<OrderTypeModel> order_type{};
-    DiscountType discount_type = DiscountType::amount;
+    std::optional<OrderTypeModel> orderType{};
+    DiscountType discountType = DiscountType::amount;
     // A percent for percentage, money for amount.
-    Num discount_value{};
+    Num discountValue{};
     // The cart's own price type, used in variable price mode.
-    std::optional<QString> selected_price_type_key{};
-    std::optional<qint64> table_id{};
+    std::optional<QString> selectedPriceTypeKey{};
+    std::optional<qint64> tableId{};
 
     // Strict; "created_at" is not read. The settings align the lines' keys.
     static CashierCartModel fromJson(const Json& map, const LocalSettingModel& settings);

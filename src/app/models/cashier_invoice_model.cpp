@@ -96,9 +96,9 @@ double CashierInvoiceModel::getTotalWithoutTax() const {
 CashierCartModel CashierInvoiceModel::asCart() const {
     CashierCartModel cart;
     cart.items = items;
-    cart.discount_type = discountType.value_or(DiscountType::amount);
+    cart.discountType = discountType.value_or(DiscountType::amount);
     // Without a type there is no discount.
-    cart.discount_value = discountType && discountValue ? Num(*discountValue) : Num(0);
+    cart.discountValue = discountType && discountValue ? Num(*discountValue) : Num(0);
     return cart;
 }
 

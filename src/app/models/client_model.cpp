@@ -9,8 +9,8 @@ ClientModel ClientModel::copyWith(const Changes& c) const {
     replaceIfGiven(out.name, c.name);
     replaceIfGiven(out.phone, c.phone);
     replaceIfGiven(out.address, c.address);
-    replaceIfGiven(out.tax_number, c.taxNumber);
-    replaceIfGiven(out.commercial_number, c.commercialNumber);
+    replaceIfGiven(out.taxNumber, c.taxNumber);
+    replaceIfGiven(out.commercialNumber, c.commercialNumber);
     replaceIfGiven(out.type, c.type);
     return out;
 }
@@ -41,7 +41,7 @@ QString ClientModel::toJsonString() const {
 size_t qHash(const ClientModel& c, size_t seed) noexcept {
     return qHashMulti(seed, c.id, c.name, c.phone.value_or(QString()), c.phone.has_value(),
                       c.address.value_or(QString()), c.address.has_value(),
-                      c.tax_number.value_or(QString()), c.tax_number.has_value(),
-                      c.commercial_number.value_or(QString()), c.commercial_number.has_value(),
+                      c.taxNumber.value_or(QString()), c.taxNumber.has_value(),
+                      c.commercialNumber.value_or(QString()), c.commercialNumber.has_value(),
                       c.type.index());
 }

@@ -13,8 +13,8 @@ public:
     QString name{};
     std::optional<QString> phone{};
     std::optional<QString> address{};
-    std::optional<QString> tax_number{};
-    std::optional<QString> commercial_number{};
+    std::optional<QString> taxNumber{};
+    std::optional<QString> commercialNumber{};
     ClientTypeEnum type = ClientTypeEnum::individual;
 
     // A field left empty keeps its value; the id never changes.

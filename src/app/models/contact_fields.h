@@ -10,8 +10,8 @@ void readContactFields(const Json& map, Record& r) {
     r.name = Field::text(map, "name");
     r.phone = Field::optText(map, "phone");
     r.address = Field::optText(map, "address");
-    r.tax_number = Field::optText(map, "tax_number");
-    r.commercial_number = Field::optText(map, "commercial_number");
+    r.taxNumber = Field::optText(map, "tax_number");
+    r.commercialNumber = Field::optText(map, "commercial_number");
 }
 
 template <typename Record>
@@ -20,6 +20,6 @@ Json contactFieldsJson(const Record& r) {
                 {"name", r.name},
                 {"phone", optionalJson(r.phone)},
                 {"address", optionalJson(r.address)},
-                {"tax_number", optionalJson(r.tax_number)},
-                {"commercial_number", optionalJson(r.commercial_number)}};
+                {"tax_number", optionalJson(r.taxNumber)},
+                {"commercial_number", optionalJson(r.commercialNumber)}};
 }

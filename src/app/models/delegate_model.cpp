@@ -8,8 +8,8 @@ DelegateModel DelegateModel::fromJson(const Json& map) {
     d.name = Field::text(map, "name");
     d.phone = Field::optText(map, "phone");
     d.gmail = Field::optText(map, "gmail");
-    d.identity_number = Field::optText(map, "identity_number");
-    d.commission_rate = Field::numberOr(map, "commission_rate", 0).toDouble();
+    d.identityNumber = Field::optText(map, "identity_number");
+    d.commissionRate = Field::numberOr(map, "commission_rate", 0).toDouble();
     return d;
 }
 
@@ -18,6 +18,6 @@ Json DelegateModel::toJson() const {
                 {"name", name},
                 {"phone", optionalJson(phone)},
                 {"gmail", optionalJson(gmail)},
-                {"identity_number", optionalJson(identity_number)},
-                {"commission_rate", commission_rate}};
+                {"identity_number", optionalJson(identityNumber)},
+                {"commission_rate", commissionRate}};
 }

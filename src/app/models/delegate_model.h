@@ -12,8 +12,8 @@ public:
     std::optional<QString> phone{};
     // The delegate's e-mail address.
     std::optional<QString> gmail{};
-    std::optional<QString> identity_number{};
-    double commission_rate = 0;
+    std::optional<QString> identityNumber{};
+    double commissionRate = 0;
 
     static DelegateModel fromJson(const Json& map);
     Json toJson() const;

@@ -46,12 +46,12 @@ size_t qHash(const EmployeeModel& e, size_t seed) noexcept {
 JobEmployeesModel JobEmployeesModel::fromJson(const Json& map) {
     JobEmployeesModel j;
     j.id = Parse::toIntOrZero(Parse::member(map, "id"));
-    j.name_ar = Field::textOr(map, "name_ar", {});
-    j.name_en = Field::textOr(map, "name_en", {});
-    j.active_all = Parse::toBoolOrFalse(Parse::member(map, "active_all"));
+    j.nameAr = Field::textOr(map, "name_ar", {});
+    j.nameEn = Field::textOr(map, "name_en", {});
+    j.activeAll = Parse::toBoolOrFalse(Parse::member(map, "active_all"));
     return j;
 }
 
 Json JobEmployeesModel::toJson() const {
-    return Json{{"id", id}, {"name_ar", name_ar}, {"name_en", name_en}, {"active_all", active_all}};
+    return Json{{"id", id}, {"name_ar", nameAr}, {"name_en", nameEn}, {"active_all", activeAll}};
 }

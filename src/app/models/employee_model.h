@@ -33,9 +33,9 @@ size_t qHash(const EmployeeModel& e, size_t seed = 0) noexcept;
 class JobEmployeesModel {
 public:
     qint64 id = 0;
-    QString name_ar{};
-    QString name_en{};
-    bool active_all = false;
+    QString nameAr{};
+    QString nameEn{};
+    bool activeAll = false;
 
     static JobEmployeesModel fromJson(const Json& map);
     Json toJson() const;

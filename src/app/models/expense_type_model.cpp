@@ -7,28 +7,28 @@
 ExpenseTypeModel ExpenseTypeModel::fromJson(const Json& map) {
     ExpenseTypeModel e;
     e.id = Parse::toNumOrZero(Parse::member(map, "id")).toInt();
-    e.name_ar = Field::textForm(map, "name_ar");
-    e.name_en = Field::textForm(map, "name_en");
-    e.is_active = Parse::toBoolOrTrue(Parse::member(map, "is_active"));
+    e.nameAr = Field::textForm(map, "name_ar");
+    e.nameEn = Field::textForm(map, "name_en");
+    e.isActive = Parse::toBoolOrTrue(Parse::member(map, "is_active"));
     e.sort = Parse::toNumOrZero(Parse::member(map, "sort")).toInt();
     return e;
 }
 
 Json ExpenseTypeModel::toJson() const {
     return Json{{"id", id},
-                {"name_ar", name_ar},
-                {"name_en", name_en},
-                {"is_active", is_active ? 1 : 0},
+                {"name_ar", nameAr},
+                {"name_en", nameEn},
+                {"is_active", isActive ? 1 : 0},
                 {"sort", sort}};
 }
 
 QString ExpenseTypeModel::name(AppLocale locale) const {
-    return nameIn(locale, name_ar, name_en);
+    return nameIn(locale, nameAr, nameEn);
 }
 QString ExpenseTypeModel::name() const {
     return name(currentAppLocale());
 }
 
 size_t qHash(const ExpenseTypeModel& e, size_t seed) noexcept {
-    return qHashMulti(seed, e.id, e.name_ar, e.name_en);
+    return qHashMulti(seed, e.id, e.nameAr, e.nameEn);
 }

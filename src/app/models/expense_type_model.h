@@ -9,9 +9,9 @@
 class ExpenseTypeModel {
 public:
     qint64 id = 0;
-    QString name_ar{};
-    QString name_en{};
-    bool is_active = true;
+    QString nameAr{};
+    QString nameEn{};
+    bool isActive = true;
     // Display order as the cloud gives it.
     qint64 sort = 0;
 
@@ -23,7 +23,7 @@ public:
     QString name() const;
 
     bool operator==(const ExpenseTypeModel& o) const {
-        return id == o.id && name_ar == o.name_ar && name_en == o.name_en;
+        return id == o.id && nameAr == o.nameAr && nameEn == o.nameEn;
     }
 };
 

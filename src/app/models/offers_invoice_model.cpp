@@ -40,7 +40,7 @@ OffersInvoiceModel OffersInvoiceModel::fromJson(const Json& row) {
     q.totalDiscount = Field::numberOr(row, "totalDiscount", Num(0));
     q.finalAmount = Field::numberOr(row, "finalAmount", Num(0));
     q.totalTaxAmount = Field::numberOr(row, "totalTaxAmount", Num(0));
-    q.remote_id = Field::optInteger(row, "remote_id");
+    q.remoteId = Field::optInteger(row, "remote_id");
     q.createdAt = DocField::optDateTime(row, "createdAt");
     q.items = readList<OffersItemDto>(DocField::optObjectListText(row, "items"),
                                       [](const Json& m) { return OffersItemDto::fromJson(m); });
@@ -60,7 +60,7 @@ Json OffersInvoiceModel::toJson() const {
                 {"finalAmount", finalAmount},
                 {"totalTaxAmount", totalTaxAmount},
                 {"delegate", jsonTextOrNull(delegate)},
-                {"remote_id", optionalJson(remote_id)},
+                {"remote_id", optionalJson(remoteId)},
                 {"createdAt", toIsoString(Clock::now())},
                 {"paymentMethod", jsonTextOrNull(paymentMethod)},
                 {"items", items.isEmpty() ? Json() : Json(dumpJsonText(writeList(items)))}};
@@ -77,10 +77,10 @@ Json OffersInvoiceModel::toUploadJson() const {
         const PriceDetailsModel unit = line.price();
         return Json{{"product_variable_id", line.variable.id},
                     {"quantity", line.quantity},
-                    {"price_with_out_tax", unit.price_with_out_tax},
-                    {"price_tax", unit.price_tax},
-                    {"price_tobacco_tax", unit.price_tobacco_tax},
-                    {"total_price", unit.total_price}};
+                    {"price_with_out_tax", unit.priceWithOutTax},
+                    {"price_tax", unit.priceTax},
+                    {"price_tobacco_tax", unit.priceTobaccoTax},
+                    {"total_price", unit.totalPrice}};
     };
     Json body{{"local_id", optionalJson(id)}, {"code", quotationCode()}};
     if (customer) body["client_id"] = customer->id;

@@ -32,7 +32,7 @@ public:
     Num finalAmount;
     Num totalTaxAmount;
     std::optional<DelegateModel> delegate;
-    std::optional<qint64> remote_id;
+    std::optional<qint64> remoteId;
     // When the row was last written.
     std::optional<QDateTime> createdAt;
     std::optional<PaymentMethodModel> paymentMethod;

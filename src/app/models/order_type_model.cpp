@@ -7,15 +7,15 @@
 OrderTypeModel OrderTypeModel::fromJson(const Json& map) {
     OrderTypeModel o;
     o.id = Parse::toNumOrZero(Parse::member(map, "id")).toInt();
-    o.name_ar = Field::textForm(map, "name_ar");
-    o.name_en = Field::textForm(map, "name_en");
-    o.is_active = Parse::toBoolOrTrue(Parse::member(map, "is_active"));
+    o.nameAr = Field::textForm(map, "name_ar");
+    o.nameEn = Field::textForm(map, "name_en");
+    o.isActive = Parse::toBoolOrTrue(Parse::member(map, "is_active"));
     return o;
 }
 
 Json OrderTypeModel::toJson() const {
     return Json{
-        {"id", id}, {"name_ar", name_ar}, {"name_en", name_en}, {"is_active", is_active ? 1 : 0}};
+        {"id", id}, {"name_ar", nameAr}, {"name_en", nameEn}, {"is_active", isActive ? 1 : 0}};
 }
 
 OrderTypeModel OrderTypeModel::fromJsonString(const QString& text) {
@@ -27,12 +27,12 @@ QString OrderTypeModel::toJsonString() const {
 }
 
 QString OrderTypeModel::name(AppLocale locale) const {
-    return nameIn(locale, name_ar, name_en);
+    return nameIn(locale, nameAr, nameEn);
 }
 QString OrderTypeModel::name() const {
     return name(currentAppLocale());
 }
 
 size_t qHash(const OrderTypeModel& o, size_t seed) noexcept {
-    return qHashMulti(seed, o.id, o.name_ar, o.name_en);
+    return qHashMulti(seed, o.id, o.nameAr, o.nameEn);
 }

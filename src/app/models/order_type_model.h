@@ -9,9 +9,9 @@
 class OrderTypeModel {
 public:
     qint64 id = 0;
-    QString name_ar{};
-    QString name_en{};
-    bool is_active = true;
+    QString nameAr{};
+    QString nameEn{};
+    bool isActive = true;
 
     // Never fails: every field falls back.
     static OrderTypeModel fromJson(const Json& map);
@@ -23,7 +23,7 @@ public:
     QString name() const;
 
     bool operator==(const OrderTypeModel& o) const {
-        return id == o.id && name_ar == o.name_ar && name_en == o.name_en;
+        return id == o.id && nameAr == o.nameAr && nameEn == o.nameEn;
     }
 };
 

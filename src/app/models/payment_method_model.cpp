@@ -7,19 +7,19 @@
 PaymentMethodModel PaymentMethodModel::fromJson(const Json& map) {
     PaymentMethodModel m;
     m.id = Field::integer(map, "id");
-    m.name_ar = Field::text(map, "name_ar");
-    m.name_en = Field::text(map, "name_en");
+    m.nameAr = Field::text(map, "name_ar");
+    m.nameEn = Field::text(map, "name_en");
     m.key = Field::textOr(map, "key", {});
-    m.is_active = Parse::toBoolOrTrue(Parse::member(map, "is_active"));
+    m.isActive = Parse::toBoolOrTrue(Parse::member(map, "is_active"));
     return m;
 }
 
 Json PaymentMethodModel::toJson() const {
     return Json{{"id", id},
-                {"name_ar", name_ar},
-                {"name_en", name_en},
+                {"name_ar", nameAr},
+                {"name_en", nameEn},
                 {"key", key},
-                {"is_active", is_active}};
+                {"is_active", isActive}};
 }
 
 PaymentMethodModel PaymentMethodModel::fromJsonString(const QString& text) {
@@ -31,7 +31,7 @@ QString PaymentMethodModel::toJsonString() const {
 }
 
 QString PaymentMethodModel::name(AppLocale locale) const {
-    return nameIn(locale, name_ar, name_en);
+    return nameIn(locale, nameAr, nameEn);
 }
 
 QString PaymentMethodModel::name() const {
@@ -39,5 +39,5 @@ QString PaymentMethodModel::name() const {
 }
 
 size_t qHash(const PaymentMethodModel& m, size_t seed) noexcept {
-    return qHashMulti(seed, m.id, m.name_ar, m.name_en);
+    return qHashMulti(seed, m.id, m.nameAr, m.nameEn);
 }

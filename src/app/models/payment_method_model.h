@@ -9,11 +9,11 @@
 class PaymentMethodModel {
 public:
     qint64 id = 0;
-    QString name_ar{};
-    QString name_en{};
+    QString nameAr{};
+    QString nameEn{};
     // "cash", "card", ...; empty when the cloud sends none.
     QString key{};
-    bool is_active = true;
+    bool isActive = true;
 
     static PaymentMethodModel fromJson(const Json& map);
     Json toJson() const;
@@ -26,7 +26,7 @@ public:
 
     // Key and active flag are not part of a method's identity.
     bool operator==(const PaymentMethodModel& o) const {
-        return id == o.id && name_ar == o.name_ar && name_en == o.name_en;
+        return id == o.id && nameAr == o.nameAr && nameEn == o.nameEn;
     }
 };
 

@@ -3,17 +3,17 @@
 #include "helper/text_forms.h"
 
 Json PriceDetailsModel::toJson() const {
-    return Json{{"price_type_key", price_type_key},
-                {"price_with_out_tax", price_with_out_tax},
-                {"price_tobacco_tax", price_tobacco_tax},
-                {"price_tax", price_tax},
-                {"total_price", total_price}};
+    return Json{{"price_type_key", priceTypeKey},
+                {"price_with_out_tax", priceWithOutTax},
+                {"price_tobacco_tax", priceTobaccoTax},
+                {"price_tax", priceTax},
+                {"total_price", totalPrice}};
 }
 
 QString PriceDetailsModel::toString() const {
     return QStringLiteral(
                "PriceDetailsModel(priceTypeKey: %1, withOutTax: %2, tobaccoTax: %3, "
                "tax: %4, total: %5)")
-        .arg(price_type_key, realText(price_with_out_tax), realText(price_tobacco_tax),
-             realText(price_tax), realText(total_price));
+        .arg(priceTypeKey, realText(priceWithOutTax), realText(priceTobaccoTax),
+             realText(priceTax), realText(totalPrice));
 }

@@ -9,11 +9,11 @@
 class PriceDetailsModel {
 public:
     // A tenant price type's key, "custom_price" or "min_price".
-    QString price_type_key{};
-    double price_with_out_tax = 0;
-    double price_tobacco_tax = 0;
-    double price_tax = 0;
-    double total_price = 0;
+    QString priceTypeKey{};
+    double priceWithOutTax = 0;
+    double priceTobaccoTax = 0;
+    double priceTax = 0;
+    double totalPrice = 0;
 
     Json toJson() const;
     // For logs.

@@ -7,23 +7,23 @@
 PriceTypeModel PriceTypeModel::fromJson(const Json& map) {
     PriceTypeModel p;
     p.id = Parse::toIntOrZero(Parse::member(map, "id"));
-    p.name_ar = Field::textForm(map, "name_ar");
-    p.name_en = Field::textForm(map, "name_en");
+    p.nameAr = Field::textForm(map, "name_ar");
+    p.nameEn = Field::textForm(map, "name_en");
     p.key = Field::textForm(map, "key");
-    p.is_default = Parse::toIntOrZero(Parse::member(map, "is_default")) == 1;
+    p.isDefault = Parse::toIntOrZero(Parse::member(map, "is_default")) == 1;
     return p;
 }
 
 Json PriceTypeModel::toJson() const {
     return Json{{"id", id},
-                {"name_ar", name_ar},
-                {"name_en", name_en},
+                {"name_ar", nameAr},
+                {"name_en", nameEn},
                 {"key", key},
-                {"is_default", is_default ? 1 : 0}};
+                {"is_default", isDefault ? 1 : 0}};
 }
 
 QString PriceTypeModel::name(AppLocale locale) const {
-    return nameInOrArabic(locale, name_ar, name_en);
+    return nameInOrArabic(locale, nameAr, nameEn);
 }
 
 QString PriceTypeModel::name() const {

@@ -9,10 +9,10 @@
 class PriceTypeModel {
 public:
     qint64 id = 0;
-    QString name_ar{};
-    QString name_en{};
+    QString nameAr{};
+    QString nameEn{};
     QString key{};
-    bool is_default = false;
+    bool isDefault = false;
 
     // Lenient; "is_default" is true only for 1 or "1".
     static PriceTypeModel fromJson(const Json& map);

@@ -34,20 +34,20 @@ QString ProductListItemModel::unitName() const {
 
 Num ProductListItemModel::totalQuantity() const {
     Num sum(0);
-    for (const auto& v : product.vars) sum += v.stock_quantity;
+    for (const auto& v : product.vars) sum += v.stockQuantity;
     return sum;
 }
 
 double ProductListItemModel::singlePrice(const LocalSettingModel& settings) const {
     if (product.vars.isEmpty()) return 0;
-    return product.vars.first().selectedPriceDetails(settings).total_price;
+    return product.vars.first().selectedPriceDetails(settings).totalPrice;
 }
 
 std::pair<double, double> ProductListItemModel::priceRange(
     const LocalSettingModel& settings) const {
     std::optional<std::pair<double, double>> range;
     for (const auto& v : product.vars) {
-        const double total = v.selectedPriceDetails(settings).total_price;
+        const double total = v.selectedPriceDetails(settings).totalPrice;
         if (!(total > 0)) continue;
         if (!range) range = {total, total};
         range->first = std::min(range->first, total);
@@ -62,7 +62,7 @@ CategoryWithProductCount CategoryWithProductCount::fromJson(const Json& row) {
 }
 
 QString CategoryWithProductCount::name(AppLocale locale) const {
-    return nameIn(locale, name_ar, name_en);
+    return nameIn(locale, nameAr, nameEn);
 }
 
 QString CategoryWithProductCount::name() const {

@@ -40,8 +40,8 @@ public:
 class CategoryWithProductCount {
 public:
     qint64 category_id = 0;
-    QString name_ar{};
-    QString name_en{};
+    QString nameAr{};
+    QString nameEn{};
     qint64 product_count = 0;
 
     // Strict.

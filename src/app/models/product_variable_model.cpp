@@ -13,61 +13,61 @@ ProductVariableModel ProductVariableModel::fromJson(const Json& map) {
     v.id = Parse::toIntOrZero(Parse::member(map, "id"));
     v.product_id = Parse::toIntOrZero(Parse::member(map, "product_id"));
     v.branch_id = Parse::toIntOrZero(Parse::member(map, "branch_id"));
-    v.name_ar = Field::textForm(map, "name_ar");
-    v.name_en = Field::textForm(map, "name_en");
+    v.nameAr = Field::textForm(map, "name_ar");
+    v.nameEn = Field::textForm(map, "name_en");
     const Json& expiry = Parse::member(map, "expiry_date");
-    if (!expiry.is_null()) v.expiry_date = parseIsoDateTime(Field::textForm(expiry));
-    v.stock_quantity = num("stock_quantity");
-    v.min_sale_price = num("min_sale_price");
-    v.purchase_price = num("purchase_price");
-    v.is_taxable = Parse::toBoolOrFalse(Parse::member(map, "is_taxable"));
-    v.tax_inclusive = Parse::toBoolOrFalse(Parse::member(map, "tax_inclusive"));
-    v.is_tobacco_taxable = Parse::toBoolOrFalse(Parse::member(map, "is_tobacco_taxable"));
+    if (!expiry.is_null()) v.expiryDate = parseIsoDateTime(Field::textForm(expiry));
+    v.stockQuantity = num("stock_quantity");
+    v.minSalePrice = num("min_sale_price");
+    v.purchasePrice = num("purchase_price");
+    v.isTaxable = Parse::toBoolOrFalse(Parse::member(map, "is_taxable"));
+    v.taxInclusive = Parse::toBoolOrFalse(Parse::member(map, "tax_inclusive"));
+    v.isTobaccoTaxable = Parse::toBoolOrFalse(Parse::member(map, "is_tobacco_taxable"));
     v.tax = num("tax");
-    v.tobacco_tax = num("tobacco_tax");
-    v.min_price = Parse::numFromJsonMap(Parse::member(map, "min_price_details"));
+    v.tobaccoTax = num("tobacco_tax");
+    v.minPrice = Parse::numFromJsonMap(Parse::member(map, "min_price_details"));
     // Cloud records call the list "prices".
     auto details = Parse::decodeJson(Parse::member(map, "price_details"));
     if (!details) details = Parse::decodeJson(Parse::member(map, "prices"));
-    if (details) v.price_details = VariablePriceDetail::listFromJson(*details);
-    v.custom_price_with_out_any_tax =
+    if (details) v.priceDetails = VariablePriceDetail::listFromJson(*details);
+    v.customPriceWithOutAnyTax =
         Parse::toNumOrNull(Parse::member(map, "custom_price_with_out_any_tax"));
     return v;
 }
 
 Json ProductVariableModel::toJson() const {
     Json details = Json::array();
-    for (const auto& d : price_details) details.push_back(d.toJson());
+    for (const auto& d : priceDetails) details.push_back(d.toJson());
     Json map{{"id", id},
              {"product_id", product_id},
              {"branch_id", branch_id},
-             {"name_ar", name_ar},
-             {"name_en", name_en},
-             {"expiry_date", expiry_date ? Json(toIsoString(*expiry_date)) : Json()},
-             {"stock_quantity", stock_quantity},
-             {"min_sale_price", min_sale_price},
-             {"purchase_price", purchase_price},
-             {"is_taxable", is_taxable},
-             {"tax_inclusive", tax_inclusive},
-             {"is_tobacco_taxable", is_tobacco_taxable},
+             {"name_ar", nameAr},
+             {"name_en", nameEn},
+             {"expiry_date", expiryDate ? Json(toIsoString(*expiryDate)) : Json()},
+             {"stock_quantity", stockQuantity},
+             {"min_sale_price", minSalePrice},
+             {"purchase_price", purchasePrice},
+             {"is_taxable", isTaxable},
+             {"tax_inclusive", taxInclusive},
+             {"is_tobacco_taxable", isTobaccoTaxable},
              {"tax", tax},
-             {"tobacco_tax", tobacco_tax},
-             {"min_price_details", Json{{"price_with_out_any_tax", min_price}}},
+             {"tobacco_tax", tobaccoTax},
+             {"min_price_details", Json{{"price_with_out_any_tax", minPrice}}},
              {"price_details", std::move(details)}};
-    if (custom_price_with_out_any_tax)
-        map["custom_price_with_out_any_tax"] = *custom_price_with_out_any_tax;
+    if (customPriceWithOutAnyTax)
+        map["custom_price_with_out_any_tax"] = *customPriceWithOutAnyTax;
     return map;
 }
 
 ProductVariableModel ProductVariableModel::copyWith(
     std::optional<Num> customPriceWithOutAnyTax) const {
     ProductVariableModel out = *this;
-    out.custom_price_with_out_any_tax = customPriceWithOutAnyTax;
+    out.customPriceWithOutAnyTax = customPriceWithOutAnyTax;
     return out;
 }
 
 QString ProductVariableModel::name(AppLocale locale) const {
-    return nameInOrArabic(locale, name_ar, name_en);
+    return nameInOrArabic(locale, nameAr, nameEn);
 }
 
 QString ProductVariableModel::name() const {
@@ -75,15 +75,15 @@ QString ProductVariableModel::name() const {
 }
 
 PriceDetailsModel ProductVariableModel::priceByKey(const QString& key) const {
-    if (custom_price_with_out_any_tax)
+    if (customPriceWithOutAnyTax)
         return AccountingService::priceTypeFromBasePrice(QStringLiteral("custom_price"),
-                                                         *custom_price_with_out_any_tax, *this);
+                                                         *customPriceWithOutAnyTax, *this);
     const bool wantsDefault = key == kDefaultPriceKey;
-    for (const auto& d : price_details)
-        if (d.key == key || (wantsDefault && d.is_default))
-            return AccountingService::priceTypeFromBasePrice(d.key, d.price_with_out_any_tax,
+    for (const auto& d : priceDetails)
+        if (d.key == key || (wantsDefault && d.isDefault))
+            return AccountingService::priceTypeFromBasePrice(d.key, d.priceWithOutAnyTax,
                                                              *this);
-    return AccountingService::priceTypeFromBasePrice(QStringLiteral("min_price"), min_price, *this);
+    return AccountingService::priceTypeFromBasePrice(QStringLiteral("min_price"), minPrice, *this);
 }
 
 PriceDetailsModel ProductVariableModel::selectedPriceDetails(

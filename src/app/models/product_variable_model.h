@@ -20,24 +20,24 @@ public:
     qint64 id = 0;
     qint64 product_id = 0;
     qint64 branch_id = 0;
-    QString name_ar{};
-    QString name_en{};
-    std::optional<QDateTime> expiry_date{};
-    Num stock_quantity{};
-    Num min_sale_price{};
-    Num purchase_price{};
-    bool is_taxable = false;
-    bool tax_inclusive = false;
-    bool is_tobacco_taxable = false;
+    QString nameAr{};
+    QString nameEn{};
+    std::optional<QDateTime> expiryDate{};
+    Num stockQuantity{};
+    Num minSalePrice{};
+    Num purchasePrice{};
+    bool isTaxable = false;
+    bool taxInclusive = false;
+    bool isTobaccoTaxable = false;
     // Rates in percent; 0 or less means the default rate.
     Num tax{};
-    Num tobacco_tax{};
-    QList<VariablePriceDetail> price_details{};
+    Num tobaccoTax{};
+    QList<VariablePriceDetail> priceDetails{};
     // The "price_with_out_any_tax" of "min_price_details": the base price
     // when no price type matches.
-    Num min_price{};
+    Num minPrice{};
     // Typed by hand on a quotation line; overrides every price type.
-    std::optional<Num> custom_price_with_out_any_tax{};
+    std::optional<Num> customPriceWithOutAnyTax{};
 
     // Lenient. Takes a database row (price lists as JSON text), a cloud
     // record, or the map of a document line (a list and a map).

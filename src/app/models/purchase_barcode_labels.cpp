@@ -21,7 +21,7 @@ PurchaseBarcodeLabelsResult buildPurchaseBarcodeLabels(
         const QString variableName = variable.name();
         if (!variableName.isEmpty() && variableName != title)
             title += QStringLiteral(" - ") + variableName;
-        const QString price = toPrice(variable.selectedPriceDetails(settings).total_price) +
+        const QString price = toPrice(variable.selectedPriceDetails(settings).totalPrice) +
                               QLatin1Char(' ') + currency;
         const LabelPdfPageData page{title, barcode, price};
         for (qint64 i = 0; i < count; ++i) result.pages.append(page);

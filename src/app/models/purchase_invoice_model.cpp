@@ -62,8 +62,8 @@ SupplierModel PurchaseInvoiceModel::emptySupplier() {
     s.name = QString();
     s.phone = QString();
     s.address = QString();
-    s.tax_number = QString();
-    s.commercial_number = QString();
+    s.taxNumber = QString();
+    s.commercialNumber = QString();
     return s;
 }
 

@@ -83,10 +83,10 @@ Json SalesInvoiceModel::toUploadJson() const {
                              {"product_variable_id", line.variable.id},
                              {"quantity", line.quantity},
                              {"unit_price", line.sellingPrice},
-                             {"price_with_out_tax", unit.price_with_out_tax},
-                             {"price_tax", unit.price_tax},
-                             {"price_tobacco_tax", unit.price_tobacco_tax},
-                             {"total_price", unit.total_price}});
+                             {"price_with_out_tax", unit.priceWithOutTax},
+                             {"price_tax", unit.priceTax},
+                             {"price_tobacco_tax", unit.priceTobaccoTax},
+                             {"total_price", unit.totalPrice}});
     }
     Json body{{"local_id", id}, {"code", invoiceCode()}};
     if (customer) body["client_id"] = customer->id;

@@ -12,9 +12,9 @@ SettingModel SettingModel::fromJson(const Json& map) {
     s.type = Field::text(map, "type");
     s.currency = Field::text(map, "currency");
     s.status = Field::text(map, "status");
-    if (auto expire = Field::optText(map, "expire_date")) s.expire_date = parseIsoDateTime(*expire);
-    s.product_type = Field::text(map, "product_type");
-    s.system_type = Field::text(map, "system_type");
+    if (auto expire = Field::optText(map, "expire_date")) s.expireDate = parseIsoDateTime(*expire);
+    s.productType = Field::text(map, "product_type");
+    s.systemType = Field::text(map, "system_type");
     return s;
 }
 
@@ -26,9 +26,9 @@ Json SettingModel::toJson() const {
                 {"type", type},
                 {"currency", currency},
                 {"status", status},
-                {"expire_date", expire_date ? Json(toIsoString(*expire_date)) : Json()},
-                {"product_type", product_type},
-                {"system_type", system_type}};
+                {"expire_date", expireDate ? Json(toIsoString(*expireDate)) : Json()},
+                {"product_type", productType},
+                {"system_type", systemType}};
 }
 
 SettingModel SettingModel::initialRow() {

@@ -17,9 +17,9 @@ public:
     QString type{};
     QString currency{};
     QString status{};
-    std::optional<QDateTime> expire_date{};
-    QString product_type{};
-    QString system_type{};
+    std::optional<QDateTime> expireDate{};
+    QString productType{};
+    QString systemType{};
 
     // Strict; an expire date that does not parse is left empty.
     static SettingModel fromJson(const Json& map);

@@ -11,8 +11,8 @@ public:
     QString name{};
     std::optional<QString> phone{};
     std::optional<QString> address{};
-    std::optional<QString> tax_number{};
-    std::optional<QString> commercial_number{};
+    std::optional<QString> taxNumber{};
+    std::optional<QString> commercialNumber{};
 
     static SupplierModel fromJson(const Json& map);
     Json toJson() const;

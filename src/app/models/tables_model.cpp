@@ -5,19 +5,19 @@
 TablesModel TablesModel::fromJson(const Json& map) {
     TablesModel t;
     t.id = Field::integer(map, "id");
-    t.name_ar = Field::text(map, "name_ar");
-    t.name_en = Field::text(map, "name_en");
+    t.nameAr = Field::text(map, "name_ar");
+    t.nameEn = Field::text(map, "name_en");
     t.branch_id = Field::integer(map, "branch_id");
-    t.is_active = Field::booleanOr(map, "is_active", true);
+    t.isActive = Field::booleanOr(map, "is_active", true);
     t.capacity = Field::integerOr(map, "capacity", 0);
     return t;
 }
 
 Json TablesModel::toJson() const {
     return Json{{"id", id},
-                {"name_ar", name_ar},
-                {"name_en", name_en},
+                {"name_ar", nameAr},
+                {"name_en", nameEn},
                 {"branch_id", branch_id},
-                {"is_active", is_active},
+                {"is_active", isActive},
                 {"capacity", capacity}};
 }

@@ -8,10 +8,10 @@
 class TablesModel {
 public:
     qint64 id = 0;
-    QString name_ar{};
-    QString name_en{};
+    QString nameAr{};
+    QString nameEn{};
     qint64 branch_id = 0;
-    bool is_active = true;
+    bool isActive = true;
     qint64 capacity = 0;
 
     static TablesModel fromJson(const Json& map);

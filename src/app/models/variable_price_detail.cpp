@@ -9,10 +9,10 @@ VariablePriceDetail VariablePriceDetail::fromJson(const Json& map) {
     if (type.is_object()) {
         d.key = Field::textFormOrEmpty(type, "key");
         d.price_type_id = Parse::toIntOrZero(Parse::member(type, "id"));
-        d.is_default = Parse::toBoolOrFalse(Parse::member(type, "is_default"));
+        d.isDefault = Parse::toBoolOrFalse(Parse::member(type, "is_default"));
     }
     d.tenant_price_type_id = Parse::toIntOrZero(Parse::member(map, "tenant_price_type_id"));
-    d.price_with_out_any_tax = Parse::toNumOrZero(Parse::member(map, "price_with_out_any_tax"));
+    d.priceWithOutAnyTax = Parse::toNumOrZero(Parse::member(map, "price_with_out_any_tax"));
     return d;
 }
 
@@ -28,6 +28,6 @@ QList<VariablePriceDetail> VariablePriceDetail::listFromJson(const Json& value) 
 Json VariablePriceDetail::toJson() const {
     return Json{
         {"tenant_price_type_id", tenant_price_type_id},
-        {"price_type", Json{{"id", price_type_id}, {"key", key}, {"is_default", is_default}}},
-        {"price_with_out_any_tax", price_with_out_any_tax}};
+        {"price_type", Json{{"id", price_type_id}, {"key", key}, {"is_default", isDefault}}},
+        {"price_with_out_any_tax", priceWithOutAnyTax}};
 }

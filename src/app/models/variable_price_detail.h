@@ -13,8 +13,8 @@ public:
     // From the nested "price_type" map; 0, empty and false without it.
     qint64 price_type_id = 0;
     QString key{};
-    bool is_default = false;
-    Num price_with_out_any_tax{};
+    bool isDefault = false;
+    Num priceWithOutAnyTax{};
 
     static VariablePriceDetail fromJson(const Json& map);
     // A list, or JSON text holding one; anything else gives an empty list and

@@ -6,7 +6,7 @@ WaiterTableModel WaiterTableModel::fromJson(const Json& map) {
     WaiterTableModel t;
     t.table = TablesModel::fromJson(Field::object(map, "table"));
     t.status = TableOrderStatus::fromValue(Field::textOr(map, "status", {}));
-    if (auto id = Field::optNumber(map, "order_id")) t.order_id = id->toInt();
+    if (auto id = Field::optNumber(map, "order_id")) t.orderId = id->toInt();
     t.total = Field::numberOr(map, "total", 0);
     return t;
 }
@@ -14,7 +14,7 @@ WaiterTableModel WaiterTableModel::fromJson(const Json& map) {
 Json WaiterTableModel::toJson() const {
     return Json{{"table", table.toJson()},
                 {"status", status.value()},
-                {"order_id", optionalJson(order_id)},
+                {"order_id", optionalJson(orderId)},
                 {"total", total}};
 }
 

@@ -14,7 +14,7 @@ public:
     TablesModel table{};
     // empty when the table has no active order.
     TableOrderStatus status = TableOrderStatus::empty;
-    std::optional<qint64> order_id{};
+    std::optional<qint64> orderId{};
     Num total{};
 
     static WaiterTableModel fromJson(const Json& map);

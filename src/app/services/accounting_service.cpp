@@ -15,9 +15,9 @@ PriceDetailsModel AccountingService::priceTypeFromBasePrice(const QString& key,
                                                             const Num& basePrice,
                                                             const ProductVariableModel& variable) {
     const double taxRate = variable.tax.toDouble() > 0 ? variable.tax.toDouble() : kDefaultTaxRate;
-    const double tobaccoRate = variable.tobacco_tax.toDouble() > 0 ? variable.tobacco_tax.toDouble()
+    const double tobaccoRate = variable.tobaccoTax.toDouble() > 0 ? variable.tobaccoTax.toDouble()
                                                                    : kDefaultTobaccoTaxRate;
-    const FinalPriceResult r = calculateFinalPrice(variable.is_taxable, variable.is_tobacco_taxable,
+    const FinalPriceResult r = calculateFinalPrice(variable.isTaxable, variable.isTobaccoTaxable,
                                                    basePrice.toDouble(), taxRate, tobaccoRate);
     return PriceDetailsModel{key, r.priceWithOutTax, r.tobaccoTax, r.tax, r.total};
 }

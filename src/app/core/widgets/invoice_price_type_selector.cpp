@@ -65,7 +65,7 @@ std::optional<PriceTypeModel> InvoicePriceTypeSelector::findPriceTypeByKey(const
     for (const PriceTypeModel& type : types_)
         if (type.key == key) return type;
     for (const PriceTypeModel& type : types_)
-        if (type.is_default) return type;
+        if (type.isDefault) return type;
     if (!types_.isEmpty()) return types_.first();
     return std::nullopt;
 }
@@ -75,7 +75,7 @@ QList<PriceTypeModel> InvoicePriceTypeSelector::search(const QList<PriceTypeMode
     const QString needle = q.toLower();
     QList<PriceTypeModel> out;
     for (const PriceTypeModel& type : types)
-        if (type.name_ar.toLower().contains(needle) || type.name_en.toLower().contains(needle) ||
+        if (type.nameAr.toLower().contains(needle) || type.nameEn.toLower().contains(needle) ||
             type.key.toLower().contains(needle))
             out.append(type);
     return out;

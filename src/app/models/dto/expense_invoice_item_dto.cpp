@@ -10,9 +10,9 @@ ExpenseInvoiceItemDto ExpenseInvoiceItemDto::fromJson(const Json& map) {
         line.expenseType = ExpenseTypeModel::fromJson(*type);
     } else {
         line.expenseType.id = Parse::toNumOrZero(Parse::member(map, "expense_type_id")).toInt();
-        line.expenseType.name_ar = QString();
-        line.expenseType.name_en = QString();
-        line.expenseType.is_active = true;
+        line.expenseType.nameAr = QString();
+        line.expenseType.nameEn = QString();
+        line.expenseType.isActive = true;
         line.expenseType.sort = 0;
     }
     line.localId = Parse::toNumOrZero(Parse::member(map, "local_id")).toInt();

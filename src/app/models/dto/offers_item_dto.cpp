@@ -8,7 +8,7 @@ OffersItemDto OffersItemDto::fromJson(const Json& map) {
     line.variable = ProductVariableModel::fromJson(Field::object(map, "variable"));
     line.quantity = Field::numberOr(map, "quantity", Num(0));
     line.discountPercentage = Field::numberOr(map, "discountPercentage", Num(0));
-    line.price_type_key = Field::text(map, "price_type_key");
+    line.priceTypeKey = Field::text(map, "price_type_key");
     return line;
 }
 
@@ -17,25 +17,25 @@ Json OffersItemDto::toJson() const {
                 {"variable", variable.toJson()},
                 {"quantity", quantity},
                 {"discountPercentage", discountPercentage},
-                {"price_type_key", price_type_key}};
+                {"price_type_key", priceTypeKey}};
 }
 
 PriceDetailsModel OffersItemDto::priceFor(const QString& key) const {
     return variable.priceByKey(key);
 }
 
-PriceDetailsModel OffersItemDto::price() const { return priceFor(price_type_key); }
+PriceDetailsModel OffersItemDto::price() const { return priceFor(priceTypeKey); }
 
-Num OffersItemDto::subtotal() const { return quantity * Num(price().price_with_out_tax); }
+Num OffersItemDto::subtotal() const { return quantity * Num(price().priceWithOutTax); }
 
 Num OffersItemDto::discountAmount() const {
-    return Num(price().price_with_out_tax) * (discountPercentage / Num(100));
+    return Num(price().priceWithOutTax) * (discountPercentage / Num(100));
 }
 
-Num OffersItemDto::taxAmount() const { return Num(price().price_tax) * quantity; }
+Num OffersItemDto::taxAmount() const { return Num(price().priceTax) * quantity; }
 
 Num OffersItemDto::total() const {
-    return Num(price().total_price) * quantity - discountAmount();
+    return Num(price().totalPrice) * quantity - discountAmount();
 }
 
 QString OffersItemDto::name() const {

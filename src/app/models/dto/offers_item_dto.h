@@ -16,7 +16,7 @@ public:
     Num quantity;
     Num discountPercentage;
     // "custom_price" when the price was typed by hand.
-    QString price_type_key;
+    QString priceTypeKey;
 
     static OffersItemDto fromJson(const Json& map);
     // Product and variable nested as maps.

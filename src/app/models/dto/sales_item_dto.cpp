@@ -16,7 +16,7 @@ SalesItemDto SalesItemDto::fromJson(const Json& map) {
     line.purchasePrice = Field::numberOr(map, "purchasePrice", Num(0));
     line.discountPercentage = Field::numberOr(map, "discountPercentage", Num(0));
     line.taxPercentage = Field::numberOr(map, "taxPercentage", Num(0));
-    line.price_type_key = Field::optText(map, "price_type_key");
+    line.priceTypeKey = Field::optText(map, "price_type_key");
     return line;
 }
 
@@ -30,7 +30,7 @@ Json SalesItemDto::toJson() const {
              {"purchasePrice", purchasePrice},
              {"discountPercentage", discountPercentage},
              {"taxPercentage", taxPercentage}};
-    if (price_type_key) map["price_type_key"] = *price_type_key;
+    if (priceTypeKey) map["price_type_key"] = *priceTypeKey;
     return map;
 }
 
@@ -53,18 +53,18 @@ QString SalesItemDto::id() const {
 }
 
 PriceDetailsModel SalesItemDto::price() const {
-    if (!price_type_key) throw MissingPriceTypeKey("sales line " + id().toStdString());
-    return variable.priceByKey(*price_type_key);
+    if (!priceTypeKey) throw MissingPriceTypeKey("sales line " + id().toStdString());
+    return variable.priceByKey(*priceTypeKey);
 }
 
 PriceDetailsModel SalesItemDto::unitPriceDetails() const {
     const PriceDetailsModel listed = price();
     const double p = sellingPrice.toDouble();
-    if (listed.total_price == 0) return PriceDetailsModel{listed.price_type_key, p, 0.0, 0.0, p};
-    if (p == listed.total_price) return listed;
-    const double r = p / listed.total_price;
-    return PriceDetailsModel{listed.price_type_key, listed.price_with_out_tax * r,
-                             listed.price_tobacco_tax * r, listed.price_tax * r, p};
+    if (listed.totalPrice == 0) return PriceDetailsModel{listed.priceTypeKey, p, 0.0, 0.0, p};
+    if (p == listed.totalPrice) return listed;
+    const double r = p / listed.totalPrice;
+    return PriceDetailsModel{listed.priceTypeKey, listed.priceWithOutTax * r,
+                             listed.priceTobaccoTax * r, listed.priceTax * r, p};
 }
 
 SalesItemDto SalesItemDto::copyWith(const Num& newQuantity) const {

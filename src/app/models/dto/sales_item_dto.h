@@ -23,7 +23,7 @@ public:
     Num purchasePrice;
     Num discountPercentage;
     Num taxPercentage;
-    std::optional<QString> price_type_key;
+    std::optional<QString> priceTypeKey;
 
     static SalesItemDto fromJson(const Json& map);
     // Product and variable nested as maps.

@@ -14,9 +14,9 @@ const QString kItems = QStringLiteral("expense_invoice_items");
 // The stored form of a line's type, with is_active as true or false.
 QString expenseTypeText(const ExpenseTypeModel& type) {
     return dumpJsonText(Json{{"id", type.id},
-                             {"name_ar", type.name_ar},
-                             {"name_en", type.name_en},
-                             {"is_active", type.is_active},
+                             {"name_ar", type.nameAr},
+                             {"name_en", type.nameEn},
+                             {"is_active", type.isActive},
                              {"sort", type.sort}});
 }
 

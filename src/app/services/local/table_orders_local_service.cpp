@@ -136,7 +136,7 @@ QCoro::Task<QList<WaiterTableModel>> TableOrdersLocalService::getWaiterTablesFor
         entry.table = table;
         if (std::optional<TableOrderModel> order = co_await getActiveByTableId(table.id)) {
             entry.status = order->status;
-            entry.order_id = order->id;
+            entry.orderId = order->id;
             entry.total = order->total;
         } else {
             entry.status = TableOrderStatus::empty;

@@ -22,10 +22,10 @@ QCoro::Task<QList<TablesModel>> TablesLocalService::getByBranchId(qint64 branchI
 TablesModel TablesLocalService::_mapRow(const Json& row) {
     TablesModel t;
     t.id = Field::integer(row, "id");
-    t.name_ar = Field::text(row, "name_ar");
-    t.name_en = Field::text(row, "name_en");
+    t.nameAr = Field::text(row, "name_ar");
+    t.nameEn = Field::text(row, "name_en");
     t.branch_id = Field::integer(row, "branch_id");
-    t.is_active = Parse::toIntOrNull(Parse::member(row, "is_active")).value_or(1) == 1;
+    t.isActive = Parse::toIntOrNull(Parse::member(row, "is_active")).value_or(1) == 1;
     t.capacity = Parse::toIntOrNull(Parse::member(row, "capacity")).value_or(0);
     return t;
 }

@@ -27,7 +27,7 @@ AddCustomerBottomSheets::AddCustomerBottomSheets(std::function<void(const Client
     : QWidget(parent), onSaved_(std::move(onSaved)) {
     setObjectName(QStringLiteral("addCustomerBottomSheets"));
     client_ = ClientModel{.id = -1, .name = QString(), .phone = QString(), .address = QString(),
-                          .tax_number = QString(), .commercial_number = QString(),
+                          .taxNumber = QString(), .commercialNumber = QString(),
                           .type = ClientTypeEnum::individual};
     form_ = new FormValidator(this);
     auto* col = new QVBoxLayout(this);
@@ -79,9 +79,9 @@ CustomTextFormField* AddCustomerBottomSheets::field(const QString& label, const 
 }
 
 void AddCustomerBottomSheets::buildCompanyFields() {
-    commercial_ = field(t.commercialRecord, t.commercialRecordIsRequired, client_.commercial_number.value_or(QString()),
+    commercial_ = field(t.commercialRecord, t.commercialRecordIsRequired, client_.commercialNumber.value_or(QString()),
                         [this](const QString& v) { client_ = client_.copyWith({.commercialNumber = v}); });
-    tax_ = field(t.taxNumber, t.taxNumberIsRequired, client_.tax_number.value_or(QString()),
+    tax_ = field(t.taxNumber, t.taxNumberIsRequired, client_.taxNumber.value_or(QString()),
                  [this](const QString& v) { client_ = client_.copyWith({.taxNumber = v}); });
     fields_->addWidget(commercial_);
     fields_->addWidget(tax_);
