@@ -14,4 +14,4 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 if [ ! -f "$build_dir/build.ninja" ]; then
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}" >/dev/null
 fi
-cmake --build "$build_dir" --parallel "$(nproc)" "$@"
+cmake --build "$build_dir" --parallel "${BUILD_JOBS:-$(nproc)}" "$@"

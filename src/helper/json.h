@@ -5,6 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+
+#include <QByteArray>
 
 #include "helper/dates.h"
 
@@ -45,8 +48,16 @@ struct adl_serializer<QDateTime> {
 std::string dumpJson(const Json& value);
 QString dumpJsonText(const Json& value);
 
-// Parses JSON text; throws Json::parse_error on malformed text.
+// Deepest nesting accepted from outside text. Deeper values make parsing,
+// copying and dumping recurse far enough to overflow the stack.
+inline constexpr int kMaxJsonDepth = 128;
+
+// Parses JSON text; throws Json::parse_error on malformed text or on nesting
+// deeper than kMaxJsonDepth. Every text that comes from outside goes through
+// here.
+Json parseJson(std::string_view text);
 Json parseJson(const QString& text);
+Json parseJson(const QByteArray& text);
 
 // Reads a JSON string member as QString, or the fallback when it is missing
 // or not a string.

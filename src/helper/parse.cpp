@@ -75,7 +75,7 @@ std::optional<Json> Parse::decodeJson(const Json& value) {
     if (!value.is_string()) return value;
     const QString text = QString::fromStdString(value.get<std::string>()).trimmed();
     if (text.isEmpty() || text == QLatin1String("null")) return std::nullopt;
-    return Json::parse(text.toStdString());
+    return parseJson(text);
 }
 
 Num Parse::numFromJsonMap(const Json& value) {

@@ -66,7 +66,7 @@ TEST_F(Employees, LooksUpByIdAndJob) {
     auto e = test::await(service->getById(1));
     ASSERT_TRUE(e);
     EXPECT_EQ(e->name, "Ahmed");
-    EXPECT_EQ(e->job_employee_id, 3);
+    EXPECT_EQ(e->jobEmployeeId, 3);
     EXPECT_FALSE(test::await(service->getById(99)));
 
     auto job = test::await(service->getJobById(3));

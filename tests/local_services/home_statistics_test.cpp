@@ -30,7 +30,7 @@ SalesItemDto salesLine(qint64 productId, double price, double quantity, const QS
     line.product.nameEn = nameEn;
     line.product.nameAr = "عربي " + nameEn;
     line.variable.id = productId * 10;
-    line.variable.product_id = productId;
+    line.variable.productId = productId;
     line.quantity = Num(quantity);
     line.sellingPrice = Num(price);
     line.discountPercentage = Num(discountPercent);

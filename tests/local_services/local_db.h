@@ -27,7 +27,7 @@ inline CashierCartItem cartLine(qint64 productId, double price, qint64 quantity,
     item.product.nameAr = nameAr;
     item.product.nameEn = nameEn;
     item.variable.id = item.varId;
-    item.variable.product_id = productId;
+    item.variable.productId = productId;
     item.variable.nameAr = QStringLiteral("كبير");
     item.variable.nameEn = QStringLiteral("Large");
     VariablePriceDetail retail;

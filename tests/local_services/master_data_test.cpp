@@ -155,12 +155,12 @@ TEST_F(MasterData, CategoryCountsOnlyProductsWithVariablesInTheBranch) {
     EXPECT_EQ(counted[0], (CategoryWithProductCount{2, "حلويات", "Sweets", 0}));
     EXPECT_EQ(counted[1], (CategoryWithProductCount{3, "فارغ", "Empty", 0}));
     EXPECT_EQ(counted[2], (CategoryWithProductCount{1, "مشروبات", "Drinks", 2}));
-    EXPECT_EQ(test::await(service.getCategoriesWithProductCount(2))[0].product_count, 1);
+    EXPECT_EQ(test::await(service.getCategoriesWithProductCount(2))[0].productCount, 1);
 
     auto all = test::await(service.getAllCategories());
     ASSERT_EQ(all.size(), 3);
-    EXPECT_EQ(all[0].category_id, 2);
-    for (const auto& c : all) EXPECT_EQ(c.product_count, 0);
+    EXPECT_EQ(all[0].categoryId, 2);
+    for (const auto& c : all) EXPECT_EQ(c.productCount, 0);
 }
 
 namespace {

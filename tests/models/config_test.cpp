@@ -137,7 +137,7 @@ TEST(LocalConnectionModel, CopyWithAndTests) {
 
 TEST(WaiterModels, TableAndSession) {
     WaiterTableModel idle{.table =
-                              TablesModel{.id = 1, .nameAr = "ط", .nameEn = "T", .branch_id = 2}};
+                              TablesModel{.id = 1, .nameAr = "ط", .nameEn = "T", .branchId = 2}};
     Json map = idle.toJson();
     EXPECT_EQ(
         dumpJson(map),
@@ -151,7 +151,7 @@ TEST(WaiterModels, TableAndSession) {
     EXPECT_THROW(WaiterTableModel::fromJson(j(R"({"status":"open"})")), ModelTypeError);
 
     auto session = WaiterSessionModel::fromJson(j(R"({"session_id":12.0,"branch_id":3})"));
-    EXPECT_EQ(session.session_id, 12);
+    EXPECT_EQ(session.sessionId, 12);
     EXPECT_EQ(session.status, "open");
     EXPECT_EQ(dumpJson(session.toJson()), R"({"session_id":12,"branch_id":3,"status":"open"})");
     EXPECT_THROW(WaiterSessionModel::fromJson(j(R"({"session_id":12})")), ModelTypeError);

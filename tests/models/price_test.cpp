@@ -147,8 +147,8 @@ TEST(VariablePriceDetail, ReadsNestedTypeAndWritesItBack) {
         R"([{"tenant_price_type_id":"4","price_type":{"id":2,"key":"vip","is_default":1},"price_with_out_any_tax":"12.5"},
             {"tenant_price_type_id":5,"price_type":"x","price_with_out_any_tax":7}])"));
     ASSERT_EQ(list.size(), 2);
-    EXPECT_EQ(list[0].tenant_price_type_id, 4);
-    EXPECT_EQ(list[0].price_type_id, 2);
+    EXPECT_EQ(list[0].tenantPriceTypeId, 4);
+    EXPECT_EQ(list[0].priceTypeId, 2);
     EXPECT_EQ(list[0].key, "vip");
     EXPECT_TRUE(list[0].isDefault);
     EXPECT_EQ(list[0].priceWithOutAnyTax, Num(12.5));

@@ -139,7 +139,7 @@ TEST(ProductListItemModel, NamesInTheInterfaceLanguage) {
 TEST(CategoryWithProductCount, StrictAndWithoutFallback) {
     auto c = CategoryWithProductCount::fromJson(
         j(R"({"category_id":2,"name_ar":"مشروبات","name_en":"","product_count":7})"));
-    EXPECT_EQ(c.product_count, 7);
+    EXPECT_EQ(c.productCount, 7);
     EXPECT_EQ(c.name(AppLocale::en), "");
     EXPECT_EQ(c.name(AppLocale::ar), "مشروبات");
     {

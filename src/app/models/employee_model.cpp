@@ -9,7 +9,7 @@ EmployeeModel EmployeeModel::fromJson(const Json& map) {
     e.name = Field::textOr(map, "name", {});
     e.email = Field::textOr(map, "email", {});
     e.password = Field::textOr(map, "password", {});
-    e.job_employee_id = Parse::toIntOrZero(Parse::member(map, "job_employee_id"));
+    e.jobEmployeeId = Parse::toIntOrZero(Parse::member(map, "job_employee_id"));
     e.type = Field::textOr(map, "type", QStringLiteral("cashier"));
     return e;
 }
@@ -18,7 +18,7 @@ Json EmployeeModel::toJson() const {
     return Json{{"id", id},
                 {"name", name},
                 {"email", email},
-                {"job_employee_id", job_employee_id},
+                {"job_employee_id", jobEmployeeId},
                 {"type", type}};
 }
 
@@ -27,7 +27,7 @@ Json EmployeeModel::toRow() const {
                 {"name", name},
                 {"email", email},
                 {"password", password},
-                {"job_employee_id", job_employee_id},
+                {"job_employee_id", jobEmployeeId},
                 {"type", type}};
 }
 
@@ -40,7 +40,7 @@ QString EmployeeModel::toJsonString() const {
 }
 
 size_t qHash(const EmployeeModel& e, size_t seed) noexcept {
-    return qHashMulti(seed, e.id, e.name, e.email, e.password, e.job_employee_id, e.type);
+    return qHashMulti(seed, e.id, e.name, e.email, e.password, e.jobEmployeeId, e.type);
 }
 
 JobEmployeesModel JobEmployeesModel::fromJson(const Json& map) {

@@ -13,7 +13,7 @@ public:
     // The stored password digest. Only the employees table holds it: toJson,
     // which is embedded in carts, documents and LAN bodies, leaves it out.
     QString password{};
-    qint64 job_employee_id = 0;
+    qint64 jobEmployeeId = 0;
     // "waiter" sends the employee to the waiter screens.
     QString type = QStringLiteral("cashier");
 

@@ -51,7 +51,7 @@ ExpenseInvoiceModel ExpenseInvoiceModel::fromHeaderJson(const Json& row,
         m.name = QString();
         m.email = QString();
         m.password = QString();
-        m.job_employee_id = 0;
+        m.jobEmployeeId = 0;
         m.type = QStringLiteral("cashier");
         e.employee = m;
     }

@@ -39,10 +39,10 @@ public:
 // One category chip of the point of sale.
 class CategoryWithProductCount {
 public:
-    qint64 category_id = 0;
+    qint64 categoryId = 0;
     QString nameAr{};
     QString nameEn{};
-    qint64 product_count = 0;
+    qint64 productCount = 0;
 
     // Strict.
     static CategoryWithProductCount fromJson(const Json& row);

@@ -11,8 +11,8 @@ ProductVariableModel ProductVariableModel::fromJson(const Json& map) {
     auto num = [&](const char* key) { return Parse::toNumOrZero(Parse::member(map, key)); };
     ProductVariableModel v;
     v.id = Parse::toIntOrZero(Parse::member(map, "id"));
-    v.product_id = Parse::toIntOrZero(Parse::member(map, "product_id"));
-    v.branch_id = Parse::toIntOrZero(Parse::member(map, "branch_id"));
+    v.productId = Parse::toIntOrZero(Parse::member(map, "product_id"));
+    v.branchId = Parse::toIntOrZero(Parse::member(map, "branch_id"));
     v.nameAr = Field::textForm(map, "name_ar");
     v.nameEn = Field::textForm(map, "name_en");
     const Json& expiry = Parse::member(map, "expiry_date");
@@ -39,8 +39,8 @@ Json ProductVariableModel::toJson() const {
     Json details = Json::array();
     for (const auto& d : priceDetails) details.push_back(d.toJson());
     Json map{{"id", id},
-             {"product_id", product_id},
-             {"branch_id", branch_id},
+             {"product_id", productId},
+             {"branch_id", branchId},
              {"name_ar", nameAr},
              {"name_en", nameEn},
              {"expiry_date", expiryDate ? Json(toIsoString(*expiryDate)) : Json()},

@@ -18,8 +18,8 @@ class LocalSettingModel;
 class ProductVariableModel {
 public:
     qint64 id = 0;
-    qint64 product_id = 0;
-    qint64 branch_id = 0;
+    qint64 productId = 0;
+    qint64 branchId = 0;
     QString nameAr{};
     QString nameEn{};
     std::optional<QDateTime> expiryDate{};

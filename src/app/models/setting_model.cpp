@@ -7,8 +7,8 @@ SettingModel SettingModel::fromJson(const Json& map) {
     SettingModel s;
     s.id = Field::integer(map, "id");
     s.subdomain = Field::text(map, "subdomain");
-    s.number_of_branches = Field::integer(map, "number_of_branches");
-    s.number_of_devices = Field::integer(map, "number_of_devices");
+    s.numberOfBranches = Field::integer(map, "number_of_branches");
+    s.numberOfDevices = Field::integer(map, "number_of_devices");
     s.type = Field::text(map, "type");
     s.currency = Field::text(map, "currency");
     s.status = Field::text(map, "status");
@@ -21,8 +21,8 @@ SettingModel SettingModel::fromJson(const Json& map) {
 Json SettingModel::toJson() const {
     return Json{{"id", id},
                 {"subdomain", subdomain},
-                {"number_of_branches", number_of_branches},
-                {"number_of_devices", number_of_devices},
+                {"number_of_branches", numberOfBranches},
+                {"number_of_devices", numberOfDevices},
                 {"type", type},
                 {"currency", currency},
                 {"status", status},

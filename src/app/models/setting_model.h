@@ -12,8 +12,8 @@ class SettingModel {
 public:
     qint64 id = 0;
     QString subdomain{};
-    qint64 number_of_branches = 0;
-    qint64 number_of_devices = 0;
+    qint64 numberOfBranches = 0;
+    qint64 numberOfDevices = 0;
     QString type{};
     QString currency{};
     QString status{};

@@ -7,7 +7,7 @@ TablesModel TablesModel::fromJson(const Json& map) {
     t.id = Field::integer(map, "id");
     t.nameAr = Field::text(map, "name_ar");
     t.nameEn = Field::text(map, "name_en");
-    t.branch_id = Field::integer(map, "branch_id");
+    t.branchId = Field::integer(map, "branch_id");
     t.isActive = Field::booleanOr(map, "is_active", true);
     t.capacity = Field::integerOr(map, "capacity", 0);
     return t;
@@ -17,7 +17,7 @@ Json TablesModel::toJson() const {
     return Json{{"id", id},
                 {"name_ar", nameAr},
                 {"name_en", nameEn},
-                {"branch_id", branch_id},
+                {"branch_id", branchId},
                 {"is_active", isActive},
                 {"capacity", capacity}};
 }

@@ -10,7 +10,7 @@ public:
     qint64 id = 0;
     QString nameAr{};
     QString nameEn{};
-    qint64 branch_id = 0;
+    qint64 branchId = 0;
     bool isActive = true;
     qint64 capacity = 0;
 

@@ -8,10 +8,10 @@ VariablePriceDetail VariablePriceDetail::fromJson(const Json& map) {
     const Json& type = Parse::member(map, "price_type");
     if (type.is_object()) {
         d.key = Field::textFormOrEmpty(type, "key");
-        d.price_type_id = Parse::toIntOrZero(Parse::member(type, "id"));
+        d.priceTypeId = Parse::toIntOrZero(Parse::member(type, "id"));
         d.isDefault = Parse::toBoolOrFalse(Parse::member(type, "is_default"));
     }
-    d.tenant_price_type_id = Parse::toIntOrZero(Parse::member(map, "tenant_price_type_id"));
+    d.tenantPriceTypeId = Parse::toIntOrZero(Parse::member(map, "tenant_price_type_id"));
     d.priceWithOutAnyTax = Parse::toNumOrZero(Parse::member(map, "price_with_out_any_tax"));
     return d;
 }
@@ -27,7 +27,7 @@ QList<VariablePriceDetail> VariablePriceDetail::listFromJson(const Json& value) 
 
 Json VariablePriceDetail::toJson() const {
     return Json{
-        {"tenant_price_type_id", tenant_price_type_id},
-        {"price_type", Json{{"id", price_type_id}, {"key", key}, {"is_default", isDefault}}},
+        {"tenant_price_type_id", tenantPriceTypeId},
+        {"price_type", Json{{"id", priceTypeId}, {"key", key}, {"is_default", isDefault}}},
         {"price_with_out_any_tax", priceWithOutAnyTax}};
 }

@@ -9,9 +9,9 @@
 // The base price of one product variable under one tenant price type.
 class VariablePriceDetail {
 public:
-    qint64 tenant_price_type_id = 0;
+    qint64 tenantPriceTypeId = 0;
     // From the nested "price_type" map; 0, empty and false without it.
-    qint64 price_type_id = 0;
+    qint64 priceTypeId = 0;
     QString key{};
     bool isDefault = false;
     Num priceWithOutAnyTax{};

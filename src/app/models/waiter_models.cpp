@@ -24,5 +24,5 @@ WaiterSessionModel WaiterSessionModel::fromJson(const Json& map) {
 }
 
 Json WaiterSessionModel::toJson() const {
-    return Json{{"session_id", session_id}, {"branch_id", branch_id}, {"status", status}};
+    return Json{{"session_id", sessionId}, {"branch_id", branchId}, {"status", status}};
 }

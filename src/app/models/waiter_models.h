@@ -26,8 +26,8 @@ public:
 // The main device's open sales session as waiter devices see it.
 class WaiterSessionModel {
 public:
-    qint64 session_id = 0;
-    qint64 branch_id = 0;
+    qint64 sessionId = 0;
+    qint64 branchId = 0;
     QString status = QStringLiteral("open");
 
     static WaiterSessionModel fromJson(const Json& map);

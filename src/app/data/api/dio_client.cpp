@@ -132,7 +132,7 @@ ApiResponse readResponse(QNetworkReply* reply, int status) {
     const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     if (contentType.contains(QLatin1String("json"), Qt::CaseInsensitive)) {
         try {
-            response.json = Json::parse(raw.begin(), raw.end());
+            response.json = parseJson(raw);
             response.bodyIsJson = true;
         } catch (const Json::exception&) {
             // Malformed JSON stays text.

@@ -57,7 +57,7 @@ QString paymentKind(const QString& key) {
 // has none), so the id comes from the line's variable; otherwise every
 // product sold on an invoice would fall into one entry.
 qint64 salesLineProductId(const SalesItemDto& line) {
-    return line.product.id != 0 ? line.product.id : line.variable.product_id;
+    return line.product.id != 0 ? line.product.id : line.variable.productId;
 }
 
 struct Tally {

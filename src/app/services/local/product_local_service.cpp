@@ -66,7 +66,7 @@ QHash<qint64, QList<ProductVariableModel>> varsOfProducts(Tx& tx, const Rows& pr
     }
     for (const Json& row : tx.query(sql, params)) {
         ProductVariableModel var = ProductVariableModel::fromJson(row);
-        byProduct[var.product_id].append(std::move(var));
+        byProduct[var.productId].append(std::move(var));
     }
     return byProduct;
 }

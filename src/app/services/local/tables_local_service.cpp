@@ -24,7 +24,7 @@ TablesModel TablesLocalService::_mapRow(const Json& row) {
     t.id = Field::integer(row, "id");
     t.nameAr = Field::text(row, "name_ar");
     t.nameEn = Field::text(row, "name_en");
-    t.branch_id = Field::integer(row, "branch_id");
+    t.branchId = Field::integer(row, "branch_id");
     t.isActive = Parse::toIntOrNull(Parse::member(row, "is_active")).value_or(1) == 1;
     t.capacity = Parse::toIntOrNull(Parse::member(row, "capacity")).value_or(0);
     return t;

@@ -1,0 +1,146 @@
+#include "fuzz.h"
+
+#include <exception>
+#include <limits>
+
+namespace fuzz {
+
+QByteArray Gen::bytes(int maxLength) {
+    QByteArray out;
+    const auto n = range(0, maxLength);
+    out.reserve(int(n));
+    for (std::int64_t i = 0; i < n; ++i) out.append(char(range(0, 255)));
+    return out;
+}
+
+std::string Gen::jsonishText(int maxLength) {
+    static const std::string alphabet = "{}[]\",:0123456789.eE-+truefalsnl \\u\n\t";
+    std::string out;
+    const auto n = range(0, maxLength);
+    for (std::int64_t i = 0; i < n; ++i)
+        out.push_back(alphabet[std::size_t(range(0, std::int64_t(alphabet.size()) - 1))]);
+    return out;
+}
+
+std::string Gen::nastyString() {
+    static const std::vector<std::string> texts = {
+        "",
+        "0",
+        "-1",
+        "1e308",
+        "-1e308",
+        "1e400",
+        "NaN",
+        "nan",
+        "Infinity",
+        "-Infinity",
+        "9223372036854775807",
+        "9223372036854775808",
+        "-9223372036854775809",
+        "18446744073709551616",
+        "0x10",
+        "1,5",
+        "١٢٣",
+        "null",
+        "true",
+        "2024-02-30T10:00:00",
+        "9999-12-31T23:59:59Z",
+        "0000-01-01T00:00:00",
+        "-0001-01-01T00:00:00",
+        "2025-04-25T00:30:00",
+        "\xff\xfe\xfd",
+        "\xc3\x28",
+        "\xed\xa0\x80",
+        std::string("a\0b", 3),
+        "{\"a\":1}",
+        "[1,2,3]",
+        "[",
+        "{\"price_with_out_any_tax\":\"x\"}",
+    };
+    if (chance(10)) return std::string(std::size_t(range(1000, 100000)), 'x');
+    return pick(texts);
+}
+
+Json Gen::scalar() {
+    switch (range(0, 11)) {
+    case 0: return nullptr;
+    case 1: return chance(50);
+    case 2: return range(std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max());
+    case 3: return std::uint64_t(next());
+    case 4: return pick(std::vector<double>{1e300, -1e300, 9.3e18, -9.3e18, 0.5, -0.0, 1e-320, 4.9e-324});
+    case 5: return double(range(-1000, 1000)) / 7.0;
+    case 6: return range(-3, 3);
+    default: return nastyString();
+    }
+}
+
+Json Gen::value(int depth) {
+    if (depth <= 0 || chance(40)) return scalar();
+    if (chance(50)) {
+        Json list = Json::array();
+        const auto n = range(0, 4);
+        for (std::int64_t i = 0; i < n; ++i) list.push_back(value(depth - 1));
+        return list;
+    }
+    Json object = Json::object();
+    static const std::vector<std::string> keys = {"id", "name", "name_ar", "name_en", "items",
+                                                 "price", "created_at", "data", "x"};
+    const auto n = range(0, 4);
+    for (std::int64_t i = 0; i < n; ++i) object[pick(keys)] = value(depth - 1);
+    return object;
+}
+
+Json Gen::mutate(const Json& base) {
+    if (!base.is_object()) return chance(50) ? value() : base;
+    Json out = base;
+    const auto changes = range(1, 4);
+    for (std::int64_t c = 0; c < changes && !out.empty(); ++c) {
+        auto it = out.begin();
+        std::advance(it, range(0, std::int64_t(out.size()) - 1));
+        const std::string key = it.key();
+        switch (range(0, 3)) {
+        case 0: out.erase(key); break;
+        case 1: out[key] = scalar(); break;
+        case 2: out[key] = value(2); break;
+        default: out[key] = mutate(out[key]); break;
+        }
+    }
+    return out;
+}
+
+std::string deepArray(int depth) { return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']'); }
+
+std::string deepObject(int depth) {
+    std::string out;
+    for (int i = 0; i < depth; ++i) out += "{\"a\":";
+    out += "1";
+    out += std::string(std::size_t(depth), '}');
+    return out;
+}
+
+std::string where(const char* target, std::uint64_t seed, int iteration) {
+    return std::string("target ") + target + ", seed " + std::to_string(seed) + ", iteration " +
+           std::to_string(iteration);
+}
+
+void run(const char* target, std::uint64_t seed, int iterations,
+         const std::function<void(Gen&, int)>& body) {
+    Gen gen(seed);
+    for (int i = 0; i < iterations; ++i) {
+        try {
+            body(gen, i);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << where(target, seed, i) << ": escaped " << e.what();
+            return;
+        } catch (...) {
+            ADD_FAILURE() << where(target, seed, i) << ": escaped a non-standard exception";
+            return;
+        }
+        if (::testing::Test::HasFatalFailure()) {
+            ADD_FAILURE() << where(target, seed, i);
+            return;
+        }
+    }
+}
+
+}  // namespace fuzz
