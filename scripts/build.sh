@@ -11,7 +11,15 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
+cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}")
+if [ "${SANITIZE:-0}" = "1" ]; then
+  # AddressSanitizer and UndefinedBehaviorSanitizer; UB stops the program so
+  # that a report fails its test.
+  flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  cmake_args+=(-DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+               -DTOVAN_BUILD_BENCH=OFF)
+fi
 if [ ! -f "$build_dir/build.ninja" ]; then
-  cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}" >/dev/null
+  cmake -S "$root" -B "$build_dir" "${cmake_args[@]}" >/dev/null
 fi
 cmake --build "$build_dir" --parallel "${BUILD_JOBS:-$(nproc)}" "$@"

@@ -50,80 +50,79 @@
 
 namespace {
 
-// The registrations in the order of the service table; each number is the
-// entry's place in it, so that later entries go in at their place.
+// Registration order matters only where a make-function looks another
+// entry up while it runs; keeping one fixed order makes that order easy to
+// follow when entries are added.
 void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
-    r.registerSingleton<Database>([database] { return database; });                // 1
-    r.registerSingleton<DioClient>([] { return std::make_shared<DioClient>(); });  // 2
-    r.registerSingleton<MainApiService>(                                           // 3
+    r.registerSingleton<Database>([database] { return database; });
+    r.registerSingleton<DioClient>([] { return std::make_shared<DioClient>(); });
+    r.registerSingleton<MainApiService>(
         [&r] { return std::make_shared<MainApiService>(r.get<DioClient>()); });
-    // 4 SyncApiService: comes with the sync API service.
-    r.registerSingleton<DataSupportApiService>(  // 5
+    r.registerSingleton<DataSupportApiService>(
         [&r] { return std::make_shared<DataSupportApiService>(r.get<DioClient>()); });
-    r.registerSingleton<EmployeeApiService>(  // 6
+    r.registerSingleton<EmployeeApiService>(
         [&r] { return std::make_shared<EmployeeApiService>(r.get<DioClient>()); });
-    r.registerSingleton<ProductApiService>(  // 7
+    r.registerSingleton<ProductApiService>(
         [&r] { return std::make_shared<ProductApiService>(r.get<DioClient>()); });
-    r.registerSingleton<CartLocalService>(  // 8
+    r.registerSingleton<CartLocalService>(
         [] { return std::make_shared<CartLocalService>(); });
-    r.registerSingleton<EmployeeLocalService>(  // 9
+    r.registerSingleton<EmployeeLocalService>(
         [&r] { return std::make_shared<EmployeeLocalService>(r.get<Database>()); });
-    r.registerSingleton<DelegatesLocalService>(  // 10
+    r.registerSingleton<DelegatesLocalService>(
         [&r] { return std::make_shared<DelegatesLocalService>(r.get<Database>()); });
-    r.registerSingleton<ExpenseTypeLocalService>(  // 11
+    r.registerSingleton<ExpenseTypeLocalService>(
         [&r] { return std::make_shared<ExpenseTypeLocalService>(r.get<Database>()); });
-    r.registerSingleton<InventorySessionLocalService>(  // 12
+    r.registerSingleton<InventorySessionLocalService>(
         [&r] { return std::make_shared<InventorySessionLocalService>(r.get<Database>()); });
-    r.registerSingleton<InventorySessionItemLocalService>(  // 13
+    r.registerSingleton<InventorySessionItemLocalService>(
         [&r] { return std::make_shared<InventorySessionItemLocalService>(r.get<Database>()); });
-    r.registerSingleton<StockTransferLocalService>(  // 14
+    r.registerSingleton<StockTransferLocalService>(
         [&r] { return std::make_shared<StockTransferLocalService>(r.get<Database>()); });
-    r.registerSingleton<StockTransferItemLocalService>(  // 15
+    r.registerSingleton<StockTransferItemLocalService>(
         [&r] { return std::make_shared<StockTransferItemLocalService>(r.get<Database>()); });
-    r.registerSingleton<ExpenseInvoiceLocalService>(  // 16
+    r.registerSingleton<ExpenseInvoiceLocalService>(
         [&r] { return std::make_shared<ExpenseInvoiceLocalService>(r.get<Database>()); });
-    r.registerSingleton<OrderLocalService>(  // 17
+    r.registerSingleton<OrderLocalService>(
         [&r] { return std::make_shared<OrderLocalService>(r.get<Database>()); });
-    r.registerSingleton<HomeStatisticsLocalService>(  // 18
+    r.registerSingleton<HomeStatisticsLocalService>(
         [&r] { return std::make_shared<HomeStatisticsLocalService>(r.get<Database>()); });
-    r.registerSingleton<BranchesLocalService>(  // 19
+    r.registerSingleton<BranchesLocalService>(
         [&r] { return std::make_shared<BranchesLocalService>(r.get<Database>()); });
-    r.registerSingleton<CategoryLocalService>(  // 20
+    r.registerSingleton<CategoryLocalService>(
         [&r] { return std::make_shared<CategoryLocalService>(r.get<Database>()); });
-    r.registerSingleton<ProductLocalService>(  // 21
+    r.registerSingleton<ProductLocalService>(
         [&r] { return std::make_shared<ProductLocalService>(r.get<Database>()); });
-    r.registerSingleton<SessionsLocalService>(  // 22
+    r.registerSingleton<SessionsLocalService>(
         [&r] { return std::make_shared<SessionsLocalService>(r.get<Database>()); });
-    r.registerSingleton<PaymentMethodLocalService>(  // 23
+    r.registerSingleton<PaymentMethodLocalService>(
         [&r] { return std::make_shared<PaymentMethodLocalService>(r.get<Database>()); });
-    r.registerSingleton<PriceTypeLocalService>(  // 24
+    r.registerSingleton<PriceTypeLocalService>(
         [&r] { return std::make_shared<PriceTypeLocalService>(r.get<Database>()); });
-    r.registerSingleton<ClientLocalService>(  // 25
+    r.registerSingleton<ClientLocalService>(
         [&r] { return std::make_shared<ClientLocalService>(r.get<Database>()); });
-    r.registerSingleton<OrderTypeLocalService>(  // 26
+    r.registerSingleton<OrderTypeLocalService>(
         [&r] { return std::make_shared<OrderTypeLocalService>(r.get<Database>()); });
-    r.registerSingleton<PurchaseInvoiceLocalService>(  // 27
+    r.registerSingleton<PurchaseInvoiceLocalService>(
         [&r] { return std::make_shared<PurchaseInvoiceLocalService>(r.get<Database>()); });
-    r.registerSingleton<SuppliersLocalService>(  // 28
+    r.registerSingleton<SuppliersLocalService>(
         [&r] { return std::make_shared<SuppliersLocalService>(r.get<Database>()); });
-    r.registerSingleton<SalesInvoiceLocalService>(  // 29
+    r.registerSingleton<SalesInvoiceLocalService>(
         [&r] { return std::make_shared<SalesInvoiceLocalService>(r.get<Database>()); });
-    r.registerSingleton<OffersInvoiceLocalService>(  // 30
+    r.registerSingleton<OffersInvoiceLocalService>(
         [&r] { return std::make_shared<OffersInvoiceLocalService>(r.get<Database>()); });
-    r.registerSingleton<CashierReturnLocalService>(  // 31
+    r.registerSingleton<CashierReturnLocalService>(
         [&r] { return std::make_shared<CashierReturnLocalService>(r.get<Database>()); });
-    r.registerSingleton<PurchaseReturnLocalService>(  // 32
+    r.registerSingleton<PurchaseReturnLocalService>(
         [&r] { return std::make_shared<PurchaseReturnLocalService>(r.get<Database>()); });
-    r.registerSingleton<SalesReturnLocalService>(  // 33
+    r.registerSingleton<SalesReturnLocalService>(
         [&r] { return std::make_shared<SalesReturnLocalService>(r.get<Database>()); });
-    r.registerSingleton<TablesLocalService>(  // 34
+    r.registerSingleton<TablesLocalService>(
         [&r] { return std::make_shared<TablesLocalService>(r.get<Database>()); });
-    r.registerSingleton<TableOrdersLocalService>([&r] {  // 35
+    r.registerSingleton<TableOrdersLocalService>([&r] {
         return std::make_shared<TableOrdersLocalService>(r.get<Database>(),
                                                          r.get<TablesLocalService>());
     });
-    // 36 LocalClientService: comes with the local network.
-    r.registerSingleton<ConfigRepository>([&r] {  // 37
+    r.registerSingleton<ConfigRepository>([&r] {
         return std::make_shared<ConfigRepository>(r.get<Database>(), r.get<SecretStore>());
     });
     // The cloud client reads the subdomain and the token through this view.
@@ -131,12 +130,11 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     // The invoice price-type selector reads these two views.
     r.registerSingleton<PriceModeSource>([&r] { return r.get<ConfigRepository>(); });
     r.registerSingleton<PriceTypeSource>([&r] { return r.get<PriceTypeLocalService>(); });
-    r.registerSingleton<DataSupportRepository>([&r] {  // 38
+    r.registerSingleton<DataSupportRepository>([&r] {
         return std::make_shared<DataSupportRepository>(r.get<DataSupportApiService>(),
                                                        r.get<Database>());
     });
-    // 39-45 repositories: each with its own work.
-    r.registerSingleton<AuthRepository>([&r] {  // 46
+    r.registerSingleton<AuthRepository>([&r] {
         // One by one: the order of construction is the order of these lookups.
         auto database = r.get<Database>();
         auto employees = r.get<EmployeeLocalService>();
@@ -145,13 +143,10 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         return std::make_shared<AuthRepository>(std::move(employees), std::move(employeeApi),
                                                 std::move(mainApi), std::move(database));
     });
-    // 47-54 repositories, 55 ProductRepository (with the master-data download),
-    // 56 repository, 57 AuthCubit: each with its own work.
-    r.registerFactory<MainDesktopCubit>([] { return std::make_shared<MainDesktopCubit>(); });  // 58
-    // 59- controllers: each with its own work.
+    r.registerFactory<MainDesktopCubit>([] { return std::make_shared<MainDesktopCubit>(); });
 }
 
-// After the table, so that tests can replace them.
+// After the services above, so that tests can replace them.
 void registerPlatformLayers(ServiceRegistry& r) {
     r.registerSingleton<AppSettings>(
         [] { return std::make_shared<AppSettings>(AppSettings::load()); });

@@ -21,7 +21,7 @@ QList<QString> texts(const QList<T>& list, F field) {
 
 }  // namespace
 
-// --- sales (4.112) ---
+// --- sales ---
 
 TEST_F(ServicesTest, SalesInvoiceSearchIsUsedAsGiven) {
     SalesInvoiceLocalService sales(db);
@@ -76,7 +76,7 @@ TEST_F(ServicesTest, SalesReturnsOfTheSessionAndBranch) {
     EXPECT_EQ(list[0].code, "SR-7-1");
 }
 
-// --- purchases (4.113) ---
+// --- purchases ---
 
 TEST_F(ServicesTest, PurchaseReturnNumbers) {
     PurchaseReturnLocalService returns(db);
@@ -130,7 +130,7 @@ TEST_F(ServicesTest, PurchaseInvoiceFilters) {
     EXPECT_EQ(test::await(purchases.getNotUploadedCount()), 3);
 }
 
-// --- quotations (4.114) ---
+// --- quotations ---
 
 struct NumberCase {
     std::vector<const char*> stored;
@@ -178,7 +178,7 @@ TEST_F(ServicesTest, QuotationSearchAndUploadState) {
     EXPECT_EQ(test::await(offers.getNotUploadedCount()), 1);
 }
 
-// --- expenses (4.115) ---
+// --- expenses ---
 
 TEST_F(ServicesTest, ExpenseLinesAndColumns) {
     ExpenseInvoiceLocalService expenses(db);

@@ -161,7 +161,7 @@ TEST_F(SessionsAndOrders, TotalsOfAMissingSessionFailTheWholeSave) {
     EXPECT_EQ(count("cashier_invoices"), 0);
 }
 
-// --- sessions (4.110) ---
+// --- sessions ---
 
 TEST_F(SessionsAndOrders, CurrentAndActiveOpenSessions) {
     const qint64 early = openSession(9, 1, test::local(2025, 3, 5, 8));
@@ -244,7 +244,7 @@ TEST_F(SessionsAndOrders, DeletingAnUnknownSessionChangesNothing) {
     EXPECT_EQ(count("sessions"), 1);
 }
 
-// --- orders (4.109) ---
+// --- orders ---
 
 TEST_F(SessionsAndOrders, MaxOrderNumberCountsNumericNumbersOfTheBranchAndSession) {
     EXPECT_EQ(test::await(orders->getMaxOrderNumber(1, 4)), Num(0));
@@ -345,7 +345,7 @@ TEST_F(SessionsAndOrders, NotUploadedOrdersAndUpdates) {
     }
 }
 
-// --- cashier returns (4.111) ---
+// --- cashier returns ---
 
 TEST_F(SessionsAndOrders, CodesWithReturns) {
     CashierReturnLocalService returns(db);

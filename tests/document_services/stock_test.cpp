@@ -32,7 +32,7 @@ protected:
     std::shared_ptr<StockTransferItemLocalService> transferItems;
 };
 
-// --- inventory counts (4.116) ---
+// --- inventory counts ---
 
 TEST_F(Stock, CountingAgainKeepsOneRowWithTheLastQuantities) {
     const qint64 id = test::await(counts->startNewSession(1, 9));
@@ -136,7 +136,7 @@ TEST_F(Stock, ItemsWithoutLinesRunNoVariableQuery) {
     EXPECT_FALSE(lines[0].productVariable.has_value());
 }
 
-// --- stock transfers (4.117) ---
+// --- stock transfers ---
 
 TEST_F(Stock, MovingAVariableTwiceKeepsTheLastQuantity) {
     const qint64 id = test::await(transfers->startNewTransfer(9, 1, "shelf", 2));

@@ -23,7 +23,7 @@ constexpr qint64 kPageSize = 10;
 // Well below SQLite's bound-parameter limit.
 constexpr qsizetype kInListChunk = 500;
 
-// Rule A: an empty list still has one page. Rule B: it has none.
+// Some lists count an empty result as one page, others as none.
 enum class PageCountRule { atLeastOne, zeroWhenEmpty };
 qint64 pageCount(qint64 count, PageCountRule rule);
 
