@@ -5,9 +5,11 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # SANITIZE=1 builds into a tree of its own with AddressSanitizer and UBSan.
+# The slow unwinder: Qt is built without frame pointers, and the leak
+# suppressions need whole stacks to match.
 if [ "${SANITIZE:-0}" = "1" ]; then
   build_dir="${BUILD_DIR:-$root/build-sanitize}"
-  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0}"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:fast_unwind_on_malloc=0}"
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 else
