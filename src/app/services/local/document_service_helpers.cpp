@@ -154,12 +154,24 @@ QCoro::Task<qint64> countItems(std::shared_ptr<Database> db, ItemTable items, qi
     co_return firstInt(co_await db->query(std::move(sql), params));
 }
 
-QCoro::Task<> markItemsUploaded(std::shared_ptr<Database> db, ItemTable items, QList<qint64> ids) {
-    if (ids.isEmpty()) co_return;
-    auto job = [sql = QStringLiteral("UPDATE ") + items.table +
-                      QStringLiteral(" SET is_uploaded = 1 WHERE id = ?"),
-                ids = std::move(ids)](Tx& tx) {
-        for (qint64 id : ids) tx.execute(sql, {id});
+QCoro::Task<> markRowsUploaded(std::shared_ptr<Database> db, ItemTable items, Rows sent) {
+    if (sent.empty()) co_return;
+    QString sql = QStringLiteral("UPDATE ") + items.table +
+                  QStringLiteral(" SET is_uploaded = 1 WHERE id = ?");
+    for (const QString& column : items.sentColumns)
+        sql += QStringLiteral(" AND ") + column + QStringLiteral(" IS ?");
+    // Each value is bound as it was read: a real stays a real, so the test
+    // compares exactly what the row held.
+    std::vector<Params> conditions;
+    conditions.reserve(sent.size());
+    for (const Json& row : sent) {
+        Params params{Parse::member(row, "id")};
+        for (const QString& column : items.sentColumns)
+            params.push_back(Parse::member(row, column.toStdString().c_str()));
+        conditions.push_back(std::move(params));
+    }
+    auto job = [sql = std::move(sql), conditions = std::move(conditions)](Tx& tx) {
+        for (const Params& params : conditions) tx.execute(sql, params);
     };
     co_await db->transaction(std::move(job));
 }
