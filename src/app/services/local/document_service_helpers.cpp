@@ -1,6 +1,8 @@
 #include "app/services/local/document_service_helpers.h"
 
 #include <QSet>
+#include <stdexcept>
+#include <string>
 
 #include "app/data/database/schemas.h"
 #include "app/services/local/local_service_helpers.h"
@@ -182,6 +184,20 @@ namespace docs {
 
 QCoro::Task<> setColumns(std::shared_ptr<Database> db, QString table, Json changes, qint64 id) {
     co_await db->update(std::move(table), std::move(changes), Json(id));
+}
+
+QCoro::Task<> updateWholeRow(std::shared_ptr<Database> db, QString table, Json row, qint64 id,
+                             QString what) {
+    const std::string failed = "Failed to update " + what.toStdString() + ": ";
+    ExecResult result;
+    try {
+        result = co_await db->update(std::move(table), withoutId(std::move(row)), Json(id));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(failed + e.what());
+    }
+    if (result.changes == 0)
+        throw std::runtime_error(failed + "No " + what.toStdString() + " found with id " +
+                                 std::to_string(id));
 }
 
 QCoro::Task<> execute(std::shared_ptr<Database> db, QString sql, Params params) {

@@ -181,6 +181,13 @@ namespace docs {
 // writes, so their braced change lists never sit inside a co_await (g++ 12
 // miscompiles string literals there).
 QCoro::Task<> setColumns(std::shared_ptr<Database> db, QString table, Json changes, qint64 id);
+// Rewrites row `id` of `table` from its row form ("id" left out). Any failure
+// reads "Failed to update <what>: …"; a row that is not there is one ("No
+// <what> found with id 55"): the caller's document is gone, and a rewrite that
+// changed nothing must not pass for a save. The targeted writes above keep
+// completing on a missing row.
+QCoro::Task<> updateWholeRow(std::shared_ptr<Database> db, QString table, Json row, qint64 id,
+                             QString what);
 QCoro::Task<> execute(std::shared_ptr<Database> db, QString sql, Params params);
 
 }  // namespace docs
