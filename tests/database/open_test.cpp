@@ -1,13 +1,22 @@
 // Opening files that already exist, and the shared handle.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <functional>
+#include <limits>
+#include <tuple>
 
 #include "app/app_info.h"
 #include "app/dependencies.h"
 #include "app/service_registry.h"
+#include "app/startup.h"
+#include "app/ui/bootstrap_widget.h"
 #include "db_test_support.h"
 
 using namespace dbtest;
@@ -39,21 +48,63 @@ TEST(Open, AVersion26FileKeepsItsRowsAndGetsMissingTablesBack) {
     EXPECT_FALSE(log.lines().join('\n').contains("Upgrading"));
 }
 
-TEST(Open, AFileOfANewerVersionRunsNoStepAndIsSetTo26) {
+namespace {
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// Version steps run from a damaged version (below 0) would start over and drop
+// tables with their rows; a newer file has steps this program does not know.
+// Either is refused before anything is written.
+// The version, and the journal mode the file was left in by whoever wrote it.
+class UnsupportedVersion : public ::testing::TestWithParam<std::tuple<int, const char*>> {};
+
+TEST_P(UnsupportedVersion, IsRefusedAndTheFileLeftByteForByte) {
+    const auto [version, journalMode] = GetParam();
     DbFolder folder;
-    FixtureLayout layout = layoutAt(26);
-    layout.version = 30;
-    layout.tables.push_back({"added_later", {{"id", "INTEGER PRIMARY KEY"}}, ""});
-    writeFixture(folder.path(), layout);
+    {
+        auto db = folder.open();
+        test::await(db->execute(
+            "INSERT INTO product_variables (id, product_id, branch_id, name_ar, name_en) "
+            "VALUES (1, 1, 1, 'a', 'b')"));
+        test::await(db->execute("CREATE TABLE added_later (id INTEGER PRIMARY KEY)"));
+    }
+    {
+        FileView file(folder.path(), true);
+        file.db().exec(std::string("PRAGMA journal_mode = ") + journalMode);
+        file.db().exec("PRAGMA user_version = " + std::to_string(version));
+    }
+    const QByteArray before = bytesOf(folder.path());
 
     LogCapture log;
-    folder.open();
-    FileView file(folder.path());
-    EXPECT_EQ(file.userVersion(), 26);
-    EXPECT_TRUE(file.storedSql("added_later").has_value());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            folder.open();
+            ADD_FAILURE() << "the open succeeded";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Unsupported database version: " + std::to_string(version));
+        }
+        EXPECT_EQ(bytesOf(folder.path()), before);
+        for (const char* companion : {"-journal", "-wal"})
+            EXPECT_EQ(QFileInfo(folder.path() + companion).size(), 0) << companion;
+    }
     EXPECT_FALSE(log.lines().join('\n').contains("Upgrading"));
-    EXPECT_EQ(log.count("AppDatabase: Database opened"), 1);
+    EXPECT_EQ(log.count("AppDatabase: Database opened"), 0);
+    FileView file(folder.path());
+    EXPECT_EQ(file.scalar("SELECT count(*) FROM product_variables"), 1);
+    EXPECT_TRUE(file.storedSql("added_later").has_value());
 }
+
+INSTANTIATE_TEST_SUITE_P(Versions, UnsupportedVersion,
+                         ::testing::Combine(::testing::Values(-1, -2,
+                                                              std::numeric_limits<int>::min(), 27,
+                                                              30, std::numeric_limits<int>::max()),
+                                            ::testing::Values("DELETE", "WAL")));
 
 TEST(Open, TheFileAndItsFolderAreOwnerOnly) {
     DbFolder folder;
@@ -72,6 +123,98 @@ TEST(Open, TheFileAndItsFolderAreOwnerOnly) {
     EXPECT_EQ(QFileInfo(folder.dir.path()).permissions(),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
                   QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+namespace {
+
+// What stands in the way of the shared open. `block` sets it up for the data
+// folder and the database file in it and gives the text the open fails with.
+struct BlockedOpen {
+    const char* name;
+    std::function<QString(const QString& folder, const QString& file)> block;
+    bool skippedAsRoot;
+};
+
+std::vector<BlockedOpen> blockedOpens() {
+    return {
+        {"a file where the data folder belongs",
+         [](const QString& folder, const QString&) {
+             QFile file(folder);
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             return "Cannot create folder " + folder + ": Not a directory";
+         },
+         false},
+        {"a read-only folder above the data folder",
+         [](const QString& folder, const QString&) {
+             QFile::setPermissions(QFileInfo(folder).absolutePath(),
+                                   QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+             return "Cannot create folder " + folder + ": Permission denied";
+         },
+         true},
+        {"a folder where the database file belongs",
+         [](const QString&, const QString& file) {
+             EXPECT_TRUE(QDir().mkpath(file));
+             return QStringLiteral("unable to open database file");
+         },
+         false},
+        {"a database whose version is below 0",
+         [](const QString&, const QString& file) {
+             test::await(AppDatabase::openAt(file));
+             FileView(file, true).db().exec("PRAGMA user_version = -1");
+             return QStringLiteral("Unsupported database version: -1");
+         },
+         false},
+    };
+}
+
+}  // namespace
+
+// The open failing before its first wait (the folder cannot be made) used to
+// clear the shared open before instance() read it: start-up died instead of
+// showing its error page. These run before any shared open has succeeded,
+// which would be kept for the rest of the program.
+TEST(Open, ASharedOpenThatFailsReachesTheErrorPageAndIsTriedAgain) {
+    const QString file = AppDatabase::databasePath();
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString parent = QFileInfo(folder).absolutePath();
+    // Test mode keeps the folder under the test's own location.
+    ASSERT_TRUE(folder.contains("/.qttest/")) << folder.toStdString();
+    BootstrapStep setup;
+    for (const BootstrapStep& step : startupSteps([] { return nullptr; }))
+        if (step.name == "setupDependencies") setup = step;
+    ASSERT_TRUE(setup.run);
+
+    auto clear = [&] {
+        QFile::setPermissions(
+            parent, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(parent);
+    };
+    for (const BlockedOpen& blocked : blockedOpens()) {
+        SCOPED_TRACE(blocked.name);
+        if (blocked.skippedAsRoot && geteuid() == 0) continue;  // root writes anywhere
+        clear();
+        const QString expected = blocked.block(folder, file);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                test::await(AppDatabase::instance());
+                ADD_FAILURE() << "the open succeeded";
+            } catch (const std::exception& e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()), expected) << "attempt " << attempt;
+            }
+        }
+
+        BootstrapWidget page({setup}, [] { return new QLabel; });
+        QSignalSpy done(&page, &BootstrapWidget::finished);
+        page.initialize();
+        ASSERT_TRUE(test::waitUntil([&] { return done.count() == 1; }));
+        EXPECT_EQ(page.currentWidget(), page.errorPage());
+        EXPECT_EQ(page.errorText(), QStringLiteral("تعذّر تشغيل التطبيق.") + '\n' + expected);
+        EXPECT_FALSE(getIt().isRegistered<Database>());
+    }
+    clear();
+    setAppInfo(std::nullopt);
 }
 
 TEST(Open, InstanceSharesOneOpenAndOneHandle) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "app/services/local/cashier_return_local_service.h"
 #include "app/services/local/expense_invoice_local_service.h"
 #include "app/services/local/offers_invoice_local_service.h"
+#include "app/services/local/order_local_service.h"
 #include "app/services/local/purchase_invoice_local_service.h"
 #include "app/services/local/purchase_return_local_service.h"
 #include "app/services/local/sales_invoice_local_service.h"
@@ -59,11 +61,111 @@ TEST_F(ServicesTest, SalesInvoiceUploadStateAndUpdates) {
     invoice.remoteId = 90;
     test::await(sales.updateSalesInvoice(invoice));
     EXPECT_EQ(test::await(sales.getNotUploadedCount()), 1);
+}
 
-    LogLines log;
-    invoice.id = 55;
-    EXPECT_NO_THROW(test::await(sales.updateSalesInvoice(invoice)));
-    EXPECT_EQ(log.count("SalesInvoiceLocalService: Sales invoice updated: 55"), 1);
+// --- whole-row updates ---
+
+namespace {
+
+// Saves one document of its kind, reads it back and rewrites it with remote id
+// 3: under its own id, or under `id` when one is given.
+using Rewrite = std::function<void(std::shared_ptr<Database>, std::optional<qint64> id)>;
+
+template <typename Model>
+Model rewritten(Model model, std::optional<qint64> id) {
+    if (id) model.id = *id;
+    model.remoteId = 3;
+    return model;
+}
+
+struct WholeRowUpdate {
+    const char* name;
+    Rewrite rewrite;
+    // The failure of a rewrite under id 55, which no row has.
+    const char* missingError;
+    // The line logged after a rewrite, before the id; "" when none is.
+    const char* updatedLine;
+};
+
+std::vector<WholeRowUpdate> wholeRowUpdates() {
+    return {
+        {"order",
+         [](std::shared_ptr<Database> db, std::optional<qint64> id) {
+             OrderLocalService s(db);
+             const CashierInvoiceModel order = test::await(s.createNewOrder(orderRow(1)));
+             test::await(s.updateOrderItem(rewritten(order, id)));
+         },
+         "Failed to update order: No order found with id 55", ""},
+        {"cashier return",
+         [](std::shared_ptr<Database> db, std::optional<qint64> id) {
+             CashierReturnLocalService s(db);
+             test::await(s.createReturnInvoice(cashierReturnRow(1, "CI-7-1")));
+             test::await(s.updateReturnInvoice(
+                 rewritten(test::await(s.getNotUploadedBySession(1)).first(), id)));
+         },
+         "Failed to update return invoice: No return invoice found with id 55", ""},
+        {"purchase return",
+         [](std::shared_ptr<Database> db, std::optional<qint64> id) {
+             PurchaseReturnLocalService s(db);
+             test::await(s.createReturnInvoice(1, 9, 55, "100", "RET-100-1", {}, 1, 20.0));
+             test::await(
+                 s.updateReturnInvoice(rewritten(test::await(s.getAllNotUploaded()).first(), id)));
+         },
+         "Failed to update purchase return invoice: No purchase return invoice found with id 55",
+         ""},
+        {"sales invoice",
+         [](std::shared_ptr<Database> db, std::optional<qint64> id) {
+             SalesInvoiceLocalService s(db);
+             test::await(s.addSalesInvoice(salesInvoice("1")));
+             test::await(
+                 s.updateSalesInvoice(rewritten(test::await(s.getAllNotUploaded()).first(), id)));
+         },
+         "Failed to update sales invoice: No sales invoice found with id 55",
+         "SalesInvoiceLocalService: Sales invoice updated: "},
+        {"purchase invoice",
+         [](std::shared_ptr<Database> db, std::optional<qint64> id) {
+             PurchaseInvoiceLocalService s(db);
+             test::await(s.addPurchaseInvoice(purchaseInvoice("P-1")));
+             test::await(s.updatePurchaseInvoice(
+                 rewritten(test::await(s.getAllNotUploaded()).first(), id)));
+         },
+         "Failed to update purchase invoice: No purchase invoice found with id 55",
+         "PurchaseInvoiceLocalService: Purchase invoice updated: "},
+        {"quotation",
+         [](std::shared_ptr<Database> db, std::optional<qint64> id) {
+             OffersInvoiceLocalService s(db);
+             test::await(s.addOffersInvoice(quotation("QUO-2025-001")));
+             test::await(
+                 s.updateOffersInvoice(rewritten(test::await(s.getAllNotUploaded()).first(), id)));
+         },
+         "Failed to update offers invoice: No offers invoice found with id 55",
+         "OffersInvoiceLocalService: Offers invoice updated: "},
+    };
+}
+
+}  // namespace
+
+// A rewrite that matches no row used to pass (and log) as a save, so the
+// caller never learnt that its document was gone.
+TEST_F(ServicesTest, AWholeRowUpdateOfAMissingRowFailsAndLogsNoSuccess) {
+    for (const WholeRowUpdate& update : wholeRowUpdates()) {
+        SCOPED_TRACE(update.name);
+        LogLines log;
+        update.rewrite(db, std::nullopt);
+        const QString updated = QString::fromUtf8(update.updatedLine);
+        if (!updated.isEmpty()) {
+            EXPECT_EQ(log.count(updated + "1"), 1);
+        }
+        try {
+            update.rewrite(db, 55);
+            ADD_FAILURE() << "the update of a missing row passed";
+        } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), update.missingError);
+        }
+        if (!updated.isEmpty()) {
+            EXPECT_EQ(log.count(updated + "55"), 0);
+        }
+    }
 }
 
 TEST_F(ServicesTest, SalesReturnsOfTheSessionAndBranch) {

@@ -38,7 +38,13 @@ protected:
             {"cashier_invoices", "CI",
              [this] { test::await(OrderLocalService(db).createNewOrder(orderRow(1))); }},
             {"sessions", "CS",
-             [this] { test::await(SessionsLocalService(db).startNewSession(1, 9, 100.0)); }},
+             [this] {
+                 // One open session per employee: the last is closed first.
+                 exec(
+                     "UPDATE sessions SET end_date = '2025-03-05T12:00:00.000' "
+                     "WHERE end_date IS NULL");
+                 test::await(SessionsLocalService(db).startNewSession(1, 9, 100.0));
+             }},
             {"cashier_invoice_returns", "CR",
              [this] {
                  test::await(CashierReturnLocalService(db).createReturnInvoice(

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/my_exception.h"
 #include "app/models/cashier_invoice_model.h"
 #include "app/services/local/cashier_return_local_service.h"
 #include "app/services/local/order_local_service.h"
@@ -165,7 +167,11 @@ TEST_F(SessionsAndOrders, TotalsOfAMissingSessionFailTheWholeSave) {
 
 TEST_F(SessionsAndOrders, CurrentAndActiveOpenSessions) {
     const qint64 early = openSession(9, 1, test::local(2025, 3, 5, 8));
+    test::await(sessions->closeSession(early, 0, test::local(2025, 3, 5, 8, 30)));
     const qint64 late = openSession(9, 1, test::local(2025, 3, 5, 9));
+    // A file written before starts were limited to one open session per
+    // employee may hold two: the later start is the current one.
+    exec("UPDATE sessions SET end_date = NULL, end_balance = NULL WHERE id = ?", {early});
     const qint64 omar = openSession(10, 2, test::local(2025, 3, 5, 10));
     EXPECT_NE(early, late);
     EXPECT_EQ(test::await(sessions->getCurrentSession(9))->id, late);
@@ -188,10 +194,10 @@ TEST_F(SessionsAndOrders, ClosedSessionsList) {
     EXPECT_EQ(page.numberOfPages, 0);
 
     const qint64 main = openSession(9, 1, test::local(2025, 3, 5, 8));
-    const qint64 harbour = openSession(9, 2, test::local(2025, 3, 5, 9));
-    const qint64 open = openSession(9, 1, test::local(2025, 3, 5, 10));
     test::await(sessions->closeSession(main, 0, test::local(2025, 3, 5, 12)));
+    const qint64 harbour = openSession(9, 2, test::local(2025, 3, 5, 9));
     test::await(sessions->closeSession(harbour, 0, test::local(2025, 3, 5, 12)));
+    const qint64 open = openSession(9, 1, test::local(2025, 3, 5, 10));
 
     page = test::await(
         sessions->getAllSessionsForEmployee(std::nullopt, 9, std::nullopt, 1, "", std::nullopt));
@@ -236,6 +242,29 @@ TEST_F(SessionsAndOrders, UploadListsFollowTheSessionsStates) {
     test::await(sessions->markClosedUploaded(id));
     EXPECT_FALSE(in(test::await(sessions->getAllPendingSync())));
     EXPECT_FALSE(in(test::await(sessions->getAllNotClosedOnline())));
+}
+
+// A double tap queues two starts before either has run: the check and the
+// insert must be one unit, or the older session stays open for good.
+TEST_F(SessionsAndOrders, TwoStartsBackToBackOpenOneSession) {
+    Clock::fix(test::local(2025, 3, 5, 8));
+    auto first = sessions->startNewSession(1, 9, 100.0);
+    auto second = sessions->startNewSession(1, 9, 100.0);
+    test::await(std::move(first));
+    try {
+        test::await(std::move(second));
+        ADD_FAILURE() << "the second start passed";
+    } catch (const MyException& e) {
+        EXPECT_EQ(e.message, t.sessionAlreadyStarted);
+    }
+    EXPECT_EQ(count("sessions"), 1);
+    const qint64 id = test::await(sessions->getCurrentSession(9))->id;
+
+    // Another employee may start meanwhile; after the close, Sara may again.
+    EXPECT_NO_THROW(test::await(sessions->startNewSession(2, 10, 0.0)));
+    test::await(sessions->closeSession(id, 100, test::local(2025, 3, 5, 12)));
+    EXPECT_NO_THROW(test::await(sessions->startNewSession(1, 9, 0.0)));
+    EXPECT_EQ(count("sessions"), 3);
 }
 
 TEST_F(SessionsAndOrders, DeletingAnUnknownSessionChangesNothing) {

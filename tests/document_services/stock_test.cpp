@@ -74,7 +74,7 @@ TEST_F(Stock, CountPendingState) {
     test::await(counts->markClosedUploaded(id));
     EXPECT_EQ(ids(test::await(counts->getAllPendingSync())), QList<qint64>{id});
     const auto items = test::await(countItems->getNotUploadedItems(id));
-    test::await(countItems->markItemsUploaded({items[0].id}));
+    test::await(countItems->markItemsUploaded({items[0]}));
     EXPECT_TRUE(test::await(counts->getAllPendingSync()).isEmpty());
     EXPECT_EQ(test::await(counts->getNotUploadedCount()), 0);
     // The close and remote id survived: only targeted columns were written.
@@ -111,14 +111,44 @@ TEST_F(Stock, ItemBatches) {
     test::await(transferItems->markItemsUploaded({}));
     EXPECT_EQ(db->jobsRun(), jobs);
 
-    test::await(countItems->markItemsUploaded(ids(countBatch)));
+    test::await(countItems->markItemsUploaded(countBatch));
     EXPECT_EQ(test::await(countItems->getNotUploadedItemsCount(count)), 150);
     // A batch with an id that cannot be written rolls back as a whole.
     exec(
         "CREATE TRIGGER refuse BEFORE UPDATE ON stock_transfer_items WHEN NEW.id = 50 "
         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    EXPECT_THROW(test::await(transferItems->markItemsUploaded(ids(transferBatch))), DatabaseError);
+    EXPECT_THROW(test::await(transferItems->markItemsUploaded(transferBatch)), DatabaseError);
     EXPECT_EQ(test::await(transferItems->getNotUploadedItemsCount(transfer)), 250);
+}
+
+// A line counted or moved again while its portion was on the way must stay
+// pending: marking it by id alone would drop the new quantity for good.
+TEST_F(Stock, ALineChangedDuringItsUploadStaysPending) {
+    const qint64 count = test::await(counts->startNewSession(1, 9));
+    test::await(countItems->upsertItem(10, 12, 40, count));
+    test::await(countItems->upsertItem(4, 12, 41, count));
+    test::await(countItems->upsertItem(2.5, 2, 42, count));
+    const auto sentCounts = test::await(countItems->getNotUploadedItems(count));
+    test::await(countItems->upsertItem(7, 12, 40, count));  // new quantity
+    test::await(countItems->upsertItem(4, 11, 41, count));  // old quantity
+    test::await(countItems->markItemsUploaded(sentCounts));
+    const auto countsLeft = test::await(countItems->getNotUploadedItems(count));
+    ASSERT_EQ(countsLeft.size(), 2);
+    EXPECT_EQ(countsLeft[0].productVariableId, 40);
+    EXPECT_EQ(countsLeft[0].newQuantity, Num(7.0));
+    EXPECT_EQ(countsLeft[1].productVariableId, 41);
+    EXPECT_EQ(countsLeft[1].oldQuantity, Num(11.0));
+
+    const qint64 transfer = test::await(transfers->startNewTransfer(9, 1, "", 2));
+    test::await(transferItems->upsertItem(40, 10, transfer));
+    test::await(transferItems->upsertItem(41, 4, transfer));
+    const auto sentLines = test::await(transferItems->getNotUploadedItems(transfer));
+    test::await(transferItems->upsertItem(40, 7, transfer));
+    test::await(transferItems->markItemsUploaded(sentLines));
+    const auto linesLeft = test::await(transferItems->getNotUploadedItems(transfer));
+    ASSERT_EQ(linesLeft.size(), 1);
+    EXPECT_EQ(linesLeft[0].productVariableId, 40);
+    EXPECT_EQ(linesLeft[0].quantity, Num(7.0));
 }
 
 TEST_F(Stock, ItemsWithoutLinesRunNoVariableQuery) {
@@ -163,7 +193,7 @@ TEST_F(Stock, TransferPendingState) {
     EXPECT_EQ(ids(test::await(transfers->getAllPendingSync())), QList<qint64>{id});
     test::await(transfers->setRemoteId(id, 80));
     const auto lines = test::await(transferItems->getNotUploadedItems(id));
-    test::await(transferItems->markItemsUploaded(ids(lines)));
+    test::await(transferItems->markItemsUploaded(lines));
     EXPECT_EQ(test::await(transfers->getNotUploadedCount()), 1);
     test::await(transfers->markSubmittedUploaded(id));
     EXPECT_TRUE(test::await(transfers->getAllPendingSync()).isEmpty());

@@ -9,8 +9,10 @@
 #include <QPromise>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "app/data/database/schemas.h"
 #include "helper/async.h"
@@ -33,8 +35,11 @@ constexpr auto kOwnerFolder =
 // writes anything into it.
 void restrictToOwner(const QString& path) {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw std::runtime_error("Cannot create folder " + folder.toStdString());
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
+    if (error)
+        throw std::runtime_error("Cannot create folder " + folder.toStdString() + ": " +
+                                 error.message());
     QFile::setPermissions(folder, kOwnerFolder);
     QFile file(path);
     if (!file.exists() && !file.open(QIODevice::WriteOnly, kOwnerFile))
@@ -90,14 +95,18 @@ QString AppDatabase::databasePath() {
 
 QCoro::Task<std::shared_ptr<Database>> AppDatabase::instance() {
     if (cachedHandle()) co_return cachedHandle();
-    if (!pendingOpen()) {
+    // Held here rather than read back from pendingOpen(): an open that fails
+    // before its first wait has already cleared the shared one when detach
+    // returns, and its failure must still reach this caller.
+    std::optional<QFuture<std::shared_ptr<Database>>> open = pendingOpen();
+    if (!open) {
         auto promise = std::make_shared<QPromise<std::shared_ptr<Database>>>();
         promise->start();
-        pendingOpen() = promise->future();
+        open = promise->future();
+        pendingOpen() = open;
         detach(openShared(promise), QStringLiteral("AppDatabase"));
     }
-    const QFuture<std::shared_ptr<Database>> open = *pendingOpen();
-    co_return co_await open;
+    co_return co_await *open;
 }
 
 QCoro::Task<std::shared_ptr<Database>> AppDatabase::openAt(QString path) {
@@ -111,11 +120,22 @@ QCoro::Task<std::shared_ptr<Database>> AppDatabase::openAt(QString path) {
     co_return db;
 }
 
+int AppDatabase::_storedVersion(Tx& tx) {
+    const qint64 version =
+        Parse::toIntOrZero(tx.query(QStringLiteral("PRAGMA user_version")).at(0).front());
+    // Below 0 the number is damaged: taken as 0, the steps would start over
+    // and drop tables with their rows. Above ours, the file has steps this
+    // program does not know.
+    if (version < 0 || version > kVersion)
+        throw DatabaseError("Unsupported database version: " + std::to_string(version));
+    return static_cast<int>(version);
+}
+
 void AppDatabase::_handleVersion(Tx& tx) {
     // One exclusive transaction: a failing step leaves the file as it was.
+    // The version is read first, so a refused file gets no write at all.
     SQLite::Transaction transaction(tx.connection(), SQLite::TransactionBehavior::EXCLUSIVE);
-    const int version = static_cast<int>(
-        Parse::toIntOrZero(tx.query(QStringLiteral("PRAGMA user_version")).at(0).front()));
+    const int version = _storedVersion(tx);
     if (version == 0)
         _onCreate(tx, kVersion);
     else if (version < kVersion)

@@ -16,7 +16,7 @@ public:
 
     // The shared handle. The first call opens the file; calls made while that
     // open runs wait for the same open. A failed open is not cached, so a
-    // later call tries again.
+    // later call tries again; every waiting call fails with its error.
     static QCoro::Task<std::shared_ptr<Database>> instance();
     static QString databasePath();
 
@@ -26,6 +26,10 @@ public:
 
     // What instance() does for the file at `path`, without sharing the
     // handle: creates, upgrades or leaves the tables as the version says.
+    // Fails with DatabaseError for what the engine refuses (a file that is
+    // not a database, or is damaged) and for a version below 0 or above
+    // kVersion, which is refused before anything is written to the file; with
+    // std::runtime_error when the folder or the file cannot be made.
     static QCoro::Task<std::shared_ptr<Database>> openAt(QString path);
     // exportBackupFile over a given handle and its file.
     static QCoro::Task<BackupFile> exportBackupFile(std::shared_ptr<Database> db, QString livePath);
@@ -43,6 +47,8 @@ private:
     static void _onUpgrade(Tx& tx, int oldVersion, int newVersion);
     static void _onOpen(Tx& tx);
     static void _handleVersion(Tx& tx);
+    // The file's version, or DatabaseError when it is not one of ours.
+    static int _storedVersion(Tx& tx);
 
     // Table and column names passed here are our own constants only.
     static bool _columnExists(Tx& tx, const QString& column, const QString& table);

@@ -41,15 +41,8 @@ QCoro::Task<> CashierReturnLocalService::createReturnInvoice(
 }
 
 QCoro::Task<> CashierReturnLocalService::updateReturnInvoice(CashierReturnInvoiceModel invoice) {
-    try {
-        const ExecResult result =
-            co_await db_->update(kTable, docs::withoutId(invoice.toDbJson()), Json(invoice.id));
-        if (result.changes == 0)
-            throw std::runtime_error("No return invoice found with id " +
-                                     std::to_string(invoice.id));
-    } catch (const std::exception& e) {
-        throw std::runtime_error(std::string("Failed to update return invoice: ") + e.what());
-    }
+    co_await docs::updateWholeRow(db_, kTable, invoice.toDbJson(), invoice.id,
+                                  QStringLiteral("return invoice"));
 }
 
 QCoro::Task<QList<CashierReturnInvoiceModel>>

@@ -1,6 +1,8 @@
 #include "app/services/local/document_service_helpers.h"
 
 #include <QSet>
+#include <stdexcept>
+#include <string>
 
 #include "app/data/database/schemas.h"
 #include "app/services/local/local_service_helpers.h"
@@ -154,12 +156,24 @@ QCoro::Task<qint64> countItems(std::shared_ptr<Database> db, ItemTable items, qi
     co_return firstInt(co_await db->query(std::move(sql), params));
 }
 
-QCoro::Task<> markItemsUploaded(std::shared_ptr<Database> db, ItemTable items, QList<qint64> ids) {
-    if (ids.isEmpty()) co_return;
-    auto job = [sql = QStringLiteral("UPDATE ") + items.table +
-                      QStringLiteral(" SET is_uploaded = 1 WHERE id = ?"),
-                ids = std::move(ids)](Tx& tx) {
-        for (qint64 id : ids) tx.execute(sql, {id});
+QCoro::Task<> markRowsUploaded(std::shared_ptr<Database> db, ItemTable items, Rows sent) {
+    if (sent.empty()) co_return;
+    QString sql = QStringLiteral("UPDATE ") + items.table +
+                  QStringLiteral(" SET is_uploaded = 1 WHERE id = ?");
+    for (const QString& column : items.sentColumns)
+        sql += QStringLiteral(" AND ") + column + QStringLiteral(" IS ?");
+    // Each value is bound as it was read: a real stays a real, so the test
+    // compares exactly what the row held.
+    std::vector<Params> conditions;
+    conditions.reserve(sent.size());
+    for (const Json& row : sent) {
+        Params params{Parse::member(row, "id")};
+        for (const QString& column : items.sentColumns)
+            params.push_back(Parse::member(row, column.toStdString().c_str()));
+        conditions.push_back(std::move(params));
+    }
+    auto job = [sql = std::move(sql), conditions = std::move(conditions)](Tx& tx) {
+        for (const Params& params : conditions) tx.execute(sql, params);
     };
     co_await db->transaction(std::move(job));
 }
@@ -170,6 +184,20 @@ namespace docs {
 
 QCoro::Task<> setColumns(std::shared_ptr<Database> db, QString table, Json changes, qint64 id) {
     co_await db->update(std::move(table), std::move(changes), Json(id));
+}
+
+QCoro::Task<> updateWholeRow(std::shared_ptr<Database> db, QString table, Json row, qint64 id,
+                             QString what) {
+    const std::string failed = "Failed to update " + what.toStdString() + ": ";
+    ExecResult result;
+    try {
+        result = co_await db->update(std::move(table), withoutId(std::move(row)), Json(id));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(failed + e.what());
+    }
+    if (result.changes == 0)
+        throw std::runtime_error(failed + "No " + what.toStdString() + " found with id " +
+                                 std::to_string(id));
 }
 
 QCoro::Task<> execute(std::shared_ptr<Database> db, QString sql, Params params) {

@@ -129,6 +129,8 @@ namespace docs {
 struct ItemTable {
     QString table;
     QString parentColumn;
+    // The columns an upload sends, which a later write may change.
+    QStringList sentColumns;
 };
 constexpr int kUploadPortion = 100;
 
@@ -157,9 +159,19 @@ QList<Item> itemsWithVariables(Tx& tx, const ItemTable& table, qint64 parentId) 
 // The parent's lines, or only those still to upload.
 QCoro::Task<qint64> countItems(std::shared_ptr<Database> db, ItemTable items, qint64 parentId,
                                bool notUploadedOnly);
-// Sets is_uploaded = 1 on every id in one transaction: all or none. No ids,
-// no job.
-QCoro::Task<> markItemsUploaded(std::shared_ptr<Database> db, ItemTable items, QList<qint64> ids);
+// Sets is_uploaded = 1 on each line that still holds what was sent (its row
+// form: "id" and the sent columns), in one transaction: all or none. A line
+// written again since it was read stays pending, so its new values go up with
+// the next portion. No lines, no job.
+QCoro::Task<> markRowsUploaded(std::shared_ptr<Database> db, ItemTable items, Rows sent);
+// The same over the lines as read for the upload.
+template <typename Item>
+QCoro::Task<> markItemsUploaded(std::shared_ptr<Database> db, ItemTable items, QList<Item> sent) {
+    Rows rows;
+    rows.reserve(static_cast<std::size_t>(sent.size()));
+    for (const Item& item : sent) rows.push_back(item.toJson());
+    return markRowsUploaded(std::move(db), std::move(items), std::move(rows));
+}
 
 }  // namespace docs
 
@@ -169,6 +181,13 @@ namespace docs {
 // writes, so their braced change lists never sit inside a co_await (g++ 12
 // miscompiles string literals there).
 QCoro::Task<> setColumns(std::shared_ptr<Database> db, QString table, Json changes, qint64 id);
+// Rewrites row `id` of `table` from its row form ("id" left out). Any failure
+// reads "Failed to update <what>: …"; a row that is not there is one ("No
+// <what> found with id 55"): the caller's document is gone, and a rewrite that
+// changed nothing must not pass for a save. The targeted writes above keep
+// completing on a missing row.
+QCoro::Task<> updateWholeRow(std::shared_ptr<Database> db, QString table, Json row, qint64 id,
+                             QString what);
 QCoro::Task<> execute(std::shared_ptr<Database> db, QString sql, Params params);
 
 }  // namespace docs

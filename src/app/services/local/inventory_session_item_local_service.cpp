@@ -6,7 +6,8 @@
 namespace {
 
 const docs::ItemTable kItems{QStringLiteral("inventory_session_items"),
-                             QStringLiteral("inventory_session_id")};
+                             QStringLiteral("inventory_session_id"),
+                             {QStringLiteral("new_quantity"), QStringLiteral("old_quantity")}};
 
 }  // namespace
 
@@ -56,6 +57,7 @@ QCoro::Task<qint64> InventorySessionItemLocalService::getNotUploadedItemsCount(q
     return docs::countItems(db_, kItems, sessionId, true);
 }
 
-QCoro::Task<> InventorySessionItemLocalService::markItemsUploaded(QList<qint64> ids) {
-    return docs::markItemsUploaded(db_, kItems, std::move(ids));
+QCoro::Task<> InventorySessionItemLocalService::markItemsUploaded(
+    QList<InventorySessionItemModel> items) {
+    return docs::markItemsUploaded(db_, kItems, std::move(items));
 }

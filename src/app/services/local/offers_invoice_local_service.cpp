@@ -52,11 +52,8 @@ QCoro::Task<> OffersInvoiceLocalService::addOffersInvoice(OffersInvoiceModel inv
 
 QCoro::Task<> OffersInvoiceLocalService::updateOffersInvoice(OffersInvoiceModel invoice) {
     const qint64 id = invoice.id.value_or(0);
-    try {
-        co_await db_->update(kTable, docs::withoutId(invoice.toJson()), Json(id));
-    } catch (const std::exception& e) {
-        throw std::runtime_error(std::string("Failed to update offers invoice: ") + e.what());
-    }
+    co_await docs::updateWholeRow(db_, kTable, invoice.toJson(), id,
+                                  QStringLiteral("offers invoice"));
     qCInfo(log()).noquote() << QStringLiteral("Offers invoice updated: ") + QString::number(id);
 }
 

@@ -88,12 +88,5 @@ QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::getAllNotCreatedOnlin
 }
 
 QCoro::Task<> OrderLocalService::updateOrderItem(CashierInvoiceModel order) {
-    try {
-        const ExecResult result =
-            co_await db_->update(kTable, docs::withoutId(order.toJson()), Json(order.id));
-        if (result.changes == 0)
-            throw std::runtime_error("No order found with id " + std::to_string(order.id));
-    } catch (const std::exception& e) {
-        throw std::runtime_error(std::string("Failed to update order: ") + e.what());
-    }
+    co_await docs::updateWholeRow(db_, kTable, order.toJson(), order.id, QStringLiteral("order"));
 }

@@ -26,11 +26,8 @@ QCoro::Task<> PurchaseInvoiceLocalService::addPurchaseInvoice(PurchaseInvoiceMod
 }
 
 QCoro::Task<> PurchaseInvoiceLocalService::updatePurchaseInvoice(PurchaseInvoiceModel invoice) {
-    try {
-        co_await db_->update(kTable, docs::withoutId(invoice.toJson()), Json(invoice.id));
-    } catch (const std::exception& e) {
-        throw std::runtime_error(std::string("Failed to update purchase invoice: ") + e.what());
-    }
+    co_await docs::updateWholeRow(db_, kTable, invoice.toJson(), invoice.id,
+                                  QStringLiteral("purchase invoice"));
     qCInfo(logFor(QStringLiteral("PurchaseInvoiceLocalService"))).noquote()
         << QStringLiteral("Purchase invoice updated: ") + QString::number(invoice.id);
 }

@@ -62,7 +62,8 @@ QCoro::Task<qint64> PurchaseReturnLocalService::getMaxReturnReturnCode(QString i
 }
 
 QCoro::Task<> PurchaseReturnLocalService::updateReturnInvoice(PurchaseReturnInvoicesModel invoice) {
-    co_await db_->update(kTable, docs::withoutId(invoice.toJson()), Json(invoice.id));
+    co_await docs::updateWholeRow(db_, kTable, invoice.toJson(), invoice.id,
+                                  QStringLiteral("purchase return invoice"));
 }
 
 QCoro::Task<QList<PurchaseReturnInvoicesModel>>

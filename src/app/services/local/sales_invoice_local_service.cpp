@@ -22,11 +22,8 @@ QCoro::Task<> SalesInvoiceLocalService::addSalesInvoice(SalesInvoiceModel invoic
 }
 
 QCoro::Task<> SalesInvoiceLocalService::updateSalesInvoice(SalesInvoiceModel invoice) {
-    try {
-        co_await db_->update(kInvoices, docs::withoutId(invoice.toJson()), Json(invoice.id));
-    } catch (const std::exception& e) {
-        throw std::runtime_error(std::string("Failed to update sales invoice: ") + e.what());
-    }
+    co_await docs::updateWholeRow(db_, kInvoices, invoice.toJson(), invoice.id,
+                                  QStringLiteral("sales invoice"));
     qCInfo(logFor(QStringLiteral("SalesInvoiceLocalService"))).noquote()
         << QStringLiteral("Sales invoice updated: ") + QString::number(invoice.id);
 }

@@ -1,5 +1,7 @@
 #include "app/services/local/sessions_local_service.h"
 
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/my_exception.h"
 #include "app/data/database/database.h"
 #include "app/services/local/document_service_helpers.h"
 #include "helper/clock.h"
@@ -52,10 +54,19 @@ QCoro::Task<> SessionsLocalService::startNewSession(qint64 branchId, qint64 empl
              {"start_balance", startBalance},
              {"start_date", toIsoString(Clock::now())},
              {"information_session", InformationSession::defaults().toJsonString()}};
-    auto job = [row = std::move(row), deviceId](Tx& tx) {
+    // The check runs in the insert's own job: two starts queued back to back
+    // (a double tap) cannot both find no open session.
+    auto job = [row = std::move(row), deviceId, employeeId](Tx& tx) {
+        if (!tx.query(QStringLiteral("SELECT 1 FROM sessions WHERE employee_id = ? AND "
+                                     "end_date IS NULL LIMIT 1"),
+                      {employeeId})
+                 .empty())
+            return false;
         docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::cashierSession, deviceId);
+        return true;
     };
-    co_await db_->transaction(std::move(job));
+    const bool started = co_await db_->transaction(std::move(job));
+    if (!started) throw MyException(t.sessionAlreadyStarted);
 }
 
 QCoro::Task<> SessionsLocalService::deleteOne(qint64 id) {

@@ -22,6 +22,8 @@ public:
     QCoro::Task<std::optional<SessionModel>> getCurrentSession(qint64 employeeId);
     // The newest open session of any employee.
     QCoro::Task<std::optional<SessionModel>> getActiveOpenSession();
+    // Fails with MyException (t.sessionAlreadyStarted) and writes nothing when
+    // the employee has an open session already.
     QCoro::Task<> startNewSession(qint64 branchId, qint64 employeeId, double startBalance);
     QCoro::Task<> deleteOne(qint64 id);
     // Closed sessions only.

@@ -6,7 +6,8 @@
 namespace {
 
 const docs::ItemTable kItems{QStringLiteral("stock_transfer_items"),
-                             QStringLiteral("stock_transfer_id")};
+                             QStringLiteral("stock_transfer_id"),
+                             {QStringLiteral("quantity")}};
 
 }  // namespace
 
@@ -51,6 +52,7 @@ QCoro::Task<qint64> StockTransferItemLocalService::getNotUploadedItemsCount(qint
     return docs::countItems(db_, kItems, transferId, true);
 }
 
-QCoro::Task<> StockTransferItemLocalService::markItemsUploaded(QList<qint64> ids) {
-    return docs::markItemsUploaded(db_, kItems, std::move(ids));
+QCoro::Task<> StockTransferItemLocalService::markItemsUploaded(
+    QList<StockTransferItemModel> items) {
+    return docs::markItemsUploaded(db_, kItems, std::move(items));
 }

@@ -19,8 +19,9 @@ public:
     // At most 100, lowest ids first, without their variables.
     QCoro::Task<QList<StockTransferItemModel>> getNotUploadedItems(qint64 transferId);
     QCoro::Task<qint64> getNotUploadedItemsCount(qint64 transferId);
-    // All or none.
-    QCoro::Task<> markItemsUploaded(QList<qint64> ids);
+    // The lines as read for the upload: each is marked only while it still
+    // holds what was sent; all or none.
+    QCoro::Task<> markItemsUploaded(QList<StockTransferItemModel> items);
 
 private:
     std::shared_ptr<Database> db_;
