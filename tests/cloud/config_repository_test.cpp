@@ -229,6 +229,95 @@ INSTANTIATE_TEST_SUITE_P(Operations, ClearTest,
                                                      {"user_logged_in_id"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct UnreadableTextCase {
+    const char* name;
+    const char* column;
+    Json stored;
+    // What the log line shows of it.
+    QString logged;
+};
+
+class UnreadableSettingsTest : public test::RepositoryTest,
+                               public ::testing::WithParamInterface<UnreadableTextCase> {};
+
+// A settings text that does not read used to fail every start with no way
+// out; the start goes on with the defaults and the text stays for support.
+TEST_P(UnreadableSettingsTest, StartsWithTheDefaultsAndLogsTheText) {
+    const UnreadableTextCase& c = GetParam();
+    const bool isSetting = std::string(c.column) == "local_setting";
+    auto first = makeConfig();
+    test::await(first->update({.deviceToken = QStringLiteral("SECRET-TOKEN")}));
+    test::await(first->updateSetting({.startNumberCount = 7}));
+    test::await(first->updateLocalConnection({.localDeviceName = QStringLiteral("till 3")}));
+    sql(QStringLiteral("UPDATE config SET %1 = ?").arg(QLatin1String(c.column)), {c.stored});
+
+    test::LogCapture log;
+    auto repo = makeConfig();
+    const ConfigModel& local = repo->localInstance();
+    if (isSetting) {
+        EXPECT_EQ(local.localeSettings, LocalSettingModel::fromJsonString(QStringLiteral("{}")));
+        EXPECT_EQ(local.localConnection->localDeviceName, QStringLiteral("till 3"));
+    } else {
+        EXPECT_EQ(local.localConnection, LocalConnectionModel{});
+        EXPECT_EQ(local.localeSettings->startNumberCount, 7);
+    }
+    EXPECT_EQ(repo->deviceConfig().deviceToken, QStringLiteral("SECRET-TOKEN"));
+    EXPECT_EQ(configRow()[c.column], c.stored);  // kept until the next write replaces it
+
+    const QString prefix =
+        QStringLiteral("ConfigRepository: The stored %1 does not read (").arg(c.column);
+    ASSERT_EQ(log.countStarting(prefix), 1) << log.lines().join('\n').toStdString();
+    for (const QString& line : log.lines()) {
+        EXPECT_FALSE(line.contains(QLatin1String("SECRET-TOKEN")));
+        if (!line.startsWith(prefix)) continue;
+        EXPECT_TRUE(line.endsWith(QStringLiteral("; using the defaults. Stored text: ") + c.logged))
+            << line.toStdString();
+        EXPECT_LT(line.size(), 4400);
+    }
+
+    // Other writes read the row back without logging it again; a write of
+    // the settings replaces it.
+    test::await(repo->update({.subdomain = QStringLiteral("shop")}));
+    EXPECT_EQ(log.countStarting(prefix), 1);
+    if (isSetting)
+        test::await(repo->updateSetting({.startNumberCount = 9}));
+    else
+        test::await(repo->updateLocalConnection({.localDeviceName = QStringLiteral("till 4")}));
+    const Json row = configRow();
+    EXPECT_EQ(LocalSettingModel::fromJsonString(
+                  QString::fromStdString(row["local_setting"].get<std::string>()))
+                  .startNumberCount,
+              isSetting ? 9 : 7);
+    EXPECT_EQ(LocalConnectionModel::fromJsonString(
+                  QString::fromStdString(row["local_connection"].get<std::string>()))
+                  .localDeviceName,
+              isSetting ? QStringLiteral("till 3") : QStringLiteral("till 4"));
+    EXPECT_EQ(makeConfig()->localInstance(), repo->localInstance());
+    EXPECT_EQ(log.countStarting(prefix), 1);
+}
+
+const QString kLongNoise = QStringLiteral("{") + QString(5000, QLatin1Char('x'));
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, UnreadableSettingsTest,
+    ::testing::Values(
+        UnreadableTextCase{"MalformedSetting", "local_setting", "{\"printers\": [",
+                           QStringLiteral("{\"printers\": [")},
+        UnreadableTextCase{"TooDeepSetting", "local_setting", std::string(5000, '['),
+                           QString(2000, QLatin1Char('[')) + QStringLiteral("… (5000 chars)")},
+        UnreadableTextCase{"LongSetting", "local_setting", kLongNoise.toStdString(),
+                           kLongNoise.left(2000) + QStringLiteral("… (5001 chars)")},
+        UnreadableTextCase{"WrongTypeInSetting", "local_setting",
+                           "{\"start_number_count\":\"many\"}",
+                           QStringLiteral("{\"start_number_count\":\"many\"}")},
+        UnreadableTextCase{"SettingNotAText", "local_setting", Json::binary({0xff, 0x00}),
+                           QStringLiteral("{\"bytes\":[255,0],\"subtype\":null}")},
+        UnreadableTextCase{"MalformedConnection", "local_connection", "{oops",
+                           QStringLiteral("{oops")},
+        UnreadableTextCase{"WrongTypeInConnection", "local_connection", "{\"main_device_ip\":5}",
+                           QStringLiteral("{\"main_device_ip\":5}")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ConfigRepositoryTest, WithAKeystoreTheTokenNeverReachesTheFile) {
     auto store = std::make_shared<test::FakeSecretStore>();
     auto repo = makeConfig(store);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -7,6 +8,8 @@
 #include "app/data/api/exceptions.h"
 #include "app/data/api/logout_interceptor.h"
 #include "cloud_fixture.h"
+#include "helper/internet_connection.h"
+#include "support/raw_http_server.h"
 
 namespace {
 
@@ -234,6 +237,188 @@ TEST_F(DioClientTest, RefusalsAndRedirectsAreAnswers) {
     EXPECT_FALSE(broken.bodyIsJson);
     EXPECT_EQ(broken.text, QStringLiteral("{not json"));
     EXPECT_EQ(refusedAnswer(broken).text(), QStringLiteral("حدث خطأ، حاول مرة أخرى."));
+}
+
+// A success the client cannot read would leave every caller reading an
+// empty "data"; it is the generic error instead, and its log line never
+// quotes the body.
+TEST_F(DioClientTest, UnreadableJsonSuccessIsTheGenericError) {
+    const std::vector<QByteArray> bodies = {
+        "{\"data\":{\"token\":\"SECRET-42",  // cut short
+        QByteArray(200, '[') + QByteArray(200, ']'),
+        "<html>SECRET-42</html>",
+        "{\"data\":\"\xff\xfe SECRET-42\"}",
+        "{\"data\":1e400}",
+        "{\"data\":[]} SECRET-42",
+    };
+    DioClient client;
+    for (const int status : {200, 201}) {
+        for (const QByteArray& body : bodies) {
+            server.clearFaults();
+            server.addFault(FaultRule::answer("GET", QStringLiteral("/x"), status, body,
+                                              "application/json; charset=utf-8"));
+            test::LogCapture log;
+            try {
+                test::await(client.get(QStringLiteral("/x")));
+                ADD_FAILURE() << "expected UnreadableAnswer for " << body.toStdString();
+            } catch (const UnreadableAnswer& error) {
+                EXPECT_EQ(error.text(), QStringLiteral("حدث خطأ، حاول مرة أخرى."));
+            }
+            EXPECT_TRUE(log.has(QStringLiteral("DioClient: Unreadable JSON answer: GET /x")));
+            for (const QString& line : log.lines())
+                EXPECT_FALSE(line.contains(QLatin1String("SECRET"))) << line.toStdString();
+        }
+    }
+    // The same text under another content type is an answer for its caller.
+    server.clearFaults();
+    server.addFault(FaultRule::answer("GET", QStringLiteral("/x"), 200, "<html>", "text/html"));
+    EXPECT_EQ(test::await(client.get(QStringLiteral("/x"))).text, QStringLiteral("<html>"));
+}
+
+// ---- bounds on a request ----
+
+class DioBoundsTest : public DioClientTest {
+protected:
+    void SetUp() override {
+        DioClientTest::SetUp();
+        ASSERT_NE(raw.start(), 0);
+        useSettings(raw.baseUrl());
+    }
+    DioClient::Options shortOptions() const {
+        DioClient::Options options;
+        options.inactivityTimeout = 400ms;
+        options.requestDeadline = 300ms;
+        options.uploadDeadline = 300ms;
+        options.probeTimeout = 1000ms;
+        options.maxAnswerBytes = 64 * 1024;
+        return options;
+    }
+    QString uploadFile() {
+        const QString path = dir.file(QStringLiteral("upload.db"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(100000, 'x'));
+        return path;
+    }
+
+    // The probe finds the cloud; everything else gets `answer`.
+    void answerWith(test::RawAnswer answer) {
+        raw.setScript([answer](const QByteArray& method, const QByteArray&) {
+            return method == "HEAD" ? test::RawAnswer::http(200, {}, {}) : answer;
+        });
+    }
+
+    test::TempDir dir;
+    test::RawHttpServer raw{{}};
+};
+
+// One byte every few milliseconds keeps the inactivity time-out from ever
+// firing; the whole-request deadline ends it, reported as a time-out.
+TEST_F(DioBoundsTest, DrippingAnswerEndsAtTheDeadline) {
+    test::RawAnswer drip;
+    drip.bytes = test::RawAnswer::head(200, "application/json", 60000);
+    drip.intervalMs = 20;
+    drip.filler = " ";
+    answerWith(drip);
+    DioClient::Options options = shortOptions();
+    options.inactivityTimeout = 200ms;
+    options.requestDeadline = options.uploadDeadline = 800ms;
+
+    struct Case {
+        const char* name;
+        bool upload;
+    };
+    for (const Case& c : {Case{"get", false}, Case{"upload", true}}) {
+        DioClient client(options);
+        QElapsedTimer clock;
+        clock.start();
+        test::LogCapture log;
+        EXPECT_THROW(test::await(c.upload ? client.postMultipart(
+                                                {MultipartFile{QStringLiteral("file"), uploadFile(),
+                                                               QStringLiteral("upload.db")}})
+                                          : client.get(QStringLiteral("/employee/get-all"))),
+                     InternalServerError)
+            << c.name;
+        EXPECT_GE(clock.elapsed(), 750) << c.name;
+        EXPECT_LT(clock.elapsed(), 4000) << c.name;
+        EXPECT_TRUE(log.has(QStringLiteral("DioClient: Request aborted by its deadline")))
+            << c.name;
+        EXPECT_TRUE(test::waitUntil([this] { return raw.openConnections() == 0; }, 2000)) << c.name;
+    }
+}
+
+// The support request's upload has its own, longer deadline: an answer that
+// takes longer than an ordinary request may still arrive.
+TEST_F(DioBoundsTest, UploadDeadlineIsItsOwn) {
+    const QByteArray body = "{\"data\":{\"notes\":\"" + QByteArray(100, 'a') + "\"}}";
+    test::RawAnswer slow;
+    slow.bytes = test::RawAnswer::head(200, "application/json", body.size());
+    slow.drip = body;
+    slow.chunk = 8;
+    slow.intervalMs = 40;  // about half a second in all
+    answerWith(slow);
+    DioClient::Options options = shortOptions();
+    options.uploadDeadline = 5000ms;
+    DioClient client(options);
+    const MultipartForm form{
+        MultipartFile{QStringLiteral("file"), uploadFile(), QStringLiteral("upload.db")}};
+    EXPECT_EQ(test::await(client.postMultipart(form)).statusCode, 200);
+    EXPECT_THROW(test::await(client.get(QStringLiteral("/x"))), InternalServerError);
+}
+
+// Past the cap the request ends at once, with the client's error, whether
+// the answer announces its size or just keeps coming.
+TEST_F(DioBoundsTest, AnswerPastTheSizeCapIsRefusedEarly) {
+    struct Case {
+        const char* name;
+        QByteArray head;
+        QByteArray filler;
+    };
+    const QByteArray unsized =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+        "Connection: close\r\n\r\n";
+    const std::vector<Case> cases = {
+        {"announced", test::RawAnswer::head(200, "application/json", qint64(8) << 30), {}},
+        {"announced and sent", test::RawAnswer::head(200, "application/json", 1 << 30),
+         QByteArray(16384, ' ')},
+        {"unannounced", unsized, QByteArray(16384, ' ')},
+        {"error status", test::RawAnswer::head(500, "text/html", 1 << 30), QByteArray(16384, 'x')},
+    };
+    DioClient::Options options = shortOptions();
+    options.inactivityTimeout = 10000ms;
+    options.requestDeadline = 10000ms;
+    DioClient client(options);
+    for (const Case& c : cases) {
+        test::RawAnswer answer;
+        answer.bytes = c.head;
+        answer.filler = c.filler;
+        answer.intervalMs = 1;
+        answer.closeAfter = false;
+        answerWith(answer);
+        const qint64 before = raw.bytesWritten();
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_THROW(test::await(client.get(QStringLiteral("/x"))), UnreadableAnswer) << c.name;
+        EXPECT_LT(clock.elapsed(), 3000) << c.name;
+        EXPECT_LT(raw.bytesWritten() - before, 4 << 20) << c.name;
+    }
+    // Just under the cap is an answer like any other.
+    const QByteArray body = "{\"data\":\"" + QByteArray(60000, 'a') + "\"}";
+    answerWith(test::RawAnswer::http(200, "application/json", body));
+    EXPECT_EQ(test::await(client.get(QStringLiteral("/x"))).json["data"].get<std::string>().size(),
+              60000u);
+}
+
+TEST_F(DioBoundsTest, ProbeKeepsItsOwnBoundAgainstADrip) {
+    test::RawAnswer drip;
+    drip.bytes = "HTTP/1.1 200 OK\r\n";
+    drip.filler = "X";
+    drip.intervalMs = 20;
+    raw.setScript([drip](const QByteArray&, const QByteArray&) { return drip; });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(test::await(AppInternetConnection::hasAccess(300ms)));
+    EXPECT_LT(clock.elapsed(), 2000);
 }
 
 // ---- transport failures ----

@@ -2,10 +2,12 @@
 #include <sys/resource.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
 #include <csignal>
+#include <random>
 
 #include "app/services/local/cart_local_service.h"
 #include "helper/clock.h"
@@ -158,6 +160,60 @@ TEST_F(CartFile, UnreadableFileIsMovedAsideUnderAFreeName) {
 
     test::await(service.saveCarts({fullCart()}));
     EXPECT_EQ(test::await(service.loadCarts()).size(), 1);
+}
+
+// A hostile file is set aside whole and quickly: past the size cap unread,
+// below it at the parser's first error.
+TEST_F(CartFile, HostileFilesAreSetAsideWholeAndQuickly) {
+    test::await(service.saveCarts({fullCart()}));
+    const QByteArray valid = readFile("carts.json");
+    const qint64 cap = CartLocalService::kMaxCartsFileBytes;
+    std::mt19937 rng(7);
+    QByteArray noise(32 << 20, Qt::Uninitialized);
+    for (char& c : noise) c = char(rng());
+    QByteArray longList = "[";
+    while (longList.size() < (8 << 20)) longList += "1,";
+    QByteArray cutList = "[";
+    while (cutList.size() < (1 << 20)) cutList += "{\"a\":[1,2],\"b\":\"x\"},";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int carts;  // -1: set aside
+        const char* why;
+    } cases[] = {
+        {"32 MB of noise", noise, -1, "the file is larger than 4194304 bytes (33554432)"},
+        {"8 MB list cut short", longList, -1, "the file is larger than"},
+        {"8 MB unterminated string", "[\"" + QByteArray(8 << 20, 'a'), -1,
+         "the file is larger than"},
+        {"valid past the cap", valid + QByteArray(cap + 1 - valid.size(), ' '), -1,
+         "the file is larger than 4194304 bytes (4194305)"},
+        {"valid at the cap", valid + QByteArray(cap - valid.size(), ' '), 1, nullptr},
+        {"too deep", QByteArray(100000, '[') + QByteArray(100000, ']'), -1, "[json.exception"},
+        {"1 MB list cut short", cutList, -1, "[json.exception"},
+    };
+    int setAside = 0;
+    for (const auto& c : cases) {
+        writeFile("carts.json", c.bytes);
+        LogCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(test::await(service.loadCarts()).size(), std::max(c.carts, 0)) << c.name;
+        EXPECT_LT(clock.elapsed(), 2000) << c.name;
+        if (c.carts >= 0) {
+            EXPECT_EQ(readFile("carts.json"), c.bytes) << c.name;
+            continue;
+        }
+        EXPECT_EQ(log.countStarting(QStringLiteral("CartLocalService.loadCarts: Error loading "
+                                                   "carts: ") +
+                                    QLatin1String(c.why)),
+                  1)
+            << c.name;
+        EXPECT_FALSE(QFileInfo::exists(path())) << c.name;
+        const QString aside = setAside == 0 ? QStringLiteral("carts.json.bad")
+                                            : QStringLiteral("carts.json.bad.%1").arg(setAside);
+        EXPECT_TRUE(readFile(aside) == c.bytes) << c.name;
+        ++setAside;
+    }
 }
 
 TEST_F(CartFile, OverlappingSavesLeaveTheLastCallsCarts) {

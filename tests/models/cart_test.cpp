@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <limits>
 
 #include "app/models/cashier_cart_model.h"
 #include "app/models/local_setting_model.h"
@@ -117,6 +118,14 @@ TEST(CashierCartModel, SumsItsLines) {
     EXPECT_DOUBLE_EQ(cart.getTotalWithoutTax(), 130);
     EXPECT_EQ(cart.getTobaccoTax(), 0);
     EXPECT_EQ(cart.totalItemsCount(), 5);
+
+    // A carts file may hold any quantity; the count saturates.
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    cart.items = {line(1, kMax), line(1, 3), line(1, kMax)};
+    EXPECT_EQ(cart.totalItemsCount(), kMax);
+    cart.items = {line(1, kMin), line(1, -1)};
+    EXPECT_EQ(cart.totalItemsCount(), kMin);
 }
 
 TEST(CashierCartModel, NewCartDump) {

@@ -1,6 +1,7 @@
 #include "app/models/cashier_cart_model.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "app/models/json_fields.h"
@@ -98,8 +99,8 @@ CashierCartModel CashierCartModel::fromJson(const Json& map, const LocalSettingM
     cart.employee = nestedRecord<EmployeeModel>(map, "employee");
     cart.orderType = nestedRecord<OrderTypeModel>(map, "order_type");
     cart.discountType = Field::text(map, "discount_type") == QLatin1String("percentage")
-                             ? DiscountType::percentage
-                             : DiscountType::amount;
+                            ? DiscountType::percentage
+                            : DiscountType::amount;
     cart.discountValue = Field::numberOr(map, "discount_value", 0);
     cart.selectedPriceTypeKey = Field::optText(map, "selected_price_type_key");
     cart.tableId = Field::optInteger(map, "table_id");
@@ -137,8 +138,14 @@ double CashierCartModel::getTotalWithoutTax() const {
 }
 
 qint64 CashierCartModel::totalItemsCount() const {
+    // Quantities read back from the carts file may be anything: the sum
+    // stops at the ends of the range instead of overflowing.
     qint64 count = 0;
-    for (const auto& item : items) count += item.quantity;
+    for (const auto& item : items) {
+        if (__builtin_add_overflow(count, item.quantity, &count))
+            count = item.quantity > 0 ? std::numeric_limits<qint64>::max()
+                                      : std::numeric_limits<qint64>::min();
+    }
     return count;
 }
 

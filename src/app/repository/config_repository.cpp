@@ -47,6 +47,44 @@ Json givenColumns(const ConfigModel::Changes& c, const ConfigModel& next) {
     return out;
 }
 
+// The settings texts of the config row. One that does not read falls back to
+// its defaults instead of failing every start; the next write of the settings
+// replaces it.
+struct SettingsColumn {
+    const char* name;
+    void (*read)(const QString& text);  // throws when the text does not read
+};
+const SettingsColumn kSettingsColumns[] = {
+    {"local_setting", [](const QString& text) { LocalSettingModel::fromJsonString(text); }},
+    {"local_connection", [](const QString& text) { LocalConnectionModel::fromJsonString(text); }},
+};
+
+// Enough of a stored text for support to see what went wrong.
+constexpr qsizetype kLoggedTextChars = 2000;
+
+QString clipped(const QString& text) {
+    if (text.size() <= kLoggedTextChars) return text;
+    return text.left(kLoggedTextChars) + QStringLiteral("… (%1 chars)").arg(text.size());
+}
+
+struct Unreadable {
+    QString text;
+    QString why;
+};
+
+std::optional<Unreadable> unreadable(const Json& row, const SettingsColumn& column) {
+    const auto it = row.find(column.name);
+    if (it == row.end() || it->is_null()) return std::nullopt;
+    if (!it->is_string()) return Unreadable{dumpJsonText(*it), QStringLiteral("not a text")};
+    const QString text = QString::fromStdString(it->get<std::string>());
+    try {
+        column.read(text);
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return Unreadable{text, QString::fromUtf8(e.what())};
+    }
+}
+
 }  // namespace
 
 ConfigRepository::ConfigRepository(std::shared_ptr<Database> database,
@@ -235,7 +273,21 @@ QCoro::Task<> ConfigRepository::applyColumns(Json columns) {
 QCoro::Task<ConfigModel> ConfigRepository::readConfig() {
     const Rows rows = co_await db_->query(QStringLiteral("SELECT * FROM config LIMIT 1"));
     if (rows.empty()) throw std::runtime_error("The config row is missing");
-    ConfigModel model = ConfigModel::fromJson(rows.front());
+    Json row = rows.front();
+    for (const SettingsColumn& column : kSettingsColumns) {
+        const std::optional<Unreadable> bad = unreadable(row, column);
+        if (!bad) continue;
+        row[column.name] = nullptr;
+        // Once per text, not at every later write that reads the row back.
+        QString& logged = unreadableLogged_[QString::fromLatin1(column.name)];
+        if (logged == bad->text) continue;
+        logged = bad->text;
+        qCWarning(configLog()).noquote()
+            << QStringLiteral(
+                   "The stored %1 does not read (%2); using the defaults. Stored text: %3")
+                   .arg(QString::fromLatin1(column.name), clipped(bad->why), clipped(bad->text));
+    }
+    ConfigModel model = ConfigModel::fromJson(row);
     if (useKeystore_) model.deviceToken = keystoreToken_;
     co_return model;
 }
@@ -259,4 +311,6 @@ SettingModel remoteSetting() {
     return config()->remoteInstance();
 }
 
-PriceMode ConfigRepository::priceMode() const { return localInstance().localeSettings.value().priceMode; }
+PriceMode ConfigRepository::priceMode() const {
+    return localInstance().localeSettings.value().priceMode;
+}

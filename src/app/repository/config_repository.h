@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/repository/price_mode_source.h"
 #include <QCoroTask>
 #include <QFuture>
+#include <QHash>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -14,6 +14,7 @@
 #include "app/models/local_setting_model.h"
 #include "app/models/setting_model.h"
 #include "app/repository/device_config_source.h"
+#include "app/repository/price_mode_source.h"
 #include "helper/json.h"
 
 class Database;
@@ -38,7 +39,8 @@ public:
                               std::chrono::milliseconds keystoreWait = kKeystoreWait);
 
     // Creates the two rows when missing and loads them; once, before anything
-    // reads the configuration.
+    // reads the configuration. A local settings or local connection text
+    // that does not read is logged and read as the defaults.
     QCoro::Task<> init();
 
     // Both throw before init.
@@ -86,6 +88,8 @@ private:
     std::optional<QString> keystoreToken_;
     std::optional<ConfigModel> local_;
     std::optional<SettingModel> remote_;
+    // Per settings column, the unreadable text last logged.
+    QHash<QString, QString> unreadableLogged_;
     // Finishes when the last queued write has finished.
     QFuture<void> lastWrite_;
 };

@@ -12,6 +12,9 @@ struct ApiResponse {
     bool bodyIsJson = false;
     Json json;     // when bodyIsJson
     QString text;  // when not
+    // The Content-Type names JSON but the body does not parse; it is kept as
+    // text.
+    bool unreadableJson = false;
 
     bool isJsonObject() const { return bodyIsJson && json.is_object(); }
 };

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -26,7 +27,11 @@ namespace {
 
 constexpr char kUserAgent[] = "NOT-SET-USER-AGENT-YET-FROM-MOBILE";
 constexpr char kNoToken[] = "NOT-REGISTERED-YET-FROM-MOBILE";
-constexpr char kTimedOutProperty[] = "tovanTimedOut";
+// Why our own code aborted a reply, kept on the reply itself.
+constexpr char kAbortedByProperty[] = "tovanAbortedBy";
+constexpr char kIdle[] = "inactivity";
+constexpr char kDeadline[] = "deadline";
+constexpr char kTooLarge[] = "size cap";
 
 const QLoggingCategory& logger() {
     return logFor(QStringLiteral("DioClient"));
@@ -125,7 +130,8 @@ std::unique_ptr<QHttpMultiPart> buildForm(const MultipartForm& form) {
     return multi;
 }
 
-ApiResponse readResponse(QNetworkReply* reply, int status) {
+ApiResponse readResponse(QNetworkReply* reply, int status, const QByteArray& method,
+                         const QString& path) {
     ApiResponse response;
     response.statusCode = status;
     const QByteArray raw = reply->readAll();
@@ -134,12 +140,69 @@ ApiResponse readResponse(QNetworkReply* reply, int status) {
         try {
             response.json = parseJson(raw);
             response.bodyIsJson = true;
-        } catch (const Json::exception&) {
-            // Malformed JSON stays text.
+        } catch (const Json::exception& e) {
+            // Kept as text for the refusal readers; a success fails in
+            // validateResponse. The parser's message quotes the body, which
+            // may hold a token: only the offset is logged.
+            response.unreadableJson = !raw.isEmpty();
+            const auto* parse = dynamic_cast<const Json::parse_error*>(&e);
+            qCWarning(logger()).noquote()
+                << "Unreadable JSON answer:" << method << path << "status" << status << "size"
+                << raw.size() << "error at byte" << (parse ? qint64(parse->byte) : qint64(-1));
         }
     }
     if (!response.bodyIsJson) response.text = QString::fromUtf8(raw);
     return response;
+}
+
+// The first reason given is the one reported.
+void abortFor(QNetworkReply* reply, const char* reason) {
+    if (reply->isFinished()) return;
+    if (reply->property(kAbortedByProperty).isNull())
+        reply->setProperty(kAbortedByProperty, QByteArray(reason));
+    reply->abort();
+}
+
+// Bounds one reply: inactivity, a whole-request deadline and the answer's
+// size. What ended it is left on the reply for send().
+void guard(QNetworkReply* reply, const DioClient::Options& options,
+           std::chrono::milliseconds deadline, const ProgressCallback& progress) {
+    auto* idle = new QTimer(reply);
+    idle->setSingleShot(true);
+    idle->setInterval(options.inactivityTimeout);
+    QObject::connect(idle, &QTimer::timeout, reply, [reply]() { abortFor(reply, kIdle); });
+    auto* whole = new QTimer(reply);
+    whole->setSingleShot(true);
+    QObject::connect(whole, &QTimer::timeout, reply, [reply]() { abortFor(reply, kDeadline); });
+
+    QObject::connect(reply, &QNetworkReply::uploadProgress, idle,
+                     [idle, progress](qint64 sent, qint64 total) {
+                         idle->start();
+                         if (progress && total > 0) progress(sent, total);
+                     });
+    // Marked at once so that an answer which completes before the abort runs
+    // is refused all the same; the abort itself waits for the event loop,
+    // never running inside the reply's own signal.
+    auto tooLarge = [reply, cap = options.maxAnswerBytes](qint64 size) {
+        if (size <= cap || !reply->property(kAbortedByProperty).isNull()) return;
+        reply->setProperty(kAbortedByProperty, QByteArray(kTooLarge));
+        QTimer::singleShot(0, reply, [reply]() {
+            if (!reply->isFinished()) reply->abort();
+        });
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, idle, [reply, tooLarge]() {
+        bool known = false;
+        const qint64 length =
+            reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known) tooLarge(length);
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, idle,
+                     [idle, tooLarge](qint64 received, qint64 total) {
+                         idle->start();
+                         tooLarge(std::max(received, total));
+                     });
+    idle->start();
+    whole->start(deadline);
 }
 
 }  // namespace
@@ -164,6 +227,7 @@ QCoro::Task<ApiResponse> validateResponse(RequestStarter request, AccessProbe pr
         }
         if (response.statusCode == 500) throw InternalServerError();
         if (response.statusCode == 401) throw UnAuthorized(std::move(response));
+        if (response.unreadableJson && response.statusCode / 100 == 2) throw UnreadableAnswer();
         co_return response;
     } catch (const NetworkFailure& caught) {
         failure = caught;
@@ -262,27 +326,20 @@ QCoro::Task<ApiResponse> DioClient::send(const Call& call) {
     // Deleted later, never inside its own signal.
     std::unique_ptr<QNetworkReply, DeleteLater> reply(rawReply);
 
-    auto* idle = new QTimer(rawReply);
-    idle->setSingleShot(true);
-    idle->setInterval(options_.inactivityTimeout);
-    QObject::connect(idle, &QTimer::timeout, rawReply, [rawReply]() {
-        rawReply->setProperty(kTimedOutProperty, true);
-        rawReply->abort();
-    });
-    QObject::connect(rawReply, &QNetworkReply::uploadProgress, idle,
-                     [idle, progress = call.progress](qint64 sent, qint64 total) {
-                         idle->start();
-                         if (progress && total > 0) progress(sent, total);
-                     });
-    QObject::connect(rawReply, &QNetworkReply::downloadProgress, idle,
-                     [idle](qint64, qint64) { idle->start(); });
-    idle->start();
-
+    guard(rawReply, options_, call.form ? options_.uploadDeadline : options_.requestDeadline,
+          call.progress);
     if (!rawReply->isFinished()) co_await qCoro(rawReply, &QNetworkReply::finished);
-    idle->stop();
-    rawReply->disconnect(idle);
 
-    const bool timedOut = rawReply->property(kTimedOutProperty).toBool();
+    const QByteArray abortedBy = rawReply->property(kAbortedByProperty).toByteArray();
+    if (abortedBy == kTooLarge) {
+        qCWarning(logger()).noquote() << "Answer past the size cap:" << call.method << call.path;
+        throw UnreadableAnswer();
+    }
+    const bool timedOut = !abortedBy.isEmpty();
+    if (timedOut) {
+        qCWarning(logger()).noquote()
+            << "Request aborted by its" << abortedBy << call.method << call.path;
+    }
     const QVariant status = rawReply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (timedOut || !status.isValid()) {
         NetworkFailure failure(rawReply->error(), rawReply->errorString(), timedOut);
@@ -290,7 +347,7 @@ QCoro::Task<ApiResponse> DioClient::send(const Call& call) {
         failure.path = call.path;
         throw failure;
     }
-    ApiResponse response = readResponse(rawReply, status.toInt());
+    ApiResponse response = readResponse(rawReply, status.toInt(), call.method, call.path);
     UnitsDioInterceptor().onResponse(response);
     co_return response;
 }

@@ -33,8 +33,9 @@ using RequestStarter = std::function<QCoro::Task<ApiResponse>()>;
 // Whether the cloud answers at all now.
 using AccessProbe = std::function<QCoro::Task<bool>()>;
 
-// Hands the answer back unless it is a 200 with an empty body, a 401 or a
-// 500, which become ApiExceptions. Transport failures that may mean "offline"
+// Hands the answer back unless it is a 200 with an empty body, a 401, a 500
+// or a success whose JSON body does not read, which become ApiExceptions.
+// Transport failures that may mean "offline"
 // (time-outs, a dropped connection, unclassified errors) ask the probe:
 // reachable gives InternalServerError, unreachable NoInternetConnection.
 // Other transport failures pass on as NetworkFailure.
@@ -46,10 +47,18 @@ QCoro::Task<ApiResponse> validateResponse(RequestStarter request, AccessProbe pr
 class DioClient {
 public:
     struct Options {
-        // A request with no bytes moving for this long is aborted; a large
-        // upload that keeps moving can take as long as it needs.
+        // A request with no bytes moving for this long is aborted.
         std::chrono::milliseconds inactivityTimeout{30000};
+        // Whole-request bounds on top of it: a peer that drips a byte now and
+        // then would otherwise hold the request, and whatever waits on it, for
+        // as long as it likes. The support request's upload carries a
+        // database file and gets longer.
+        std::chrono::milliseconds requestDeadline{std::chrono::minutes(2)};
+        std::chrono::milliseconds uploadDeadline{std::chrono::minutes(15)};
         std::chrono::milliseconds probeTimeout{5000};
+        // An answer larger than this is aborted as soon as it shows (its
+        // Content-Length or the bytes received) rather than held in memory.
+        qint64 maxAnswerBytes = 64LL * 1024 * 1024;
     };
 
     DioClient();

@@ -16,6 +16,9 @@ QString InternalServerError::text() const {
 QString EmptyBadResponse::text() const {
     return t.main.errorOccurredSomethingErrorTryAgain;
 }
+QString UnreadableAnswer::text() const {
+    return t.main.somethingErrorTryAgain;
+}
 
 QString UnAuthorized::text() const {
     return responseMessage(response).value_or(t.main.somethingErrorTryAgain);

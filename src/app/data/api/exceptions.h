@@ -40,6 +40,14 @@ public:
     QString text() const override;
 };
 
+// An answer the client cannot read: a success whose body does not parse as
+// the JSON its Content-Type names (malformed, cut short, nested too deep), or
+// any answer larger than the client accepts. Carries the generic error text.
+class UnreadableAnswer : public ApiException {
+public:
+    QString text() const override;
+};
+
 // A 401 answer; the text is its JSON "message", else the generic error text.
 class UnAuthorized : public ApiException {
 public:
@@ -62,8 +70,8 @@ public:
     const char* what() const noexcept override { return what_.c_str(); }
     QNetworkReply::NetworkError error;
     QString message;
-    // Our own inactivity time-out ended the request (Qt reports it as a
-    // cancel).
+    // Our own inactivity time-out or whole-request deadline ended the
+    // request (Qt reports either as a cancel).
     bool timedOut;
     // For the log line: never headers or body.
     QByteArray method;

@@ -66,9 +66,21 @@ QString freeBadName(const QString& path) {
 }
 
 QList<CashierCartModel> readCarts(const QString& path, const LocalSettingModel& settings) {
+    constexpr qint64 kMaxCartsFileBytes = CartLocalService::kMaxCartsFileBytes;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
-    const Json list = parseJson(QString::fromUtf8(file.readAll()));
+    // Checked before reading: a huge file is not carts, and reading and
+    // parsing it would hold up the start for seconds.
+    const auto tooLarge = [](qint64 size) {
+        return std::runtime_error("the file is larger than " + std::to_string(kMaxCartsFileBytes) +
+                                  " bytes (" + std::to_string(size) + ")");
+    };
+    if (file.size() > kMaxCartsFileBytes) throw tooLarge(file.size());
+    const QByteArray bytes = file.read(kMaxCartsFileBytes + 1);  // it may grow meanwhile
+    if (bytes.size() > kMaxCartsFileBytes) throw tooLarge(bytes.size());
+    // The bytes as they are: the parser stops at the first error, where a
+    // text conversion would go through the whole file first.
+    const Json list = parseJson(bytes);
     if (!list.is_array()) throw ModelTypeError("the open carts are not a list");
     QList<CashierCartModel> carts;
     for (const Json& element : list) {

@@ -15,10 +15,13 @@ public:
     // An empty folder means the folder of the database file.
     explicit CartLocalService(QString folder = {});
 
+    // A larger file is not read at all.
+    static constexpr qint64 kMaxCartsFileBytes = 4 * 1024 * 1024;
+
     // The carts of the file in file order; no file gives none. A file that
-    // cannot be read is logged, moved aside as "carts.json.bad" (or the next
-    // free ".bad.N") and gives none. The settings give the lines their
-    // price-type keys.
+    // cannot be read, or is larger than kMaxCartsFileBytes, is logged, moved
+    // aside as "carts.json.bad" (or the next free ".bad.N") and gives none.
+    // The settings give the lines their price-type keys.
     QCoro::Task<QList<CashierCartModel>> loadCarts(LocalSettingModel settings = {});
     // Replaces the file with exactly these carts, as they are at the call.
     // A failed write leaves the previous file whole and reaches the caller.
