@@ -189,6 +189,28 @@ TEST(RasterSurface, LeftToRightLinesAreWholeBytesWide) {
               2);
 }
 
+int inkPixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+    return n;
+}
+
+TEST(RasterSurface, LineCutKeepsDotsBelowAndMarksAbove) {
+    // A roomy line box never cuts ink; the tight one must keep the same ink
+    // (the dots of ي and the hamza of أ reach past 1.05 × size).
+    RasterTextStyle roomy = ticketBodyStyle;
+    roomy.height = 3.0;
+    for (const QString& text : {QStringLiteral("حي علي"), QStringLiteral("أحمد الضريبي"),
+                                QStringLiteral("Typography gjpqy")}) {
+        const auto tight = renderTextLines(text, ticketBodyStyle, 400, Qt::RightToLeft);
+        const auto loose = renderTextLines(text, roomy, 400, Qt::RightToLeft);
+        ASSERT_EQ(tight.size(), 1);
+        EXPECT_EQ(inkPixels(tight.first()), inkPixels(loose.first())) << text.toStdString();
+        EXPECT_LE(tight.first().height(), loose.first().height());
+    }
+}
+
 TEST(RasterSurface, HostileTextStaysBounded) {
     // A name of 100 000 characters in a narrow column: the surface caps the
     // lines instead of allocating without end.

@@ -11,6 +11,13 @@ namespace {
 // Bounds the work a hostile text can cause: far more lines than any ticket
 // needs, far fewer than would exhaust memory.
 constexpr int kMaxLines = 2000;
+bool rowHasInk(const QImage& image, int y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+        if (qGray(line[x]) < 128) return true;
+    return false;
+}
+
 }  // namespace
 
 QFont rasterFont(const RasterTextStyle& style) {
@@ -49,42 +56,54 @@ QList<QImage> renderTextLines(const QString& text, const RasterTextStyle& style,
     const double ascent = fontHeight > 0 ? box * metrics.ascent() / fontHeight : box;
     const double descent = box - ascent;
 
-    struct LineBox {
-        double baseline;
-        double width;
-    };
-    QList<LineBox> boxes;
-    double top = 0;
+    QList<QTextLine> lines;
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        if (boxes.size() >= kMaxLines) break;
+        if (lines.size() >= kMaxLines) break;
         line.setLineWidth(maxWidth);
-        line.setPosition(QPointF(0, top + ascent - line.ascent()));
-        boxes.append({top + ascent, line.naturalTextWidth()});
-        top += box;
+        line.setPosition(QPointF(0, 0));
+        lines.append(line);
     }
     layout.endLayout();
-    if (boxes.isEmpty() || top <= 0) return out;
+    if (lines.isEmpty() || box <= 0) return out;
 
-    QImage canvas(maxWidth, static_cast<int>(std::ceil(top)), QImage::Format_RGB32);
-    canvas.fill(Qt::white);
-    QPainter painter(&canvas);
-    painter.setPen(Qt::black);
-    layout.draw(&painter, QPointF(0, 0));
-    painter.end();
+    // Each line is painted alone on a canvas as tall as the font, then cut to
+    // its line box. Arabic dots below the baseline and marks above tall
+    // letters reach past a box of 1.05 × size: where this line's ink does, the
+    // cut grows to keep it, so no letter loses its dots. Painting lines apart
+    // keeps a neighbour's ink out of the grown cut.
+    const int pad = 2;
+    const int canvasHeight =
+        static_cast<int>(std::ceil(metrics.ascent() + metrics.descent())) + 2 * pad;
+    const double canvasBaseline = pad + metrics.ascent();
+    for (const QTextLine& line : lines) {
+        QImage canvas(maxWidth, canvasHeight, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        painter.setPen(Qt::black);
+        line.draw(&painter, QPointF(0, canvasBaseline - line.ascent()));
+        painter.end();
 
-    const int imageHeight = canvas.height();
-    for (const LineBox& b : boxes) {
-        const int y0 =
-            std::clamp(static_cast<int>(std::floor(b.baseline - ascent)), 0, imageHeight - 1);
-        const int y1 =
-            std::clamp(static_cast<int>(std::ceil(b.baseline + descent)), y0 + 1, imageHeight);
+        int top = static_cast<int>(std::floor(canvasBaseline - ascent));
+        int bottom = static_cast<int>(std::ceil(canvasBaseline + descent));
+        for (int y = 0; y < top; ++y)
+            if (rowHasInk(canvas, y)) {
+                top = y;
+                break;
+            }
+        for (int y = canvasHeight - 1; y >= bottom; --y)
+            if (rowHasInk(canvas, y)) {
+                bottom = y + 1;
+                break;
+            }
+        top = std::clamp(top, 0, canvasHeight - 1);
+        bottom = std::clamp(bottom, top + 1, canvasHeight);
         int width = maxWidth;
         if (direction != Qt::RightToLeft) {
-            const int ink = static_cast<int>(std::ceil(b.width));
+            const int ink = static_cast<int>(std::ceil(line.naturalTextWidth()));
             width = std::clamp((ink + 7) / 8 * 8, 8, maxWidth);
         }
-        out.append(canvas.copy(0, y0, width, y1 - y0));
+        out.append(canvas.copy(0, top, width, bottom - top));
     }
     return out;
 }
