@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "app/printing/thermal/cashier_invoice_ticket.h"
+#include "app/printing/thermal/cashier_return_invoice_ticket.h"
 #include "app/printing/thermal/kitchen_invoice_ticket.h"
 #include "app/printing/thermal/raster_rows.h"
+#include "app/printing/thermal/session_sales_report_ticket.h"
+#include "app/printing/thermal/test_ticket.h"
 #include "helper/app_locale.h"
 #include "support/escpos_ticket_parser.h"
 #include "support/recording_raster_sink.h"

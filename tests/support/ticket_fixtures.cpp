@@ -1,6 +1,5 @@
 #include "support/ticket_fixtures.h"
 
-
 namespace test {
 
 QDateTime ticketTestTime() {
@@ -63,6 +62,11 @@ CashierInvoiceModel sampleOrder() {
         ticketLine(QStringLiteral("Coca-Cola 330ml"), QStringLiteral("Coca-Cola 330ml"), 3, 2.5),
         ticketLine(QStringLiteral("كيكة الشوكولاتة بالبندق المحمص مع صوص الكراميل المملح"),
                    QString(), 1, 18)};
+    // Fixed ids, so that orders built apart sell the same products.
+    for (qsizetype i = 0; i < o.items.size(); ++i) {
+        o.items[i].productId = o.items[i].product.id = 501 + i;
+        o.items[i].varId = o.items[i].variable.id = 601 + i;
+    }
     SelectedPaymentMethod cash;
     cash.model.id = 1;
     cash.model.nameAr = QStringLiteral("نقدي");
@@ -77,6 +81,45 @@ CashierInvoiceModel sampleOrder() {
     card.amount = Num(10.5);
     o.paymentMethods = {cash, card};
     return o;
+}
+
+}  // namespace test
+
+namespace test {
+
+CashierReturnInvoiceModel sampleReturn() {
+    CashierReturnInvoiceModel r;
+    r.id = 7;
+    r.code = QStringLiteral("RET-0007");
+    r.originalInvoiceCode = QStringLiteral("INV-0042");
+    r.createdAt = ticketTestTime();
+    r.employee = EmployeeModel{};
+    r.employee->name = QStringLiteral("أحمد علي");
+    r.client = ClientModel{};
+    r.client->name = QStringLiteral("شركة النور");
+    const CashierInvoiceModel order = sampleOrder();
+    r.returnItems = {order.items[0], order.items[1]};
+    r.totalReturnAmount = 10.5;
+    r.totalTaxAmount = 1.5;
+    return r;
+}
+
+SessionModel sampleSession() {
+    SessionModel s;
+    s.id = 3;
+    s.code = QStringLiteral("SES-0003");
+    s.branch.name = QStringLiteral("مطعم الورد");
+    s.employee.name = QStringLiteral("أحمد علي");
+    s.startBalance = Num(qint64(100));
+    s.endBalance = Num(560.5);
+    s.startDate = QDateTime(QDate(2025, 3, 5), QTime(8, 0, 0));
+    s.endDate = ticketTestTime();
+    s.info.totalSales = Num(485.5);
+    s.info.totalReturns = Num(qint64(12));
+    s.info.totalDiscounts = Num(qint64(0));
+    s.info.numberOfInvoices = 10;
+    s.info.numberOfReturnInvoices = 1;
+    return s;
 }
 
 }  // namespace test

@@ -21,3 +21,14 @@ BranchModel sampleBranch();
 CashierInvoiceModel sampleOrder();
 
 }  // namespace test
+
+#include "app/models/session_model.h"
+
+namespace test {
+
+// A cashier return of two lines of the sample order.
+CashierReturnInvoiceModel sampleReturn();
+// A closed session: start 100, end 560.5, with its running totals.
+SessionModel sampleSession();
+
+}  // namespace test

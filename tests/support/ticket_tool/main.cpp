@@ -12,11 +12,16 @@
 #include <cstdio>
 #include <functional>
 
+#include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_theme.h"
 #include "app/printing/hardware/tcp_printer_transport.h"
 #include "app/printing/thermal/cashier_invoice_ticket.h"
+#include "app/printing/thermal/cashier_return_invoice_ticket.h"
 #include "app/printing/thermal/kitchen_invoice_ticket.h"
+#include "app/printing/thermal/session_sales_report_ticket.h"
+#include "app/printing/thermal/test_ticket.h"
 #include "helper/app_locale.h"
+#include "helper/clock.h"
 #include "support/escpos_ticket_parser.h"
 #include "support/stub_printer.h"
 #include "support/test_helpers.h"
@@ -50,6 +55,8 @@ int samples(const QString& dir) {
     QDir().mkpath(dir);
     const BranchModel branch = test::sampleBranch();
     const CashierInvoiceModel order = test::sampleOrder();
+    const CashierReturnInvoiceModel cashierReturn = test::sampleReturn();
+    const SessionModel session = test::sampleSession();
     using Build = std::function<QByteArray(PrintSize)>;
     const QList<std::pair<QString, Build>> templates = {
         {QStringLiteral("customer"),
@@ -58,6 +65,17 @@ int samples(const QString& dir) {
          [&](PrintSize s) {
              return buildKitchenInvoiceTicketBytes(order, order.items, s, QStringLiteral("عامة"));
          }},
+        {QStringLiteral("cashier-return"),
+         [&](PrintSize s) {
+             return buildCashierReturnInvoiceTicketBytes(branch, s, cashierReturn);
+         }},
+        {QStringLiteral("session-report"),
+         [&](PrintSize s) { return buildSessionReportTicketBytes({order}, s, session); }},
+        {QStringLiteral("sales-report"),
+         [&](PrintSize s) {
+             return buildSessionSalesReportTicketBytes({order, order}, s, session);
+         }},
+        {QStringLiteral("test"), [](PrintSize s) { return buildThermalTestTicketBytes(s); }},
     };
     bool ok = true;
     for (const auto& [name, build] : templates) {
@@ -70,6 +88,9 @@ int samples(const QString& dir) {
         }
     }
     ok = buildCashierInvoiceImage(branch, order).save(dir + "/customer-image.png", "PNG") && ok;
+    ok = buildCashierReturnInvoiceImage(branch, cashierReturn)
+             .save(dir + "/cashier-return-image.png", "PNG") &&
+         ok;
     return ok ? 0 : 1;
 }
 
@@ -115,12 +136,15 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     registerBundledFonts();
-    setCurrentAppLocale(AppLocale::ar);
+    test::await(LocaleSettings::setLocale(AppLocale::ar));  // as the program starts
     const QStringList args = app.arguments().mid(1);
     if (args.size() != 2 && args.size() != 3) return usage();
     const QString command = args[0];
     bool portOk = false;
-    if (command == "samples" && args.size() == 2) return samples(args[1]);
+    if (command == "samples" && args.size() == 2) {
+        Clock::fix(test::ticketTestTime());  // the same samples on every run
+        return samples(args[1]);
+    }
     if (command == "png" && args.size() == 3) return png(args[1], args[2]);
     if (command == "listen" && args.size() == 3) {
         const uint port = args[1].toUInt(&portOk);

@@ -25,15 +25,7 @@ void buildCashierInvoiceContent(const std::optional<BranchModel>& branch,
     rasterCenteredText(sink, paper, QStringLiteral("رقم الفاتورة: ") + order.code,
                        ticketTitleStyle);
     sink.feed(1);
-    rasterCenteredText(sink, paper,
-                       ticketShopName(branch ? std::optional(branch->name) : std::nullopt),
-                       ticketTitleStyle);
-    if (branch) {
-        if (const auto address = ticketOptional(branch->address))
-            rasterCenteredText(sink, paper, *address, ticketBodyStyle);
-        if (const auto phone = ticketOptional(branch->phone))
-            rasterCenteredText(sink, paper, *phone, ticketBodyStyle);
-    }
+    ticketBranchHead(sink, paper, branch);
     sink.rowRaster(
         {{ticketTime(order.createdAt), 3, RasterAlign::left, ticketBodyStyle, Qt::LeftToRight},
          {ticketDate(order.createdAt) + QLatin1Char('\n') + ticketEmployeeText(order.employee), 5,
@@ -41,12 +33,7 @@ void buildCashierInvoiceContent(const std::optional<BranchModel>& branch,
          {QStringLiteral("فاتورة ") + order.displayCode(), 3, RasterAlign::right, ticketBodyStyle,
           Qt::RightToLeft}},
         2);
-    if (branch) {
-        if (const auto number = ticketOptional(branch->commercialNumber))
-            labelValueRasterRow(sink, QStringLiteral("السجل التجاري"), *number);
-        if (const auto number = ticketOptional(branch->taxNumber))
-            labelValueRasterRow(sink, QStringLiteral("الرقم الضريبي"), *number);
-    }
+    ticketBranchNumbers(sink, branch);
     labelValueRasterRow(sink, QStringLiteral("طريقة الدفع"), thermal::_paymentMethodsText(order));
     if (const auto customer = ticketCustomer(order.client))
         labelValueRasterRow(sink, QStringLiteral("اسم العميل"), *customer);

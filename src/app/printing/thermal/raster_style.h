@@ -8,8 +8,8 @@
 
 // A text style of the thermal surface. Colour is always black.
 struct RasterTextStyle {
-    double size = 24;  // pixels
-    int weight = 400;
+    double size = 24;     // pixels
+    int weight = 400;     // 0 keeps the font's own weight
     double height = 1.0;  // line box = size × height
     // The application's default font instead of the ticket family (the
     // capture separator and the Latin test line).

@@ -22,10 +22,9 @@ bool rowHasInk(const QImage& image, int y) {
 
 QFont rasterFont(const RasterTextStyle& style) {
     QFont font = style.defaultFamily ? QGuiApplication::font() : QFont();
-    if (!style.defaultFamily) {
-        font.setFamilies({kTicketFontFamily});
-        font.setWeight(static_cast<QFont::Weight>(style.weight));
-    }
+    if (!style.defaultFamily) font.setFamilies({kTicketFontFamily});
+    if (style.weight > 0)
+        font.setWeight(static_cast<QFont::Weight>(std::clamp(style.weight, 1, 1000)));
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(style.size > 0 ? style.size : 24))));
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;

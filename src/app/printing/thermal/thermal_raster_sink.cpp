@@ -148,6 +148,7 @@ void CaptureRasterSink::separator() {
     const int content = paper_.contentWidthDots();
     RasterTextStyle style;
     style.size = 20;
+    style.weight = 0;
     style.defaultFamily = true;
     for (const QImage& line :
          renderTextLines(QString(content / 12, QLatin1Char('-')), style, content, Qt::LeftToRight))

@@ -47,3 +47,23 @@ void ticketItemHeader(ThermalRasterSink& sink) {
                        QStringLiteral("الكمية"), tableHeaderStyle, QStringLiteral("الإجمالي"));
     sink.separator();
 }
+
+void ticketBranchHead(ThermalRasterSink& sink, ThermalPaper paper,
+                      const std::optional<BranchModel>& branch) {
+    rasterCenteredText(sink, paper,
+                       ticketShopName(branch ? std::optional(branch->name) : std::nullopt),
+                       ticketTitleStyle);
+    if (!branch) return;
+    if (const auto address = ticketOptional(branch->address))
+        rasterCenteredText(sink, paper, *address, ticketBodyStyle);
+    if (const auto phone = ticketOptional(branch->phone))
+        rasterCenteredText(sink, paper, *phone, ticketBodyStyle);
+}
+
+void ticketBranchNumbers(ThermalRasterSink& sink, const std::optional<BranchModel>& branch) {
+    if (!branch) return;
+    if (const auto number = ticketOptional(branch->commercialNumber))
+        labelValueRasterRow(sink, QStringLiteral("السجل التجاري"), *number);
+    if (const auto number = ticketOptional(branch->taxNumber))
+        labelValueRasterRow(sink, QStringLiteral("الرقم الضريبي"), *number);
+}

@@ -4,6 +4,7 @@
 #include <QString>
 #include <optional>
 
+#include "app/models/branch_model.h"
 #include "app/models/cashier_cart_model.h"
 #include "app/models/client_model.h"
 #include "app/models/employee_model.h"
@@ -23,6 +24,12 @@ std::optional<QString> ticketCustomer(const std::optional<ClientModel>& client);
 QString ticketShopName(const std::optional<QString>& branchName);
 // The trimmed value when present and not blank.
 std::optional<QString> ticketOptional(const std::optional<QString>& value);
+
+// Shop name, then address and phone when present, each centred.
+void ticketBranchHead(ThermalRasterSink& sink, ThermalPaper paper,
+                      const std::optional<BranchModel>& branch);
+// The commercial and tax number rows, each only when not blank.
+void ticketBranchNumbers(ThermalRasterSink& sink, const std::optional<BranchModel>& branch);
 
 // One line of an item table: name (direction by script), quantity, unit total
 // price and line total.
