@@ -7,9 +7,13 @@
 
 #include "app/printing/thermal/cashier_return_invoice_ticket.h"
 #include "app/printing/thermal/session_sales_report_ticket.h"
+#include "app/printing/thermal/test_ticket.h"
 #include "app/printing/thermal/thermal_pdf.h"
+#include "app/service_registry.h"
 #include "helper/clock.h"
+#include "platform/pdf_printer.h"
 #include "support/recording_raster_sink.h"
+#include "support/test_helpers.h"
 #include "support/ticket_fixtures.h"
 
 namespace {
@@ -196,6 +200,40 @@ TEST(ThermalPdf, NoImagesGiveOneBlankA4Page) {
     if (info.isEmpty()) GTEST_SKIP() << "pdfinfo is not installed";
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1")));
     EXPECT_TRUE(info.contains("595 x 842 pts")) << info.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+class RecordingPdfPrinter : public PdfPrinter {
+public:
+    QString jobName;
+    QByteArray pdf;
+    QCoro::Task<> print(const QString& name, const QByteArray& bytes) override {
+        jobName = name;
+        pdf = bytes;
+        co_return;
+    }
+};
+
+TEST(A4TestPage, GoesToTheRegisteredPrinterAsOneA4Page) {
+    Clock::fix(test::ticketTestTime());
+    auto printer = std::make_shared<RecordingPdfPrinter>();
+    getIt().replaceInstance<PdfPrinter>(printer);
+    test::await(printA4TestViaSystem());
+    EXPECT_EQ(printer->jobName, QStringLiteral("tovan_printer_test"));
+    QTemporaryFile file(QDir::tempPath() + "/a4-XXXXXX.pdf");
+    ASSERT_TRUE(file.open());
+    file.write(printer->pdf);
+    file.close();
+    const QString info = runTool("pdfinfo", {file.fileName()});
+    if (info.isEmpty()) GTEST_SKIP() << "pdfinfo is not installed";
+    EXPECT_TRUE(info.contains("595 x 842 pts")) << info.toStdString();
+    const QString text = runTool("pdftotext", {file.fileName(), "-"});
+    EXPECT_TRUE(text.contains("TOVAN Printer Test")) << text.toStdString();
+    EXPECT_TRUE(text.contains("2025-03-05T16:07:09.000")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Print OK")) << text.toStdString();
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include "app/printing/thermal/raster_rows.h"
 #include "app/printing/thermal/ticket_values.h"
+#include "app/service_registry.h"
 #include "helper/clock.h"
+#include "platform/pdf_printer.h"
 
 namespace {
 
@@ -102,4 +104,10 @@ QByteArray buildA4TestPdfBytes() {
         }
     }
     return pdf;
+}
+
+QCoro::Task<> printA4TestViaSystem() {
+    const QByteArray pdf = buildA4TestPdfBytes();
+    const std::shared_ptr<PdfPrinter> printer = find<PdfPrinter>();
+    co_await printer->print(QStringLiteral("tovan_printer_test"), pdf);
 }

@@ -24,3 +24,7 @@ QByteArray buildThermalTestTicketBytes(PrintSize size);
 
 // One A4 page: "TOVAN Printer Test", the time of building, "Print OK".
 QByteArray buildA4TestPdfBytes();
+
+// The A4 test page through the system print dialog (the registry's
+// PdfPrinter), as job "tovan_printer_test". Throws when it could not be sent.
+QCoro::Task<> printA4TestViaSystem();
