@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include "app/printing/escpos/esc_pos_bytes.h"
 #include "app/printing/hardware/esc_pos_sender.h"
@@ -91,6 +93,24 @@ TEST(TcpPrinterTransport, DroppedConnectionSendsTheWholeTicketAgain) {
     EXPECT_EQ(printer.jobs().last(), ticket);
     EXPECT_TRUE(pauses.ms.contains(350));
     EXPECT_TRUE(toasts.toasts.isEmpty());
+}
+
+TEST(TcpPrinterTransport, PrinterThatStopsReadingEndsTheAttemptInsteadOfHanging) {
+    // Accepts and never reads: once the socket buffers are full no byte moves.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&silent, &QTcpServer::newConnection, [&silent] {
+        while (QTcpSocket* s = silent.nextPendingConnection()) s->setReadBufferSize(1024);
+    });
+    test::RecordedPauses pauses;
+    TcpPrinterTransport transport(pauses.pause());
+    transport.setWriteStallMs(300);
+    ToastRecorder toasts;
+    test::LogCapture logs;
+    EXPECT_FALSE(test::await(transport.send(QStringLiteral("127.0.0.1"), silent.serverPort(),
+                                            QByteArray(16 << 20, 'x'))));
+    EXPECT_EQ(toasts.toasts, QList<ToastRecorder::Toast>{printFailed});
+    EXPECT_FALSE(logs.lines().filter(QStringLiteral("printer stopped taking data")).isEmpty());
 }
 
 class RawQueueTest : public ::testing::Test {
@@ -250,6 +270,12 @@ TEST_F(SenderTest, OverlappingBluetoothJobsRunInCallOrder) {
                                     "write AA:AA:AA:AA:AA:AA 7", "disconnect",
                                     "connect BB:BB:BB:BB:BB:BB", "write BB:BB:BB:BB:BB:BB 8"}));
     EXPECT_TRUE(toasts.toasts.isEmpty());
+}
+
+TEST(SystemPrinters, ListingWithoutASpoolerGivesAnEmptyListAtOnce) {
+    PlatformSystemPrinters printers;
+    EXPECT_TRUE(printers.canList());
+    for (const SystemPrinterInfo& p : printers.list()) EXPECT_FALSE(p.name.isEmpty());
 }
 
 TEST(QtBluetoothPrinterManager, NoAdapterFailsAtOnce) {
