@@ -15,6 +15,7 @@
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_theme.h"
 #include "app/printing/hardware/tcp_printer_transport.h"
+#include "app/printing/thermal/back_office_tickets.h"
 #include "app/printing/thermal/cashier_invoice_ticket.h"
 #include "app/printing/thermal/cashier_return_invoice_ticket.h"
 #include "app/printing/thermal/kitchen_invoice_ticket.h"
@@ -51,12 +52,94 @@ bool savePng(const QByteArray& bytes, const QString& out) {
     }
 }
 
+// The back-office documents, each with two lines of the sample order.
+struct BackOffice {
+    SalesInvoiceModel sales;
+    SalesReturnInvoicesModel salesReturn;
+    PurchaseInvoiceModel purchase;
+    PurchaseReturnInvoicesModel purchaseReturn;
+    OffersInvoiceModel quotation;
+    ExpenseInvoiceModel expense;
+};
+
+BackOffice backOffice(const BranchModel& branch, const CashierInvoiceModel& order) {
+    BackOffice d;
+    const QDateTime at = test::ticketTestTime();
+    for (const CashierCartItem& line : order.items.mid(0, 2)) {
+        SalesItemDto s;
+        s.product = line.product;
+        s.variable = line.variable;
+        s.quantity = Num(line.quantity);
+        s.sellingPrice = Num(line.price().priceWithOutTax);
+        s.taxPercentage = Num(qint64(15));
+        d.sales.items.append(s);
+        PurchaseItemDto p;
+        p.product = line.product;
+        p.variable = line.variable;
+        p.quantity = Num(line.quantity);
+        p.purchasePrice = Num(line.price().priceWithOutTax * 0.6);
+        d.purchase.items.append(p);
+        OffersItemDto o;
+        o.product = line.product;
+        o.variable = line.variable;
+        o.quantity = Num(line.quantity);
+        o.priceTypeKey = QStringLiteral("retail");
+        d.quotation.items.append(o);
+    }
+    d.sales.id = 12;
+    d.sales.invoiceNumber = QStringLiteral("S-120");
+    d.sales.creationDate = at;
+    d.sales.branch = branch;
+    d.sales.customer = order.client;
+    d.sales.paymentMethod = order.paymentMethods.first().model;
+    d.sales.paidAmount = Num(qint64(20));
+    d.sales.customerAmountDue = d.sales.getTotal() - Num(qint64(20));
+    d.salesReturn.id = 3;
+    d.salesReturn.createdAt = at;
+    d.salesReturn.originalInvoiceNumber = QStringLiteral("S-120");
+    d.salesReturn.returnItems = d.sales.items;
+    d.salesReturn.totalReturnAmount = Num(27.5);
+    d.salesReturn.totalTaxAmount = Num(4.13);
+    d.purchase.id = 8;
+    d.purchase.creationDate = at;
+    d.purchase.supplierInvoiceNumber = QStringLiteral("SUP-77");
+    d.purchase.supplier.name = QStringLiteral("مؤسسة التوريد");
+    d.purchase.branch = branch;
+    d.purchase.totalAmount = Num(16.5);
+    d.purchase.invoiceNotes = QStringLiteral("التسليم صباحاً");
+    d.purchaseReturn.id = 9;
+    d.purchaseReturn.createdAt = at;
+    d.purchaseReturn.originalInvoiceNumber = QStringLiteral("SUP-77");
+    d.purchaseReturn.returnItems = d.purchase.items;
+    d.purchaseReturn.totalReturnAmount = Num(16.5);
+    d.quotation.id = 4;
+    d.quotation.invoiceNumber = QStringLiteral("Q-4");
+    d.quotation.branch = branch;
+    d.quotation.releaseDate = at;
+    d.quotation.expiryDate = at.addDays(14);
+    d.quotation.finalAmount = Num(30.5);
+    d.expense.code = QStringLiteral("EXP-5");
+    d.expense.branch = branch;
+    d.expense.payee = QStringLiteral("شركة الكهرباء");
+    d.expense.expenseDate = at;
+    d.expense.employee = order.employee;
+    ExpenseInvoiceItemDto power;
+    power.name = QStringLiteral("فاتورة الكهرباء");
+    power.expenseType.nameAr = QStringLiteral("خدمات");
+    power.quantity = 1;
+    power.unitPrice = 450;
+    d.expense.items = {power};
+    d.expense.totalPrice = 450;
+    return d;
+}
+
 int samples(const QString& dir) {
     QDir().mkpath(dir);
     const BranchModel branch = test::sampleBranch();
     const CashierInvoiceModel order = test::sampleOrder();
     const CashierReturnInvoiceModel cashierReturn = test::sampleReturn();
     const SessionModel session = test::sampleSession();
+    const BackOffice docs = backOffice(branch, order);
     using Build = std::function<QByteArray(PrintSize)>;
     const QList<std::pair<QString, Build>> templates = {
         {QStringLiteral("customer"),
@@ -76,6 +159,16 @@ int samples(const QString& dir) {
              return buildSessionSalesReportTicketBytes({order, order}, s, session);
          }},
         {QStringLiteral("test"), [](PrintSize s) { return buildThermalTestTicketBytes(s); }},
+        {QStringLiteral("sales-return"),
+         [&](PrintSize s) {
+             return buildSalesReturnInvoiceTicketBytes(branch, order.client->name, s,
+                                                       docs.salesReturn);
+         }},
+        {QStringLiteral("purchase-return"),
+         [&](PrintSize s) {
+             return buildPurchaseReturnInvoiceTicketBytes(std::nullopt, s, docs.purchaseReturn,
+                                                          docs.purchase.supplier.name);
+         }},
     };
     bool ok = true;
     for (const auto& [name, build] : templates) {
@@ -88,6 +181,16 @@ int samples(const QString& dir) {
         }
     }
     ok = buildCashierInvoiceImage(branch, order).save(dir + "/customer-image.png", "PNG") && ok;
+    const QList<std::pair<QString, QImage>> images = {
+        {QStringLiteral("sales"), buildSalesInvoiceImage(docs.sales)},
+        {QStringLiteral("purchase"), buildPurchaseInvoiceImage(docs.purchase)},
+        {QStringLiteral("quotation"), buildOffersInvoiceImage(docs.quotation)},
+        {QStringLiteral("expense"), buildExpenseInvoiceImage(docs.expense)},
+        {QStringLiteral("session-report"), buildSessionReportImage({order}, session)},
+        {QStringLiteral("sales-report"), buildSessionSalesReportImage({order, order}, session)},
+    };
+    for (const auto& [name, image] : images)
+        ok = image.save(QStringLiteral("%1/%2-image.png").arg(dir, name), "PNG") && ok;
     ok = buildCashierReturnInvoiceImage(branch, cashierReturn)
              .save(dir + "/cashier-return-image.png", "PNG") &&
          ok;
