@@ -216,7 +216,7 @@ TEST(RasterSurface, HostileTextStaysBounded) {
     // lines instead of allocating without end.
     const QString longName(100000, QLatin1Char('W'));
     const auto lines = renderTextLines(longName, ticketBodyStyle, 40, Qt::LeftToRight);
-    EXPECT_LE(lines.size(), 2000);
+    EXPECT_LE(lines.size(), 400);
     EXPECT_FALSE(lines.isEmpty());
 }
 

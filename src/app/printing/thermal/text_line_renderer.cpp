@@ -10,7 +10,7 @@
 namespace {
 // Bounds the work a hostile text can cause: far more lines than any ticket
 // needs, far fewer than would exhaust memory.
-constexpr int kMaxLines = 2000;
+constexpr int kMaxLines = 400;
 bool rowHasInk(const QImage& image, int y) {
     const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     for (int x = 0; x < image.width(); ++x)
