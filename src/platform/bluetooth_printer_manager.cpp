@@ -54,7 +54,9 @@ QCoro::Task<> QtBluetoothPrinterManager::connect(QString address) {
                                  QBluetoothUuid(QBluetoothUuid::ServiceClassUuid::SerialPort));
         using S = QBluetoothSocket::SocketState;
         while (socket->state() == S::ServiceLookupState || socket->state() == S::ConnectingState) {
-            if (!(co_await qCoro(socket, &QBluetoothSocket::stateChanged, kConnectTimeout))) break;
+            const auto changed =
+                co_await qCoro(socket, &QBluetoothSocket::stateChanged, kConnectTimeout);
+            if (!changed) break;
         }
         if (socket->state() != QBluetoothSocket::SocketState::ConnectedState) {
             const QString error = socket->errorString();
@@ -68,19 +70,22 @@ QCoro::Task<> QtBluetoothPrinterManager::connect(QString address) {
         QLowEnergyController::createCentral(QBluetoothDeviceInfo(target, address, 0)));
     QLowEnergyController* controller = d_->controller.get();
     controller->connectToDevice();
-    if (!(co_await qCoro(controller, &QLowEnergyController::connected, kConnectTimeout)))
-        throw std::runtime_error("Bluetooth LE connect failed");
+    const auto connected =
+        co_await qCoro(controller, &QLowEnergyController::connected, kConnectTimeout);
+    if (!connected) throw std::runtime_error("Bluetooth LE connect failed");
     controller->discoverServices();
-    if (!(co_await qCoro(controller, &QLowEnergyController::discoveryFinished, kConnectTimeout)))
-        throw std::runtime_error("Bluetooth LE services not found");
+    const auto discovered =
+        co_await qCoro(controller, &QLowEnergyController::discoveryFinished, kConnectTimeout);
+    if (!discovered) throw std::runtime_error("Bluetooth LE services not found");
     for (const QBluetoothUuid& uuid : controller->services()) {
         std::unique_ptr<QLowEnergyService> service(controller->createServiceObject(uuid));
         if (!service) continue;
         service->discoverDetails();
         while (service->state() != QLowEnergyService::RemoteServiceDiscovered &&
                service->state() != QLowEnergyService::InvalidService) {
-            if (!(co_await qCoro(service.get(), &QLowEnergyService::stateChanged, kConnectTimeout)))
-                break;
+            const auto changed =
+                co_await qCoro(service.get(), &QLowEnergyService::stateChanged, kConnectTimeout);
+            if (!changed) break;
         }
         for (const QLowEnergyCharacteristic& c : service->characteristics()) {
             if (c.properties() &
@@ -114,10 +119,10 @@ QCoro::Task<> QtBluetoothPrinterManager::write(QByteArray bytes) {
         if (!d_->service) throw std::runtime_error("connection lost");
         d_->service->writeCharacteristic(d_->characteristic, bytes.mid(offset, d_->lePayload),
                                          mode);
-        if (mode == QLowEnergyService::WriteWithResponse &&
-            !(co_await qCoro(d_->service.get(), &QLowEnergyService::characteristicWritten,
-                             kWriteStall)))
-            throw std::runtime_error("printer stopped taking data");
+        if (mode != QLowEnergyService::WriteWithResponse) continue;
+        const auto written = co_await qCoro(d_->service.get(),
+                                            &QLowEnergyService::characteristicWritten, kWriteStall);
+        if (!written) throw std::runtime_error("printer stopped taking data");
     }
 }
 

@@ -87,7 +87,10 @@ QCoro::Task<bool> EscPosSender::_connectBluetooth(QString address) {
     address = address.trimmed();
     if (bluetooth_->connectedAddress() == address && bluetooth_->isConnected()) co_return true;
     if (!bluetoothAddress_.isEmpty()) co_await _disconnectBluetooth();
-    if (!(co_await bluetooth_->connect(address))) {
+    // The result is taken apart from the test: g++ 12 leaks the frame of a
+    // task awaited inside a condition.
+    const bool connected = co_await bluetooth_->connect(address);
+    if (!connected) {
         bluetoothAddress_.clear();
         co_return false;
     }
@@ -112,7 +115,8 @@ QCoro::Task<> EscPosSender::_disconnectBluetooth() {
 QCoro::Task<> EscPosSender::_bluetoothPrintEscPosRaw(QString address, QByteArray bytes) {
     std::exception_ptr failure;
     try {
-        if (!(co_await _connectBluetooth(address))) {
+        const bool connected = co_await _connectBluetooth(address);
+        if (!connected) {
             setWarningMassage(t.printerNotConnected);
             co_return;
         }
@@ -129,7 +133,8 @@ QCoro::Task<> EscPosSender::_bluetoothPrintEscPosRaw(QString address, QByteArray
                        exceptionText(attemptFailure);
             if (n == 3) break;
             co_await _disconnectBluetooth();
-            if (!(co_await _connectBluetooth(address))) break;
+            const bool reconnected = co_await _connectBluetooth(address);
+            if (!reconnected) break;
         }
         co_await _disconnectBluetooth();
         setErrorMassage(t.printErrorMessage);

@@ -74,9 +74,12 @@ QCoro::Task<> TcpPrinterTransport::attempt(QString host, quint16 port, QByteArra
     const QDeadlineTimer deadline(connectTimeoutMs_);
     while (raw->state() == QAbstractSocket::HostLookupState ||
            raw->state() == QAbstractSocket::ConnectingState) {
+        if (deadline.hasExpired()) throw std::runtime_error("connection timed out");
         const auto left = std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime()));
-        if (deadline.hasExpired() || !(co_await qCoro(raw, &QAbstractSocket::stateChanged, left)))
-            throw std::runtime_error("connection timed out");
+        // Awaited apart from the test: g++ 12 leaks the frame of a task
+        // awaited inside a condition.
+        const auto changed = co_await qCoro(raw, &QAbstractSocket::stateChanged, left);
+        if (!changed) throw std::runtime_error("connection timed out");
     }
     if (raw->state() != QAbstractSocket::ConnectedState)
         throw std::runtime_error(raw->errorString().toStdString());
