@@ -171,7 +171,7 @@ void registerPrinting(ServiceRegistry& r) {
         return std::make_shared<EscPosSender>(
             std::make_shared<TcpPrinterTransport>(),
             std::make_shared<RawQueueTransport>(r.get<RawPrintQueue>()),
-            r.get<UnifiedBluetoothEscpos>());
+            std::make_shared<BluetoothTransport>(r.get<UnifiedBluetoothEscpos>()));
     });
 }
 

@@ -174,7 +174,8 @@ protected:
         std::make_shared<test::FakeBluetoothPrinterManager>();
     EscPosSender sender{std::make_shared<TcpPrinterTransport>(pauses.pause()),
                         std::make_shared<RawQueueTransport>(queue),
-                        std::make_shared<UnifiedBluetoothEscpos>(bt, pauses.pause())};
+                        std::make_shared<BluetoothTransport>(
+                            std::make_shared<UnifiedBluetoothEscpos>(bt, pauses.pause()))};
     ToastRecorder toasts;
 
     static PrinterModel printer(MyConnectionType type, QString key, qint64 copies = 1) {

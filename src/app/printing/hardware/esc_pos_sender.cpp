@@ -38,7 +38,7 @@ void AsyncQueueLock::release() {
 
 EscPosSender::EscPosSender(std::shared_ptr<TcpPrinterTransport> tcp,
                            std::shared_ptr<RawQueueTransport> raw,
-                           std::shared_ptr<UnifiedBluetoothEscpos> bluetooth)
+                           std::shared_ptr<BluetoothTransport> bluetooth)
     : tcp_(std::move(tcp)), raw_(std::move(raw)), bluetooth_(std::move(bluetooth)) {}
 
 QCoro::Task<> EscPosSender::send(PrinterModel printer, QByteArray bytes) {
@@ -47,7 +47,7 @@ QCoro::Task<> EscPosSender::send(PrinterModel printer, QByteArray bytes) {
     for (qint64 copy = 0; copy < printer.copies; ++copy) {
         switch (printer.connectionType) {
             case MyConnectionType::bluetooth:
-                co_await _bluetoothPrintEscPosRaw(printer.keyPrinter, bytes);
+                co_await bluetooth_->print(printer.keyPrinter, bytes);
                 break;
             case MyConnectionType::network: {
                 const qint64 port = printer.port.value_or(kDefaultPort);
@@ -70,80 +70,13 @@ QCoro::Task<> EscPosSender::send(PrinterModel printer, QByteArray bytes) {
 
 QCoro::Task<bool> EscPosSender::connectBluetooth(QString address) {
     co_await bluetoothLock_.acquire();
-    const bool connected = co_await _connectBluetooth(address);
+    const bool connected = co_await bluetooth_->connect(address);
     bluetoothLock_.release();
     co_return connected;
 }
 
 QCoro::Task<> EscPosSender::disconnectBluetooth() {
     co_await bluetoothLock_.acquire();
-    co_await _disconnectBluetooth();
+    co_await bluetooth_->disconnect();
     bluetoothLock_.release();
-}
-
-QCoro::Task<bool> EscPosSender::_connectBluetooth(QString address) {
-    // The connection is held under the trimmed address; comparing the raw key
-    // would drop and rebuild it for every job to a key stored with blanks.
-    address = address.trimmed();
-    if (bluetooth_->connectedAddress() == address && bluetooth_->isConnected()) co_return true;
-    if (!bluetoothAddress_.isEmpty()) co_await _disconnectBluetooth();
-    // The result is taken apart from the test: g++ 12 leaks the frame of a
-    // task awaited inside a condition.
-    const bool connected = co_await bluetooth_->connect(address);
-    if (!connected) {
-        bluetoothAddress_.clear();
-        co_return false;
-    }
-    bluetoothAddress_ = address;
-    co_return true;
-}
-
-QCoro::Task<> EscPosSender::_disconnectBluetooth() {
-    if (bluetoothAddress_.isEmpty()) co_return;
-    std::exception_ptr failure;
-    try {
-        co_await bluetooth_->disconnect();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        qCWarning(printLog()).noquote()
-            << QStringLiteral("Error disconnecting Bluetooth: ") + exceptionText(failure);
-    bluetoothAddress_.clear();
-}
-
-QCoro::Task<> EscPosSender::_bluetoothPrintEscPosRaw(QString address, QByteArray bytes) {
-    std::exception_ptr failure;
-    try {
-        const bool connected = co_await _connectBluetooth(address);
-        if (!connected) {
-            setWarningMassage(t.printerNotConnected);
-            co_return;
-        }
-        for (int n = 1; n <= 3; ++n) {
-            std::exception_ptr attemptFailure;
-            try {
-                co_await bluetooth_->printBytes(bytes);
-                co_return;
-            } catch (...) {
-                attemptFailure = std::current_exception();
-            }
-            qCWarning(printLog()).noquote()
-                << QStringLiteral("Bluetooth raw print attempt %1/3 failed: ").arg(n) +
-                       exceptionText(attemptFailure);
-            if (n == 3) break;
-            co_await _disconnectBluetooth();
-            const bool reconnected = co_await _connectBluetooth(address);
-            if (!reconnected) break;
-        }
-        co_await _disconnectBluetooth();
-        setErrorMassage(t.printErrorMessage);
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    qCWarning(printLog()).noquote()
-        << QStringLiteral("Bluetooth ESC/POS raw print error: ") + exceptionText(failure);
-    co_await _disconnectBluetooth();
-    setErrorMassage(t.printErrorMessage);
 }

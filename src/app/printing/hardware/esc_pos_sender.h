@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "app/models/printer_model.h"
+#include "app/printing/hardware/bluetooth_transport.h"
 #include "app/printing/hardware/raw_queue_transport.h"
 #include "app/printing/hardware/tcp_printer_transport.h"
-#include "app/printing/hardware/unified_bluetooth_escpos.h"
 
 // Lets tasks through one at a time, in the order they asked.
 class AsyncQueueLock {
@@ -29,28 +29,24 @@ private:
 };
 
 // Sends a finished ticket to one printer, `copies` times, over its
-// connection. Holds the print service's Bluetooth address.
+// connection. Bluetooth jobs run one after another in call order, TCP and
+// print-queue jobs side by side.
 class EscPosSender {
 public:
     EscPosSender(std::shared_ptr<TcpPrinterTransport> tcp, std::shared_ptr<RawQueueTransport> raw,
-                 std::shared_ptr<UnifiedBluetoothEscpos> bluetooth);
+                 std::shared_ptr<BluetoothTransport> bluetooth);
 
     // Never throws: transport failures end in toasts.
     QCoro::Task<> send(PrinterModel printer, QByteArray bytes);
 
     QCoro::Task<bool> connectBluetooth(QString address);
     QCoro::Task<> disconnectBluetooth();
-    const QString& bluetoothAddress() const { return bluetoothAddress_; }
+    const QString& bluetoothAddress() const { return bluetooth_->address(); }
 
 private:
-    QCoro::Task<bool> _connectBluetooth(QString address);
-    QCoro::Task<> _disconnectBluetooth();
-    QCoro::Task<> _bluetoothPrintEscPosRaw(QString address, QByteArray bytes);
-
     std::shared_ptr<TcpPrinterTransport> tcp_;
     std::shared_ptr<RawQueueTransport> raw_;
-    std::shared_ptr<UnifiedBluetoothEscpos> bluetooth_;
-    QString bluetoothAddress_;
+    std::shared_ptr<BluetoothTransport> bluetooth_;
     // Two Bluetooth printers cannot share the one connection: their jobs
     // would disconnect each other mid-ticket.
     AsyncQueueLock bluetoothLock_;
