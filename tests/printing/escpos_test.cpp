@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRandomGenerator>
 
 #include "app/printing/escpos/esc_pos_bytes.h"
 #include "app/printing/escpos/esc_pos_ticket.h"
@@ -60,6 +61,33 @@ TEST(EscPosBytes, OnlyTheFirstLineFeedAfterABlockIsDropped) {
     const QByteArray block = hex("1D76300001000100") + hex("FF");
     EXPECT_EQ(stripEscPosTrailingLfAfterGsV0Raster(block + hex("0A0A") + block + hex("0A")),
               block + hex("0A") + block);
+}
+
+TEST(EscPosBytes, AnyBytesSplitLosslesslyAndStripOnlyDropsLineFeeds) {
+    // Random streams rich in raster headers, LFs and short or overlong blocks.
+    QRandomGenerator random(18);
+    for (int round = 0; round < 400; ++round) {
+        QByteArray bytes;
+        while (bytes.size() < 3000) {
+            switch (random.bounded(4)) {
+                case 0: bytes += hex("1D7630"); break;
+                case 1: bytes += '\n'; break;
+                case 2: bytes += char(random.bounded(4)); break;  // small widths and heights
+                default: bytes += QByteArray(random.bounded(40), char(random.bounded(256)));
+            }
+        }
+        const QList<QByteArray> chunks = splitEscPosPayloadForNetworkSend(bytes);
+        EXPECT_EQ(chunks.join(), bytes);
+        for (const QByteArray& chunk : chunks) {
+            EXPECT_FALSE(chunk.isEmpty());
+            if (!escpos::isRasterChunk(chunk) || !escpos::_gsV0RasterBlockEnd(chunk, 0)) {
+                EXPECT_LE(chunk.size(), 1024);
+            }
+        }
+        const QByteArray stripped = stripEscPosTrailingLfAfterGsV0Raster(bytes);
+        EXPECT_LE(stripped.size(), bytes.size());
+        EXPECT_EQ(QByteArray(stripped).replace('\n', ""), QByteArray(bytes).replace('\n', ""));
+    }
 }
 
 TEST(EscPosBytes, DrawerKickIsTheListedTwelveBytes) {
