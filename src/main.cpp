@@ -1,4 +1,5 @@
 #include <QMainWindow>
+#include <algorithm>
 
 #include "app/service_registry.h"
 #include "app/startup.h"
@@ -8,6 +9,7 @@
 #include "app/ui/guarded_application.h"
 #include "helper/logging.h"
 #include "platform/ui/qt_window_frame.h"
+#include "platform/ui/system_pdf_printer.h"
 
 int main(int argc, char* argv[]) {
     installTerminateLogger();
@@ -21,12 +23,24 @@ int main(int argc, char* argv[]) {
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Tovan Cashier"));
     std::unique_ptr<QtWindowFrame> frame;
-    auto* bootstrap = new BootstrapWidget(
-        startupSteps([&]() -> WindowFrame* {
-            frame = std::make_unique<QtWindowFrame>(&window);
-            return frame.get();
-        }),
-        [] { return new AppRoot(nullptr); });
+    QList<BootstrapStep> steps = startupSteps([&]() -> WindowFrame* {
+        frame = std::make_unique<QtWindowFrame>(&window);
+        return frame.get();
+    });
+    // The print dialog and the save-a-copy layer need widgets; core code (the
+    // printer test page) finds them in the registry.
+    const auto registered = std::find_if(steps.begin(), steps.end(), [](const BootstrapStep& s) {
+        return s.name == QStringLiteral("setupDependencies");
+    });
+    steps.insert(registered == steps.end() ? steps.end() : registered + 1,
+                 BootstrapStep{QStringLiteral("registerUiLayers"), []() -> QCoro::Task<void> {
+                                   getIt().registerSingleton<PdfPrinter>(
+                                       [] { return std::make_shared<SystemPdfPrinter>(); });
+                                   getIt().registerSingleton<ShareService>(
+                                       [] { return std::make_shared<SaveCopyShareService>(); });
+                                   co_return;
+                               }});
+    auto* bootstrap = new BootstrapWidget(std::move(steps), [] { return new AppRoot(nullptr); });
     window.setCentralWidget(bootstrap);
     window.resize(1280, 800);
     window.show();

@@ -7,6 +7,7 @@
 #include "app/data/api/dio_client.h"
 #include "app/data/database/app_database.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/printing/hardware/esc_pos_sender.h"
 #include "app/repository/auth_repository.h"
 #include "app/repository/config_repository.h"
 #include "app/repository/data_support_repository.h"
@@ -44,7 +45,9 @@
 #include "app/services/local/table_orders_local_service.h"
 #include "app/services/local/tables_local_service.h"
 #include "helper/logging.h"
+#include "platform/bluetooth_printer_manager.h"
 #include "platform/machine_id_source.h"
+#include "platform/raw_print_queue.h"
 #include "platform/secret_store.h"
 #include "platform/url_opener.h"
 
@@ -153,6 +156,23 @@ void registerPlatformLayers(ServiceRegistry& r) {
     r.registerSingleton<MachineIdSource>([] { return std::make_shared<SystemMachineIdSource>(); });
     r.registerSingleton<UrlOpener>([] { return std::make_shared<DesktopUrlOpener>(); });
     r.registerSingleton<SecretStore>([] { return std::make_shared<KeychainSecretStore>(); });
+    r.registerSingleton<RawPrintQueue>([] { return std::make_shared<SystemRawPrintQueue>(); });
+    r.registerSingleton<SystemPrinters>([] { return std::make_shared<PlatformSystemPrinters>(); });
+    r.registerSingleton<BluetoothPrinterManager>(
+        [] { return std::make_shared<QtBluetoothPrinterManager>(); });
+}
+
+// The thermal printers' transports, over the platform layers above.
+void registerPrinting(ServiceRegistry& r) {
+    r.registerSingleton<UnifiedBluetoothEscpos>([&r] {
+        return std::make_shared<UnifiedBluetoothEscpos>(r.get<BluetoothPrinterManager>());
+    });
+    r.registerSingleton<EscPosSender>([&r] {
+        return std::make_shared<EscPosSender>(
+            std::make_shared<TcpPrinterTransport>(),
+            std::make_shared<RawQueueTransport>(r.get<RawPrintQueue>()),
+            std::make_shared<BluetoothTransport>(r.get<UnifiedBluetoothEscpos>()));
+    });
 }
 
 }  // namespace
@@ -165,6 +185,7 @@ QCoro::Task<> setupDependencies() {
     ServiceRegistry& registry = getIt();
     registerServices(registry, std::move(database));
     registerPlatformLayers(registry);
+    registerPrinting(registry);
     // The handle exists already; building its entry now keeps it out of the
     // construction order of the services built from it.
     registry.get<Database>();

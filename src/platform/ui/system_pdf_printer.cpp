@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/core/utils/file_names.h"
+#include "platform/cups_job.h"
 
 #ifdef Q_OS_WIN
 #include <QBuffer>
@@ -20,32 +21,6 @@
 #include <QtConcurrent>
 #include <cups/cups.h>
 #endif
-
-namespace {
-
-#ifndef Q_OS_WIN
-// One PDF job on the named queue; the queue's filters print the document as
-// it stands.
-void sendToCups(const QByteArray& queue, const QByteArray& title, const QByteArray& pdf, int copies) {
-    cups_option_t* options = nullptr;
-    int count = cupsAddOption("copies", QByteArray::number(copies).constData(), 0, &options);
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), count, options);
-    cupsFreeOptions(count, options);
-    if (job == 0) throw std::runtime_error(std::string("print job refused: ") + cupsLastErrorString());
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.constData(), job, title.constData(), CUPS_FORMAT_PDF, 1) !=
-        HTTP_STATUS_CONTINUE)
-        throw std::runtime_error(std::string("print job not started: ") + cupsLastErrorString());
-    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, pdf.constData(), static_cast<size_t>(pdf.size())) !=
-        HTTP_STATUS_CONTINUE) {
-        cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData());
-        throw std::runtime_error(std::string("print data not sent: ") + cupsLastErrorString());
-    }
-    if (cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData()) != IPP_STATUS_OK)
-        throw std::runtime_error(std::string("print job failed: ") + cupsLastErrorString());
-}
-#endif
-
-}  // namespace
 
 QCoro::Task<> SystemPdfPrinter::print(const QString& jobName, const QByteArray& pdf) {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
@@ -81,7 +56,9 @@ QCoro::Task<> SystemPdfPrinter::print(const QString& jobName, const QByteArray& 
     const QByteArray queue = printer->printerName().toUtf8();
     const QByteArray title = sanitizeFileName(jobName).toUtf8();
     const int copies = std::max(1, printer->copyCount());
-    QFuture<void> sent = QtConcurrent::run(sendToCups, queue, title, pdf, copies);
+    // The queue's filters print the document as it stands.
+    QFuture<void> sent =
+        QtConcurrent::run(runPrintQueueJob, queue, title, CUPS_FORMAT_PDF, pdf, copies);
     co_await sent;
     sent.waitForFinished();  // rethrows a failure of the job
 #endif

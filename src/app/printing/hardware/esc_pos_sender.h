@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <coroutine>
+#include <deque>
+#include <memory>
+
+#include "app/models/printer_model.h"
+#include "app/printing/hardware/bluetooth_transport.h"
+#include "app/printing/hardware/raw_queue_transport.h"
+#include "app/printing/hardware/tcp_printer_transport.h"
+
+// Lets tasks through one at a time, in the order they asked.
+class AsyncQueueLock {
+public:
+    struct Awaiter {
+        AsyncQueueLock* lock;
+        bool await_ready();
+        void await_suspend(std::coroutine_handle<> waiter);
+        void await_resume() {}
+    };
+    Awaiter acquire() { return Awaiter{this}; }
+    void release();
+
+private:
+    bool busy_ = false;
+    std::deque<std::coroutine_handle<>> waiters_;
+};
+
+// Sends a finished ticket to one printer, `copies` times, over its
+// connection. Bluetooth jobs run one after another in call order, TCP and
+// print-queue jobs side by side.
+class EscPosSender {
+public:
+    EscPosSender(std::shared_ptr<TcpPrinterTransport> tcp, std::shared_ptr<RawQueueTransport> raw,
+                 std::shared_ptr<BluetoothTransport> bluetooth);
+
+    // Never throws: transport failures end in toasts.
+    QCoro::Task<> send(PrinterModel printer, QByteArray bytes);
+
+    QCoro::Task<bool> connectBluetooth(QString address);
+    QCoro::Task<> disconnectBluetooth();
+    const QString& bluetoothAddress() const { return bluetooth_->address(); }
+
+private:
+    std::shared_ptr<TcpPrinterTransport> tcp_;
+    std::shared_ptr<RawQueueTransport> raw_;
+    std::shared_ptr<BluetoothTransport> bluetooth_;
+    // Two Bluetooth printers cannot share the one connection: their jobs
+    // would disconnect each other mid-ticket.
+    AsyncQueueLock bluetoothLock_;
+};

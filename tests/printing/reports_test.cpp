@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include "app/printing/thermal/cashier_return_invoice_ticket.h"
+#include "app/printing/thermal/session_sales_report_ticket.h"
+#include "app/printing/thermal/test_ticket.h"
+#include "app/printing/thermal/thermal_pdf.h"
+#include "app/service_registry.h"
+#include "helper/clock.h"
+#include "platform/pdf_printer.h"
+#include "support/recording_raster_sink.h"
+#include "support/test_helpers.h"
+#include "support/ticket_fixtures.h"
+
+namespace {
+
+using test::RecordingRasterSink;
+
+TEST(CashierReturnTicket, FullScript) {
+    RecordingRasterSink sink;
+    buildCashierReturnInvoiceContent(test::sampleBranch(), ThermalPaper::mm80, test::sampleReturn(),
+                                     sink);
+    const QStringList expected = {
+        "centred: فاتورة مرتجع",
+        "centred: رقم المرتجع: RET-0007",
+        "feed 1",
+        "centred: مطعم الورد",
+        "centred: الرياض - حي العليا",
+        "centred: 0551234567",
+        "row: 4:07:09 PM | 5/3/2025\nأحمد علي | مرتجع RET-0007",
+        "row: 1010101010 | السجل التجاري",
+        "row: 300000000000003 | الرقم الضريبي",
+        "row: INV-0042 | الفاتورة الأصلية",
+        "row: شركة النور | اسم العميل",
+        "separator",
+        "row: الإجمالي | السعر | الكمية | الصنف",
+        "separator",
+        "row: 23 | 11.50 | 2 | Arabic coffee - Large",
+        "row: 7.50 | 2.50 | 3 | Coca-Cola 330ml",
+        "separator",
+        "row: 2 | عدد الأصناف",
+        "row: 10.50 | إجمالي المرتجع بدون الضريبة",
+        "row: 1.50 | ضريبة القيمة المضافة",
+        "row: 12 | الإجمالي شامل الضريبة",
+    };
+    EXPECT_EQ(sink.script(), expected);
+}
+
+TEST(CashierReturnTicket, BareReturnKeepsTheOriginalInvoiceRow) {
+    CashierReturnInvoiceModel r = test::sampleReturn();
+    r.code.clear();
+    r.originalInvoiceCode.clear();
+    r.client.reset();
+    r.totalReturnAmount = 100;
+    r.totalTaxAmount = 15;
+    RecordingRasterSink sink;
+    buildCashierReturnInvoiceContent(std::nullopt, ThermalPaper::mm58, r, sink);
+    const QStringList script = sink.script();
+    EXPECT_EQ(script[1], "centred: رقم المرتجع: 7");
+    EXPECT_EQ(script[3], "centred: توفان كاشير");
+    EXPECT_EQ(script[4], "row: 4:07:09 PM | 5/3/2025\nأحمد علي | مرتجع 7");
+    EXPECT_EQ(script[5], "row:  | الفاتورة الأصلية");
+    EXPECT_TRUE(script.filter("اسم العميل").isEmpty());
+    EXPECT_EQ(script.mid(script.size() - 3),
+              (QStringList{"row: 100 | إجمالي المرتجع بدون الضريبة",
+                           "row: 15 | ضريبة القيمة المضافة", "row: 115 | الإجمالي شامل الضريبة"}));
+}
+
+SelectedPaymentMethod payment(qint64 id, const char* nameEn, double amount) {
+    SelectedPaymentMethod p;
+    p.model.id = id;
+    p.model.nameAr = QString::fromUtf8(nameEn);
+    p.model.nameEn = QString::fromUtf8(nameEn);
+    p.amount = Num(amount);
+    return p;
+}
+
+TEST(SessionReport, PaymentTotalsMergeByMethodAndSortByName) {
+    CashierInvoiceModel a = test::sampleOrder();
+    CashierInvoiceModel b = test::sampleOrder();
+    a.paymentMethods = {payment(1, "Cash", 10), payment(2, "Card", 5)};
+    b.paymentMethods = {payment(1, "Cash", 2.5), payment(3, "Card", 1)};  // same name, other method
+    EXPECT_EQ(aggregateSessionPaymentMethodTotals({a, b}),
+              (QList<_PaymentMethodTotal>{{"Card", 5}, {"Card", 1}, {"Cash", 12.5}}));
+    EXPECT_TRUE(aggregateSessionPaymentMethodTotals({}).isEmpty());
+}
+
+TEST(SessionReport, SoldProductsMergeByVariableAndSortByQuantity) {
+    const CashierInvoiceModel order = test::sampleOrder();
+    CashierInvoiceModel again = order;
+    again.items = {order.items[0], order.items[2]};
+    CashierCartItem otherVariable = order.items[0];
+    otherVariable.varId += 1000;
+    again.items.append(otherVariable);
+    const auto lines = thermal::_aggregateSoldProducts({order, again, again});
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0].name, "Arabic coffee - Large");
+    EXPECT_EQ(lines[0].quantity, 6);
+    EXPECT_DOUBLE_EQ(lines[0].total, 69);
+    EXPECT_EQ(lines[1].name, "Arabic coffee - Large");  // the other variable
+    EXPECT_EQ(lines[1].quantity, 4);
+    // 3 of each of the last two: equal quantities keep the order first sold in.
+    EXPECT_EQ(lines[2].name, "Coca-Cola 330ml");
+    EXPECT_EQ(lines[2].quantity, 3);
+    EXPECT_EQ(lines[3].quantity, 3);
+    EXPECT_DOUBLE_EQ(lines[3].total, 54);
+}
+
+TEST(SessionReport, ScriptsOfBothReports) {
+    Clock::fix(test::ticketTestTime());
+    CashierInvoiceModel order = test::sampleOrder();
+    order.paymentMethods = {payment(1, "Cash", 48.5)};
+    SessionModel open = test::sampleSession();
+    open.endDate.reset();
+    open.endBalance.reset();
+
+    RecordingRasterSink report;
+    buildSessionReportContent({order}, ThermalPaper::mm80, open, report);
+    const QStringList head = {
+        "centred: Session Closing Report",        "feed 1",
+        "row: SES-0003 | Session Number",         "row: مطعم الورد | Branch",
+        "row: أحمد علي | Employee Name",          "row: 5 March 2025 - 8:00 AM | Start date",
+        "row: 5 March 2025 - 4:07 PM | End date", "separator"};
+    EXPECT_EQ(
+        report.script(),
+        (head + QStringList{"row: 100 | Opening Box Balance", "row: 485.50 | Total Sales",
+                            "row: 12 | Total Returns", "row: 0 | Total Discounts",
+                            "row: 10 | Number of invoices", "row: 1 | Number of return invoices",
+                            "separator", "centred: Payment Method", "row: 48.50 | Cash",
+                            "separator", "row: 100 | Closing Box Balance", "feed 1",
+                            "centred: 5/3/2025 4:07 PM"}));
+
+    RecordingRasterSink sales;
+    buildSessionSalesReportContent({}, ThermalPaper::mm80, open, sales);
+    QStringList salesHead = head;
+    salesHead[0] = "centred: Sales Report";
+    EXPECT_EQ(sales.script(),
+              (salesHead + QStringList{"row: Total |  | Quantity | Product Name", "separator",
+                                       "centred: No products added yet", "separator",
+                                       "row: 0 | Number of Products", "row: 0 | Total Items",
+                                       "row: 0 | Number of invoices", "row: 0 | Total Sales",
+                                       "feed 1", "centred: 5/3/2025 4:07 PM"}));
+}
+
+TEST(SessionReport, SalesReportCountsTheGivenOrders) {
+    RecordingRasterSink sink;
+    buildSessionSalesReportContent({test::sampleOrder(), test::sampleOrder()}, ThermalPaper::mm80,
+                                   test::sampleSession(), sink);
+    const QStringList script = sink.script();
+    EXPECT_EQ(
+        script.filter(" |  | ").mid(0, 4),
+        (QStringList{"row: Total |  | Quantity | Product Name", "row: 15 |  | 6 | Coca-Cola 330ml",
+                     "row: 46 |  | 4 | Arabic coffee - Large",
+                     "row: 36 |  | 2 | كيكة الشوكولاتة بالبندق المحمص مع صوص الكراميل المملح"}));
+    EXPECT_TRUE(script.contains("row: 3 | Number of Products"));
+    EXPECT_TRUE(script.contains("row: 12 | Total Items"));
+    EXPECT_TRUE(script.contains("row: 2 | Number of invoices"));
+    EXPECT_TRUE(script.contains("row: 97 | Total Sales"));
+}
+
+QString runTool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000)) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST(ThermalPdf, OnePageEachAtPaperWidthStoredLosslessly) {
+    QImage tall(576, 1000, QImage::Format_RGB32);
+    tall.fill(Qt::white);
+    QImage small(576, 300, QImage::Format_RGB32);
+    small.fill(Qt::black);
+    QTemporaryFile file(QDir::tempPath() + "/thermal-XXXXXX.pdf");
+    ASSERT_TRUE(file.open());
+    file.write(thermalImagesToPdf({tall, small}));
+    file.close();
+    const QString info = runTool("pdfinfo", {"-f", "1", "-l", "2", file.fileName()});
+    if (info.isEmpty()) GTEST_SKIP() << "pdfinfo is not installed";
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+2")));
+    // The writer keeps whole points: 226.77 × 393.70 comes out as 227 × 394.
+    EXPECT_TRUE(info.contains(QRegularExpression("Page +1 size: +227 x 394 pts")))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression("Page +2 size: +227 x 118 pts")))
+        << info.toStdString();
+    const QString images = runTool("pdfimages", {"-list", file.fileName()});
+    EXPECT_FALSE(images.contains("jpeg")) << images.toStdString();
+    EXPECT_TRUE(images.contains("image")) << images.toStdString();
+}
+
+TEST(ThermalPdf, NoImagesGiveOneBlankA4Page) {
+    QTemporaryFile file(QDir::tempPath() + "/thermal-XXXXXX.pdf");
+    ASSERT_TRUE(file.open());
+    file.write(thermalImagesToPdf({}));
+    file.close();
+    const QString info = runTool("pdfinfo", {file.fileName()});
+    if (info.isEmpty()) GTEST_SKIP() << "pdfinfo is not installed";
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1")));
+    EXPECT_TRUE(info.contains("595 x 842 pts")) << info.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+class RecordingPdfPrinter : public PdfPrinter {
+public:
+    QString jobName;
+    QByteArray pdf;
+    QCoro::Task<> print(const QString& name, const QByteArray& bytes) override {
+        jobName = name;
+        pdf = bytes;
+        co_return;
+    }
+};
+
+TEST(A4TestPage, GoesToTheRegisteredPrinterAsOneA4Page) {
+    Clock::fix(test::ticketTestTime());
+    auto printer = std::make_shared<RecordingPdfPrinter>();
+    getIt().replaceInstance<PdfPrinter>(printer);
+    test::await(printA4TestViaSystem());
+    EXPECT_EQ(printer->jobName, QStringLiteral("tovan_printer_test"));
+    QTemporaryFile file(QDir::tempPath() + "/a4-XXXXXX.pdf");
+    ASSERT_TRUE(file.open());
+    file.write(printer->pdf);
+    file.close();
+    const QString info = runTool("pdfinfo", {file.fileName()});
+    if (info.isEmpty()) GTEST_SKIP() << "pdfinfo is not installed";
+    EXPECT_TRUE(info.contains("595 x 842 pts")) << info.toStdString();
+    const QString text = runTool("pdftotext", {file.fileName(), "-"});
+    EXPECT_TRUE(text.contains("TOVAN Printer Test")) << text.toStdString();
+    EXPECT_TRUE(text.contains("2025-03-05T16:07:09.000")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Print OK")) << text.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include "app/printing/thermal/cashier_invoice_ticket.h"
+#include "app/printing/thermal/cashier_return_invoice_ticket.h"
+#include "app/printing/thermal/kitchen_invoice_ticket.h"
+#include "app/printing/thermal/raster_rows.h"
+#include "app/printing/thermal/session_sales_report_ticket.h"
+#include "app/printing/thermal/test_ticket.h"
+#include "helper/app_locale.h"
+#include "support/escpos_ticket_parser.h"
+#include "support/recording_raster_sink.h"
+#include "support/ticket_fixtures.h"
+
+namespace {
+
+using test::RecordingRasterSink;
+using Event = RecordingRasterSink::Event;
+
+// The interface language for one test.
+class LocaleScope {
+public:
+    explicit LocaleScope(AppLocale locale) : saved_(currentAppLocale()) {
+        setCurrentAppLocale(locale);
+    }
+    ~LocaleScope() { setCurrentAppLocale(saved_); }
+
+private:
+    AppLocale saved_;
+};
+
+QStringList customerScript(const std::optional<BranchModel>& branch,
+                           const CashierInvoiceModel& order) {
+    RecordingRasterSink sink;
+    buildCashierInvoiceContent(branch, order, ThermalPaper::mm80, sink);
+    return sink.script();
+}
+
+TEST(CustomerTicket, FullScript) {
+    LocaleScope ar(AppLocale::ar);
+    const QStringList script = customerScript(test::sampleBranch(), test::sampleOrder());
+    const QStringList expected = {
+        "centred: فاتورة ضريبية مبسطة",
+        "centred: رقم الفاتورة: INV-0042",
+        "feed 1",
+        "centred: مطعم الورد",
+        "centred: الرياض - حي العليا",
+        "centred: 0551234567",
+        "row: 4:07:09 PM | 5/3/2025\nأحمد علي | فاتورة INV-0042",
+        "row: 1010101010 | السجل التجاري",
+        "row: 300000000000003 | الرقم الضريبي",
+        "row: نقدي (50) , شبكة (10.50) | طريقة الدفع",
+        "row: شركة النور | اسم العميل",
+        "separator",
+        "row: الإجمالي | السعر | الكمية | الصنف",
+        "separator",
+        "row: 23 | 11.50 | 2 | قهوة عربية - كبير",
+        "row: 7.50 | 2.50 | 3 | Coca-Cola 330ml",
+        "row: 18 | 18 | 1 | كيكة الشوكولاتة بالبندق المحمص مع صوص الكراميل المملح",
+        "separator",
+        "row: 3 | عدد الأصناف",
+        "row: 45.50 | الإجمالي بدون الضريبة",
+        "row: 3 | ضريبة القيمة المضافة",
+        "row: 48.50 | الإجمالي",
+        "row: 60.50 | المدفوع",
+        "row: 12 | الباقي",
+    };
+    EXPECT_EQ(script, expected);
+}
+
+TEST(CustomerTicket, ColumnsDirectionsAndStyles) {
+    RecordingRasterSink sink;
+    buildCashierInvoiceContent(test::sampleBranch(), test::sampleOrder(), ThermalPaper::mm80, sink);
+    const Event* header = sink.rowLabelled(QStringLiteral("الصنف"));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->spacing, 2);
+    EXPECT_EQ(header->columns[0].style, tableHeaderStyle);
+    EXPECT_EQ(header->columns[3].align, RasterAlign::right);
+
+    const Event* latin = sink.rowLabelled(QStringLiteral("Coca-Cola 330ml"));
+    ASSERT_NE(latin, nullptr);
+    EXPECT_EQ(latin->columns[3].textDirection, Qt::LeftToRight);
+    EXPECT_EQ(latin->columns[0].align, RasterAlign::center);
+    EXPECT_EQ(latin->columns[0].style, ticketBodyStyle);
+
+    const Event* total = sink.rowLabelled(QStringLiteral("الإجمالي"));
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->columns[0].style, ticketEmphasisStyle);
+    EXPECT_EQ(total->columns[0].textDirection, Qt::LeftToRight);
+    EXPECT_EQ(total->columns[1].textDirection, Qt::RightToLeft);
+    EXPECT_EQ(total->spacing, 4);
+
+    const Event& info = sink.events()[6];
+    ASSERT_EQ(info.kind, Event::row);
+    EXPECT_EQ(info.columns[0].textDirection, Qt::LeftToRight);
+    EXPECT_EQ(info.columns[1].align, RasterAlign::center);
+    EXPECT_EQ(info.columns[1].flex, 5);
+}
+
+TEST(CustomerTicket, WithoutBranchCodePaymentsOrClient) {
+    CashierInvoiceModel order = test::sampleOrder();
+    order.code.clear();
+    order.client.reset();
+    order.employee->name = QStringLiteral("   ");
+    order.paymentMethods.clear();
+    const QStringList script = customerScript(std::nullopt, order);
+    EXPECT_EQ(script.mid(0, 5),
+              (QStringList{"centred: فاتورة ضريبية مبسطة", "centred: رقم الفاتورة:", "feed 1",
+                           "centred: توفان كاشير", "row: 4:07:09 PM | 5/3/2025\n— | فاتورة 42"}));
+    EXPECT_EQ(script[5], "row: — | طريقة الدفع");
+    EXPECT_TRUE(script.filter("اسم العميل").isEmpty());
+    EXPECT_TRUE(script.filter("السجل التجاري").isEmpty());
+    EXPECT_TRUE(script.filter("الرقم الضريبي").isEmpty());
+    EXPECT_TRUE(script.contains("row: 0 | المدفوع"));
+    EXPECT_TRUE(script.filter("الباقي").isEmpty());
+    EXPECT_TRUE(script.filter("الخصم").isEmpty());
+}
+
+TEST(CustomerTicket, ExactPaymentHasNoChangeAndDiscountShows) {
+    CashierInvoiceModel order = test::sampleOrder();
+    order.items = {test::ticketLine("ماء", "Water", 3, 0.1, true)};  // 3 × 0.115: binary noise
+    order.discountType = DiscountType::amount;
+    order.discountValue = 0.1;
+    order.paymentMethods.resize(1);
+    order.paymentMethods[0].amount = Num(order.totalAfterDiscount());
+    const QStringList script = customerScript(std::nullopt, order);
+    EXPECT_TRUE(script.contains("row: 0.10 | الخصم"));
+    EXPECT_TRUE(script.filter("الباقي").isEmpty());
+}
+
+TEST(CustomerTicket, LineNumbersAndEnglishNames) {
+    LocaleScope en(AppLocale::en);
+    CashierInvoiceModel order = test::sampleOrder();
+    order.items = {test::ticketLine("عصير", "Juice", 3, 2.5)};
+    const QStringList script = customerScript(std::nullopt, order);
+    EXPECT_TRUE(script.contains("row: 7.50 | 2.50 | 3 | Juice"));
+    EXPECT_TRUE(script.contains("row: Cash (50) , Card (10.50) | طريقة الدفع"));
+}
+
+TEST(CustomerTicket, LineWithoutPriceTypeFailsTheBuild) {
+    CashierInvoiceModel order = test::sampleOrder();
+    order.items[0].priceTypeKey.reset();
+    RecordingRasterSink sink;
+    EXPECT_THROW(buildCashierInvoiceContent(std::nullopt, order, ThermalPaper::mm80, sink),
+                 std::logic_error);
+}
+
+QStringList kitchenScript(const CashierInvoiceModel& order, const QList<CashierCartItem>& lines) {
+    RecordingRasterSink sink;
+    buildKitchenInvoiceContent(order, lines, ThermalPaper::mm80, sink, QStringLiteral("عامة"));
+    return sink.script();
+}
+
+TEST(KitchenTicket, FullScript) {
+    LocaleScope ar(AppLocale::ar);
+    const CashierInvoiceModel order = test::sampleOrder();
+    EXPECT_EQ(kitchenScript(order, order.items),
+              (QStringList{"centred: مطبخ - عامة", "feed 1", "row: أحمد علي | المحرر",
+                           "centred: رقم الطلب : INV-0042", "centred: نوع الطلب : سفري",
+                           "row: 4:07 PM | 5/3/2025", "row: شركة النور | اسم العميل", "separator",
+                           "row: العدد | الصنف", "separator", "row: 2 | قهوة عربية - كبير",
+                           "row: 3 | Coca-Cola 330ml",
+                           "row: 1 | كيكة الشوكولاتة بالبندق المحمص مع صوص الكراميل المملح"}));
+}
+
+TEST(KitchenTicket, BareOrderAndNoLines) {
+    CashierInvoiceModel order = test::sampleOrder();
+    order.code.clear();
+    order.orderType.reset();
+    order.client.reset();
+    order.employee.reset();
+    EXPECT_EQ(
+        kitchenScript(order, {}),
+        (QStringList{"centred: مطبخ - عامة", "feed 1", "row: — | المحرر", "centred: رقم الطلب : 42",
+                     "row: 4:07 PM | 5/3/2025", "separator", "row: العدد | الصنف", "separator"}));
+}
+
+// Every bytes builder on every paper: the strict parser takes the whole
+// ticket, blocks are paper-wide, and the counts of rules and feeds hold.
+struct FramingCase {
+    const char* name;
+    std::function<QByteArray(PrintSize)> build;
+    int separators;
+    int feedsOfOne;
+    int finalFeed;
+};
+
+class TicketFraming : public ::testing::TestWithParam<FramingCase> {};
+
+TEST_P(TicketFraming, ParsesWhole) {
+    const FramingCase& c = GetParam();
+    for (const auto& [size, xL] :
+         {std::pair{PrintSize(PrintSize::mm58), 0x30}, std::pair{PrintSize(PrintSize::mm72), 0x40},
+          std::pair{PrintSize(PrintSize::mm80), 0x48}, std::pair{PrintSize(PrintSize::a4), 0x48}}) {
+        const QByteArray bytes = c.build(size);
+        test::ParsedTicket ticket;
+        ASSERT_NO_THROW(ticket = test::parseEscPosTicket(bytes)) << c.name << " " << xL;
+        EXPECT_EQ(ticket.finalFeed, c.finalFeed);
+        EXPECT_EQ(ticket.count(test::ParsedTicket::Block::separator), c.separators) << c.name;
+        EXPECT_EQ(ticket.feedsOf(1), c.feedsOfOne) << c.name;
+        for (const auto& block : ticket.blocks) {
+            if (block.kind == test::ParsedTicket::Block::separator) {
+                EXPECT_EQ(block.hyphens, xL == 0x30 ? 32 : xL == 0x40 ? 42 : 48);
+            }
+            if (block.kind != test::ParsedTicket::Block::raster) continue;
+            EXPECT_EQ(block.widthBytes, xL);
+            EXPECT_EQ(block.alignDigit, '0');
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tickets, TicketFraming,
+                         ::testing::Values(FramingCase{"customer",
+                                                       [](PrintSize s) {
+                                                           return buildCashierInvoiceTicketBytes(
+                                                               test::sampleBranch(),
+                                                               test::sampleOrder(), s);
+                                                       },
+                                                       3, 1, 6},
+                                           FramingCase{"kitchen",
+                                                       [](PrintSize s) {
+                                                           const auto order = test::sampleOrder();
+                                                           return buildKitchenInvoiceTicketBytes(
+                                                               order, order.items, s,
+                                                               QStringLiteral("قسم"));
+                                                       },
+                                                       2, 1, 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CustomerImage, IsEightyMillimetresWithBands) {
+    const QImage image = buildCashierInvoiceImage(test::sampleBranch(), test::sampleOrder());
+    EXPECT_EQ(image.width(), 576);
+    EXPECT_GT(image.height(), 600);
+    // The bottom: the 80-pixel feed band and the 32-pixel margin are white.
+    for (int y = image.height() - 112; y < image.height(); ++y)
+        for (int x = 0; x < 576; x += 7) ASSERT_EQ(qGray(image.pixel(x, y)), 255) << y;
+}
+
+}  // namespace

@@ -1,0 +1,262 @@
+// ticket-tool: looks at thermal tickets without a printer.
+//
+//   ticket-tool samples DIR      every template on every paper, as .bin and .png
+//   ticket-tool png IN OUT       decodes ESC/POS ticket bytes into a PNG
+//   ticket-tool listen PORT DIR  a stub network printer on 127.0.0.1; each
+//                                connection is saved as job-N.bin and job-N.png
+//   ticket-tool send PORT IN     sends a ticket file to 127.0.0.1:PORT
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTextStream>
+#include <cstdio>
+#include <functional>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/theme/app_theme.h"
+#include "app/printing/hardware/tcp_printer_transport.h"
+#include "app/printing/thermal/back_office_tickets.h"
+#include "app/printing/thermal/cashier_invoice_ticket.h"
+#include "app/printing/thermal/cashier_return_invoice_ticket.h"
+#include "app/printing/thermal/kitchen_invoice_ticket.h"
+#include "app/printing/thermal/session_sales_report_ticket.h"
+#include "app/printing/thermal/test_ticket.h"
+#include "helper/app_locale.h"
+#include "helper/clock.h"
+#include "support/escpos_ticket_parser.h"
+#include "support/stub_printer.h"
+#include "support/test_helpers.h"
+#include "support/ticket_fixtures.h"
+
+namespace {
+
+int usage() {
+    std::fputs("usage: ticket-tool samples DIR | png IN OUT | listen PORT DIR | send PORT IN\n",
+               stderr);
+    return 2;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Decodes and saves; prints the parser's complaint when the bytes are not a
+// ticket of ours.
+bool savePng(const QByteArray& bytes, const QString& out) {
+    try {
+        return test::decodeTicketImage(test::parseEscPosTicket(bytes)).save(out, "PNG");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return false;
+    }
+}
+
+// The back-office documents, each with two lines of the sample order.
+struct BackOffice {
+    SalesInvoiceModel sales;
+    SalesReturnInvoicesModel salesReturn;
+    PurchaseInvoiceModel purchase;
+    PurchaseReturnInvoicesModel purchaseReturn;
+    OffersInvoiceModel quotation;
+    ExpenseInvoiceModel expense;
+};
+
+BackOffice backOffice(const BranchModel& branch, const CashierInvoiceModel& order) {
+    BackOffice d;
+    const QDateTime at = test::ticketTestTime();
+    for (const CashierCartItem& line : order.items.mid(0, 2)) {
+        SalesItemDto s;
+        s.product = line.product;
+        s.variable = line.variable;
+        s.quantity = Num(line.quantity);
+        s.sellingPrice = Num(line.price().priceWithOutTax);
+        s.taxPercentage = Num(qint64(15));
+        d.sales.items.append(s);
+        PurchaseItemDto p;
+        p.product = line.product;
+        p.variable = line.variable;
+        p.quantity = Num(line.quantity);
+        p.purchasePrice = Num(line.price().priceWithOutTax * 0.6);
+        d.purchase.items.append(p);
+        OffersItemDto o;
+        o.product = line.product;
+        o.variable = line.variable;
+        o.quantity = Num(line.quantity);
+        o.priceTypeKey = QStringLiteral("retail");
+        d.quotation.items.append(o);
+    }
+    d.sales.id = 12;
+    d.sales.invoiceNumber = QStringLiteral("S-120");
+    d.sales.creationDate = at;
+    d.sales.branch = branch;
+    d.sales.customer = order.client;
+    d.sales.paymentMethod = order.paymentMethods.first().model;
+    d.sales.paidAmount = Num(qint64(20));
+    d.sales.customerAmountDue = d.sales.getTotal() - Num(qint64(20));
+    d.salesReturn.id = 3;
+    d.salesReturn.createdAt = at;
+    d.salesReturn.originalInvoiceNumber = QStringLiteral("S-120");
+    d.salesReturn.returnItems = d.sales.items;
+    d.salesReturn.totalReturnAmount = Num(27.5);
+    d.salesReturn.totalTaxAmount = Num(4.13);
+    d.purchase.id = 8;
+    d.purchase.creationDate = at;
+    d.purchase.supplierInvoiceNumber = QStringLiteral("SUP-77");
+    d.purchase.supplier.name = QStringLiteral("مؤسسة التوريد");
+    d.purchase.branch = branch;
+    d.purchase.totalAmount = Num(16.5);
+    d.purchase.invoiceNotes = QStringLiteral("التسليم صباحاً");
+    d.purchaseReturn.id = 9;
+    d.purchaseReturn.createdAt = at;
+    d.purchaseReturn.originalInvoiceNumber = QStringLiteral("SUP-77");
+    d.purchaseReturn.returnItems = d.purchase.items;
+    d.purchaseReturn.totalReturnAmount = Num(16.5);
+    d.quotation.id = 4;
+    d.quotation.invoiceNumber = QStringLiteral("Q-4");
+    d.quotation.branch = branch;
+    d.quotation.releaseDate = at;
+    d.quotation.expiryDate = at.addDays(14);
+    d.quotation.finalAmount = Num(30.5);
+    d.expense.code = QStringLiteral("EXP-5");
+    d.expense.branch = branch;
+    d.expense.payee = QStringLiteral("شركة الكهرباء");
+    d.expense.expenseDate = at;
+    d.expense.employee = order.employee;
+    ExpenseInvoiceItemDto power;
+    power.name = QStringLiteral("فاتورة الكهرباء");
+    power.expenseType.nameAr = QStringLiteral("خدمات");
+    power.quantity = 1;
+    power.unitPrice = 450;
+    d.expense.items = {power};
+    d.expense.totalPrice = 450;
+    return d;
+}
+
+int samples(const QString& dir) {
+    QDir().mkpath(dir);
+    const BranchModel branch = test::sampleBranch();
+    const CashierInvoiceModel order = test::sampleOrder();
+    const CashierReturnInvoiceModel cashierReturn = test::sampleReturn();
+    const SessionModel session = test::sampleSession();
+    const BackOffice docs = backOffice(branch, order);
+    using Build = std::function<QByteArray(PrintSize)>;
+    const QList<std::pair<QString, Build>> templates = {
+        {QStringLiteral("customer"),
+         [&](PrintSize s) { return buildCashierInvoiceTicketBytes(branch, order, s); }},
+        {QStringLiteral("kitchen"),
+         [&](PrintSize s) {
+             return buildKitchenInvoiceTicketBytes(order, order.items, s, QStringLiteral("عامة"));
+         }},
+        {QStringLiteral("cashier-return"),
+         [&](PrintSize s) {
+             return buildCashierReturnInvoiceTicketBytes(branch, s, cashierReturn);
+         }},
+        {QStringLiteral("session-report"),
+         [&](PrintSize s) { return buildSessionReportTicketBytes({order}, s, session); }},
+        {QStringLiteral("sales-report"),
+         [&](PrintSize s) {
+             return buildSessionSalesReportTicketBytes({order, order}, s, session);
+         }},
+        {QStringLiteral("test"), [](PrintSize s) { return buildThermalTestTicketBytes(s); }},
+        {QStringLiteral("sales-return"),
+         [&](PrintSize s) {
+             return buildSalesReturnInvoiceTicketBytes(branch, order.client->name, s,
+                                                       docs.salesReturn);
+         }},
+        {QStringLiteral("purchase-return"),
+         [&](PrintSize s) {
+             return buildPurchaseReturnInvoiceTicketBytes(std::nullopt, s, docs.purchaseReturn,
+                                                          docs.purchase.supplier.name);
+         }},
+    };
+    bool ok = true;
+    for (const auto& [name, build] : templates) {
+        for (const auto& [size, mm] :
+             {std::pair{PrintSize(PrintSize::mm58), 58}, std::pair{PrintSize(PrintSize::mm72), 72},
+              std::pair{PrintSize(PrintSize::mm80), 80}}) {
+            const QString base = QStringLiteral("%1/%2-%3mm").arg(dir, name).arg(mm);
+            const QByteArray bytes = build(size);
+            ok = writeFile(base + ".bin", bytes) && savePng(bytes, base + ".png") && ok;
+        }
+    }
+    ok = buildCashierInvoiceImage(branch, order).save(dir + "/customer-image.png", "PNG") && ok;
+    const QList<std::pair<QString, QImage>> images = {
+        {QStringLiteral("sales"), buildSalesInvoiceImage(docs.sales)},
+        {QStringLiteral("purchase"), buildPurchaseInvoiceImage(docs.purchase)},
+        {QStringLiteral("quotation"), buildOffersInvoiceImage(docs.quotation)},
+        {QStringLiteral("expense"), buildExpenseInvoiceImage(docs.expense)},
+        {QStringLiteral("session-report"), buildSessionReportImage({order}, session)},
+        {QStringLiteral("sales-report"), buildSessionSalesReportImage({order, order}, session)},
+    };
+    for (const auto& [name, image] : images)
+        ok = image.save(QStringLiteral("%1/%2-image.png").arg(dir, name), "PNG") && ok;
+    ok = buildCashierReturnInvoiceImage(branch, cashierReturn)
+             .save(dir + "/cashier-return-image.png", "PNG") &&
+         ok;
+    return ok ? 0 : 1;
+}
+
+int png(const QString& in, const QString& out) {
+    QFile file(in);
+    if (!file.open(QIODevice::ReadOnly)) return usage();
+    return savePng(file.readAll(), out) ? 0 : 1;
+}
+
+int listen(quint16 port, const QString& dir) {
+    QDir().mkpath(dir);
+    auto* printer = new test::StubPrinter(qApp);
+    if (!printer->listen(port)) {
+        std::fprintf(stderr, "port %u is taken\n", port);
+        return 1;
+    }
+    int n = 0;
+    printer->onJob = [&n, dir](const QByteArray& bytes) {
+        const QString base = QStringLiteral("%1/job-%2").arg(dir).arg(++n);
+        writeFile(base + ".bin", bytes);
+        savePng(bytes, base + ".png");
+        std::printf("%s.bin (%lld bytes)\n", qPrintable(base),
+                    static_cast<long long>(bytes.size()));
+        std::fflush(stdout);
+    };
+    std::printf("listening on 127.0.0.1:%u\n", printer->port());
+    std::fflush(stdout);
+    return qApp->exec();
+}
+
+int send(quint16 port, const QString& in) {
+    QFile file(in);
+    if (!file.open(QIODevice::ReadOnly)) return usage();
+    TcpPrinterTransport transport;
+    const bool sent =
+        test::await(transport.send(QStringLiteral("127.0.0.1"), port, file.readAll()));
+    return sent ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    registerBundledFonts();
+    test::await(LocaleSettings::setLocale(AppLocale::ar));  // as the program starts
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() != 2 && args.size() != 3) return usage();
+    const QString command = args[0];
+    bool portOk = false;
+    if (command == "samples" && args.size() == 2) {
+        Clock::fix(test::ticketTestTime());  // the same samples on every run
+        return samples(args[1]);
+    }
+    if (command == "png" && args.size() == 3) return png(args[1], args[2]);
+    if (command == "listen" && args.size() == 3) {
+        const uint port = args[1].toUInt(&portOk);
+        return portOk && port <= 65535 ? listen(static_cast<quint16>(port), args[2]) : usage();
+    }
+    if (command == "send" && args.size() == 3) {
+        const uint port = args[1].toUInt(&portOk);
+        return portOk && port > 0 && port <= 65535 ? send(static_cast<quint16>(port), args[2])
+                                                   : usage();
+    }
+    return usage();
+}
