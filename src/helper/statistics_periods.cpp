@@ -23,6 +23,8 @@ StatisticsRange monthRange(const QDate& d) {
 
 }  // namespace
 
+QList<StatisticsPeriod> StatisticsPeriod::values() { return {day, week, month}; }
+
 StatisticsRange rangeFor(StatisticsPeriod period, const QDateTime& at) {
     const QDate d = at.toLocalTime().date();
     switch (period) {

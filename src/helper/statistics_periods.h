@@ -2,7 +2,13 @@
 
 #include <QDateTime>
 
-#include "app/core/enums/enums.h"
+#include "helper/enum_body.h"
+
+class StatisticsPeriod {
+public:
+    enum Value { day, week, month };
+    TOVAN_ENUM_BODY(StatisticsPeriod, day)
+};
 
 // Both ends inclusive, local time: 00:00:00.000 of the first day to
 // 23:59:59.999 of the last.

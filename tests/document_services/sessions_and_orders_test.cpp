@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "app/core/utils/document_code.h"
 #include "app/models/cashier_invoice_model.h"
 #include "app/services/local/cashier_return_local_service.h"
 #include "app/services/local/order_local_service.h"
 #include "app/services/local/sales_return_local_service.h"
 #include "app/services/local/sessions_local_service.h"
-#include "helper/document_code.h"
 #include "services_fixture.h"
 
 using namespace docservices;

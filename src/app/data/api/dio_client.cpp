@@ -14,12 +14,12 @@
 
 #include "app/app_info.h"
 #include "app/app_settings.h"
+#include "app/core/utils/internet_connection.h"
 #include "app/data/api/exceptions.h"
 #include "app/data/api/logout_interceptor.h"
 #include "app/repository/device_config_source.h"
 #include "app/service_registry.h"
 #include "helper/app_locale.h"
-#include "helper/internet_connection.h"
 #include "helper/logging.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <QSysInfo>
 
 #include "app/app_info.h"
+#include "app/core/utils/device_id.h"
 #include "app/data/api/dio_client.h"
 #include "app/data/api/exceptions.h"
-#include "helper/device_id.h"
 
 MainApiService::MainApiService(std::shared_ptr<DioClient> client) : client_(std::move(client)) {}
 

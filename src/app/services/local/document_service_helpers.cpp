@@ -2,10 +2,10 @@
 
 #include <QSet>
 
+#include "app/core/utils/document_code.h"
 #include "app/data/database/schemas.h"
 #include "app/services/local/local_service_helpers.h"
 #include "helper/dates.h"
-#include "helper/document_code.h"
 #include "helper/parse.h"
 
 namespace docs {

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
+#include "app/core/utils/document_code.h"
 #include "app/services/local/document_service_helpers.h"
-#include "helper/document_code.h"
 #include "helper/logging.h"
 
 namespace {

@@ -1,11 +1,11 @@
 #include "app/services/local/sessions_local_service.h"
 
+#include "app/core/utils/document_code.h"
 #include "app/data/database/database.h"
 #include "app/services/local/document_service_helpers.h"
 #include "helper/clock.h"
 #include "helper/collections.h"
 #include "helper/dates.h"
-#include "helper/document_code.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "helper/links.h"
+#include "app/core/utils/links.h"
 
 #include <QRegularExpression>
 #include <QStringList>
