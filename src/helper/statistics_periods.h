@@ -10,8 +10,9 @@ public:
     TOVAN_ENUM_BODY(StatisticsPeriod, day)
 };
 
-// Both ends inclusive, local time: 00:00:00.000 of the first day to
-// 23:59:59.999 of the last.
+// Both ends inclusive, local time: the first instant of the first day
+// (00:00:00.000, or later where the clock skips midnight) to 23:59:59.999 of
+// the last.
 struct StatisticsRange {
     QDateTime start;
     QDateTime end;

@@ -35,12 +35,12 @@ Conditions& Conditions::addSearch(const QStringList& columns, const QString& tex
 }
 
 Conditions& Conditions::addDateFrom(const QString& column, const std::optional<QDateTime>& from) {
-    if (from) add(QStringLiteral("date(%1) >= date(?)").arg(column), {toIsoString(*from)});
+    if (from) add(QStringLiteral("date(%1) >= date(?)").arg(column), {toUploadDate(*from)});
     return *this;
 }
 
 Conditions& Conditions::addDateTo(const QString& column, const std::optional<QDateTime>& to) {
-    if (to) add(QStringLiteral("date(%1) <= date(?)").arg(column), {toIsoString(*to)});
+    if (to) add(QStringLiteral("date(%1) <= date(?)").arg(column), {toUploadDate(*to)});
     return *this;
 }
 
