@@ -185,7 +185,7 @@ void DioClient::resetTransport() {
     shared.reset();
 }
 
-QCoro::Task<ApiResponse> DioClient::get(const QString& path, const QueryParams& params) {
+QCoro::Task<ApiResponse> DioClient::get(QString path, QueryParams params) {
     Call call;
     call.method = "GET";
     call.path = path;
@@ -193,7 +193,7 @@ QCoro::Task<ApiResponse> DioClient::get(const QString& path, const QueryParams& 
     co_return co_await run(std::move(call));
 }
 
-QCoro::Task<ApiResponse> DioClient::post(const QString& path, const Json& body, bool attachToken,
+QCoro::Task<ApiResponse> DioClient::post(QString path, Json body, bool attachToken,
                                          bool useMainApiDio) {
     Call call;
     call.method = "POST";
@@ -204,8 +204,7 @@ QCoro::Task<ApiResponse> DioClient::post(const QString& path, const Json& body, 
     co_return co_await run(std::move(call));
 }
 
-QCoro::Task<ApiResponse> DioClient::postMultipart(const MultipartForm& form,
-                                                  ProgressCallback onProgress) {
+QCoro::Task<ApiResponse> DioClient::postMultipart(MultipartForm form, ProgressCallback onProgress) {
     Call call;
     call.method = "POST";
     call.path = QString::fromLatin1(kSupportRequestPath);
@@ -226,7 +225,7 @@ QCoro::Task<ApiResponse> DioClient::run(Call call) {
         [probeTimeout]() { return AppInternetConnection::hasAccess(probeTimeout); });
 }
 
-QCoro::Task<ApiResponse> DioClient::send(const Call& call) {
+QCoro::Task<ApiResponse> DioClient::send(Call call) {
     Transport& shared = transport();
     QUrl url = shared.baseUrl;
     url.setPath(shared.baseUrl.path() + call.path);

@@ -17,7 +17,7 @@ QString MainApiService::setupStatus(const ApiResponse& response) {
     return jsonString(_parseSetupResult(response), "status", QStringLiteral("pending"));
 }
 
-QCoro::Task<DeviceStateModel> MainApiService::registerDevice(const QString& activityCode) {
+QCoro::Task<DeviceStateModel> MainApiService::registerDevice(QString activityCode) {
     const QString deviceGuid = co_await getDeviceId();
     Json body = Json::object();
     body["activation_code"] = activityCode;
@@ -42,7 +42,7 @@ QCoro::Task<DeviceStateModel> MainApiService::registerDevice(const QString& acti
     throw refusedAnswer(response);
 }
 
-QCoro::Task<DeviceStateModel> MainApiService::checkDeviceSetupStatus(const QString& activityCode) {
+QCoro::Task<DeviceStateModel> MainApiService::checkDeviceSetupStatus(QString activityCode) {
     const QString deviceGuid = co_await getDeviceId();
     Json body = Json::object();
     body["activation_code"] = activityCode;

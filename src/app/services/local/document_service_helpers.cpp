@@ -49,7 +49,7 @@ QString Conditions::where() const {
     return QStringLiteral(" WHERE ") + parts_.join(QStringLiteral(" AND "));
 }
 
-QCoro::Task<PagedRows> fetchPage(Database& db, PagedQuery query, qint64 page) {
+QCoro::Task<PagedRows> fetchPage(std::shared_ptr<Database> db, PagedQuery query, qint64 page) {
     const QString where = query.conditions.where();
     const QString countSql = QStringLiteral("SELECT COUNT(*) as count FROM ") + query.from + where;
     QString pageSql =
@@ -66,7 +66,7 @@ QCoro::Task<PagedRows> fetchPage(Database& db, PagedQuery query, qint64 page) {
         out.rows = tx.query(pageSql, pageParams);
         return out;
     };
-    PagedRows out = co_await db.run(std::move(job));
+    PagedRows out = co_await db->run(std::move(job));
     out.numberOfPages = pageCount(out.count, query.rule);
     out.page = page;
     co_return out;

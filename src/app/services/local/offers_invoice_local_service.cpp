@@ -62,7 +62,7 @@ QCoro::Task<> OffersInvoiceLocalService::updateOffersInvoice(OffersInvoiceModel 
 
 QCoro::Task<PaginationResultModel<OffersInvoiceModel>>
 OffersInvoiceLocalService::getInvoicesPaginated(qint64 page, QString search) {
-    return docs::searchedPage(*db_, kTable,
+    return docs::searchedPage(db_, kTable,
                               {QStringLiteral("invoiceNumber"), QStringLiteral("invoiceNotes")},
                               std::move(search), page, &OffersInvoiceModel::fromJson);
 }

@@ -59,7 +59,7 @@ PurchaseInvoiceLocalService::getInvoicesPaginated(std::optional<qint64> branchId
     }
     c.addDateFrom(QStringLiteral("creationDate"), startDate);
     c.addDateTo(QStringLiteral("creationDate"), endDate);
-    const docs::PagedRows paged = co_await docs::fetchPage(*db_, std::move(query), page);
+    const docs::PagedRows paged = co_await docs::fetchPage(db_, std::move(query), page);
     co_return docs::toPage<PurchaseInvoiceModel>(paged, &PurchaseInvoiceModel::fromJson);
 }
 

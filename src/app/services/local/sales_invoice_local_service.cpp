@@ -33,7 +33,7 @@ QCoro::Task<> SalesInvoiceLocalService::updateSalesInvoice(SalesInvoiceModel inv
 
 QCoro::Task<PaginationResultModel<SalesInvoiceModel>>
 SalesInvoiceLocalService::getInvoicesPaginated(qint64 page, QString search) {
-    return docs::searchedPage(*db_, kInvoices,
+    return docs::searchedPage(db_, kInvoices,
                               {QStringLiteral("invoiceNumber"), QStringLiteral("customer")},
                               std::move(search), page, &SalesInvoiceModel::fromJson);
 }

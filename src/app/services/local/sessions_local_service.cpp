@@ -81,7 +81,7 @@ QCoro::Task<PaginationResultModel<SessionModel>> SessionsLocalService::getAllSes
     if (branchId && *branchId > 0) c.add(QStringLiteral("s.branch_id = ?"), {*branchId});
     c.addDateFrom(QStringLiteral("s.start_date"), startDate);
     c.addDateTo(QStringLiteral("s.start_date"), endDate);
-    const docs::PagedRows paged = co_await docs::fetchPage(*db_, std::move(query), page);
+    const docs::PagedRows paged = co_await docs::fetchPage(db_, std::move(query), page);
     co_return docs::toPage<SessionModel>(paged, [](const Json& row) {
         return SessionModel::fromDb(docs::nestEmployeeAndBranch(row));
     });

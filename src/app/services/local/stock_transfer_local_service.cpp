@@ -121,7 +121,7 @@ QCoro::Task<StockTransfersPage> StockTransferLocalService::getTransfersPaginated
             {QStringLiteral("s.code"), QStringLiteral("CAST(s.id AS TEXT)"),
              QStringLiteral("e.name"), QStringLiteral("fb.name"), QStringLiteral("tb.name")},
             text);
-    docs::PagedRows paged = co_await docs::fetchPage(*db_, std::move(query), page);
+    docs::PagedRows paged = co_await docs::fetchPage(db_, std::move(query), page);
     auto job = [rows = std::move(paged.rows)](Tx& tx) {
         StockTransfersPage out;
         for (const Json& row : rows) {
