@@ -20,7 +20,17 @@ std::optional<QDateTime> parseIsoDateTime(const QString& text) {
     QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), msec);
     if (!time.isValid()) return std::nullopt;
     const QString zone = m.captured(8);
-    if (zone.isEmpty()) return QDateTime(date, time, Qt::LocalTime);
+    if (zone.isEmpty()) {
+        if (!m.hasCaptured(4)) return date.startOfDay();
+        const QDateTime local(date, time, Qt::LocalTime);
+        if (local.isValid()) return local;
+        // A wall-clock time the clock skipped (summer time starting): read it
+        // with the offset in force the day before, which lands after the jump.
+        const int before = QDateTime(date.addDays(-1), time, Qt::LocalTime).offsetFromUtc();
+        const QDateTime moved = QDateTime(date, time, Qt::OffsetFromUTC, before).toLocalTime();
+        if (!moved.isValid()) return std::nullopt;
+        return moved;
+    }
     int offset = 0;
     if (zone != QLatin1String("Z")) {
         QString digits = zone.mid(1).remove(QLatin1Char(':'));
@@ -31,7 +41,9 @@ std::optional<QDateTime> parseIsoDateTime(const QString& text) {
 }
 
 QString toUploadDate(const QDateTime& dateTime) {
-    return dateTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd"));
+    // A local time the clock skipped is invalid but still names its day.
+    const QDate day = dateTime.isValid() ? dateTime.toLocalTime().date() : dateTime.date();
+    return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QString toAsciiDigits(QString text) {

@@ -6,8 +6,10 @@
 
 namespace {
 
-QDateTime startOfDay(const QDate& d) { return QDateTime(d, QTime(0, 0, 0, 0), Qt::LocalTime); }
-QDateTime endOfDay(const QDate& d) { return QDateTime(d, QTime(23, 59, 59, 999), Qt::LocalTime); }
+// Qt's own day bounds: a day whose clock jumps over midnight starts at the
+// first instant that exists (01:00 on such a day), not at an invalid 00:00.
+QDateTime startOfDay(const QDate& d) { return d.startOfDay(Qt::LocalTime); }
+QDateTime endOfDay(const QDate& d) { return d.endOfDay(Qt::LocalTime); }
 
 StatisticsRange dayRange(const QDate& d) { return {startOfDay(d), endOfDay(d)}; }
 
@@ -23,6 +25,8 @@ StatisticsRange monthRange(const QDate& d) {
 
 }  // namespace
 
+QList<StatisticsPeriod> StatisticsPeriod::values() { return {day, week, month}; }
+
 StatisticsRange rangeFor(StatisticsPeriod period, const QDateTime& at) {
     const QDate d = at.toLocalTime().date();
     switch (period) {
@@ -34,16 +38,14 @@ StatisticsRange rangeFor(StatisticsPeriod period, const QDateTime& at) {
 }
 
 StatisticsRange previousRangeFor(StatisticsPeriod period, const QDateTime& at) {
-    const QDateTime local = at.toLocalTime();
+    // Calendar steps, not hours: a day of 23 or 25 hours is still one day.
+    const QDate d = at.toLocalTime().date();
     switch (period) {
-    case StatisticsPeriod::day: return dayRange(local.addSecs(-24 * 3600).date());
-    case StatisticsPeriod::week: return weekRange(local.addSecs(-7 * 24 * 3600).date());
-    case StatisticsPeriod::month: {
-        const QDate first(local.date().year(), local.date().month(), 1);
-        return monthRange(first.addMonths(-1));
+    case StatisticsPeriod::day: return dayRange(d.addDays(-1));
+    case StatisticsPeriod::week: return weekRange(d.addDays(-7));
+    case StatisticsPeriod::month: return monthRange(QDate(d.year(), d.month(), 1).addMonths(-1));
     }
-    }
-    return dayRange(local.date());
+    return dayRange(d);
 }
 
 StatisticsChange calcStatisticsChange(double current, double previous) {

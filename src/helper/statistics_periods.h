@@ -2,10 +2,17 @@
 
 #include <QDateTime>
 
-#include "app/core/enums/enums.h"
+#include "helper/enum_body.h"
 
-// Both ends inclusive, local time: 00:00:00.000 of the first day to
-// 23:59:59.999 of the last.
+class StatisticsPeriod {
+public:
+    enum Value { day, week, month };
+    TOVAN_ENUM_BODY(StatisticsPeriod, day)
+};
+
+// Both ends inclusive, local time: the first instant of the first day
+// (00:00:00.000, or later where the clock skips midnight) to 23:59:59.999 of
+// the last.
 struct StatisticsRange {
     QDateTime start;
     QDateTime end;

@@ -9,7 +9,7 @@
 class PdfPrinter {
 public:
     virtual ~PdfPrinter() = default;
-    virtual QCoro::Task<> print(const QString& jobName, const QByteArray& pdf) = 0;
+    virtual QCoro::Task<> print(QString jobName, QByteArray pdf) = 0;
 };
 
 // Hands a file to the platform's share function (on Linux: save a copy).
@@ -17,5 +17,5 @@ public:
 class ShareService {
 public:
     virtual ~ShareService() = default;
-    virtual QCoro::Task<> shareFile(const QString& fileName, const QByteArray& bytes) = 0;
+    virtual QCoro::Task<> shareFile(QString fileName, QByteArray bytes) = 0;
 };

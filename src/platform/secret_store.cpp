@@ -47,7 +47,7 @@ QCoro::Task<bool> KeychainSecretStore::isAvailable(std::chrono::milliseconds tim
     co_return job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
 }
 
-QCoro::Task<std::optional<QString>> KeychainSecretStore::read(const QString& key) {
+QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key) {
     auto* job = makeJob<QKeychain::ReadPasswordJob>(key);
     if (!co_await run(job, kCallLimit)) throw SecretStoreError("The keystore did not answer");
     std::unique_ptr<QKeychain::ReadPasswordJob, JobDeleter> owned(job);
@@ -56,7 +56,7 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::read(const QString& key
     co_return job->textData();
 }
 
-QCoro::Task<> KeychainSecretStore::write(const QString& key, const QString& value) {
+QCoro::Task<> KeychainSecretStore::write(QString key, QString value) {
     auto* job = makeJob<QKeychain::WritePasswordJob>(key);
     job->setTextData(value);
     if (!co_await run(job, kCallLimit)) throw SecretStoreError("The keystore did not answer");
@@ -64,7 +64,7 @@ QCoro::Task<> KeychainSecretStore::write(const QString& key, const QString& valu
     if (job->error() != QKeychain::NoError) fail(*job, "Cannot write to the keystore");
 }
 
-QCoro::Task<> KeychainSecretStore::remove(const QString& key) {
+QCoro::Task<> KeychainSecretStore::remove(QString key) {
     auto* job = makeJob<QKeychain::DeletePasswordJob>(key);
     if (!co_await run(job, kCallLimit)) throw SecretStoreError("The keystore did not answer");
     std::unique_ptr<QKeychain::DeletePasswordJob, JobDeleter> owned(job);

@@ -18,10 +18,10 @@ public:
     // Whether a keystore answers within the time limit.
     virtual QCoro::Task<bool> isAvailable(std::chrono::milliseconds timeout) = 0;
     // None when nothing is stored under the key; other failures throw.
-    virtual QCoro::Task<std::optional<QString>> read(const QString& key) = 0;
-    virtual QCoro::Task<> write(const QString& key, const QString& value) = 0;
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    virtual QCoro::Task<> write(QString key, QString value) = 0;
     // Removing a missing entry is not an error.
-    virtual QCoro::Task<> remove(const QString& key) = 0;
+    virtual QCoro::Task<> remove(QString key) = 0;
 };
 
 // The platform keystore through QtKeychain, service "Tovan Cashier". There is
@@ -31,7 +31,7 @@ public:
     static constexpr const char* kService = "Tovan Cashier";
 
     QCoro::Task<bool> isAvailable(std::chrono::milliseconds timeout) override;
-    QCoro::Task<std::optional<QString>> read(const QString& key) override;
-    QCoro::Task<> write(const QString& key, const QString& value) override;
-    QCoro::Task<> remove(const QString& key) override;
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
 };

@@ -2,7 +2,7 @@
 
 #include <QDesktopServices>
 
-QCoro::Task<> DesktopUrlOpener::open(const QUrl& url) {
+QCoro::Task<> DesktopUrlOpener::open(QUrl url) {
     QDesktopServices::openUrl(url);
     co_return;
 }

@@ -9,10 +9,10 @@ public:
     virtual ~UrlOpener() = default;
     // Completes when the platform has taken the request; whether it could
     // open the address is not reported.
-    virtual QCoro::Task<> open(const QUrl& url) = 0;
+    virtual QCoro::Task<> open(QUrl url) = 0;
 };
 
 class DesktopUrlOpener : public UrlOpener {
 public:
-    QCoro::Task<> open(const QUrl& url) override;
+    QCoro::Task<> open(QUrl url) override;
 };

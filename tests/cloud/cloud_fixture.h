@@ -50,7 +50,7 @@ public:
 
 class RecordingUrlOpener : public UrlOpener {
 public:
-    QCoro::Task<> open(const QUrl& url) override {
+    QCoro::Task<> open(QUrl url) override {
         opened.push_back(url);
         co_return;
     }

@@ -8,7 +8,7 @@
 #include "app/data/api/exceptions.h"
 #include "app/data/api/logout_interceptor.h"
 #include "cloud_fixture.h"
-#include "helper/internet_connection.h"
+#include "app/core/utils/internet_connection.h"
 #include "support/raw_http_server.h"
 
 namespace {

@@ -1,14 +1,14 @@
-#include "helper/links.h"
+#include "app/core/utils/links.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QTcpServer>
 
+#include "app/core/utils/internet_connection.h"
 #include "app/core/utils/my_exception.h"
 #include "cloud_fixture.h"
 #include "helper/async.h"
-#include "helper/internet_connection.h"
 
 namespace {
 

@@ -18,18 +18,18 @@ namespace test {
 class FakeSecretStore : public SecretStore {
 public:
     QCoro::Task<bool> isAvailable(std::chrono::milliseconds) override { co_return available; }
-    QCoro::Task<std::optional<QString>> read(const QString& key) override {
+    QCoro::Task<std::optional<QString>> read(QString key) override {
         if (!available) throw SecretStoreError("no keystore");
         auto it = entries.find(key);
         if (it == entries.end()) co_return std::nullopt;
         co_return it->second;
     }
-    QCoro::Task<> write(const QString& key, const QString& value) override {
+    QCoro::Task<> write(QString key, QString value) override {
         if (!available) throw SecretStoreError("no keystore");
         entries[key] = value;
         co_return;
     }
-    QCoro::Task<> remove(const QString& key) override {
+    QCoro::Task<> remove(QString key) override {
         if (!available) throw SecretStoreError("no keystore");
         entries.erase(key);
         co_return;

@@ -5,6 +5,7 @@
 
 #include "helper/dates.h"
 #include "helper/english_digits_validator.h"
+#include "support/test_helpers.h"
 
 namespace {
 
@@ -39,14 +40,16 @@ TEST(Dates, IsoReadsCommonForms) {
     ASSERT_TRUE(micro);
     EXPECT_EQ(micro->time(), QTime(23, 59, 0, 123));
 
-    // Tests run in Asia/Riyadh (UTC+3).
+    // The same instant, turned into local time (these tests run in more than one zone).
     auto utc = parseIsoDateTime(QStringLiteral("2025-03-05T23:59:00Z"));
     ASSERT_TRUE(utc);
-    EXPECT_EQ(*utc, QDateTime(QDate(2025, 3, 6), QTime(2, 59), Qt::LocalTime));
+    EXPECT_EQ(*utc, QDateTime(QDate(2025, 3, 5), QTime(23, 59), Qt::UTC));
+    EXPECT_EQ(utc->timeSpec(), Qt::LocalTime);
 
     auto offset = parseIsoDateTime(QStringLiteral("2025-03-05T23:59:00+03:00"));
     ASSERT_TRUE(offset);
-    EXPECT_EQ(*offset, QDateTime(QDate(2025, 3, 5), QTime(23, 59), Qt::LocalTime));
+    EXPECT_EQ(*offset, QDateTime(QDate(2025, 3, 5), QTime(20, 59), Qt::UTC));
+    EXPECT_EQ(offset->timeSpec(), Qt::LocalTime);
 
     EXPECT_FALSE(parseIsoDateTime(QStringLiteral("yesterday")));
     EXPECT_FALSE(parseIsoDateTime(QStringLiteral("2025-02-30T00:00:00")));
@@ -54,6 +57,39 @@ TEST(Dates, IsoReadsCommonForms) {
 
 TEST(Dates, UploadDate) {
     EXPECT_EQ(toUploadDate(QDateTime(QDate(2025, 3, 5), QTime(23, 59), Qt::LocalTime)), "2025-03-05");
+}
+
+// Africa/Cairo, 25 April 2025: the clock jumps from 00:00 to 01:00.
+TEST(Dates, DayWithoutMidnight) {
+    test::ScopedLocalZone cairo("Africa/Cairo");
+    const QDate jump(2025, 4, 25);
+    const QDateTime handMade(jump, QTime(0, 0), Qt::LocalTime);
+    ASSERT_FALSE(handMade.isValid()) << "the zone did not switch";
+    EXPECT_EQ(jump.startOfDay().time(), QTime(1, 0, 0, 0));
+    EXPECT_EQ(jump.endOfDay().time(), QTime(23, 59, 59, 999));
+
+    // Texts of the skipped hour name a real instant, moved on by the jump.
+    const struct {
+        const char* text;
+        QTime expected;
+    } cases[] = {{"2025-04-25", QTime(1, 0)},
+                 {"2025-04-25T00:00:00.000", QTime(1, 0)},
+                 {"2025-04-25 00:30:15", QTime(1, 30, 15)},
+                 {"2025-04-25T01:00:00", QTime(1, 0)},
+                 {"2025-04-24T23:59:59.999", QTime(23, 59, 59, 999)}};
+    for (const auto& c : cases) {
+        const auto parsed = parseIsoDateTime(QString::fromLatin1(c.text));
+        ASSERT_TRUE(parsed) << c.text;
+        EXPECT_TRUE(parsed->isValid()) << c.text;
+        EXPECT_EQ(parsed->date(),
+                  QDate::fromString(QString::fromLatin1(c.text).left(10), Qt::ISODate))
+            << c.text;
+        EXPECT_EQ(parsed->time(), c.expected) << c.text;
+    }
+    // A hand-made midnight of that day still names it.
+    EXPECT_EQ(toUploadDate(handMade), "2025-04-25");
+    EXPECT_EQ(toUploadDate(jump.startOfDay()), "2025-04-25");
+    EXPECT_EQ(toUploadDate(QDateTime()), "");
 }
 
 TEST(DigitFilter, TypingArabicDigits) {

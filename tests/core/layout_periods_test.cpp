@@ -70,6 +70,33 @@ TEST(StatisticsPeriods, CurrentRanges) {
     EXPECT_EQ(rangeFor(StatisticsPeriod::month, at(2024, 2, 10)).end, at(2024, 2, 29, 23, 59, 59, 999));
 }
 
+// Africa/Cairo, 25 April 2025: the clock jumps from 00:00 to 01:00, so the
+// day has no midnight and only 23 hours.
+TEST(StatisticsPeriods, DayWithoutMidnight) {
+    test::ScopedLocalZone cairo("Africa/Cairo");
+    const QDate jump(2025, 4, 25);
+    ASSERT_FALSE(QDateTime(jump, QTime(0, 0), Qt::LocalTime).isValid())
+        << "the zone did not switch";
+    const QDateTime firstInstant = at(2025, 4, 25, 1);
+
+    const auto day = rangeFor(StatisticsPeriod::day, at(2025, 4, 25, 12));
+    ASSERT_TRUE(day.start.isValid());
+    EXPECT_EQ(day.start, firstInstant);
+    EXPECT_EQ(day.start.time(), QTime(1, 0, 0, 0));
+    EXPECT_EQ(day.end, at(2025, 4, 25, 23, 59, 59, 999));
+    // Ranges that merely contain the day keep their ordinary bounds.
+    EXPECT_EQ(rangeFor(StatisticsPeriod::week, at(2025, 4, 25, 12)).start, at(2025, 4, 21));
+    EXPECT_EQ(rangeFor(StatisticsPeriod::month, at(2025, 4, 25, 12)).end,
+              at(2025, 4, 30, 23, 59, 59, 999));
+
+    // Just after the 23-hour day, "24 hours ago" is two days back; the
+    // previous day and week are calendar steps.
+    EXPECT_EQ(previousRangeFor(StatisticsPeriod::day, at(2025, 4, 26, 0, 30)).start, firstInstant);
+    const auto week = previousRangeFor(StatisticsPeriod::week, at(2025, 4, 28, 0, 30));
+    EXPECT_EQ(week.start, at(2025, 4, 21));
+    EXPECT_EQ(week.end, at(2025, 4, 27, 23, 59, 59, 999));
+}
+
 TEST(StatisticsPeriods, PreviousRanges) {
     auto feb = previousRangeFor(StatisticsPeriod::month, at(2025, 3, 31, 12));
     EXPECT_EQ(feb.start, at(2025, 2, 1));

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <functional>
 
+#include "app/core/utils/document_code.h"
 #include "app/services/local/cashier_return_local_service.h"
 #include "app/services/local/expense_invoice_local_service.h"
 #include "app/services/local/inventory_session_local_service.h"
@@ -15,7 +16,6 @@
 #include "app/services/local/sales_return_local_service.h"
 #include "app/services/local/sessions_local_service.h"
 #include "app/services/local/stock_transfer_local_service.h"
-#include "helper/document_code.h"
 #include "services_fixture.h"
 
 using namespace docservices;

@@ -2,12 +2,12 @@
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/my_exception.h"
+#include "app/core/utils/document_code.h"
 #include "app/models/cashier_invoice_model.h"
 #include "app/services/local/cashier_return_local_service.h"
 #include "app/services/local/order_local_service.h"
 #include "app/services/local/sales_return_local_service.h"
 #include "app/services/local/sessions_local_service.h"
-#include "helper/document_code.h"
 #include "services_fixture.h"
 
 using namespace docservices;
@@ -341,6 +341,25 @@ TEST_F(SessionsAndOrders, OrderSearchAndFilters) {
     EXPECT_EQ(ids(std::nullopt, "", std::nullopt, std::nullopt, 12), QList<qint64>{113});
     EXPECT_EQ(ids(2, "", std::nullopt, test::local(2025, 3, 5)), QList<qint64>{118});
     EXPECT_EQ(ids(2, "", test::local(2025, 3, 6, 12), std::nullopt), QList<qint64>{119});
+}
+
+// Africa/Cairo, 25 April 2025: the clock jumps from 00:00 to 01:00. A date
+// filter on that day finds its orders, whether the day came from the picker
+// (its first instant) or as a hand-made midnight that does not exist.
+TEST_F(SessionsAndOrders, DateFilterOnADayWithoutMidnight) {
+    test::ScopedLocalZone cairo("Africa/Cairo");
+    const QDate jump(2025, 4, 25);
+    const QDateTime handMade(jump, QTime(0, 0), Qt::LocalTime);
+    ASSERT_FALSE(handMade.isValid()) << "the zone did not switch";
+    addOrder(orderRow(1, 3, "1", "2025-04-24T23:59:59.999"));
+    const qint64 onTheDay = addOrder(orderRow(1, 3, "2", "2025-04-25T01:00:00.000"));
+    addOrder(orderRow(1, 3, "3", "2025-04-26T00:00:00.000"));
+
+    for (const QDateTime& day : {jump.startOfDay(), handMade}) {
+        const auto page = test::await(orders->getOrdersPaginated(3, day, 1, "", day));
+        ASSERT_EQ(page.items.size(), 1) << day.toString(Qt::ISODateWithMs).toStdString();
+        EXPECT_EQ(page.items.first().id, onTheDay);
+    }
 }
 
 TEST_F(SessionsAndOrders, NotUploadedOrdersAndUpdates) {

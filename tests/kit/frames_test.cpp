@@ -28,7 +28,7 @@ using kit::labelColor;
 
 class RecordingUrlOpener : public UrlOpener {
 public:
-    QCoro::Task<> open(const QUrl& url) override {
+    QCoro::Task<> open(QUrl url) override {
         opened.push_back(url);
         co_return;
     }

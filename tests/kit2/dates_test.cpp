@@ -52,7 +52,7 @@ TEST_F(Dates, TheFieldEmitsNowOnceAfterItIsShown) {
     EXPECT_EQ(field->box()->height(), 50);
 }
 
-TEST_F(Dates, APickEmitsMidnightAndTheLastDateBoundsThePicker) {
+TEST_F(Dates, APickEmitsTheDaysStartAndTheLastDateBoundsThePicker) {
     CustomDatePickerFieldParams p{.label = "Date",
                                   .onDateSelected = [this](const QDateTime& d) { emitted.push_back(d); },
                                   .lastDate = kNow};
@@ -64,10 +64,26 @@ TEST_F(Dates, APickEmitsMidnightAndTheLastDateBoundsThePicker) {
     EXPECT_EQ(asked[0].first, QDate(1900, 1, 1));
     EXPECT_EQ(asked[0].last, QDate(2024, 3, 5));
     ASSERT_EQ(emitted.size(), 2u);
-    EXPECT_EQ(emitted[1], QDateTime(QDate(2024, 3, 10), QTime(0, 0)));
+    EXPECT_EQ(emitted[1], QDate(2024, 3, 10).startOfDay());
     nextPick.reset();
     tap(field->box());
     EXPECT_EQ(emitted.size(), 2u);
+}
+
+// Africa/Cairo, 25 April 2025: the clock jumps from 00:00 to 01:00, so the
+// picked day starts at 01:00.
+TEST_F(Dates, APickedDayWithoutMidnightIsValid) {
+    test::ScopedLocalZone cairo("Africa/Cairo");
+    ASSERT_FALSE(QDateTime(QDate(2025, 4, 25), QTime(0, 0), Qt::LocalTime).isValid());
+    auto* field = put(new CustomDatePickerField(
+        {.label = "Date", .onDateSelected = [this](const QDateTime& d) { emitted.push_back(d); }}));
+    nextPick = QDate(2025, 4, 25);
+    tap(field->box());
+    ASSERT_EQ(emitted.size(), 2u);
+    ASSERT_TRUE(emitted[1].isValid());
+    EXPECT_EQ(emitted[1].date(), QDate(2025, 4, 25));
+    EXPECT_EQ(emitted[1].time(), QTime(1, 0));
+    EXPECT_EQ(field->dateLabel()->text(), "25 April 2025");
 }
 
 TEST_F(Dates, OnlyADifferentInitialDateEmits) {
@@ -152,9 +168,25 @@ TEST_F(Filter, ApplyClosesFirstThenHandsOverTheFilter) {
     tap(d->applyButton());
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(applied[0].branch, 2);
-    EXPECT_EQ(applied[0].from, QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
-    EXPECT_EQ(applied[0].to, QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+    EXPECT_EQ(applied[0].from, QDate(2024, 3, 5).startOfDay());
+    EXPECT_EQ(applied[0].to, QDate(2024, 3, 5).startOfDay());
     EXPECT_FALSE(applied[0].dialogOpen);
+    test::await(std::move(*pending));
+}
+
+TEST_F(Filter, ADayWithoutMidnightIsHandedOverValid) {
+    test::ScopedLocalZone cairo("Africa/Cairo");
+    auto* d = open();
+    pickInto(d->fromBox(), QDate(2025, 4, 25));
+    pickInto(d->toBox(), QDate(2025, 4, 25));
+    EXPECT_EQ(d->fromBox()->valueLabel()->text(), "25 April 2025");
+    tap(d->applyButton());
+    ASSERT_EQ(applied.size(), 1u);
+    for (const auto& end : {applied[0].from, applied[0].to}) {
+        ASSERT_TRUE(end && end->isValid());
+        EXPECT_EQ(end->date(), QDate(2025, 4, 25));
+        EXPECT_EQ(end->time(), QTime(1, 0));
+    }
     test::await(std::move(*pending));
 }
 
@@ -165,7 +197,7 @@ TEST_F(Filter, OneEndAloneIsAccepted) {
     ASSERT_EQ(applied.size(), 1u);
     EXPECT_EQ(applied[0].branch, 1);
     EXPECT_EQ(applied[0].from, std::nullopt);
-    EXPECT_EQ(applied[0].to, QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+    EXPECT_EQ(applied[0].to, QDate(2024, 3, 5).startOfDay());
 }
 
 TEST_F(Filter, ResetHandsOverNothingThenCloses) {

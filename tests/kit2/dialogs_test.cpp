@@ -23,7 +23,7 @@ struct FakePrinter : PdfPrinter {
     QString job;
     QByteArray bytes;
     bool fail = false;
-    QCoro::Task<> print(const QString& jobName, const QByteArray& pdf) override {
+    QCoro::Task<> print(QString jobName, QByteArray pdf) override {
         if (fail) throw std::runtime_error("no printer");
         job = jobName;
         bytes = pdf;
@@ -35,7 +35,7 @@ struct FakeShare : ShareService {
     QString file;
     QByteArray bytes;
     bool fail = false;
-    QCoro::Task<> shareFile(const QString& fileName, const QByteArray& data) override {
+    QCoro::Task<> shareFile(QString fileName, QByteArray data) override {
         if (fail) throw std::runtime_error("no share");
         file = fileName;
         bytes = data;

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <QHostAddress>
 #include <QTemporaryDir>
+#include <ctime>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -51,6 +52,30 @@ T await(QCoro::Task<T>&& task) {
     if (error) std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>) return std::move(*out);
 }
+
+// Switches the process's local time zone for one scope and restores the one
+// before; Qt reads the zone afresh at every local-time conversion.
+class ScopedLocalZone {
+public:
+    explicit ScopedLocalZone(const char* zone)
+        : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ")) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ScopedLocalZone() {
+        if (had_)
+            qputenv("TZ", old_);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    ScopedLocalZone(const ScopedLocalZone&) = delete;
+    ScopedLocalZone& operator=(const ScopedLocalZone&) = delete;
+
+private:
+    bool had_;
+    QByteArray old_;
+};
 
 // A temporary folder removed when the test ends.
 class TempDir {

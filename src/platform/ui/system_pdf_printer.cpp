@@ -1,14 +1,15 @@
 #include "platform/ui/system_pdf_printer.h"
 
 #include <QApplication>
-#include <QCoroSignal>
 #include <QFileDialog>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <stdexcept>
 
+#include "app/core/utils/completion.h"
 #include "app/core/utils/file_names.h"
 #include "platform/cups_job.h"
 
@@ -22,13 +23,37 @@
 #include <cups/cups.h>
 #endif
 
-QCoro::Task<> SystemPdfPrinter::print(const QString& jobName, const QByteArray& pdf) {
+namespace {
+
+// Opens the dialog and gives its answer. The answer is kept outside the
+// dialog: an await on the dialog's own signal is delivered through the dialog
+// and never arrives once it is deleted. A dialog deleted while open (its
+// window closed) counts as cancelled.
+QCoro::Task<int> answerOf(QDialog* dialog) {
+    auto answer = std::make_shared<Completion>();
+    Completion* sink = answer.get();
+    QObject::connect(dialog, &QDialog::finished, sink,
+                     [sink](int result) { sink->complete(result); });
+    QObject::connect(dialog, &QObject::destroyed, sink,
+                     [sink] { sink->complete(int(QDialog::Rejected)); });
+    dialog->open();
+    const std::optional<QVariant> result = co_await awaitCompletion(answer);
+    co_return result ? result->toInt() : int(QDialog::Rejected);
+}
+
+// The dialogs are deleted when the coroutine is done with them.
+void deleteLater(const QPointer<QDialog>& dialog) {
+    if (dialog) dialog->deleteLater();
+}
+
+}  // namespace
+
+QCoro::Task<> SystemPdfPrinter::print(QString jobName, QByteArray pdf) {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(jobName);
-    QPointer<QPrintDialog> dialog = new QPrintDialog(printer.get(), QApplication::activeWindow());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    QPointer<QDialog> dialog = new QPrintDialog(printer.get(), QApplication::activeWindow());
+    const auto cleanup = qScopeGuard([dialog] { deleteLater(dialog); });
+    const int result = co_await answerOf(dialog);
     if (result != QDialog::Accepted) co_return;
 
     if (!printer->outputFileName().isEmpty()) {
@@ -64,17 +89,16 @@ QCoro::Task<> SystemPdfPrinter::print(const QString& jobName, const QByteArray& 
 #endif
 }
 
-QCoro::Task<> SaveCopyShareService::shareFile(const QString& fileName, const QByteArray& bytes) {
+QCoro::Task<> SaveCopyShareService::shareFile(QString fileName, QByteArray bytes) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     QPointer<QFileDialog> dialog = new QFileDialog(QApplication::activeWindow());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const auto cleanup = qScopeGuard([dialog] { deleteLater(dialog.data()); });
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilter(QStringLiteral("PDF (*.pdf)"));
     dialog->setDefaultSuffix(QStringLiteral("pdf"));
     dialog->setDirectory(folder);
     dialog->selectFile(fileName);
-    dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
+    const int result = co_await answerOf(dialog);
     if (result != QDialog::Accepted || !dialog) co_return;
     const QStringList chosen = dialog->selectedFiles();
     if (chosen.isEmpty()) co_return;

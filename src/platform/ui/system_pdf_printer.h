@@ -7,12 +7,12 @@
 // pages are rendered through QPrinter.
 class SystemPdfPrinter : public PdfPrinter {
 public:
-    QCoro::Task<> print(const QString& jobName, const QByteArray& pdf) override;
+    QCoro::Task<> print(QString jobName, QByteArray pdf) override;
 };
 
 // "Save a copy as…": the platform has no share sheet here, so the user picks
 // where the copy goes (Documents proposed).
 class SaveCopyShareService : public ShareService {
 public:
-    QCoro::Task<> shareFile(const QString& fileName, const QByteArray& bytes) override;
+    QCoro::Task<> shareFile(QString fileName, QByteArray bytes) override;
 };

@@ -23,7 +23,6 @@ QList<OrderStatusEnum> OrderStatusEnum::values() { return allUpTo<OrderStatusEnu
 QList<PriceMode> PriceMode::values() { return allUpTo<PriceMode>(variable); }
 QList<PrintSize> PrintSize::values() { return allUpTo<PrintSize>(a4); }
 QList<SellingMethod> SellingMethod::values() { return allUpTo<SellingMethod>(wholesale); }
-QList<StatisticsPeriod> StatisticsPeriod::values() { return allUpTo<StatisticsPeriod>(month); }
 QList<TableOrderStatus> TableOrderStatus::values() { return allUpTo<TableOrderStatus>(paid); }
 QList<DocumentCodePrefix> DocumentCodePrefix::values() {
     return allUpTo<DocumentCodePrefix>(expenseInvoice);

@@ -4,20 +4,13 @@
 #include <QList>
 #include <QString>
 
+#include "helper/enum_body.h"
+
 // Closed sets of values. Each is a small class around a plain enum so that it
 // reads as `PrintSize::a4`, switches like an enum and carries its own text
 // forms and parsers. Parsers never fail: an unknown text gives the fixed
-// default. Index = position in the enum (first value 0).
-
-#define TOVAN_ENUM_BODY(Name, First)                                 \
-public:                                                              \
-    constexpr Name(Value v = First) : v_(v) {}                       \
-    constexpr operator Value() const { return v_; }                  \
-    constexpr int index() const { return static_cast<int>(v_); }     \
-    static QList<Name> values();                                     \
-                                                                     \
-private:                                                             \
-    Value v_;
+// default. Index = position in the enum (first value 0). StatisticsPeriod
+// lives with its ranges in helper/statistics_periods.h.
 
 class ActionTable {
 public:
@@ -115,12 +108,6 @@ public:
     QString toString() const;
     static SellingMethod fromString(const QString& text);
     TOVAN_ENUM_BODY(SellingMethod, retail)
-};
-
-class StatisticsPeriod {
-public:
-    enum Value { day, week, month };
-    TOVAN_ENUM_BODY(StatisticsPeriod, day)
 };
 
 class TableOrderStatus {

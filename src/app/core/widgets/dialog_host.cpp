@@ -157,7 +157,7 @@ QCoro::Task<std::optional<QVariant>> showCustomAlertDialog(QWidget* content) {
     co_return co_await showOnHost(frame);
 }
 
-QCoro::Task<std::optional<QVariant>> showListDialog(const QList<QWidget*>& items) {
+QCoro::Task<std::optional<QVariant>> showListDialog(QList<QWidget*> items) {
     auto* frame = roundedFrame(QStringLiteral("listDialog"));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(24, 24, 24, 24);

@@ -50,7 +50,7 @@ private:
 // White, radius 16, the content inside.
 QCoro::Task<std::optional<QVariant>> showCustomAlertDialog(QWidget* content);
 // Half the window wide, at most 70 % of its height, scrolling when longer.
-QCoro::Task<std::optional<QVariant>> showListDialog(const QList<QWidget*>& items);
+QCoro::Task<std::optional<QVariant>> showListDialog(QList<QWidget*> items);
 // Window width x width wide when given, else as wide as the content.
 QCoro::Task<std::optional<QVariant>> customDialog(QWidget* content,
                                                   std::optional<double> width = std::nullopt);

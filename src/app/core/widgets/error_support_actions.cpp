@@ -5,9 +5,9 @@
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
+#include "app/core/utils/links.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "helper/async.h"
-#include "helper/links.h"
 
 namespace {
 QColor withAlpha(QColor c, double alpha) {

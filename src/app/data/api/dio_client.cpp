@@ -15,12 +15,12 @@
 
 #include "app/app_info.h"
 #include "app/app_settings.h"
+#include "app/core/utils/internet_connection.h"
 #include "app/data/api/exceptions.h"
 #include "app/data/api/logout_interceptor.h"
 #include "app/repository/device_config_source.h"
 #include "app/service_registry.h"
 #include "helper/app_locale.h"
-#include "helper/internet_connection.h"
 #include "helper/logging.h"
 
 namespace {
@@ -249,7 +249,7 @@ void DioClient::resetTransport() {
     shared.reset();
 }
 
-QCoro::Task<ApiResponse> DioClient::get(const QString& path, const QueryParams& params) {
+QCoro::Task<ApiResponse> DioClient::get(QString path, QueryParams params) {
     Call call;
     call.method = "GET";
     call.path = path;
@@ -257,7 +257,7 @@ QCoro::Task<ApiResponse> DioClient::get(const QString& path, const QueryParams& 
     co_return co_await run(std::move(call));
 }
 
-QCoro::Task<ApiResponse> DioClient::post(const QString& path, const Json& body, bool attachToken,
+QCoro::Task<ApiResponse> DioClient::post(QString path, Json body, bool attachToken,
                                          bool useMainApiDio) {
     Call call;
     call.method = "POST";
@@ -268,8 +268,7 @@ QCoro::Task<ApiResponse> DioClient::post(const QString& path, const Json& body, 
     co_return co_await run(std::move(call));
 }
 
-QCoro::Task<ApiResponse> DioClient::postMultipart(const MultipartForm& form,
-                                                  ProgressCallback onProgress) {
+QCoro::Task<ApiResponse> DioClient::postMultipart(MultipartForm form, ProgressCallback onProgress) {
     Call call;
     call.method = "POST";
     call.path = QString::fromLatin1(kSupportRequestPath);
@@ -290,7 +289,7 @@ QCoro::Task<ApiResponse> DioClient::run(Call call) {
         [probeTimeout]() { return AppInternetConnection::hasAccess(probeTimeout); });
 }
 
-QCoro::Task<ApiResponse> DioClient::send(const Call& call) {
+QCoro::Task<ApiResponse> DioClient::send(Call call) {
     Transport& shared = transport();
     QUrl url = shared.baseUrl;
     url.setPath(shared.baseUrl.path() + call.path);

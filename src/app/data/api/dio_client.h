@@ -64,11 +64,10 @@ public:
     DioClient();
     explicit DioClient(Options options);
 
-    QCoro::Task<ApiResponse> get(const QString& path, const QueryParams& params = {});
-    QCoro::Task<ApiResponse> post(const QString& path, const Json& body = Json::object(),
-                                  bool attachToken = true, bool useMainApiDio = false);
-    QCoro::Task<ApiResponse> postMultipart(const MultipartForm& form,
-                                           ProgressCallback onProgress = {});
+    QCoro::Task<ApiResponse> get(QString path, QueryParams params = {});
+    QCoro::Task<ApiResponse> post(QString path, Json body = Json::object(), bool attachToken = true,
+                                  bool useMainApiDio = false);
+    QCoro::Task<ApiResponse> postMultipart(MultipartForm form, ProgressCallback onProgress = {});
     // The device token, or the placeholder a device without one sends.
     QCoro::Task<QString> userToken();
 
@@ -81,7 +80,7 @@ public:
 private:
     struct Call;
     QCoro::Task<ApiResponse> run(Call call);
-    QCoro::Task<ApiResponse> send(const Call& call);
+    QCoro::Task<ApiResponse> send(Call call);
 
     Options options_;
 };

@@ -58,7 +58,7 @@ std::optional<QString> Prefs::getString(const QString& key) const {
     return *it;
 }
 
-QCoro::Task<bool> Prefs::setString(const QString& key, const QString& value) {
+QCoro::Task<bool> Prefs::setString(QString key, QString value) {
     values_.insert(key, value);
     QDir().mkpath(QFileInfo(path_).absolutePath());
     QSettings file(path_, QSettings::IniFormat);

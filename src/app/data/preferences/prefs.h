@@ -23,7 +23,7 @@ public:
     std::optional<QString> getString(const QString& key) const;
     // Keeps the value in memory and writes the file; false when the write
     // failed (the value is still kept for this run).
-    QCoro::Task<bool> setString(const QString& key, const QString& value);
+    QCoro::Task<bool> setString(QString key, QString value);
 
 private:
     explicit Prefs(QString path);

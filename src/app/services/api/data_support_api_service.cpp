@@ -8,8 +8,7 @@
 DataSupportApiService::DataSupportApiService(std::shared_ptr<DioClient> client)
     : client_(std::move(client)) {}
 
-QCoro::Task<> DataSupportApiService::submitSupportRequest(const QString& filePath,
-                                                          const QString& notes,
+QCoro::Task<> DataSupportApiService::submitSupportRequest(QString filePath, QString notes,
                                                           ProgressCallback onProgress) {
     MultipartForm form;
     const QString trimmed = notes.trimmed();

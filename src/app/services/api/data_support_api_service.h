@@ -12,7 +12,7 @@ public:
     explicit DataSupportApiService(std::shared_ptr<DioClient> client);
 
     // Completes when the cloud accepted the request (status 200).
-    QCoro::Task<> submitSupportRequest(const QString& filePath, const QString& notes,
+    QCoro::Task<> submitSupportRequest(QString filePath, QString notes,
                                        ProgressCallback onProgress);
 
 private:

@@ -3,9 +3,9 @@
 #include <QSysInfo>
 
 #include "app/app_info.h"
+#include "app/core/utils/device_id.h"
 #include "app/data/api/dio_client.h"
 #include "app/data/api/exceptions.h"
-#include "helper/device_id.h"
 
 MainApiService::MainApiService(std::shared_ptr<DioClient> client) : client_(std::move(client)) {}
 
@@ -17,7 +17,7 @@ QString MainApiService::setupStatus(const ApiResponse& response) {
     return jsonString(_parseSetupResult(response), "status", QStringLiteral("pending"));
 }
 
-QCoro::Task<DeviceStateModel> MainApiService::registerDevice(const QString& activityCode) {
+QCoro::Task<DeviceStateModel> MainApiService::registerDevice(QString activityCode) {
     const QString deviceGuid = co_await getDeviceId();
     Json body = Json::object();
     body["activation_code"] = activityCode;
@@ -42,7 +42,7 @@ QCoro::Task<DeviceStateModel> MainApiService::registerDevice(const QString& acti
     throw refusedAnswer(response);
 }
 
-QCoro::Task<DeviceStateModel> MainApiService::checkDeviceSetupStatus(const QString& activityCode) {
+QCoro::Task<DeviceStateModel> MainApiService::checkDeviceSetupStatus(QString activityCode) {
     const QString deviceGuid = co_await getDeviceId();
     Json body = Json::object();
     body["activation_code"] = activityCode;

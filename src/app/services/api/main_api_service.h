@@ -18,9 +18,9 @@ public:
 
     // A 400 that does not reject the device throws MaxRegisterDevice; other
     // refusals throw ApiExceptionMessage.
-    QCoro::Task<DeviceStateModel> registerDevice(const QString& activityCode);
+    QCoro::Task<DeviceStateModel> registerDevice(QString activityCode);
     // A 403 "disconnected" is a result; other refusals throw.
-    QCoro::Task<DeviceStateModel> checkDeviceSetupStatus(const QString& activityCode);
+    QCoro::Task<DeviceStateModel> checkDeviceSetupStatus(QString activityCode);
 
     // The answer's "data" when it is an object, else the answer itself (an
     // empty object when the answer is not one).

@@ -36,7 +36,7 @@ QCoro::Task<Json> ProductApiService::fetchProduct(qint64 productId) {
                             QStringLiteral("Failed to fetch product"));
 }
 
-QCoro::Task<> ProductApiService::updateProduct(qint64 productId, const Json& form) {
+QCoro::Task<> ProductApiService::updateProduct(qint64 productId, Json form) {
     const ApiResponse response =
         co_await client_->post(QStringLiteral("/mobile/product/update/%1").arg(productId), form);
     if (response.statusCode != 200) {
@@ -44,7 +44,7 @@ QCoro::Task<> ProductApiService::updateProduct(qint64 productId, const Json& for
     }
 }
 
-QCoro::Task<> ProductApiService::createProduct(const Json& form) {
+QCoro::Task<> ProductApiService::createProduct(Json form) {
     const ApiResponse response =
         co_await client_->post(QStringLiteral("/mobile/product/create"), form);
     if (response.statusCode != 200) {

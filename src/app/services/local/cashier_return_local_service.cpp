@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
+#include "app/core/utils/document_code.h"
 #include "app/data/database/database.h"
 #include "app/services/local/document_service_helpers.h"
-#include "helper/document_code.h"
 #include "helper/logging.h"
 #include "helper/parse.h"
 

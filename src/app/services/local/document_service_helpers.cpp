@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/core/utils/document_code.h"
 #include "app/data/database/schemas.h"
 #include "app/services/local/local_service_helpers.h"
 #include "helper/dates.h"
-#include "helper/document_code.h"
 #include "helper/parse.h"
 
 namespace docs {
@@ -37,12 +37,12 @@ Conditions& Conditions::addSearch(const QStringList& columns, const QString& tex
 }
 
 Conditions& Conditions::addDateFrom(const QString& column, const std::optional<QDateTime>& from) {
-    if (from) add(QStringLiteral("date(%1) >= date(?)").arg(column), {toIsoString(*from)});
+    if (from) add(QStringLiteral("date(%1) >= date(?)").arg(column), {toUploadDate(*from)});
     return *this;
 }
 
 Conditions& Conditions::addDateTo(const QString& column, const std::optional<QDateTime>& to) {
-    if (to) add(QStringLiteral("date(%1) <= date(?)").arg(column), {toIsoString(*to)});
+    if (to) add(QStringLiteral("date(%1) <= date(?)").arg(column), {toUploadDate(*to)});
     return *this;
 }
 
@@ -51,7 +51,7 @@ QString Conditions::where() const {
     return QStringLiteral(" WHERE ") + parts_.join(QStringLiteral(" AND "));
 }
 
-QCoro::Task<PagedRows> fetchPage(Database& db, PagedQuery query, qint64 page) {
+QCoro::Task<PagedRows> fetchPage(std::shared_ptr<Database> db, PagedQuery query, qint64 page) {
     const QString where = query.conditions.where();
     const QString countSql = QStringLiteral("SELECT COUNT(*) as count FROM ") + query.from + where;
     QString pageSql =
@@ -68,7 +68,7 @@ QCoro::Task<PagedRows> fetchPage(Database& db, PagedQuery query, qint64 page) {
         out.rows = tx.query(pageSql, pageParams);
         return out;
     };
-    PagedRows out = co_await db.run(std::move(job));
+    PagedRows out = co_await db->run(std::move(job));
     out.numberOfPages = pageCount(out.count, query.rule);
     out.page = page;
     co_return out;

@@ -64,7 +64,7 @@ struct PagedRows {
 };
 
 // Count and page in one job, so both see the same rows.
-QCoro::Task<PagedRows> fetchPage(Database& db, PagedQuery query, qint64 page);
+QCoro::Task<PagedRows> fetchPage(std::shared_ptr<Database> db, PagedQuery query, qint64 page);
 
 template <typename T, typename Map>
 PaginationResultModel<T> toPage(const PagedRows& paged, Map&& map) {
@@ -87,8 +87,8 @@ QList<T> mapRows(const Rows& rows, T (*read)(const Json&)) {
 // A page of `table` whose search is used as given and always applied, over
 // the given columns, newest id first (rule A): sales invoices and quotations.
 template <typename T>
-QCoro::Task<PaginationResultModel<T>> searchedPage(Database& db, QString table, QStringList columns,
-                                                   QString search, qint64 page,
+QCoro::Task<PaginationResultModel<T>> searchedPage(std::shared_ptr<Database> db, QString table,
+                                                   QStringList columns, QString search, qint64 page,
                                                    T (*read)(const Json&));
 
 // "?,?,?" for n values.
@@ -195,8 +195,8 @@ QCoro::Task<> execute(std::shared_ptr<Database> db, QString sql, Params params);
 namespace docs {
 
 template <typename T>
-QCoro::Task<PaginationResultModel<T>> searchedPage(Database& db, QString table, QStringList columns,
-                                                   QString search, qint64 page,
+QCoro::Task<PaginationResultModel<T>> searchedPage(std::shared_ptr<Database> db, QString table,
+                                                   QStringList columns, QString search, qint64 page,
                                                    T (*read)(const Json&)) {
     PagedQuery query;
     query.select = QStringLiteral("*");
@@ -204,7 +204,7 @@ QCoro::Task<PaginationResultModel<T>> searchedPage(Database& db, QString table, 
     query.orderBy = QStringLiteral("id DESC");
     query.rule = PageCountRule::atLeastOne;
     query.conditions.addSearch(columns, search);
-    const PagedRows paged = co_await fetchPage(db, std::move(query), page);
+    const PagedRows paged = co_await fetchPage(std::move(db), std::move(query), page);
     co_return toPage<T>(paged, read);
 }
 

@@ -1,8 +1,8 @@
 #include "app/services/local/expense_invoice_local_service.h"
 
+#include "app/core/utils/document_code.h"
 #include "app/services/local/document_service_helpers.h"
 #include "helper/clock.h"
-#include "helper/document_code.h"
 #include "helper/logging.h"
 #include "helper/parse.h"
 

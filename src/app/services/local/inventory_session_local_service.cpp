@@ -1,10 +1,10 @@
 #include "app/services/local/inventory_session_local_service.h"
 
+#include "app/core/utils/document_code.h"
 #include "app/services/local/document_service_helpers.h"
 #include "helper/clock.h"
 #include "helper/collections.h"
 #include "helper/dates.h"
-#include "helper/document_code.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
+#include "app/core/utils/document_code.h"
 #include "app/services/local/document_service_helpers.h"
-#include "helper/document_code.h"
 #include "helper/logging.h"
 
 namespace {
@@ -59,7 +59,7 @@ QCoro::Task<> OffersInvoiceLocalService::updateOffersInvoice(OffersInvoiceModel 
 
 QCoro::Task<PaginationResultModel<OffersInvoiceModel>>
 OffersInvoiceLocalService::getInvoicesPaginated(qint64 page, QString search) {
-    return docs::searchedPage(*db_, kTable,
+    return docs::searchedPage(db_, kTable,
                               {QStringLiteral("invoiceNumber"), QStringLiteral("invoiceNotes")},
                               std::move(search), page, &OffersInvoiceModel::fromJson);
 }

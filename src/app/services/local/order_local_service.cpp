@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
+#include "app/core/utils/document_code.h"
 #include "app/data/database/database.h"
 #include "app/services/local/document_service_helpers.h"
-#include "helper/document_code.h"
 #include "helper/parse.h"
 
 namespace {
@@ -64,7 +64,7 @@ QCoro::Task<PaginationResultModel<CashierInvoiceModel>> OrderLocalService::getOr
     if (sessionId) c.add(QStringLiteral("session_id = ?"), {*sessionId});
     c.addDateFrom(QStringLiteral("created_at"), startDate);
     c.addDateTo(QStringLiteral("created_at"), endDate);
-    const docs::PagedRows paged = co_await docs::fetchPage(*db_, std::move(query), page);
+    const docs::PagedRows paged = co_await docs::fetchPage(db_, std::move(query), page);
     co_return docs::toPage<CashierInvoiceModel>(paged, &CashierInvoiceModel::fromJson);
 }
 

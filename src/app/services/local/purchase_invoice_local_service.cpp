@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
+#include "app/core/utils/document_code.h"
 #include "app/services/local/document_service_helpers.h"
-#include "helper/document_code.h"
 #include "helper/logging.h"
 
 namespace {
@@ -56,7 +56,7 @@ PurchaseInvoiceLocalService::getInvoicesPaginated(std::optional<qint64> branchId
     }
     c.addDateFrom(QStringLiteral("creationDate"), startDate);
     c.addDateTo(QStringLiteral("creationDate"), endDate);
-    const docs::PagedRows paged = co_await docs::fetchPage(*db_, std::move(query), page);
+    const docs::PagedRows paged = co_await docs::fetchPage(db_, std::move(query), page);
     co_return docs::toPage<PurchaseInvoiceModel>(paged, &PurchaseInvoiceModel::fromJson);
 }
 

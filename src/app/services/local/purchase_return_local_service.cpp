@@ -1,9 +1,9 @@
 #include "app/services/local/purchase_return_local_service.h"
 
+#include "app/core/utils/document_code.h"
 #include "app/services/local/document_service_helpers.h"
 #include "helper/clock.h"
 #include "helper/dates.h"
-#include "helper/document_code.h"
 #include "helper/logging.h"
 
 namespace {

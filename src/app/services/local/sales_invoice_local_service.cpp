@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
+#include "app/core/utils/document_code.h"
 #include "app/services/local/document_service_helpers.h"
-#include "helper/document_code.h"
 #include "helper/logging.h"
 
 namespace {
@@ -30,7 +30,7 @@ QCoro::Task<> SalesInvoiceLocalService::updateSalesInvoice(SalesInvoiceModel inv
 
 QCoro::Task<PaginationResultModel<SalesInvoiceModel>>
 SalesInvoiceLocalService::getInvoicesPaginated(qint64 page, QString search) {
-    return docs::searchedPage(*db_, kInvoices,
+    return docs::searchedPage(db_, kInvoices,
                               {QStringLiteral("invoiceNumber"), QStringLiteral("customer")},
                               std::move(search), page, &SalesInvoiceModel::fromJson);
 }

@@ -1,7 +1,7 @@
 #include "app/services/local/sales_return_local_service.h"
 
+#include "app/core/utils/document_code.h"
 #include "app/services/local/document_service_helpers.h"
-#include "helper/document_code.h"
 #include "helper/logging.h"
 #include "helper/parse.h"
 

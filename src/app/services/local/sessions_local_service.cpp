@@ -1,13 +1,13 @@
 #include "app/services/local/sessions_local_service.h"
 
 #include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/document_code.h"
 #include "app/core/utils/my_exception.h"
 #include "app/data/database/database.h"
 #include "app/services/local/document_service_helpers.h"
 #include "helper/clock.h"
 #include "helper/collections.h"
 #include "helper/dates.h"
-#include "helper/document_code.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ QCoro::Task<PaginationResultModel<SessionModel>> SessionsLocalService::getAllSes
     if (branchId && *branchId > 0) c.add(QStringLiteral("s.branch_id = ?"), {*branchId});
     c.addDateFrom(QStringLiteral("s.start_date"), startDate);
     c.addDateTo(QStringLiteral("s.start_date"), endDate);
-    const docs::PagedRows paged = co_await docs::fetchPage(*db_, std::move(query), page);
+    const docs::PagedRows paged = co_await docs::fetchPage(db_, std::move(query), page);
     co_return docs::toPage<SessionModel>(paged, [](const Json& row) {
         return SessionModel::fromDb(docs::nestEmployeeAndBranch(row));
     });

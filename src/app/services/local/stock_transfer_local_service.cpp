@@ -1,12 +1,12 @@
 #include "app/services/local/stock_transfer_local_service.h"
 
+#include "app/core/utils/document_code.h"
 #include "app/data/database/schemas.h"
 #include "app/models/branch_model.h"
 #include "app/services/local/document_service_helpers.h"
 #include "helper/clock.h"
 #include "helper/collections.h"
 #include "helper/dates.h"
-#include "helper/document_code.h"
 #include "helper/parse.h"
 
 namespace {
@@ -121,7 +121,7 @@ QCoro::Task<StockTransfersPage> StockTransferLocalService::getTransfersPaginated
             {QStringLiteral("s.code"), QStringLiteral("CAST(s.id AS TEXT)"),
              QStringLiteral("e.name"), QStringLiteral("fb.name"), QStringLiteral("tb.name")},
             text);
-    docs::PagedRows paged = co_await docs::fetchPage(*db_, std::move(query), page);
+    docs::PagedRows paged = co_await docs::fetchPage(db_, std::move(query), page);
     auto job = [rows = std::move(paged.rows)](Tx& tx) {
         StockTransfersPage out;
         for (const Json& row : rows) {

@@ -73,5 +73,5 @@ QCoro::Task<> CustomDatePickerField::pick(QPointer<CustomDatePickerField> self, 
     QCoro::Task<std::optional<QDate>> task = picker(start, firstPickableDate(), last);
     const std::optional<QDate> day = co_await std::move(task);
     if (!self || !day) co_return;
-    self->setShown(QDateTime(*day, QTime(0, 0)));
+    self->setShown(day->startOfDay());
 }

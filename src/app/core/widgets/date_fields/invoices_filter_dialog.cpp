@@ -136,7 +136,7 @@ QCoro::Task<> InvoicesFilterDialog::pickDate(QPointer<InvoicesFilterDialog> self
         picker(value.value_or(Clock::now()).date(), firstPickableDate(), lastPickableDate());
     const std::optional<QDate> day = co_await std::move(task);
     if (!self || !day) co_return;
-    (start ? self->from_date_ : self->to_date_) = QDateTime(*day, QTime(0, 0));
+    (start ? self->from_date_ : self->to_date_) = day->startOfDay();
     self->refresh();
 }
 

@@ -123,7 +123,7 @@ PdfPreviewDialog::~PdfPreviewDialog() {
     document_->close();
 }
 
-QCoro::Task<> PdfPreviewDialog::show(const QString& name, const QByteArray& bytes, bool showPrintButton,
+QCoro::Task<> PdfPreviewDialog::show(QString name, QByteArray bytes, bool showPrintButton,
                                      bool showShareButton) {
     auto* dialog = new PdfPreviewDialog({bytes, name, showPrintButton, showShareButton});
     if (const DialogHost* host = DialogHost::instance(); host && host->parentWidget()) {

@@ -32,7 +32,7 @@ public:
 
     explicit PdfPreviewDialog(PdfPreviewDialogParams params, QWidget* parent = nullptr);
     ~PdfPreviewDialog() override;
-    static QCoro::Task<> show(const QString& name, const QByteArray& bytes, bool showPrintButton = false,
+    static QCoro::Task<> show(QString name, QByteArray bytes, bool showPrintButton = false,
                               bool showShareButton = false);
 
     QPdfDocument* document() const { return document_; }

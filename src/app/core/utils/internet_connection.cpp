@@ -1,4 +1,4 @@
-#include "helper/internet_connection.h"
+#include "app/core/utils/internet_connection.h"
 
 #include <QCoroSignal>
 #include <QNetworkAccessManager>

@@ -1,4 +1,4 @@
-#include "helper/links.h"
+#include "app/core/utils/links.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -11,7 +11,7 @@
 #include "helper/logging.h"
 #include "platform/url_opener.h"
 
-QCoro::Task<> callLaunchUrl(const QString& address) {
+QCoro::Task<> callLaunchUrl(QString address) {
     const QUrl url(address, QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty()) {
         throw UrlFormatError("Invalid address: " + address.toStdString());
@@ -63,7 +63,7 @@ QString SupportWhatsApp::_buildMessage(const QString& errorMessage, const QStrin
     return lines.join(QLatin1Char('\n'));
 }
 
-QCoro::Task<> SupportWhatsApp::open(const QString& errorMessage, const QString& screen) {
+QCoro::Task<> SupportWhatsApp::open(QString errorMessage, QString screen) {
     QString phone = find<AppSettings>()->supportPhone();
     phone.remove(QRegularExpression(QStringLiteral("[^0-9]")));
     if (phone.isEmpty()) {

@@ -13,7 +13,7 @@ public:
 
 // Opens an https address with the platform's default handler. A malformed
 // text fails with UrlFormatError; any other scheme fails and nothing opens.
-QCoro::Task<> callLaunchUrl(const QString& address);
+QCoro::Task<> callLaunchUrl(QString address);
 
 class DashboardWebUrl {
 public:
@@ -28,6 +28,6 @@ class SupportWhatsApp {
 public:
     // Opens the support chat with the problem report; with no support phone
     // set, logs and opens nothing.
-    static QCoro::Task<> open(const QString& errorMessage = {}, const QString& screen = {});
+    static QCoro::Task<> open(QString errorMessage = {}, QString screen = {});
     static QString _buildMessage(const QString& errorMessage, const QString& screen);
 };

@@ -1,4 +1,4 @@
-#include "helper/document_code.h"
+#include "app/core/utils/document_code.h"
 
 #include "app/data/database/database.h"
 #include "app/repository/device_config_source.h"

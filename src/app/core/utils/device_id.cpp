@@ -1,4 +1,4 @@
-#include "helper/device_id.h"
+#include "app/core/utils/device_id.h"
 
 #include <QUuid>
 
