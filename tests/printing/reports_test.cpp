@@ -210,7 +210,7 @@ class RecordingPdfPrinter : public PdfPrinter {
 public:
     QString jobName;
     QByteArray pdf;
-    QCoro::Task<> print(const QString& name, const QByteArray& bytes) override {
+    QCoro::Task<> print(QString name, QByteArray bytes) override {
         jobName = name;
         pdf = bytes;
         co_return;
