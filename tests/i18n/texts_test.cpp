@@ -73,6 +73,55 @@ INSTANTIATE_TEST_SUITE_P(StringTable, ExactTexts, ::testing::ValuesIn(kExactText
                              return QString::fromLatin1(info.param.name).replace(u'.', u'_').toStdString();
                          });
 
+// Arabic texts of our own wording (the English ones stay as they are).
+const std::pair<const char*, const char*> kOurArabicTexts[] = {
+    {"productsPageViewIsStocked", "منتج مخزني"},
+    {"productsPageDataIsProductInStock", "منتج مخزني"},
+    {"orderAndShare", "حفظ الطلب ومشاركته"},
+    {"tableStatusSentToKitchen", "أُرسل إلى المطبخ"},
+    {"toBranch", "الفرع المستلم"},
+    {"fromBranch", "الفرع المُرسِل"},
+    {"addAdditions", "أضف إضافات"},
+    {"download", "تحميل"},
+    {"failedToLoadReturnInvoices", "تعذّر تحميل فواتير الإرجاع"},
+    {"totalVisaPayment", "إجمالي الدفع بالبطاقة"},
+    {"productsPageDataIsProductVisibleForSale", "معروض للبيع"},
+    {"counterType", "نوع الترقيم"},
+    {"items", "الأصناف"},
+    {"totalCountItems", "إجمالي عدد الأصناف"},
+    {"searchAboutProducts", "ابحث عن المنتجات"},
+    {"searchByBarcode", "ابحث بالباركود"},
+    // The printer searches are headings, not hints: they keep their texts.
+    {"searchAboutUsbPrinters", "البحث عن طابعات USB"},
+    {"searchAboutBluetoothPrinters", "البحث عن طابعات بلوتوث"},
+    {"searchingForPrinters", "جاري البحث عن الطابعات..."},
+};
+
+TEST(StringTable, OurArabicTexts) {
+    const Translations ar = AppLocaleUtils::buildSync(AppLocale::ar);
+    for (const auto& [key, text] : kOurArabicTexts) {
+        const auto looked = ar[QString::fromLatin1(key)];
+        ASSERT_TRUE(std::holds_alternative<QString>(looked)) << key;
+        EXPECT_EQ(std::get<QString>(looked), QString::fromUtf8(text)) << key;
+    }
+}
+
+// Search hints invite the user: "ابحث ..." like the other hints.
+TEST(StringTable, ArabicSearchHintsStartWithTheImperative) {
+    const Translations ar = AppLocaleUtils::buildSync(AppLocale::ar);
+    int hints = 0;
+    for (QStringView key : Translations::keys()) {
+        const QStringView leaf = key.mid(key.lastIndexOf(u'.') + 1);
+        if (!leaf.startsWith(u"searchBy") && leaf != u"searchAboutProducts") continue;
+        const auto looked = ar[key];
+        const auto* text = std::get_if<QString>(&looked);
+        ASSERT_TRUE(text) << key.toString().toStdString();
+        EXPECT_TRUE(text->startsWith(QStringLiteral("ابحث "))) << key.toString().toStdString();
+        ++hints;
+    }
+    EXPECT_EQ(hints, 7);
+}
+
 TEST(StringTable, SessionLabelsDifferFromSessionBoundaries) {
     const Translations ar = AppLocaleUtils::buildSync(AppLocale::ar);
     EXPECT_NE(ar.endSession, ar.endOfSession);

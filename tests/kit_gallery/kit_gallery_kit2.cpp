@@ -89,14 +89,14 @@ QWidget* datesPage() {
         col->addWidget(galleryCaption(QStringLiteral("CustomDatePickerField")));
         col->addWidget(card(new CustomDatePickerField({.label = t.fromDate,
                                                        .onDateSelected = {},
-                                                       .initialDate = QDateTime(QDate(2024, 3, 5), QTime(0, 0))}),
+                                                       .initialDate = QDate(2024, 3, 5).startOfDay()}),
                             520));
         col->addWidget(galleryCaption(QStringLiteral("InvoicesFilterDialog")));
         const QList<BranchModel> branches{BranchModel{.id = 1, .name = QStringLiteral("Riyadh")},
                                           BranchModel{.id = 2, .name = QStringLiteral("Jeddah")}};
         col->addWidget(card(new InvoicesFilterDialog({.branches = branches,
                                                       .selectedBranchId = 2,
-                                                      .fromDate = QDateTime(QDate(2024, 3, 1), QTime(0, 0))}),
+                                                      .fromDate = QDate(2024, 3, 1).startOfDay()}),
                             420));
         auto* open = new PrimaryButton({.text = t.filter, .width = 200, .onTap = [branches] {
                                             detach(InvoicesFilterDialog::show({.branches = branches}),

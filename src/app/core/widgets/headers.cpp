@@ -30,6 +30,8 @@ MainScreenDesktopHeader::MainScreenDesktopHeader(MainScreenDesktopHeaderParams p
     row->setSpacing(16);
     if (params.showBack) {
         auto* arrow = new SvgLabel(QStringLiteral("assets/svg/arrow-back.svg"), {24, 24});
+        // Drawn pointing left; it points right in a right-to-left layout.
+        arrow->setDirectional(Qt::LeftToRight);
         back_ = new CustomInkWell(
             [this] {
                 if (auto shell = lookup<MainDesktopCubit>(this)) shell->popScreen();

@@ -32,8 +32,27 @@ void CustomIcon::setParams(CustomIconParams params) {
     const int size = params_.size.value_or(24);
     setIconSize({size, size});
     setFixedSize(size, size);
-    setIcon(tintedSvgIcon(params_.iconPath, {size, size}, params_.iconColor));
     setProperty("iconPath", params_.iconPath);
+    render();
+}
+
+void CustomIcon::render() {
+    const int size = params_.size.value_or(24);
+    if (!params_.drawnFor) {
+        setIcon(tintedSvgIcon(params_.iconPath, {size, size}, params_.iconColor));
+        return;
+    }
+    const QPixmap pm = directionalSvg(params_.iconPath, {size, size}, params_.iconColor,
+                                      layoutDirection(), *params_.drawnFor);
+    QIcon icon;
+    icon.addPixmap(pm, QIcon::Normal);
+    icon.addPixmap(pm, QIcon::Disabled);
+    setIcon(icon);
+}
+
+void CustomIcon::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::LayoutDirectionChange && params_.drawnFor) render();
+    QToolButton::changeEvent(e);
 }
 
 CustomInkWell::CustomInkWell(std::function<void()> onTap, QWidget* child, QWidget* parent)

@@ -18,6 +18,9 @@ struct CustomIconParams {
     QString iconPath{};
     std::optional<QColor> iconColor{};
     std::optional<int> size{};
+    // Set for an icon that points along the reading direction: the direction
+    // the asset is drawn for; the icon is mirrored in the other one.
+    std::optional<Qt::LayoutDirection> drawnFor{};
 };
 class CustomIcon : public QToolButton {
     Q_OBJECT
@@ -26,8 +29,13 @@ public:
     void setParams(CustomIconParams params);
     QString iconPath() const { return params_.iconPath; }
     std::optional<QColor> iconColor() const { return params_.iconColor; }
+    bool mirrored() const { return params_.drawnFor && layoutDirection() != *params_.drawnFor; }
+
+protected:
+    void changeEvent(QEvent* e) override;
 
 private:
+    void render();
     CustomIconParams params_;
 };
 

@@ -1,5 +1,6 @@
 #include "app/core/widgets/svg_icon.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
@@ -54,6 +55,15 @@ QIcon tintedSvgIcon(const QString& assetPath, QSize size, std::optional<QColor> 
     return icon;
 }
 
+QPixmap directionalSvg(const QString& assetPath, QSize size, std::optional<QColor> tint,
+                       Qt::LayoutDirection direction, Qt::LayoutDirection drawnFor) {
+    const QPixmap drawn = tintedSvg(assetPath, size, tint);
+    if (direction == drawnFor) return drawn;
+    QPixmap mirrored = QPixmap::fromImage(drawn.toImage().mirrored(true, false));
+    mirrored.setDevicePixelRatio(drawn.devicePixelRatio());
+    return mirrored;
+}
+
 SvgLabel::SvgLabel(const QString& assetPath, QSize size, std::optional<QColor> tint, QWidget* parent)
     : QLabel(parent), size_(size) {
     setFixedSize(size);
@@ -66,5 +76,20 @@ void SvgLabel::setIcon(const QString& assetPath, std::optional<QColor> tint) {
     tint_ = tint;
     setProperty("iconPath", assetPath);
     setProperty("iconColor", tint ? QVariant(*tint) : QVariant());
-    setPixmap(tintedSvg(assetPath, size_, tint));
+    render();
+}
+
+void SvgLabel::setDirectional(Qt::LayoutDirection drawnFor) {
+    drawnFor_ = drawnFor;
+    render();
+}
+
+void SvgLabel::render() {
+    setPixmap(drawnFor_ ? directionalSvg(path_, size_, tint_, layoutDirection(), *drawnFor_)
+                        : tintedSvg(path_, size_, tint_));
+}
+
+void SvgLabel::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::LayoutDirectionChange && drawnFor_) render();
+    QLabel::changeEvent(e);
 }

@@ -15,6 +15,11 @@ QPixmap tintedSvg(const QString& assetPath, QSize size, std::optional<QColor> ti
 // The size of the asset scaled to the given height, aspect kept.
 QSize svgSizeForHeight(const QString& assetPath, int height);
 QIcon tintedSvgIcon(const QString& assetPath, QSize size, std::optional<QColor> tint = std::nullopt);
+// An icon that points along the reading direction (a back arrow, a next or
+// previous chevron): the asset is drawn for `drawnFor` and comes out
+// mirrored for the other direction.
+QPixmap directionalSvg(const QString& assetPath, QSize size, std::optional<QColor> tint,
+                       Qt::LayoutDirection direction, Qt::LayoutDirection drawnFor);
 // The resource path the asset is embedded under.
 QString assetResource(const QString& assetPath);
 
@@ -27,11 +32,20 @@ public:
              QWidget* parent = nullptr);
     void setIcon(const QString& assetPath, std::optional<QColor> tint);
     void setTint(std::optional<QColor> tint) { setIcon(path_, tint); }
+    // Makes the icon directional: drawn for `drawnFor`, mirrored whenever the
+    // label's layout direction is the other one.
+    void setDirectional(Qt::LayoutDirection drawnFor);
     QString iconPath() const { return path_; }
     std::optional<QColor> tint() const { return tint_; }
+    bool mirrored() const { return drawnFor_ && layoutDirection() != *drawnFor_; }
+
+protected:
+    void changeEvent(QEvent* e) override;
 
 private:
+    void render();
     QString path_;
     QSize size_;
     std::optional<QColor> tint_;
+    std::optional<Qt::LayoutDirection> drawnFor_;
 };

@@ -27,7 +27,9 @@ CustomAppBar::CustomAppBar(const QString& title, bool showBack, QWidget* parent)
         back_ = new CustomIcon({.onTap = [this] { ContextExtentions::pop(this); },
                                 .iconPath = QStringLiteral("assets/svg/arrow-back.svg"),
                                 .iconColor = std::nullopt,
-                                .size = 24});
+                                .size = 24,
+                                // Drawn pointing left; it points right in a right-to-left layout.
+                                .drawnFor = Qt::LeftToRight});
         row->addWidget(back_);
     }
     title_ = styledLabel(title, TextStyles::bold14Primary());

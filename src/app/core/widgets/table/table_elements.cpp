@@ -294,10 +294,6 @@ CustomPagination::CustomPagination(CustomPaginationParams params, QWidget* paren
         auto* b = new QToolButton;
         b->setAutoRaise(true);
         b->setIconSize({24, 24});
-        QIcon i;
-        i.addPixmap(tintedSvg(icon, {24, 24}, AppColors::primary), QIcon::Normal);
-        i.addPixmap(tintedSvg(icon, {24, 24}, AppColors::placeholderText), QIcon::Disabled);
-        b->setIcon(i);
         b->setProperty("iconPath", icon);
         b->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 4px; }"));
         connect(b, &QToolButton::clicked, this, [this, delta] {
@@ -316,7 +312,24 @@ CustomPagination::CustomPagination(CustomPaginationParams params, QWidget* paren
     row->addWidget(prev_);
     row->addWidget(numbersBox_);
     row->addWidget(next_);
+    paintArrows();
     rebuild();
+}
+
+// The chevrons point along the row's reading direction: the assets are drawn
+// for right to left (previous ">" and next "<") and are mirrored in a
+// left-to-right row.
+void CustomPagination::paintArrows() {
+    if (!prev_ || !next_) return;  // the direction is forced before they exist
+    for (QToolButton* b : {prev_, next_}) {
+        const QString icon = b->property("iconPath").toString();
+        QIcon i;
+        for (const auto& [tint, mode] : {std::pair{AppColors::primary, QIcon::Normal},
+                                         std::pair{AppColors::placeholderText, QIcon::Disabled}})
+            i.addPixmap(directionalSvg(icon, {24, 24}, tint, layoutDirection(), Qt::RightToLeft),
+                        mode);
+        b->setIcon(i);
+    }
 }
 
 void CustomPagination::setParams(CustomPaginationParams params) {
@@ -326,6 +339,7 @@ void CustomPagination::setParams(CustomPaginationParams params) {
 
 void CustomPagination::changeEvent(QEvent* e) {
     if (e->type() == QEvent::LanguageChange) rebuild();
+    if (e->type() == QEvent::LayoutDirectionChange) paintArrows();
     QFrame::changeEvent(e);
 }
 

@@ -141,10 +141,11 @@ protected:
 
 private:
     void rebuild();
+    void paintArrows();
     CustomPaginationParams params_;
     QLabel* totals_;
-    QToolButton* prev_;
-    QToolButton* next_;
+    QToolButton* prev_ = nullptr;
+    QToolButton* next_ = nullptr;
     QWidget* numbersBox_;
     QList<QToolButton*> numbers_;
 };
