@@ -188,7 +188,7 @@ TEST(CashierCartModel, StrictReader) {
     EXPECT_THROW(CashierCartModel::fromJson(badDate, {}), ModelTypeError);
     Json badClient = map;
     badClient["client"] = "{";
-    EXPECT_THROW(CashierCartModel::fromJson(badClient, {}), Json::parse_error);
+    EXPECT_THROW(CashierCartModel::fromJson(badClient, {}), ModelTypeError);
 }
 
 TEST(CashierCartModel, KeyAlignmentWithoutACartKey) {

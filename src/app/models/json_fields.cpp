@@ -108,8 +108,16 @@ QString textFormOrEmpty(const Json& map, const char* key) {
 
 }  // namespace Field
 
+Json parseJsonField(const QString& text) {
+    try {
+        return parseJson(text);
+    } catch (const Json::parse_error& e) {
+        throw ModelTypeError(std::string("not readable JSON: ") + e.what());
+    }
+}
+
 Json parseJsonObject(const QString& text) {
-    Json value = parseJson(text);
+    Json value = parseJsonField(text);
     if (!value.is_object())
         throw ModelTypeError(std::string("expected a JSON object, got ") + value.type_name());
     return value;
