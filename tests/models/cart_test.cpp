@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <limits>
 
 #include "app/models/cashier_cart_model.h"
 #include "app/models/local_setting_model.h"
@@ -117,6 +118,17 @@ TEST(CashierCartModel, SumsItsLines) {
     EXPECT_DOUBLE_EQ(cart.getTotalWithoutTax(), 130);
     EXPECT_EQ(cart.getTobaccoTax(), 0);
     EXPECT_EQ(cart.totalItemsCount(), 5);
+}
+
+// Quantities come from the open-carts file: a count past 64 bits stops at the
+// bound instead of overflowing.
+TEST(CashierCartModel, ItemsCountSaturates) {
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    CashierCartModel cart;
+    cart.items = {line(1, kMax), line(1, 1), line(1, -5)};
+    EXPECT_EQ(cart.totalItemsCount(), kMax);
+    cart.items = {line(1, std::numeric_limits<qint64>::min()), line(1, -1)};
+    EXPECT_EQ(cart.totalItemsCount(), std::numeric_limits<qint64>::min());
 }
 
 TEST(CashierCartModel, NewCartDump) {

@@ -137,9 +137,11 @@ double CashierCartModel::getTotalWithoutTax() const {
 }
 
 qint64 CashierCartModel::totalItemsCount() const {
-    qint64 count = 0;
-    for (const auto& item : items) count += item.quantity;
-    return count;
+    // Counted as a Num so that quantities read from the carts file cannot
+    // overflow; a count past 64 bits stops at the bound.
+    Num count;
+    for (const auto& item : items) count += Num(item.quantity);
+    return count.toInt();
 }
 
 double CashierCartModel::discountAmount() const {
