@@ -19,13 +19,19 @@ std::string twoDigits(fuzz::Gen& gen, int lo, int hi) {
 // A date text near the forms the reader takes, often at the edges of the
 // calendar and of the fields' ranges.
 std::string dateText(fuzz::Gen& gen) {
-    std::string year =
-        gen.chance(40)
-            ? gen.pick(std::vector<std::string>{"0000", "0001", "9999", "1900", "1947", "2038"})
-            : std::to_string(gen.range(1000, 9999));
-    std::string text = (gen.chance(5) ? " " : "") + year + "-" +
-                       (gen.chance(80) ? twoDigits(gen, 1, 12) : twoDigits(gen, 0, 13)) + "-" +
-                       (gen.chance(80) ? twoDigits(gen, 1, 28) : twoDigits(gen, 0, 32));
+    std::string text = gen.chance(5) ? " " : "";
+    if (gen.chance(25)) {
+        // The first and last days, where an offset moves the local date out of
+        // the calendar.
+        text += gen.pick(std::vector<std::string>{"9999-12-31", "0001-01-01", "0000-12-31",
+                                                  "9999-12-30", "0001-01-02"});
+    } else {
+        text += gen.chance(30)
+                    ? gen.pick(std::vector<std::string>{"0001", "9999", "1900", "1947", "2038"})
+                    : std::to_string(gen.range(1000, 9999));
+        text += "-" + (gen.chance(80) ? twoDigits(gen, 1, 12) : twoDigits(gen, 0, 13)) + "-" +
+                (gen.chance(80) ? twoDigits(gen, 1, 28) : twoDigits(gen, 0, 32));
+    }
     if (gen.chance(90)) {
         text += gen.chance(70) ? "T" : " ";
         text += (gen.chance(90) ? twoDigits(gen, 0, 23) : twoDigits(gen, 0, 25)) + ":" +
