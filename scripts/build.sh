@@ -15,8 +15,8 @@ cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}")
 if [ "${SANITIZE:-0}" = "1" ]; then
   # AddressSanitizer and UndefinedBehaviorSanitizer; UB stops the program so
   # that a report fails its test.
-  flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-  cmake_args+=(-DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+  flags="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer"
+  cmake_args+=(-DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined,float-cast-overflow"
                -DTOVAN_BUILD_BENCH=OFF)
 fi
 if [ ! -f "$build_dir/build.ninja" ]; then

@@ -4,6 +4,13 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+namespace {
+
+// No zone has ever been further than 18 hours from UTC.
+constexpr int kMaxOffsetMinutes = 18 * 60;
+
+}  // namespace
+
 QString toIsoString(const QDateTime& dateTime) {
     return dateTime.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
@@ -20,24 +27,36 @@ std::optional<QDateTime> parseIsoDateTime(const QString& text) {
     QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), msec);
     if (!time.isValid()) return std::nullopt;
     const QString zone = m.captured(8);
+    QDateTime out;
     if (zone.isEmpty()) {
-        if (!m.hasCaptured(4)) return date.startOfDay();
-        const QDateTime local(date, time, Qt::LocalTime);
-        if (local.isValid()) return local;
-        // A wall-clock time the clock skipped (summer time starting): read it
-        // with the offset in force the day before, which lands after the jump.
-        const int before = QDateTime(date.addDays(-1), time, Qt::LocalTime).offsetFromUtc();
-        const QDateTime moved = QDateTime(date, time, Qt::OffsetFromUTC, before).toLocalTime();
-        if (!moved.isValid()) return std::nullopt;
-        return moved;
+        if (!m.hasCaptured(4)) {
+            out = date.startOfDay();
+        } else {
+            out = QDateTime(date, time, Qt::LocalTime);
+            // A wall-clock time the clock skipped (summer time starting):
+            // read it with the offset in force the day before, which lands
+            // after the jump.
+            if (!out.isValid()) {
+                const int before = QDateTime(date.addDays(-1), time, Qt::LocalTime).offsetFromUtc();
+                out = QDateTime(date, time, Qt::OffsetFromUTC, before).toLocalTime();
+            }
+        }
+    } else {
+        int offset = 0;
+        if (zone != QLatin1String("Z")) {
+            QString digits = zone.mid(1).remove(QLatin1Char(':'));
+            const int hours = digits.left(2).toInt();
+            const int minutes = digits.mid(2, 2).toInt();
+            if (minutes > 59 || hours * 60 + minutes > kMaxOffsetMinutes) return std::nullopt;
+            offset = (hours * 60 + minutes) * 60;
+            if (zone.startsWith(QLatin1Char('-'))) offset = -offset;
+        }
+        out = QDateTime(date, time, Qt::OffsetFromUTC, offset).toLocalTime();
     }
-    int offset = 0;
-    if (zone != QLatin1String("Z")) {
-        QString digits = zone.mid(1).remove(QLatin1Char(':'));
-        offset = (digits.left(2).toInt() * 60 + digits.mid(2, 2).toInt()) * 60;
-        if (zone.startsWith(QLatin1Char('-'))) offset = -offset;
-    }
-    return QDateTime(date, time, Qt::OffsetFromUTC, offset).toLocalTime();
+    // The local time is what gets written, and the writer's four-digit year
+    // must read back: "9999-12-31T23:59:59Z" is already year 10000 east of UTC.
+    if (!out.isValid() || out.date().year() < 1 || out.date().year() > 9999) return std::nullopt;
+    return out;
 }
 
 QString toUploadDate(const QDateTime& dateTime) {

@@ -9,9 +9,11 @@
 // Local time without zone, milliseconds always: "2025-03-05T23:59:00.123".
 QString toIsoString(const QDateTime& dateTime);
 // Reads 'T' or a space between date and time, 1 to 6 fraction digits and an
-// optional "Z" or offset (converted to local time). A date alone is its
-// day's first instant; a local time the clock skipped moves on by the jump
-// (00:30 becomes 01:30). Nothing for other texts.
+// optional "Z" or offset up to ±18:00 (converted to local time). A date alone
+// is its day's first instant; a local time the clock skipped moves on by the
+// jump (00:30 becomes 01:30). Nothing for other texts, nor for a time whose
+// local date falls outside the years 1-9999, which toIsoString could not
+// write as a text that reads back.
 std::optional<QDateTime> parseIsoDateTime(const QString& text);
 // The date as uploads send it: "2025-03-05"; also the day of a local time
 // the clock skipped.

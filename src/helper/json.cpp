@@ -1,5 +1,7 @@
 #include "helper/json.h"
 
+#include <limits>
+
 std::string dumpJson(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
@@ -56,4 +58,14 @@ QString jsonString(const Json& object, const char* key, const QString& fallback)
     auto it = object.find(key);
     if (it == object.end() || !it->is_string()) return fallback;
     return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<qint64> jsonInteger(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        if (u > std::uint64_t(std::numeric_limits<qint64>::max())) return std::nullopt;
+        return static_cast<qint64>(u);
+    }
+    if (value.is_number_integer()) return value.get<qint64>();
+    return std::nullopt;
 }

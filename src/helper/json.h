@@ -1,15 +1,16 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-#include <QByteArray>
-
 #include "helper/dates.h"
+#include "helper/model_error.h"
 
 // Ordered JSON everywhere: key order is part of our wire and file formats, and
 // 5 and 5.0 must stay apart (QJsonDocument sorts keys and merges them).
@@ -22,12 +23,14 @@ struct adl_serializer<QString> {
     static void to_json(json& j, const QString& s) { j = s.toStdString(); }
     template <typename J>
     static void from_json(const J& j, QString& s) {
-        s = QString::fromStdString(j.template get<std::string>());
+        if (!j.is_string())
+            throw ModelTypeError(std::string("expected a text, got ") + j.type_name());
+        s = QString::fromStdString(j.template get_ref<const std::string&>());
     }
 };
 
-// Date-times travel as local ISO-8601 text without zone; an unreadable text
-// is a type error for the record that holds it.
+// Date-times travel as local ISO-8601 text without zone; anything else, an
+// unreadable text included, is a type error for the record that holds it.
 template <>
 struct adl_serializer<QDateTime> {
     template <typename J>
@@ -36,8 +39,12 @@ struct adl_serializer<QDateTime> {
     }
     template <typename J>
     static void from_json(const J& j, QDateTime& t) {
-        auto parsed = parseIsoDateTime(QString::fromStdString(j.template get<std::string>()));
-        if (!parsed) throw std::invalid_argument("not an ISO-8601 date-time: " + j.dump());
+        std::optional<QDateTime> parsed;
+        if (j.is_string())
+            parsed = parseIsoDateTime(QString::fromStdString(j.template get<std::string>()));
+        if (!parsed)
+            throw ModelTypeError("not an ISO-8601 date-time: " +
+                                 j.dump(-1, ' ', false, J::error_handler_t::replace).substr(0, 64));
         t = *parsed;
     }
 };
@@ -58,6 +65,10 @@ inline constexpr int kMaxJsonDepth = 128;
 Json parseJson(std::string_view text);
 Json parseJson(const QString& text);
 Json parseJson(const QByteArray& text);
+
+// The value of an integer JSON number that fits in 64 bits (signed); nothing
+// for any other value, reals and larger integers included.
+std::optional<qint64> jsonInteger(const Json& value);
 
 // Reads a JSON string member as QString, or the fallback when it is missing
 // or not a string.

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <cmath>
 
 namespace {
 
@@ -34,23 +35,21 @@ const Json& Parse::member(const Json& object, const char* key) {
 }
 
 std::optional<qint64> Parse::toIntOrNull(const Json& value) {
-    if (value.is_number_integer()) return value.get<qint64>();
     if (value.is_string()) return parseIntText(QString::fromStdString(value.get<std::string>()));
-    return std::nullopt;
+    return jsonInteger(value);
 }
 
 qint64 Parse::toIntOrZero(const Json& value) { return toIntOrNull(value).value_or(0); }
 
 std::optional<Num> Parse::toNumOrNull(const Json& value) {
-    if (value.is_number_integer()) return Num(value.get<qint64>());
-    if (value.is_number_float()) return Num(value.get<double>());
-    if (!value.is_string()) return std::nullopt;
+    if (!value.is_string()) return Num::fromJsonNumber(value);
     const QString text = QString::fromStdString(value.get<std::string>());
     if (auto i = parseIntText(text)) return Num(*i);
     if (!numPattern().match(text).hasMatch()) return std::nullopt;
     bool ok = false;
-    double d = text.trimmed().toDouble(&ok);
-    if (!ok) return std::nullopt;
+    const double d = text.trimmed().toDouble(&ok);
+    // "1e999" matches the pattern but is no number we can hold.
+    if (!ok || !std::isfinite(d)) return std::nullopt;
     return Num(d);
 }
 
@@ -63,7 +62,7 @@ std::optional<bool> Parse::toBoolOrNull(const Json& value) {
         if (!i) return std::nullopt;
         return *i != 0;
     }
-    if (value.is_number()) return value.get<double>() != 0.0;
+    if (auto n = Num::fromJsonNumber(value)) return *n != Num(0);
     return std::nullopt;
 }
 
@@ -78,8 +77,16 @@ std::optional<Json> Parse::decodeJson(const Json& value) {
     return parseJson(text);
 }
 
+std::optional<Json> Parse::tryDecodeJson(const Json& value) {
+    try {
+        return decodeJson(value);
+    } catch (const Json::parse_error&) {
+        return std::nullopt;
+    }
+}
+
 Num Parse::numFromJsonMap(const Json& value) {
-    auto decoded = decodeJson(value);
+    auto decoded = tryDecodeJson(value);
     if (!decoded || !decoded->is_object()) return Num(0);
     return toNumOrZero(member(*decoded, "price_with_out_any_tax"));
 }

@@ -7,7 +7,9 @@
 
 // Lenient conversion of values that arrive as cloud JSON or database cells, so
 // that a number sent as text, a missing field or a 0/1 flag all read the same.
-// A missing value is a JSON null.
+// A missing value is a JSON null. NaN and infinities read as missing, and so
+// does an integer past 64 bits where an integer is asked for (as a number it
+// is a real). Only decodeJson throws.
 class Parse {
 public:
     static std::optional<qint64> toIntOrNull(const Json& value);
@@ -21,7 +23,10 @@ public:
     // trimmed; a non-text value passes through; other texts are decoded and a
     // malformed one throws Json::parse_error.
     static std::optional<Json> decodeJson(const Json& value);
-    // The "price_with_out_any_tax" of a JSON object (or of its text), else 0.
+    // The same, with nothing for a malformed or too deep text.
+    static std::optional<Json> tryDecodeJson(const Json& value);
+    // The "price_with_out_any_tax" of a JSON object (or of its text), else 0;
+    // never throws.
     static Num numFromJsonMap(const Json& value);
 
     // Member helpers: a member that is absent reads as missing.

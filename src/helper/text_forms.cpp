@@ -1,5 +1,6 @@
 #include "helper/text_forms.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -63,8 +64,9 @@ QString intText(qint64 value) { return QString::number(value); }
 
 QString toPrice(double value) {
     if (!std::isfinite(value)) return realText(value);
-    if (std::fmod(value, 1.0) == 0.0) return QString::number(static_cast<qint64>(value));
-    return QString::fromStdString(roundedFixed(value, 2));
+    // Whole reals are written from their digits, not through an integer:
+    // 1e300 is whole too and fits no integer type.
+    return QString::fromStdString(roundedFixed(value, std::fmod(value, 1.0) == 0.0 ? 0 : 2));
 }
 
 QString toPrice(const Num& value) {
@@ -73,5 +75,10 @@ QString toPrice(const Num& value) {
 
 double roundHalfAwayFromZero(double value, int decimals) {
     if (!std::isfinite(value)) return value;
-    return std::stod(roundedFixed(value, decimals));
+    // Past 330 places no double has digits left to round. from_chars, unlike
+    // stod, neither throws on a tiny result nor follows the C locale.
+    const std::string text = roundedFixed(value, std::clamp(decimals, 0, 330));
+    double out = value;
+    std::from_chars(text.data(), text.data() + text.size(), out);
+    return out;
 }

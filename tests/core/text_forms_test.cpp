@@ -83,7 +83,9 @@ TEST(JsonAdapters, QStringAndDateTime) {
     EXPECT_EQ(dumpJson(j), "{\"name\":\"قهوة\",\"at\":\"2025-03-05T08:01:02.003\"}");
     EXPECT_EQ(j["name"].get<QString>(), QStringLiteral("قهوة"));
     EXPECT_EQ(j["at"].get<QDateTime>(), QDateTime(QDate(2025, 3, 5), QTime(8, 1, 2, 3), Qt::LocalTime));
-    EXPECT_THROW(Json("soon").get<QDateTime>(), std::invalid_argument);
+    EXPECT_THROW(Json("soon").get<QDateTime>(), ModelTypeError);
+    EXPECT_THROW(Json(5).get<QDateTime>(), ModelTypeError);
+    EXPECT_THROW(Json(5).get<QString>(), ModelTypeError);
     // Invalid UTF-8 is replaced, never thrown.
     EXPECT_NO_THROW(dumpJson(Json(std::string("a\xff"))));
 }

@@ -117,7 +117,7 @@ TEST(CashierInvoiceModel, StrictReader) {
     EXPECT_THROW(CashierInvoiceModel::fromJson(without(row, "invoice_number")), ModelTypeError);
     EXPECT_THROW(CashierInvoiceModel::fromJson(with(row, "open_at", "x")), ModelTypeError);
     EXPECT_THROW(CashierInvoiceModel::fromJson(with(row, "items", "[1]")), ModelTypeError);
-    EXPECT_THROW(CashierInvoiceModel::fromJson(with(row, "items", "{")), Json::parse_error);
+    EXPECT_THROW(CashierInvoiceModel::fromJson(with(row, "items", "{")), ModelTypeError);
     EXPECT_THROW(CashierInvoiceModel::fromJson(with(row, "payment_methods", "{}")),
                  ModelTypeError);
     EXPECT_THROW(CashierInvoiceModel::fromJson(

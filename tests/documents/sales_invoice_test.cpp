@@ -103,7 +103,7 @@ TEST(SalesInvoiceModel, ReaderDefaultsAndTypes) {
     EXPECT_EQ(SalesInvoiceModel::fromJson(without(row, "code")).code, "");
     EXPECT_THROW(SalesInvoiceModel::fromJson(without(row, "branch")), ModelTypeError);
     EXPECT_THROW(SalesInvoiceModel::fromJson(with(row, "dueDate", "soon")), ModelTypeError);
-    EXPECT_THROW(SalesInvoiceModel::fromJson(with(row, "customer", "{")), Json::parse_error);
+    EXPECT_THROW(SalesInvoiceModel::fromJson(with(row, "customer", "{")), ModelTypeError);
 }
 
 TEST(SalesInvoiceModel, UploadPayload) {

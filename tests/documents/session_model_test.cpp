@@ -44,7 +44,7 @@ TEST(InformationSession, StrictReaderRejectsWrongShapes) {
     EXPECT_THROW(InformationSession::fromJson(without(good, "totalVisaPayment")), ModelTypeError);
     EXPECT_THROW(InformationSession::fromJson(with(good, "totalSales", "5")), ModelTypeError);
     EXPECT_THROW(InformationSession::fromJsonString("[]"), ModelTypeError);
-    EXPECT_THROW(InformationSession::fromJsonString("{"), Json::parse_error);
+    EXPECT_THROW(InformationSession::fromJsonString("{"), ModelTypeError);
 }
 
 TEST(SessionModel, ReadsJoinedRowAndWritesRowForm) {
@@ -108,7 +108,7 @@ TEST(SessionModel, StrictRowReader) {
     EXPECT_THROW(SessionModel::fromDb(with(row, "start_date", "x")), ModelTypeError);
     EXPECT_THROW(SessionModel::fromDb(without(row, "branches")), ModelTypeError);
     EXPECT_THROW(SessionModel::fromDb(with(row, "id", 4.0)), ModelTypeError);
-    EXPECT_THROW(SessionModel::fromDb(with(row, "information_session", "")), Json::parse_error);
+    EXPECT_THROW(SessionModel::fromDb(with(row, "information_session", "")), ModelTypeError);
     Json badTotals = j(kTotalsText);
     badTotals["numberOfInvoices"] = 1.0;
     EXPECT_THROW(SessionModel::fromDb(with(row, "information_session", dumpJson(badTotals))),

@@ -128,6 +128,17 @@ TEST(CashierCartModel, SumsItsLines) {
     EXPECT_EQ(cart.totalItemsCount(), kMin);
 }
 
+// Quantities come from the open-carts file: a count past 64 bits stops at the
+// bound instead of overflowing.
+TEST(CashierCartModel, ItemsCountSaturates) {
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    CashierCartModel cart;
+    cart.items = {line(1, kMax), line(1, 1), line(1, -5)};
+    EXPECT_EQ(cart.totalItemsCount(), kMax);
+    cart.items = {line(1, std::numeric_limits<qint64>::min()), line(1, -1)};
+    EXPECT_EQ(cart.totalItemsCount(), std::numeric_limits<qint64>::min());
+}
+
 TEST(CashierCartModel, NewCartDump) {
     Clock::fix(QDateTime(QDate(2025, 3, 5), QTime(10, 0)));
     EXPECT_EQ(
@@ -197,7 +208,7 @@ TEST(CashierCartModel, StrictReader) {
     EXPECT_THROW(CashierCartModel::fromJson(badDate, {}), ModelTypeError);
     Json badClient = map;
     badClient["client"] = "{";
-    EXPECT_THROW(CashierCartModel::fromJson(badClient, {}), Json::parse_error);
+    EXPECT_THROW(CashierCartModel::fromJson(badClient, {}), ModelTypeError);
 }
 
 TEST(CashierCartModel, KeyAlignmentWithoutACartKey) {

@@ -65,8 +65,8 @@ TEST(ConfigModel, FailuresAndFallbacks) {
         ConfigModel::fromJson(j(R"({"last_date_time_updated":"garbage"})")).lastDateTimeUpdated,
         kNow);
     EXPECT_EQ(ConfigModel::fromJson(j(R"({"user_logged_in_id":"12"})")).userLoggedInId, 12);
-    EXPECT_THROW(ConfigModel::fromJson(j(R"({"local_setting":"{oops"})")), Json::parse_error);
-    EXPECT_THROW(ConfigModel::fromJson(j(R"({"local_connection":"{oops"})")), Json::parse_error);
+    EXPECT_THROW(ConfigModel::fromJson(j(R"({"local_setting":"{oops"})")), ModelTypeError);
+    EXPECT_THROW(ConfigModel::fromJson(j(R"({"local_connection":"{oops"})")), ModelTypeError);
     EXPECT_THROW(ConfigModel::fromJson(j(R"({"device_id":17})")), ModelTypeError);
     EXPECT_THROW(ConfigModel::fromJson(j(R"({"local_setting":"{\"auto_upload_to_api\":true}"})")),
                  ModelTypeError);
@@ -109,7 +109,7 @@ TEST(LocalConnectionModel, DefaultsAndReading) {
         EXPECT_EQ(
             LocalConnectionModel::fromJsonString(text).toJsonString(),
             R"({"enabled":false,"role":"main","local_device_name":"","main_device_ip":"","main_device_name":""})");
-    EXPECT_THROW(LocalConnectionModel::fromJsonString("{"), Json::parse_error);
+    EXPECT_THROW(LocalConnectionModel::fromJsonString("{"), ModelTypeError);
     EXPECT_FALSE(LocalConnectionModel::fromJson(j(R"({"enabled":1})")).enabled);
     EXPECT_FALSE(LocalConnectionModel::fromJson(j(R"({"enabled":"true"})")).enabled);
     EXPECT_TRUE(LocalConnectionModel::fromJson(j(R"({"enabled":true})")).enabled);

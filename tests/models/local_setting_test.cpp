@@ -19,7 +19,7 @@ TEST(LocalSettingModel, AnythingButAnObjectGivesTheDefaults) {
         EXPECT_EQ(s, LocalSettingModel{}) << text;
         EXPECT_EQ(s.toJsonString(), kDefaultsText) << text;
     }
-    EXPECT_THROW(LocalSettingModel::fromJsonString("{"), Json::parse_error);
+    EXPECT_THROW(LocalSettingModel::fromJsonString("{"), ModelTypeError);
     EXPECT_EQ(LocalSettingModel::fromJsonString(kDefaultsText), LocalSettingModel{});
 }
 

@@ -163,7 +163,7 @@ TEST(MasterData, StrictReadersAndTextForms) {
     EXPECT_THROW(EmployeeModel::fromJsonString("[]"), ModelTypeError);
     EXPECT_THROW(PaymentMethodModel::fromJsonString("[]"), ModelTypeError);
     EXPECT_THROW(OrderTypeModel::fromJsonString("[]"), ModelTypeError);
-    EXPECT_THROW(OrderTypeModel::fromJsonString("{"), Json::parse_error);
+    EXPECT_THROW(OrderTypeModel::fromJsonString("{"), ModelTypeError);
 }
 
 }  // namespace

@@ -157,7 +157,8 @@ TEST(VariablePriceDetail, ReadsNestedTypeAndWritesItBack) {
         dumpJson(list[1].toJson()),
         R"({"tenant_price_type_id":5,"price_type":{"id":0,"key":"","is_default":false},"price_with_out_any_tax":7})");
     EXPECT_EQ(VariablePriceDetail::fromJson(list[0].toJson()), list[0]);
-    EXPECT_THROW(VariablePriceDetail::listFromJson(Json("[{")), Json::parse_error);
+    // Lenient: one broken cell must not fail the whole product page.
+    EXPECT_TRUE(VariablePriceDetail::listFromJson(Json("[{")).isEmpty());
 }
 
 struct DefaultFlagCase {

@@ -143,4 +143,58 @@ void run(const char* target, std::uint64_t seed, int iterations,
     }
 }
 
+Json hostile(Gen& gen) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    switch (gen.range(0, 9)) {
+        case 0:
+            return gen.pick(std::vector<Json>{
+                std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(),
+                std::numeric_limits<std::uint64_t>::max(), std::uint64_t(1) << 63, -1, 0});
+        case 1:
+            return gen.pick(std::vector<double>{std::numeric_limits<double>::quiet_NaN(), inf, -inf,
+                                                1e300, -1e300, 9223372036854775808.0,
+                                                -9223372036854775808.0, 1.5e19, -0.0,
+                                                std::numeric_limits<double>::max()});
+        case 2:
+            return gen.pick(std::vector<std::string>{
+                deepArray(kMaxJsonDepth + 1), deepObject(kMaxJsonDepth + 1), deepArray(20000),
+                "{\"a\":" + deepArray(kMaxJsonDepth) + "}", deepArray(kMaxJsonDepth)});
+        case 3: return gen.jsonishText(60);
+        case 4: return gen.bytes(40).toStdString();
+        case 5: return dumpJson(gen.value(3));
+        case 6:
+            return gen.pick(std::vector<std::string>{"NaN", "-Infinity", "1e999", "-1e999",
+                                                     "1e-999", "99999999999999999999", "-0", " 7 ",
+                                                     "0.1e1"});
+        default: return gen.chance(50) ? gen.scalar() : Json(gen.nastyString());
+    }
+}
+
+Json mutateDeep(Gen& gen, const Json& base, int depth) {
+    if (depth > 0 && base.is_string() && gen.chance(70)) {
+        try {
+            const Json inner = parseJson(std::string_view(base.get_ref<const std::string&>()));
+            if (inner.is_structured()) return dumpJson(mutateDeep(gen, inner, depth - 1));
+        } catch (const Json::parse_error&) {
+        }
+    }
+    if (depth > 0 && base.is_structured() && !base.empty() && gen.chance(85)) {
+        Json out = base;
+        const auto changes = gen.range(1, 3);
+        for (std::int64_t c = 0; c < changes && !out.empty(); ++c) {
+            const auto index = gen.range(0, std::int64_t(out.size()) - 1);
+            auto it = out.begin();
+            std::advance(it, index);
+            switch (gen.range(0, 4)) {
+                case 0: out.erase(it); break;
+                case 1: *it = hostile(gen); break;
+                case 2: *it = gen.value(2); break;
+                default: *it = mutateDeep(gen, *it, depth - 1); break;
+            }
+        }
+        return out;
+    }
+    return gen.chance(60) ? hostile(gen) : gen.value(2);
+}
+
 }  // namespace fuzz

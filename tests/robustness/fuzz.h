@@ -67,4 +67,14 @@ std::string where(const char* target, std::uint64_t seed, int iteration);
 void run(const char* target, std::uint64_t seed, int iterations,
          const std::function<void(Gen&, int)>& body);
 
+// A value aimed at the readers' weak spots: integers at and past the 64-bit
+// bounds, huge and non-finite reals, texts holding deep, broken or wrongly
+// shaped JSON, invalid UTF-8 and very long texts.
+Json hostile(Gen& gen);
+
+// `base` changed at any depth: members and elements removed, replaced or
+// retyped, and JSON texts inside it decoded, changed and written back, so
+// that the records nested in a text column are reached too.
+Json mutateDeep(Gen& gen, const Json& base, int depth = 4);
+
 }  // namespace fuzz

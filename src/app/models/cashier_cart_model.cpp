@@ -89,7 +89,7 @@ CashierCartModel CashierCartModel::fromJson(const Json& map, const LocalSettingM
     auto openAt = parseIsoDateTime(Field::text(map, "open_at"));
     if (!openAt) throw ModelTypeError("\"open_at\": not a date and time");
     cart.openAt = *openAt;
-    const Json lines = parseJson(Field::text(map, "items"));
+    const Json lines = parseJsonField(Field::text(map, "items"));
     if (!lines.is_array()) throw ModelTypeError("\"items\": expected a list");
     for (const Json& line : lines) {
         if (!line.is_object()) throw ModelTypeError("\"items\": expected maps");

@@ -58,7 +58,7 @@ std::optional<Json> optObjectText(const Json& map, const char* key) {
 }
 
 Json objectListText(const Json& map, const char* key) {
-    return objects(key, parseJson(Field::text(map, key)));
+    return objects(key, parseJsonField(Field::text(map, key)));
 }
 
 Json optObjectListText(const Json& map, const char* key) {

@@ -22,8 +22,8 @@ std::optional<QDateTime> optDateTime(const Json& map, const char* key);
 // The tolerant form: anything that is not a date text gives nothing.
 std::optional<QDateTime> lenientDateTime(const Json& map, const char* key);
 
-// A required JSON text holding an object. Malformed text throws
-// Json::parse_error, another shape ModelTypeError.
+// A required JSON text holding an object; anything else, malformed text
+// included, throws ModelTypeError.
 Json objectText(const Json& map, const char* key);
 std::optional<Json> optObjectText(const Json& map, const char* key);
 

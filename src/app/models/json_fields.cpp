@@ -23,8 +23,9 @@ namespace Field {
 
 qint64 integer(const Json& map, const char* key) {
     const Json& v = present(map, key, "an integer");
-    if (!v.is_number_integer()) wrongType(key, "an integer", v);
-    return v.get<qint64>();
+    auto i = jsonInteger(v);
+    if (!i) wrongType(key, "a 64-bit integer", v);
+    return *i;
 }
 
 std::optional<qint64> optInteger(const Json& map, const char* key) {
@@ -38,8 +39,9 @@ qint64 integerOr(const Json& map, const char* key, qint64 fallback) {
 
 Num number(const Json& map, const char* key) {
     const Json& v = present(map, key, "a number");
-    if (!v.is_number()) wrongType(key, "a number", v);
-    return Num::fromJson(v);
+    auto n = Num::fromJsonNumber(v);
+    if (!n) wrongType(key, "a finite number", v);
+    return *n;
 }
 
 std::optional<Num> optNumber(const Json& map, const char* key) {
@@ -86,7 +88,8 @@ const Json& object(const Json& map, const char* key) {
 QString textForm(const Json& value) {
     if (value.is_null()) return QStringLiteral("null");
     if (value.is_string()) return QString::fromStdString(value.get<std::string>());
-    if (value.is_number_integer()) return intText(value.get<qint64>());
+    if (auto i = jsonInteger(value)) return intText(*i);
+    if (value.is_number_unsigned()) return QString::number(value.get<quint64>());
     if (value.is_number_float()) return realText(value.get<double>());
     return dumpJsonText(value);
 }
@@ -105,8 +108,16 @@ QString textFormOrEmpty(const Json& map, const char* key) {
 
 }  // namespace Field
 
+Json parseJsonField(const QString& text) {
+    try {
+        return parseJson(text);
+    } catch (const Json::parse_error& e) {
+        throw ModelTypeError(std::string("not readable JSON: ") + e.what());
+    }
+}
+
 Json parseJsonObject(const QString& text) {
-    Json value = parseJson(text);
+    Json value = parseJsonField(text);
     if (!value.is_object())
         throw ModelTypeError(std::string("expected a JSON object, got ") + value.type_name());
     return value;

@@ -41,8 +41,11 @@ QString textFormOrEmpty(const Json& value);
 
 }  // namespace Field
 
-// Decodes JSON text that must hold an object. Malformed text throws
-// Json::parse_error; another kind of value throws ModelTypeError.
+// Decodes JSON text that a record holds or is read from. Malformed or too
+// deep text is the record's type error, like a value of the wrong type, so
+// record readers throw ModelTypeError alone.
+Json parseJsonField(const QString& text);
+// The same for text that must hold an object.
 Json parseJsonObject(const QString& text);
 
 template <typename T>

@@ -5,7 +5,7 @@
 #include "helper/parse.h"
 
 LocalConnectionModel LocalConnectionModel::fromJsonString(const QString& text) {
-    Json value = parseJson(text);
+    Json value = parseJsonField(text);
     return value.is_object() ? fromJson(value) : LocalConnectionModel{};
 }
 

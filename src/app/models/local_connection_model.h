@@ -18,7 +18,7 @@ public:
     QString mainDeviceName{};
 
     // A JSON object is read by fromJson, any other JSON value gives the
-    // default; malformed text throws Json::parse_error.
+    // default; malformed text throws ModelTypeError.
     static LocalConnectionModel fromJsonString(const QString& text);
     // "enabled" is on only for the JSON boolean true.
     static LocalConnectionModel fromJson(const Json& map);

@@ -23,7 +23,7 @@ QString storedName(PriceMode value) {
 }
 
 LocalSettingModel LocalSettingModel::fromJsonString(const QString& text) {
-    Json value = parseJson(text);
+    Json value = parseJsonField(text);
     return value.is_object() ? fromJson(value) : LocalSettingModel{};
 }
 

@@ -27,7 +27,7 @@ public:
     LabelPdfTestSettings labelPdfTestSettings{};
 
     // A JSON object is read by fromJson, any other JSON value gives the
-    // defaults; malformed text throws Json::parse_error.
+    // defaults; malformed text throws ModelTypeError.
     static LocalSettingModel fromJsonString(const QString& text);
     // Flags are integers, true only for 1: a JSON boolean is a type error.
     static LocalSettingModel fromJson(const Json& map);

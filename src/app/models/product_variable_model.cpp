@@ -27,8 +27,8 @@ ProductVariableModel ProductVariableModel::fromJson(const Json& map) {
     v.tobaccoTax = num("tobacco_tax");
     v.minPrice = Parse::numFromJsonMap(Parse::member(map, "min_price_details"));
     // Cloud records call the list "prices".
-    auto details = Parse::decodeJson(Parse::member(map, "price_details"));
-    if (!details) details = Parse::decodeJson(Parse::member(map, "prices"));
+    auto details = Parse::tryDecodeJson(Parse::member(map, "price_details"));
+    if (!details) details = Parse::tryDecodeJson(Parse::member(map, "prices"));
     if (details) v.priceDetails = VariablePriceDetail::listFromJson(*details);
     v.customPriceWithOutAnyTax =
         Parse::toNumOrNull(Parse::member(map, "custom_price_with_out_any_tax"));

@@ -22,7 +22,7 @@ QStringList readAttachments(const Json& row) {
     if (value.is_null()) return {};
     const QString text = Field::text(row, "attachments");
     if (text.isEmpty()) return {};
-    const Json paths = parseJson(text);
+    const Json paths = parseJsonField(text);
     if (!paths.is_array()) throw ModelTypeError("\"attachments\": expected a list of paths");
     QStringList out;
     for (const Json& path : paths) {

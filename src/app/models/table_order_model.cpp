@@ -25,7 +25,7 @@ QList<CashierCartItem> lanItems(const Json& map) {
     Json value = Parse::member(map, "items");
     if (value.is_string()) {
         const QString text = QString::fromStdString(value.get<std::string>());
-        value = text.isEmpty() ? Json() : parseJson(text);
+        value = text.isEmpty() ? Json() : parseJsonField(text);
     }
     if (!value.is_array()) return {};
     return readItems(DocField::objects("items", value));

@@ -18,7 +18,7 @@ VariablePriceDetail VariablePriceDetail::fromJson(const Json& map) {
 
 QList<VariablePriceDetail> VariablePriceDetail::listFromJson(const Json& value) {
     QList<VariablePriceDetail> out;
-    auto decoded = Parse::decodeJson(value);
+    auto decoded = Parse::tryDecodeJson(value);
     if (!decoded || !decoded->is_array()) return out;
     for (const Json& element : *decoded)
         if (element.is_object()) out.append(fromJson(element));

@@ -17,9 +17,9 @@ public:
     Num priceWithOutAnyTax{};
 
     static VariablePriceDetail fromJson(const Json& map);
-    // A list, or JSON text holding one; anything else gives an empty list and
-    // elements that are not maps are skipped. Malformed text throws
-    // Json::parse_error.
+    // A list, or JSON text holding one; anything else, malformed text
+    // included, gives an empty list, and elements that are not maps are
+    // skipped.
     static QList<VariablePriceDetail> listFromJson(const Json& value);
     Json toJson() const;
 
