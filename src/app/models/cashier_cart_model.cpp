@@ -138,15 +138,11 @@ double CashierCartModel::getTotalWithoutTax() const {
 }
 
 qint64 CashierCartModel::totalItemsCount() const {
-    // Quantities read back from the carts file may be anything: the sum
-    // stops at the ends of the range instead of overflowing.
-    qint64 count = 0;
-    for (const auto& item : items) {
-        if (__builtin_add_overflow(count, item.quantity, &count))
-            count = item.quantity > 0 ? std::numeric_limits<qint64>::max()
-                                      : std::numeric_limits<qint64>::min();
-    }
-    return count;
+    // Counted as a Num so that quantities read from the carts file cannot
+    // overflow; a count past 64 bits stops at the bound.
+    Num count;
+    for (const auto& item : items) count += Num(item.quantity);
+    return count.toInt();
 }
 
 double CashierCartModel::discountAmount() const {
