@@ -10,6 +10,7 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
 #include "app/core/widgets/kit_style.h"
+#include "helper/num.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
 #include "helper/app_locale.h"
@@ -139,7 +140,7 @@ CounterItem::CounterItem(CounterItemParams params, QWidget* parent) : QWidget(pa
                                          .logoColor = AppColors::secondaryDark,
                                          .logoSize = 16});
     } else {
-        value_ = styledLabel(intText(qint64(roundHalfAwayFromZero(number, 0))), TextStyles::semiBold18SecondaryDark());
+        value_ = styledLabel(intText(truncateToInt(roundHalfAwayFromZero(number, 0))), TextStyles::semiBold18SecondaryDark());
     }
     value_->setObjectName(QStringLiteral("counterValue"));
     top->addWidget(value_);
