@@ -2,7 +2,6 @@
 #include <sys/resource.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
@@ -162,9 +161,9 @@ TEST_F(CartFile, UnreadableFileIsMovedAsideUnderAFreeName) {
     EXPECT_EQ(test::await(service.loadCarts()).size(), 1);
 }
 
-// A hostile file is set aside whole and quickly: past the size cap unread,
-// below it at the parser's first error.
-TEST_F(CartFile, HostileFilesAreSetAsideWholeAndQuickly) {
+// A hostile file is set aside whole: past the size cap unread, below it at
+// the parser's first error. How quickly is measured by bench_carts.
+TEST_F(CartFile, HostileFilesAreSetAsideWhole) {
     test::await(service.saveCarts({fullCart()}));
     const QByteArray valid = readFile("carts.json");
     const qint64 cap = CartLocalService::kMaxCartsFileBytes;
@@ -195,10 +194,7 @@ TEST_F(CartFile, HostileFilesAreSetAsideWholeAndQuickly) {
     for (const auto& c : cases) {
         writeFile("carts.json", c.bytes);
         LogCapture log;
-        QElapsedTimer clock;
-        clock.start();
         EXPECT_EQ(test::await(service.loadCarts()).size(), std::max(c.carts, 0)) << c.name;
-        EXPECT_LT(clock.elapsed(), 2000) << c.name;
         if (c.carts >= 0) {
             EXPECT_EQ(readFile("carts.json"), c.bytes) << c.name;
             continue;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
@@ -84,7 +83,7 @@ protected:
     // Writes `bytes` as the carts file of a fresh folder and loads it. The
     // outcome is a read file left as it was, or the same bytes set aside and
     // no carts. Returns whether it was read.
-    bool loadChecked(const QByteArray& bytes, const std::string& where, qint64* loadMs = nullptr) {
+    bool loadChecked(const QByteArray& bytes, const std::string& where) {
         test::TempDir dir;
         const QString path = dir.file(QStringLiteral("carts.json"));
         {
@@ -96,10 +95,7 @@ protected:
         QList<CashierCartModel> carts;
         {
             test::LogCapture quiet;
-            QElapsedTimer clock;
-            clock.start();
             carts = test::await(service.loadCarts());
-            if (loadMs) *loadMs = clock.elapsed();
         }
         const QStringList files = QDir(dir.path()).entryList(QDir::Files);
         if (QFileInfo::exists(path)) {
@@ -206,9 +202,8 @@ TEST_F(CartsFileFuzz, HugeFiles) {
                 }
             }
         }
-        qint64 loadMs = 0;
-        EXPECT_FALSE(loadChecked(bytes, fuzz::where("carts.huge", seed, i), &loadMs));
-        EXPECT_LT(loadMs, 2000) << fuzz::where("carts.huge", seed, i);
+        // How quickly is measured by bench_carts, not here.
+        EXPECT_FALSE(loadChecked(bytes, fuzz::where("carts.huge", seed, i)));
     });
 }
 
