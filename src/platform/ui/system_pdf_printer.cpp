@@ -84,10 +84,12 @@ QCoro::Task<PrintOutcome> SystemPdfPrinter::print(QString jobName, QByteArray pd
     const QByteArray title = sanitizeFileName(jobName).toUtf8();
     const int copies = std::max(1, printer->copyCount());
     // The queue's filters print the document as it stands.
-    QFuture<void> sent =
-        QtConcurrent::run(runPrintQueueJob, queue, title, CUPS_FORMAT_PDF, pdf, copies);
-    co_await sent;
-    sent.waitForFinished();  // rethrows a failure of the job
+    // Made outside the co_await: g++ 12 destroys temporaries of an awaited
+    // expression twice.
+    QCoro::Task<> sent = runBlockingPrintJob([queue, title, pdf, copies] {
+        runPrintQueueJob(queue, title, CUPS_FORMAT_PDF, pdf, copies);
+    });
+    co_await std::move(sent);
 #endif
     co_return PrintOutcome::printed;
 }
