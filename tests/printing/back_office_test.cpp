@@ -93,6 +93,8 @@ TEST(BackOfficeTickets, PurchaseReturnFallsBackToTheCreditNoteNumber) {
         buildPurchaseReturnInvoiceContent(std::nullopt, ThermalPaper::mm80, r, sink, std::nullopt);
     });
     EXPECT_EQ(script[1], "centred: رقم المرتجع: CN-2025-007");
+    EXPECT_EQ(script[3], "centred: توفان");
+    EXPECT_TRUE(script.filter("الرقم الضريبي").isEmpty());
     EXPECT_EQ(script[4], "row: 4:07:09 PM | 5/3/2025 | CN-2025-007");
     EXPECT_TRUE(script.filter("| المورد").isEmpty());
     EXPECT_TRUE(script.contains("row: 8.50 | 4.25 | 2 | Oil - Std"));

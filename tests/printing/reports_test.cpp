@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 
 #include "app/core/i18n/locale_settings.h"
+#include "app/printing/thermal/cashier_invoice_ticket.h"
 #include "app/printing/thermal/cashier_return_invoice_ticket.h"
 #include "app/printing/thermal/session_sales_report_ticket.h"
 #include "app/printing/thermal/test_ticket.h"
@@ -226,6 +227,25 @@ TEST(ThermalPdf, OnePageEachAtPaperWidthStoredLosslessly) {
     const QString images = runTool("pdfimages", {"-list", file.fileName()});
     EXPECT_FALSE(images.contains("jpeg")) << images.toStdString();
     EXPECT_TRUE(images.contains("image")) << images.toStdString();
+}
+
+TEST(ThermalPdf, CustomerTicketImageIsOneLosslessPageAtItsWidth) {
+    QTemporaryFile file(QDir::tempPath() + "/thermal-XXXXXX.pdf");
+    ASSERT_TRUE(file.open());
+    file.write(
+        thermalImagesToPdf({buildCashierInvoiceImage(test::sampleBranch(), test::sampleOrder())}));
+    file.close();
+    const QString info = runTool("pdfinfo", {file.fileName()});
+    if (info.isEmpty()) GTEST_SKIP() << "pdfinfo is not installed";
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\b"))) << info.toStdString();
+    // "page num type width height …": one image, stored losslessly, 576 wide.
+    const QStringList rows =
+        runTool("pdfimages", {"-list", file.fileName()}).split('\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(rows.size(), 1);
+    const QStringList fields = rows[0].split(' ', Qt::SkipEmptyParts);
+    ASSERT_GE(fields.size(), 5);
+    EXPECT_EQ(fields[2], "image");
+    EXPECT_EQ(fields[3], "576");
 }
 
 TEST(ThermalPdf, NoImagesGiveOneBlankA4Page) {

@@ -335,9 +335,18 @@ TEST(CustomerImage, IsEightyMillimetresWithBands) {
     const QImage image = buildCashierInvoiceImage(test::sampleBranch(), test::sampleOrder());
     EXPECT_EQ(image.width(), 576);
     EXPECT_GT(image.height(), 600);
-    // The bottom: the 80-pixel feed band and the 32-pixel margin are white.
-    for (int y = image.height() - 112; y < image.height(); ++y)
-        for (int x = 0; x < 576; x += 7) ASSERT_EQ(qGray(image.pixel(x, y)), 255) << y;
+    // The top margin, and at the bottom the 80-pixel feed band and the margin,
+    // are white; the title starts right under the top margin.
+    const auto rowIsWhite = [&](int y) {
+        for (int x = 0; x < 576; ++x)
+            if (qGray(image.pixel(x, y)) != 255) return false;
+        return true;
+    };
+    for (int y = 0; y < 32; ++y) ASSERT_TRUE(rowIsWhite(y)) << y;
+    for (int y = image.height() - 112; y < image.height(); ++y) ASSERT_TRUE(rowIsWhite(y)) << y;
+    bool inkNearTheTop = false;
+    for (int y = 32; y < 64 && !inkNearTheTop; ++y) inkNearTheTop = !rowIsWhite(y);
+    EXPECT_TRUE(inkNearTheTop);
 }
 
 }  // namespace
