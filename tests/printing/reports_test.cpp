@@ -268,7 +268,9 @@ public:
     QString jobName;
     QByteArray pdf;
     PrintOutcome outcome = PrintOutcome::printed;
+    bool fail = false;
     QCoro::Task<PrintOutcome> print(QString name, QByteArray bytes) override {
+        if (fail) throw std::runtime_error("no printer");
         jobName = name;
         pdf = bytes;
         co_return outcome;
@@ -285,6 +287,10 @@ TEST(A4TestPage, GivesTheDialogsOutcome) {
         EXPECT_EQ(test::await(printA4TestViaSystem()), outcome);
         EXPECT_EQ(printer->pdf.left(5), QByteArray("%PDF-"));
     }
+    auto failing = std::make_shared<RecordingPdfPrinter>();
+    failing->fail = true;
+    getIt().replaceInstance<PdfPrinter>(failing);
+    EXPECT_THROW(test::await(printA4TestViaSystem()), std::runtime_error);
 }
 
 TEST(A4TestPage, GoesToTheRegisteredPrinterAsOneA4Page) {
