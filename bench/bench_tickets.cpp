@@ -10,8 +10,8 @@
 
 namespace {
 
-// A ten-line order with a branch, a client and two payments: a busy but
-// ordinary receipt.
+// A thirty-line order with a branch, a client and a payment: a long receipt,
+// the size the speed goal is set for.
 CashierInvoiceModel order() {
     CashierInvoiceModel o;
     o.id = 42;
@@ -21,7 +21,7 @@ CashierInvoiceModel order() {
     o.employee->name = QStringLiteral("أحمد علي");
     o.client = ClientModel{};
     o.client->name = QStringLiteral("شركة النور");
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 30; ++i) {
         CashierCartItem item;
         item.productId = item.varId = i + 1;
         item.quantity = i + 1;
@@ -39,7 +39,7 @@ CashierInvoiceModel order() {
     }
     SelectedPaymentMethod cash;
     cash.model.nameAr = QStringLiteral("نقدي");
-    cash.amount = Num(qint64(500));
+    cash.amount = Num(qint64(30000));  // covers the thirty lines
     o.paymentMethods = {cash};
     return o;
 }

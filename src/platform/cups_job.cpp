@@ -1,7 +1,26 @@
 #include "platform/cups_job.h"
 
+#include <QCoroFuture>
+#include <QString>
+#include <QtConcurrent>
 #include <stdexcept>
 #include <string>
+
+QCoro::Task<> runBlockingPrintJob(std::function<void()> job) {
+    QFuture<QString> done = QtConcurrent::run([job = std::move(job)]() -> QString {
+        try {
+            job();
+            return {};
+        } catch (const std::exception& e) {
+            const QString text = QString::fromUtf8(e.what());
+            return text.isEmpty() ? QStringLiteral("print job failed") : text;
+        } catch (...) {
+            return QStringLiteral("print job failed");
+        }
+    });
+    const QString error = co_await done;
+    if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+}
 
 #ifndef Q_OS_WIN
 #include <cups/cups.h>
@@ -18,8 +37,12 @@ void runPrintQueueJob(const QByteArray& queue, const QByteArray& title, const ch
     if (job == 0)
         throw std::runtime_error(std::string("print job refused: ") + cupsLastErrorString());
     if (cupsStartDocument(CUPS_HTTP_DEFAULT, queue.constData(), job, title.constData(), format,
-                          1) != HTTP_STATUS_CONTINUE)
-        throw std::runtime_error(std::string("print job not started: ") + cupsLastErrorString());
+                          1) != HTTP_STATUS_CONTINUE) {
+        const std::string error = cupsLastErrorString();
+        // A created job without its document would wait in the queue for good.
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 0);
+        throw std::runtime_error("print job not started: " + error);
+    }
     if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, data.constData(),
                              static_cast<size_t>(data.size())) != HTTP_STATUS_CONTINUE) {
         cupsFinishDocument(CUPS_HTTP_DEFAULT, queue.constData());

@@ -11,9 +11,9 @@
 #include <winspool.h>
 #else
 #include <cups/cups.h>
+#endif
 
 #include "platform/cups_job.h"
-#endif
 
 namespace {
 
@@ -59,26 +59,18 @@ void sendWinspool(const QString& queue, const QByteArray& bytes, bool /*longData
 }  // namespace
 
 QCoro::Task<> SystemRawPrintQueue::sendRaw(QString queueName, QByteArray bytes, bool longData) {
-    // A worker thread keeps the spooler's blocking calls off the event loop;
-    // the failure comes back as text, since QtConcurrent only carries
-    // QException across threads.
-    QFuture<QString> sent = QtConcurrent::run([queueName, bytes, longData]() -> QString {
-        try {
+    // The job's task is made outside the co_await: g++ 12 destroys temporaries
+    // of an awaited expression twice.
 #ifdef Q_OS_WIN
-            sendWinspool(queueName, bytes, longData);
+    QCoro::Task<> sent = runBlockingPrintJob(
+        [queueName, bytes, longData] { sendWinspool(queueName, bytes, longData); });
 #else
-            Q_UNUSED(longData);  // CUPS streams any length the same way.
-            runPrintQueueJob(queueName.toUtf8(), QByteArrayLiteral("Ticket"), CUPS_FORMAT_RAW,
-                             bytes);
-#endif
-            return {};
-        } catch (const std::exception& e) {
-            const QString text = QString::fromUtf8(e.what());
-            return text.isEmpty() ? QStringLiteral("print job failed") : text;
-        }
+    Q_UNUSED(longData);  // CUPS streams any length the same way.
+    QCoro::Task<> sent = runBlockingPrintJob([queueName, bytes] {
+        runPrintQueueJob(queueName.toUtf8(), QByteArrayLiteral("Ticket"), CUPS_FORMAT_RAW, bytes);
     });
-    const QString error = co_await sent;
-    if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+#endif
+    co_await std::move(sent);
 }
 
 QList<SystemPrinterInfo> PlatformSystemPrinters::list() const {

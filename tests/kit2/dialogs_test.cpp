@@ -23,11 +23,11 @@ struct FakePrinter : PdfPrinter {
     QString job;
     QByteArray bytes;
     bool fail = false;
-    QCoro::Task<> print(QString jobName, QByteArray pdf) override {
+    QCoro::Task<PrintOutcome> print(QString jobName, QByteArray pdf) override {
         if (fail) throw std::runtime_error("no printer");
         job = jobName;
         bytes = pdf;
-        co_return;
+        co_return PrintOutcome::printed;
     }
 };
 
@@ -51,7 +51,8 @@ struct FakePaths : AppPaths {
 class PaperDialog : public kit2::Kit2Test {
 protected:
     // Opens the dialog, runs the taps on it, and gives its result.
-    std::optional<InvoicePrintPaperType> run(const std::function<void(SelectInvoicePrintPaperDialog*)>& taps) {
+    std::optional<InvoicePrintPaperType> run(
+        const std::function<void(SelectInvoicePrintPaperDialog*)>& taps) {
         auto task = SelectInvoicePrintPaperDialog::show();
         settle();
         auto* dialog = dialogs()->topPanel()->findChild<SelectInvoicePrintPaperDialog*>();
@@ -79,7 +80,8 @@ TEST_F(PaperDialog, ReturnsTheChosenPaper) {
               InvoicePrintPaperType::a4);
     EXPECT_EQ(run([&](auto* d) { tap(d->closeButton()); }), std::nullopt);
     EXPECT_EQ(run([&](auto* d) { tap(d->cancelButton()); }), std::nullopt);
-    EXPECT_EQ(run([&](auto*) { QTest::mouseClick(dialogs(), Qt::LeftButton, {}, QPoint(5, 5)); }), std::nullopt);
+    EXPECT_EQ(run([&](auto*) { QTest::mouseClick(dialogs(), Qt::LeftButton, {}, QPoint(5, 5)); }),
+              std::nullopt);
 }
 
 TEST_F(PaperDialog, TilesShowTheChoiceAndTexts) {
@@ -178,8 +180,8 @@ TEST_F(PreviewDialog, SavesEachDownloadAsItsOwnFileInTheFolder) {
     QStringList logged;
     static QStringList* sink = nullptr;
     sink = &logged;
-    const QtMessageHandler previous =
-        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) { sink->append(m); });
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& m) { sink->append(m); });
     Clock::fix(QDateTime::fromMSecsSinceEpoch(1709640000000));
     auto* d = open(false, false);
     test::await(PdfPreviewDialog::handleSave(d));

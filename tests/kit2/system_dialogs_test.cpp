@@ -1,9 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <gtest/gtest.h>
 
 #include "platform/ui/system_pdf_printer.h"
 #include "support/test_helpers.h"
@@ -61,7 +62,7 @@ TEST(SystemDialogs, PrintKeepsItsArgumentsWhileTheDialogIsOpen) {
     // "Print to file", answered without the dialog's own form.
     dialog->printer()->setOutputFileName(dir.file(QStringLiteral("printed.pdf")));
     dialog->done(QDialog::Accepted);
-    test::await(std::move(task));
+    EXPECT_EQ(test::await(std::move(task)), PrintOutcome::printed);
     EXPECT_TRUE(readAll(dir.file(QStringLiteral("printed.pdf"))) == bigDocument());
 }
 
@@ -81,6 +82,20 @@ TEST(SystemDialogs, ACancelledOrVanishedDialogEndsTheTask) {
             static_cast<QDialog*>(dialog)->reject();
         test::await(std::move(task));
         EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("report.pdf")))) << vanish;
+    }
+    for (const bool vanish : {false, true}) {
+        test::TempDir dir;
+        SystemPdfPrinter printer;
+        auto task = printer.print(QStringLiteral("Invoice 7"), bigDocument());
+        QPrintDialog* dialog = waitForDialog<QPrintDialog>();
+        ASSERT_TRUE(dialog);
+        dialog->printer()->setOutputFileName(dir.file(QStringLiteral("printed.pdf")));
+        if (vanish)
+            delete dialog;
+        else
+            dialog->done(QDialog::Rejected);
+        EXPECT_EQ(test::await(std::move(task)), PrintOutcome::cancelled) << vanish;
+        EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("printed.pdf")))) << vanish;
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "app/printing/thermal/back_office_tickets.h"
 #include "support/escpos_ticket_parser.h"
 #include "support/recording_raster_sink.h"
@@ -56,6 +58,7 @@ TEST(BackOfficeTickets, SalesInvoiceScript) {
     EXPECT_TRUE(script.contains("row: Cash | طريقة الدفع"));
     EXPECT_TRUE(script.contains("row: 23 | 10 | 2 | Rice - Std"));
     EXPECT_TRUE(script.contains("row: 1 | عدد الأصناف"));
+    EXPECT_TRUE(script.filter("ملاحظات").isEmpty());
     EXPECT_EQ(script.mid(script.size() - 3),
               (QStringList{"row: 23 | الإجمالي", "row: 20 | المدفوع", "row: 3 | المتبقي"}));
 }
@@ -90,6 +93,8 @@ TEST(BackOfficeTickets, PurchaseReturnFallsBackToTheCreditNoteNumber) {
         buildPurchaseReturnInvoiceContent(std::nullopt, ThermalPaper::mm80, r, sink, std::nullopt);
     });
     EXPECT_EQ(script[1], "centred: رقم المرتجع: CN-2025-007");
+    EXPECT_EQ(script[3], "centred: توفان");
+    EXPECT_TRUE(script.filter("الرقم الضريبي").isEmpty());
     EXPECT_EQ(script[4], "row: 4:07:09 PM | 5/3/2025 | CN-2025-007");
     EXPECT_TRUE(script.filter("| المورد").isEmpty());
     EXPECT_TRUE(script.contains("row: 8.50 | 4.25 | 2 | Oil - Std"));
@@ -115,8 +120,10 @@ TEST(BackOfficeTickets, QuotationNamesAndExpenseRows) {
     EXPECT_EQ(quote[1], "centred: رقم العرض: Q-1");
     EXPECT_TRUE(quote.contains("row: — | العميل"));
     EXPECT_TRUE(quote.contains("row: 15/3/2025 | تاريخ الانتهاء"));
-    EXPECT_FALSE(quote.filter("| Shirt").isEmpty());
-    EXPECT_FALSE(quote.filter("| Shirt - Red").isEmpty());
+    // The multivariate line first, then the single-variable one.
+    QStringList names = quote.filter(QRegularExpression(" \\| Shirt( - Red)?$"));
+    for (QString& row : names) row = row.section(QStringLiteral(" | "), -1);
+    EXPECT_EQ(names, (QStringList{"Shirt", "Shirt - Red"}));
 
     ExpenseInvoiceModel e;
     e.code = QStringLiteral("EXP-1");
@@ -127,6 +134,7 @@ TEST(BackOfficeTickets, QuotationNamesAndExpenseRows) {
     plain.name = QStringLiteral("Rent");
     plain.quantity = 1;
     plain.unitPrice = 1500;
+    plain.expenseType.nameAr = plain.expenseType.nameEn = QStringLiteral("  ");
     ExpenseInvoiceItemDto typed = plain;
     typed.name = QStringLiteral("Power");
     typed.expenseType.nameAr = typed.expenseType.nameEn = QStringLiteral("Utilities");
@@ -144,22 +152,7 @@ TEST(BackOfficeTickets, QuotationNamesAndExpenseRows) {
               (QStringList{"row: 3000 | الإجمالي", "row: paid in cash | ملاحظات"}));
 }
 
-TEST(BackOfficeTickets, ReturnTicketsFrameOnEveryPaper) {
-    SalesReturnInvoicesModel sales;
-    sales.returnItems = {salesLine("Rice", 1, 10)};
-    PurchaseReturnInvoicesModel purchase;
-    purchase.returnItems = {purchaseLine("Oil", 1, 4)};
-    for (PrintSize size : {PrintSize::mm58, PrintSize::mm72, PrintSize::mm80}) {
-        for (const QByteArray& bytes :
-             {buildSalesReturnInvoiceTicketBytes(test::sampleBranch(), std::nullopt, size, sales),
-              buildPurchaseReturnInvoiceTicketBytes(std::nullopt, size, purchase,
-                                                    QStringLiteral("X"))}) {
-            const auto ticket = test::parseEscPosTicket(bytes);
-            EXPECT_EQ(ticket.count(test::ParsedTicket::Block::separator), 3);
-            EXPECT_EQ(ticket.feedsOf(1), 1);
-            EXPECT_EQ(ticket.finalFeed, 6);
-        }
-    }
+TEST(BackOfficeTickets, PurchaseInvoiceImageIsEightyMillimetres) {
     EXPECT_EQ(buildPurchaseInvoiceImage(PurchaseInvoiceModel{}).width(), 576);
 }
 

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include "app/core/i18n/locale_settings.h"
+#include "app/printing/thermal/cashier_invoice_ticket.h"
 #include "app/printing/thermal/cashier_return_invoice_ticket.h"
 #include "app/printing/thermal/session_sales_report_ticket.h"
 #include "app/printing/thermal/test_ticket.h"
@@ -162,6 +164,42 @@ TEST(SessionReport, SalesReportCountsTheGivenOrders) {
     EXPECT_TRUE(script.contains("row: 97 | Total Sales"));
 }
 
+TEST(SessionReport, OrdersWithoutPaymentEntriesHaveNoPaymentSection) {
+    CashierInvoiceModel order = test::sampleOrder();
+    order.paymentMethods.clear();
+    RecordingRasterSink sink;
+    buildSessionReportContent({order, order}, ThermalPaper::mm80, test::sampleSession(), sink);
+    EXPECT_TRUE(sink.script().filter("Payment Method").isEmpty());
+    EXPECT_EQ(sink.count(RecordingRasterSink::Event::separator), 2);
+}
+
+// Labels and item names are read at drawing time, in the interface language.
+TEST(SessionReport, LabelsFollowTheInterfaceLanguage) {
+    const AppLocale saved = LocaleSettings::currentLocale();
+    const auto scripts = [] {
+        RecordingRasterSink report;
+        buildSessionReportContent({test::sampleOrder()}, ThermalPaper::mm80, test::sampleSession(),
+                                  report);
+        RecordingRasterSink sales;
+        buildSessionSalesReportContent({test::sampleOrder()}, ThermalPaper::mm80,
+                                       test::sampleSession(), sales);
+        return std::pair{report.script(), sales.script()};
+    };
+    test::await(LocaleSettings::setLocale(AppLocale::ar));
+    const auto [reportAr, salesAr] = scripts();
+    test::await(LocaleSettings::setLocale(AppLocale::en));
+    const auto [reportEn, salesEn] = scripts();
+    test::await(LocaleSettings::setLocale(saved));
+    EXPECT_EQ(reportAr[0], "centred: تقرير إغلاق الجلسة");
+    EXPECT_EQ(salesAr[0], "centred: تقرير المبيعات");
+    EXPECT_FALSE(salesAr.filter("| قهوة عربية - كبير").isEmpty());
+    EXPECT_EQ(reportEn[0], "centred: Session Closing Report");
+    EXPECT_EQ(salesEn[0], "centred: Sales Report");
+    EXPECT_TRUE(reportEn.contains("row: 100 | Opening Box Balance"));
+    EXPECT_FALSE(salesEn.filter("| Arabic coffee - Large").isEmpty());
+    EXPECT_TRUE(salesEn.filter("قهوة").isEmpty());
+}
+
 QString runTool(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
@@ -191,6 +229,25 @@ TEST(ThermalPdf, OnePageEachAtPaperWidthStoredLosslessly) {
     EXPECT_TRUE(images.contains("image")) << images.toStdString();
 }
 
+TEST(ThermalPdf, CustomerTicketImageIsOneLosslessPageAtItsWidth) {
+    QTemporaryFile file(QDir::tempPath() + "/thermal-XXXXXX.pdf");
+    ASSERT_TRUE(file.open());
+    file.write(
+        thermalImagesToPdf({buildCashierInvoiceImage(test::sampleBranch(), test::sampleOrder())}));
+    file.close();
+    const QString info = runTool("pdfinfo", {file.fileName()});
+    if (info.isEmpty()) GTEST_SKIP() << "pdfinfo is not installed";
+    EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+1\\b"))) << info.toStdString();
+    // "page num type width height …": one image, stored losslessly, 576 wide.
+    const QStringList rows =
+        runTool("pdfimages", {"-list", file.fileName()}).split('\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_EQ(rows.size(), 1);
+    const QStringList fields = rows[0].split(' ', Qt::SkipEmptyParts);
+    ASSERT_GE(fields.size(), 5);
+    EXPECT_EQ(fields[2], "image");
+    EXPECT_EQ(fields[3], "576");
+}
+
 TEST(ThermalPdf, NoImagesGiveOneBlankA4Page) {
     QTemporaryFile file(QDir::tempPath() + "/thermal-XXXXXX.pdf");
     ASSERT_TRUE(file.open());
@@ -210,18 +267,37 @@ class RecordingPdfPrinter : public PdfPrinter {
 public:
     QString jobName;
     QByteArray pdf;
-    QCoro::Task<> print(QString name, QByteArray bytes) override {
+    PrintOutcome outcome = PrintOutcome::printed;
+    bool fail = false;
+    QCoro::Task<PrintOutcome> print(QString name, QByteArray bytes) override {
+        if (fail) throw std::runtime_error("no printer");
         jobName = name;
         pdf = bytes;
-        co_return;
+        co_return outcome;
     }
 };
+
+// The caller learns whether the user backed out, so a cancelled test page
+// never reads as printed.
+TEST(A4TestPage, GivesTheDialogsOutcome) {
+    for (const PrintOutcome outcome : {PrintOutcome::printed, PrintOutcome::cancelled}) {
+        auto printer = std::make_shared<RecordingPdfPrinter>();
+        printer->outcome = outcome;
+        getIt().replaceInstance<PdfPrinter>(printer);
+        EXPECT_EQ(test::await(printA4TestViaSystem()), outcome);
+        EXPECT_EQ(printer->pdf.left(5), QByteArray("%PDF-"));
+    }
+    auto failing = std::make_shared<RecordingPdfPrinter>();
+    failing->fail = true;
+    getIt().replaceInstance<PdfPrinter>(failing);
+    EXPECT_THROW(test::await(printA4TestViaSystem()), std::runtime_error);
+}
 
 TEST(A4TestPage, GoesToTheRegisteredPrinterAsOneA4Page) {
     Clock::fix(test::ticketTestTime());
     auto printer = std::make_shared<RecordingPdfPrinter>();
     getIt().replaceInstance<PdfPrinter>(printer);
-    test::await(printA4TestViaSystem());
+    EXPECT_EQ(test::await(printA4TestViaSystem()), PrintOutcome::printed);
     EXPECT_EQ(printer->jobName, QStringLiteral("tovan_printer_test"));
     QTemporaryFile file(QDir::tempPath() + "/a4-XXXXXX.pdf");
     ASSERT_TRUE(file.open());

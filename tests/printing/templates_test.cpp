@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "app/printing/thermal/back_office_tickets.h"
 #include "app/printing/thermal/cashier_invoice_ticket.h"
 #include "app/printing/thermal/cashier_return_invoice_ticket.h"
 #include "app/printing/thermal/kitchen_invoice_ticket.h"
 #include "app/printing/thermal/raster_rows.h"
+#include "app/printing/thermal/session_report_ticket.h"
 #include "app/printing/thermal/session_sales_report_ticket.h"
 #include "app/printing/thermal/test_ticket.h"
 #include "helper/app_locale.h"
+#include "helper/clock.h"
 #include "support/escpos_ticket_parser.h"
 #include "support/recording_raster_sink.h"
 #include "support/ticket_fixtures.h"
@@ -174,8 +177,72 @@ TEST(KitchenTicket, BareOrderAndNoLines) {
                      "row: 4:07 PM | 5/3/2025", "separator", "row: العدد | الصنف", "separator"}));
 }
 
+// A weighed count keeps its two decimals, a whole one has none.
+TEST(KitchenTicket, CountsAreNumberTexts) {
+    EXPECT_EQ(ticketNumberText(0.5), "0.50");
+    EXPECT_EQ(ticketNumberText(2), "2");
+}
+
+TEST(TestTicket, FixedRowsAndHeader) {
+    Clock::fix(test::ticketTestTime());
+    RecordingRasterSink sink;
+    buildThermalTestTicketContent(ThermalPaper::mm80, sink);
+    const QStringList script = sink.script();
+    EXPECT_TRUE(script.contains("row: اجمالي | السعر | الكمية | الصنف"));
+    EXPECT_EQ(script.filter("row: ").size(), 1 + 1 + 8 + 6);
+    EXPECT_EQ(script.mid(script.size() - 8),
+              (QStringList{"row: 8 | عدد الاصناف", "row: 493.46 | الاجمالى العام",
+                           "row: 493.46 | صافي المطلوب", "row: 0.00 | الخصم",
+                           "row: 493.46 | المدفوع", "row: 0.00 | الباقي", "separator",
+                           "centred: *** فاتورة تجريبية — اختبار الطباعة ***"}));
+    for (const char* label : {"الاجمالى العام", "صافي المطلوب"})
+        EXPECT_EQ(sink.rowLabelled(QString::fromUtf8(label))->columns[0].style,
+                  ticketEmphasisStyle);
+    for (const char* label : {"عدد الاصناف", "الخصم", "المدفوع", "الباقي"})
+        EXPECT_EQ(sink.rowLabelled(QString::fromUtf8(label))->columns[0].style, ticketBodyStyle);
+    const Event* latin = sink.rowLabelled(QStringLiteral("KitKat 4 Finger"));
+    ASSERT_NE(latin, nullptr);
+    EXPECT_EQ(latin->columns[3].textDirection, Qt::LeftToRight);
+}
+
+// The narrower reference column of 58 mm wraps "فاتورة 10402", so the row
+// under the titles (the last block before the first separator) grows.
+TEST(TestTicket, ReferenceColumnWrapsOnFiftyEightMillimetres) {
+    const auto infoRowHeight = [](PrintSize size) {
+        const test::ParsedTicket ticket =
+            test::parseEscPosTicket(buildThermalTestTicketBytes(size));
+        int height = 0;
+        for (const auto& block : ticket.blocks) {
+            if (block.kind == test::ParsedTicket::Block::separator) break;
+            if (block.kind == test::ParsedTicket::Block::raster) height = block.height;
+        }
+        return height;
+    };
+    EXPECT_GT(infoRowHeight(PrintSize::mm58), infoRowHeight(PrintSize::mm80));
+}
+
 // Every bytes builder on every paper: the strict parser takes the whole
 // ticket, blocks are paper-wide, and the counts of rules and feeds hold.
+SalesReturnInvoicesModel salesReturn() {
+    SalesItemDto item;
+    item.product.nameAr = item.product.nameEn = QStringLiteral("Rice");
+    item.quantity = Num(qint64(1));
+    item.sellingPrice = Num(qint64(10));
+    SalesReturnInvoicesModel r;
+    r.returnItems = {item};
+    return r;
+}
+
+PurchaseReturnInvoicesModel purchaseReturn() {
+    PurchaseItemDto item;
+    item.product.nameAr = item.product.nameEn = QStringLiteral("Oil");
+    item.quantity = Num(qint64(1));
+    item.purchasePrice = Num(qint64(4));
+    PurchaseReturnInvoicesModel r;
+    r.returnItems = {item};
+    return r;
+}
+
 struct FramingCase {
     const char* name;
     std::function<QByteArray(PrintSize)> build;
@@ -208,31 +275,78 @@ TEST_P(TicketFraming, ParsesWhole) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tickets, TicketFraming,
-                         ::testing::Values(FramingCase{"customer",
-                                                       [](PrintSize s) {
-                                                           return buildCashierInvoiceTicketBytes(
-                                                               test::sampleBranch(),
-                                                               test::sampleOrder(), s);
-                                                       },
-                                                       3, 1, 6},
-                                           FramingCase{"kitchen",
-                                                       [](PrintSize s) {
-                                                           const auto order = test::sampleOrder();
-                                                           return buildKitchenInvoiceTicketBytes(
-                                                               order, order.items, s,
-                                                               QStringLiteral("قسم"));
-                                                       },
-                                                       2, 1, 6}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Tickets, TicketFraming,
+    ::testing::Values(FramingCase{"customer",
+                                  [](PrintSize s) {
+                                      return buildCashierInvoiceTicketBytes(test::sampleBranch(),
+                                                                            test::sampleOrder(), s);
+                                  },
+                                  3, 1, 6},
+                      FramingCase{"kitchen",
+                                  [](PrintSize s) {
+                                      const auto order = test::sampleOrder();
+                                      return buildKitchenInvoiceTicketBytes(order, order.items, s,
+                                                                            QStringLiteral("قسم"));
+                                  },
+                                  2, 1, 6},
+                      FramingCase{"cashier_return",
+                                  [](PrintSize s) {
+                                      return buildCashierReturnInvoiceTicketBytes(
+                                          test::sampleBranch(), s, test::sampleReturn());
+                                  },
+                                  3, 1, 6},
+                      FramingCase{"sales_return",
+                                  [](PrintSize s) {
+                                      return buildSalesReturnInvoiceTicketBytes(
+                                          test::sampleBranch(), std::nullopt, s, salesReturn());
+                                  },
+                                  3, 1, 6},
+                      FramingCase{"purchase_return",
+                                  [](PrintSize s) {
+                                      return buildPurchaseReturnInvoiceTicketBytes(
+                                          std::nullopt, s, purchaseReturn(), QStringLiteral("X"));
+                                  },
+                                  3, 1, 6},
+                      FramingCase{"sales_report",
+                                  [](PrintSize s) {
+                                      return buildSessionSalesReportTicketBytes(
+                                          {test::sampleOrder()}, s, test::sampleSession());
+                                  },
+                                  3, 2, 6},
+                      FramingCase{"session_report_with_payments",
+                                  [](PrintSize s) {
+                                      return buildSessionReportTicketBytes({test::sampleOrder()}, s,
+                                                                           test::sampleSession());
+                                  },
+                                  3, 2, 6},
+                      FramingCase{"session_report_without_payments",
+                                  [](PrintSize s) {
+                                      CashierInvoiceModel order = test::sampleOrder();
+                                      order.paymentMethods.clear();
+                                      return buildSessionReportTicketBytes({order}, s,
+                                                                           test::sampleSession());
+                                  },
+                                  2, 2, 6},
+                      FramingCase{"test_ticket", buildThermalTestTicketBytes, 4, 1, 4}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CustomerImage, IsEightyMillimetresWithBands) {
     const QImage image = buildCashierInvoiceImage(test::sampleBranch(), test::sampleOrder());
     EXPECT_EQ(image.width(), 576);
     EXPECT_GT(image.height(), 600);
-    // The bottom: the 80-pixel feed band and the 32-pixel margin are white.
-    for (int y = image.height() - 112; y < image.height(); ++y)
-        for (int x = 0; x < 576; x += 7) ASSERT_EQ(qGray(image.pixel(x, y)), 255) << y;
+    // The top margin, and at the bottom the 80-pixel feed band and the margin,
+    // are white; the title starts right under the top margin.
+    const auto rowIsWhite = [&](int y) {
+        for (int x = 0; x < 576; ++x)
+            if (qGray(image.pixel(x, y)) != 255) return false;
+        return true;
+    };
+    for (int y = 0; y < 32; ++y) ASSERT_TRUE(rowIsWhite(y)) << y;
+    for (int y = image.height() - 112; y < image.height(); ++y) ASSERT_TRUE(rowIsWhite(y)) << y;
+    bool inkNearTheTop = false;
+    for (int y = 32; y < 64 && !inkNearTheTop; ++y) inkNearTheTop = !rowIsWhite(y);
+    EXPECT_TRUE(inkNearTheTop);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "app/printing/escpos/esc_pos_bytes.h"
 #include "app/printing/hardware/esc_pos_sender.h"
+#include "platform/cups_job.h"
 #include "support/fake_printing.h"
 #include "support/log_capture.h"
 #include "support/stub_printer.h"
@@ -166,6 +167,20 @@ TEST(SystemRawPrintQueue, UnknownQueueFailsAtOnce) {
     EXPECT_THROW(test::await(queue.sendRaw(QString(), QByteArray("x"), false)), std::runtime_error);
 }
 
+// The system print dialog's PDF job goes the same way and fails the same way,
+// with the spooler's reason rather than an anonymous cross-thread error.
+TEST(SystemRawPrintQueue, PdfJobToAnUnknownQueueFailsWithItsReason) {
+    try {
+        test::await(runBlockingPrintJob([] {
+            runPrintQueueJob("no-such-queue-here", "Invoice", "application/pdf",
+                             QByteArray("%PDF-1.4\n%%EOF"), 2);
+        }));
+        ADD_FAILURE() << "the job was taken";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STRNE(e.what(), "");
+    }
+}
+
 class SenderTest : public ::testing::Test {
 protected:
     test::RecordedPauses pauses;
@@ -194,6 +209,7 @@ TEST_F(SenderTest, CopiesOverTcpAndUsb) {
     net.port = stub.port();
     test::await(sender.send(net, QByteArray("ticket")));
     ASSERT_TRUE(test::waitUntil([&] { return stub.jobs().size() == 2; }));
+    EXPECT_EQ(stub.jobs(), (QList<QByteArray>{"ticket", "ticket"}));
 
     test::await(
         sender.send(printer(MyConnectionType::usb, QStringLiteral("Q"), 2), QByteArray("t")));
@@ -205,12 +221,30 @@ TEST_F(SenderTest, CopiesOverTcpAndUsb) {
     EXPECT_TRUE(toasts.toasts.isEmpty());
 }
 
+TEST_F(SenderTest, RefusedUsbCopyStillLetsTheNextOneTry) {
+    queue->failFromJob = 1;  // the first ticket job and everything after it
+    test::LogCapture logs;
+    test::await(
+        sender.send(printer(MyConnectionType::usb, QStringLiteral("Q"), 2), QByteArray("t")));
+    EXPECT_EQ(queue->jobs.size(), 3);  // pulse, refused ticket, the second copy's pulse
+    EXPECT_EQ(toasts.toasts, (QList<ToastRecorder::Toast>{printFailed, printFailed}));
+    EXPECT_EQ(logs.lines().filter(QStringLiteral("USB ESC/POS raw print error: ")).size(), 2);
+}
+
 TEST_F(SenderTest, RefusingNetworkPrinterFailsEachCopy) {
     PrinterModel net = printer(MyConnectionType::network, QStringLiteral("127.0.0.1"), 2);
     net.port = test::refusedLoopbackPort();
+    test::LogCapture logs;
     test::await(sender.send(net, QByteArray("ticket")));
     EXPECT_EQ(pauses.ms, (QList<int>{350, 700, 350, 700}));
     EXPECT_EQ(toasts.toasts, (QList<ToastRecorder::Toast>{printFailed, printFailed}));
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(
+            logs.lines()
+                .filter(QStringLiteral("Network ESC/POS raw print attempt %1 failed: ").arg(n))
+                .size(),
+            2)
+            << n;
 
     net.port = 70000;  // a stored port outside TCP's range never wraps round
     test::await(sender.send(net, QByteArray("ticket")));
@@ -237,6 +271,17 @@ TEST_F(SenderTest, BluetoothUnreachableWarnsAndRetriesFailedWrites) {
     EXPECT_EQ(pauses.ms, QList<int>{500});  // between the two connect attempts
 
     toasts.toasts.clear();
+    bt->failWrites = 1;
+    bt->log.clear();
+    test::await(
+        sender.send(printer(MyConnectionType::bluetooth, QStringLiteral("BB:BB:BB:BB:BB:BB")),
+                    QByteArray("w")));
+    EXPECT_EQ(bt->log.mid(1),
+              (QStringList{"write BB:BB:BB:BB:BB:BB 1", "disconnect", "connect BB:BB:BB:BB:BB:BB",
+                           "write BB:BB:BB:BB:BB:BB 1"}));
+    EXPECT_TRUE(toasts.toasts.isEmpty());
+
+    bt->written.clear();
     bt->failWrites = 2;
     test::await(
         sender.send(printer(MyConnectionType::bluetooth, QStringLiteral("BB:BB:BB:BB:BB:BB")),

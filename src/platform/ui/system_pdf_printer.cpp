@@ -18,9 +18,10 @@
 #include <QPainter>
 #include <QPdfDocument>
 #else
+#include <cups/cups.h>
+
 #include <QCoroFuture>
 #include <QtConcurrent>
-#include <cups/cups.h>
 #endif
 
 namespace {
@@ -48,17 +49,17 @@ void deleteLater(const QPointer<QDialog>& dialog) {
 
 }  // namespace
 
-QCoro::Task<> SystemPdfPrinter::print(QString jobName, QByteArray pdf) {
+QCoro::Task<PrintOutcome> SystemPdfPrinter::print(QString jobName, QByteArray pdf) {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(jobName);
     QPointer<QDialog> dialog = new QPrintDialog(printer.get(), QApplication::activeWindow());
     const auto cleanup = qScopeGuard([dialog] { deleteLater(dialog); });
     const int result = co_await answerOf(dialog);
-    if (result != QDialog::Accepted) co_return;
+    if (result != QDialog::Accepted) co_return PrintOutcome::cancelled;
 
     if (!printer->outputFileName().isEmpty()) {
         writeFileAtomically(printer->outputFileName(), pdf);
-        co_return;
+        co_return PrintOutcome::printed;
     }
 #ifdef Q_OS_WIN
     QBuffer buffer;
@@ -66,7 +67,8 @@ QCoro::Task<> SystemPdfPrinter::print(QString jobName, QByteArray pdf) {
     buffer.open(QIODevice::ReadOnly);
     QPdfDocument document;
     document.load(&buffer);
-    if (document.status() != QPdfDocument::Status::Ready) throw std::runtime_error("unreadable PDF");
+    if (document.status() != QPdfDocument::Status::Ready)
+        throw std::runtime_error("unreadable PDF");
     QPainter painter;
     if (!painter.begin(printer.get())) throw std::runtime_error("printer not ready");
     for (int page = 0; page < document.pageCount(); ++page) {
@@ -82,11 +84,14 @@ QCoro::Task<> SystemPdfPrinter::print(QString jobName, QByteArray pdf) {
     const QByteArray title = sanitizeFileName(jobName).toUtf8();
     const int copies = std::max(1, printer->copyCount());
     // The queue's filters print the document as it stands.
-    QFuture<void> sent =
-        QtConcurrent::run(runPrintQueueJob, queue, title, CUPS_FORMAT_PDF, pdf, copies);
-    co_await sent;
-    sent.waitForFinished();  // rethrows a failure of the job
+    // Made outside the co_await: g++ 12 destroys temporaries of an awaited
+    // expression twice.
+    QCoro::Task<> sent = runBlockingPrintJob([queue, title, pdf, copies] {
+        runPrintQueueJob(queue, title, CUPS_FORMAT_PDF, pdf, copies);
+    });
+    co_await std::move(sent);
 #endif
+    co_return PrintOutcome::printed;
 }
 
 QCoro::Task<> SaveCopyShareService::shareFile(QString fileName, QByteArray bytes) {

@@ -7,7 +7,7 @@
 // pages are rendered through QPrinter.
 class SystemPdfPrinter : public PdfPrinter {
 public:
-    QCoro::Task<> print(QString jobName, QByteArray pdf) override;
+    QCoro::Task<PrintOutcome> print(QString jobName, QByteArray pdf) override;
 };
 
 // "Save a copy as…": the platform has no share sheet here, so the user picks

@@ -1,12 +1,16 @@
 // ticket-tool: looks at thermal tickets without a printer.
 //
 //   ticket-tool samples DIR      every template on every paper, as .bin and .png
+//                                (customer_80.bin, kitchen_58.png, …)
 //   ticket-tool png IN OUT       decodes ESC/POS ticket bytes into a PNG
-//   ticket-tool listen PORT DIR  a stub network printer on 127.0.0.1; each
-//                                connection is saved as job-N.bin and job-N.png
+//   ticket-tool listen PORT OUT  a stub network printer on 127.0.0.1; the first
+//                                connection's bytes go to the file OUT, later
+//                                ones to OUT-2, OUT-3 …, each with a PNG beside
+//                                it; an existing folder OUT gets job-N.bin
 //   ticket-tool send PORT IN     sends a ticket file to 127.0.0.1:PORT
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
@@ -31,7 +35,7 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: ticket-tool samples DIR | png IN OUT | listen PORT DIR | send PORT IN\n",
+    std::fputs("usage: ticket-tool samples DIR | png IN OUT | listen PORT OUT | send PORT IN\n",
                stderr);
     return 2;
 }
@@ -148,23 +152,23 @@ int samples(const QString& dir) {
          [&](PrintSize s) {
              return buildKitchenInvoiceTicketBytes(order, order.items, s, QStringLiteral("عامة"));
          }},
-        {QStringLiteral("cashier-return"),
+        {QStringLiteral("cashier_return"),
          [&](PrintSize s) {
              return buildCashierReturnInvoiceTicketBytes(branch, s, cashierReturn);
          }},
-        {QStringLiteral("session-report"),
+        {QStringLiteral("session_report"),
          [&](PrintSize s) { return buildSessionReportTicketBytes({order}, s, session); }},
-        {QStringLiteral("sales-report"),
+        {QStringLiteral("sales_report"),
          [&](PrintSize s) {
              return buildSessionSalesReportTicketBytes({order, order}, s, session);
          }},
         {QStringLiteral("test"), [](PrintSize s) { return buildThermalTestTicketBytes(s); }},
-        {QStringLiteral("sales-return"),
+        {QStringLiteral("sales_return"),
          [&](PrintSize s) {
              return buildSalesReturnInvoiceTicketBytes(branch, order.client->name, s,
                                                        docs.salesReturn);
          }},
-        {QStringLiteral("purchase-return"),
+        {QStringLiteral("purchase_return"),
          [&](PrintSize s) {
              return buildPurchaseReturnInvoiceTicketBytes(std::nullopt, s, docs.purchaseReturn,
                                                           docs.purchase.supplier.name);
@@ -175,24 +179,24 @@ int samples(const QString& dir) {
         for (const auto& [size, mm] :
              {std::pair{PrintSize(PrintSize::mm58), 58}, std::pair{PrintSize(PrintSize::mm72), 72},
               std::pair{PrintSize(PrintSize::mm80), 80}}) {
-            const QString base = QStringLiteral("%1/%2-%3mm").arg(dir, name).arg(mm);
+            const QString base = QStringLiteral("%1/%2_%3").arg(dir, name).arg(mm);
             const QByteArray bytes = build(size);
             ok = writeFile(base + ".bin", bytes) && savePng(bytes, base + ".png") && ok;
         }
     }
-    ok = buildCashierInvoiceImage(branch, order).save(dir + "/customer-image.png", "PNG") && ok;
+    ok = buildCashierInvoiceImage(branch, order).save(dir + "/customer_image.png", "PNG") && ok;
     const QList<std::pair<QString, QImage>> images = {
         {QStringLiteral("sales"), buildSalesInvoiceImage(docs.sales)},
         {QStringLiteral("purchase"), buildPurchaseInvoiceImage(docs.purchase)},
         {QStringLiteral("quotation"), buildOffersInvoiceImage(docs.quotation)},
         {QStringLiteral("expense"), buildExpenseInvoiceImage(docs.expense)},
-        {QStringLiteral("session-report"), buildSessionReportImage({order}, session)},
-        {QStringLiteral("sales-report"), buildSessionSalesReportImage({order, order}, session)},
+        {QStringLiteral("session_report"), buildSessionReportImage({order}, session)},
+        {QStringLiteral("sales_report"), buildSessionSalesReportImage({order, order}, session)},
     };
     for (const auto& [name, image] : images)
-        ok = image.save(QStringLiteral("%1/%2-image.png").arg(dir, name), "PNG") && ok;
+        ok = image.save(QStringLiteral("%1/%2_image.png").arg(dir, name), "PNG") && ok;
     ok = buildCashierReturnInvoiceImage(branch, cashierReturn)
-             .save(dir + "/cashier-return-image.png", "PNG") &&
+             .save(dir + "/cashier_return_image.png", "PNG") &&
          ok;
     return ok ? 0 : 1;
 }
@@ -203,20 +207,34 @@ int png(const QString& in, const QString& out) {
     return savePng(file.readAll(), out) ? 0 : 1;
 }
 
-int listen(quint16 port, const QString& dir) {
-    QDir().mkpath(dir);
+// Where the n-th received ticket goes, without its suffix: job-n in a folder,
+// else the named file for the first and "-n" added before its suffix after.
+QString jobBase(const QString& out, bool folder, int n) {
+    if (folder) return QStringLiteral("%1/job-%2").arg(out).arg(n);
+    const QFileInfo info(out);
+    const QString stem = info.path() == QStringLiteral(".")
+                             ? info.completeBaseName()
+                             : info.path() + QLatin1Char('/') + info.completeBaseName();
+    return n == 1 ? stem : QStringLiteral("%1-%2").arg(stem).arg(n);
+}
+
+int listen(quint16 port, const QString& out) {
+    const bool folder = QFileInfo(out).isDir();
+    const QString suffix = folder || QFileInfo(out).suffix().isEmpty()
+                               ? QStringLiteral(".bin")
+                               : QLatin1Char('.') + QFileInfo(out).suffix();
     auto* printer = new test::StubPrinter(qApp);
     if (!printer->listen(port)) {
         std::fprintf(stderr, "port %u is taken\n", port);
         return 1;
     }
     int n = 0;
-    printer->onJob = [&n, dir](const QByteArray& bytes) {
-        const QString base = QStringLiteral("%1/job-%2").arg(dir).arg(++n);
-        writeFile(base + ".bin", bytes);
+    printer->onJob = [&n, out, folder, suffix](const QByteArray& bytes) {
+        const QString base = jobBase(out, folder, ++n);
+        const QString path = n == 1 && !folder ? out : base + suffix;
+        if (!writeFile(path, bytes)) std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         savePng(bytes, base + ".png");
-        std::printf("%s.bin (%lld bytes)\n", qPrintable(base),
-                    static_cast<long long>(bytes.size()));
+        std::printf("%s (%lld bytes)\n", qPrintable(path), static_cast<long long>(bytes.size()));
         std::fflush(stdout);
     };
     std::printf("listening on 127.0.0.1:%u\n", printer->port());

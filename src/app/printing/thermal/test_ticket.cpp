@@ -30,45 +30,45 @@ const QList<_TestLineItem>& sampleLines() {
 
 }  // namespace
 
-QByteArray buildThermalTestTicketBytes(PrintSize size) {
+void buildThermalTestTicketContent(ThermalPaper paper, ThermalRasterSink& sink) {
     const QDateTime now = Clock::now();
+    rasterCenteredText(sink, paper, QStringLiteral("توفان كاشير"), testTitleStyle, Qt::RightToLeft);
+    sink.feed(1);
+    rasterCenteredText(sink, paper, QStringLiteral("TOVAN CASHIER"), testLatinStyle,
+                       Qt::LeftToRight);
+    sink.rowRaster({{ticketTime(now), 3, RasterAlign::left, ticketBodyStyle, Qt::LeftToRight},
+                    {ticketDate(now) + QStringLiteral("\nمحمد عبدالله"), 5, RasterAlign::center,
+                     ticketBodyStyle, Qt::RightToLeft},
+                    {QStringLiteral("فاتورة 10402\n100871"), 3, RasterAlign::right, ticketBodyStyle,
+                     Qt::RightToLeft}},
+                   2);
+    sink.separator();
+    itemTableRasterRow(sink, QStringLiteral("السعر"), QStringLiteral("الصنف"), Qt::RightToLeft,
+                       QStringLiteral("الكمية"), tableHeaderStyle, QStringLiteral("اجمالي"));
+    sink.separator();
+    for (const _TestLineItem& line : sampleLines())
+        itemTableRasterRow(sink, line.price, line.name,
+                           line.leftToRight ? Qt::LeftToRight : Qt::RightToLeft, line.quantity,
+                           ticketBodyStyle, line.total);
+    sink.separator();
+    labelValueRasterRow(sink, QStringLiteral("عدد الاصناف"), QStringLiteral("8"));
+    labelValueRasterRow(sink, QStringLiteral("الاجمالى العام"), QStringLiteral("493.46"),
+                        ticketEmphasisStyle);
+    labelValueRasterRow(sink, QStringLiteral("صافي المطلوب"), QStringLiteral("493.46"),
+                        ticketEmphasisStyle);
+    labelValueRasterRow(sink, QStringLiteral("الخصم"), QStringLiteral("0.00"));
+    labelValueRasterRow(sink, QStringLiteral("المدفوع"), QStringLiteral("493.46"));
+    labelValueRasterRow(sink, QStringLiteral("الباقي"), QStringLiteral("0.00"));
+    sink.separator();
+    rasterCenteredText(sink, paper, QStringLiteral("*** فاتورة تجريبية — اختبار الطباعة ***"),
+                       ticketBodyStyle, Qt::LeftToRight);
+}
+
+QByteArray buildThermalTestTicketBytes(PrintSize size) {
     return buildThermalTicketBytes(
         size,
-        [&](ThermalRasterSink& sink, ThermalPaper paper) {
-            rasterCenteredText(sink, paper, QStringLiteral("توفان كاشير"), testTitleStyle,
-                               Qt::RightToLeft);
-            sink.feed(1);
-            rasterCenteredText(sink, paper, QStringLiteral("TOVAN CASHIER"), testLatinStyle,
-                               Qt::LeftToRight);
-            sink.rowRaster(
-                {{ticketTime(now), 3, RasterAlign::left, ticketBodyStyle, Qt::LeftToRight},
-                 {ticketDate(now) + QStringLiteral("\nمحمد عبدالله"), 5, RasterAlign::center,
-                  ticketBodyStyle, Qt::RightToLeft},
-                 {QStringLiteral("فاتورة 10402\n100871"), 3, RasterAlign::right, ticketBodyStyle,
-                  Qt::RightToLeft}},
-                2);
-            sink.separator();
-            itemTableRasterRow(sink, QStringLiteral("السعر"), QStringLiteral("الصنف"),
-                               Qt::RightToLeft, QStringLiteral("الكمية"), tableHeaderStyle,
-                               QStringLiteral("اجمالي"));
-            sink.separator();
-            for (const _TestLineItem& line : sampleLines())
-                itemTableRasterRow(sink, line.price, line.name,
-                                   line.leftToRight ? Qt::LeftToRight : Qt::RightToLeft,
-                                   line.quantity, ticketBodyStyle, line.total);
-            sink.separator();
-            labelValueRasterRow(sink, QStringLiteral("عدد الاصناف"), QStringLiteral("8"));
-            labelValueRasterRow(sink, QStringLiteral("الاجمالى العام"), QStringLiteral("493.46"),
-                                ticketEmphasisStyle);
-            labelValueRasterRow(sink, QStringLiteral("صافي المطلوب"), QStringLiteral("493.46"),
-                                ticketEmphasisStyle);
-            labelValueRasterRow(sink, QStringLiteral("الخصم"), QStringLiteral("0.00"));
-            labelValueRasterRow(sink, QStringLiteral("المدفوع"), QStringLiteral("493.46"));
-            labelValueRasterRow(sink, QStringLiteral("الباقي"), QStringLiteral("0.00"));
-            sink.separator();
-            rasterCenteredText(sink, paper,
-                               QStringLiteral("*** فاتورة تجريبية — اختبار الطباعة ***"),
-                               ticketBodyStyle, Qt::LeftToRight);
+        [](ThermalRasterSink& sink, ThermalPaper paper) {
+            buildThermalTestTicketContent(paper, sink);
         },
         4);
 }
@@ -106,8 +106,9 @@ QByteArray buildA4TestPdfBytes() {
     return pdf;
 }
 
-QCoro::Task<> printA4TestViaSystem() {
+QCoro::Task<PrintOutcome> printA4TestViaSystem() {
     const QByteArray pdf = buildA4TestPdfBytes();
     const std::shared_ptr<PdfPrinter> printer = find<PdfPrinter>();
-    co_await printer->print(QStringLiteral("tovan_printer_test"), pdf);
+    const PrintOutcome outcome = co_await printer->print(QStringLiteral("tovan_printer_test"), pdf);
+    co_return outcome;
 }

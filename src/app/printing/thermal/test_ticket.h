@@ -6,6 +6,8 @@
 
 #include "app/core/enums/enums.h"
 #include "app/printing/thermal/raster_style.h"
+#include "app/printing/thermal/thermal_raster_sink.h"
+#include "platform/pdf_printer.h"
 
 inline constexpr RasterTextStyle testTitleStyle{26, 600, 1.05};
 inline constexpr RasterTextStyle testLatinStyle{20, 500, 1.0, true};
@@ -21,10 +23,12 @@ struct _TestLineItem {
 
 // The fixed sample receipt a printer's test button prints.
 QByteArray buildThermalTestTicketBytes(PrintSize size);
+void buildThermalTestTicketContent(ThermalPaper paper, ThermalRasterSink& sink);
 
 // One A4 page: "TOVAN Printer Test", the time of building, "Print OK".
 QByteArray buildA4TestPdfBytes();
 
 // The A4 test page through the system print dialog (the registry's
-// PdfPrinter), as job "tovan_printer_test". Throws when it could not be sent.
-QCoro::Task<> printA4TestViaSystem();
+// PdfPrinter), as job "tovan_printer_test". Gives the dialog's outcome, so
+// that a cancelled test shows no success; throws when it could not be sent.
+QCoro::Task<PrintOutcome> printA4TestViaSystem();
