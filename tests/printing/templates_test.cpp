@@ -11,6 +11,7 @@
 #include "helper/app_locale.h"
 #include "helper/clock.h"
 #include "support/escpos_ticket_parser.h"
+#include "support/locale_scope.h"
 #include "support/recording_raster_sink.h"
 #include "support/ticket_fixtures.h"
 
@@ -19,17 +20,7 @@ namespace {
 using test::RecordingRasterSink;
 using Event = RecordingRasterSink::Event;
 
-// The interface language for one test.
-class LocaleScope {
-public:
-    explicit LocaleScope(AppLocale locale) : saved_(currentAppLocale()) {
-        setCurrentAppLocale(locale);
-    }
-    ~LocaleScope() { setCurrentAppLocale(saved_); }
-
-private:
-    AppLocale saved_;
-};
+using test::LocaleScope;
 
 QStringList customerScript(const std::optional<BranchModel>& branch,
                            const CashierInvoiceModel& order) {
