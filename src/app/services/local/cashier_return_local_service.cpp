@@ -11,6 +11,7 @@
 namespace {
 
 const QString kTable = QStringLiteral("cashier_invoice_returns");
+const QString kRemoteId = QStringLiteral("remote_id");
 
 const QLoggingCategory& log() {
     return logFor(QStringLiteral("CashierReturnLocalService"));
@@ -97,4 +98,8 @@ QCoro::Task<QList<CashierReturnInvoiceModel>> CashierReturnLocalService::getAllN
     return list(
         QStringLiteral("SELECT * FROM cashier_invoice_returns WHERE remote_id IS NULL OR "
                        "remote_id = 0 ORDER BY id DESC"));
+}
+
+QCoro::Task<> CashierReturnLocalService::setRemoteId(qint64 id, qint64 remoteId) {
+    return docs::setRemoteId(db_, kTable, kRemoteId, id, remoteId);
 }

@@ -21,6 +21,8 @@ public:
     QCoro::Task<> createReturnInvoice(Json row,
                                       std::optional<SessionTotalsDelta> delta = std::nullopt);
     QCoro::Task<> updateReturnInvoice(CashierReturnInvoiceModel invoice);
+    // The cloud's id alone; a missing row is no error.
+    QCoro::Task<> setRemoteId(qint64 id, qint64 remoteId);
     // Only returns of that session and branch; a failure gives an empty list.
     QCoro::Task<QList<CashierReturnInvoiceModel>> getReturnInvoicesForInvoice(
         qint64 branchId, QString originalInvoiceCode, qint64 sessionId);

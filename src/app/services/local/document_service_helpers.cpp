@@ -186,6 +186,13 @@ QCoro::Task<> setColumns(std::shared_ptr<Database> db, QString table, Json chang
     co_await db->update(std::move(table), std::move(changes), Json(id));
 }
 
+QCoro::Task<> setRemoteId(std::shared_ptr<Database> db, QString table, QString remoteIdColumn,
+                          qint64 id, qint64 remoteId) {
+    Json changes = Json::object();
+    changes[remoteIdColumn.toStdString()] = remoteId;
+    co_await db->update(std::move(table), std::move(changes), Json(id));
+}
+
 QCoro::Task<> updateWholeRow(std::shared_ptr<Database> db, QString table, Json row, qint64 id,
                              QString what) {
     const std::string failed = "Failed to update " + what.toStdString() + ": ";

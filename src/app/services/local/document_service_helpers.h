@@ -181,6 +181,13 @@ namespace docs {
 // writes, so their braced change lists never sit inside a co_await (g++ 12
 // miscompiles string literals there).
 QCoro::Task<> setColumns(std::shared_ptr<Database> db, QString table, Json changes, qint64 id);
+// Writes the cloud's id into `remoteIdColumn` of row `id` and nothing else, so
+// that an upload never puts back the other fields of a copy read before its
+// request. Like the other targeted writes it completes on a missing row: a
+// document deleted on the device while its upload ran has nothing left to
+// mark, and the run must go on with the next one.
+QCoro::Task<> setRemoteId(std::shared_ptr<Database> db, QString table, QString remoteIdColumn,
+                          qint64 id, qint64 remoteId);
 // Rewrites row `id` of `table` from its row form ("id" left out). Any failure
 // reads "Failed to update <what>: …"; a row that is not there is one ("No
 // <what> found with id 55"): the caller's document is gone, and a rewrite that

@@ -9,6 +9,7 @@
 namespace {
 
 const QString kTable = QStringLiteral("offers_invoices");
+const QString kRemoteId = QStringLiteral("remote_id");
 
 const QLoggingCategory& log() {
     return logFor(QStringLiteral("OffersInvoiceLocalService"));
@@ -73,4 +74,8 @@ QCoro::Task<QList<OffersInvoiceModel>> OffersInvoiceLocalService::getAllNotUploa
 QCoro::Task<qint64> OffersInvoiceLocalService::getNotUploadedCount() {
     co_return docs::firstInt(co_await db_->query(QStringLiteral(
         "SELECT COUNT(*) as count FROM offers_invoices WHERE remote_id IS NULL OR remote_id = 0")));
+}
+
+QCoro::Task<> OffersInvoiceLocalService::setRemoteId(qint64 id, qint64 remoteId) {
+    return docs::setRemoteId(db_, kTable, kRemoteId, id, remoteId);
 }

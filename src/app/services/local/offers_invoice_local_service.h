@@ -17,6 +17,8 @@ public:
     QCoro::Task<QString> generateNextInvoiceNumber(int year);
     QCoro::Task<> addOffersInvoice(OffersInvoiceModel invoice);
     QCoro::Task<> updateOffersInvoice(OffersInvoiceModel invoice);
+    // The cloud's id alone; a missing row is no error.
+    QCoro::Task<> setRemoteId(qint64 id, qint64 remoteId);
     // The text is used as given and always searched.
     QCoro::Task<PaginationResultModel<OffersInvoiceModel>> getInvoicesPaginated(qint64 page,
                                                                                 QString search);

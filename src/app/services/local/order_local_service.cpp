@@ -10,6 +10,7 @@
 namespace {
 
 const QString kTable = QStringLiteral("cashier_invoices");
+const QString kRemoteId = QStringLiteral("remote_id");
 
 }  // namespace
 
@@ -89,4 +90,8 @@ QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::getAllNotCreatedOnlin
 
 QCoro::Task<> OrderLocalService::updateOrderItem(CashierInvoiceModel order) {
     co_await docs::updateWholeRow(db_, kTable, order.toJson(), order.id, QStringLiteral("order"));
+}
+
+QCoro::Task<> OrderLocalService::setRemoteId(qint64 id, qint64 remoteId) {
+    return docs::setRemoteId(db_, kTable, kRemoteId, id, remoteId);
 }

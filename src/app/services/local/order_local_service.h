@@ -31,6 +31,8 @@ public:
     QCoro::Task<QList<CashierInvoiceModel>> getNotUploadedBySession(qint64 sessionId);
     QCoro::Task<QList<CashierInvoiceModel>> getAllNotCreatedOnline();
     QCoro::Task<> updateOrderItem(CashierInvoiceModel order);
+    // The cloud's id alone; a missing row is no error.
+    QCoro::Task<> setRemoteId(qint64 id, qint64 remoteId);
 
 private:
     QCoro::Task<QList<CashierInvoiceModel>> list(QString sql, Params params = {});

@@ -9,6 +9,7 @@
 namespace {
 
 const QString kTable = QStringLiteral("purchase_invoices");
+const QString kRemoteId = QStringLiteral("remoteId");
 
 QList<PurchaseInvoiceModel> toInvoices(const Rows& rows) {
     return docs::mapRows(rows, &PurchaseInvoiceModel::fromJson);
@@ -72,4 +73,17 @@ QCoro::Task<QList<PurchaseInvoiceModel>> PurchaseInvoiceLocalService::getAllNotU
 QCoro::Task<qint64> PurchaseInvoiceLocalService::getNotUploadedCount() {
     co_return docs::firstInt(co_await db_->query(QStringLiteral(
         "SELECT COUNT(*) as count FROM purchase_invoices WHERE remoteId IS NULL OR remoteId = 0")));
+}
+
+QCoro::Task<> PurchaseInvoiceLocalService::setRemoteId(qint64 id, qint64 remoteId) {
+    return docs::setRemoteId(db_, kTable, kRemoteId, id, remoteId);
+}
+
+QCoro::Task<QList<PurchaseInvoiceModel>> PurchaseInvoiceLocalService::getBySupplierInvoiceNumber(
+    QString number) {
+    const Params params{number};
+    co_return toInvoices(co_await db_->query(
+        QStringLiteral(
+            "SELECT * FROM purchase_invoices WHERE supplierInvoiceNumber = ? ORDER BY id ASC"),
+        params));
 }

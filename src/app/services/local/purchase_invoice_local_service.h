@@ -17,12 +17,17 @@ public:
 
     QCoro::Task<> addPurchaseInvoice(PurchaseInvoiceModel invoice);
     QCoro::Task<> updatePurchaseInvoice(PurchaseInvoiceModel invoice);
+    // The cloud's id alone; a missing row is no error.
+    QCoro::Task<> setRemoteId(qint64 id, qint64 remoteId);
     QCoro::Task<PaginationResultModel<PurchaseInvoiceModel>> getInvoicesPaginated(
         std::optional<qint64> branchId, std::optional<QDateTime> startDate, qint64 page,
         QString search, std::optional<QDateTime> endDate);
     QCoro::Task<QList<PurchaseInvoiceModel>> getAllPurchaseInvoices();
     QCoro::Task<QList<PurchaseInvoiceModel>> getAllNotUploaded();
     QCoro::Task<qint64> getNotUploadedCount();
+    // Every invoice whose supplier number is exactly `number`, lowest id first;
+    // the caller decides what more than one means.
+    QCoro::Task<QList<PurchaseInvoiceModel>> getBySupplierInvoiceNumber(QString number);
 
 private:
     std::shared_ptr<Database> db_;

@@ -9,6 +9,7 @@
 namespace {
 
 const QString kTable = QStringLiteral("purchase_return_invoices");
+const QString kRemoteId = QStringLiteral("remote_id");
 
 const QLoggingCategory& log() {
     return logFor(QStringLiteral("PurchaseReturnLocalService"));
@@ -92,4 +93,12 @@ QCoro::Task<qint64> PurchaseReturnLocalService::getNotUploadedCount() {
     co_return docs::firstInt(co_await db_->query(
         QStringLiteral("SELECT COUNT(*) as count FROM purchase_return_invoices WHERE "
                        "remote_id IS NULL OR remote_id = 0")));
+}
+
+QCoro::Task<> PurchaseReturnLocalService::setRemoteId(qint64 id, qint64 remoteId) {
+    return docs::setRemoteId(db_, kTable, kRemoteId, id, remoteId);
+}
+
+QCoro::Task<> PurchaseReturnLocalService::setOrderRemoteId(qint64 id, qint64 orderRemoteId) {
+    return docs::setRemoteId(db_, kTable, QStringLiteral("order_remote_id"), id, orderRemoteId);
 }

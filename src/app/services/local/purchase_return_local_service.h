@@ -20,11 +20,16 @@ public:
     // 1 + the largest number after the last "-" of the invoice's return codes.
     QCoro::Task<qint64> getMaxReturnReturnCode(QString invoiceNumber);
     QCoro::Task<> updateReturnInvoice(PurchaseReturnInvoicesModel invoice);
+    // The cloud's id alone; a missing row is no error.
+    QCoro::Task<> setRemoteId(qint64 id, qint64 remoteId);
     // Every branch and session; a failure gives an empty list.
     QCoro::Task<QList<PurchaseReturnInvoicesModel>> getReturnInvoicesForInvoice(
         QString invoiceNumber);
     QCoro::Task<QList<PurchaseReturnInvoicesModel>> getAllNotUploaded();
     QCoro::Task<qint64> getNotUploadedCount();
+    // The purchase invoice's cloud id alone, found at upload time for a return
+    // made before its invoice went up; a missing row is no error.
+    QCoro::Task<> setOrderRemoteId(qint64 id, qint64 orderRemoteId);
 
 private:
     std::shared_ptr<Database> db_;

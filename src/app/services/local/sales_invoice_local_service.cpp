@@ -9,6 +9,7 @@
 namespace {
 
 const QString kInvoices = QStringLiteral("sales_invoices");
+const QString kRemoteId = QStringLiteral("remoteId");
 
 }  // namespace
 
@@ -44,4 +45,8 @@ QCoro::Task<QList<SalesInvoiceModel>> SalesInvoiceLocalService::getAllNotUploade
 QCoro::Task<qint64> SalesInvoiceLocalService::getNotUploadedCount() {
     co_return docs::firstInt(co_await db_->query(QStringLiteral(
         "SELECT COUNT(*) as count FROM sales_invoices WHERE remoteId IS NULL OR remoteId = 0")));
+}
+
+QCoro::Task<> SalesInvoiceLocalService::setRemoteId(qint64 id, qint64 remoteId) {
+    return docs::setRemoteId(db_, kInvoices, kRemoteId, id, remoteId);
 }

@@ -15,6 +15,8 @@ public:
 
     QCoro::Task<> addSalesInvoice(SalesInvoiceModel invoice);
     QCoro::Task<> updateSalesInvoice(SalesInvoiceModel invoice);
+    // The cloud's id alone; a missing row is no error.
+    QCoro::Task<> setRemoteId(qint64 id, qint64 remoteId);
     // The text is used as given and always searched.
     QCoro::Task<PaginationResultModel<SalesInvoiceModel>> getInvoicesPaginated(qint64 page,
                                                                                QString search);
