@@ -44,6 +44,7 @@
 #include "app/services/local/suppliers_local_service.h"
 #include "app/services/local/table_orders_local_service.h"
 #include "app/services/local/tables_local_service.h"
+#include "app/services/sync/upload_gate.h"
 #include "helper/logging.h"
 #include "platform/bluetooth_printer_manager.h"
 #include "platform/machine_id_source.h"
@@ -160,6 +161,7 @@ void registerPlatformLayers(ServiceRegistry& r) {
     r.registerSingleton<SystemPrinters>([] { return std::make_shared<PlatformSystemPrinters>(); });
     r.registerSingleton<BluetoothPrinterManager>(
         [] { return std::make_shared<QtBluetoothPrinterManager>(); });
+    r.registerSingleton<UploadGate>([] { return std::make_shared<UploadGate>(); });
 }
 
 // The thermal printers' transports, over the platform layers above.
