@@ -8,6 +8,7 @@
 #include <chrono>
 #include <coroutine>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -166,6 +167,21 @@ TEST(UploadGate, AGuardOutlivesItsGate) {
         guard = gate.tryEnter();
     }
     guard.reset();
+}
+
+// The registry may drop the gate while a sender waits (tests reset it): the
+// waiter still gets its turn when the holder lets go.
+TEST(UploadGate, AWaiterIsServedAfterTheGateIsGone) {
+    auto gate = std::make_unique<UploadGate>();
+    std::optional<UploadGate::Guard> held = gate->tryEnter();
+    Turns turns;
+    auto waiter = takeTurn(gate.get(), 1, &turns);
+    gate.reset();
+
+    held.reset();
+    test::await(std::move(waiter));
+
+    EXPECT_EQ(turns.order, (std::vector<int>{1}));
 }
 
 }  // namespace
