@@ -15,6 +15,7 @@
 #include "app/services/api/data_support_api_service.h"
 #include "app/services/api/employee_api_service.h"
 #include "app/services/api/main_api_service.h"
+#include "app/services/api/sync_api_service.h"
 #include "app/services/api/product_api_service.h"
 #include "app/services/local/branches_local_service.h"
 #include "app/services/local/cart_local_service.h"
@@ -61,6 +62,8 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     r.registerSingleton<DioClient>([] { return std::make_shared<DioClient>(); });
     r.registerSingleton<MainApiService>(
         [&r] { return std::make_shared<MainApiService>(r.get<DioClient>()); });
+    r.registerSingleton<SyncApiService>(
+        [&r] { return std::make_shared<SyncApiService>(r.get<DioClient>()); });
     r.registerSingleton<DataSupportApiService>(
         [&r] { return std::make_shared<DataSupportApiService>(r.get<DioClient>()); });
     r.registerSingleton<EmployeeApiService>(
