@@ -196,6 +196,7 @@ std::vector<Part> parseMultipart(const QByteArray& contentType, const QByteArray
 FakeCloudServer::FakeCloudServer(FakeTenant tenant, QObject* parent)
     : QAbstractHttpServer(parent), tenant_(std::move(tenant)) {
     addContractRoutes();
+    addSyncRoutes();
 }
 
 quint16 FakeCloudServer::start(quint16 port) {
@@ -367,6 +368,16 @@ Response FakeCloudServer::handleAdmin(Request& request) {
             addFault(rule);
             return Response::json(200, Json{{"message", "Fault added"}});
         }
+    }
+    if (request.path == QLatin1String("/_fake/uploads") && request.method == "GET") {
+        return Response::json(200, uploadsJson());
+    }
+    if (request.path == QLatin1String("/_fake/settings") && request.method == "POST") {
+        const Json body = request.json.value_or(Json::object());
+        if (!body.is_object()) return message(422, "Settings must be an object");
+        const auto dedup = body.find("dedup_by_code");
+        if (dedup != body.end() && dedup->is_boolean()) dedupByCode_ = dedup->get<bool>();
+        return Response::json(200, Json{{"data", Json{{"dedup_by_code", dedupByCode_}}}});
     }
     std::map<QString, QString> params;
     if (request.method == "POST" &&

@@ -73,6 +73,19 @@ struct FaultRule {
     static FaultRule never(const QByteArray& method, const QString& path, int times = -1);
 };
 
+// One document uploaded to the fake, with what followed it.
+struct StoredUpload {
+    qint64 id = 0;
+    QString code;
+    Json body;
+    int deliveries = 1;
+    // Sessions and counts: the close body; transfers: the submit body.
+    std::optional<Json> close;
+    std::vector<Json> lines;
+
+    Json toJson() const;
+};
+
 // The cloud contract on 127.0.0.1, served from in-memory tenant data, with
 // injected faults and a log of every request below /api.
 class FakeCloudServer : public QAbstractHttpServer {
@@ -96,6 +109,14 @@ public:
     void addFault(FaultRule rule);
     void clearFaults();
 
+    // Uploads by kind ("sessions", "cashier_invoices", ...).
+    const std::map<QString, std::vector<StoredUpload>>& uploads() const { return uploads_; }
+    Json uploadsJson() const;
+    // On: a create whose code is already stored answers as the first time
+    // did and stores nothing, and lines replace by product variable.
+    void setDedupByCode(bool on) { dedupByCode_ = on; }
+    bool dedupByCode() const { return dedupByCode_; }
+
     const std::vector<Request>& requests() const { return log_; }
     std::vector<Request> requestsTo(const QByteArray& method, const QString& path) const;
     void clearRequests() { log_.clear(); }
@@ -113,6 +134,13 @@ private:
 
     void addContractRoutes();
     void addProductRoutes();
+    void addSyncRoutes();
+    // The rows of a master table the tenant serves; none for a table it
+    // does not hold.
+    std::optional<std::vector<Json>> masterRows(const QString& table) const;
+    // Stores (or, de-duplicating, finds) one create of `kind`.
+    StoredUpload& storeUpload(const QString& kind, const QString& code, const Json& body);
+    StoredUpload* findUpload(const QString& kind, qint64 id);
     Response dispatch(Request& request);
     Response handleAdmin(Request& request);
     // The S+T check: tenant by subdomain, connected device by token.
@@ -127,6 +155,10 @@ private:
     std::vector<Request> log_;
     // Connections a "never" fault keeps open.
     std::vector<QPointer<QTcpSocket>> held_;
+    std::map<QString, std::vector<StoredUpload>> uploads_;
+    // One counter for every kind, so an id written to the wrong row shows.
+    qint64 nextUploadId_ = 1;
+    bool dedupByCode_ = false;
 };
 
 // Whether a route pattern matches a path; fills the "{name}" segments.
