@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include "app/data/api/exceptions.h"
+#include "app/models/purchase_invoice_model.h"
+#include "app/models/session_model.h"
+#include "app/models/stock_transfer_model.h"
+#include "app/services/api/sync_api_service.h"
+#include "cloud/cloud_fixture.h"
+#include "helper/parse.h"
+
+namespace {
+
+// The fake's sync endpoints, driven through the real client so that the
+// wire form is the program's.
+class FakeSyncTest : public test::CloudTest {
+protected:
+    void SetUp() override {
+        CloudTest::SetUp();
+        enrolDevice();
+        client = std::make_shared<DioClient>(fastOptions());
+    }
+    ApiResponse post(const QString& path, const Json& body) {
+        return test::await(client->post(path, body));
+    }
+    ApiResponse get(const QString& path, QueryParams params) {
+        return test::await(client->get(path, params));
+    }
+    static Json session(const char* code) {
+        return Json{{"code", code},
+                    {"branch_id", 1},
+                    {"employee_id", 1},
+                    {"start_balance", 0},
+                    {"start_date", "2025-03-05T09:00:00.000"},
+                    {"type", "cashier"}};
+    }
+    static Json cashierOrder(const char* code, qint64 sessionId) {
+        return Json{{"code", code},
+                    {"open_at", "x"},
+                    {"branch_id", 1},
+                    {"employee_id", 1},
+                    {"session_id", sessionId},
+                    {"client_id", nullptr},
+                    {"order_type_id", nullptr},
+                    {"payment_methods", Json::array()},
+                    {"items", Json::array()}};
+    }
+    qint64 idOf(const ApiResponse& response) {
+        return Parse::toIntOrZero(responseDataObject(response).value("id", Json()));
+    }
+
+    std::shared_ptr<DioClient> client;
+};
+
+TEST_F(FakeSyncTest, AMissingRequiredKeyIsNamed) {
+    for (const char* key : {"code", "start_date", "type"}) {
+        Json body = session("S-1");
+        body.erase(key);
+        const ApiResponse answer = post(QStringLiteral("/mobile/session/create"), body);
+        EXPECT_EQ(answer.statusCode, 422);
+        EXPECT_EQ(responseMessage(answer),
+                  QStringLiteral("The %1 field is required.").arg(QLatin1String(key)));
+    }
+    // A null value is still a sent key: an order without customer is valid.
+    const qint64 sessionId = idOf(post(QStringLiteral("/mobile/session/create"), session("S-1")));
+    Json order = cashierOrder("C-1", sessionId);
+    EXPECT_EQ(post(QStringLiteral("/mobile/cashier-invoice/create"), order).statusCode, 201);
+    order.erase("client_id");
+    EXPECT_EQ(responseMessage(post(QStringLiteral("/mobile/cashier-invoice/create"), order)),
+              QStringLiteral("The client_id field is required."));
+    EXPECT_TRUE(server.uploads().count(QStringLiteral("sessions")));
+    EXPECT_EQ(server.uploads().at(QStringLiteral("cashier_invoices")).size(), 1u);
+}
+
+TEST_F(FakeSyncTest, OneIdCounterAcrossKindsAndSessionChecks) {
+    const qint64 sessionId = idOf(post(QStringLiteral("/mobile/session/create"), session("S-1")));
+    const qint64 orderId = idOf(
+        post(QStringLiteral("/mobile/cashier-invoice/create"), cashierOrder("C-1", sessionId)));
+    EXPECT_NE(sessionId, 0);
+    EXPECT_EQ(orderId, sessionId + 1);
+    // An order naming a document that is not a session is refused.
+    EXPECT_EQ(post(QStringLiteral("/mobile/cashier-invoice/create"), cashierOrder("C-2", orderId))
+                  .statusCode,
+              422);
+    const ApiResponse unknownClose = post(QStringLiteral("/mobile/session/close/%1").arg(orderId),
+                                          Json{{"end_balance", 0}, {"end_date", "x"}});
+    EXPECT_EQ(unknownClose.statusCode, 404);
+    EXPECT_EQ(responseMessage(unknownClose), QStringLiteral("Session not found"));
+}
+
+struct DedupCase {
+    const char* name;
+    bool dedup;
+    size_t stored;
+    int deliveries;
+    size_t lines;
+};
+
+class DedupTest : public FakeSyncTest, public ::testing::WithParamInterface<DedupCase> {};
+
+TEST_P(DedupTest, RepeatedCreatesAndLines) {
+    server.setDedupByCode(GetParam().dedup);
+    const ApiResponse first = post(
+        QStringLiteral("/mobile/inventory-session/create"),
+        Json{{"code", "IC-1"}, {"branch_id", 1}, {"employee_id", 1}, {"start_date", "2025-03-05"}});
+    const ApiResponse again = post(
+        QStringLiteral("/mobile/inventory-session/create"),
+        Json{{"code", "IC-1"}, {"branch_id", 1}, {"employee_id", 1}, {"start_date", "2025-03-05"}});
+    EXPECT_EQ(idOf(first) == idOf(again), GetParam().dedup);
+    const auto& counts = server.uploads().at(QStringLiteral("inventory_sessions"));
+    ASSERT_EQ(counts.size(), GetParam().stored);
+    EXPECT_EQ(counts.front().deliveries, GetParam().deliveries);
+
+    const QString items = QStringLiteral("/mobile/inventory-session/add-items/%1").arg(idOf(first));
+    const Json line{{"product_variable_id", 31}, {"new_quantity", 7}};
+    EXPECT_EQ(post(items, Json{{"items", Json::array({line})}}).statusCode, 200);
+    EXPECT_EQ(post(items, Json{{"items", Json::array({line})}}).statusCode, 200);
+    EXPECT_EQ(server.uploads().at(QStringLiteral("inventory_sessions")).front().lines.size(),
+              GetParam().lines);
+
+    // Closes are idempotent either way: the first close stays.
+    const QString close = QStringLiteral("/mobile/inventory-session/close/%1").arg(idOf(first));
+    EXPECT_EQ(post(close, Json{{"end_date", "2025-03-05"}}).statusCode, 200);
+    EXPECT_EQ(post(close, Json{{"end_date", "2025-03-06"}}).statusCode, 200);
+    EXPECT_EQ(server.uploads().at(QStringLiteral("inventory_sessions")).front().close,
+              (Json{{"end_date", "2025-03-05"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, DedupTest,
+                         ::testing::Values(DedupCase{"On", true, 1, 2, 1},
+                                           DedupCase{"Off", false, 2, 1, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FakeSyncTest, LineAndSubmitLimits) {
+    StockTransferModel transfer;
+    transfer.code = QStringLiteral("ST-1");
+    SyncApiService service(client);
+    const qint64 id = test::await(service.createStockTransfer(transfer));
+    ASSERT_GT(id, 0);
+    const QString items = QStringLiteral("/mobile/stock-transfer/add-items/%1").arg(id);
+    Json many = Json::array();
+    for (int i = 0; i < 101; ++i) many.push_back(Json{{"product_variable_id", i}, {"quantity", 1}});
+    EXPECT_EQ(post(items, Json{{"items", many}}).statusCode, 422);
+    many.erase(many.begin());
+    EXPECT_EQ(post(items, Json{{"items", many}}).statusCode, 200);
+    EXPECT_EQ(post(QStringLiteral("/mobile/stock-transfer/add-items/999"), Json{{"items", many}})
+                  .statusCode,
+              404);
+    const QString submit = QStringLiteral("/mobile/stock-transfer/submit/%1").arg(id);
+    EXPECT_EQ(post(submit, Json{{"note", 1}}).statusCode, 422);
+    EXPECT_EQ(post(submit, Json::object()).statusCode, 200);
+    const Json uploads = server.uploadsJson();
+    EXPECT_EQ(uploads["stock_transfers"][0]["lines"].size(), 100u);
+    EXPECT_EQ(uploads["stock_transfers"][0]["close"], Json::object());
+}
+
+TEST_F(FakeSyncTest, PurchaseReturnNeedsAStoredInvoice) {
+    const Json ret{
+        {"supplier_invoice_id", 77}, {"credit_note_number", "CN-1"}, {"items", Json::array()}};
+    EXPECT_EQ(post(QStringLiteral("/mobile/purchase-return-invoice/create"), ret).statusCode, 422);
+    const qint64 invoiceId = idOf(post(QStringLiteral("/mobile/purchase-invoice/create"),
+                                       Json{{"code", "P-1"}, {"items", Json::array()}}));
+    Json ok = ret;
+    ok["supplier_invoice_id"] = invoiceId;
+    EXPECT_EQ(post(QStringLiteral("/mobile/purchase-return-invoice/create"), ok).statusCode, 201);
+    EXPECT_EQ(server.uploads().at(QStringLiteral("purchase_return_invoices")).front().code,
+              QStringLiteral("CN-1"));
+}
+
+struct PageCase {
+    const char* name;
+    const char* table;
+    const char* page;
+    const char* limit;
+};
+
+class BadPageTest : public FakeSyncTest, public ::testing::WithParamInterface<PageCase> {};
+
+TEST_P(BadPageTest, IsRefusedWithAMessage) {
+    const ApiResponse answer =
+        get(QStringLiteral("/mobile/get-pagination"),
+            {{QStringLiteral("table"), QString::fromLatin1(GetParam().table)},
+             {QStringLiteral("page"), QString::fromLatin1(GetParam().page)},
+             {QStringLiteral("limit"), QString::fromLatin1(GetParam().limit)}});
+    EXPECT_EQ(answer.statusCode, 422);
+    EXPECT_TRUE(responseMessage(answer).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Queries, BadPageTest,
+                         ::testing::Values(PageCase{"UnknownTable", "nope", "1", "100"},
+                                           PageCase{"LimitZero", "branches", "1", "0"},
+                                           PageCase{"LimitOver", "branches", "1", "101"},
+                                           PageCase{"PageZero", "branches", "0", "100"},
+                                           PageCase{"PageText", "branches", "x", "100"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
