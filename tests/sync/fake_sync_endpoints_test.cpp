@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include "app/data/api/exceptions.h"
 #include "app/models/purchase_invoice_model.h"
 #include "app/models/session_model.h"
@@ -192,5 +194,44 @@ INSTANTIATE_TEST_SUITE_P(Queries, BadPageTest,
                                            PageCase{"PageZero", "branches", "0", "100"},
                                            PageCase{"PageText", "branches", "x", "100"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FakeSyncTest, FaultRuleCanSkipDeliveriesFirst) {
+    auto rule = fake_cloud::FaultRule::answer("POST", QStringLiteral("/mobile/session/create"), 500,
+                                              R"({"message":"down"})", "application/json", 1);
+    rule.skip = 1;
+    server.addFault(rule);
+    EXPECT_EQ(post(QStringLiteral("/mobile/session/create"), session("S-1")).statusCode, 200);
+    EXPECT_THROW(post(QStringLiteral("/mobile/session/create"), session("S-2")), ApiException);
+    EXPECT_EQ(post(QStringLiteral("/mobile/session/create"), session("S-3")).statusCode, 200);
+    const auto& stored = server.uploads().at(QStringLiteral("sessions"));
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].code, QStringLiteral("S-3"));
+}
+
+// A request held unanswered after the handler ran stores the document: the
+// case of an answer lost on the way back.
+TEST_F(FakeSyncTest, HeldRequestCanRunItsHandlerAndSignalsNoAnswer) {
+    server.setDedupByCode(true);
+    QSignalSpy received(&server, &fake_cloud::FakeCloudServer::requestReceived);
+    QSignalSpy answered(&server, &fake_cloud::FakeCloudServer::answerSent);
+    EXPECT_EQ(post(QStringLiteral("/mobile/session/create"), session("S-1")).statusCode, 200);
+    ASSERT_EQ(answered.size(), 1);
+    EXPECT_EQ(answered[0][2].toInt(), 200);
+
+    auto rule = fake_cloud::FaultRule::never("POST", QStringLiteral("/mobile/session/create"));
+    rule.runHandler = true;
+    server.addFault(rule);
+    EXPECT_ANY_THROW(post(QStringLiteral("/mobile/session/create"), session("S-2")));
+    // The client's reachability probe after the time-out is answered too.
+    int createAnswers = 0;
+    for (const auto& signal : answered) {
+        createAnswers += signal[1].toString() == QLatin1String("/mobile/session/create") ? 1 : 0;
+    }
+    EXPECT_GE(received.size(), 2);
+    EXPECT_EQ(createAnswers, 1);
+    const auto& stored = server.uploads().at(QStringLiteral("sessions"));
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].code, QStringLiteral("S-2"));
+}
 
 }  // namespace

@@ -231,7 +231,12 @@ std::vector<Request> FakeCloudServer::requestsTo(const QByteArray& method,
 FaultRule* FakeCloudServer::matchFault(const Request& request) {
     for (auto& rule : faults_) {
         if (!rule.method.isEmpty() && rule.method != request.method) continue;
-        if (matchPattern(rule.pathPattern, request.path)) return &rule;
+        if (!matchPattern(rule.pathPattern, request.path)) continue;
+        if (rule.skip > 0) {
+            --rule.skip;
+            continue;
+        }
+        return &rule;
     }
     return nullptr;
 }
@@ -281,6 +286,14 @@ bool FakeCloudServer::handleRequest(const QHttpServerRequest& raw, QTcpSocket* s
     request.path = fullPath.mid(4);
     if (request.path == QLatin1String("/")) request.path.clear();
     log_.push_back(request);
+    emit requestReceived(request.method, request.path);
+    const QByteArray method = request.method;
+    const QString path = request.path;
+    auto answer = [this, live, head, method, path](const Response& response) {
+        const bool open = live && live->state() == QAbstractSocket::ConnectedState;
+        write(live, response, head);
+        if (open) emit answerSent(method, path, response.status);
+    };
 
     std::optional<FaultRule> fault;
     if (FaultRule* rule = matchFault(request)) {
@@ -290,14 +303,17 @@ bool FakeCloudServer::handleRequest(const QHttpServerRequest& raw, QTcpSocket* s
         }
     }
     if (!fault) {
-        write(live, dispatch(request), head);
+        answer(dispatch(request));
         return true;
     }
     switch (fault->kind) {
         case FaultRule::Kind::respond:
-            write(live, Response{fault->status, fault->body, fault->contentType}, head);
+            answer(Response{fault->status, fault->body, fault->contentType});
             break;
-        case FaultRule::Kind::never: held_.push_back(live); break;
+        case FaultRule::Kind::never:
+            if (fault->runHandler) dispatch(request);
+            held_.push_back(live);
+            break;
         case FaultRule::Kind::dropAfterWrite:
             dispatch(request);
             QTimer::singleShot(0, this, [live]() {
@@ -306,8 +322,7 @@ bool FakeCloudServer::handleRequest(const QHttpServerRequest& raw, QTcpSocket* s
             break;
         case FaultRule::Kind::delay: {
             const Response response = dispatch(request);
-            QTimer::singleShot(fault->delayMs, this,
-                               [live, response, head]() { write(live, response, head); });
+            QTimer::singleShot(fault->delayMs, this, [answer, response]() { answer(response); });
             break;
         }
     }
@@ -365,6 +380,8 @@ Response FakeCloudServer::handleAdmin(Request& request) {
             }
             rule.delayMs = j.value("delay_ms", 0);
             rule.times = j.value("times", -1);
+            rule.skip = j.value("skip", 0);
+            rule.runHandler = j.value("run_handler", false);
             addFault(rule);
             return Response::json(200, Json{{"message", "Fault added"}});
         }

@@ -63,6 +63,10 @@ struct FaultRule {
     QByteArray contentType = "application/json";
     int delayMs = 0;
     int times = -1;  // deliveries it applies to; -1 for all
+    // Matching deliveries that pass untouched before the rule applies.
+    int skip = 0;
+    // For `never`: the handler runs (and stores) before the answer is held.
+    bool runHandler = false;
 
     static FaultRule answer(const QByteArray& method, const QString& path, int status,
                             const QByteArray& body,
@@ -120,6 +124,12 @@ public:
     const std::vector<Request>& requests() const { return log_; }
     std::vector<Request> requestsTo(const QByteArray& method, const QString& path) const;
     void clearRequests() { log_.clear(); }
+
+signals:
+    // A request below /api arrived, before any fault or handler.
+    void requestReceived(const QByteArray& method, const QString& path);
+    // An answer to a request below /api was written to its connection.
+    void answerSent(const QByteArray& method, const QString& path, int status);
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;

@@ -21,8 +21,8 @@ Response refusal(int status, const QString& text) {
 std::optional<Response> missingKey(const Json& body, std::initializer_list<const char*> keys) {
     for (const char* key : keys) {
         if (!body.is_object() || !body.contains(key)) {
-            return refusal(422, QStringLiteral("The %1 field is required.")
-                                    .arg(QString::fromLatin1(key)));
+            return refusal(
+                422, QStringLiteral("The %1 field is required.").arg(QString::fromLatin1(key)));
         }
     }
     return std::nullopt;
