@@ -3,9 +3,12 @@
 #include <QSignalSpy>
 
 #include "app/data/api/exceptions.h"
+#include "app/data/database/schemas.h"
 #include "app/models/purchase_invoice_model.h"
 #include "app/models/session_model.h"
 #include "app/models/stock_transfer_model.h"
+#include "app/models/variable_price_detail.h"
+#include "app/services/api/product_api_service.h"
 #include "app/services/api/sync_api_service.h"
 #include "cloud/cloud_fixture.h"
 #include "helper/parse.h"
@@ -232,6 +235,50 @@ TEST_F(FakeSyncTest, HeldRequestCanRunItsHandlerAndSignalsNoAnswer) {
     const auto& stored = server.uploads().at(QStringLiteral("sessions"));
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[1].code, QStringLiteral("S-2"));
+}
+
+// The local NOT NULL columns without a default: a row lacking one fails the
+// download, so everything the fake serves must carry them.
+QStringList requiredColumns(const QString& table) {
+    QStringList names;
+    const BaseSchema* schema = Schemas::byName(table);
+    if (!schema) return names;
+    for (const auto& column : schema->columns()) {
+        const QString type = column.type.toUpper();
+        if (type.contains(QLatin1String("NOT NULL")) && !type.contains(QLatin1String("DEFAULT")))
+            names << column.name;
+    }
+    return names;
+}
+
+TEST_F(FakeSyncTest, ServedProductRowsCarryTheLocalRequiredColumns) {
+    server.tenant().seedProducts(3);
+    ProductApiService products(client);
+    test::await(products.createProduct(
+        Json{{"name_ar", "شاي"}, {"variables", Json::array({Json{{"stock_quantity", 3}}})}}));
+    SyncApiService service(client);
+    for (const QString& table : {QStringLiteral("products"), QStringLiteral("product_variables"),
+                                 QStringLiteral("branches"), QStringLiteral("employees")}) {
+        SCOPED_TRACE(table.toStdString());
+        const QStringList required = requiredColumns(table);
+        const auto rows = test::await(service.getTableData(table, 1, std::nullopt));
+        ASSERT_FALSE(rows.empty());
+        for (const Json& row : rows) {
+            for (const QString& column : required) {
+                const auto it = row.find(column.toStdString());
+                EXPECT_TRUE(it != row.end() && !it->is_null())
+                    << column.toStdString() << " in " << row.dump();
+            }
+        }
+    }
+    const auto variables =
+        test::await(service.getTableData(QStringLiteral("product_variables"), 1, std::nullopt));
+    // Seeded variables are priced under both of the tenant's price types.
+    const auto prices = VariablePriceDetail::listFromJson(variables.front()["price_details"]);
+    ASSERT_EQ(prices.size(), 2);
+    EXPECT_EQ(prices[0].key, QStringLiteral("retail"));
+    EXPECT_TRUE(prices[0].isDefault);
+    EXPECT_EQ(prices[1].key, QStringLiteral("wholesale"));
 }
 
 }  // namespace

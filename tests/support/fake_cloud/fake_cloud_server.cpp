@@ -8,6 +8,8 @@
 #include <QUrlQuery>
 #include <set>
 
+#include "helper/parse.h"
+
 namespace fake_cloud {
 
 namespace {
@@ -574,11 +576,24 @@ void FakeCloudServer::addProductRoutes() {
         std::erase_if(products, [productId](const Json& row) {
             return row.value("id", qint64(0)) == productId;
         });
+        // Every NOT NULL column of the local table is filled, so that a
+        // download of what the form saved stores it.
+        auto idOr = [&body](const char* key, qint64 fallback) {
+            const qint64 id = Parse::toIntOrZero(body.value(key, Json()));
+            return id != 0 ? id : fallback;
+        };
+        auto textOr = [](const Json& object, const char* key, const QString& fallback) {
+            const QString value = jsonString(object, key);
+            return value.isEmpty() ? fallback : value;
+        };
+        const QString nameAr = text(body, "name_ar");
         products.push_back(Json{{"id", productId},
-                                {"name_ar", body.value("name_ar", Json(""))},
-                                {"name_en", body.value("name_en", Json(""))},
+                                {"name_ar", nameAr},
+                                {"name_en", textOr(body, "name_en", nameAr)},
                                 {"sku", body.value("sku", Json(nullptr))},
-                                {"barcode", body.value("barcode", Json(nullptr))},
+                                {"barcode", textOr(body, "barcode", QString())},
+                                {"category_id", idOr("category_id", 1)},
+                                {"unit_measure_id", idOr("unit_measure_id", 1)},
                                 {"updated_at", now}});
         auto& variables = tenant_.masterTables["product_variables"];
         std::erase_if(variables, [productId](const Json& row) {
@@ -590,6 +605,9 @@ void FakeCloudServer::addProductRoutes() {
             Json row = variable.is_object() ? variable : Json::object();
             row["id"] = nextId++;
             row["product_id"] = productId;
+            if (Parse::toIntOrZero(row.value("branch_id", Json())) == 0) row["branch_id"] = 1;
+            row["name_ar"] = textOr(row, "name_ar", nameAr);
+            row["name_en"] = textOr(row, "name_en", textOr(body, "name_en", nameAr));
             row["updated_at"] = now;
             variables.push_back(row);
         }

@@ -2,6 +2,7 @@
 
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace fake_cloud {
 
@@ -100,6 +101,57 @@ void FakeTenant::connect(FakeDevice& device) {
     QByteArray bytes(24, Qt::Uninitialized);
     for (auto& b : bytes) b = char(QRandomGenerator::system()->bounded(256));
     device.token = QString::fromLatin1(bytes.toHex());
+}
+
+void FakeTenant::seedProducts(int n) {
+    auto& products = masterTables["products"];
+    auto& variables = masterTables["product_variables"];
+    qint64 nextProduct = 1;
+    for (const Json& row : products) nextProduct = std::max(nextProduct, row.value("id", 0LL) + 1);
+    qint64 nextVariable = 1;
+    for (const Json& row : variables) {
+        nextVariable = std::max(nextVariable, row.value("id", 0LL) + 1);
+    }
+    const QString now = serverDateTime();
+    for (int i = 0; i < n; ++i) {
+        const qint64 id = nextProduct++;
+        const double base = 5.0 + double(id % 40) * 1.25;
+        products.push_back(
+            Json{{"id", id},
+                 {"name_ar", QStringLiteral("منتج %1").arg(id)},
+                 {"name_en", QStringLiteral("Product %1").arg(id)},
+                 {"sku", QStringLiteral("SKU-%1").arg(id, 6, 10, QLatin1Char('0'))},
+                 {"barcode", QStringLiteral("62%1").arg(id, 10, 10, QLatin1Char('0'))},
+                 {"is_multivariate", 0},
+                 {"type", "product"},
+                 {"category_id", 1},
+                 {"unit_measure_id", 1},
+                 {"brand_id", 1},
+                 {"is_taxable", 1},
+                 {"tax", 15},
+                 {"updated_at", now}});
+        const Json prices = Json::array(
+            {Json{{"tenant_price_type_id", 1},
+                  {"price_type", Json{{"id", 1}, {"key", "retail"}, {"is_default", true}}},
+                  {"price_with_out_any_tax", base}},
+             Json{{"tenant_price_type_id", 2},
+                  {"price_type", Json{{"id", 2}, {"key", "wholesale"}, {"is_default", false}}},
+                  {"price_with_out_any_tax", base * 0.9}}});
+        variables.push_back(
+            Json{{"id", nextVariable++},
+                 {"product_id", id},
+                 {"branch_id", 1},
+                 {"name_ar", QStringLiteral("منتج %1").arg(id)},
+                 {"name_en", QStringLiteral("Product %1").arg(id)},
+                 {"stock_quantity", 100},
+                 {"purchase_price", base * 0.6},
+                 {"min_sale_price", base * 0.8},
+                 {"is_taxable", 1},
+                 {"tax", 15},
+                 {"min_price_details", Json{{"price_with_out_any_tax", base * 0.8}}},
+                 {"price_details", prices},
+                 {"updated_at", now}});
+    }
 }
 
 }  // namespace fake_cloud
