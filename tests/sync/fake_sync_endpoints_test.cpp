@@ -1,6 +1,8 @@
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <set>
 
 #include "app/data/api/exceptions.h"
 #include "app/data/database/schemas.h"
@@ -251,18 +253,63 @@ QStringList requiredColumns(const QString& table) {
     return names;
 }
 
-TEST_F(FakeSyncTest, ServedProductRowsCarryTheLocalRequiredColumns) {
+// Every downloaded table of the demo, seeded products and a product saved
+// through the form included.
+TEST_F(FakeSyncTest, DemoServesEveryTableWithTheLocalRequiredColumns) {
+    const size_t demoProducts = server.tenant().masterTables["products"].size();
     server.tenant().seedProducts(3);
     ProductApiService products(client);
     test::await(products.createProduct(
         Json{{"name_ar", "شاي"}, {"variables", Json::array({Json{{"stock_quantity", 3}}})}}));
+    const auto& served = server.tenant().masterTables["products"];
+    ASSERT_EQ(served.size(), demoProducts + 4);
+    std::set<qint64> ids;
+    for (const Json& row : served) ids.insert(row["id"].get<qint64>());
+    EXPECT_EQ(ids.size(), served.size()) << "a new product replaced a served one";
+
     SyncApiService service(client);
-    for (const QString& table : {QStringLiteral("products"), QStringLiteral("product_variables"),
-                                 QStringLiteral("branches"), QStringLiteral("employees")}) {
+    // The rows go into the local tables as they are created on the device:
+    // keys, NOT NULL and unique constraints all apply.
+    SQLite::Database local(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    const Json counts = test::await(service.getTotalCounts(Schemas::downloadOrder(), std::nullopt));
+    for (const QString& table : Schemas::downloadOrder()) {
         SCOPED_TRACE(table.toStdString());
+        EXPECT_GT(counts["counters"].value(table.toStdString(), 0), 0);
         const QStringList required = requiredColumns(table);
         const auto rows = test::await(service.getTableData(table, 1, std::nullopt));
         ASSERT_FALSE(rows.empty());
+        const BaseSchema* schema = Schemas::byName(table);
+        ASSERT_NE(schema, nullptr);
+        local.exec(schema->createTable().toStdString());
+        for (const Json& row : rows) {
+            QStringList columns;
+            for (const QString& column : schema->columnNames()) {
+                if (row.contains(column.toStdString())) columns << column;
+            }
+            SQLite::Statement insert(
+                local, QStringLiteral("INSERT INTO \"%1\" (\"%2\") VALUES (%3)")
+                           .arg(table, columns.join(QStringLiteral("\", \"")),
+                                QStringList(columns.size(), QStringLiteral("?")).join(','))
+                           .toStdString());
+            int index = 1;
+            for (const QString& column : columns) {
+                const Json& value = row[column.toStdString()];
+                if (value.is_null()) {
+                    insert.bind(index++);
+                } else if (value.is_number_integer() || value.is_boolean()) {
+                    insert.bind(index++,
+                                static_cast<int64_t>(Parse::toIntOrZero(
+                                    value.is_boolean() ? Json(value.get<bool>() ? 1 : 0) : value)));
+                } else if (value.is_number()) {
+                    insert.bind(index++, value.get<double>());
+                } else if (value.is_string()) {
+                    insert.bind(index++, value.get<std::string>());
+                } else {
+                    insert.bind(index++, value.dump());
+                }
+            }
+            EXPECT_NO_THROW(insert.exec()) << row.dump();
+        }
         for (const Json& row : rows) {
             for (const QString& column : required) {
                 const auto it = row.find(column.toStdString());

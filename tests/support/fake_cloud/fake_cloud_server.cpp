@@ -566,8 +566,13 @@ void FakeCloudServer::addProductRoutes() {
         if (!body.contains("variables") || !body["variables"].is_array()) {
             return message(422, "The variables field must be an array.");
         }
-        const qint64 productId =
-            id ? *id : (tenant_.products.empty() ? 1 : tenant_.products.rbegin()->first + 1);
+        // New ids follow both the form's products and the served rows, so a
+        // create never replaces a demo or seeded product.
+        qint64 nextId = tenant_.products.empty() ? 1 : tenant_.products.rbegin()->first + 1;
+        for (const Json& row : tenant_.masterTables["products"]) {
+            nextId = std::max(nextId, Parse::toIntOrZero(row.value("id", Json())) + 1);
+        }
+        const qint64 productId = id ? *id : nextId;
         Json product = body;
         product["id"] = productId;
         tenant_.products[productId] = product;
@@ -599,11 +604,13 @@ void FakeCloudServer::addProductRoutes() {
         std::erase_if(variables, [productId](const Json& row) {
             return row.value("product_id", qint64(0)) == productId;
         });
-        qint64 nextId = 1;
-        for (const Json& row : variables) nextId = std::max(nextId, row.value("id", qint64(0)) + 1);
+        qint64 nextVariableId = 1;
+        for (const Json& row : variables) {
+            nextVariableId = std::max(nextVariableId, row.value("id", qint64(0)) + 1);
+        }
         for (const Json& variable : body["variables"]) {
             Json row = variable.is_object() ? variable : Json::object();
-            row["id"] = nextId++;
+            row["id"] = nextVariableId++;
             row["product_id"] = productId;
             if (Parse::toIntOrZero(row.value("branch_id", Json())) == 0) row["branch_id"] = 1;
             row["name_ar"] = textOr(row, "name_ar", nameAr);
