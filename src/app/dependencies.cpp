@@ -15,8 +15,8 @@
 #include "app/services/api/data_support_api_service.h"
 #include "app/services/api/employee_api_service.h"
 #include "app/services/api/main_api_service.h"
-#include "app/services/api/sync_api_service.h"
 #include "app/services/api/product_api_service.h"
+#include "app/services/api/sync_api_service.h"
 #include "app/services/local/branches_local_service.h"
 #include "app/services/local/cart_local_service.h"
 #include "app/services/local/cashier_return_local_service.h"
@@ -70,8 +70,7 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         [&r] { return std::make_shared<EmployeeApiService>(r.get<DioClient>()); });
     r.registerSingleton<ProductApiService>(
         [&r] { return std::make_shared<ProductApiService>(r.get<DioClient>()); });
-    r.registerSingleton<CartLocalService>(
-        [] { return std::make_shared<CartLocalService>(); });
+    r.registerSingleton<CartLocalService>([] { return std::make_shared<CartLocalService>(); });
     r.registerSingleton<EmployeeLocalService>(
         [&r] { return std::make_shared<EmployeeLocalService>(r.get<Database>()); });
     r.registerSingleton<DelegatesLocalService>(
