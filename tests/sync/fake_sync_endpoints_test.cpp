@@ -328,4 +328,22 @@ TEST_F(FakeSyncTest, DemoServesEveryTableWithTheLocalRequiredColumns) {
     EXPECT_EQ(prices[1].key, QStringLiteral("wholesale"));
 }
 
+TEST_F(FakeSyncTest, CountsFollowTheRequestUnlessReshaped) {
+    const QueryParams query{{QStringLiteral("tables"), QStringLiteral("products,employees,nope")}};
+    Json counters =
+        responseDataObject(get(QStringLiteral("/mobile/get-all-count"), query))["counters"];
+    std::vector<std::string> keys;
+    for (const auto& item : counters.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"products", "employees", "nope"}));
+    EXPECT_EQ(counters["nope"], 0);
+
+    server.shapeCounters = [](Json computed) {
+        Json out{{"config", 5}};
+        out["products"] = computed["products"];
+        return out;
+    };
+    counters = responseDataObject(get(QStringLiteral("/mobile/get-all-count"), query))["counters"];
+    EXPECT_EQ(counters, (Json{{"config", 5}, {"products", 20}}));
+}
+
 }  // namespace

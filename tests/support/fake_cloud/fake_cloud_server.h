@@ -119,6 +119,9 @@ public:
     // On: a create whose code is already stored answers as the first time
     // did and stores nothing, and lines replace by product variable.
     void setDedupByCode(bool on) { dedupByCode_ = on; }
+    // Reshapes the computed "counters" of the counts answer (another order,
+    // extra or odd keys) while the rest of the answer stays the fake's.
+    std::function<Json(Json counters)> shapeCounters;
     bool dedupByCode() const { return dedupByCode_; }
 
     const std::vector<Request>& requests() const { return log_; }

@@ -139,6 +139,7 @@ void FakeCloudServer::addSyncRoutes() {
                 }
                 counters[table.toStdString()] = count;
             }
+            if (shapeCounters) counters = shapeCounters(std::move(counters));
             return Response::json(
                 200, Json{{"data",
                            Json{{"counters", counters}, {"timestamp", tenant_.serverDateTime()}}}});
