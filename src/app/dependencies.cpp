@@ -16,6 +16,7 @@
 #include "app/services/api/employee_api_service.h"
 #include "app/services/api/main_api_service.h"
 #include "app/services/api/product_api_service.h"
+#include "app/services/api/sync_api_service.h"
 #include "app/services/local/branches_local_service.h"
 #include "app/services/local/cart_local_service.h"
 #include "app/services/local/cashier_return_local_service.h"
@@ -62,14 +63,15 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     r.registerSingleton<DioClient>([] { return std::make_shared<DioClient>(); });
     r.registerSingleton<MainApiService>(
         [&r] { return std::make_shared<MainApiService>(r.get<DioClient>()); });
+    r.registerSingleton<SyncApiService>(
+        [&r] { return std::make_shared<SyncApiService>(r.get<DioClient>()); });
     r.registerSingleton<DataSupportApiService>(
         [&r] { return std::make_shared<DataSupportApiService>(r.get<DioClient>()); });
     r.registerSingleton<EmployeeApiService>(
         [&r] { return std::make_shared<EmployeeApiService>(r.get<DioClient>()); });
     r.registerSingleton<ProductApiService>(
         [&r] { return std::make_shared<ProductApiService>(r.get<DioClient>()); });
-    r.registerSingleton<CartLocalService>(
-        [] { return std::make_shared<CartLocalService>(); });
+    r.registerSingleton<CartLocalService>([] { return std::make_shared<CartLocalService>(); });
     r.registerSingleton<EmployeeLocalService>(
         [&r] { return std::make_shared<EmployeeLocalService>(r.get<Database>()); });
     r.registerSingleton<DelegatesLocalService>(

@@ -368,13 +368,17 @@ TEST_F(ProductApiTest, SavesWriteTheProductTablesOfTheFake) {
     const Json form{{"name_ar", "شاي"},
                     {"name_en", "Tea"},
                     {"variables", Json::array({Json{{"branch_id", 1}}, Json{{"branch_id", 2}}})}};
+    auto& tables = server.tenant().masterTables;
+    const size_t products = tables["products"].size();
+    const size_t variables = tables["product_variables"].size();
     test::await(service->createProduct(form));
     EXPECT_EQ(server.tenant().products.size(), 2u);
-    EXPECT_EQ(server.tenant().masterTables["products"].size(), 1u);
-    EXPECT_EQ(server.tenant().masterTables["product_variables"].size(), 2u);
-    test::await(service->updateProduct(2, form));
-    EXPECT_EQ(server.tenant().masterTables["products"].size(), 1u);
-    EXPECT_EQ(server.tenant().masterTables["product_variables"].size(), 2u);
+    EXPECT_EQ(tables["products"].size(), products + 1);
+    EXPECT_EQ(tables["product_variables"].size(), variables + 2);
+    const qint64 created = server.tenant().products.rbegin()->first;
+    test::await(service->updateProduct(created, form));
+    EXPECT_EQ(tables["products"].size(), products + 1);
+    EXPECT_EQ(tables["product_variables"].size(), variables + 2);
     EXPECT_EQ(refusal(service->createProduct(Json{{"name_ar", ""}, {"variables", Json::array()}})),
               QStringLiteral("The name ar field is required."));
     EXPECT_EQ(refusal(service->createProduct(Json{{"name_ar", "x"}, {"variables", 3}})),

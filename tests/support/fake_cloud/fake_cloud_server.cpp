@@ -8,6 +8,8 @@
 #include <QUrlQuery>
 #include <set>
 
+#include "helper/parse.h"
+
 namespace fake_cloud {
 
 namespace {
@@ -196,6 +198,7 @@ std::vector<Part> parseMultipart(const QByteArray& contentType, const QByteArray
 FakeCloudServer::FakeCloudServer(FakeTenant tenant, QObject* parent)
     : QAbstractHttpServer(parent), tenant_(std::move(tenant)) {
     addContractRoutes();
+    addSyncRoutes();
 }
 
 quint16 FakeCloudServer::start(quint16 port) {
@@ -230,7 +233,12 @@ std::vector<Request> FakeCloudServer::requestsTo(const QByteArray& method,
 FaultRule* FakeCloudServer::matchFault(const Request& request) {
     for (auto& rule : faults_) {
         if (!rule.method.isEmpty() && rule.method != request.method) continue;
-        if (matchPattern(rule.pathPattern, request.path)) return &rule;
+        if (!matchPattern(rule.pathPattern, request.path)) continue;
+        if (rule.skip > 0) {
+            --rule.skip;
+            continue;
+        }
+        return &rule;
     }
     return nullptr;
 }
@@ -280,6 +288,14 @@ bool FakeCloudServer::handleRequest(const QHttpServerRequest& raw, QTcpSocket* s
     request.path = fullPath.mid(4);
     if (request.path == QLatin1String("/")) request.path.clear();
     log_.push_back(request);
+    emit requestReceived(request.method, request.path);
+    const QByteArray method = request.method;
+    const QString path = request.path;
+    auto answer = [this, live, head, method, path](const Response& response) {
+        const bool open = live && live->state() == QAbstractSocket::ConnectedState;
+        write(live, response, head);
+        if (open) emit answerSent(method, path, response.status);
+    };
 
     std::optional<FaultRule> fault;
     if (FaultRule* rule = matchFault(request)) {
@@ -289,14 +305,17 @@ bool FakeCloudServer::handleRequest(const QHttpServerRequest& raw, QTcpSocket* s
         }
     }
     if (!fault) {
-        write(live, dispatch(request), head);
+        answer(dispatch(request));
         return true;
     }
     switch (fault->kind) {
         case FaultRule::Kind::respond:
-            write(live, Response{fault->status, fault->body, fault->contentType}, head);
+            answer(Response{fault->status, fault->body, fault->contentType});
             break;
-        case FaultRule::Kind::never: held_.push_back(live); break;
+        case FaultRule::Kind::never:
+            if (fault->runHandler) dispatch(request);
+            held_.push_back(live);
+            break;
         case FaultRule::Kind::dropAfterWrite:
             dispatch(request);
             QTimer::singleShot(0, this, [live]() {
@@ -305,8 +324,7 @@ bool FakeCloudServer::handleRequest(const QHttpServerRequest& raw, QTcpSocket* s
             break;
         case FaultRule::Kind::delay: {
             const Response response = dispatch(request);
-            QTimer::singleShot(fault->delayMs, this,
-                               [live, response, head]() { write(live, response, head); });
+            QTimer::singleShot(fault->delayMs, this, [answer, response]() { answer(response); });
             break;
         }
     }
@@ -364,9 +382,21 @@ Response FakeCloudServer::handleAdmin(Request& request) {
             }
             rule.delayMs = j.value("delay_ms", 0);
             rule.times = j.value("times", -1);
+            rule.skip = j.value("skip", 0);
+            rule.runHandler = j.value("run_handler", false);
             addFault(rule);
             return Response::json(200, Json{{"message", "Fault added"}});
         }
+    }
+    if (request.path == QLatin1String("/_fake/uploads") && request.method == "GET") {
+        return Response::json(200, uploadsJson());
+    }
+    if (request.path == QLatin1String("/_fake/settings") && request.method == "POST") {
+        const Json body = request.json.value_or(Json::object());
+        if (!body.is_object()) return message(422, "Settings must be an object");
+        const auto dedup = body.find("dedup_by_code");
+        if (dedup != body.end() && dedup->is_boolean()) dedupByCode_ = dedup->get<bool>();
+        return Response::json(200, Json{{"data", Json{{"dedup_by_code", dedupByCode_}}}});
     }
     std::map<QString, QString> params;
     if (request.method == "POST" &&
@@ -536,8 +566,13 @@ void FakeCloudServer::addProductRoutes() {
         if (!body.contains("variables") || !body["variables"].is_array()) {
             return message(422, "The variables field must be an array.");
         }
-        const qint64 productId =
-            id ? *id : (tenant_.products.empty() ? 1 : tenant_.products.rbegin()->first + 1);
+        // New ids follow both the form's products and the served rows, so a
+        // create never replaces a demo or seeded product.
+        qint64 nextId = tenant_.products.empty() ? 1 : tenant_.products.rbegin()->first + 1;
+        for (const Json& row : tenant_.masterTables["products"]) {
+            nextId = std::max(nextId, Parse::toIntOrZero(row.value("id", Json())) + 1);
+        }
+        const qint64 productId = id ? *id : nextId;
         Json product = body;
         product["id"] = productId;
         tenant_.products[productId] = product;
@@ -546,22 +581,40 @@ void FakeCloudServer::addProductRoutes() {
         std::erase_if(products, [productId](const Json& row) {
             return row.value("id", qint64(0)) == productId;
         });
+        // Every NOT NULL column of the local table is filled, so that a
+        // download of what the form saved stores it.
+        auto idOr = [&body](const char* key, qint64 fallback) {
+            const qint64 id = Parse::toIntOrZero(body.value(key, Json()));
+            return id != 0 ? id : fallback;
+        };
+        auto textOr = [](const Json& object, const char* key, const QString& fallback) {
+            const QString value = jsonString(object, key);
+            return value.isEmpty() ? fallback : value;
+        };
+        const QString nameAr = text(body, "name_ar");
         products.push_back(Json{{"id", productId},
-                                {"name_ar", body.value("name_ar", Json(""))},
-                                {"name_en", body.value("name_en", Json(""))},
+                                {"name_ar", nameAr},
+                                {"name_en", textOr(body, "name_en", nameAr)},
                                 {"sku", body.value("sku", Json(nullptr))},
-                                {"barcode", body.value("barcode", Json(nullptr))},
+                                {"barcode", textOr(body, "barcode", QString())},
+                                {"category_id", idOr("category_id", 1)},
+                                {"unit_measure_id", idOr("unit_measure_id", 1)},
                                 {"updated_at", now}});
         auto& variables = tenant_.masterTables["product_variables"];
         std::erase_if(variables, [productId](const Json& row) {
             return row.value("product_id", qint64(0)) == productId;
         });
-        qint64 nextId = 1;
-        for (const Json& row : variables) nextId = std::max(nextId, row.value("id", qint64(0)) + 1);
+        qint64 nextVariableId = 1;
+        for (const Json& row : variables) {
+            nextVariableId = std::max(nextVariableId, row.value("id", qint64(0)) + 1);
+        }
         for (const Json& variable : body["variables"]) {
             Json row = variable.is_object() ? variable : Json::object();
-            row["id"] = nextId++;
+            row["id"] = nextVariableId++;
             row["product_id"] = productId;
+            if (Parse::toIntOrZero(row.value("branch_id", Json())) == 0) row["branch_id"] = 1;
+            row["name_ar"] = textOr(row, "name_ar", nameAr);
+            row["name_en"] = textOr(row, "name_en", textOr(body, "name_en", nameAr));
             row["updated_at"] = now;
             variables.push_back(row);
         }

@@ -63,6 +63,10 @@ struct FaultRule {
     QByteArray contentType = "application/json";
     int delayMs = 0;
     int times = -1;  // deliveries it applies to; -1 for all
+    // Matching deliveries that pass untouched before the rule applies.
+    int skip = 0;
+    // For `never`: the handler runs (and stores) before the answer is held.
+    bool runHandler = false;
 
     static FaultRule answer(const QByteArray& method, const QString& path, int status,
                             const QByteArray& body,
@@ -71,6 +75,19 @@ struct FaultRule {
                            int times = -1);
     static FaultRule drop(const QByteArray& method, const QString& path, int times = -1);
     static FaultRule never(const QByteArray& method, const QString& path, int times = -1);
+};
+
+// One document uploaded to the fake, with what followed it.
+struct StoredUpload {
+    qint64 id = 0;
+    QString code;
+    Json body;
+    int deliveries = 1;
+    // Sessions and counts: the close body; transfers: the submit body.
+    std::optional<Json> close;
+    std::vector<Json> lines;
+
+    Json toJson() const;
 };
 
 // The cloud contract on 127.0.0.1, served from in-memory tenant data, with
@@ -96,9 +113,26 @@ public:
     void addFault(FaultRule rule);
     void clearFaults();
 
+    // Uploads by kind ("sessions", "cashier_invoices", ...).
+    const std::map<QString, std::vector<StoredUpload>>& uploads() const { return uploads_; }
+    Json uploadsJson() const;
+    // On: a create whose code is already stored answers as the first time
+    // did and stores nothing, and lines replace by product variable.
+    void setDedupByCode(bool on) { dedupByCode_ = on; }
+    // Reshapes the computed "counters" of the counts answer (another order,
+    // extra or odd keys) while the rest of the answer stays the fake's.
+    std::function<Json(Json counters)> shapeCounters;
+    bool dedupByCode() const { return dedupByCode_; }
+
     const std::vector<Request>& requests() const { return log_; }
     std::vector<Request> requestsTo(const QByteArray& method, const QString& path) const;
     void clearRequests() { log_.clear(); }
+
+signals:
+    // A request below /api arrived, before any fault or handler.
+    void requestReceived(const QByteArray& method, const QString& path);
+    // An answer to a request below /api was written to its connection.
+    void answerSent(const QByteArray& method, const QString& path, int status);
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -113,6 +147,13 @@ private:
 
     void addContractRoutes();
     void addProductRoutes();
+    void addSyncRoutes();
+    // The rows of a master table the tenant serves; none for a table it
+    // does not hold.
+    std::optional<std::vector<Json>> masterRows(const QString& table) const;
+    // Stores (or, de-duplicating, finds) one create of `kind`.
+    StoredUpload& storeUpload(const QString& kind, const QString& code, const Json& body);
+    StoredUpload* findUpload(const QString& kind, qint64 id);
     Response dispatch(Request& request);
     Response handleAdmin(Request& request);
     // The S+T check: tenant by subdomain, connected device by token.
@@ -127,6 +168,10 @@ private:
     std::vector<Request> log_;
     // Connections a "never" fault keeps open.
     std::vector<QPointer<QTcpSocket>> held_;
+    std::map<QString, std::vector<StoredUpload>> uploads_;
+    // One counter for every kind, so an id written to the wrong row shows.
+    qint64 nextUploadId_ = 1;
+    bool dedupByCode_ = false;
 };
 
 // Whether a route pattern matches a path; fills the "{name}" segments.

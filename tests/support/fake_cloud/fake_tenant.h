@@ -64,6 +64,12 @@ struct FakeTenant {
     // The seed the standalone program serves: tenant "demo".
     static FakeTenant demo(const QByteArray& digestKey = "demo-digest-key");
 
+    // Appends n products to the master tables, each with one variable in
+    // branch 1 priced under both price types ("retail" the default).
+    void seedProducts(int n);
+    // The demo's master tables: every downloaded table holds rows.
+    void addDemoMasterData();
+
     // Lower-case hex HMAC-SHA256 of the password under the tenant's key.
     QString digest(const QString& password) const;
     FakeDevice* deviceByGuid(const QString& guid);

@@ -22,7 +22,13 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption approvalOption(QStringLiteral("approval"),
                                             QStringLiteral("Device approval: auto or manual."),
                                             QStringLiteral("mode"), QStringLiteral("auto"));
-    parser.addOptions({portOption, keyOption, approvalOption});
+    const QCommandLineOption dedupOption(QStringLiteral("dedup"),
+                                         QStringLiteral("De-duplicate uploads by code: on or off."),
+                                         QStringLiteral("on|off"), QStringLiteral("on"));
+    const QCommandLineOption seedOption(QStringLiteral("seed-products"),
+                                        QStringLiteral("Extra products to add to the demo tenant."),
+                                        QStringLiteral("N"), QStringLiteral("0"));
+    parser.addOptions({portOption, keyOption, approvalOption, dedupOption, seedOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -30,9 +36,14 @@ int main(int argc, char* argv[]) {
     bool portOk = false;
     const uint port = parser.value(portOption).toUInt(&portOk);
     const QString approval = parser.value(approvalOption);
-    if (!portOk || port > 65535 ||
-        (approval != QLatin1String("auto") && approval != QLatin1String("manual"))) {
-        err << "usage: fake-cloud [--port N] [--digest-key KEY] [--approval auto|manual]\n";
+    const QString dedup = parser.value(dedupOption);
+    bool seedOk = false;
+    const int seed = parser.value(seedOption).toInt(&seedOk);
+    if (!portOk || port > 65535 || !seedOk || seed < 0 || seed > 1000000 ||
+        (approval != QLatin1String("auto") && approval != QLatin1String("manual")) ||
+        (dedup != QLatin1String("on") && dedup != QLatin1String("off"))) {
+        err << "usage: fake-cloud [--port N] [--digest-key KEY] [--approval auto|manual] "
+               "[--dedup on|off] [--seed-products N]\n";
         return 2;
     }
 
@@ -40,7 +51,9 @@ int main(int argc, char* argv[]) {
     tenant.approval = approval == QLatin1String("manual")
                           ? fake_cloud::FakeTenant::Approval::manual
                           : fake_cloud::FakeTenant::Approval::automatic;
+    tenant.seedProducts(seed);
     fake_cloud::FakeCloudServer server(std::move(tenant));
+    server.setDedupByCode(dedup == QLatin1String("on"));
     if (server.start(quint16(port)) == 0) {
         err << "fake-cloud: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
@@ -49,7 +62,9 @@ int main(int argc, char* argv[]) {
     const auto& t = server.tenant();
     out << "Fake cloud listening on " << server.baseUrl() << "\n"
         << "Tenant \"" << t.subdomain << "\", activity code " << t.activityCode << ", up to "
-        << t.maxDevices << " devices, " << approval << " approval\n";
+        << t.maxDevices << " devices, " << approval << " approval\n"
+        << "Uploads de-duplicated by code: " << dedup << "\n"
+        << "Seeded products: " << seed << "\n";
     for (const auto& e : t.employees) {
         out << "Login: " << e.name << " (" << e.email << ") password " << e.password << "\n";
     }
