@@ -45,6 +45,16 @@ void addBreakdown(Json& line, const CashierCartItem& item) {
     line["total_price"] = price.totalPrice;
 }
 
+// {"items": [each line's upload form]}: the body of both add-items calls.
+template <typename Item>
+Json itemsBody(const QList<Item>& items) {
+    Json lines = Json::array();
+    for (const auto& item : items) lines.push_back(item.toUploadJson());
+    Json body = Json::object();
+    body["items"] = std::move(lines);
+    return body;
+}
+
 Json idOrNull(const std::optional<qint64>& id) {
     return id ? Json(QString::number(*id)) : Json(nullptr);
 }
@@ -240,12 +250,8 @@ QCoro::Task<qint64> SyncApiService::createInventorySession(InventorySessionModel
 
 QCoro::Task<bool> SyncApiService::addInventorySessionItems(qint64 remoteId,
                                                            QList<InventorySessionItemModel> items) {
-    Json lines = Json::array();
-    for (const auto& item : items) lines.push_back(item.toUploadJson());
-    Json body = Json::object();
-    body["items"] = std::move(lines);
     co_await postAccepted(QStringLiteral("/mobile/inventory-session/add-items/%1").arg(remoteId),
-                          std::move(body), Accepts::okOrCreated);
+                          itemsBody(items), Accepts::okOrCreated);
     co_return true;
 }
 
@@ -270,12 +276,8 @@ QCoro::Task<qint64> SyncApiService::createStockTransfer(StockTransferModel trans
 
 QCoro::Task<bool> SyncApiService::addStockTransferItems(qint64 remoteId,
                                                         QList<StockTransferItemModel> items) {
-    Json lines = Json::array();
-    for (const auto& item : items) lines.push_back(item.toUploadJson());
-    Json body = Json::object();
-    body["items"] = std::move(lines);
     co_await postAccepted(QStringLiteral("/mobile/stock-transfer/add-items/%1").arg(remoteId),
-                          std::move(body), Accepts::okOrCreated);
+                          itemsBody(items), Accepts::okOrCreated);
     co_return true;
 }
 
