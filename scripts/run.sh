@@ -21,7 +21,7 @@ if [ "${1:-}" != "--fake-cloud" ]; then
 fi
 shift
 
-"$root/scripts/build.sh" --target tovan-cashier fake-cloud
+"$root/scripts/build.sh" --target tovan-cashier fake-cloud sync-runner
 port="${FAKE_CLOUD_PORT:-8765}"
 key="demo-digest-key"
 trial="$build_dir/trial"

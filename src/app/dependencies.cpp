@@ -45,7 +45,10 @@
 #include "app/services/local/suppliers_local_service.h"
 #include "app/services/local/table_orders_local_service.h"
 #include "app/services/local/tables_local_service.h"
+#include "app/services/sync/post_sync_operations.h"
+#include "app/services/sync/sync_repository.h"
 #include "app/services/sync/upload_gate.h"
+#include "app/repository/product_repository.h"
 #include "helper/logging.h"
 #include "platform/bluetooth_printer_manager.h"
 #include "platform/machine_id_source.h"
@@ -140,6 +143,30 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         return std::make_shared<DataSupportRepository>(r.get<DataSupportApiService>(),
                                                        r.get<Database>());
     });
+    r.registerSingleton<SyncRepository>([&r] {
+        SyncRepository::Services s;
+        s.sessions = r.get<SessionsLocalService>();
+        s.api = r.get<SyncApiService>();
+        s.orders = r.get<OrderLocalService>();
+        s.cashierReturns = r.get<CashierReturnLocalService>();
+        s.purchaseInvoices = r.get<PurchaseInvoiceLocalService>();
+        s.purchaseReturns = r.get<PurchaseReturnLocalService>();
+        s.salesInvoices = r.get<SalesInvoiceLocalService>();
+        s.offersInvoices = r.get<OffersInvoiceLocalService>();
+        s.expenseInvoices = r.get<ExpenseInvoiceLocalService>();
+        s.inventorySessions = r.get<InventorySessionLocalService>();
+        s.inventoryItems = r.get<InventorySessionItemLocalService>();
+        s.stockTransfers = r.get<StockTransferLocalService>();
+        s.stockTransferItems = r.get<StockTransferItemLocalService>();
+        s.postSync = r.get<PostSyncOperations>();
+        s.db = r.get<Database>();
+        s.config = r.get<ConfigRepository>();
+        return std::make_shared<SyncRepository>(std::move(s));
+    });
+    r.registerSingleton<PostSyncOperations>([&r] {
+        return std::make_shared<PostSyncOperations>(r.get<PriceTypeLocalService>(),
+                                                    r.get<ConfigRepository>());
+    });
     r.registerSingleton<AuthRepository>([&r] {
         // One by one: the order of construction is the order of these lookups.
         auto database = r.get<Database>();
@@ -148,6 +175,14 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         auto mainApi = r.get<MainApiService>();
         return std::make_shared<AuthRepository>(std::move(employees), std::move(employeeApi),
                                                 std::move(mainApi), std::move(database));
+    });
+    r.registerSingleton<ProductRepository>([&r] {
+        auto products = r.get<ProductLocalService>();
+        auto api = r.get<ProductApiService>();
+        auto branches = r.get<BranchesLocalService>();
+        std::shared_ptr<MasterDataDownload> download = r.get<SyncRepository>();
+        return std::make_shared<ProductRepository>(std::move(products), std::move(api),
+                                                   std::move(branches), std::move(download));
     });
     r.registerFactory<MainDesktopCubit>([] { return std::make_shared<MainDesktopCubit>(); });
 }

@@ -13,6 +13,18 @@ const QStringList kCashierTables{QStringLiteral("sessions"), QStringLiteral("cas
 
 }  // namespace
 
+struct SyncRepository::DownloadState {};
+
+SyncRepository::SyncRepository(Services services)
+    : s_(std::move(services)), download_(std::make_unique<DownloadState>()) {}
+
+SyncRepository::SyncRepository(std::shared_ptr<Database> db)
+    : download_(std::make_unique<DownloadState>()) {
+    s_.db = std::move(db);
+}
+
+SyncRepository::~SyncRepository() = default;
+
 QCoro::Task<QList<qint64>> SyncRepository::getNotUploadedInvoicesCount(QStringList tables) {
     // Our own constant goes into the SQL, never the caller's text.
     QStringList known;
@@ -25,7 +37,7 @@ QCoro::Task<QList<qint64>> SyncRepository::getNotUploadedInvoicesCount(QStringLi
     QList<qint64> counts;
     for (const QString& table : known) {
         const Rows rows =
-            co_await db_->query(QStringLiteral("SELECT COUNT(*) as count FROM ") + table +
+            co_await s_.db->query(QStringLiteral("SELECT COUNT(*) as count FROM ") + table +
                                 QStringLiteral(" WHERE remote_id IS NULL OR remote_id = ''"));
         const qint64 count = docs::firstInt(rows);
         qCInfo(logFor(QStringLiteral("SyncRepository.getNotUploadedInvoicesCount"))).noquote()

@@ -2,23 +2,122 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/data/database/database.h"
+#include "app/models/sync_failure.h"
+#include "app/repository/master_data_download.h"
+#include "app/services/sync/upload_gate.h"
 
-// The cloud sync of the device's data. Holds for now the pending counts of
-// the cashier documents; the download and the upload run join it.
-class SyncRepository {
+class SyncApiService;
+class ConfigRepository;
+class PostSyncOperations;
+class SessionsLocalService;
+class OrderLocalService;
+class CashierReturnLocalService;
+class PurchaseInvoiceLocalService;
+class PurchaseReturnLocalService;
+class SalesInvoiceLocalService;
+class OffersInvoiceLocalService;
+class ExpenseInvoiceLocalService;
+class InventorySessionLocalService;
+class InventorySessionItemLocalService;
+class StockTransferLocalService;
+class StockTransferItemLocalService;
+
+// The table name with its row count, in the order the counts answer lists them.
+struct TableCount {
+    QString table;
+    qint64 count = 0;
+    bool operator==(const TableCount&) const = default;
+};
+using TableCounts = std::vector<TableCount>;
+
+// The cloud sync of the device's data: the master-data download into the
+// 22 master tables and the upload run of every document made on the device.
+// One object for the whole program.
+class SyncRepository : public MasterDataDownload {
 public:
-    explicit SyncRepository(std::shared_ptr<Database> db) : db_(std::move(db)) {}
+    struct Services {
+        std::shared_ptr<Database> db;
+        std::shared_ptr<SyncApiService> api;
+        std::shared_ptr<ConfigRepository> config;
+        std::shared_ptr<PostSyncOperations> postSync;
+        std::shared_ptr<SessionsLocalService> sessions;
+        std::shared_ptr<OrderLocalService> orders;
+        std::shared_ptr<CashierReturnLocalService> cashierReturns;
+        std::shared_ptr<PurchaseInvoiceLocalService> purchaseInvoices;
+        std::shared_ptr<PurchaseReturnLocalService> purchaseReturns;
+        std::shared_ptr<SalesInvoiceLocalService> salesInvoices;
+        std::shared_ptr<OffersInvoiceLocalService> offersInvoices;
+        std::shared_ptr<ExpenseInvoiceLocalService> expenseInvoices;
+        std::shared_ptr<InventorySessionLocalService> inventorySessions;
+        std::shared_ptr<InventorySessionItemLocalService> inventoryItems;
+        std::shared_ptr<StockTransferLocalService> stockTransfers;
+        std::shared_ptr<StockTransferItemLocalService> stockTransferItems;
+    };
 
+    explicit SyncRepository(Services services);
+    // Only the pending counts of the cashier tables work on such an object.
+    explicit SyncRepository(std::shared_ptr<Database> db);
+    ~SyncRepository() override;
+
+    // ---- Master-data download -------------------------------------------
+    using OnCounts = std::function<void(const TableCounts& counts)>;
+
+    // The counts of the given tables (only our 22 names among those asked
+    // for), in the answer's order, and the answer's own timestamp as
+    // "yyyy-MM-ddTHH:mm:ss.zzz" local time. Writes nothing.
+    struct Counts {
+        TableCounts tables;
+        QString timestamp;
+    };
+    QCoro::Task<Counts> initLoading(QStringList tables, bool getOnlyUpdate = false);
+
+    // Every kept table read into staging, then swapped into the live tables
+    // in one transaction; a failure leaves the live tables as they were.
+    // Sets `lastDateTimeUpdated` to its own counts timestamp, then runs
+    // `PostSyncOperations::runAll`. One download at a time (FIFO).
+    QCoro::Task<> fullDownload(QStringList tables, OnCounts onCounts, OnProgress onProgress);
+    // Only the rows changed since `lastDateTimeUpdated`, page by page into the
+    // live tables. One download at a time (FIFO), shared with fullDownload.
+    QCoro::Task<> incrementalDownload(QStringList tables, OnCounts onCounts,
+                                      OnProgress onProgress);
+    // Whole tables page by page into the live tables, then
+    // `PostSyncOperations::runAll`; never touches `lastDateTimeUpdated`.
+    // The product reload goes through here and does not wait for downloads.
+    QCoro::Task<> syncAllTables(QStringList tables, OnProgress onProgress) override;
+    // Changed rows since `lastDateTimeUpdated`, page by page, live tables.
+    QCoro::Task<> syncTables(QStringList tables, OnProgress onProgress);
+
+    // ---- Upload run -----------------------------------------------------
+    using OnUploadProgress = std::function<void(int done, int total)>;
+    // Sends every pending document in the fixed order; returns the failures.
+    // Throws only when the opening reads of pending rows fail.
+    QCoro::Task<QList<SyncFailure>> uploadCasherData(const UploadGate::Guard& guard,
+                                                     OnUploadProgress onProgress);
+
+    // ---- Pending counts -------------------------------------------------
     // The rows of each table, in order, that have no cloud id yet (NULL or
     // empty text, as the sync screen counts them). Only `sessions`,
     // `cashier_invoices` and `cashier_invoice_returns` are taken: any other
     // name fails before a single query runs, since a name goes into the SQL.
     QCoro::Task<QList<qint64>> getNotUploadedInvoicesCount(QStringList tables);
+    QCoro::Task<qint64> getNotUploadedPurchaseInvoicesCount();
+    QCoro::Task<qint64> getNotUploadedPurchaseReturnsCount();
+    QCoro::Task<qint64> getNotUploadedSalesInvoicesCount();
+    QCoro::Task<qint64> getNotUploadedOffersInvoicesCount();
+    QCoro::Task<qint64> getNotUploadedExpenseInvoicesCount();
+    QCoro::Task<qint64> getNotUploadedInventorySessionsCount();
+    QCoro::Task<qint64> getNotUploadedStockTransfersCount();
 
 private:
-    std::shared_ptr<Database> db_;
+    struct DownloadState;
+    Services s_;
+    std::unique_ptr<DownloadState> download_;
 };

@@ -1,0 +1,115 @@
+// sync-runner: one sync command on the program's own database, for trying
+// the sync by hand and for the tests that kill it half-way.
+//
+//   sync-runner enrol CODE | full-download | incremental-download | upload
+//
+// Settings and data folders come from XDG_CONFIG_HOME / XDG_DATA_HOME, as in
+// the program. The result is printed as one JSON object; exit code 0 on
+// success, 1 on failure, 2 on a wrong command line.
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "app/data/database/schemas.h"
+#include "app/models/device_state_model.h"
+#include "app/repository/auth_repository.h"
+#include "app/service_registry.h"
+#include "app/services/sync/sync_repository.h"
+#include "app/services/sync/upload_gate.h"
+#include "app/startup.h"
+
+namespace {
+
+using ordered = nlohmann::ordered_json;
+
+void print(const ordered& result) {
+    std::fputs((result.dump(2) + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+std::string text(const QString& s) { return s.toStdString(); }
+
+QCoro::Task<ordered> runCommand(QStringList args) {
+    for (const BootstrapStep& step : startupSteps([] { return nullptr; })) co_await step.run();
+    const QString command = args.value(0);
+    ordered result;
+    result["command"] = text(command);
+    if (command == QStringLiteral("enrol")) {
+        auto auth = getIt().get<AuthRepository>();
+        co_await auth->registerDevice(args.value(1));
+        co_await auth->updateEmployees();
+        result["ok"] = true;
+    } else if (command == QStringLiteral("full-download") ||
+               command == QStringLiteral("incremental-download")) {
+        auto sync = getIt().get<SyncRepository>();
+        ordered counts = ordered::object();
+        qint64 written = 0;
+        const auto onCounts = [&counts](const TableCounts& tables) {
+            for (const TableCount& t : tables) counts[text(t.table)] = t.count;
+        };
+        const auto onProgress = [&written](int rows) { written += rows; };
+        if (command == QStringLiteral("full-download"))
+            co_await sync->fullDownload(Schemas::downloadOrder(), onCounts, onProgress);
+        else
+            co_await sync->incrementalDownload(Schemas::downloadOrder(), onCounts, onProgress);
+        result["ok"] = true;
+        result["counts"] = counts;
+        result["rows_written"] = written;
+    } else if (command == QStringLiteral("upload")) {
+        auto sync = getIt().get<SyncRepository>();
+        auto guard = getIt().get<UploadGate>()->tryEnter();
+        if (!guard) throw std::runtime_error("another upload holds the gate");
+        int done = 0;
+        int total = 0;
+        const QList<SyncFailure> failures =
+            co_await sync->uploadCasherData(*guard, [&done, &total](int d, int t) {
+                done = d;
+                total = t;
+            });
+        ordered list = ordered::array();
+        for (const SyncFailure& f : failures)
+            list.push_back({{"kind", text(f.kind)},
+                            {"reference", text(f.reference)},
+                            {"error", text(f.error)}});
+        result["ok"] = true;
+        result["done"] = done;
+        result["total"] = total;
+        result["failures"] = list;
+    }
+    co_return result;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tovan Cashier"));
+    const QStringList args = app.arguments().mid(1);
+    static const QStringList commands{QStringLiteral("enrol"), QStringLiteral("full-download"),
+                                      QStringLiteral("incremental-download"),
+                                      QStringLiteral("upload")};
+    if (args.isEmpty() || !commands.contains(args.front()) ||
+        (args.front() == QStringLiteral("enrol")) != (args.size() == 2) || args.size() > 2) {
+        std::fputs("usage: sync-runner enrol CODE | full-download | incremental-download | upload\n",
+                   stderr);
+        return 2;
+    }
+    int code = 1;
+    QTimer::singleShot(0, [&] {
+        [](QStringList args, int& code) -> QCoro::Task<> {
+            ordered result;
+            try {
+                result = co_await runCommand(args);
+                code = 0;
+            } catch (const std::exception& e) {
+                result = {{"command", text(args.front())}, {"ok", false}, {"error", e.what()}};
+            }
+            print(result);
+            QCoreApplication::exit(code);
+        }(args, code);
+    });
+    QCoreApplication::exec();
+    getIt().reset();
+    return code;
+}
