@@ -1,43 +1,13 @@
 #include <QDir>
-#include <QGlyphRun>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QTextLayout>
 
 #include "app/core/widgets/svg_icon.h"
 #include "kit_gallery/kit_gallery.h"
 #include "kit_test_support.h"
+#include "support/render_checks.h"
 
 namespace {
 using kit::KitTest;
-
-bool hasArabic(const QString& s) {
-    for (QChar c : s)
-        if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF) return true;
-    return false;
-}
-
-// Every glyph of the text exists in the font the label draws with.
-void expectNoMissingGlyphs(const QLabel* label) {
-    QTextLayout layout(label->text(), label->font());
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    for (const QGlyphRun& run : layout.glyphRuns())
-        for (quint32 glyph : run.glyphIndexes())
-            EXPECT_NE(glyph, 0u) << label->text().toStdString() << " in " << run.rawFont().familyName().toStdString();
-}
-
-// Shown elements of a page: none may have collapsed to nothing.
-void expectNoZeroSizes(QWidget* page, const QString& where) {
-    for (QWidget* w : page->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->maximumHeight() == 0 || w->maximumWidth() == 0) continue;
-        if (qobject_cast<QScrollBar*>(w)) continue;
-        EXPECT_TRUE(w->width() > 0 && w->height() > 0)
-            << where.toStdString() << ": " << w->metaObject()->className() << " "
-            << w->objectName().toStdString();
-    }
-}
 
 TEST_F(KitTest, GalleryRendersEveryPageInBothLanguagesAndSizes) {
     host.reset();
@@ -62,10 +32,10 @@ TEST_F(KitTest, GalleryRendersEveryPageInBothLanguagesAndSizes) {
                                          .arg(size.width())
                                          .arg(size.height());
                 EXPECT_TRUE(content->grab().save(QDir(QStringLiteral("gallery")).absoluteFilePath(name + ".png")));
-                expectNoZeroSizes(content, name);
                 if (locale == AppLocale::ar)
-                    for (QLabel* label : content->findChildren<QLabel*>())
-                        if (label->isVisible() && hasArabic(label->text())) expectNoMissingGlyphs(label);
+                    test::expectRendersWhole(content, name);
+                else
+                    test::expectNoZeroSizes(content, name);
             }
         }
     }
@@ -82,8 +52,8 @@ TEST(KitAssets, EveryNamedAssetIsEmbedded) {
         "svg/arrow-back.svg", "svg/arrow-down.svg", "svg/arrow-next.svg", "svg/arrow-right.svg",
         "svg/bill_icon.svg", "svg/calender_icon.svg", "svg/closeCircle.svg", "svg/connect.svg", "svg/copy.svg",
         "svg/delete_icon.svg", "svg/double_save_icon.svg", "svg/edit_icon.svg", "svg/empty_table.svg",
-        "svg/eye-off.svg", "svg/eye_on.svg", "svg/filter-search.svg", "svg/global-search.svg",
-        "svg/minus_counter.svg", "svg/mirroring-screen.svg", "svg/money_logo.svg", "svg/more.svg", "svg/plus.svg",
+        "svg/eye-off.svg", "svg/eye_on.svg", "svg/filter-search.svg", "svg/global-search.svg", "svg/loading_icon.svg",
+        "svg/minus_counter.svg", "svg/mirroring-screen.svg", "svg/money_logo.svg", "svg/more.svg", "svg/Onboarding2.svg", "svg/plus.svg",
         "svg/plus_counter.svg", "svg/printer_icon.svg", "svg/save_icon.svg", "svg/scan-barcode.svg",
         "svg/search-icon.svg", "svg/send_down_icon.svg", "svg/send_up_icon.svg", "svg/share_icon.svg",
         "svg/shopping-cart_icon.svg", "svg/sidebar/returns.svg", "svg/verify.svg", "svg/view_icon.svg",
