@@ -24,7 +24,8 @@ QScrollArea* scrolling(QWidget* content, const QString& name) {
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // No style sheet here: it would reach the kit's buttons inside.
+    area->setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     area->setWidget(content);

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 #include "app/core/i18n/locale_settings.h"
@@ -70,6 +71,15 @@ QVBoxLayout* vbox(QWidget* owner, int spacing) {
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(spacing);
     return col;
+}
+
+// The card look of the kit around a card's content.
+void wrapIn(QWidget* owner, QWidget* content, const QColor& color, const QColor& border, int padding) {
+    auto* box = new CustomContainer({.color = color, .child = content, .padding = padding,
+                                     .borderColor = border});
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(box);
 }
 
 QLabel* pillLabel(QWidget* parent = nullptr) {
@@ -162,13 +172,15 @@ UpdateDataDesktop::UpdateDataDesktop(bool mobile, std::function<void()> onFullUp
     if (!mobile) partial.width = 130;
     partial.onTap = runPartial;
     partial_ = new PrimaryButtonOutlined(partial);
-    partial_->setObjectName(QStringLiteral("partialUpdate"));
+    // The kit styles its buttons by their object name; ours are told
+    // apart by their action.
+    partial_->setProperty("syncAction", QStringLiteral("partialUpdate"));
     PrimaryButtonParams full;
     full.height = buttonHeight;
     if (!mobile) full.width = 130;
     full.onTap = runFull;
     full_ = new PrimaryButton(full);
-    full_->setObjectName(QStringLiteral("fullUpdate"));
+    full_->setProperty("syncAction", QStringLiteral("fullUpdate"));
 
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
@@ -248,7 +260,7 @@ UploadDataDesktop::UploadDataDesktop(bool mobile, std::function<void()> onUpload
     button.isLoading = uploading_;
     button.onTap = [this] { upload(); };
     upload_ = new PrimaryButton(button);
-    upload_->setObjectName(QStringLiteral("manualUpload"));
+    upload_->setProperty("syncAction", QStringLiteral("manualUpload"));
 
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
@@ -295,11 +307,9 @@ UploadDataMobile::UploadDataMobile(QWidget* parent) : UploadDataDesktop(true, {}
 
 PendingKindTile::PendingKindTile(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pendingKindTile"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#pendingKindTile { background: rgb(248,248,248);"
-                                 " border: 1px solid rgb(235,235,236); border-radius: 10px; }"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(14, 10, 14, 10);
+    auto* inner = new QWidget;
+    auto* row = new QHBoxLayout(inner);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     label_ = styledLabel({}, TextStyles::medium14MainText());
     label_->setObjectName(QStringLiteral("pendingKindLabel"));
@@ -307,6 +317,7 @@ PendingKindTile::PendingKindTile(QWidget* parent) : QWidget(parent) {
     badge_ = new CountBadge(CountBadge::Shape::circle, AppColors::primary, AppColors::white);
     row->addWidget(label_, 1);
     row->addWidget(badge_);
+    wrapIn(this, inner, AppColors::bg, AppColors::borders, 10);
 }
 
 void PendingKindTile::set(const QString& label, qint64 count) {
@@ -393,7 +404,7 @@ UnuploadedInvoicesMobile::UnuploadedInvoicesMobile(QWidget* parent) : SyncCardBa
         if (SyncCubit* c = controller()) detach(c->uploadAllData(), kSource);
     };
     upload_ = new PrimaryButton(button);
-    upload_->setObjectName(QStringLiteral("mobileUpload"));
+    upload_->setProperty("syncAction", QStringLiteral("mobileUpload"));
     header->addWidget(title_, 1);
     header->addWidget(total_);
     header->addWidget(upload_);
@@ -419,9 +430,7 @@ void UnuploadedInvoicesMobile::refresh() {
 
 FailureRow::FailureRow(const SyncFailure& failure, bool mobile, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("failureRow"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#failureRow { background: white; border: 1px solid rgb(235,235,236);"
-                                 " border-radius: 10px; }"));
+    auto* inner = new QWidget;
     kind_ = pillLabel();
     kind_->setText(failure.kind);
     auto* pillRow = hbox(8);
@@ -437,25 +446,23 @@ FailureRow::FailureRow(const SyncFailure& failure, bool mobile, QWidget* parent)
     error_->setFullText(failure.error);
     if (mobile) {
         pillRow->addStretch();
-        auto* col = new QVBoxLayout(this);
-        col->setContentsMargins(12, 10, 12, 10);
+        auto* col = new QVBoxLayout(inner);
+        col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(8);
         col->addLayout(pillRow);
         col->addWidget(error_);
     } else {
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 10, 12, 10);
+        auto* row = new QHBoxLayout(inner);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(16);
         row->addLayout(pillRow);
         row->addWidget(error_, 1);
     }
+    wrapIn(this, inner, AppColors::white, AppColors::borders, 10);
 }
 
 UploadFailuresCard::UploadFailuresCard(QWidget* parent) : SyncCardBase(parent) {
     setObjectName(QStringLiteral("uploadFailuresCard"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#uploadFailuresCard { background: rgb(253,238,238);"
-                                 " border: 1px solid rgba(233,39,39,80); border-radius: 12px; }"));
     icon_ = new SvgLabel(QStringLiteral("assets/svg/warning.svg"), {22, 22}, AppColors::danger);
     title_ = styledLabel({}, TextStyles::semiBold18Danger());
     title_->setObjectName(QStringLiteral("uploadErrorsTitle"));
@@ -468,11 +475,12 @@ UploadFailuresCard::UploadFailuresCard(QWidget* parent) : SyncCardBase(parent) {
         if (SyncCubit* c = controller()) detach(c->uploadAllData(), kSource);
     };
     retry_ = new PrimaryButton(retry);
-    retry_->setObjectName(QStringLiteral("retryUpload"));
+    retry_->setProperty("syncAction", QStringLiteral("retryUpload"));
     const QColor green = AppColors::success;
     SecondaryButtonParams support;
     support.leadingIcon = QStringLiteral("assets/svg/whatsapp.svg");
     support.height = 40;
+    support.textStyle = TextStyles::medium14().withColor(green);
     support.textColor = green;
     support.leadingIconColor = green;
     support.backgroundColor = withAlpha(green, 0.08);
@@ -481,7 +489,7 @@ UploadFailuresCard::UploadFailuresCard(QWidget* parent) : SyncCardBase(parent) {
         detach(SupportWhatsApp::open(supportText(shown_), t.syncData), kSource);
     };
     support_ = new SecondaryButton(support);
-    support_->setObjectName(QStringLiteral("sendProblemToSupport"));
+    support_->setProperty("syncAction", QStringLiteral("sendProblemToSupport"));
     close_ = new CustomIcon({.onTap = [this] {
                                  if (SyncCubit* c = controller()) c->clearUploadFailures();
                              },
@@ -495,8 +503,9 @@ UploadFailuresCard::UploadFailuresCard(QWidget* parent) : SyncCardBase(parent) {
     header_ = new QWidget;
     header_->setObjectName(QStringLiteral("uploadErrorsHeader"));
 
-    auto* col = new QVBoxLayout(this);
-    col->setContentsMargins(16, 16, 16, 16);
+    auto* inner = new QWidget;
+    auto* col = new QVBoxLayout(inner);
+    col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
     col->addWidget(header_);
     col->addWidget(hint_);
@@ -504,6 +513,7 @@ UploadFailuresCard::UploadFailuresCard(QWidget* parent) : SyncCardBase(parent) {
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
     rowsLayout_->setSpacing(8);
     col->addLayout(rowsLayout_);
+    wrapIn(this, inner, AppColors::dangerLight, withAlpha(AppColors::danger, 0.3), 16);
     hide();
 }
 
@@ -547,7 +557,9 @@ void UploadFailuresCard::arrangeHeader(bool mobile) {
         first->addWidget(support_);
         first->addWidget(close_);
         retry_->setFixedWidth(130);
-        support_->setFixedWidth(170);
+        // 170 wide unless the label needs more (it does in both languages).
+        const int label = QFontMetrics(TextStyles::medium14().font).horizontalAdvance(t.main.sendProblemToSupport);
+        support_->setFixedWidth(std::max(170, label + 20 + 8 + 40));
         auto* col = vbox(header_, 0);
         col->addLayout(first);
     }
@@ -567,7 +579,8 @@ void UploadFailuresCard::refresh() {
         return;
     }
     const bool mobile = isMobileView();
-    if (!built_ || mobile != shownMobile_) arrangeHeader(mobile);
+    if (!built_ || mobile != shownMobile_ || language_ != t.main.sendProblemToSupport) arrangeHeader(mobile);
+    language_ = t.main.sendProblemToSupport;
     if (!built_ || mobile != shownMobile_ || failures != shown_) {
         while (QLayoutItem* item = rowsLayout_->takeAt(0)) {
             delete item->widget();

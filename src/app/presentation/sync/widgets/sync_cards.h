@@ -209,6 +209,7 @@ private:
     void arrangeHeader(bool mobile);
     QList<SyncFailure> shown_;
     bool shownMobile_ = false;
+    QString language_;
     bool built_ = false;
     SvgLabel* icon_;
     QLabel* title_;
