@@ -181,7 +181,7 @@ TEST_F(SyncScreensTest, FailedFirstDownloadOffersRetryOnTheSameController) {
     settle();
     EXPECT_FALSE(screen->ring()->isVisible());
     EXPECT_TRUE(screen->errorLabel()->isVisible());
-    EXPECT_EQ(screen->errorLabel()->text(), std::get<SyncError>(page->controller()->state()).message);
+    EXPECT_EQ(screen->errorLabel()->fullText(), std::get<SyncError>(page->controller()->state()).message);
     ASSERT_TRUE(screen->errorActions());
     const SyncCubit* before = page->controller().get();
 
@@ -200,6 +200,28 @@ TEST_F(SyncScreensTest, RingShowsTheCutPercentage) {
         ring.setProgress(value);
         EXPECT_EQ(ring.percentText(), QString::fromLatin1(text));
     }
+}
+
+// The cloud's message is outside input: never markup, never taller than a
+// few lines, whatever its length.
+TEST_F(SyncScreensTest, CloudErrorTextIsPlainAndBounded) {
+    auto cubit = makeController();
+    const QString message = QStringLiteral("<b>bold</b><img src=\"x\"> ") + QString(5000, QLatin1Char('w'));
+    cubit->showForPreview({}, SyncError{message});
+    auto* screen = new InitSyncScreen(cubit, root);
+    screen->setGeometry(root->rect());
+    screen->show();
+    settle();
+    EXPECT_EQ(screen->errorLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(screen->errorLabel()->fullText(), message);
+    EXPECT_LE(screen->errorLabel()->height(), 5 * QFontMetrics(screen->errorLabel()->font()).lineSpacing() + 2);
+    EXPECT_TRUE(screen->errorActions()->retryButton()->isVisible());
+
+    FailureRow row({message, message, message}, false);
+    EXPECT_EQ(row.kindLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(row.codeLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(row.errorLabel()->textFormat(), Qt::PlainText);
+    delete screen;
 }
 
 // ---- Loading card ----------------------------------------------------------

@@ -51,10 +51,12 @@ InitSyncScreen::InitSyncScreen(std::shared_ptr<SyncCubit> controller, QWidget* p
     auto* errorCol = new QVBoxLayout(errorBox_);
     errorCol->setContentsMargins(0, 0, 0, 0);
     errorCol->setSpacing(16);
-    error_ = styledLabel({}, TextStyles::regular16Danger());
+    // The cloud's own text: shown as plain text and cut after a few lines,
+    // however long it comes.
+    error_ = new ClampedLabel(5);
+    TextStyles::regular16Danger().apply(error_);
     error_->setObjectName(QStringLiteral("initSyncErrorText"));
     error_->setAlignment(Qt::AlignCenter);
-    error_->setWordWrap(true);
     errorCol->addWidget(error_);
     errorBox_->hide();
 
@@ -82,7 +84,7 @@ void InitSyncScreen::onState() {
     if (!controller) return;
     if (const auto* error = std::get_if<SyncError>(&controller->state())) {
         ring_->hide();
-        error_->setText(error->message);
+        error_->setFullText(error->message);
         // The actions carry the message they report, so a new error gets new
         // actions.
         if (!actions_ || shownError_ != error->message) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QLabel;
+class ClampedLabel;
 class AuthBody;
 class ErrorSupportActions;
 class SyncCubit;
@@ -18,7 +19,7 @@ public:
     explicit InitSyncScreen(std::shared_ptr<SyncCubit> controller, QWidget* parent = nullptr);
 
     SyncProgressRing* ring() const { return ring_; }
-    QLabel* errorLabel() const { return error_; }
+    ClampedLabel* errorLabel() const { return error_; }
     ErrorSupportActions* errorActions() const { return actions_; }
     AuthBody* body() const { return body_; }
 
@@ -33,7 +34,7 @@ private:
     QLabel* title_;
     QLabel* description_;
     SyncProgressRing* ring_;
-    QLabel* error_;
+    ClampedLabel* error_;
     QWidget* errorBox_;
     ErrorSupportActions* actions_ = nullptr;
     QString shownError_;

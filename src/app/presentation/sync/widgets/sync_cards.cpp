@@ -431,12 +431,16 @@ void UnuploadedInvoicesMobile::refresh() {
 FailureRow::FailureRow(const SyncFailure& failure, bool mobile, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("failureRow"));
     auto* inner = new QWidget;
+    // Texts that came from the cloud are never read as markup.
     kind_ = pillLabel();
+    kind_->setTextFormat(Qt::PlainText);
     kind_->setText(failure.kind);
     auto* pillRow = hbox(8);
     pillRow->addWidget(kind_);
     if (!failure.reference.isEmpty()) {
-        code_ = styledLabel(failure.reference, TextStyles::semiBold14Primary());
+        code_ = styledLabel({}, TextStyles::semiBold14Primary());
+        code_->setTextFormat(Qt::PlainText);
+        code_->setText(failure.reference);
         code_->setObjectName(QStringLiteral("failureCode"));
         pillRow->addWidget(code_);
     }
