@@ -224,6 +224,40 @@ TEST_F(SyncScreensTest, CloudErrorTextIsPlainAndBounded) {
     delete screen;
 }
 
+// The entry screens' frame: the brand pane beside the content on the desktop
+// layout only, the support button floating on the mobile layout only.
+TEST_F(SyncScreensTest, AuthBodyFramesTheContentForTheLayout) {
+    for (bool support : {true, false}) {
+        auto* body = new AuthBody(new QLabel(QStringLiteral("content")), support, root);
+        body->setGeometry(root->rect());
+        body->show();
+        body->raise();
+        resizeTo({1920, 1080});
+        body->setGeometry(root->rect());
+        settle();
+        EXPECT_TRUE(body->brandPane()->isVisible());
+        EXPECT_EQ(body->picture()->width(), 576);
+        EXPECT_TRUE(body->welcomeLabel()->text().contains(t.tovan));
+        EXPECT_EQ(body->supportButton() != nullptr, support);
+        if (support) EXPECT_FALSE(body->supportButton()->isVisible());
+        // The content pane comes first in the reading direction.
+        EXPECT_LT(body->content()->mapTo(body, QPoint()).x(), body->brandPane()->mapTo(body, QPoint()).x());
+
+        resizeTo({400, 800});
+        body->setGeometry(root->rect());
+        settle();
+        EXPECT_FALSE(body->brandPane()->isVisible());
+        EXPECT_TRUE(body->content()->isVisible());
+        if (support) {
+            EXPECT_TRUE(body->supportButton()->isVisible());
+            click(body->supportButton());
+            ASSERT_TRUE(test::waitUntil([&] { return !opener->opened.empty(); }));
+            EXPECT_EQ(opener->opened.back().host(), QStringLiteral("wa.me"));
+        }
+        delete body;
+    }
+}
+
 // ---- Loading card ----------------------------------------------------------
 
 TEST_F(SyncScreensTest, LoadingCardTurnsUntilOneThenChecksAndCompletesOnce) {
