@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "app/core/utils/my_exception.h"
@@ -58,6 +59,7 @@ public:
     QCoro::Task<qint64> createExpenseInvoice(ExpenseInvoiceModel invoice) override {
         calls << invoice.code;
         sent.append(invoice);
+        if (during) during();
         Answer answer = fallback;
         if (!script.empty()) {
             answer = script.front();
@@ -72,6 +74,8 @@ public:
     Answer fallback = offline();
     QStringList calls;
     QList<ExpenseInvoiceModel> sent;
+    // Runs inside every call, while the push holds the gate.
+    std::function<void()> during;
 };
 
 // The text a task fails with: a rule failure's message or what().
