@@ -24,9 +24,10 @@ namespace {
 
 const QString kSaveSource = QStringLiteral("CheckoutRepository.saveOrder");
 
-// The payments as stored: each method's own JSON text and the amount its
-// entry reads as; a method without an entry paid 0.
-Json paymentList(const QList<PaymentMethodModel>& methods, const QHash<qint64, QString>& amounts) {
+}  // namespace
+
+Json checkoutPaymentList(const QList<PaymentMethodModel>& methods,
+                         const QHash<qint64, QString>& amounts) {
     Json list = Json::array();
     for (const PaymentMethodModel& method : methods) {
         const QString text = amounts.value(method.id, QStringLiteral("0"));
@@ -35,8 +36,6 @@ Json paymentList(const QList<PaymentMethodModel>& methods, const QHash<qint64, Q
     }
     return list;
 }
-
-}  // namespace
 
 CheckoutRepository::CheckoutRepository(std::shared_ptr<SessionsLocalService> sessions,
                                        std::shared_ptr<PaymentMethodLocalService> paymentMethods,
@@ -89,7 +88,7 @@ QCoro::Task<SavedOrder> CheckoutRepository::storeOrder(QList<PaymentMethodModel>
 
         cart.createdAt = Clock::now();
         cart.assignItemLocalIds();
-        const Json payments = paymentList(selectedMethods, amounts);
+        const Json payments = checkoutPaymentList(selectedMethods, amounts);
         const qint64 number = co_await _getNextOrderNumber(session.branch.id, session.id);
 
         Json row = cart.toJson();

@@ -15,6 +15,7 @@
 #include "app/models/employee_model.h"
 #include "app/models/order_type_model.h"
 #include "app/models/payment_method_model.h"
+#include "helper/json.h"
 
 class ClientLocalService;
 class ConfigRepository;
@@ -30,6 +31,12 @@ struct SavedOrder {
     BranchModel branch;
     CashierInvoiceModel invoice;
 };
+
+// The payments as stored with an order: each method's own JSON text and the
+// number its entry text reads as; a method without an entry, or an entry
+// that is no finite number, paid 0.
+Json checkoutPaymentList(const QList<PaymentMethodModel>& methods,
+                         const QHash<qint64, QString>& amounts);
 
 // Turns the cart at checkout into a stored, numbered order of the current
 // session, and gives the lists the checkout offers.
