@@ -52,8 +52,9 @@ TEST_F(BackOffice, EachFormSearchesProductsUpToItsLimit) {
     EXPECT_TRUE(test::await(sales()->searchProducts({}, 2)).isEmpty());
     // The search text goes into the log as it is, placeholders included.
     test::await(sales()->searchProducts(QStringLiteral("%2x"), 1));
-    EXPECT_TRUE(log.has("SalesInvoiceRepository.searchProducts: Searching Products for query: "
-                        "%2x, branchId: 1"));
+    EXPECT_TRUE(
+        log.has("SalesInvoiceRepository.searchProducts: Searching Products for query: "
+                "%2x, branchId: 1"));
 }
 
 TEST_F(BackOffice, FailingReadsAreEmptyWhereTheFormsExpectItAndPassedOnElsewhere) {
@@ -63,11 +64,12 @@ TEST_F(BackOffice, FailingReadsAreEmptyWhereTheFormsExpectItAndPassedOnElsewhere
 
     sql("DROP TABLE purchase_invoices");
     test::LogCapture log;
-    EXPECT_FALSE(failureOf(purchases()->getPurchaseInvoices(std::nullopt, std::nullopt, 1, {},
-                                                            std::nullopt))
-                     .isEmpty());
-    EXPECT_TRUE(log.has("PurchaseInvoiceRepository.getPurchaseInvoices: Failed to get purchase "
-                        "invoices: "));
+    EXPECT_FALSE(
+        failureOf(purchases()->getPurchaseInvoices(std::nullopt, std::nullopt, 1, {}, std::nullopt))
+            .isEmpty());
+    EXPECT_TRUE(
+        log.has("PurchaseInvoiceRepository.getPurchaseInvoices: Failed to get purchase "
+                "invoices: "));
 
     sql("DROP TABLE delegates");
     EXPECT_TRUE(test::await(offers()->searchDelegates("a")).isEmpty());
@@ -83,8 +85,9 @@ TEST_F(BackOffice, SavesLogAndPassTheDeviceFailureOn) {
     quotation.expiryDate = test::local(2025, 3, 20);
     test::LogCapture log;
     test::await(offers()->addOffersInvoice(quotation));
-    EXPECT_TRUE(log.has("OffersInvoiceRepository.addOffersInvoice: Saving offers invoice: "
-                        "QUO-2025-001"));
+    EXPECT_TRUE(
+        log.has("OffersInvoiceRepository.addOffersInvoice: Saving offers invoice: "
+                "QUO-2025-001"));
     EXPECT_EQ(test::await(offers()->getOffersInvoices(1, {})).items.size(), 1);
 
     setDeviceId(std::nullopt);

@@ -1,7 +1,8 @@
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
-#include <unistd.h>
 
 #include "app/repository/cashier_repository.h"
 #include "app/repository/checkout_repository.h"
@@ -67,8 +68,9 @@ TEST_F(Cashier, WithoutBranchAndSessionCategoriesFailAndProductsAreUnfiltered) {
     closeSession(3);
     test::LogCapture log;
     EXPECT_EQ(failureOf(repo()->getCategoriesWithProductCount()), "Session not found");
-    EXPECT_TRUE(log.has("SessionsRepository.getCategoriesWithProductCount: Error fetching current "
-                        "session for categories: Session not found"));
+    EXPECT_TRUE(
+        log.has("SessionsRepository.getCategoriesWithProductCount: Error fetching current "
+                "session for categories: Session not found"));
     EXPECT_EQ(test::await(repo()->getProducts(-1, 1, {})).size(), 2);
 }
 
@@ -163,12 +165,12 @@ TEST_F(Cashier, SessionInvoicesListOnlyThatSession) {
     test::await(checkout->saveOrder({}, {}, cart));
     test::await(checkout->saveOrder({}, {}, cart));
 
-    const auto page = test::await(repo()->fetchInvoices(std::nullopt, std::nullopt, 1, {},
-                                                        std::nullopt, qint64{3}));
+    const auto page = test::await(
+        repo()->fetchInvoices(std::nullopt, std::nullopt, 1, {}, std::nullopt, qint64{3}));
     ASSERT_EQ(page.items.size(), 1);
     EXPECT_EQ(page.items[0].sessionId, 3);
-    const auto all = test::await(
-        repo()->fetchInvoices(std::nullopt, std::nullopt, 1, {}, std::nullopt));
+    const auto all =
+        test::await(repo()->fetchInvoices(std::nullopt, std::nullopt, 1, {}, std::nullopt));
     EXPECT_EQ(all.items.size(), 3);
 }
 

@@ -33,7 +33,8 @@ protected:
 
     SavedOrder save(CashierCartModel cart = cart200(), QList<PaymentMethodModel> methods = {},
                     QHash<qint64, QString> amounts = {}) {
-        return test::await(repo()->saveOrder(std::move(methods), std::move(amounts), std::move(cart)));
+        return test::await(
+            repo()->saveOrder(std::move(methods), std::move(amounts), std::move(cart)));
     }
     void settings(CounterNumberType type, qint64 start) {
         LocalSettingModel::Changes c;
@@ -57,8 +58,7 @@ struct NumberingCase {
     QStringList expected;
 };
 
-class CheckoutNumbering : public Checkout,
-                          public ::testing::WithParamInterface<NumberingCase> {};
+class CheckoutNumbering : public Checkout, public ::testing::WithParamInterface<NumberingCase> {};
 
 TEST_P(CheckoutNumbering, OrdersOfOneSessionAreNumberedByTheCounterSettings) {
     const NumberingCase& c = GetParam();
@@ -84,7 +84,8 @@ TEST_F(Checkout, NumbersThatDoNotStartWithADigitAreIgnoredAndNumericTextCounts) 
     sql("INSERT INTO cashier_invoices (invoice_number, open_at, created_at, payment_methods, "
         "items, creator_employee_id, branch_id, session_id, code) VALUES "
         "('12A', '2025-03-05T10:00:00.000', '2025-03-05T10:00:00.000', '[]', '[]', 1, 1, 3, 'X2'),"
-        "('0012', '2025-03-05T10:00:00.000', '2025-03-05T10:00:00.000', '[]', '[]', 1, 1, 3, 'X3')");
+        "('0012', '2025-03-05T10:00:00.000', '2025-03-05T10:00:00.000', '[]', '[]', 1, 1, 3, "
+        "'X3')");
     EXPECT_EQ(save().invoice.invoiceNumber, "13");
 }
 
@@ -140,7 +141,8 @@ TEST_F(Checkout, StoredOrderCarriesStampCodeBranchAndItsTotalsAtOnce) {
         "json_type(payment_methods,'$[0].model') AS type FROM cashier_invoices WHERE id = 1");
     EXPECT_EQ(payment.front()["amount"], 30);
     EXPECT_EQ(payment.front()["type"], "text");
-    EXPECT_EQ(value("SELECT count(*) FROM cashier_invoices WHERE employee LIKE '%\"password\"%'"), 0);
+    EXPECT_EQ(value("SELECT count(*) FROM cashier_invoices WHERE employee LIKE '%\"password\"%'"),
+              0);
 }
 
 TEST_F(Checkout, AmountDiscountIsCountedUpToTheTotal) {
@@ -213,7 +215,8 @@ TEST_F(Checkout, OddCountingWritesIntegerNumbersIntoTheTextColumn) {
     for (const Json& r : rows("SELECT invoice_number, typeof(invoice_number) AS t, code "
                               "FROM cashier_invoices ORDER BY id"))
         out << QString::fromStdString(r["invoice_number"].get<std::string>() + "|" +
-                                      r["t"].get<std::string>() + "|" + r["code"].get<std::string>());
+                                      r["t"].get<std::string>() + "|" +
+                                      r["code"].get<std::string>());
     EXPECT_EQ(out, (QStringList{"1|text|CI-7-1", "3|text|CI-7-2", "5|text|CI-7-3"}));
 }
 
@@ -235,7 +238,8 @@ public:
 
 TEST_P(CheckoutRefused, WritesNothingAndTheLookupsGiveEmptyLists) {
     const FailureCase& c = GetParam();
-    test::await(db->insert("order_types", Json{{"id", 1}, {"name_ar", "سفري"}, {"name_en", "Away"}}));
+    test::await(
+        db->insert("order_types", Json{{"id", 1}, {"name_ar", "سفري"}, {"name_en", "Away"}}));
     test::await(db->insert("order_type_branches", Json{{"order_type_id", 1}, {"branch_id", 1}}));
     c.arrange(*this);
     EXPECT_EQ(failureOf(repo()->saveOrder({method(1, "cash")}, {{1, "30"}}, cart200())),
@@ -251,7 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
     Situations, CheckoutRefused,
     ::testing::Values(
         FailureCase{"nobodySignedIn", &CheckoutRefused::noSignIn,
-                    "It seems you haven't logged in yet. Please log in to start using Tovan.", true},
+                    "It seems you haven't logged in yet. Please log in to start using Tovan.",
+                    true},
         FailureCase{"onlyAClosedSession", &CheckoutRefused::closed, "Session not found", true},
         FailureCase{"noDeviceId", &CheckoutRefused::noDevice, "Device ID is not registered",
                     false}),
@@ -282,8 +287,8 @@ class CheckoutTables : public Checkout {
 protected:
     void SetUp() override {
         Checkout::SetUp();
-        test::await(db->insert("tables", Json{{"id", 4}, {"name_ar", "4"}, {"name_en", "4"},
-                                              {"branch_id", 1}}));
+        test::await(db->insert(
+            "tables", Json{{"id", 4}, {"name_ar", "4"}, {"name_en", "4"}, {"branch_id", 1}}));
     }
     void openOrder() {
         test::await(db->insert("table_orders", Json{{"id", 11},

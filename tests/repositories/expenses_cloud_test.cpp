@@ -63,8 +63,8 @@ protected:
 
 TEST_F(ExpensesOnline, ASavedExpenseIsStoredAtTheCloudOnceWithItsId) {
     const ExpenseInvoiceModel stored = save();
-    ASSERT_TRUE(test::waitUntil([&] { return synced(stored.id) && !get<UploadGate>()->isHeld(); },
-                                10000));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return synced(stored.id) && !get<UploadGate>()->isHeld(); }, 10000));
     ASSERT_EQ(expenses().size(), 1u);
     EXPECT_EQ(expenses()[0].code, stored.code);
     EXPECT_EQ(expenses()[0].deliveries, 1);
@@ -74,8 +74,8 @@ TEST_F(ExpensesOnline, ASavedExpenseIsStoredAtTheCloudOnceWithItsId) {
 
 TEST_F(ExpensesOnline, ASaveWhileAnUploadHoldsTheGateWaitsAndEachExpenseGoesUpOnce) {
     const ExpenseInvoiceModel first = save();
-    ASSERT_TRUE(test::waitUntil([&] { return synced(first.id) && !get<UploadGate>()->isHeld(); },
-                                10000));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return synced(first.id) && !get<UploadGate>()->isHeld(); }, 10000));
 
     std::optional<UploadGate::Guard> run = get<UploadGate>()->tryEnter();
     ASSERT_TRUE(run.has_value());
@@ -87,13 +87,14 @@ TEST_F(ExpensesOnline, ASaveWhileAnUploadHoldsTheGateWaitsAndEachExpenseGoesUpOn
         test::await(local->markSynced(pending.id, remoteId));
     }
     run.reset();
-    ASSERT_TRUE(test::waitUntil([&] { return synced(second.id) && !get<UploadGate>()->isHeld(); },
-                                10000));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return synced(second.id) && !get<UploadGate>()->isHeld(); }, 10000));
     // Let the push that waited at the gate finish its (now empty) round.
     QCoreApplication::processEvents();
 
     ASSERT_EQ(expenses().size(), 2u);
-    for (const auto& upload : expenses()) EXPECT_EQ(upload.deliveries, 1) << upload.code.toStdString();
+    for (const auto& upload : expenses())
+        EXPECT_EQ(upload.deliveries, 1) << upload.code.toStdString();
 }
 
 }  // namespace

@@ -36,15 +36,16 @@ protected:
     }
     // Until the uploader has had `calls` calls and the push has let go.
     void pushed(int calls) {
-        EXPECT_TRUE(test::waitUntil(
-            [&] { return uploader->calls.size() >= calls && !gate()->isHeld(); }));
+        EXPECT_TRUE(
+            test::waitUntil([&] { return uploader->calls.size() >= calls && !gate()->isHeld(); }));
     }
     // "remoteId|error" per row, oldest first; an empty part is NULL.
     QStringList outcomes() {
         QStringList out;
-        for (const Json& r : rows("SELECT remoteId, sync_error FROM expense_invoices ORDER BY id")) {
-            const QString id = r["remoteId"].is_null() ? QString()
-                                                       : QString::number(r["remoteId"].get<qint64>());
+        for (const Json& r :
+             rows("SELECT remoteId, sync_error FROM expense_invoices ORDER BY id")) {
+            const QString id =
+                r["remoteId"].is_null() ? QString() : QString::number(r["remoteId"].get<qint64>());
             const QString error = r["sync_error"].is_null()
                                       ? QString()
                                       : QString::fromStdString(r["sync_error"].get<std::string>());
@@ -90,16 +91,18 @@ TEST_F(Expenses, OfflineSaveIsKeptAndTheNextOnlineSaveSendsBothOldestFirst) {
     EXPECT_EQ(first.code, QStringLiteral("EXP-7-%1").arg(first.id));
     pushed(1);
     EXPECT_EQ(outcomes(), (QStringList{"|No internet connection"}));
-    EXPECT_TRUE(log.has(QStringLiteral("ExpenseInvoiceRepository.syncPendingExpenseInvoices: "
-                                       "Failed to upload expense invoice %1: No internet connection")
-                            .arg(first.code)));
+    EXPECT_TRUE(
+        log.has(QStringLiteral("ExpenseInvoiceRepository.syncPendingExpenseInvoices: "
+                               "Failed to upload expense invoice %1: No internet connection")
+                    .arg(first.code)));
 
     uploader->script = {Uploader::remoteId(55), Uploader::remoteId(56)};
     const ExpenseInvoiceModel second = save();
     pushed(3);
     EXPECT_EQ(uploader->calls, (QStringList{first.code, first.code, second.code}));
     EXPECT_EQ(outcomes(), (QStringList{"55|", "56|"}));
-    const Rows r = rows("SELECT remoteId, sync_error IS NULL AS clear FROM expense_invoices ORDER BY id");
+    const Rows r =
+        rows("SELECT remoteId, sync_error IS NULL AS clear FROM expense_invoices ORDER BY id");
     EXPECT_EQ(r[0]["clear"], 1);
     EXPECT_EQ(r[1]["clear"], 1);
 }
@@ -145,8 +148,9 @@ TEST_F(Expenses, APushFailingAfterTheInsertDoesNotFailTheSave) {
     test::LogCapture log;
     run.reset();
     EXPECT_TRUE(test::waitUntil([&] {
-        return log.has("ExpenseInvoiceRepository.syncPendingExpenseInvoices: Failed to push "
-                       "expense invoices: ");
+        return log.has(
+            "ExpenseInvoiceRepository.syncPendingExpenseInvoices: Failed to push "
+            "expense invoices: ");
     }));
     EXPECT_TRUE(uploader->calls.isEmpty());
     // Called on its own, the push passes the failure on.

@@ -95,7 +95,8 @@ TEST_F(Registry, EachRepositoryIsOneLazySingletonOverItsServices) {
 
 TEST_F(Registry, TheLinksAreTheCloudClientAndTheDroppingNotifier) {
     const std::shared_ptr<ExpenseInvoiceUploader> uploader = getIt().get<ExpenseInvoiceUploader>();
-    EXPECT_EQ(uploader.get(), static_cast<ExpenseInvoiceUploader*>(getIt().get<SyncApiService>().get()));
+    EXPECT_EQ(uploader.get(),
+              static_cast<ExpenseInvoiceUploader*>(getIt().get<SyncApiService>().get()));
     EXPECT_NE(dynamic_cast<DroppingLocalEventNotifier*>(getIt().get<LocalEventNotifier>().get()),
               nullptr);
 }

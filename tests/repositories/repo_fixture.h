@@ -192,29 +192,28 @@ protected:
                                Json{{"payment_method_id", id}, {"branch_id", branchId}}));
     }
     void category(qint64 id, const char* nameEn, int sort) {
-        test::await(db->insert(QStringLiteral("categories"),
-                               Json{{"id", id}, {"name_ar", nameEn}, {"name_en", nameEn},
-                                    {"sort", sort}}));
+        test::await(
+            db->insert(QStringLiteral("categories"),
+                       Json{{"id", id}, {"name_ar", nameEn}, {"name_en", nameEn}, {"sort", sort}}));
     }
     // A product with one variable in the branch; the variable's id is
     // 1000 + the product's.
     void product(qint64 id, qint64 categoryId, qint64 branchId, const QString& name = "Tea",
                  double stock = 0) {
-        test::await(db->insert(QStringLiteral("products"),
-                               Json{{"id", id},
-                                    {"name_ar", name},
-                                    {"name_en", name},
-                                    {"barcode", QStringLiteral("B%1").arg(id)},
-                                    {"category_id", categoryId},
-                                    {"unit_measure_id", 1}}));
-        test::await(db->insert(QStringLiteral("product_variables"),
-                               Json{{"id", 1000 + id},
-                                    {"product_id", id},
-                                    {"branch_id", branchId},
-                                    {"name_ar", name},
-                                    {"name_en", name},
-                                    {"stock_quantity", stock},
-                                    {"price_details", "[]"}}));
+        test::await(
+            db->insert(QStringLiteral("products"), Json{{"id", id},
+                                                        {"name_ar", name},
+                                                        {"name_en", name},
+                                                        {"barcode", QStringLiteral("B%1").arg(id)},
+                                                        {"category_id", categoryId},
+                                                        {"unit_measure_id", 1}}));
+        test::await(db->insert(QStringLiteral("product_variables"), Json{{"id", 1000 + id},
+                                                                         {"product_id", id},
+                                                                         {"branch_id", branchId},
+                                                                         {"name_ar", name},
+                                                                         {"name_en", name},
+                                                                         {"stock_quantity", stock},
+                                                                         {"price_details", "[]"}}));
     }
     void signOut() { test::await(config->clearLoggedInUser()); }
     void setDeviceId(const std::optional<QString>& id) {
@@ -228,7 +227,8 @@ protected:
     }
 
     SessionModel session3() {
-        const Rows r = rows(QStringLiteral("SELECT information_session FROM sessions WHERE id = 3"));
+        const Rows r =
+            rows(QStringLiteral("SELECT information_session FROM sessions WHERE id = 3"));
         SessionModel s;
         s.info = InformationSession::fromJsonString(
             QString::fromStdString(r.front()["information_session"].get<std::string>()));

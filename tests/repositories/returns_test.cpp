@@ -8,7 +8,9 @@ namespace {
 
 using repotest::failureOf;
 
-Json lines() { return Json::array({test::cartLineMap(1)}); }
+Json lines() {
+    return Json::array({test::cartLineMap(1)});
+}
 
 class Returns : public repotest::RepoTest {
 protected:
@@ -58,8 +60,9 @@ TEST_F(Returns, CashierReturnWithoutSessionWritesNothing) {
     EXPECT_EQ(failureOf(cashier()->createReturnInvoice("CI-7-1", lines(), 57.5, 7.5)),
               "Session not found");
     EXPECT_EQ(count("cashier_invoice_returns"), 0);
-    EXPECT_TRUE(log.has("CashierReturnInvoiceRepository.createReturnInvoice: Error creating return "
-                        "invoice: Session not found"));
+    EXPECT_TRUE(
+        log.has("CashierReturnInvoiceRepository.createReturnInvoice: Error creating return "
+                "invoice: Session not found"));
     EXPECT_TRUE(test::await(cashier()->getReturnInvoicesForInvoice("CI-7-1")).isEmpty());
 }
 
@@ -102,8 +105,9 @@ TEST_F(Returns, SalesReturnCountsAndIsListedWhileItsSessionIsCurrent) {
 TEST_F(Returns, PurchaseReturnsAreCodedPerInvoiceAcrossSessionsAndLeaveTotals) {
     test::LogCapture log;
     test::await(purchase()->createReturnInvoice("100", 0, {}, 20));
-    EXPECT_TRUE(log.has("PurchaseReturnInvoiceRepository.createReturnInvoice: Max return code for "
-                        "branch 1, session 3, invoice 100: 1"));
+    EXPECT_TRUE(
+        log.has("PurchaseReturnInvoiceRepository.createReturnInvoice: Max return code for "
+                "branch 1, session 3, invoice 100: 1"));
     closeSession(3);
     session(4, 2, 1);
     test::await(purchase()->createReturnInvoice("100", 55, {}, 20));

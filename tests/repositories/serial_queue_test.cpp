@@ -1,11 +1,12 @@
+#include "app/core/utils/serial_queue.h"
+
 #include <gtest/gtest.h>
 
-#include <QStringList>
 #include <QCoroTimer>
+#include <QStringList>
 #include <QTimer>
 #include <stdexcept>
 
-#include "app/core/utils/serial_queue.h"
 #include "support/test_helpers.h"
 
 namespace {

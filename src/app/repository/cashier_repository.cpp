@@ -44,8 +44,7 @@ QCoro::Task<QList<CategoryWithProductCount>> CashierRepository::getCategoriesWit
         if (!branchId) throw MyException(t.sessionNotFound);
         const QList<CategoryWithProductCount> rows =
             co_await categories_->getCategoriesWithProductCount(*branchId);
-        qCDebug(logFor(QStringLiteral("CashierRepository.getCategoriesWithProductCount")))
-                .noquote()
+        qCDebug(logFor(QStringLiteral("CashierRepository.getCategoriesWithProductCount"))).noquote()
             << QStringLiteral("Categories with product count fetched for branch %1: %2")
                    .arg(*branchId)
                    .arg(rows.size());
@@ -70,8 +69,8 @@ QCoro::Task<QList<CategoryWithProductCount>> CashierRepository::getCategoriesWit
 }
 
 QCoro::Task<QList<ProductModel>> CashierRepository::getProducts(qint64 categoryId, int page,
-                                                               QString search,
-                                                               std::optional<qint64> branchId) {
+                                                                QString search,
+                                                                std::optional<qint64> branchId) {
     if (!branchId) branchId = co_await _sessionBranchId();
     co_return co_await products_->getProductsByCategoryId(categoryId, std::move(search), branchId,
                                                           page, kProductsPageSize);

@@ -32,8 +32,8 @@ QCoro::Task<> CashierReturnInvoiceRepository::createReturnInvoice(QString origin
                  {"branch_id", session.branch.id},
                  {"session_id", session.id},
                  {"creator_employee_id", session.employee.id}};
-        co_await returns_->createReturnInvoice(std::move(row),
-                                               SessionTotalsDelta::forReturn(Num(totalReturnAmount)));
+        co_await returns_->createReturnInvoice(
+            std::move(row), SessionTotalsDelta::forReturn(Num(totalReturnAmount)));
     } catch (...) {
         repo::logFailure(kSource + QStringLiteral(".createReturnInvoice"),
                          QStringLiteral("Error creating return invoice: "),

@@ -58,8 +58,8 @@ QCoro::Task<SavedOrder> CheckoutRepository::saveOrder(QList<PaymentMethodModel> 
                                                       QHash<qint64, QString> amounts,
                                                       CashierCartModel cart) {
     const std::optional<qint64> tableId = cart.tableId;
-    SavedOrder saved = co_await storeOrder(std::move(selectedMethods), std::move(amounts),
-                                           std::move(cart));
+    SavedOrder saved =
+        co_await storeOrder(std::move(selectedMethods), std::move(amounts), std::move(cart));
     if (tableId) {
         // The sale is stored and counted: a failure here must not make the
         // checkout look failed, or a retry would store the sale twice.
@@ -70,7 +70,8 @@ QCoro::Task<SavedOrder> CheckoutRepository::saveOrder(QList<PaymentMethodModel> 
             failure = std::current_exception();
         }
         if (failure)
-            repo::logFailure(kSaveSource, QStringLiteral("Failed to mark table %1 paid: ").arg(*tableId),
+            repo::logFailure(kSaveSource,
+                             QStringLiteral("Failed to mark table %1 paid: ").arg(*tableId),
                              failure);
     }
     co_return saved;
@@ -138,8 +139,8 @@ QCoro::Task<std::optional<qint64>> CheckoutRepository::sessionBranchId(QString s
     if (!session) co_return std::nullopt;
     if (logSession)
         qCDebug(logFor(source)).noquote() << QStringLiteral("Current session: %1, branchId: %2")
-                                                  .arg(session->id)
-                                                  .arg(session->branch.id);
+                                                 .arg(session->id)
+                                                 .arg(session->branch.id);
     co_return session->branch.id;
 }
 
@@ -165,7 +166,8 @@ QCoro::Task<QList<OrderTypeModel>> CheckoutRepository::getOrderTypes(
     try {
         const std::optional<qint64> branchId = co_await sessionBranchId(source, false);
         if (!branchId) co_return QList<OrderTypeModel>{};
-        co_return co_await orderTypes_->getOrderTypesByBranch(*branchId, keyword.value_or(QString()));
+        co_return co_await orderTypes_->getOrderTypesByBranch(*branchId,
+                                                              keyword.value_or(QString()));
     } catch (...) {
         repo::logFailure(source, {}, std::current_exception());
     }

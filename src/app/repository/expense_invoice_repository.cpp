@@ -20,8 +20,7 @@ const QString kNoRemoteId = QStringLiteral("Failed to upload expense invoice");
 ExpenseInvoiceRepository::ExpenseInvoiceRepository(
     std::shared_ptr<ExpenseInvoiceLocalService> expenseInvoices,
     std::shared_ptr<ExpenseTypeLocalService> expenseTypes,
-    std::shared_ptr<BranchesLocalService> branches,
-    std::shared_ptr<EmployeeLocalService> employees,
+    std::shared_ptr<BranchesLocalService> branches, std::shared_ptr<EmployeeLocalService> employees,
     std::shared_ptr<ExpenseInvoiceUploader> uploader, std::shared_ptr<UploadGate> gate,
     std::shared_ptr<ConfigRepository> config)
     : expenseInvoices_(std::move(expenseInvoices)),

@@ -49,7 +49,8 @@ QCoro::Task<QList<ProductModel>> InventorySessionRepository::searchProducts(qint
 QCoro::Task<InventorySessionModel> InventorySessionRepository::startSession(qint64 branchId) {
     SerialQueue::Turn turn = co_await starts_.next();
     const qint64 employeeId = repo::requireSignedIn(*config_);
-    const std::optional<InventorySessionModel> open = co_await sessions_->getCurrentOpen(employeeId);
+    const std::optional<InventorySessionModel> open =
+        co_await sessions_->getCurrentOpen(employeeId);
     if (open) throw MyException(t.sessionAlreadyStarted);
     co_await sessions_->startNewSession(branchId, employeeId);
     std::optional<InventorySessionModel> started = co_await sessions_->getCurrentOpen(employeeId);

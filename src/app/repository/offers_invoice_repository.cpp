@@ -74,7 +74,8 @@ QCoro::Task<PaginationResultModel<OffersInvoiceModel>> OffersInvoiceRepository::
     try {
         co_return co_await offersInvoices_->getInvoicesPaginated(page, std::move(search));
     } catch (...) {
-        repo::logFailure(source("getOffersInvoices"), QStringLiteral("Failed to get offers invoices: "),
+        repo::logFailure(source("getOffersInvoices"),
+                         QStringLiteral("Failed to get offers invoices: "),
                          std::current_exception());
         throw;
     }

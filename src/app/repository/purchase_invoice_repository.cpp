@@ -16,8 +16,7 @@ QString source(const char* operation) {
 
 PurchaseInvoiceRepository::PurchaseInvoiceRepository(
     std::shared_ptr<BranchesLocalService> branches,
-    std::shared_ptr<SuppliersLocalService> suppliers,
-    std::shared_ptr<ProductLocalService> products,
+    std::shared_ptr<SuppliersLocalService> suppliers, std::shared_ptr<ProductLocalService> products,
     std::shared_ptr<PurchaseInvoiceLocalService> purchaseInvoices,
     std::shared_ptr<ConfigRepository> config)
     : branches_(std::move(branches)),
@@ -27,9 +26,8 @@ PurchaseInvoiceRepository::PurchaseInvoiceRepository(
       config_(std::move(config)) {}
 
 QCoro::Task<QList<BranchModel>> PurchaseInvoiceRepository::getBranchesForEmployee() {
-    return repo::emptyOnFailure(
-        repo::employeeBranches(branches_, repo::signedInId(*config_), true),
-        source("getBranchesForEmployee"));
+    return repo::emptyOnFailure(repo::employeeBranches(branches_, repo::signedInId(*config_), true),
+                                source("getBranchesForEmployee"));
 }
 
 QCoro::Task<QList<SupplierModel>> PurchaseInvoiceRepository::searchSuppliers(QString search) {

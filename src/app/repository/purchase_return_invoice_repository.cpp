@@ -27,8 +27,7 @@ QCoro::Task<> PurchaseReturnInvoiceRepository::createReturnInvoice(QString invoi
     const qint64 employeeId = repo::requireSignedIn(*config_);
     const SessionModel session = co_await repo::requireCurrentSession(sessions_, employeeId);
     const qint64 next = co_await purchaseReturns_->getMaxReturnReturnCode(invoiceNumber);
-    qCDebug(logFor(QStringLiteral("PurchaseReturnInvoiceRepository.createReturnInvoice")))
-            .noquote()
+    qCDebug(logFor(QStringLiteral("PurchaseReturnInvoiceRepository.createReturnInvoice"))).noquote()
         << QStringLiteral("Max return code for branch %1, session %2, invoice ")
                    .arg(session.branch.id)
                    .arg(session.id) +

@@ -30,8 +30,7 @@ QCoro::Task<SessionModel> requireCurrentSession(std::shared_ptr<SessionsLocalSer
 // The signed-in employee's branches (only the active ones when asked); none
 // with nobody signed in.
 QCoro::Task<QList<BranchModel>> employeeBranches(std::shared_ptr<BranchesLocalService> branches,
-                                                 std::optional<qint64> employeeId,
-                                                 bool activeOnly);
+                                                 std::optional<qint64> employeeId, bool activeOnly);
 
 // The user-facing text of a failure: the message of a rule failure, the user
 // text of a cloud failure, else what() of the exception.

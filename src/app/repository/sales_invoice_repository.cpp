@@ -37,9 +37,8 @@ SalesInvoiceRepository::SalesInvoiceRepository(
       config_(std::move(config)) {}
 
 QCoro::Task<QList<BranchModel>> SalesInvoiceRepository::getBranchesForEmployee() {
-    return repo::emptyOnFailure(
-        repo::employeeBranches(branches_, repo::signedInId(*config_), true),
-        source("getBranchesForEmployee"));
+    return repo::emptyOnFailure(repo::employeeBranches(branches_, repo::signedInId(*config_), true),
+                                source("getBranchesForEmployee"));
 }
 
 QCoro::Task<QList<PaymentMethodModel>> SalesInvoiceRepository::getPaymentMethods() {

@@ -45,12 +45,14 @@ QCoro::Task<QList<ProductModel>> StockTransferRepository::searchProducts(qint64 
                                               kProductSearchLimit);
 }
 
-QCoro::Task<StockTransferModel> StockTransferRepository::startTransfer(
-    qint64 fromBranchId, std::optional<QString> notes, qint64 toBranchId) {
+QCoro::Task<StockTransferModel> StockTransferRepository::startTransfer(qint64 fromBranchId,
+                                                                       std::optional<QString> notes,
+                                                                       qint64 toBranchId) {
     SerialQueue::Turn turn = co_await starts_.next();
     const qint64 employeeId = repo::requireSignedIn(*config_);
     if (fromBranchId == toBranchId) throw MyException(t.stockTransferSameBranch);
-    const std::optional<StockTransferModel> draft = co_await transfers_->getCurrentDraft(employeeId);
+    const std::optional<StockTransferModel> draft =
+        co_await transfers_->getCurrentDraft(employeeId);
     if (draft) throw MyException(t.stockTransferDraftAlreadyOpen);
     co_await transfers_->startNewTransfer(employeeId, fromBranchId, notes.value_or(QString()),
                                           toBranchId);
