@@ -2,7 +2,9 @@
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/models/payment_method_model.h"
+#include "app/repository/cashier_return_invoice_repository.h"
 #include "app/repository/checkout_repository.h"
+#include "app/repository/sales_invoice_repository.h"
 #include "helper/dates.h"
 #include "repo_fixture.h"
 
@@ -335,6 +337,48 @@ TEST_F(CheckoutTables, CartWithoutTableRaisesNoEvent) {
     save();
     EXPECT_TRUE(notifier->events.isEmpty());
     EXPECT_EQ(value("SELECT status FROM table_orders WHERE id = 11"), "open");
+}
+
+}  // namespace
+
+namespace {
+
+class SessionTotals : public repotest::RepoTest {};
+
+TEST_F(SessionTotals, ARefusedTotalsWriteLeavesNeitherTheDocumentNorTheTotals) {
+    // The totals write is refused inside each save's own transaction.
+    sql("CREATE TRIGGER refuse_totals BEFORE UPDATE OF information_session ON sessions "
+        "BEGIN SELECT RAISE(ABORT, 'totals refused'); END");
+    CashierCartModel cart;
+    cart.items = {localtest::cartLine(1, 100, 2)};
+    EXPECT_EQ(failureOf(get<CheckoutRepository>()->saveOrder({}, {}, cart)), "totals refused");
+    EXPECT_EQ(count("cashier_invoices"), 0);
+    EXPECT_EQ(failureOf(get<CashierReturnInvoiceRepository>()->createReturnInvoice(
+                  "CI-7-1", Json::array(), 10, 0)),
+              "totals refused");
+    EXPECT_EQ(count("cashier_invoice_returns"), 0);
+    EXPECT_EQ(failureOf(get<SalesInvoiceRepository>()->createReturnInvoice(1, "S-1", Json::array(),
+                                                                           10, 0)),
+              "totals refused");
+    EXPECT_EQ(count("sales_return_invoices"), 0);
+    EXPECT_EQ(session3().info.totalSales, Num(0));
+}
+
+TEST_F(SessionTotals, AnUploadMarkSetMeanwhileIsNotUndone) {
+    // As if the upload run gave session 3 its cloud id between the reads and
+    // the writes of the saves below.
+    sql("UPDATE sessions SET remote_id = 77 WHERE id = 3");
+    CashierCartModel cart;
+    cart.items = {localtest::cartLine(1, 100, 2)};
+    test::await(get<CheckoutRepository>()->saveOrder({}, {}, cart));
+    test::await(
+        get<CashierReturnInvoiceRepository>()->createReturnInvoice("CI-7-1", Json::array(), 10, 0));
+    test::await(get<SalesInvoiceRepository>()->createReturnInvoice(1, "S-1", Json::array(), 5, 0));
+    EXPECT_EQ(value("SELECT remote_id FROM sessions WHERE id = 3"), 77);
+    const InformationSession info = session3().info;
+    EXPECT_EQ(info.totalSales, Num(200));
+    EXPECT_EQ(info.totalReturns, Num(15));
+    EXPECT_EQ(info.numberOfReturnInvoices, 2);
 }
 
 }  // namespace

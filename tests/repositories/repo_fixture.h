@@ -23,6 +23,7 @@
 #include "app/service_registry.h"
 #include "app/services/api/expense_invoice_uploader.h"
 #include "app/services/local/cart_local_service.h"
+#include "app/services/sync/upload_gate.h"
 #include "documents/document_test_helpers.h"
 #include "helper/clock.h"
 #include "local_services/local_db.h"
@@ -129,8 +130,10 @@ protected:
         paymentMethod(3, "voucher", 1);
     }
     void TearDown() override {
-        // Background pushes still queued end with the test's services.
-        QCoreApplication::processEvents();
+        // An expense push still running ends before the services go, so it
+        // cannot log into the next test.
+        if (getIt().isBuilt<UploadGate>())
+            EXPECT_TRUE(test::waitUntil([] { return !getIt().get<UploadGate>()->isHeld(); }));
         getIt().reset();
     }
 
