@@ -132,8 +132,9 @@ protected:
     void TearDown() override {
         // An expense push still running ends before the services go, so it
         // cannot log into the next test.
-        if (getIt().isBuilt<UploadGate>())
+        if (getIt().isBuilt<UploadGate>()) {
             EXPECT_TRUE(test::waitUntil([] { return !getIt().get<UploadGate>()->isHeld(); }));
+        }
         getIt().reset();
     }
 
