@@ -33,6 +33,9 @@ QFont face(const QString& family, QFont::Weight weight) {
     // No fallback: a glyph the face lacks must show up as missing, not as
     // another typeface.
     font.setStyleStrategy(QFont::NoFontMerging);
+    // Kerned pairs after a non-joining letter read back from the PDF as a
+    // space inside the word.
+    font.setKerning(false);
     const QFontInfo resolved(font);
     if (resolved.family() != family)
         throw std::runtime_error("font not available: " + family.toStdString());

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTextLayout>
 #include <algorithm>
 #include <numeric>
@@ -104,7 +105,26 @@ public:
         std::unique_ptr<QTextLayout> layout;
         double height = 0;
         double naturalWidth = 0;
+        QFont font;
+        // Number runs drawn on their own (see numberRuns).
+        QList<QTextLayout::FormatRange> numbers;
     };
+
+    // Inside right-to-left text the face shapes digits with glyphs of its
+    // own that the PDF cannot map back to characters: such numbers would
+    // vanish from copied or extracted text. They are laid out hidden in the
+    // paragraph and drawn again on their own, as plain digits.
+    static QList<QTextLayout::FormatRange> numberRuns(const QString& text) {
+        static const QRegularExpression number(QStringLiteral("[0-9]+(?:[.,:/][0-9]+)*"));
+        QList<QTextLayout::FormatRange> runs;
+        QTextCharFormat hidden;
+        hidden.setForeground(Qt::transparent);
+        for (auto it = number.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            runs.append({int(m.capturedStart()), int(m.capturedLength()), hidden});
+        }
+        return runs;
+    }
 
     static bool readsRightToLeft(const QString& text) {
         for (QChar c : text) {
@@ -128,10 +148,16 @@ public:
             value = QFontMetricsF(font, device_).elidedText(value, Qt::ElideRight, *width * s_);
         LaidText out;
         out.layout = std::make_unique<QTextLayout>(value, font, device_);
+        out.font = font;
         QTextOption option;
         // Codes, numbers and Latin names keep their own order; Arabic reads
         // right to left.
-        option.setTextDirection(readsRightToLeft(value) ? Qt::RightToLeft : Qt::LeftToRight);
+        const bool rtl = readsRightToLeft(value);
+        option.setTextDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        if (rtl) {
+            out.numbers = numberRuns(value);
+            out.layout->setFormats(out.numbers);
+        }
         option.setAlignment(b.align | Qt::AlignAbsolute);
         option.setWrapMode(width && b.maxLines != 1 ? QTextOption::WrapAtWordBoundaryOrAnywhere
                                                     : QTextOption::NoWrap);
@@ -255,6 +281,38 @@ public:
         return 0;
     }
 
+    void drawNumbers(QPainter& p, const LaidText& t, const QPointF& origin) const {
+        const QString all = t.layout->text();
+        for (const QTextLayout::FormatRange& run : t.numbers) {
+            for (int i = 0; i < t.layout->lineCount(); ++i) {
+                const QTextLine line = t.layout->lineAt(i);
+                const int start = std::max(run.start, line.textStart());
+                const int end = std::min(run.start + run.length, line.textStart() + line.textLength());
+                if (start >= end) continue;
+                QRectF hiddenRect;
+                for (const QGlyphRun& run : line.glyphRuns(start, end - start))
+                    hiddenRect |= run.boundingRect();
+                if (hiddenRect.isNull()) continue;
+                QTextLayout piece(all.mid(start, end - start), t.font, device_);
+                QTextOption option;
+                option.setTextDirection(Qt::LeftToRight);
+                option.setWrapMode(QTextOption::NoWrap);
+                piece.setTextOption(option);
+                piece.beginLayout();
+                QTextLine pieceLine = piece.createLine();
+                pieceLine.setLineWidth(1e9);
+                pieceLine.setPosition(QPointF(0, 0));
+                piece.endLayout();
+                // Centred on the hidden run, whose glyphs may be a little
+                // wider or narrower.
+                const double x =
+                    hiddenRect.center().x() - pieceLine.naturalTextWidth() / 2;
+                const double baseline = line.y() + line.ascent() - pieceLine.ascent();
+                piece.draw(&p, origin + QPointF(x, baseline));
+            }
+        }
+    }
+
     QRectF dev(const QRectF& r) const { return {r.x() * s_, r.y() * s_, r.width() * s_, r.height() * s_}; }
 
     void paintFrame(QPainter& p, const QRectF& r, const std::optional<QColor>& fill,
@@ -311,7 +369,9 @@ public:
         case Block::Kind::text: {
             LaidText t = layText(b, r.width());
             p.setPen(b.style.color);
-            t.layout->draw(&p, QPointF(r.left() * s_, r.top() * s_));
+            const QPointF origin(r.left() * s_, r.top() * s_);
+            t.layout->draw(&p, origin);
+            drawNumbers(p, t, origin);
             return;
         }
         case Block::Kind::box: {
@@ -433,8 +493,18 @@ QList<FlowItem> flowItems(const Block& root) {
     return items;
 }
 
+// The writer keeps whole points: lay out on the page box it actually wrote,
+// or content at the far edge is cut.
+QRectF writtenArea(const PdfPage& page, const QPdfWriter& writer) {
+    PdfPage written = page;
+    const QRect box = writer.pageLayout().fullRectPoints();
+    written.page.width = box.width();
+    written.page.height = box.height();
+    return contentRectOf(written);
+}
+
 void paintFlow(QPdfWriter& writer, QPainter& p, const Layout& layout, const PdfPage& page) {
-    const QRectF area = contentRectOf(page);
+    const QRectF area = writtenArea(page, writer);
     const QList<FlowItem> items = flowItems(*page.content);
     double y = 0;
     int pageIndex = 0;
@@ -499,7 +569,7 @@ QByteArray writePdf(const QList<PdfPage>& source, const QString& title) {
                 writer.setPageLayout(writtenLayout(page.page));
                 writer.newPage();
             }
-            const QRectF area = contentRectOf(page);
+            const QRectF area = writtenArea(page, writer);
             painter.setClipRect(QRectF(area.left() * scale, area.top() * scale, area.width() * scale,
                                        area.height() * scale));
             if (!page.content) continue;
