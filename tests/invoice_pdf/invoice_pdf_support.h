@@ -117,10 +117,10 @@ public:
     QString dialogError = QStringLiteral("boom");
 
     QCoro::Task<PrintOutcome> print(QString jobName, QByteArray pdf) override {
-        co_return co_await answer({QStringLiteral("dialog"), {}, jobName, pdf, std::nullopt});
+        return answer(jobName, pdf, std::nullopt);
     }
     QCoro::Task<PrintOutcome> printWithFormat(QString jobName, QByteArray pdf, PageFormat format) override {
-        co_return co_await answer({QStringLiteral("dialog"), {}, jobName, pdf, format});
+        return answer(jobName, pdf, format);
     }
     bool supportsDirectPrint() const override { return direct_supported; }
     QCoro::Task<> printDirect(QString printerName, QString jobName, QByteArray pdf,
@@ -131,8 +131,8 @@ public:
     }
 
 private:
-    QCoro::Task<PrintOutcome> answer(Call call) {
-        calls.append(call);
+    QCoro::Task<PrintOutcome> answer(QString jobName, QByteArray pdf, std::optional<PageFormat> format) {
+        calls.append({QStringLiteral("dialog"), {}, jobName, pdf, format});
         if (dialog == Mode::fail) throw std::runtime_error(dialogError.toStdString());
         co_return dialog == Mode::cancel ? PrintOutcome::cancelled : PrintOutcome::printed;
     }

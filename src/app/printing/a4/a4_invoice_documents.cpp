@@ -264,35 +264,35 @@ QByteArray build(const A4InvoicePdfTheme&, const BlockPtr& content) {
 }  // namespace
 
 QCoro::Task<QByteArray> buildSalesInvoiceA4Pdf(SalesInvoiceModel invoice) {
-    const A4InvoicePdfTheme theme = co_await A4InvoicePdfTheme::load();
+    const A4InvoicePdfTheme theme = A4InvoicePdfTheme::loadNow();
     co_return build(theme, salesInvoiceA4Content(theme, invoice));
 }
 
 QCoro::Task<QByteArray> buildSalesReturnInvoiceA4Pdf(std::optional<BranchModel> branch,
                                                      std::optional<QString> customerName,
                                                      SalesReturnInvoicesModel invoice) {
-    const A4InvoicePdfTheme theme = co_await A4InvoicePdfTheme::load();
+    const A4InvoicePdfTheme theme = A4InvoicePdfTheme::loadNow();
     co_return build(theme, salesReturnInvoiceA4Content(theme, branch, customerName, invoice));
 }
 
 QCoro::Task<QByteArray> buildPurchaseInvoiceA4Pdf(PurchaseInvoiceModel invoice) {
-    const A4InvoicePdfTheme theme = co_await A4InvoicePdfTheme::load();
+    const A4InvoicePdfTheme theme = A4InvoicePdfTheme::loadNow();
     co_return build(theme, purchaseInvoiceA4Content(theme, invoice));
 }
 
 QCoro::Task<QByteArray> buildPurchaseReturnInvoiceA4Pdf(std::optional<BranchModel> branch,
                                                         PurchaseReturnInvoicesModel invoice,
                                                         std::optional<QString> supplierName) {
-    const A4InvoicePdfTheme theme = co_await A4InvoicePdfTheme::load();
+    const A4InvoicePdfTheme theme = A4InvoicePdfTheme::loadNow();
     co_return build(theme, purchaseReturnInvoiceA4Content(theme, branch, invoice, supplierName));
 }
 
 QCoro::Task<QByteArray> buildOffersInvoiceA4Pdf(OffersInvoiceModel invoice) {
-    const A4InvoicePdfTheme theme = co_await A4InvoicePdfTheme::load();
+    const A4InvoicePdfTheme theme = A4InvoicePdfTheme::loadNow();
     co_return build(theme, offersInvoiceA4Content(theme, invoice));
 }
 
 QCoro::Task<QByteArray> buildExpenseInvoiceA4Pdf(ExpenseInvoiceModel invoice) {
-    const A4InvoicePdfTheme theme = co_await A4InvoicePdfTheme::load();
+    const A4InvoicePdfTheme theme = A4InvoicePdfTheme::loadNow();
     co_return build(theme, expenseInvoiceA4Content(theme, invoice));
 }

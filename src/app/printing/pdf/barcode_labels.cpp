@@ -145,7 +145,14 @@ QCoro::Task<PrintOutcome> printLabelPdfToUsbPrinter(PageFormat format, QByteArra
     auto done = std::make_shared<Completion>();
     QCoro::Task<> job = printer->printDirect(name, name, pdf, format);
     detach(reportWhenDone(std::move(job), done), QStringLiteral("printLabelPdfToUsbPrinter"));
-    QTimer::singleShot(wait, done.get(), [done] { done->complete(std::nullopt); });
+    // The timer belongs to this call, so nothing fires once it has ended.
+    QTimer timer;
+    timer.setSingleShot(true);
+    const std::weak_ptr<Completion> waiting = done;
+    QObject::connect(&timer, &QTimer::timeout, done.get(), [waiting] {
+        if (const auto d = waiting.lock()) d->complete(std::nullopt);
+    });
+    timer.start(wait);
     const std::optional<QVariant> answer = co_await awaitCompletion(done);
     if (!answer) throw LabelPrintNoAnswer();
     if (const QString error = answer->toString(); !error.isEmpty())
@@ -208,7 +215,8 @@ QCoro::Task<> BarcodeLabelPrintService::printPdfBytes(QString jobName, QByteArra
             co_return;
         case DirectResult::failed: break;
         }
-        co_await QCoro::sleepFor(dialogDelay);
+        QCoro::Task<> waiting = pause(dialogDelayMs);
+        co_await std::move(waiting);
         const std::shared_ptr<PdfPrinter> printer = find<PdfPrinter>();
         const PrintOutcome outcome = co_await printer->printWithFormat(jobName, pdf, format);
         if (outcome == PrintOutcome::printed) setSuccessMassage(t.testPrintedSuccessfully);

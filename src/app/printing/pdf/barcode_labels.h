@@ -11,6 +11,7 @@
 
 #include "app/models/label_pdf_test_settings.h"
 #include "app/printing/a4/a4_invoice_pdf_theme.h"
+#include "app/printing/hardware/printer_pause.h"
 #include "app/printing/label_pdf_page_data.h"
 #include "platform/pdf_printer.h"
 
@@ -82,7 +83,8 @@ public:
     QCoro::Task<DirectResult> _printToUsb(PageFormat format, QByteArray pdf,
                                           LabelPdfTestSettings settings);
 
-    // Waits the tests shorten.
+    // Waits the tests shorten or record.
     std::chrono::milliseconds directPrintWait = kLabelDirectPrintWait;
-    std::chrono::milliseconds dialogDelay{150};
+    int dialogDelayMs = 150;
+    PrinterPause pause = realPrinterPause();
 };
