@@ -92,6 +92,12 @@ TEST(Labels, BadInputFailsWithItsReason) {
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "labels must not be empty");
     }
+    // Typed settings that leave no page to draw on.
+    for (const LabelPdfTestSettings& s : {sized(0, 22), sized(40, 1e9), sized(std::nan(""), 22), sized(4, 22)}) {
+        LabelPdfTestSettings bad = s;
+        if (s.widthMm == 4) bad.marginLeftMm = 4;
+        EXPECT_THROW(generateLabelsPdfNow({testLabel()}, bad), std::invalid_argument) << s.widthMm;
+    }
     // zint's own text for values it refuses.
     for (const QString& value : {QString(), QStringLiteral("باركود"), QString(500, QLatin1Char('7'))}) {
         try {

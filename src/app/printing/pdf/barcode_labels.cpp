@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/completion.h"
@@ -77,9 +78,24 @@ pdf::BlockPtr labelPageContent(const A4InvoicePdfTheme& theme, const LabelPdfPag
     return page;
 }
 
+void checkLabelSettings(const LabelPdfTestSettings& s) {
+    const auto inRange = [](double v, double low, double high) {
+        return std::isfinite(v) && v >= low && v <= high;
+    };
+    // Settings are typed by hand and stored: a page of kilometres or a
+    // margin past the page would give the writer nothing sane to draw on.
+    if (!inRange(s.widthMm, 1, kMaxLabelMm) || !inRange(s.heightMm, 1, kMaxLabelMm))
+        throw std::invalid_argument("label size out of range");
+    for (double m : {s.marginTopMm, s.marginBottomMm, s.marginLeftMm, s.marginRightMm})
+        if (!inRange(m, 0, kMaxLabelMm)) throw std::invalid_argument("label margin out of range");
+    if (s.marginLeftMm + s.marginRightMm >= s.widthMm || s.marginTopMm + s.marginBottomMm >= s.heightMm)
+        throw std::invalid_argument("label margins leave no room");
+}
+
 QByteArray generateLabelsPdfNow(const QList<LabelPdfPageData>& labels,
                                 const LabelPdfTestSettings& settings) {
     if (labels.isEmpty()) throw std::invalid_argument("labels must not be empty");
+    checkLabelSettings(settings);
     const A4InvoicePdfTheme theme = A4InvoicePdfTheme::loadNow();
     const LabelSizes sizes = labelSizes(settings);
     const PageFormat format = buildLabelPageFormat(settings);

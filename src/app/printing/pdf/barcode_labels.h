@@ -39,8 +39,14 @@ QList<QRectF> code128Bars(const QString& value);
 pdf::BlockPtr labelPageContent(const A4InvoicePdfTheme& theme, const LabelPdfPageData& label,
                                const LabelSizes& sizes);
 
+// The largest label side or margin accepted, in millimetres.
+inline constexpr double kMaxLabelMm = 1000;
+// Throws std::invalid_argument for sizes that are not finite, below 1 mm or
+// above kMaxLabelMm, and for margins that leave no room.
+void checkLabelSettings(const LabelPdfTestSettings& settings);
+
 // One page per label, in order. Throws std::invalid_argument "labels must not
-// be empty" for no labels.
+// be empty" for no labels, and for settings checkLabelSettings refuses.
 QCoro::Task<QByteArray> generateLabelsPdf(QList<LabelPdfPageData> labels, LabelPdfTestSettings settings);
 QByteArray generateLabelsPdfNow(const QList<LabelPdfPageData>& labels,
                                 const LabelPdfTestSettings& settings);
