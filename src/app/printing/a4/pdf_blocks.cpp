@@ -305,8 +305,10 @@ public:
                 piece.endLayout();
                 // Centred on the hidden run, whose glyphs may be a little
                 // wider or narrower.
-                const double x =
-                    hiddenRect.center().x() - pieceLine.naturalTextWidth() / 2;
+                const double pieceWidth = pieceLine.naturalTextWidth();
+                // Kept inside the line, so a number at its edge is not cut.
+                const double x = std::clamp(hiddenRect.center().x() - pieceWidth / 2, line.x(),
+                                            std::max(line.x(), line.x() + line.width() - pieceWidth));
                 const double baseline = line.y() + line.ascent() - pieceLine.ascent();
                 piece.draw(&p, origin + QPointF(x, baseline));
             }
