@@ -47,14 +47,18 @@ void BM_salesInvoiceA4Pdf100Lines(benchmark::State& state) {
     const SalesInvoiceModel s = invoice();
     for (auto _ : state) benchmark::DoNotOptimize(build(s));
 }
-BENCHMARK(BM_salesInvoiceA4Pdf100Lines)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(false);
+BENCHMARK(BM_salesInvoiceA4Pdf100Lines)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(false);
 
 void BM_labels20(benchmark::State& state) {
     QList<LabelPdfPageData> labels;
     for (int i = 0; i < 20; ++i)
         labels.append({QStringLiteral("قهوة عربية - كبير"), QStringLiteral("62810%1").arg(i),
                        QStringLiteral("20 ر.س")});
-    for (auto _ : state) benchmark::DoNotOptimize(generateLabelsPdfNow(labels, LabelPdfTestSettings{}));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(generateLabelsPdfNow(labels, LabelPdfTestSettings{}));
 }
 BENCHMARK(BM_labels20)->Unit(benchmark::kMillisecond);
 

@@ -13,7 +13,9 @@ namespace {
 
 using kit::KitTest;
 
-QLabel* panel(const char* text) { return new QLabel(QString::fromLatin1(text)); }
+QLabel* panel(const char* text) {
+    return new QLabel(QString::fromLatin1(text));
+}
 
 TEST_F(KitTest, ANonDismissibleDialogIgnoresBarrierEscAndBack) {
     Navigator nav([](const PageRoute&) -> QWidget* { return new QWidget; });
@@ -58,14 +60,15 @@ TEST(SystemPdfPrinterDirect, ARefusedQueueThrowsAndTheMediaKeepsTheFormat) {
     ASSERT_TRUE(printer.supportsDirectPrint());
     const PageFormat label{113.38582677165356, 62.36220472440946, 0, 0, 5.669291338582678, 0};
     EXPECT_EQ(cupsMediaOf(label), QByteArray("Custom.113.39x62.36pt"));
-    EXPECT_THROW(test::await(printer.printDirect(QStringLiteral("tovan-no-such-queue"),
-                                                 QStringLiteral("label_test_40.0x22.0"), "%PDF-1.4", label)),
-                 std::runtime_error);
+    EXPECT_THROW(
+        test::await(printer.printDirect(QStringLiteral("tovan-no-such-queue"),
+                                        QStringLiteral("label_test_40.0x22.0"), "%PDF-1.4", label)),
+        std::runtime_error);
 }
 
 TEST(PageFormats, TurnIntoPageLayoutsOfTheSameSize) {
-    const PageFormat a4{595.275590551181, 841.8897637795275, 56.69291338582677, 56.69291338582677,
-                        56.69291338582677, 56.69291338582677};
+    const PageFormat a4{595.275590551181,  841.8897637795275, 56.69291338582677,
+                        56.69291338582677, 56.69291338582677, 56.69291338582677};
     const QPageLayout layout = a4.toPageLayout();
     EXPECT_NEAR(layout.fullRectPoints().width(), 595, 1);
     EXPECT_NEAR(layout.margins(QPageLayout::Point).left(), 56.69, 0.01);

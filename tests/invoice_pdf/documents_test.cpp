@@ -122,7 +122,8 @@ TEST_F(DocumentsTest, SalesInvoiceNotesStandBesideTheSummaryBox) {
 }
 
 TEST_F(DocumentsTest, SalesReturnWithNothingReturnedShowsTheHeaderAndZero) {
-    const BlockPtr doc = salesReturnInvoiceA4Content(theme, std::nullopt, std::nullopt, sampleSalesReturn());
+    const BlockPtr doc =
+        salesReturnInvoiceA4Content(theme, std::nullopt, std::nullopt, sampleSalesReturn());
     EXPECT_EQ(texts(doc).first(), QStringLiteral("توفان"));
     EXPECT_EQ(firstOfKind(doc, Block::Kind::table)->rows.size(), 1);
     const QList<Pair> rows = labelValues(doc);
@@ -132,8 +133,8 @@ TEST_F(DocumentsTest, SalesReturnWithNothingReturnedShowsTheHeaderAndZero) {
 }
 
 TEST_F(DocumentsTest, PurchaseReturnFallsBackToTheCreditNoteNumber) {
-    const BlockPtr doc =
-        purchaseReturnInvoiceA4Content(theme, std::nullopt, samplePurchaseReturn(), QStringLiteral(" مورد "));
+    const BlockPtr doc = purchaseReturnInvoiceA4Content(theme, std::nullopt, samplePurchaseReturn(),
+                                                        QStringLiteral(" مورد "));
     EXPECT_TRUE(texts(doc).contains(QStringLiteral("CN-2025-007")));
     EXPECT_EQ(cardRows(doc, QStringLiteral("بيانات المورد")), (QList<Pair>{{"المورد", "مورد"}}));
     EXPECT_EQ(tableTexts(*firstOfKind(doc, Block::Kind::table))[1],
@@ -175,13 +176,15 @@ TEST_F(DocumentsTest, EveryTextOfEveryDocumentHasItsGlyphs) {
     sales.invoiceNotes = QStringLiteral("شكراً لكم");
     const QList<BlockPtr> docs{
         salesInvoiceA4Content(theme, sales),
-        salesReturnInvoiceA4Content(theme, test::sampleBranch(), QStringLiteral("علي"), sampleSalesReturn()),
+        salesReturnInvoiceA4Content(theme, test::sampleBranch(), QStringLiteral("علي"),
+                                    sampleSalesReturn()),
         purchaseInvoiceA4Content(theme, purchase),
         purchaseReturnInvoiceA4Content(theme, std::nullopt, samplePurchaseReturn(), std::nullopt),
         offersInvoiceA4Content(theme, sampleQuotation()),
         expenseInvoiceA4Content(theme, sampleExpense())};
     for (const BlockPtr& doc : docs)
-        EXPECT_EQ(pdf::textsWithMissingGlyphs(doc), QStringList()) << texts(doc).first().toStdString();
+        EXPECT_EQ(pdf::textsWithMissingGlyphs(doc), QStringList())
+            << texts(doc).first().toStdString();
 }
 
 // A sales invoice of five lines still fits on its one page (with the face's
@@ -191,13 +194,15 @@ TEST_F(DocumentsTest, TheBuildersWriteOneA4PageEach) {
         test::await(buildSalesInvoiceA4Pdf(sampleSalesInvoice(5))),
         test::await(buildSalesReturnInvoiceA4Pdf(std::nullopt, std::nullopt, sampleSalesReturn())),
         test::await(buildPurchaseInvoiceA4Pdf(PurchaseInvoiceModel{})),
-        test::await(buildPurchaseReturnInvoiceA4Pdf(std::nullopt, samplePurchaseReturn(), std::nullopt)),
+        test::await(
+            buildPurchaseReturnInvoiceA4Pdf(std::nullopt, samplePurchaseReturn(), std::nullopt)),
         test::await(buildOffersInvoiceA4Pdf(sampleQuotation())),
         test::await(buildExpenseInvoiceA4Pdf(sampleExpense()))};
     for (qsizetype i = 0; i < pdfs.size(); ++i)
         EXPECT_EQ(pageSizes(pdfs[i]), QStringList{"595 x 842 pts (A4)"}) << "document " << i;
     const QString sales = pdfText(pdfs[0]);
-    for (const char* phrase : {"فاتورة مبيعات", "بيانات الفاتورة", "تفاصيل الأصناف", "—", "SAL-2025-012"})
+    for (const char* phrase :
+         {"فاتورة مبيعات", "بيانات الفاتورة", "تفاصيل الأصناف", "—", "SAL-2025-012"})
         EXPECT_TRUE(sales.contains(QString::fromUtf8(phrase))) << phrase;
 }
 
@@ -211,7 +216,8 @@ TEST_F(DocumentsTest, AHundredLinesGoOnOverFurtherA4PagesWithTheHeaderOnEach) {
         const QString text = pdfText(pdf, page);
         EXPECT_TRUE(text.contains(QStringLiteral("الصنف"))) << "page " << page;
         EXPECT_TRUE(text.contains(QStringLiteral("الإجمالي"))) << "page " << page;
-        EXPECT_EQ(text.count(QStringLiteral("المتبقي")), page == sizes.size() ? 1 : 0) << "page " << page;
+        EXPECT_EQ(text.count(QStringLiteral("المتبقي")), page == sizes.size() ? 1 : 0)
+            << "page " << page;
         all += text;
     }
     // Every item name once (the header's "الصنف" aside), with its number.
@@ -219,7 +225,8 @@ TEST_F(DocumentsTest, AHundredLinesGoOnOverFurtherA4PagesWithTheHeaderOnEach) {
     QSet<QString> numbers;
     for (auto it = QRegularExpression(QStringLiteral("\\d+")).globalMatch(all); it.hasNext();)
         numbers.insert(it.next().captured());
-    for (int i = 1; i <= 100; ++i) EXPECT_TRUE(numbers.contains(QString::number(i))) << "line " << i;
+    for (int i = 1; i <= 100; ++i)
+        EXPECT_TRUE(numbers.contains(QString::number(i))) << "line " << i;
 }
 
 }  // namespace

@@ -13,7 +13,8 @@ TEST(Exporters, FileNamesAreOneSafeComponent) {
     order.code = QStringLiteral("X-7-42");
     EXPECT_EQ(CashierInvoicePdfExporter::fileNameFor(order), QStringLiteral("invoice_X-7-42"));
 
-    EXPECT_EQ(ExpenseInvoicePdfExporter::fileNameFor(ExpenseInvoiceModel{}), QStringLiteral("expense_"));
+    EXPECT_EQ(ExpenseInvoicePdfExporter::fileNameFor(ExpenseInvoiceModel{}),
+              QStringLiteral("expense_"));
 
     PurchaseReturnInvoicesModel credit;
     credit.id = 7;
@@ -33,7 +34,8 @@ TEST(Exporters, FileNamesAreOneSafeComponent) {
     session.id = 3;
     EXPECT_EQ(SessionReportsPdfExporter::fileNameFor(session), QStringLiteral("session_3"));
 
-    EXPECT_EQ(SalesInvoicePdfExporter::fileNameFor(sampleSalesInvoice()), QStringLiteral("sales_SAL-2025-012"));
+    EXPECT_EQ(SalesInvoicePdfExporter::fileNameFor(sampleSalesInvoice()),
+              QStringLiteral("sales_SAL-2025-012"));
     OffersInvoiceModel quotation;
     quotation.invoiceNumber = QStringLiteral("Q:4?");
     EXPECT_EQ(OffersInvoicePdfExporter::fileNameFor(quotation), QStringLiteral("quotation_Q_4_"));
@@ -41,7 +43,8 @@ TEST(Exporters, FileNamesAreOneSafeComponent) {
 
 TEST(Exporters, PaperFormats) {
     const SalesInvoiceModel invoice = sampleSalesInvoice();
-    const SalesInvoicePdfBuildResult a4 = test::await(SalesInvoicePdfExporter::buildPdfWithFormat(invoice, true));
+    const SalesInvoicePdfBuildResult a4 =
+        test::await(SalesInvoicePdfExporter::buildPdfWithFormat(invoice, true));
     EXPECT_EQ(a4.format, (PageFormat{595.275590551181, 841.8897637795275, 56.69291338582677,
                                      56.69291338582677, 56.69291338582677, 56.69291338582677}));
     EXPECT_TRUE(pdfInfo(a4.bytes).contains(QStringLiteral("595 x 842 pts (A4)")));
@@ -69,17 +72,23 @@ TEST(Exporters, EveryDocumentBuildsBothForms) {
     OffersInvoiceModel quotation;
     quotation.releaseDate = quotation.expiryDate = test::ticketTestTime();
     const QList<std::function<InvoicePdfBuildResult(bool)>> builds{
-        [&](bool a4) { return test::await(PurchaseInvoicePdfExporter::buildPdfWithFormat(purchase, a4)); },
-        [&](bool a4) { return test::await(ExpenseInvoicePdfExporter::buildPdfWithFormat(expense, a4)); },
         [&](bool a4) {
-            return test::await(SalesReturnInvoicePdfExporter::buildPdfWithFormat(std::nullopt, std::nullopt,
-                                                                                  salesReturn, a4));
+            return test::await(PurchaseInvoicePdfExporter::buildPdfWithFormat(purchase, a4));
+        },
+        [&](bool a4) {
+            return test::await(ExpenseInvoicePdfExporter::buildPdfWithFormat(expense, a4));
+        },
+        [&](bool a4) {
+            return test::await(SalesReturnInvoicePdfExporter::buildPdfWithFormat(
+                std::nullopt, std::nullopt, salesReturn, a4));
         },
         [&](bool a4) {
             return test::await(PurchaseReturnInvoicePdfExporter::buildPdfWithFormat(
                 std::nullopt, PurchaseReturnInvoicesModel{}, std::nullopt, a4));
         },
-        [&](bool a4) { return test::await(OffersInvoicePdfExporter::buildPdfWithFormat(quotation, a4)); },
+        [&](bool a4) {
+            return test::await(OffersInvoicePdfExporter::buildPdfWithFormat(quotation, a4));
+        },
     };
     for (qsizetype i = 0; i < builds.size(); ++i) {
         const InvoicePdfBuildResult a4 = builds[i](true);
@@ -89,10 +98,11 @@ TEST(Exporters, EveryDocumentBuildsBothForms) {
         EXPECT_EQ(pageSizes(a4.bytes), QStringList{"595 x 842 pts (A4)"}) << i;
         EXPECT_TRUE(pageSizes(thermal.bytes).value(0).startsWith(QStringLiteral("227 x "))) << i;
     }
-    EXPECT_EQ(pdfPages(test::await(CashierInvoicePdfExporter::buildPdf(test::sampleBranch(), test::sampleOrder()))),
+    EXPECT_EQ(pdfPages(test::await(
+                  CashierInvoicePdfExporter::buildPdf(test::sampleBranch(), test::sampleOrder()))),
               1);
-    EXPECT_EQ(pdfPages(test::await(CashierReturnInvoicePdfExporter::buildPdf(test::sampleBranch(),
-                                                                             test::sampleReturn()))),
+    EXPECT_EQ(pdfPages(test::await(CashierReturnInvoicePdfExporter::buildPdf(
+                  test::sampleBranch(), test::sampleReturn()))),
               1);
 }
 
@@ -101,14 +111,17 @@ TEST(Exporters, SessionReportsPagesFollowTheFlags) {
     const SessionModel session = test::sampleSession();
     const QByteArray both = test::await(SessionReportsPdfExporter::buildPdf(orders, session));
     ASSERT_EQ(pdfPages(both), 2);
-    const QByteArray salesOnly = test::await(SessionReportsPdfExporter::buildPdf(orders, session, false, true));
+    const QByteArray salesOnly =
+        test::await(SessionReportsPdfExporter::buildPdf(orders, session, false, true));
     ASSERT_EQ(pdfPages(salesOnly), 1);
-    const QByteArray reportOnly = test::await(SessionReportsPdfExporter::buildPdf(orders, session, true, false));
+    const QByteArray reportOnly =
+        test::await(SessionReportsPdfExporter::buildPdf(orders, session, true, false));
     // In order: the session report first, then the sales report.
     const auto heightOf = [](const QString& size) { return size.section(QLatin1Char(' '), 2, 2); };
     EXPECT_EQ(heightOf(pageSizes(both)[0]), heightOf(pageSizes(reportOnly)[0]));
     EXPECT_EQ(heightOf(pageSizes(both)[1]), heightOf(pageSizes(salesOnly)[0]));
-    const QByteArray none = test::await(SessionReportsPdfExporter::buildPdf(orders, session, false, false));
+    const QByteArray none =
+        test::await(SessionReportsPdfExporter::buildPdf(orders, session, false, false));
     EXPECT_EQ(pageSizes(none), QStringList{"595 x 842 pts (A4)"});
 }
 

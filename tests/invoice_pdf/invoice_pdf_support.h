@@ -37,7 +37,8 @@ inline QString runTool(const QString& program, QStringList args, const QByteArra
 // and the directional marks the runs come wrapped in removed.
 inline QString normalised(QString text) {
     text = text.normalized(QString::NormalizationForm_KC);
-    static const QRegularExpression marks(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]"));
+    static const QRegularExpression marks(
+        QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}]"));
     return text.remove(marks);
 }
 
@@ -45,13 +46,17 @@ inline QString normalised(QString text) {
 inline QString pdfText(const QByteArray& pdf, int page = 0) {
     QStringList args;
     if (page > 0) args << "-f" << QString::number(page) << "-l" << QString::number(page);
-    args << "@" << "-";
+    args << "@"
+         << "-";
     return normalised(runTool(QStringLiteral("pdftotext"), args, pdf));
 }
 
 inline QString pdfInfo(const QByteArray& pdf, int lastPage = 0) {
     QStringList args;
-    if (lastPage > 0) args << "-f" << "1" << "-l" << QString::number(lastPage);
+    if (lastPage > 0)
+        args << "-f"
+             << "1"
+             << "-l" << QString::number(lastPage);
     args << "@";
     return runTool(QStringLiteral("pdfinfo"), args, pdf);
 }
@@ -68,7 +73,8 @@ inline QStringList pageSizes(const QByteArray& pdf) {
     QStringList sizes;
     const QString info = pdfInfo(pdf, pages);
     static const QRegularExpression line(QStringLiteral("Page\\s+\\d+ size:\\s+(.*)"));
-    for (auto it = line.globalMatch(info); it.hasNext();) sizes.append(it.next().captured(1).trimmed());
+    for (auto it = line.globalMatch(info); it.hasNext();)
+        sizes.append(it.next().captured(1).trimmed());
     if (pages == 1 && sizes.isEmpty()) {
         const auto m = QRegularExpression(QStringLiteral("Page size:\\s+(.*)")).match(info);
         if (m.hasMatch()) sizes.append(m.captured(1).trimmed());
@@ -89,7 +95,8 @@ inline QStringList decodedBarcodes(const QByteArray& pdf) {
                  {"-r", "600", "-png", path, dir.filePath(QStringLiteral("lab"))});
     EXPECT_TRUE(render.waitForFinished(60000));
     QStringList values;
-    QStringList pages = QDir(dir.path()).entryList({QStringLiteral("lab-*.png")}, QDir::Files, QDir::Name);
+    QStringList pages =
+        QDir(dir.path()).entryList({QStringLiteral("lab-*.png")}, QDir::Files, QDir::Name);
     for (const QString& png : pages) {
         QProcess zbar;
         zbar.start(QStringLiteral("zbarimg"), {"--nodbus", "--raw", "-q", dir.filePath(png)});
@@ -119,7 +126,8 @@ public:
     QCoro::Task<PrintOutcome> print(QString jobName, QByteArray pdf) override {
         return answer(jobName, pdf, std::nullopt);
     }
-    QCoro::Task<PrintOutcome> printWithFormat(QString jobName, QByteArray pdf, PageFormat format) override {
+    QCoro::Task<PrintOutcome> printWithFormat(QString jobName, QByteArray pdf,
+                                              PageFormat format) override {
         return answer(jobName, pdf, format);
     }
     bool supportsDirectPrint() const override { return direct_supported; }
@@ -131,7 +139,8 @@ public:
     }
 
 private:
-    QCoro::Task<PrintOutcome> answer(QString jobName, QByteArray pdf, std::optional<PageFormat> format) {
+    QCoro::Task<PrintOutcome> answer(QString jobName, QByteArray pdf,
+                                     std::optional<PageFormat> format) {
         calls.append({QStringLiteral("dialog"), {}, jobName, pdf, format});
         if (dialog == Mode::fail) throw std::runtime_error(dialogError.toStdString());
         co_return dialog == Mode::cancel ? PrintOutcome::cancelled : PrintOutcome::printed;

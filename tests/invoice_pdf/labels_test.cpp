@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "app/data/database/app_database.h"
 #include "app/dependencies.h"
 #include "app/printing/pdf/barcode_labels.h"
@@ -33,8 +32,9 @@ TEST(Labels, SizesComeFromTheMillimetreNumbers) {
     struct Case {
         double w, h, name, price, barH, barW, gapName, gapBar;
     };
-    for (const Case& c : {Case{40, 22, 8.36, 7, 14, 96, 4.4, 1.1}, Case{40, 100, 22, 18, 42, 96, 20, 5},
-                          Case{40, 170, 22, 18, 70, 96, 34, 8.5}, Case{10, 22, 8.36, 7, 14, 35, 4.4, 1.1}}) {
+    for (const Case& c :
+         {Case{40, 22, 8.36, 7, 14, 96, 4.4, 1.1}, Case{40, 100, 22, 18, 42, 96, 20, 5},
+          Case{40, 170, 22, 18, 70, 96, 34, 8.5}, Case{10, 22, 8.36, 7, 14, 35, 4.4, 1.1}}) {
         const LabelSizes s = labelSizes(sized(c.w, c.h));
         EXPECT_NEAR(s.nameSize, c.name, 1e-9) << c.w << "x" << c.h;
         EXPECT_NEAR(s.priceSize, c.price, 1e-9);
@@ -93,15 +93,18 @@ TEST(Labels, BadInputFailsWithItsReason) {
         EXPECT_STREQ(e.what(), "labels must not be empty");
     }
     // Typed settings that leave no page to draw on.
-    for (const LabelPdfTestSettings& s : {sized(0, 22), sized(40, 1e9), sized(std::nan(""), 22), sized(4, 22)}) {
+    for (const LabelPdfTestSettings& s :
+         {sized(0, 22), sized(40, 1e9), sized(std::nan(""), 22), sized(4, 22)}) {
         LabelPdfTestSettings bad = s;
         if (s.widthMm == 4) bad.marginLeftMm = 4;
         EXPECT_THROW(generateLabelsPdfNow({testLabel()}, bad), std::invalid_argument) << s.widthMm;
     }
     // zint's own text for values it refuses.
-    for (const QString& value : {QString(), QStringLiteral("باركود"), QString(500, QLatin1Char('7'))}) {
+    for (const QString& value :
+         {QString(), QStringLiteral("باركود"), QString(500, QLatin1Char('7'))}) {
         try {
-            generateLabelsPdfNow({{QStringLiteral("x"), value, QStringLiteral("1")}}, LabelPdfTestSettings{});
+            generateLabelsPdfNow({{QStringLiteral("x"), value, QStringLiteral("1")}},
+                                 LabelPdfTestSettings{});
             ADD_FAILURE() << value.toStdString();
         } catch (const std::invalid_argument& e) {
             EXPECT_GT(std::strlen(e.what()), 0u);
@@ -110,7 +113,8 @@ TEST(Labels, BadInputFailsWithItsReason) {
 }
 
 TEST(Labels, JobNames) {
-    EXPECT_EQ(purchaseBarcodesJobName(QStringLiteral("SUP/2025:1")), QStringLiteral("purchase_barcodes_SUP_2025_1"));
+    EXPECT_EQ(purchaseBarcodesJobName(QStringLiteral("SUP/2025:1")),
+              QStringLiteral("purchase_barcodes_SUP_2025_1"));
     EXPECT_EQ(purchaseBarcodesJobName(QStringLiteral("a\\b*c?d\"e<f>g|h")),
               QStringLiteral("purchase_barcodes_a_b_c_d_e_f_g_h"));
     EXPECT_EQ(labelTestJobName(sized(40, 22)), QStringLiteral("label_test_40.0x22.0"));
@@ -148,7 +152,8 @@ protected:
     std::shared_ptr<ConfigRepository> repo;
     std::shared_ptr<FakePdfPrinter> printer = std::make_shared<FakePdfPrinter>();
     std::shared_ptr<test::FakeSystemPrinters> system = std::make_shared<test::FakeSystemPrinters>();
-    std::shared_ptr<BarcodeLabelPrintService> service = std::make_shared<BarcodeLabelPrintService>();
+    std::shared_ptr<BarcodeLabelPrintService> service =
+        std::make_shared<BarcodeLabelPrintService>();
     test::ToastRecorder toasts;
     test::RecordedPauses pauses;
 };
@@ -159,8 +164,9 @@ TEST_F(LabelServiceTest, NothingToPrintOrNoPrinterWarnsBeforeAnyPdf) {
     test::await(service->printLabelPages(QStringLiteral("job"), {}));
     setPrinter(QStringLiteral("   "));
     test::await(service->printLabelPages(QStringLiteral("job"), labels()));
-    EXPECT_EQ(toasts.toasts, (QList<Toast>{{ToastKind::warning, "No products with barcodes in this invoice"},
-                                          {ToastKind::warning, "Select a USB printer from the list"}}));
+    EXPECT_EQ(toasts.toasts,
+              (QList<Toast>{{ToastKind::warning, "No products with barcodes in this invoice"},
+                            {ToastKind::warning, "Select a USB printer from the list"}}));
     EXPECT_TRUE(printer->calls.isEmpty());
 }
 
@@ -185,12 +191,18 @@ TEST_F(LabelServiceTest, FailedDirectPrintOpensTheDialogAfterTheDelay) {
     };
     const QList<Case> cases{
         // A name that differs in case is not the printer.
-        {QStringLiteral("zebra"), FakePdfPrinter::Mode::print, FakePdfPrinter::Mode::print,
+        {QStringLiteral("zebra"),
+         FakePdfPrinter::Mode::print,
+         FakePdfPrinter::Mode::print,
          {{ToastKind::success, "Test printed successfully"}}},
         {QStringLiteral("zebra"), FakePdfPrinter::Mode::print, FakePdfPrinter::Mode::cancel, {}},
-        {QStringLiteral("Zebra"), FakePdfPrinter::Mode::fail, FakePdfPrinter::Mode::print,
+        {QStringLiteral("Zebra"),
+         FakePdfPrinter::Mode::fail,
+         FakePdfPrinter::Mode::print,
          {{ToastKind::success, "Test printed successfully"}}},
-        {QStringLiteral("Zebra"), FakePdfPrinter::Mode::fail, FakePdfPrinter::Mode::fail,
+        {QStringLiteral("Zebra"),
+         FakePdfPrinter::Mode::fail,
+         FakePdfPrinter::Mode::fail,
          {{ToastKind::error, "Failed to generate label: boom"}}},
     };
     setPrinter(QStringLiteral("Zebra"));
@@ -201,12 +213,14 @@ TEST_F(LabelServiceTest, FailedDirectPrintOpensTheDialogAfterTheDelay) {
         printer->direct = c.direct;
         printer->dialog = c.dialog;
         pauses.ms.clear();
-        test::await(service->printPdfBytes(QStringLiteral("purchase_barcodes_7"), QByteArray("%PDF"),
+        test::await(service->printPdfBytes(QStringLiteral("purchase_barcodes_7"),
+                                           QByteArray("%PDF"),
                                            localSetting().labelPdfTestSettings));
         ASSERT_FALSE(printer->calls.isEmpty());
         EXPECT_EQ(printer->calls.last().kind, QStringLiteral("dialog"));
         EXPECT_EQ(printer->calls.last().jobName, QStringLiteral("purchase_barcodes_7"));
-        EXPECT_EQ(printer->calls.last().format, buildLabelPageFormat(localSetting().labelPdfTestSettings));
+        EXPECT_EQ(printer->calls.last().format,
+                  buildLabelPageFormat(localSetting().labelPdfTestSettings));
         EXPECT_EQ(pauses.ms, QList<int>{150});
         EXPECT_EQ(toasts.toasts, c.toasts) << c.installed.toStdString();
     }
@@ -241,7 +255,8 @@ TEST_F(LabelServiceTest, WithoutDirectPrintingTheDialogCarriesThePrinterName) {
 
 TEST_F(LabelServiceTest, DirectPrintFailuresAreTyped) {
     const PageFormat f = buildLabelPageFormat(LabelPdfTestSettings{});
-    EXPECT_THROW(test::await(printLabelPdfToUsbPrinter(f, "%PDF", QStringLiteral("  "))), std::runtime_error);
+    EXPECT_THROW(test::await(printLabelPdfToUsbPrinter(f, "%PDF", QStringLiteral("  "))),
+                 std::runtime_error);
     try {
         test::await(printLabelPdfToUsbPrinter(f, "%PDF", QStringLiteral("Zebra")));
         ADD_FAILURE();

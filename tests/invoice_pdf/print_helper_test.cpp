@@ -26,7 +26,8 @@ struct ProgressWatch : QObject {
     int shown = 0;
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() == QEvent::ChildAdded &&
-            static_cast<QChildEvent*>(e)->child()->objectName() == QStringLiteral("invoicePdfProgress"))
+            static_cast<QChildEvent*>(e)->child()->objectName() ==
+                QStringLiteral("invoicePdfProgress"))
             ++shown;
         return false;
     }
@@ -37,7 +38,8 @@ struct FakePaths : AppPaths {
     QString documentsFolder() override { return folder; }
 };
 
-QCoro::Task<std::optional<InvoicePrintPaperType>> answer(std::optional<InvoicePrintPaperType> paper) {
+QCoro::Task<std::optional<InvoicePrintPaperType>> answer(
+    std::optional<InvoicePrintPaperType> paper) {
     co_return paper;
 }
 
@@ -53,8 +55,9 @@ struct ScriptedBuild {
         if (self->whileBuilding) self->whileBuilding();
         co_await awaitCompletion(self->gate);
         if (self->fail) throw std::runtime_error("layout failed");
-        co_return InvoicePdfBuildResult{QByteArray("%PDF-1.4 built"),
-                                        useA4 ? a4PageFormat() : PageFormat{kThermalPdfWidth, 300, 0, 0, 0, 0}};
+        co_return InvoicePdfBuildResult{
+            QByteArray("%PDF-1.4 built"),
+            useA4 ? a4PageFormat() : PageFormat{kThermalPdfWidth, 300, 0, 0, 0, 0}};
     }
     InvoicePdfBuilder builder() {
         return [this](bool useA4) { return run(this, useA4); };
@@ -81,7 +84,8 @@ protected:
     }
     // Starts the flow; its failure, if any, lands in `failure`.
     void start() {
-        task.emplace(InvoicePrintHelper::printWithPaperSelection(screen, build.builder(), "sales_SAL-1"));
+        task.emplace(
+            InvoicePrintHelper::printWithPaperSelection(screen, build.builder(), "sales_SAL-1"));
     }
     void finish() {
         try {
@@ -235,7 +239,8 @@ TEST_F(PrintHelperTest, MainPathThroughTheRealDialogs) {
     const SalesInvoiceModel invoice = sampleSalesInvoice();
     auto* button = new QPushButton(QStringLiteral("Print"));
     QObject::connect(button, &QPushButton::clicked, button, [button, invoice] {
-        detach(SalesInvoicePrintHelper::printWithPaperSelection(button, invoice), QStringLiteral("test"));
+        detach(SalesInvoicePrintHelper::printWithPaperSelection(button, invoice),
+               QStringLiteral("test"));
     });
     put(button);
     ProgressWatch watch;
@@ -265,9 +270,11 @@ TEST_F(PrintHelperTest, MainPathThroughTheRealDialogs) {
         PdfPreviewDialog* shown = preview(dialogs());
         ASSERT_EQ(shown->buttons().size(), 2);
         tap(shown->buttons()[1]);  // Download
-        ASSERT_TRUE(test::waitUntil([&] { return !QDir(dir.path()).entryList(QDir::Files).isEmpty(); }));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return !QDir(dir.path()).entryList(QDir::Files).isEmpty(); }));
         const QStringList files = QDir(dir.path()).entryList(QDir::Files);
-        EXPECT_TRUE(files.first().startsWith(QStringLiteral("sales_SAL-2025-012"))) << files.first().toStdString();
+        EXPECT_TRUE(files.first().startsWith(QStringLiteral("sales_SAL-2025-012")))
+            << files.first().toStdString();
         QFile saved(QDir(dir.path()).filePath(files.first()));
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         EXPECT_EQ(saved.readAll(), call.bytes);

@@ -69,8 +69,7 @@ TEST_F(ThemeTest, LabelValueStyles) {
 TEST_F(ThemeTest, ItemsTableKeepsItsHeaderAndPutsTheItemColumnAtTheRight) {
     const BlockPtr empty = theme.itemsTable({});
     ASSERT_EQ(empty->rows.size(), 1);
-    EXPECT_EQ(tableTexts(*empty).first(),
-              (QStringList{"الإجمالي", "السعر", "الكمية", "الصنف"}));
+    EXPECT_EQ(tableTexts(*empty).first(), (QStringList{"الإجمالي", "السعر", "الكمية", "الصنف"}));
     EXPECT_EQ(empty->rows.first().fill, a4PrimaryColor());
     const QList<double> widths = pdf::columnWidths(*empty, 531.28);
     ASSERT_EQ(widths.size(), 4);

@@ -40,7 +40,9 @@ inline QList<Pair> labelValues(const Block* b) {
     return out;
 }
 
-inline QList<Pair> labelValues(const BlockPtr& b) { return labelValues(b.get()); }
+inline QList<Pair> labelValues(const BlockPtr& b) {
+    return labelValues(b.get());
+}
 
 // The box whose column starts with this bold title (an information card).
 inline const Block* cardTitled(const BlockPtr& root, const QString& title) {

@@ -15,18 +15,29 @@ namespace {
 
 QString anyText(fuzz::Gen& g) {
     switch (g.range(0, 5)) {
-    case 0: return QString();
-    case 1: return QString::fromStdString(g.nastyString());
-    case 2: return QString::fromUtf8(g.bytes(60));
-    case 3: return QString(int(g.range(0, 400)), QChar(char16_t(g.range(0x20, 0x7e))));
-    case 4: return QStringLiteral("منتج %1 - علبة").arg(g.next());
-    default: return QString::number(g.next());
+        case 0: return QString();
+        case 1: return QString::fromStdString(g.nastyString());
+        case 2: return QString::fromUtf8(g.bytes(60));
+        case 3: return QString(int(g.range(0, 400)), QChar(char16_t(g.range(0x20, 0x7e))));
+        case 4: return QStringLiteral("منتج %1 - علبة").arg(g.next());
+        default: return QString::number(g.next());
     }
 }
 
 double anyMm(fuzz::Gen& g) {
-    static const std::vector<double> edges = {0,     -1,   0.5,  1,    2,    40,  22,
-                                              999.9, 1000, 1001, 1e12, -1e12, std::numeric_limits<double>::infinity(),
+    static const std::vector<double> edges = {0,
+                                              -1,
+                                              0.5,
+                                              1,
+                                              2,
+                                              40,
+                                              22,
+                                              999.9,
+                                              1000,
+                                              1001,
+                                              1e12,
+                                              -1e12,
+                                              std::numeric_limits<double>::infinity(),
                                               std::numeric_limits<double>::quiet_NaN()};
     return g.chance(50) ? g.pick(edges) : double(g.range(0, 3000)) / 10.0;
 }

@@ -24,7 +24,8 @@ inline void expectNoMissingGlyphs(const QLabel* label) {
     layout.endLayout();
     for (const QGlyphRun& run : layout.glyphRuns())
         for (quint32 glyph : run.glyphIndexes())
-            EXPECT_NE(glyph, 0u) << label->text().toStdString() << " in " << run.rawFont().familyName().toStdString();
+            EXPECT_NE(glyph, 0u) << label->text().toStdString() << " in "
+                                 << run.rawFont().familyName().toStdString();
 }
 
 // Shown elements of a page: none may have collapsed to nothing.

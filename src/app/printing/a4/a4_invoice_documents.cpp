@@ -45,14 +45,14 @@ struct Parts {
 
 BlockPtr documentColumn(const A4InvoicePdfTheme& theme, const Parts& p) {
     using namespace pdf;
-    const BlockPtr cards =
-        row({{theme.infoCard(p.firstCardTitle, p.firstCard), 1},
-             {gap(12), 0},
-             {theme.infoCard(p.secondCardTitle, p.secondCard), 1}},
-            Qt::AlignTop);
-    return column(QList<BlockPtr>{theme.shopHeader(p.branch), gap(20), theme.titleBar(p.title, p.code),
-                                  gap(20), cards, gap(20), theme.sectionTitle(p.section), gap(8),
-                                  theme.itemsTable(p.lines), gap(20), p.summary});
+    const BlockPtr cards = row({{theme.infoCard(p.firstCardTitle, p.firstCard), 1},
+                                {gap(12), 0},
+                                {theme.infoCard(p.secondCardTitle, p.secondCard), 1}},
+                               Qt::AlignTop);
+    return column(QList<BlockPtr>{theme.shopHeader(p.branch), gap(20),
+                                  theme.titleBar(p.title, p.code), gap(20), cards, gap(20),
+                                  theme.sectionTitle(p.section), gap(8), theme.itemsTable(p.lines),
+                                  gap(20), p.summary});
 }
 
 BranchModel branchOrEmpty(const std::optional<BranchModel>& branch) {
@@ -88,19 +88,20 @@ BlockPtr salesInvoiceA4Content(const A4InvoicePdfTheme& theme, const SalesInvoic
     p.title = QStringLiteral("فاتورة مبيعات");
     p.code = invoice.invoiceCode();
     p.firstCardTitle = QStringLiteral("بيانات الفاتورة");
-    p.firstCard = {theme.labelValue(QStringLiteral("تاريخ الإصدار"), a4DateTime(invoice.creationDate)),
-                   theme.labelValue(QStringLiteral("تاريخ الاستحقاق"), a4Date(invoice.dueDate)),
-                   theme.labelValue(QStringLiteral("نوع الفاتورة"), invoice.invoiceType.title())};
+    p.firstCard = {
+        theme.labelValue(QStringLiteral("تاريخ الإصدار"), a4DateTime(invoice.creationDate)),
+        theme.labelValue(QStringLiteral("تاريخ الاستحقاق"), a4Date(invoice.dueDate)),
+        theme.labelValue(QStringLiteral("نوع الفاتورة"), invoice.invoiceType.title())};
     p.secondCardTitle = QStringLiteral("بيانات العميل والدفع");
-    p.secondCard = {
-        theme.labelValue(QStringLiteral("العميل"),
-                         orDash(invoice.customer ? invoice.customer->name : QString())),
-        theme.labelValue(QStringLiteral("طريقة الدفع"), invoice.paymentMethod.name())};
+    p.secondCard = {theme.labelValue(QStringLiteral("العميل"),
+                                     orDash(invoice.customer ? invoice.customer->name : QString())),
+                    theme.labelValue(QStringLiteral("طريقة الدفع"), invoice.paymentMethod.name())};
     p.lines = salesLines(invoice.items, false);
-    const Summary totals{{QStringLiteral("عدد الأصناف"), QString::number(invoice.items.size()), false},
-                         {QStringLiteral("الإجمالي"), toPrice(invoice.getTotal()), true},
-                         {QStringLiteral("المدفوع"), toPrice(invoice.paidAmount), false},
-                         {QStringLiteral("المتبقي"), toPrice(invoice.customerAmountDue), true}};
+    const Summary totals{
+        {QStringLiteral("عدد الأصناف"), QString::number(invoice.items.size()), false},
+        {QStringLiteral("الإجمالي"), toPrice(invoice.getTotal()), true},
+        {QStringLiteral("المدفوع"), toPrice(invoice.paidAmount), false},
+        {QStringLiteral("المتبقي"), toPrice(invoice.customerAmountDue), true}};
     QList<Child> summary{{theme.summaryFrame(totals, 220.0), 0}};
     if (!invoice.invoiceNotes.trimmed().isEmpty())
         summary << Child{gap(12), 0} << Child{theme.notesCard(invoice.invoiceNotes), 1};
@@ -117,8 +118,9 @@ BlockPtr salesReturnInvoiceA4Content(const A4InvoicePdfTheme& theme,
     p.title = QStringLiteral("مرتجع مبيعات");
     p.code = invoice.displayCode();
     p.firstCardTitle = QStringLiteral("بيانات المرتجع");
-    p.firstCard = {theme.labelValue(QStringLiteral("تاريخ الإنشاء"), a4DateTime(invoice.createdAt)),
-                   theme.labelValue(QStringLiteral("الفاتورة الأصلية"), invoice.originalInvoiceNumber)};
+    p.firstCard = {
+        theme.labelValue(QStringLiteral("تاريخ الإنشاء"), a4DateTime(invoice.createdAt)),
+        theme.labelValue(QStringLiteral("الفاتورة الأصلية"), invoice.originalInvoiceNumber)};
     p.secondCardTitle = QStringLiteral("بيانات العميل");
     if (customerName && !customerName->trimmed().isEmpty())
         p.secondCard = {theme.labelValue(QStringLiteral("العميل"), customerName->trimmed())};
@@ -133,7 +135,8 @@ BlockPtr salesReturnInvoiceA4Content(const A4InvoicePdfTheme& theme,
     return documentColumn(theme, p);
 }
 
-BlockPtr purchaseInvoiceA4Content(const A4InvoicePdfTheme& theme, const PurchaseInvoiceModel& invoice) {
+BlockPtr purchaseInvoiceA4Content(const A4InvoicePdfTheme& theme,
+                                  const PurchaseInvoiceModel& invoice) {
     Parts p;
     p.branch = invoice.branch;
     p.title = QStringLiteral("فاتورة مشتريات");
@@ -146,7 +149,8 @@ BlockPtr purchaseInvoiceA4Content(const A4InvoicePdfTheme& theme, const Purchase
     p.secondCard = {
         theme.labelValue(QStringLiteral("المورد"), invoice.supplier.name),
         theme.labelValue(QStringLiteral("المدفوع"), toPrice(invoice.paymentDetails.paidAmount)),
-        theme.labelValue(QStringLiteral("المتبقي"), toPrice(invoice.paymentDetails.supplierAmountDue))};
+        theme.labelValue(QStringLiteral("المتبقي"),
+                         toPrice(invoice.paymentDetails.supplierAmountDue))};
     p.lines = purchaseLines(invoice.items, false);
     p.summary = theme.summaryBox(
         {{QStringLiteral("عدد الأصناف"), QString::number(p.lines.size()), false},
@@ -166,8 +170,9 @@ BlockPtr purchaseReturnInvoiceA4Content(const A4InvoicePdfTheme& theme,
     p.title = QStringLiteral("مرتجع مشتريات");
     p.code = invoice.returnCode.isEmpty() ? invoice.creditNoteNumber() : invoice.returnCode;
     p.firstCardTitle = QStringLiteral("بيانات المرتجع");
-    p.firstCard = {theme.labelValue(QStringLiteral("تاريخ الإنشاء"), a4DateTime(invoice.createdAt)),
-                   theme.labelValue(QStringLiteral("فاتورة المورد"), invoice.originalInvoiceNumber)};
+    p.firstCard = {
+        theme.labelValue(QStringLiteral("تاريخ الإنشاء"), a4DateTime(invoice.createdAt)),
+        theme.labelValue(QStringLiteral("فاتورة المورد"), invoice.originalInvoiceNumber)};
     p.secondCardTitle = QStringLiteral("بيانات المورد");
     if (supplierName && !supplierName->trimmed().isEmpty())
         p.secondCard = {theme.labelValue(QStringLiteral("المورد"), supplierName->trimmed())};
@@ -186,17 +191,16 @@ BlockPtr offersInvoiceA4Content(const A4InvoicePdfTheme& theme, const OffersInvo
     p.title = QStringLiteral("عرض سعر");
     p.code = invoice.quotationCode();
     p.firstCardTitle = QStringLiteral("بيانات العرض");
-    p.firstCard = {
-        theme.labelValue(QStringLiteral("تاريخ الإصدار"), a4Date(invoice.releaseDate)),
-        theme.labelValue(QStringLiteral("تاريخ الانتهاء"), a4Date(invoice.expiryDate)),
-        theme.labelValue(QStringLiteral("تاريخ الطباعة"),
-                         a4DateTime(invoice.createdAt.value_or(invoice.releaseDate)))};
+    p.firstCard = {theme.labelValue(QStringLiteral("تاريخ الإصدار"), a4Date(invoice.releaseDate)),
+                   theme.labelValue(QStringLiteral("تاريخ الانتهاء"), a4Date(invoice.expiryDate)),
+                   theme.labelValue(QStringLiteral("تاريخ الطباعة"),
+                                    a4DateTime(invoice.createdAt.value_or(invoice.releaseDate)))};
     if (invoice.paymentMethod)
         p.firstCard.append(
             theme.labelValue(QStringLiteral("طريقة الدفع"), invoice.paymentMethod->name()));
     p.secondCardTitle = QStringLiteral("بيانات العميل");
-    p.secondCard = {theme.labelValue(QStringLiteral("العميل"),
-                                     orDash(invoice.customer ? invoice.customer->name : QString()))};
+    p.secondCard = {theme.labelValue(
+        QStringLiteral("العميل"), orDash(invoice.customer ? invoice.customer->name : QString()))};
     if (invoice.delegate && !invoice.delegate->name.trimmed().isEmpty())
         p.secondCard.append(
             theme.labelValue(QStringLiteral("المندوب"), invoice.delegate->name.trimmed()));
@@ -220,7 +224,8 @@ BlockPtr offersInvoiceA4Content(const A4InvoicePdfTheme& theme, const OffersInvo
     return documentColumn(theme, p);
 }
 
-BlockPtr expenseInvoiceA4Content(const A4InvoicePdfTheme& theme, const ExpenseInvoiceModel& invoice) {
+BlockPtr expenseInvoiceA4Content(const A4InvoicePdfTheme& theme,
+                                 const ExpenseInvoiceModel& invoice) {
     Parts p;
     if (invoice.branch) {
         p.branch = *invoice.branch;
@@ -243,15 +248,16 @@ BlockPtr expenseInvoiceA4Content(const A4InvoicePdfTheme& theme, const ExpenseIn
         p.secondCard.append(theme.labelValue(QStringLiteral("العنوان"), address));
     p.section = QStringLiteral("تفاصيل المصروفات");
     for (const ExpenseInvoiceItemDto& item : invoice.items) {
-        const QString type = nameIn(currentAppLocale(), item.expenseType.nameAr, item.expenseType.nameEn);
+        const QString type =
+            nameIn(currentAppLocale(), item.expenseType.nameAr, item.expenseType.nameEn);
         p.lines.append({item.name + QStringLiteral(" (") + type + QLatin1Char(')'),
                         toPrice(double(item.quantity)), toPrice(item.unitPrice),
                         toPrice(double(item.quantity) * item.unitPrice)});
     }
-    p.summary = theme.summaryBox(
-        {{QStringLiteral("عدد البنود"), QString::number(p.lines.size()), false},
-         {QStringLiteral("الإجمالي"), toPrice(invoice.totalPrice), true}},
-        invoice.notes);
+    p.summary =
+        theme.summaryBox({{QStringLiteral("عدد البنود"), QString::number(p.lines.size()), false},
+                          {QStringLiteral("الإجمالي"), toPrice(invoice.totalPrice), true}},
+                         invoice.notes);
     return documentColumn(theme, p);
 }
 

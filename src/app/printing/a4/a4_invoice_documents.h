@@ -26,7 +26,8 @@ QCoro::Task<QByteArray> buildOffersInvoiceA4Pdf(OffersInvoiceModel invoice);
 QCoro::Task<QByteArray> buildExpenseInvoiceA4Pdf(ExpenseInvoiceModel invoice);
 
 // The page content of each document, for a loaded theme.
-pdf::BlockPtr salesInvoiceA4Content(const A4InvoicePdfTheme& theme, const SalesInvoiceModel& invoice);
+pdf::BlockPtr salesInvoiceA4Content(const A4InvoicePdfTheme& theme,
+                                    const SalesInvoiceModel& invoice);
 pdf::BlockPtr salesReturnInvoiceA4Content(const A4InvoicePdfTheme& theme,
                                           const std::optional<BranchModel>& branch,
                                           const std::optional<QString>& customerName,
@@ -37,7 +38,8 @@ pdf::BlockPtr purchaseReturnInvoiceA4Content(const A4InvoicePdfTheme& theme,
                                              const std::optional<BranchModel>& branch,
                                              const PurchaseReturnInvoicesModel& invoice,
                                              const std::optional<QString>& supplierName);
-pdf::BlockPtr offersInvoiceA4Content(const A4InvoicePdfTheme& theme, const OffersInvoiceModel& invoice);
+pdf::BlockPtr offersInvoiceA4Content(const A4InvoicePdfTheme& theme,
+                                     const OffersInvoiceModel& invoice);
 pdf::BlockPtr expenseInvoiceA4Content(const A4InvoicePdfTheme& theme,
                                       const ExpenseInvoiceModel& invoice);
 

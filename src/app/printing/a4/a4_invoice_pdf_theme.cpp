@@ -60,9 +60,10 @@ QCoro::Task<A4InvoicePdfTheme> A4InvoicePdfTheme::load(A4ThemeSource source) {
 
 pdf::PdfPage A4InvoicePdfTheme::page(pdf::BlockPtr content) {
     pdf::PdfPage page;
-    page.page = {kA4Width, kA4Height, 56.69291338582677, 56.69291338582677, 56.69291338582677,
-                 56.69291338582677};
-    page.margins = QMarginsF(kA4ContentMargin, kA4ContentMargin, kA4ContentMargin, kA4ContentMargin);
+    page.page = {kA4Width,          kA4Height,         56.69291338582677,
+                 56.69291338582677, 56.69291338582677, 56.69291338582677};
+    page.margins =
+        QMarginsF(kA4ContentMargin, kA4ContentMargin, kA4ContentMargin, kA4ContentMargin);
     page.content = std::move(content);
     page.flow = true;
     return page;
@@ -72,7 +73,8 @@ QCoro::Task<QByteArray> A4InvoicePdfTheme::buildDocument(pdf::BlockPtr content) 
     co_return pdf::writePdf({page(std::move(content))});
 }
 
-pdf::TextStyle A4InvoicePdfTheme::textStyle(const QFont& font, double size, std::optional<QColor> color,
+pdf::TextStyle A4InvoicePdfTheme::textStyle(const QFont& font, double size,
+                                            std::optional<QColor> color,
                                             std::optional<QFont::Weight> fontWeight) const {
     pdf::TextStyle style;
     style.font = font;
@@ -99,10 +101,12 @@ pdf::BlockPtr pdfBox(pdf::BlockPtr child, std::optional<QColor> fill, std::optio
 
 pdf::BlockPtr A4InvoicePdfTheme::shopHeader(const BranchModel& branch) const {
     using namespace pdf;
-    const auto trimmed = [](const std::optional<QString>& v) { return v ? v->trimmed() : QString(); };
+    const auto trimmed = [](const std::optional<QString>& v) {
+        return v ? v->trimmed() : QString();
+    };
     const QString name = branch.name.trimmed();
-    QList<BlockPtr> lines{text(name.isEmpty() ? QStringLiteral("توفان") : name,
-                               textStyle(bold, 20), Qt::AlignRight)};
+    QList<BlockPtr> lines{
+        text(name.isEmpty() ? QStringLiteral("توفان") : name, textStyle(bold, 20), Qt::AlignRight)};
     if (const QString address = trimmed(branch.address); !address.isEmpty())
         lines << gap(4) << text(address, textStyle(regular, 10, a4GreyColor()), Qt::AlignRight);
     if (const QString phone = trimmed(branch.phone); !phone.isEmpty())
@@ -154,8 +158,8 @@ pdf::BlockPtr A4InvoicePdfTheme::sectionTitle(const QString& value) const {
 
 pdf::BlockPtr A4InvoicePdfTheme::tableCell(const QString& value, Qt::Alignment align,
                                            bool header) const {
-    const pdf::TextStyle style = header ? textStyle(bold, 10, Qt::white, QFont::Bold)
-                                        : textStyle(regular, 9.5);
+    const pdf::TextStyle style =
+        header ? textStyle(bold, 10, Qt::white, QFont::Bold) : textStyle(regular, 9.5);
     return pdfBox(pdf::text(value, style, align), std::nullopt, std::nullopt, 0, 0,
                   QMarginsF(8, 10, 8, 10));
 }
@@ -197,7 +201,8 @@ pdf::BlockPtr A4InvoicePdfTheme::notesCard(const QString& notes) const {
                     {pdf::text(notes.trimmed(), textStyle(regular, 10), Qt::AlignRight)});
 }
 
-pdf::BlockPtr A4InvoicePdfTheme::summaryBox(const QList<SummaryRow>& rows, const QString& notes) const {
+pdf::BlockPtr A4InvoicePdfTheme::summaryBox(const QList<SummaryRow>& rows,
+                                            const QString& notes) const {
     QList<pdf::BlockPtr> parts;
     if (!notes.trimmed().isEmpty()) parts << notesCard(notes) << pdf::gap(20);
     parts << summaryFrame(rows);

@@ -53,7 +53,8 @@ public:
     pdf::BlockPtr shopHeader(const BranchModel& branch) const;
     pdf::BlockPtr titleBar(const QString& title, const QString& code) const;
     pdf::BlockPtr infoCard(const QString& title, const QList<pdf::BlockPtr>& children) const;
-    pdf::BlockPtr labelValue(const QString& label, const QString& value, bool highlight = false) const;
+    pdf::BlockPtr labelValue(const QString& label, const QString& value,
+                             bool highlight = false) const;
     pdf::BlockPtr sectionTitle(const QString& text) const;
     // Each row: item, quantity, price, total.
     pdf::BlockPtr itemsTable(const QList<QStringList>& rows) const;

@@ -184,25 +184,25 @@ public:
 
     double naturalWidth(const Block& b) const {
         switch (b.kind) {
-        case Block::Kind::text: return layText(b, std::nullopt).naturalWidth;
-        case Block::Kind::gap: return b.size;
-        case Block::Kind::box:
-            if (b.fixedWidth) return *b.fixedWidth;
-            return b.padding.left() + b.padding.right() + 2 * b.borderWidth +
-                   (b.children.isEmpty() ? 0 : naturalWidth(*b.children.first().block));
-        case Block::Kind::row: {
-            double sum = 0;
-            for (const Child& c : b.children) sum += naturalWidth(*c.block);
-            return sum;
-        }
-        case Block::Kind::column: {
-            double widest = 0;
-            for (const Child& c : b.children) widest = std::max(widest, naturalWidth(*c.block));
-            return widest;
-        }
-        case Block::Kind::table: return 0;
-        case Block::Kind::image:
-        case Block::Kind::barcode: return b.fixedWidth.value_or(0);
+            case Block::Kind::text: return layText(b, std::nullopt).naturalWidth;
+            case Block::Kind::gap: return b.size;
+            case Block::Kind::box:
+                if (b.fixedWidth) return *b.fixedWidth;
+                return b.padding.left() + b.padding.right() + 2 * b.borderWidth +
+                       (b.children.isEmpty() ? 0 : naturalWidth(*b.children.first().block));
+            case Block::Kind::row: {
+                double sum = 0;
+                for (const Child& c : b.children) sum += naturalWidth(*c.block);
+                return sum;
+            }
+            case Block::Kind::column: {
+                double widest = 0;
+                for (const Child& c : b.children) widest = std::max(widest, naturalWidth(*c.block));
+                return widest;
+            }
+            case Block::Kind::table: return 0;
+            case Block::Kind::image:
+            case Block::Kind::barcode: return b.fixedWidth.value_or(0);
         }
         return 0;
     }
@@ -249,34 +249,35 @@ public:
 
     double height(const Block& b, double width) const {
         switch (b.kind) {
-        case Block::Kind::text: return layText(b, width).height;
-        case Block::Kind::gap: return b.size;
-        case Block::Kind::box:
-            if (b.fixedHeight) return *b.fixedHeight;
-            return b.padding.top() + b.padding.bottom() + 2 * b.borderWidth +
-                   (b.children.isEmpty() ? 0
-                                         : height(*b.children.first().block, boxInnerWidth(b, width)));
-        case Block::Kind::row: {
-            const QList<double> widths = rowWidths(b, width);
-            double h = 0;
-            for (qsizetype i = 0; i < b.children.size(); ++i)
-                if (b.children[i].block->kind != Block::Kind::gap)
-                    h = std::max(h, height(*b.children[i].block, widths[i]));
-            return h;
-        }
-        case Block::Kind::column: {
-            double h = 0;
-            for (const Child& c : b.children) h += height(*c.block, width);
-            return h;
-        }
-        case Block::Kind::table: {
-            const QList<double> widths = columnWidths(b, width);
-            double h = 0;
-            for (const TableRow& r : b.rows) h += tableRowHeight(r, widths);
-            return h;
-        }
-        case Block::Kind::image:
-        case Block::Kind::barcode: return b.fixedHeight.value_or(0);
+            case Block::Kind::text: return layText(b, width).height;
+            case Block::Kind::gap: return b.size;
+            case Block::Kind::box:
+                if (b.fixedHeight) return *b.fixedHeight;
+                return b.padding.top() + b.padding.bottom() + 2 * b.borderWidth +
+                       (b.children.isEmpty()
+                            ? 0
+                            : height(*b.children.first().block, boxInnerWidth(b, width)));
+            case Block::Kind::row: {
+                const QList<double> widths = rowWidths(b, width);
+                double h = 0;
+                for (qsizetype i = 0; i < b.children.size(); ++i)
+                    if (b.children[i].block->kind != Block::Kind::gap)
+                        h = std::max(h, height(*b.children[i].block, widths[i]));
+                return h;
+            }
+            case Block::Kind::column: {
+                double h = 0;
+                for (const Child& c : b.children) h += height(*c.block, width);
+                return h;
+            }
+            case Block::Kind::table: {
+                const QList<double> widths = columnWidths(b, width);
+                double h = 0;
+                for (const TableRow& r : b.rows) h += tableRowHeight(r, widths);
+                return h;
+            }
+            case Block::Kind::image:
+            case Block::Kind::barcode: return b.fixedHeight.value_or(0);
         }
         return 0;
     }
@@ -287,7 +288,8 @@ public:
             for (int i = 0; i < t.layout->lineCount(); ++i) {
                 const QTextLine line = t.layout->lineAt(i);
                 const int start = std::max(run.start, line.textStart());
-                const int end = std::min(run.start + run.length, line.textStart() + line.textLength());
+                const int end =
+                    std::min(run.start + run.length, line.textStart() + line.textLength());
                 if (start >= end) continue;
                 QRectF hiddenRect;
                 for (const QGlyphRun& run : line.glyphRuns(start, end - start))
@@ -307,15 +309,18 @@ public:
                 // wider or narrower.
                 const double pieceWidth = pieceLine.naturalTextWidth();
                 // Kept inside the line, so a number at its edge is not cut.
-                const double x = std::clamp(hiddenRect.center().x() - pieceWidth / 2, line.x(),
-                                            std::max(line.x(), line.x() + line.width() - pieceWidth));
+                const double x =
+                    std::clamp(hiddenRect.center().x() - pieceWidth / 2, line.x(),
+                               std::max(line.x(), line.x() + line.width() - pieceWidth));
                 const double baseline = line.y() + line.ascent() - pieceLine.ascent();
                 piece.draw(&p, origin + QPointF(x, baseline));
             }
         }
     }
 
-    QRectF dev(const QRectF& r) const { return {r.x() * s_, r.y() * s_, r.width() * s_, r.height() * s_}; }
+    QRectF dev(const QRectF& r) const {
+        return {r.x() * s_, r.y() * s_, r.width() * s_, r.height() * s_};
+    }
 
     void paintFrame(QPainter& p, const QRectF& r, const std::optional<QColor>& fill,
                     const std::optional<QColor>& border, double borderWidth, double radius) const {
@@ -332,7 +337,8 @@ public:
             const QRectF inset = area.adjusted(half, half, -half, -half);
             p.setPen(QPen(*border, borderWidth * s_));
             p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(inset, std::max(0.0, radius * s_ - half), std::max(0.0, radius * s_ - half));
+            p.drawRoundedRect(inset, std::max(0.0, radius * s_ - half),
+                              std::max(0.0, radius * s_ - half));
         }
         p.restore();
     }
@@ -355,7 +361,8 @@ public:
         }
         p.save();
         p.setPen(QPen(b.gridColor, b.gridWidth * s_, Qt::SolidLine, Qt::SquareCap));
-        for (double e : rowEdges) p.drawLine(QPointF(r.left() * s_, e * s_), QPointF(r.right() * s_, e * s_));
+        for (double e : rowEdges)
+            p.drawLine(QPointF(r.left() * s_, e * s_), QPointF(r.right() * s_, e * s_));
         double x = r.left();
         p.drawLine(QPointF(x * s_, r.top() * s_), QPointF(x * s_, y * s_));
         for (double w : widths) {
@@ -367,79 +374,84 @@ public:
 
     void paint(QPainter& p, const Block& b, const QRectF& r) const {
         switch (b.kind) {
-        case Block::Kind::gap: return;
-        case Block::Kind::text: {
-            LaidText t = layText(b, r.width());
-            p.setPen(b.style.color);
-            const QPointF origin(r.left() * s_, r.top() * s_);
-            t.layout->draw(&p, origin);
-            drawNumbers(p, t, origin);
-            return;
-        }
-        case Block::Kind::box: {
-            paintFrame(p, r, b.fill, b.borderColor, b.borderWidth, b.radius);
-            if (b.children.isEmpty()) return;
-            const double inset = b.borderWidth;
-            const QRectF inner = r.adjusted(b.padding.left() + inset, b.padding.top() + inset,
-                                            -b.padding.right() - inset, -b.padding.bottom() - inset);
-            paint(p, *b.children.first().block, inner);
-            return;
-        }
-        case Block::Kind::row: {
-            const QList<double> widths = rowWidths(b, r.width());
-            const double used = std::accumulate(widths.begin(), widths.end(), 0.0);
-            const double between = b.spaceBetween && widths.size() > 1
-                                       ? std::max(0.0, r.width() - used) / double(widths.size() - 1)
-                                       : 0;
-            double right = r.right();
-            for (qsizetype i = 0; i < b.children.size(); ++i) {
-                const Block& c = *b.children[i].block;
-                const double h = c.kind == Block::Kind::gap ? 0 : height(c, widths[i]);
-                const double y = b.crossAlign & Qt::AlignVCenter ? r.top() + (r.height() - h) / 2 : r.top();
-                paint(p, c, QRectF(right - widths[i], y, widths[i], h));
-                right -= widths[i] + between;
+            case Block::Kind::gap: return;
+            case Block::Kind::text: {
+                LaidText t = layText(b, r.width());
+                p.setPen(b.style.color);
+                const QPointF origin(r.left() * s_, r.top() * s_);
+                t.layout->draw(&p, origin);
+                drawNumbers(p, t, origin);
+                return;
             }
-            return;
-        }
-        case Block::Kind::column: {
-            double total = 0;
-            QList<double> heights;
-            for (const Child& c : b.children) {
-                heights.append(height(*c.block, r.width()));
-                total += heights.last();
+            case Block::Kind::box: {
+                paintFrame(p, r, b.fill, b.borderColor, b.borderWidth, b.radius);
+                if (b.children.isEmpty()) return;
+                const double inset = b.borderWidth;
+                const QRectF inner =
+                    r.adjusted(b.padding.left() + inset, b.padding.top() + inset,
+                               -b.padding.right() - inset, -b.padding.bottom() - inset);
+                paint(p, *b.children.first().block, inner);
+                return;
             }
-            double y = b.crossAlign & Qt::AlignVCenter ? r.top() + (r.height() - total) / 2 : r.top();
-            for (qsizetype i = 0; i < b.children.size(); ++i) {
-                const Block& c = *b.children[i].block;
-                double w = r.width();
-                double x = r.left();
-                if (c.fixedWidth && *c.fixedWidth < w) {
-                    w = *c.fixedWidth;
-                    // Right to left: a narrower child stands at the right.
-                    x = b.centreChildren ? r.left() + (r.width() - w) / 2 : r.right() - w;
+            case Block::Kind::row: {
+                const QList<double> widths = rowWidths(b, r.width());
+                const double used = std::accumulate(widths.begin(), widths.end(), 0.0);
+                const double between =
+                    b.spaceBetween && widths.size() > 1
+                        ? std::max(0.0, r.width() - used) / double(widths.size() - 1)
+                        : 0;
+                double right = r.right();
+                for (qsizetype i = 0; i < b.children.size(); ++i) {
+                    const Block& c = *b.children[i].block;
+                    const double h = c.kind == Block::Kind::gap ? 0 : height(c, widths[i]);
+                    const double y =
+                        b.crossAlign & Qt::AlignVCenter ? r.top() + (r.height() - h) / 2 : r.top();
+                    paint(p, c, QRectF(right - widths[i], y, widths[i], h));
+                    right -= widths[i] + between;
                 }
-                paint(p, c, QRectF(x, y, w, heights[i]));
-                y += heights[i];
+                return;
             }
-            return;
-        }
-        case Block::Kind::table: paintTable(p, b, r); return;
-        case Block::Kind::image: {
-            if (b.image.isNull()) return;
-            const QSizeF fitted = QSizeF(b.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
-            const QRectF target(r.left() + (r.width() - fitted.width()) / 2,
-                                r.top() + (r.height() - fitted.height()) / 2, fitted.width(),
-                                fitted.height());
-            p.drawImage(dev(target), b.image);
-            return;
-        }
-        case Block::Kind::barcode: {
-            for (const QRectF& bar : b.bars)
-                p.fillRect(dev(QRectF(r.left() + bar.x() * r.width(), r.top() + bar.y() * r.height(),
-                                      bar.width() * r.width(), bar.height() * r.height())),
-                           Qt::black);
-            return;
-        }
+            case Block::Kind::column: {
+                double total = 0;
+                QList<double> heights;
+                for (const Child& c : b.children) {
+                    heights.append(height(*c.block, r.width()));
+                    total += heights.last();
+                }
+                double y =
+                    b.crossAlign & Qt::AlignVCenter ? r.top() + (r.height() - total) / 2 : r.top();
+                for (qsizetype i = 0; i < b.children.size(); ++i) {
+                    const Block& c = *b.children[i].block;
+                    double w = r.width();
+                    double x = r.left();
+                    if (c.fixedWidth && *c.fixedWidth < w) {
+                        w = *c.fixedWidth;
+                        // Right to left: a narrower child stands at the right.
+                        x = b.centreChildren ? r.left() + (r.width() - w) / 2 : r.right() - w;
+                    }
+                    paint(p, c, QRectF(x, y, w, heights[i]));
+                    y += heights[i];
+                }
+                return;
+            }
+            case Block::Kind::table: paintTable(p, b, r); return;
+            case Block::Kind::image: {
+                if (b.image.isNull()) return;
+                const QSizeF fitted = QSizeF(b.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
+                const QRectF target(r.left() + (r.width() - fitted.width()) / 2,
+                                    r.top() + (r.height() - fitted.height()) / 2, fitted.width(),
+                                    fitted.height());
+                p.drawImage(dev(target), b.image);
+                return;
+            }
+            case Block::Kind::barcode: {
+                for (const QRectF& bar : b.bars)
+                    p.fillRect(
+                        dev(QRectF(r.left() + bar.x() * r.width(), r.top() + bar.y() * r.height(),
+                                   bar.width() * r.width(), bar.height() * r.height())),
+                        Qt::black);
+                return;
+            }
         }
     }
 
@@ -572,14 +584,16 @@ QByteArray writePdf(const QList<PdfPage>& source, const QString& title) {
                 writer.newPage();
             }
             const QRectF area = writtenArea(page, writer);
-            painter.setClipRect(QRectF(area.left() * scale, area.top() * scale, area.width() * scale,
-                                       area.height() * scale));
+            painter.setClipRect(QRectF(area.left() * scale, area.top() * scale,
+                                       area.width() * scale, area.height() * scale));
             if (!page.content) continue;
             if (page.flow) {
                 paintFlow(writer, painter, layout, page);
             } else {
-                const double h = std::min(layout.height(*page.content, area.width()), area.height());
-                const double y = page.centreVertically ? area.top() + (area.height() - h) / 2 : area.top();
+                const double h =
+                    std::min(layout.height(*page.content, area.width()), area.height());
+                const double y =
+                    page.centreVertically ? area.top() + (area.height() - h) / 2 : area.top();
                 layout.paint(painter, *page.content, QRectF(area.left(), y, area.width(), h));
             }
         }
@@ -588,7 +602,9 @@ QByteArray writePdf(const QList<PdfPage>& source, const QString& title) {
     return out;
 }
 
-QRectF contentRect(const PdfPage& page) { return contentRectOf(page); }
+QRectF contentRect(const PdfPage& page) {
+    return contentRectOf(page);
+}
 
 QStringList textsWithMissingGlyphs(const BlockPtr& block) {
     QStringList missing;

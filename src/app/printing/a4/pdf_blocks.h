@@ -106,9 +106,9 @@ QList<double> columnWidths(const Block& table, double width);
 
 // What one PDF page holds: the page box, the content inside the margins.
 struct PdfPage {
-    PageFormat page;      // the written page box; its margins are not used
-    QMarginsF margins;    // where content goes
-    BlockPtr content;     // a column
+    PageFormat page;    // the written page box; its margins are not used
+    QMarginsF margins;  // where content goes
+    BlockPtr content;   // a column
     // A column longer than the page goes on over further pages of the same
     // box: breaks fall between its children and between table rows, the
     // table header repeating. Without it the content is cut at the page end.

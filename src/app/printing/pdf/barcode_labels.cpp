@@ -22,20 +22,26 @@
 namespace {
 Q_LOGGING_CATEGORY(lcLabels, "BarcodeLabelPrintService")
 
-double clamp(double v, double low, double high) { return std::clamp(v, low, high); }
+double clamp(double v, double low, double high) {
+    return std::clamp(v, low, high);
+}
 }  // namespace
 
 LabelSizes labelSizes(const LabelPdfTestSettings& s) {
     const double h = s.heightMm;
     const double w = s.widthMm;
-    return {clamp(0.38 * h, 8, 22), clamp(0.3 * h, 7, 18), clamp(0.42 * h, 14, 70),
-            clamp(2.4 * w, 35, 200), 0.2 * h, 0.05 * h};
+    return {clamp(0.38 * h, 8, 22),
+            clamp(0.3 * h, 7, 18),
+            clamp(0.42 * h, 14, 70),
+            clamp(2.4 * w, 35, 200),
+            0.2 * h,
+            0.05 * h};
 }
 
 PageFormat buildLabelPageFormat(const LabelPdfTestSettings& s) {
-    return {s.widthMm * kPointsPerMm,        s.heightMm * kPointsPerMm,
-            s.marginTopMm * kPointsPerMm,    s.marginBottomMm * kPointsPerMm,
-            s.marginLeftMm * kPointsPerMm,   s.marginRightMm * kPointsPerMm};
+    return {s.widthMm * kPointsPerMm,      s.heightMm * kPointsPerMm,
+            s.marginTopMm * kPointsPerMm,  s.marginBottomMm * kPointsPerMm,
+            s.marginLeftMm * kPointsPerMm, s.marginRightMm * kPointsPerMm};
 }
 
 QList<QRectF> code128Bars(const QString& value) {
@@ -46,15 +52,16 @@ QList<QRectF> code128Bars(const QString& value) {
     symbol->show_hrt = 0;
     const QByteArray data = value.toUtf8();
     const int error = ZBarcode_Encode_and_Buffer_Vector(
-        symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()), 0);
+        symbol.get(), reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()),
+        0);
     if (error >= ZINT_ERROR || !symbol->vector)
         throw std::invalid_argument(symbol->errtxt[0] ? symbol->errtxt : "barcode not encodable");
     const zint_vector* v = symbol->vector;
     QList<QRectF> bars;
     if (v->width <= 0 || v->height <= 0) return bars;
     for (const zint_vector_rect* r = v->rectangles; r; r = r->next)
-        bars.append(QRectF(r->x / v->width, r->y / v->height, r->width / v->width,
-                           r->height / v->height));
+        bars.append(
+            QRectF(r->x / v->width, r->y / v->height, r->width / v->width, r->height / v->height));
     return bars;
 }
 
@@ -88,7 +95,8 @@ void checkLabelSettings(const LabelPdfTestSettings& s) {
         throw std::invalid_argument("label size out of range");
     for (double m : {s.marginTopMm, s.marginBottomMm, s.marginLeftMm, s.marginRightMm})
         if (!inRange(m, 0, kMaxLabelMm)) throw std::invalid_argument("label margin out of range");
-    if (s.marginLeftMm + s.marginRightMm >= s.widthMm || s.marginTopMm + s.marginBottomMm >= s.heightMm)
+    if (s.marginLeftMm + s.marginRightMm >= s.widthMm ||
+        s.marginTopMm + s.marginBottomMm >= s.heightMm)
         throw std::invalid_argument("label margins leave no room");
 }
 
@@ -103,8 +111,8 @@ QByteArray generateLabelsPdfNow(const QList<LabelPdfPageData>& labels,
     for (const LabelPdfPageData& label : labels) {
         pdf::PdfPage page;
         page.page = format;
-        page.margins = QMarginsF(format.marginLeft, format.marginTop, format.marginRight,
-                                 format.marginBottom);
+        page.margins =
+            QMarginsF(format.marginLeft, format.marginTop, format.marginRight, format.marginBottom);
         page.content = labelPageContent(theme, label, sizes);
         page.centreVertically = true;
         pages.append(page);
@@ -132,8 +140,9 @@ QCoro::Task<> reportWhenDone(QCoro::Task<> job, std::shared_ptr<Completion> done
         co_await std::move(job);
         done->complete(QVariant(QString()));
     } catch (const std::exception& e) {
-        done->complete(QVariant(QString::fromUtf8(e.what()).isEmpty() ? QStringLiteral("print failed")
-                                                                       : QString::fromUtf8(e.what())));
+        done->complete(QVariant(QString::fromUtf8(e.what()).isEmpty()
+                                    ? QStringLiteral("print failed")
+                                    : QString::fromUtf8(e.what())));
     } catch (...) {
         done->complete(QVariant(QStringLiteral("print failed")));
     }
@@ -199,9 +208,10 @@ QCoro::Task<BarcodeLabelPrintService::DirectResult> BarcodeLabelPrintService::_p
     PageFormat format, QByteArray pdf, LabelPdfTestSettings settings) {
     if (settings.usbPrinterName.trimmed().isEmpty()) co_return DirectResult::failed;
     try {
-        const PrintOutcome outcome =
-            co_await printLabelPdfToUsbPrinter(format, pdf, settings.usbPrinterName, directPrintWait);
-        co_return outcome == PrintOutcome::printed ? DirectResult::printed : DirectResult::cancelled;
+        const PrintOutcome outcome = co_await printLabelPdfToUsbPrinter(
+            format, pdf, settings.usbPrinterName, directPrintWait);
+        co_return outcome == PrintOutcome::printed ? DirectResult::printed
+                                                   : DirectResult::cancelled;
     } catch (const LabelPrintNoAnswer&) {
         qCWarning(lcLabels) << "label printer did not answer in time";
         co_return DirectResult::noAnswer;
@@ -223,13 +233,13 @@ QCoro::Task<> BarcodeLabelPrintService::printPdfBytes(QString jobName, QByteArra
         const PageFormat format = buildLabelPageFormat(settings);
         const DirectResult direct = co_await _printToUsb(format, pdf, settings);
         switch (direct) {
-        case DirectResult::printed: setSuccessMassage(t.testPrintedSuccessfully); co_return;
-        case DirectResult::cancelled: co_return;
-        case DirectResult::noAnswer:
-            // The first job may still print: a dialog now could print twice.
-            setWarningMassage(t.main.somethingErrorTryAgain);
-            co_return;
-        case DirectResult::failed: break;
+            case DirectResult::printed: setSuccessMassage(t.testPrintedSuccessfully); co_return;
+            case DirectResult::cancelled: co_return;
+            case DirectResult::noAnswer:
+                // The first job may still print: a dialog now could print twice.
+                setWarningMassage(t.main.somethingErrorTryAgain);
+                co_return;
+            case DirectResult::failed: break;
         }
         QCoro::Task<> waiting = pause(dialogDelayMs);
         co_await std::move(waiting);
@@ -242,7 +252,8 @@ QCoro::Task<> BarcodeLabelPrintService::printPdfBytes(QString jobName, QByteArra
     }
 }
 
-QCoro::Task<> BarcodeLabelPrintService::printLabelPages(QString jobName, QList<LabelPdfPageData> labels) {
+QCoro::Task<> BarcodeLabelPrintService::printLabelPages(QString jobName,
+                                                        QList<LabelPdfPageData> labels) {
     if (labels.isEmpty()) {
         setWarningMassage(t.noBarcodeProductsInInvoice);
         co_return;

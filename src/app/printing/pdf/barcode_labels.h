@@ -47,7 +47,8 @@ void checkLabelSettings(const LabelPdfTestSettings& settings);
 
 // One page per label, in order. Throws std::invalid_argument "labels must not
 // be empty" for no labels, and for settings checkLabelSettings refuses.
-QCoro::Task<QByteArray> generateLabelsPdf(QList<LabelPdfPageData> labels, LabelPdfTestSettings settings);
+QCoro::Task<QByteArray> generateLabelsPdf(QList<LabelPdfPageData> labels,
+                                          LabelPdfTestSettings settings);
 QByteArray generateLabelsPdfNow(const QList<LabelPdfPageData>& labels,
                                 const LabelPdfTestSettings& settings);
 // The test label: "إسبريسو", "1000011", "20 ر.س".
@@ -67,9 +68,9 @@ inline constexpr std::chrono::milliseconds kLabelDirectPrintWait{25000};
 // the job; else through the print dialog with the printer's name as job
 // name. Throws std::runtime_error "empty printer name", "printer not found:
 // <name>", the platform's refusal, or LabelPrintNoAnswer after `wait`.
-QCoro::Task<PrintOutcome> printLabelPdfToUsbPrinter(PageFormat format, QByteArray pdf,
-                                                    QString printerName,
-                                                    std::chrono::milliseconds wait = kLabelDirectPrintWait);
+QCoro::Task<PrintOutcome> printLabelPdfToUsbPrinter(
+    PageFormat format, QByteArray pdf, QString printerName,
+    std::chrono::milliseconds wait = kLabelDirectPrintWait);
 
 // Job names of the label dialogs, one safe file-name component each.
 QString purchaseBarcodesJobName(const QString& invoiceCode);

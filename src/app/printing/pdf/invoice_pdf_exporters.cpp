@@ -19,7 +19,9 @@ QString named(const char* prefix, const QString& code) {
     return sanitizeFileName(QString::fromLatin1(prefix) + code);
 }
 
-InvoicePdfBuildResult a4Result(QByteArray bytes) { return {std::move(bytes), a4PageFormat()}; }
+InvoicePdfBuildResult a4Result(QByteArray bytes) {
+    return {std::move(bytes), a4PageFormat()};
+}
 
 }  // namespace
 
@@ -36,9 +38,10 @@ QString CashierReturnInvoicePdfExporter::fileNameFor(const CashierReturnInvoiceM
     return named("return_", invoice.displayCode());
 }
 
-QCoro::Task<QByteArray> CashierReturnInvoicePdfExporter::buildPdf(std::optional<BranchModel> branch,
-                                                                  CashierReturnInvoiceModel invoice) {
-    co_return thermalImagesToPdf({buildCashierReturnInvoiceImage(branch, invoice)}, ThermalPaper::mm80);
+QCoro::Task<QByteArray> CashierReturnInvoicePdfExporter::buildPdf(
+    std::optional<BranchModel> branch, CashierReturnInvoiceModel invoice) {
+    co_return thermalImagesToPdf({buildCashierReturnInvoiceImage(branch, invoice)},
+                                 ThermalPaper::mm80);
 }
 
 QString SalesInvoicePdfExporter::fileNameFor(const SalesInvoiceModel& invoice) {
@@ -58,7 +61,8 @@ QCoro::Task<SalesInvoicePdfBuildResult> SalesInvoicePdfExporter::buildPdfWithFor
 }
 
 QCoro::Task<QByteArray> SalesInvoicePdfExporter::buildPdf(SalesInvoiceModel invoice) {
-    const SalesInvoicePdfBuildResult result = co_await buildPdfWithFormat(std::move(invoice), false);
+    const SalesInvoicePdfBuildResult result =
+        co_await buildPdfWithFormat(std::move(invoice), false);
     co_return result.bytes;
 }
 
@@ -79,8 +83,8 @@ QCoro::Task<InvoicePdfBuildResult> SalesReturnInvoicePdfExporter::buildPdfWithFo
 QCoro::Task<QByteArray> SalesReturnInvoicePdfExporter::buildPdf(std::optional<BranchModel> branch,
                                                                 std::optional<QString> customerName,
                                                                 SalesReturnInvoicesModel invoice) {
-    const InvoicePdfBuildResult result =
-        co_await buildPdfWithFormat(std::move(branch), std::move(customerName), std::move(invoice), false);
+    const InvoicePdfBuildResult result = co_await buildPdfWithFormat(
+        std::move(branch), std::move(customerName), std::move(invoice), false);
     co_return result.bytes;
 }
 
@@ -117,11 +121,11 @@ QCoro::Task<InvoicePdfBuildResult> PurchaseReturnInvoicePdfExporter::buildPdfWit
     co_return thermalPdfOf(buildPurchaseReturnInvoiceImage(branch, invoice, supplierName));
 }
 
-QCoro::Task<QByteArray> PurchaseReturnInvoicePdfExporter::buildPdf(std::optional<BranchModel> branch,
-                                                                   PurchaseReturnInvoicesModel invoice,
-                                                                   std::optional<QString> supplierName) {
-    const InvoicePdfBuildResult result =
-        co_await buildPdfWithFormat(std::move(branch), std::move(invoice), std::move(supplierName), false);
+QCoro::Task<QByteArray> PurchaseReturnInvoicePdfExporter::buildPdf(
+    std::optional<BranchModel> branch, PurchaseReturnInvoicesModel invoice,
+    std::optional<QString> supplierName) {
+    const InvoicePdfBuildResult result = co_await buildPdfWithFormat(
+        std::move(branch), std::move(invoice), std::move(supplierName), false);
     co_return result.bytes;
 }
 

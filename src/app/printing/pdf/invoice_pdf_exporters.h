@@ -23,7 +23,8 @@
 class CashierInvoicePdfExporter {
 public:
     static QString fileNameFor(const CashierInvoiceModel& order);
-    static QCoro::Task<QByteArray> buildPdf(std::optional<BranchModel> branch, CashierInvoiceModel order);
+    static QCoro::Task<QByteArray> buildPdf(std::optional<BranchModel> branch,
+                                            CashierInvoiceModel order);
 };
 
 class CashierReturnInvoicePdfExporter {
@@ -47,10 +48,9 @@ public:
     static QCoro::Task<QByteArray> buildPdf(std::optional<BranchModel> branch,
                                             std::optional<QString> customerName,
                                             SalesReturnInvoicesModel invoice);
-    static QCoro::Task<InvoicePdfBuildResult> buildPdfWithFormat(std::optional<BranchModel> branch,
-                                                                 std::optional<QString> customerName,
-                                                                 SalesReturnInvoicesModel invoice,
-                                                                 bool useA4);
+    static QCoro::Task<InvoicePdfBuildResult> buildPdfWithFormat(
+        std::optional<BranchModel> branch, std::optional<QString> customerName,
+        SalesReturnInvoicesModel invoice, bool useA4);
 };
 
 class PurchaseInvoicePdfExporter {
@@ -67,24 +67,25 @@ public:
     static QCoro::Task<QByteArray> buildPdf(std::optional<BranchModel> branch,
                                             PurchaseReturnInvoicesModel invoice,
                                             std::optional<QString> supplierName);
-    static QCoro::Task<InvoicePdfBuildResult> buildPdfWithFormat(std::optional<BranchModel> branch,
-                                                                 PurchaseReturnInvoicesModel invoice,
-                                                                 std::optional<QString> supplierName,
-                                                                 bool useA4);
+    static QCoro::Task<InvoicePdfBuildResult> buildPdfWithFormat(
+        std::optional<BranchModel> branch, PurchaseReturnInvoicesModel invoice,
+        std::optional<QString> supplierName, bool useA4);
 };
 
 class OffersInvoicePdfExporter {
 public:
     static QString fileNameFor(const OffersInvoiceModel& invoice);
     static QCoro::Task<QByteArray> buildPdf(OffersInvoiceModel invoice);
-    static QCoro::Task<InvoicePdfBuildResult> buildPdfWithFormat(OffersInvoiceModel invoice, bool useA4);
+    static QCoro::Task<InvoicePdfBuildResult> buildPdfWithFormat(OffersInvoiceModel invoice,
+                                                                 bool useA4);
 };
 
 class ExpenseInvoicePdfExporter {
 public:
     static QString fileNameFor(const ExpenseInvoiceModel& invoice);
     static QCoro::Task<QByteArray> buildPdf(ExpenseInvoiceModel invoice);
-    static QCoro::Task<InvoicePdfBuildResult> buildPdfWithFormat(ExpenseInvoiceModel invoice, bool useA4);
+    static QCoro::Task<InvoicePdfBuildResult> buildPdfWithFormat(ExpenseInvoiceModel invoice,
+                                                                 bool useA4);
 };
 
 class SessionReportsPdfExporter {

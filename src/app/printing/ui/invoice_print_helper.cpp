@@ -48,9 +48,12 @@ InvoicePrintHelper::Hooks& InvoicePrintHelper::hooks() {
     return h;
 }
 
-QWidget* InvoicePrintHelper::progressPanel() { return g_progress; }
+QWidget* InvoicePrintHelper::progressPanel() {
+    return g_progress;
+}
 
-QCoro::Task<> InvoicePrintHelper::printWithPaperSelection(QWidget* screen, InvoicePdfBuilder builder,
+QCoro::Task<> InvoicePrintHelper::printWithPaperSelection(QWidget* screen,
+                                                          InvoicePdfBuilder builder,
                                                           QString fileName) {
     const QPointer<QWidget> mounted(screen);
     QCoro::Task<std::optional<InvoicePrintPaperType>> asking =
@@ -77,7 +80,8 @@ QCoro::Task<> InvoicePrintHelper::printWithPaperSelection(QWidget* screen, Invoi
     bool failed = false;
     try {
         const std::shared_ptr<PdfPrinter> printer = pdfPrinter();
-        QCoro::Task<PrintOutcome> printing = printer->printWithFormat(fileName, result.bytes, result.format);
+        QCoro::Task<PrintOutcome> printing =
+            printer->printWithFormat(fileName, result.bytes, result.format);
         co_await std::move(printing);
     } catch (...) {
         failed = true;
