@@ -229,4 +229,17 @@ TEST_F(DocumentsTest, AHundredLinesGoOnOverFurtherA4PagesWithTheHeaderOnEach) {
         EXPECT_TRUE(numbers.contains(QString::number(i))) << "line " << i;
 }
 
+// Notes and names are typed text of any length: a block taller than a page
+// is cut at the page end rather than failing or running on.
+TEST_F(DocumentsTest, TextTallerThanAPageStillBuilds) {
+    SalesInvoiceModel invoice = sampleSalesInvoice(1);
+    invoice.invoiceNotes = QString(20000, QChar(0x0628)) + QStringLiteral(" نهاية");
+    invoice.items.first().product.nameAr = QString(5000, QLatin1Char('W'));
+    const QByteArray pdf = test::await(buildSalesInvoiceA4Pdf(invoice));
+    const QStringList sizes = pageSizes(pdf);
+    ASSERT_FALSE(sizes.isEmpty());
+    for (const QString& size : sizes) EXPECT_EQ(size, QStringLiteral("595 x 842 pts (A4)"));
+    EXPECT_LE(sizes.size(), 4);
+}
+
 }  // namespace
