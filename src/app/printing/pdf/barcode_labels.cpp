@@ -2,9 +2,7 @@
 
 #include <zint.h>
 
-#include <QCoroTimer>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
