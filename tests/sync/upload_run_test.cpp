@@ -217,10 +217,11 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, NoIdAnswerTest,
     ::testing::Combine(::testing::ValuesIn(noIdCases()),
                        ::testing::Values(R"({"data":{}})", R"({"data":{"id":15.0}})",
-                                         R"({"data":{"id":0}})", R"({"other":1})")),
+                                         R"({"data":{"id":0}})", R"({"data":{"id":-4}})",
+                                         R"({"other":1})")),
     [](const auto& info) {
         return std::string(std::get<0>(info.param).name) + "_" +
-               std::to_string(info.index % 4);
+               std::to_string(info.index % 5);
     });
 
 TEST_F(UploadRunTest, FailureKindFollowsTheLanguageOfTheMoment) {

@@ -80,6 +80,12 @@ public:
 
 bool hasId(const std::optional<qint64>& id) { return id && *id != 0; }
 
+// Only a positive id names a cloud document; 0, a negative number or an
+// unreadable one leaves the document pending.
+void requireId(qint64 id) {
+    if (id <= 0) throw NoIdAnswer();
+}
+
 QString codeOrId(const QString& code, qint64 id) {
     return code.isEmpty() ? QString::number(id) : code;
 }
@@ -230,7 +236,7 @@ QCoro::Task<> UploadRun::uploadSession(SessionModel session) {
         qint64 remoteId = session.remoteId.value_or(0);
         if (remoteId == 0) {
             remoteId = co_await s_.api->createSession(session);
-            if (remoteId == 0) throw NoIdAnswer();
+            requireId(remoteId);
             co_await s_.sessions->setRemoteId(session.id, remoteId);
             reportProgress();
         }
@@ -247,7 +253,7 @@ QCoro::Task<> UploadRun::uploadSession(SessionModel session) {
                 const qint64 id = data.is_object() && data.contains("id")
                                       ? Parse::toIntOrZero(data["id"])
                                       : 0;
-                if (id == 0) throw NoIdAnswer();
+                requireId(id);
                 co_await s_.orders->setRemoteId(order.id, id);
                 reportProgress();
             } catch (...) {
@@ -266,7 +272,7 @@ QCoro::Task<> UploadRun::uploadSession(SessionModel session) {
             std::exception_ptr error;
             try {
                 const qint64 id = co_await s_.api->createCashierReturnInvoice(invoice, remoteId);
-                if (id == 0) throw NoIdAnswer();
+                requireId(id);
                 co_await s_.cashierReturns->setRemoteId(invoice.id, id);
                 reportProgress();
             } catch (...) {
@@ -295,7 +301,7 @@ QCoro::Task<> UploadRun::uploadSession(SessionModel session) {
 QCoro::Task<> UploadRun::uploadPurchaseInvoice(PurchaseInvoiceModel invoice) {
     try {
         const qint64 id = co_await s_.api->createSupplierInvoice(invoice);
-        if (id == 0) throw NoIdAnswer();
+        requireId(id);
         co_await s_.purchaseInvoices->setRemoteId(invoice.id, id);
         reportProgress();
     } catch (...) {
@@ -322,7 +328,7 @@ QCoro::Task<> UploadRun::uploadPurchaseReturn(PurchaseReturnInvoicesModel invoic
             co_await s_.purchaseReturns->setOrderRemoteId(invoice.id, invoice.orderRemoteId);
         }
         const qint64 id = co_await s_.api->createSupplierCreditNote(invoice);
-        if (id == 0) throw NoIdAnswer();
+        requireId(id);
         co_await s_.purchaseReturns->setRemoteId(invoice.id, id);
         reportProgress();
     } catch (...) {
@@ -334,7 +340,7 @@ QCoro::Task<> UploadRun::uploadPurchaseReturn(PurchaseReturnInvoicesModel invoic
 QCoro::Task<> UploadRun::uploadSalesInvoice(SalesInvoiceModel invoice) {
     try {
         const qint64 id = co_await s_.api->createSalesInvoice(invoice);
-        if (id == 0) throw NoIdAnswer();
+        requireId(id);
         co_await s_.salesInvoices->setRemoteId(invoice.id, id);
         reportProgress();
     } catch (...) {
@@ -347,7 +353,7 @@ QCoro::Task<> UploadRun::uploadQuotation(OffersInvoiceModel invoice) {
     const qint64 localId = invoice.id.value_or(0);
     try {
         const qint64 id = co_await s_.api->createQuotation(invoice);
-        if (id == 0) throw NoIdAnswer();
+        requireId(id);
         co_await s_.offersInvoices->setRemoteId(localId, id);
         reportProgress();
     } catch (...) {
@@ -382,7 +388,7 @@ QCoro::Task<> UploadRun::uploadExpense(ExpenseInvoiceModel invoice) {
             if (auto employee = signedInEmployee()) sent.employee = *employee;
         }
         const qint64 id = co_await s_.api->createExpenseInvoice(sent);
-        if (id == 0) throw NoIdAnswer();
+        requireId(id);
         co_await s_.expenseInvoices->markSynced(invoice.id, id);
         reportProgress();
     } catch (...) {
@@ -407,7 +413,7 @@ QCoro::Task<> UploadRun::uploadInventoryCount(InventorySessionModel session) {
             const auto current = co_await s_.inventorySessions->getById(session.id);
             if (!current) co_return;  // deleted on the device meanwhile
             remoteId = co_await s_.api->createInventorySession(*current);
-            if (remoteId == 0) throw NoIdAnswer();
+            requireId(remoteId);
             co_await s_.inventorySessions->setRemoteId(session.id, remoteId);
             reportProgress();
         }
@@ -456,7 +462,7 @@ QCoro::Task<> UploadRun::uploadStockTransfer(StockTransferModel transfer) {
             const auto current = co_await s_.stockTransfers->getById(transfer.id);
             if (!current || current->isDraft()) co_return;
             remoteId = co_await s_.api->createStockTransfer(*current);
-            if (remoteId == 0) throw NoIdAnswer();
+            requireId(remoteId);
             co_await s_.stockTransfers->setRemoteId(transfer.id, remoteId);
             reportProgress();
         }
