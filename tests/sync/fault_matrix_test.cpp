@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -219,6 +220,17 @@ const char* const kPendingQueries[] = {
     "t.id = i.stock_transfer_id WHERE t.status = 'submitted' AND i.is_uploaded = 0",
 };
 
+// Runs the event loop until the condition holds, waking at each event (the
+// fake serves the child from this loop, so a polling sleep would slow every
+// request of the child).
+template <typename Cond>
+bool spinUntil(Cond cond, int timeoutMs = 60000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!cond() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return cond();
+}
+
 class FaultMatrixBase : public test::CloudTest {
 protected:
     virtual bool dedup() const { return true; }
@@ -304,7 +316,7 @@ protected:
                    QStringLiteral("unix:path=/nonexistent"));
         return env;
     }
-    // Starts `sync-runner upload`; `killWhen` is polled while it runs.
+    // Starts `sync-runner upload` on the case's database.
     void runRunner(QProcess& process) {
         process.setProcessEnvironment(runnerEnvironment());
         process.setProgram(QStringLiteral(TOVAN_SYNC_RUNNER));
@@ -313,7 +325,7 @@ protected:
         ASSERT_TRUE(process.waitForStarted(10000));
     }
     bool waitFinished(QProcess& process) {
-        return test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
+        return spinUntil([&] { return process.state() == QProcess::NotRunning; });
     }
 
     void applyFault(const MatrixCase& c) {
@@ -359,9 +371,8 @@ protected:
         runRunner(process);
         if (c.fault == Fault::killHeld) {
             // The handler has stored the request once control is back here.
-            EXPECT_TRUE(test::waitUntil(
-                [&] { return received >= c.k || process.state() == QProcess::NotRunning; },
-                60000));
+            EXPECT_TRUE(spinUntil(
+                [&] { return received >= c.k || process.state() == QProcess::NotRunning; }));
             process.kill();
         }
         EXPECT_TRUE(waitFinished(process));
