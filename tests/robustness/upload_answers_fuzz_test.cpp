@@ -131,17 +131,17 @@ TEST_F(UploadAnswersFuzz, RunEndsAndWritesOnlyPositiveIds) {
             EXPECT_FALSE(f.error.isEmpty()) << where;
         }
         failed += int(failures.size());
-        for (const auto& [table, column] :
-             std::vector<std::pair<const char*, const char*>>{{"sessions", "remote_id"},
-                                                              {"cashier_invoices", "remote_id"},
-                                                              {"cashier_invoice_returns", "remote_id"},
-                                                              {"purchase_invoices", "remoteId"},
-                                                              {"purchase_return_invoices", "remote_id"},
-                                                              {"sales_invoices", "remoteId"},
-                                                              {"offers_invoices", "remote_id"},
-                                                              {"expense_invoices", "remoteId"},
-                                                              {"inventory_sessions", "remote_id"},
-                                                              {"stock_transfers", "remote_id"}}) {
+        for (const auto& [table, column] : std::vector<std::pair<const char*, const char*>>{
+                 {"sessions", "remote_id"},
+                 {"cashier_invoices", "remote_id"},
+                 {"cashier_invoice_returns", "remote_id"},
+                 {"purchase_invoices", "remoteId"},
+                 {"purchase_return_invoices", "remote_id"},
+                 {"sales_invoices", "remoteId"},
+                 {"offers_invoices", "remote_id"},
+                 {"expense_invoices", "remoteId"},
+                 {"inventory_sessions", "remote_id"},
+                 {"stock_transfers", "remote_id"}}) {
             const QString c = QString::fromLatin1(column);
             const QString t = QString::fromLatin1(table);
             EXPECT_EQ(docs.count(t, c + QStringLiteral(" < 0 OR typeof(") + c +

@@ -53,7 +53,15 @@ const std::vector<Endpoint>& endpoints() {
     return list;
 }
 
-enum class Fault { status500, status422, dropOnce, dropAlways, delayPastTimeOut, killHeld, killAnswered };
+enum class Fault {
+    status500,
+    status422,
+    dropOnce,
+    dropAlways,
+    delayPastTimeOut,
+    killHeld,
+    killAnswered
+};
 
 const char* faultName(Fault f) {
     switch (f) {
@@ -250,7 +258,8 @@ protected:
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[cloud]\napi_base_url=" + server.baseUrl().toUtf8() + "\n");
         ini.close();
-        db = test::await(AppDatabase::openAt(QDir(data).filePath(QStringLiteral("app_database.db"))));
+        db = test::await(
+            AppDatabase::openAt(QDir(data).filePath(QStringLiteral("app_database.db"))));
         getIt().replaceInstance(db);
         auto configRepository = std::make_shared<ConfigRepository>(db);
         test::await(configRepository->init());
@@ -261,8 +270,8 @@ protected:
         device.userLoggedInId = 9;
         test::await(configRepository->update(device));
         client = std::make_shared<DioClient>(fastOptions());
-        repository = std::make_shared<SyncRepository>(
-            repositoryServices(db, client, configRepository));
+        repository =
+            std::make_shared<SyncRepository>(repositoryServices(db, client, configRepository));
         docs = std::make_unique<Documents>(db);
         buildFixture();
     }
@@ -362,12 +371,13 @@ protected:
         const auto onReceived = QObject::connect(
             &server, &fake_cloud::FakeCloudServer::requestReceived,
             [&](const QByteArray& method, const QString&) { received += method == "POST"; });
-        const auto onAnswered = QObject::connect(
-            &server, &fake_cloud::FakeCloudServer::answerSent,
-            [&](const QByteArray& method, const QString&, int) {
-                if (method != "POST") return;
-                if (++answered == c.k && c.fault == Fault::killAnswered) process.kill();
-            });
+        const auto onAnswered =
+            QObject::connect(&server, &fake_cloud::FakeCloudServer::answerSent,
+                             [&](const QByteArray& method, const QString&, int) {
+                                 if (method != "POST") return;
+                                 if (++answered == c.k && c.fault == Fault::killAnswered)
+                                     process.kill();
+                             });
         runRunner(process);
         if (c.fault == Fault::killHeld) {
             // The handler has stored the request once control is back here.
@@ -395,10 +405,10 @@ protected:
             std::map<QString, int> perCode;
             for (const auto& copy : copies) ++perCode[copy.code];
             for (const auto& [code, n] : perCode) r.duplicatedDocuments += n - 1;
-            const Rows rows = test::await(db->query(
-                QStringLiteral("SELECT *, (%1) AS must_close FROM %2 WHERE %3")
-                    .arg(QString::fromLatin1(*k.closeWhen ? k.closeWhen : "0"),
-                         QString::fromLatin1(k.table), QString::fromLatin1(k.where))));
+            const Rows rows = test::await(
+                db->query(QStringLiteral("SELECT *, (%1) AS must_close FROM %2 WHERE %3")
+                              .arg(QString::fromLatin1(*k.closeWhen ? k.closeWhen : "0"),
+                                   QString::fromLatin1(k.table), QString::fromLatin1(k.where))));
             for (const Json& row : rows) {
                 const QString code = row["code"].get<QString>();
                 const qint64 remoteId = Parse::toIntOrZero(row[k.remoteColumn]);
@@ -419,8 +429,9 @@ protected:
             }
         }
         // Never to go: the sales return and the draft transfer.
-        std::set<QString> never{docs->row("sales_return_invoices", salesReturn)["code"].get<QString>(),
-                                docs->row("stock_transfers", draftTransfer)["code"].get<QString>()};
+        std::set<QString> never{
+            docs->row("sales_return_invoices", salesReturn)["code"].get<QString>(),
+            docs->row("stock_transfers", draftTransfer)["code"].get<QString>()};
         for (const auto& [kind, copies] : uploads) {
             for (const auto& copy : copies) r.wronglySent += never.count(copy.code) ? 1 : 0;
         }
@@ -442,14 +453,14 @@ protected:
         for (const Json& line : copy.lines)
             cloud[Parse::toIntOrZero(line["product_variable_id"])].push_back(line[quantity]);
         for (const auto& [variable, lines] : cloud) r.duplicatedLines += int(lines.size()) - 1;
-        const Rows local = test::await(db->query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?")
-                                                     .arg(QString::fromLatin1(table),
-                                                          QString::fromLatin1(parent)),
-                                                 {id}));
+        const Rows local =
+            test::await(db->query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?")
+                                      .arg(QString::fromLatin1(table), QString::fromLatin1(parent)),
+                                  {id}));
         for (const Json& line : local) {
             const auto it = cloud.find(line["product_variable_id"].get<qint64>());
-            const bool there =
-                it != cloud.end() && Parse::toNumOrZero(it->second.back()) == Parse::toNumOrZero(line[quantity]);
+            const bool there = it != cloud.end() && Parse::toNumOrZero(it->second.back()) ==
+                                                        Parse::toNumOrZero(line[quantity]);
             r.lostLines += there ? 0 : 1;
         }
     }

@@ -74,12 +74,12 @@ public:
 
     void addPeople() {
         for (const auto& [id, name] : {std::pair<qint64, const char*>{9, "Sara"}, {10, "Omar"}}) {
-            test::await(db->insert(QStringLiteral("employees"),
-                                   Json{{"id", id},
-                                        {"name", name},
-                                        {"email", std::string(name) + "@x"},
-                                        {"password", "digest"},
-                                        {"job_employee_id", 1}}));
+            test::await(
+                db->insert(QStringLiteral("employees"), Json{{"id", id},
+                                                             {"name", name},
+                                                             {"email", std::string(name) + "@x"},
+                                                             {"password", "digest"},
+                                                             {"job_employee_id", 1}}));
         }
         for (const auto& [id, name] : {std::pair<qint64, const char*>{1, "Main"}, {2, "Harbour"}})
             test::await(db->insert(QStringLiteral("branches"), Json{{"id", id}, {"name", name}}));
@@ -128,7 +128,8 @@ public:
         return lastId("sales_invoices");
     }
     qint64 salesReturn(qint64 sessionId) {
-        test::await(s.salesReturns->createReturnInvoice(docservices::salesReturnRow(sessionId, "1")));
+        test::await(
+            s.salesReturns->createReturnInvoice(docservices::salesReturnRow(sessionId, "1")));
         return lastId("sales_return_invoices");
     }
     qint64 quotation(const QString& number) {
@@ -147,8 +148,7 @@ public:
     // A count of `items` lines (variables 1000, 1001, ... counted 10 against 8).
     qint64 inventoryCount(int items, bool closed) {
         const qint64 id = test::await(s.counts->startNewSession(1, 9));
-        for (int i = 0; i < items; ++i)
-            test::await(s.countItems->upsertItem(10, 8, 1000 + i, id));
+        for (int i = 0; i < items; ++i) test::await(s.countItems->upsertItem(10, 8, 1000 + i, id));
         if (closed) closeCount(id);
         return id;
     }
@@ -178,9 +178,8 @@ public:
         return rows.front()["n"].get<qint64>();
     }
     Json row(const QString& table, qint64 id) {
-        const Rows rows = test::await(
-            db->query(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"),
-                      {id}));
+        const Rows rows = test::await(db->query(
+            QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?"), {id}));
         return rows.empty() ? Json() : rows.front();
     }
 

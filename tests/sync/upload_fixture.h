@@ -30,8 +30,8 @@ protected:
         configRepository = std::make_shared<ConfigRepository>(db);
         test::await(configRepository->init());
         client = std::make_shared<DioClient>(fastOptions());
-        repository = std::make_shared<SyncRepository>(
-            repositoryServices(db, client, configRepository));
+        repository =
+            std::make_shared<SyncRepository>(repositoryServices(db, client, configRepository));
         docs = std::make_unique<Documents>(db);
         docs->addPeople();
     }

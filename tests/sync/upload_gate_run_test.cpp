@@ -37,13 +37,13 @@ TEST_F(UploadGateRunTest, PushStartedDuringARunSendsOnlyWhatIsStillPending) {
     auto api = std::make_shared<SyncApiService>(client);
     std::optional<QCoro::Task<ExpenseInvoiceModel>> saved;
     std::optional<QCoro::Task<>> push;
-    QObject::connect(&server, &fake_cloud::FakeCloudServer::requestReceived,
-                     [&](const QByteArray&, const QString& path) {
-                         if (path != QLatin1String("/mobile/session/create") || push) return;
-                         saved.emplace(docs->s.expenses->addExpenseInvoice(
-                             docservices::expense({}, 1)));
-                         push.emplace(standInPush(&gate, docs->s.expenses, api));
-                     });
+    QObject::connect(
+        &server, &fake_cloud::FakeCloudServer::requestReceived,
+        [&](const QByteArray&, const QString& path) {
+            if (path != QLatin1String("/mobile/session/create") || push) return;
+            saved.emplace(docs->s.expenses->addExpenseInvoice(docservices::expense({}, 1)));
+            push.emplace(standInPush(&gate, docs->s.expenses, api));
+        });
 
     std::optional<UploadGate::Guard> guard = gate.tryEnter();
     ASSERT_TRUE(guard.has_value());
@@ -75,8 +75,7 @@ TEST_F(UploadGateRunTest, CreateThatNeverAnswersEndsTheRunAfterTheTimeOut) {
 
     {
         std::optional<UploadGate::Guard> guard = gate.tryEnter();
-        const QList<SyncFailure> failures =
-            test::await(repository->uploadCasherData(*guard, {}));
+        const QList<SyncFailure> failures = test::await(repository->uploadCasherData(*guard, {}));
         // The probe finds the cloud up: the server's error, not "offline".
         EXPECT_EQ(failures,
                   (QList<SyncFailure>{{"Cashier Sessions", code, InternalServerError().text()}}));

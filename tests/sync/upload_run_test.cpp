@@ -55,11 +55,10 @@ TEST_F(UploadRunTest, ClosedSessionGoesWithItsOrdersReturnAndClose) {
     const Json sessionId = remoteIdOf("sessions", session);
     ASSERT_TRUE(sessionId.is_number_integer());
     EXPECT_EQ(uploadPaths(),
-              (std::vector<QString>{"/mobile/session/create", "/mobile/cashier-invoice/create",
-                                    "/mobile/cashier-invoice/create",
-                                    "/mobile/cashier-return-invoice/create",
-                                    QStringLiteral("/mobile/session/close/%1")
-                                        .arg(sessionId.get<qint64>())}));
+              (std::vector<QString>{
+                  "/mobile/session/create", "/mobile/cashier-invoice/create",
+                  "/mobile/cashier-invoice/create", "/mobile/cashier-return-invoice/create",
+                  QStringLiteral("/mobile/session/close/%1").arg(sessionId.get<qint64>())}));
     EXPECT_EQ(result.progress,
               (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}, {5, 4}}));
     // Each row holds the id the cloud gave its own code.
@@ -109,7 +108,9 @@ TEST_F(UploadRunTest, RefusedOrderKeepsTheSessionOpenUntilAllAreSent) {
 
 // A create answer that carries no usable id is a failure of that document,
 // which stays pending; the kind is the document's.
-bool notSent(const Json& remoteId) { return remoteId.is_null() || remoteId == 0; }
+bool notSent(const Json& remoteId) {
+    return remoteId.is_null() || remoteId == 0;
+}
 
 struct NoIdCase {
     const char* name;
@@ -220,8 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          R"({"data":{"id":0}})", R"({"data":{"id":-4}})",
                                          R"({"other":1})")),
     [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_" +
-               std::to_string(info.index % 5);
+        return std::string(std::get<0>(info.param).name) + "_" + std::to_string(info.index % 5);
     });
 
 TEST_F(UploadRunTest, FailureKindFollowsTheLanguageOfTheMoment) {
@@ -327,13 +327,12 @@ TEST_F(UploadRunTest, CountOf250ItemsGoesIn100100And50ThenTheClose) {
     EXPECT_TRUE(open.failures.isEmpty());
     const qint64 remote = remoteIdOf("inventory_sessions", count).get<qint64>();
     const QString items = QStringLiteral("/mobile/inventory-session/add-items/%1").arg(remote);
-    EXPECT_EQ(uploadPaths(), (std::vector<QString>{"/mobile/inventory-session/create", items,
-                                                   items, items}));
+    EXPECT_EQ(uploadPaths(),
+              (std::vector<QString>{"/mobile/inventory-session/create", items, items, items}));
     EXPECT_EQ(bodyOf(items, 0)["items"].size(), 100u);
     EXPECT_EQ(bodyOf(items, 1)["items"].size(), 100u);
     EXPECT_EQ(bodyOf(items, 2)["items"].size(), 50u);
-    EXPECT_EQ(open.progress,
-              (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));
+    EXPECT_EQ(open.progress, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));
     EXPECT_EQ(stored("inventory_sessions")[0].lines.size(), 250u);
     EXPECT_FALSE(stored("inventory_sessions")[0].close.has_value());
 
@@ -341,8 +340,9 @@ TEST_F(UploadRunTest, CountOf250ItemsGoesIn100100And50ThenTheClose) {
     server.clearRequests();
     EXPECT_TRUE(upload().failures.isEmpty());
 
-    EXPECT_EQ(uploadPaths(), (std::vector<QString>{
-                                 QStringLiteral("/mobile/inventory-session/close/%1").arg(remote)}));
+    EXPECT_EQ(
+        uploadPaths(),
+        (std::vector<QString>{QStringLiteral("/mobile/inventory-session/close/%1").arg(remote)}));
     EXPECT_EQ(docs->row("inventory_sessions", count)["is_closed_uploaded"], 1);
 }
 
@@ -364,8 +364,9 @@ TEST_F(UploadRunTest, LineRecountedWhileItsBatchIsHeldGoesWithTheNextRun) {
     EXPECT_EQ(docs->count("inventory_session_items", "is_uploaded = 0 AND new_quantity = 7"), 1);
     // The count stays open in the cloud while a line is still to go.
     EXPECT_FALSE(stored("inventory_sessions")[0].close.has_value());
-    EXPECT_EQ(server.requestsTo("POST", QStringLiteral("/mobile/inventory-session/add-items/%1")
-                                            .arg(stored("inventory_sessions")[0].id))
+    EXPECT_EQ(server
+                  .requestsTo("POST", QStringLiteral("/mobile/inventory-session/add-items/%1")
+                                          .arg(stored("inventory_sessions")[0].id))
                   .size(),
               1u);
 
@@ -394,10 +395,10 @@ TEST_F(UploadRunTest, DraftTransferWaitsAndSalesReturnsNeverGo) {
     EXPECT_TRUE(upload().failures.isEmpty());
 
     const qint64 remote = remoteIdOf("stock_transfers", transfer).get<qint64>();
-    EXPECT_EQ(uploadPaths(),
-              (std::vector<QString>{"/mobile/stock-transfer/create",
-                                    QStringLiteral("/mobile/stock-transfer/add-items/%1").arg(remote),
-                                    QStringLiteral("/mobile/stock-transfer/submit/%1").arg(remote)}));
+    EXPECT_EQ(uploadPaths(), (std::vector<QString>{
+                                 "/mobile/stock-transfer/create",
+                                 QStringLiteral("/mobile/stock-transfer/add-items/%1").arg(remote),
+                                 QStringLiteral("/mobile/stock-transfer/submit/%1").arg(remote)}));
     EXPECT_EQ(docs->row("stock_transfers", transfer)["is_submitted_uploaded"], 1);
     // Nothing anywhere ever carried the sales return.
     for (const auto& [kind, list] : server.uploads()) {

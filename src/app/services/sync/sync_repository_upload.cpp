@@ -78,7 +78,9 @@ public:
     NoIdAnswer() : HeldBack("The answer carries no id") {}
 };
 
-bool hasId(const std::optional<qint64>& id) { return id && *id != 0; }
+bool hasId(const std::optional<qint64>& id) {
+    return id && *id != 0;
+}
 
 // Only a positive id names a cloud document; 0, a negative number or an
 // unreadable one leaves the document pending.
@@ -160,8 +162,8 @@ private:
             text = t.main.somethingErrorTryAgain;
         } catch (...) {
         }
-        qCWarning(logFor(kSource)).noquote() << logPrefix(kind) + logId + QStringLiteral(": ") +
-                                                    oneLine(logged);
+        qCWarning(logFor(kSource)).noquote()
+            << logPrefix(kind) + logId + QStringLiteral(": ") + oneLine(logged);
         failures_.append(SyncFailure{kindText(kind), code, text});
     }
 
@@ -205,10 +207,10 @@ QCoro::Task<int> UploadRun::countPending() {
     expenses_ = co_await s_.expenseInvoices->getAllNotUploaded();
     counts_ = co_await s_.inventorySessions->getAllPendingSync();
     transfers_ = co_await s_.stockTransfers->getAllPendingSync();
-    const qsizetype total = notCreated.size() + orders.size() + returns.size() +
-                            notClosed.size() + purchaseInvoices_.size() +
-                            purchaseReturns_.size() + salesInvoices_.size() + quotations_.size() +
-                            expenses_.size() + counts_.size() + transfers_.size();
+    const qsizetype total = notCreated.size() + orders.size() + returns.size() + notClosed.size() +
+                            purchaseInvoices_.size() + purchaseReturns_.size() +
+                            salesInvoices_.size() + quotations_.size() + expenses_.size() +
+                            counts_.size() + transfers_.size();
     co_return static_cast<int>(std::min<qsizetype>(total, std::numeric_limits<int>::max()));
 }
 
@@ -250,9 +252,8 @@ QCoro::Task<> UploadRun::uploadSession(SessionModel session) {
             std::exception_ptr error;
             try {
                 const Json data = co_await s_.api->createCashierInvoice(order, remoteId);
-                const qint64 id = data.is_object() && data.contains("id")
-                                      ? Parse::toIntOrZero(data["id"])
-                                      : 0;
+                const qint64 id =
+                    data.is_object() && data.contains("id") ? Parse::toIntOrZero(data["id"]) : 0;
                 requireId(id);
                 co_await s_.orders->setRemoteId(order.id, id);
                 reportProgress();
@@ -532,8 +533,8 @@ QCoro::Task<qint64> SyncRepository::getNotUploadedPurchaseReturnsCount() {
 
 QCoro::Task<qint64> SyncRepository::getNotUploadedSalesInvoicesCount() {
     const qint64 count = co_await s_.salesInvoices->getNotUploadedCount();
-    logPending(QStringLiteral("getNotUploadedSalesInvoicesCount"),
-               QStringLiteral("sales_invoices"), count);
+    logPending(QStringLiteral("getNotUploadedSalesInvoicesCount"), QStringLiteral("sales_invoices"),
+               count);
     co_return count;
 }
 
