@@ -83,8 +83,14 @@ TEST_F(UploadRunTest, RefusedOrderKeepsTheSessionOpenUntilAllAreSent) {
     const qint64 o2 = docs->order(session, "2");
     const qint64 o3 = docs->order(session, "3");
     refuseOnce("/mobile/cashier-invoice/create", 422, R"({"message":"Rejected"})", 1);
+    test::LogCapture log;
 
     const RunResult first = upload();
+
+    EXPECT_EQ(log.count(QStringLiteral("SyncRepository.uploadCasherData: Failed to upload cashier "
+                                       "invoice %1: Rejected")
+                            .arg(o2)),
+              1);
 
     EXPECT_EQ(first.failures, (QList<SyncFailure>{{"Cashier Invoices", "2", "Rejected"}}));
     EXPECT_TRUE(remoteIdOf("cashier_invoices", o1).is_number_integer());
@@ -476,9 +482,15 @@ TEST_F(UploadRunTest, PendingCountsFollowTheDocumentsAndAreLogged) {
     docs->inventoryCount(1, true);
     docs->transfer(1, true);
     docs->transfer(1, false);
-    docs->salesReturn(1);
+    const qint64 session = docs->session(false);
+    docs->order(session, "1");
+    docs->cashierReturn(session, "CI-7-1");
+    docs->salesReturn(session);
     test::LogCapture log;
 
+    EXPECT_EQ(test::await(repository->getNotUploadedInvoicesCount(
+                  {"sessions", "cashier_invoices", "cashier_invoice_returns"})),
+              (QList<qint64>{1, 1, 1}));
     EXPECT_EQ(test::await(repository->getNotUploadedPurchaseInvoicesCount()), 2);
     EXPECT_EQ(test::await(repository->getNotUploadedPurchaseReturnsCount()), 1);
     EXPECT_EQ(test::await(repository->getNotUploadedSalesInvoicesCount()), 1);
@@ -495,6 +507,9 @@ TEST_F(UploadRunTest, PendingCountsFollowTheDocumentsAndAreLogged) {
 
     upload();
 
+    EXPECT_EQ(test::await(repository->getNotUploadedInvoicesCount(
+                  {"sessions", "cashier_invoices", "cashier_invoice_returns"})),
+              (QList<qint64>{0, 0, 0}));
     EXPECT_EQ(test::await(repository->getNotUploadedPurchaseReturnsCount()), 0);
     EXPECT_EQ(test::await(repository->getNotUploadedInventorySessionsCount()), 0);
     EXPECT_EQ(test::await(repository->getNotUploadedStockTransfersCount()), 0);
