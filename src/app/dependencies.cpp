@@ -9,6 +9,7 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/printing/hardware/esc_pos_sender.h"
+#include "app/printing/pdf/barcode_labels.h"
 #include "app/repository/auth_repository.h"
 #include "app/repository/cashier_repository.h"
 #include "app/repository/cashier_return_invoice_repository.h"
@@ -283,6 +284,7 @@ void registerPlatformLayers(ServiceRegistry& r) {
     r.registerSingleton<SecretStore>([] { return std::make_shared<KeychainSecretStore>(); });
     r.registerSingleton<RawPrintQueue>([] { return std::make_shared<SystemRawPrintQueue>(); });
     r.registerSingleton<SystemPrinters>([] { return std::make_shared<PlatformSystemPrinters>(); });
+    r.registerSingleton<BarcodeLabelPrintService>([] { return std::make_shared<BarcodeLabelPrintService>(); });
     r.registerSingleton<BluetoothPrinterManager>(
         [] { return std::make_shared<QtBluetoothPrinterManager>(); });
     r.registerSingleton<UploadGate>([] { return std::make_shared<UploadGate>(); });
