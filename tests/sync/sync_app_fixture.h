@@ -102,6 +102,13 @@ protected:
 
     // A closed session of employee 9 in branch 1 with `orders` orders.
     qint64 closedSessionWithOrders(int orders) {
+        // The session's lists join its employee and branch; a download may
+        // have brought them already.
+        test::await(db->execute(QStringLiteral(
+            "INSERT OR IGNORE INTO employees (id, name, email, password, job_employee_id) "
+            "VALUES (9, 'Sara', 'sara@x', 'digest', 1)")));
+        test::await(db->execute(
+            QStringLiteral("INSERT OR IGNORE INTO branches (id, name) VALUES (1, 'Main')")));
         auto sessions = find<SessionsLocalService>();
         test::await(sessions->startNewSession(1, 9, 100.0));
         const qint64 id =
