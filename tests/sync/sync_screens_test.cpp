@@ -105,7 +105,7 @@ protected:
 
 // ---- The main road ---------------------------------------------------------
 
-TEST_F(SyncScreensTest, FirstDownloadThenUploadsThroughTheShownScreens) {
+TEST_F(SyncScreensTest, FirstDownloadLandsOnSignInOnceThenPartialUpdateReadsNoPage) {
     detach(nav->push(InitSyncRoute()), "test");
     settle();
     auto* page = dynamic_cast<OwnControllerPage<SyncCubit>*>(nav->topPage());
@@ -118,6 +118,22 @@ TEST_F(SyncScreensTest, FirstDownloadThenUploadsThroughTheShownScreens) {
     settle();
     EXPECT_EQ(signInArgs.size(), 1);
 
+    detach(nav->push(SyncDataRoute()), "test");
+    settle();
+    auto cubit = rootController();
+    ASSERT_TRUE(cubit);
+    server.clearRequests();
+    click(action("partialUpdate"));
+    EXPECT_TRUE(cubit->isSyncing());
+    ASSERT_TRUE(test::waitUntil([&] { return !cubit->isSyncing(); }, 10000));
+    const auto counts = server.requestsTo("GET", QStringLiteral("/mobile/get-all-count"));
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_TRUE(counts[0].queryValue(QStringLiteral("last_updated")).has_value());
+    EXPECT_EQ(pageReads(), 0u);
+    EXPECT_TRUE(cubit->is<SyncLoaded>());
+}
+
+TEST_F(SyncScreensTest, SyncScreenUploadsAndListsFailuresThroughItsButtons) {
     // A sale's documents, saved through the local services.
     closedSessionWithOrders(1);
     detach(nav->push(SyncDataRoute()), "test");
@@ -144,13 +160,6 @@ TEST_F(SyncScreensTest, FirstDownloadThenUploadsThroughTheShownScreens) {
     EXPECT_FALSE(server.uploads().at(QStringLiteral("cashier_invoices"))[0].code.isEmpty());
     ASSERT_TRUE(test::waitUntil([&] { return cubit->totalNotUploadedInvoices() == 0; }));
     EXPECT_EQ(counts->totalBadge()->count(), 0);
-
-    server.clearRequests();
-    click(action("partialUpdate"));
-    ASSERT_TRUE(test::waitUntil([&] { return !cubit->isSyncing(); }, 10000));
-    EXPECT_EQ(server.requestsTo("GET", QStringLiteral("/mobile/get-all-count")).size(), 1u);
-    EXPECT_EQ(pageReads(), 0u);
-    EXPECT_TRUE(cubit->is<SyncLoaded>());
 
     // A refused order is listed; its close icon empties the list.
     server.addFault(FaultRule::answer("POST", QStringLiteral("/mobile/cashier-invoice/create"), 422,
