@@ -114,6 +114,25 @@ StoredUpload* FakeCloudServer::findUpload(const QString& kind, qint64 id) {
     return nullptr;
 }
 
+void FakeCloudServer::prebuildPages(const QStringList& tables, int limit) {
+    for (const QString& table : tables) {
+        const auto rows = masterRows(table);
+        if (!rows) continue;
+        // Every page up to and including the first that is not full.
+        for (int page = 1;; ++page) {
+            Json items = Json::array();
+            const std::size_t first = std::size_t(page - 1) * std::size_t(limit);
+            for (std::size_t i = first; i < rows->size() && i < first + std::size_t(limit); ++i)
+                items.push_back((*rows)[i]);
+            const bool last = items.size() < std::size_t(limit);
+            prebuiltPages_[table + u'\n' + QString::number(page) + u'\n' +
+                           QString::number(limit)] =
+                QByteArray::fromStdString(dumpJson(Json{{"data", Json{{"items", items}}}}));
+            if (last) break;
+        }
+    }
+}
+
 void FakeCloudServer::addSyncRoutes() {
     auto guarded = [this](std::function<Response(Request&)> handler) {
         return [this, handler](Request& request) {
@@ -148,6 +167,12 @@ void FakeCloudServer::addSyncRoutes() {
     addRoute(
         "GET", QStringLiteral("/mobile/get-pagination"), guarded([this, since](Request& request) {
             const QString table = request.queryValue(QStringLiteral("table")).value_or(QString());
+            if (!since(request)) {
+                const auto prebuilt = prebuiltPages_.find(
+                    table + u'\n' + request.queryValue(QStringLiteral("page")).value_or(QString()) +
+                    u'\n' + request.queryValue(QStringLiteral("limit")).value_or(QString()));
+                if (prebuilt != prebuiltPages_.end()) return Response{200, prebuilt->second};
+            }
             const auto rows = masterRows(table);
             if (!rows) return refusal(422, QStringLiteral("Unknown table"));
             bool pageOk = false;
