@@ -66,6 +66,7 @@ struct Cloud {
     std::map<std::string, std::vector<Json>> tables;
     QString baseUrl;
     DeviceConfigSnapshot device;
+    qint64 pageBytes = 0;
 
     Cloud() {
         fake_cloud::FakeTenant tenant = fake_cloud::FakeTenant::demo();
@@ -86,7 +87,7 @@ struct Cloud {
             &context,
             [this, &tenant] {
                 server = new fake_cloud::FakeCloudServer(std::move(tenant));
-                server->prebuildPages(kTables, SyncApiService::kPageLimit);
+                pageBytes = server->prebuildPages(kTables, SyncApiService::kPageLimit);
                 server->start();
                 baseUrl = server->baseUrl();
             },
@@ -245,10 +246,10 @@ public:
         const auto direct = times_.find("BM_DirectInsert");
         if (download == times_.end() || direct == times_.end() || direct->second <= 0) return;
         std::printf(
-            "full download of %d products + %d variables: download %.1f ms, direct insert %.1f "
-            "ms, ratio %.2f (goal <= 5.00)\n",
-            kProducts, kProducts, download->second, direct->second,
-            download->second / direct->second);
+            "full download of %d products + %d variables (%.1f MB of pages): download %.1f ms, "
+            "direct insert %.1f ms, ratio %.2f (goal <= 5.00)\n",
+            kProducts, kProducts, double(cloud().pageBytes) / 1e6, download->second,
+            direct->second, download->second / direct->second);
     }
 
 private:

@@ -126,8 +126,9 @@ public:
 
     // Serves every page of these tables read without "last_updated" from
     // bodies built now, so that a benchmark times the client and not the
-    // fake. Later changes to the tables are not seen by those pages.
-    void prebuildPages(const QStringList& tables, int limit);
+    // fake. Later changes to the tables are not seen by those pages. Gives
+    // the bytes of all those bodies.
+    qint64 prebuildPages(const QStringList& tables, int limit);
 
     const std::vector<Request>& requests() const { return log_; }
     std::vector<Request> requestsTo(const QByteArray& method, const QString& path) const;

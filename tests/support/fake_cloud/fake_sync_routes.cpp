@@ -114,7 +114,8 @@ StoredUpload* FakeCloudServer::findUpload(const QString& kind, qint64 id) {
     return nullptr;
 }
 
-void FakeCloudServer::prebuildPages(const QStringList& tables, int limit) {
+qint64 FakeCloudServer::prebuildPages(const QStringList& tables, int limit) {
+    qint64 bytes = 0;
     for (const QString& table : tables) {
         const auto rows = masterRows(table);
         if (!rows) continue;
@@ -125,12 +126,15 @@ void FakeCloudServer::prebuildPages(const QStringList& tables, int limit) {
             for (std::size_t i = first; i < rows->size() && i < first + std::size_t(limit); ++i)
                 items.push_back((*rows)[i]);
             const bool last = items.size() < std::size_t(limit);
-            prebuiltPages_[table + u'\n' + QString::number(page) + u'\n' +
-                           QString::number(limit)] =
+            QByteArray body =
                 QByteArray::fromStdString(dumpJson(Json{{"data", Json{{"items", items}}}}));
+            bytes += body.size();
+            prebuiltPages_[table + u'\n' + QString::number(page) + u'\n' +
+                           QString::number(limit)] = std::move(body);
             if (last) break;
         }
     }
+    return bytes;
 }
 
 void FakeCloudServer::addSyncRoutes() {
@@ -153,8 +157,14 @@ void FakeCloudServer::addSyncRoutes() {
             Json counters = Json::object();
             for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
                 qint64 count = 0;
-                if (const auto rows = masterRows(table)) {
-                    for (const auto& row : *rows) count += changedSince(row, after) ? 1 : 0;
+                // Read in place: a seeded table may hold many rows.
+                const auto stored = tenant_.masterTables.find(table.toStdString());
+                if (table == QLatin1String("employees")) {
+                    if (const auto rows = masterRows(table)) {
+                        for (const auto& row : *rows) count += changedSince(row, after) ? 1 : 0;
+                    }
+                } else if (stored != tenant_.masterTables.end()) {
+                    for (const auto& row : stored->second) count += changedSince(row, after) ? 1 : 0;
                 }
                 counters[table.toStdString()] = count;
             }

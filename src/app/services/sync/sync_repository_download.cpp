@@ -60,26 +60,50 @@ QCoro::Task<CountsAnswer> fetchCounts(std::shared_ptr<SyncApiService> api, QStri
 
 // Every page of `table` into `target` (the live table or its staging copy),
 // each page in one transaction; the columns are those of the live table.
+// The next page is asked for while the current one is written.
 QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiService> api,
                         QString table, QString target, std::optional<QDateTime> lastUpdated,
                         int maxPages, MasterDataDownload::OnProgress onProgress) {
     auto readColumns = [table](Tx& tx) { return master_data::tableColumns(tx, table); };
     const std::vector<std::string> columns = co_await db->run(std::move(readColumns));
     const QString sql = master_data::insertOrReplaceSql(target, columns);
+    std::vector<Json> rows = co_await api->getTableData(table, 1, lastUpdated);
     for (int page = 1;; ++page) {
-        if (page > maxPages) {
+        const int count = int(rows.size());
+        const bool more = count >= SyncApiService::kPageLimit;
+        if (more && page + 1 > maxPages) {
             qCWarning(logFor(kAllSource)).noquote()
                 << QStringLiteral("More pages than announced for table: ") + table;
             throw ApiExceptionMessage(t.main.somethingErrorTryAgain);
         }
-        std::vector<Json> rows = co_await api->getTableData(table, page, lastUpdated);
-        const int count = int(rows.size());
+        std::optional<QCoro::Task<std::vector<Json>>> next;
+        if (more) next.emplace(api->getTableData(table, page + 1, lastUpdated));
         auto write = [sql, columns, rows = std::move(rows)](Tx& tx) mutable {
             master_data::writePage(tx, sql, columns, rows);
+            // Freed here on the worker rather than on the UI thread, which is
+            // busy reading the next page.
+            std::vector<Json>().swap(rows);
         };
-        co_await db->transaction(std::move(write));
+        std::exception_ptr failure;
+        try {
+            co_await db->transaction(std::move(write));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // The request in flight ends before the failure goes on, so no
+            // answer arrives for a coroutine that is gone.
+            if (next) {
+                try {
+                    co_await std::move(*next);
+                } catch (...) {
+                }
+            }
+            std::rethrow_exception(failure);
+        }
         if (onProgress) onProgress(count);
-        if (count < SyncApiService::kPageLimit) break;
+        if (!next) break;
+        rows = co_await std::move(*next);
     }
 }
 
