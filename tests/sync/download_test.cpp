@@ -134,6 +134,29 @@ TEST_F(DownloadTest, AFullDownloadEmptiesTablesReportedEmptyDeviceCustomersInclu
     }
 }
 
+TEST_F(DownloadTest, AFullDownloadWithEveryCountZeroEmptiesTheTablesAndReadsNoPage) {
+    full();
+    test::await(configRepo->updateSetting({.selectedPriceTypeKey = QStringLiteral("wholesale")}));
+    server.shapeCounters = [](Json counters) {
+        for (auto& item : counters.items()) item.value() = 0;
+        return counters;
+    };
+    server.clearRequests();
+    setTenantTime(utc(2025, 3, 7, 9, 30));
+    test::LogCapture log;
+    const auto out = full();
+    EXPECT_EQ(out.total(), 0);
+    EXPECT_TRUE(pagesRequested().isEmpty());
+    for (const QString& table : Schemas::downloadOrder()) EXPECT_EQ(countOf(table), 0) << table.toStdString();
+    // The tables now match the cloud at the answer's time; the post-sync step
+    // ran and found no default price type.
+    EXPECT_EQ(lastUpdated(), QStringLiteral("2025-03-07T12:30:00.000"));
+    EXPECT_EQ(selectedKey(), "wholesale");
+    EXPECT_EQ(log.count(QStringLiteral("PostSyncOperations.applyDefaultPriceTypeToLocalSettings: "
+                                       "No default price type found in tenant_price_types")),
+              1);
+}
+
 TEST_F(DownloadTest, IncrementalWithNothingChangedReadsNoPageAndKeepsTimeAndPriceType) {
     full();
     test::await(configRepo->updateSetting({.selectedPriceTypeKey = QStringLiteral("wholesale")}));
