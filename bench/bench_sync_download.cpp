@@ -228,8 +228,28 @@ void BM_DirectInsert(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 2 * kProducts);
 }
 
+// Where the download's time goes: parsing the page bodies alone, as the
+// cloud client does on the UI thread for every answer.
+void BM_ParsePagesOnly(benchmark::State& state) {
+    std::vector<std::string> bodies;
+    for (const QString& name : kTables) {
+        const auto& rows = cloud().tables[name.toStdString()];
+        for (std::size_t first = 0; first <= rows.size(); first += SyncApiService::kPageLimit) {
+            Json items = Json::array();
+            for (std::size_t i = first; i < rows.size() && i < first + SyncApiService::kPageLimit; ++i)
+                items.push_back(rows[i]);
+            bodies.push_back(dumpJson(Json{{"data", Json{{"items", items}}}}));
+        }
+    }
+    for (auto _ : state) {
+        for (const std::string& body : bodies) benchmark::DoNotOptimize(parseJson(QByteArray::fromStdString(body)));
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * kProducts);
+}
+
 BENCHMARK(BM_FullDownload)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DirectInsert)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParsePagesOnly)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Prints the usual table, then the download time over the direct time.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -244,6 +264,9 @@ public:
         ConsoleReporter::Finalize();
         const auto download = times_.find("BM_FullDownload");
         const auto direct = times_.find("BM_DirectInsert");
+        const auto parse = times_.find("BM_ParsePagesOnly");
+        if (parse != times_.end())
+            std::printf("parsing the page bodies alone: %.1f ms\n", parse->second);
         if (download == times_.end() || direct == times_.end() || direct->second <= 0) return;
         std::printf(
             "full download of %d products + %d variables (%.1f MB of pages): download %.1f ms, "
