@@ -103,7 +103,9 @@ struct Cloud {
 
 // Made and ended by main, inside the application's lifetime.
 Cloud* theCloud = nullptr;
-Cloud& cloud() { return *theCloud; }
+Cloud& cloud() {
+    return *theCloud;
+}
 
 std::vector<std::string> columnsOf(SQLite::Database& db, const std::string& table) {
     std::vector<std::string> names;
@@ -175,7 +177,8 @@ void BM_FullDownload(benchmark::State& state) {
     qint64 rows = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto db = QCoro::waitFor(AppDatabase::openAt(freshFile(dir, QStringLiteral("download.db"))));
+        auto db =
+            QCoro::waitFor(AppDatabase::openAt(freshFile(dir, QStringLiteral("download.db"))));
         auto config = std::make_shared<ConfigRepository>(db);
         QCoro::waitFor(config->init());
         SyncRepository::Services services;
@@ -236,13 +239,15 @@ void BM_ParsePagesOnly(benchmark::State& state) {
         const auto& rows = cloud().tables[name.toStdString()];
         for (std::size_t first = 0; first <= rows.size(); first += SyncApiService::kPageLimit) {
             Json items = Json::array();
-            for (std::size_t i = first; i < rows.size() && i < first + SyncApiService::kPageLimit; ++i)
+            for (std::size_t i = first; i < rows.size() && i < first + SyncApiService::kPageLimit;
+                 ++i)
                 items.push_back(rows[i]);
             bodies.push_back(dumpJson(Json{{"data", Json{{"items", items}}}}));
         }
     }
     for (auto _ : state) {
-        for (const std::string& body : bodies) benchmark::DoNotOptimize(parseJson(QByteArray::fromStdString(body)));
+        for (const std::string& body : bodies)
+            benchmark::DoNotOptimize(parseJson(QByteArray::fromStdString(body)));
     }
     state.SetItemsProcessed(state.iterations() * 2 * kProducts);
 }
@@ -271,8 +276,8 @@ public:
         std::printf(
             "full download of %d products + %d variables (%.1f MB of pages): download %.1f ms, "
             "direct insert %.1f ms, ratio %.2f (goal <= 5.00)\n",
-            kProducts, kProducts, double(cloud().pageBytes) / 1e6, download->second,
-            direct->second, download->second / direct->second);
+            kProducts, kProducts, double(cloud().pageBytes) / 1e6, download->second, direct->second,
+            download->second / direct->second);
     }
 
 private:

@@ -47,7 +47,9 @@ Json goodCounts(fuzz::Gen& gen) {
     return Json{{"counters", counters}, {"timestamp", "2025-03-06T09:30:00.000000Z"}};
 }
 
-QByteArray body(const Json& value) { return QByteArray::fromStdString(dumpJson(value)); }
+QByteArray body(const Json& value) {
+    return QByteArray::fromStdString(dumpJson(value));
+}
 
 test::RawAnswer countsAnswer(fuzz::Gen& gen) {
     switch (gen.range(0, 7)) {
@@ -55,13 +57,16 @@ test::RawAnswer countsAnswer(fuzz::Gen& gen) {
         case 1:
         case 2:
         case 3:
-            return test::RawAnswer::http(200, "application/json", body(Json{{"data", goodCounts(gen)}}));
+            return test::RawAnswer::http(200, "application/json",
+                                         body(Json{{"data", goodCounts(gen)}}));
         case 4:
         case 5:
             return test::RawAnswer::http(
                 200, "application/json",
                 body(Json{{"data", fuzz::mutateDeep(gen, goodCounts(gen))}}));
-        case 6: return test::RawAnswer::http(200, "application/json", body(Json{{"data", fuzz::hostile(gen)}}));
+        case 6:
+            return test::RawAnswer::http(200, "application/json",
+                                         body(Json{{"data", fuzz::hostile(gen)}}));
         default:
             return test::RawAnswer::http(gen.chance(50) ? 500 : 422, "application/json",
                                          body(Json{{"message", gen.nastyString()}}));
@@ -74,7 +79,9 @@ Json cleanRow(fuzz::Gen& gen) {
     return row;
 }
 
-QByteArray pageBody(const Json& items) { return body(Json{{"data", {{"items", items}}}}); }
+QByteArray pageBody(const Json& items) {
+    return body(Json{{"data", {{"items", items}}}});
+}
 
 test::RawAnswer pageAnswer(fuzz::Gen& gen, bool endless) {
     Json items = Json::array();
@@ -94,7 +101,8 @@ test::RawAnswer pageAnswer(fuzz::Gen& gen, bool endless) {
             }
             return ok(pageBody(items));
         case 3:  // one hostile value in a row
-            if (!items.empty()) items[0][gen.chance(50) ? "name_en" : "price_details"] = fuzz::hostile(gen);
+            if (!items.empty())
+                items[0][gen.chance(50) ? "name_en" : "price_details"] = fuzz::hostile(gen);
             return ok(pageBody(items));
         case 4: return ok(pageBody(Json::array({fuzz::hostile(gen)})));
         case 5: return ok(body(Json{{"data", fuzz::mutateDeep(gen, Json{{"items", items}})}}));
@@ -159,16 +167,17 @@ protected:
     std::map<QString, Rows> snapshot() {
         std::map<QString, Rows> out;
         for (const QString& table : Schemas::downloadOrder())
-            out[table] = test::await(db->query(QStringLiteral("SELECT * FROM ") +
-                                               quoteIdentifier(table) +
-                                               QStringLiteral(" ORDER BY rowid")));
-        out[QStringLiteral("config")] = test::await(
-            db->query(QStringLiteral("SELECT last_date_time_updated FROM config")));
+            out[table] =
+                test::await(db->query(QStringLiteral("SELECT * FROM ") + quoteIdentifier(table) +
+                                      QStringLiteral(" ORDER BY rowid")));
+        out[QStringLiteral("config")] =
+            test::await(db->query(QStringLiteral("SELECT last_date_time_updated FROM config")));
         return out;
     }
     qint64 stagingTables() {
-        return test::await(db->query(QStringLiteral(
-                               "SELECT count(*) AS n FROM sqlite_temp_master WHERE type = 'table'")))
+        return test::await(
+                   db->query(QStringLiteral(
+                       "SELECT count(*) AS n FROM sqlite_temp_master WHERE type = 'table'")))
             .at(0)["n"]
             .get<qint64>();
     }
@@ -196,7 +205,8 @@ TEST(DownloadCountsFuzz, ReadsOrFailsTypedAndKeepsOnlyRequestedNames) {
         }
         if (data.is_object() && gen.chance(30)) {
             Json& counters = data["counters"];
-            if (counters.is_null() || counters.is_object()) counters[gen.nastyString()] = gen.scalar();
+            if (counters.is_null() || counters.is_object())
+                counters[gen.nastyString()] = gen.scalar();
         }
         try {
             const auto counts = master_data::readCounts(data, kRequested);

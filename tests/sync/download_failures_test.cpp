@@ -136,16 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   true},
         FaultCase{"RowWithoutNotNullBarcode",
-                  [](auto&, auto& s) {
-                      s.tenant().masterTables["products"][120].erase("barcode");
-                  },
+                  [](auto&, auto& s) { s.tenant().masterTables["products"][120].erase("barcode"); },
                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The refusal's own text reaches the caller.
 TEST_F(FullDownloadFailureTest, ARefusedPageFailsWithItsMessage) {
-    server.addFault(onSecondProductsPage(
-        FaultRule::answer("GET", kPages, 422, R"({"message":"Bad page"})")));
+    server.addFault(
+        onSecondProductsPage(FaultRule::answer("GET", kPages, 422, R"({"message":"Bad page"})")));
     EXPECT_EQ(test::failureText(repo->fullDownload(Schemas::downloadOrder(), nullptr, nullptr)),
               QStringLiteral("Bad page"));
     expectUntouched();
@@ -187,20 +185,20 @@ protected:
     int run(const QStringList& args) {
         QProcess process;
         start(process, args);
-        EXPECT_TRUE(test::waitUntil([&] { return process.state() == QProcess::NotRunning; },
-                                    60000));
+        EXPECT_TRUE(
+            test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000));
         const QByteArray out = process.readAllStandardOutput();
-        EXPECT_EQ(process.exitCode(), 0) << out.toStdString()
-                                         << process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.exitCode(), 0)
+            << out.toStdString() << process.readAllStandardError().toStdString();
         return process.exitCode();
     }
 
     std::map<QString, Rows> snapshotOf(const std::shared_ptr<Database>& file) {
         std::map<QString, Rows> out;
         for (const QString& table : Schemas::downloadOrder())
-            out[table] = test::await(file->query(QStringLiteral("SELECT * FROM ") +
-                                                 quoteIdentifier(table) +
-                                                 QStringLiteral(" ORDER BY rowid")));
+            out[table] =
+                test::await(file->query(QStringLiteral("SELECT * FROM ") + quoteIdentifier(table) +
+                                        QStringLiteral(" ORDER BY rowid")));
         return out;
     }
 
@@ -218,7 +216,8 @@ TEST_F(RunnerKillTest, KilledWhilePageThreeIsHeldLeavesTheFileWhole) {
         auto file = test::await(AppDatabase::openAt(runnerDb));
         whole = snapshotOf(file);
         time = QString::fromStdString(
-            test::await(file->query(QStringLiteral("SELECT last_date_time_updated AS t FROM config")))
+            test::await(
+                file->query(QStringLiteral("SELECT last_date_time_updated AS t FROM config")))
                 .at(0)["t"]
                 .get<std::string>());
     }
@@ -239,29 +238,32 @@ TEST_F(RunnerKillTest, KilledWhilePageThreeIsHeldLeavesTheFileWhole) {
 
     {
         auto file = test::await(AppDatabase::openAt(runnerDb));
-        EXPECT_EQ(test::await(file->query(QStringLiteral("PRAGMA integrity_check"))).at(0)["integrity_check"],
+        EXPECT_EQ(test::await(file->query(QStringLiteral("PRAGMA integrity_check")))
+                      .at(0)["integrity_check"],
                   "ok");
         EXPECT_EQ(snapshotOf(file), whole);
-        EXPECT_EQ(test::await(file->query(QStringLiteral("SELECT last_date_time_updated AS t FROM config")))
+        EXPECT_EQ(test::await(
+                      file->query(QStringLiteral("SELECT last_date_time_updated AS t FROM config")))
                       .at(0)["t"],
                   time.toStdString());
         EmployeeLocalService employees(file);
-        EXPECT_TRUE(test::await(employees.login(
-                                    QStringLiteral("cashier"),
-                                    AuthRepository::hashPassword(
-                                        QStringLiteral("1234"),
-                                        QString::fromUtf8(server.tenant().digestKey))))
+        EXPECT_TRUE(test::await(employees.login(QStringLiteral("cashier"),
+                                                AuthRepository::hashPassword(
+                                                    QStringLiteral("1234"),
+                                                    QString::fromUtf8(server.tenant().digestKey))))
                         .has_value());
     }
 
     server.clearFaults();
     ASSERT_EQ(run({QStringLiteral("full-download")}), 0);
     auto file = test::await(AppDatabase::openAt(runnerDb));
-    EXPECT_EQ(test::await(file->query(QStringLiteral("SELECT count(*) AS n FROM products"))).at(0)["n"],
-              Json(served("products").size()));
-    EXPECT_EQ(test::await(file->query(QStringLiteral("SELECT last_date_time_updated AS t FROM config")))
-                  .at(0)["t"],
-              "2025-03-08T12:30:00.000");
+    EXPECT_EQ(
+        test::await(file->query(QStringLiteral("SELECT count(*) AS n FROM products"))).at(0)["n"],
+        Json(served("products").size()));
+    EXPECT_EQ(
+        test::await(file->query(QStringLiteral("SELECT last_date_time_updated AS t FROM config")))
+            .at(0)["t"],
+        "2025-03-08T12:30:00.000");
 }
 
 }  // namespace

@@ -122,9 +122,8 @@ protected:
     }
     // Answers the next matching request (after `skip` others) with the body.
     void answerOnce(const QString& path, int status, const Json& body, int skip = 0) {
-        auto rule = fake_cloud::FaultRule::answer("GET", path, status,
-                                                  QByteArray::fromStdString(dumpJson(body)),
-                                                  "application/json", 1);
+        auto rule = fake_cloud::FaultRule::answer(
+            "GET", path, status, QByteArray::fromStdString(dumpJson(body)), "application/json", 1);
         rule.skip = skip;
         server.addFault(rule);
     }

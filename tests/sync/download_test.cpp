@@ -23,9 +23,9 @@ TEST_F(DownloadTest, DemoTenantFillsEveryTableAndTheCashierSignsIn) {
     // The counts asked for the 22 tables in the fixed order, with no time.
     const auto counts = server.requestsTo("GET", QStringLiteral("/mobile/get-all-count"));
     ASSERT_EQ(counts.size(), 1u);
-    EXPECT_EQ(counts[0].query, (QList<QPair<QString, QString>>{
-                                   {QStringLiteral("tables"),
-                                    Schemas::downloadOrder().join(QLatin1Char(','))}}));
+    EXPECT_EQ(counts[0].query,
+              (QList<QPair<QString, QString>>{
+                  {QStringLiteral("tables"), Schemas::downloadOrder().join(QLatin1Char(','))}}));
     // The counts answer's own time, in local time; the default price type.
     EXPECT_EQ(lastUpdated(), QStringLiteral("2025-03-06T12:30:00.000"));
     EXPECT_EQ(selectedKey(), "retail");
@@ -36,11 +36,11 @@ TEST_F(DownloadTest, DemoTenantFillsEveryTableAndTheCashierSignsIn) {
 TEST_F(DownloadTest, ATableOfExactlyTwoHundredRowsReadsAThirdEmptyPage) {
     auto& brands = served("brands");
     brands.clear();
-    for (int i = 1; i <= 200; ++i) brands.push_back(Json{{"id", i}, {"name_ar", "ب"}, {"name_en", "b"}});
+    for (int i = 1; i <= 200; ++i)
+        brands.push_back(Json{{"id", i}, {"name_ar", "ب"}, {"name_en", "b"}});
     const auto out = full({QStringLiteral("brands")});
-    EXPECT_EQ(pagesRequested(),
-              (QStringList{QStringLiteral("brands:1"), QStringLiteral("brands:2"),
-                           QStringLiteral("brands:3")}));
+    EXPECT_EQ(pagesRequested(), (QStringList{QStringLiteral("brands:1"), QStringLiteral("brands:2"),
+                                             QStringLiteral("brands:3")}));
     EXPECT_EQ(out.pages, (std::vector<int>{100, 100, 0}));
     EXPECT_EQ(countOf(QStringLiteral("brands")), 200);
 }
@@ -77,7 +77,7 @@ TEST_P(DownloadRowTest, IsStoredByColumnName) {
     EXPECT_FALSE(rows[0].contains("extra"));
 }
 
-const Json kProduct{{"id", 7},          {"name_ar", "شاي"},  {"name_en", "Tea"},
+const Json kProduct{{"id", 7},          {"name_ar", "شاي"}, {"name_en", "Tea"},
                     {"barcode", "627"}, {"category_id", 1}, {"unit_measure_id", 1}};
 
 Json with(Json row, const char* key, Json value) {
@@ -100,15 +100,24 @@ INSTANTIATE_TEST_SUITE_P(
                                                     Json{{"key", "vip"}, {"price", 2}}})}},
                 "price_details", R"([{"key":"retail","price":1.5},{"key":"vip","price":2}])"},
         RowCase{"EmployeeWithoutTypeIsACashier", "employees",
-                Json{{"id", 9}, {"name", "n"}, {"email", "e"}, {"password", "p"},
+                Json{{"id", 9},
+                     {"name", "n"},
+                     {"email", "e"},
+                     {"password", "p"},
                      {"job_employee_id", 1}},
                 "type", "cashier"},
         RowCase{"KeywordColumnOfPriceTypes", "tenant_price_types",
-                Json{{"id", 4}, {"name_ar", "a"}, {"name_en", "b"}, {"key", "vip"},
+                Json{{"id", 4},
+                     {"name_ar", "a"},
+                     {"name_en", "b"},
+                     {"key", "vip"},
                      {"is_default", true}},
                 "key", "vip"},
         RowCase{"BooleansAsOneAndZero", "tenant_price_types",
-                Json{{"id", 4}, {"name_ar", "a"}, {"name_en", "b"}, {"key", "vip"},
+                Json{{"id", 4},
+                     {"name_ar", "a"},
+                     {"name_en", "b"},
+                     {"key", "vip"},
                      {"is_default", true}},
                 "is_default", 1},
         RowCase{"IntegerInATextColumnStaysWhole", "products", with(kProduct, "barcode", 15),
@@ -120,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DownloadTest, AFullDownloadEmptiesTablesReportedEmptyDeviceCustomersIncluded) {
     full();
-    sql(QStringLiteral("INSERT INTO clients (name, phone) VALUES ('a', '0599999991'), "
+    sql(
+        QStringLiteral("INSERT INTO clients (name, phone) VALUES ('a', '0599999991'), "
                        "('b', '0599999992')"));
     served("clients").clear();
     server.clearRequests();
@@ -147,7 +157,8 @@ TEST_F(DownloadTest, AFullDownloadWithEveryCountZeroEmptiesTheTablesAndReadsNoPa
     const auto out = full();
     EXPECT_EQ(out.total(), 0);
     EXPECT_TRUE(pagesRequested().isEmpty());
-    for (const QString& table : Schemas::downloadOrder()) EXPECT_EQ(countOf(table), 0) << table.toStdString();
+    for (const QString& table : Schemas::downloadOrder())
+        EXPECT_EQ(countOf(table), 0) << table.toStdString();
     // The tables now match the cloud at the answer's time; the post-sync step
     // ran and found no default price type.
     EXPECT_EQ(lastUpdated(), QStringLiteral("2025-03-07T12:30:00.000"));
@@ -224,19 +235,27 @@ TEST_P(DefaultPriceTypeTest, AppliesTheTenantsDefault) {
 
 INSTANTIATE_TEST_SUITE_P(
     PostSync, DefaultPriceTypeTest,
-    ::testing::Values(
-        PriceTypeCase{"NoDefault",
-                      {Json{{"id", 1}, {"name_ar", "a"}, {"name_en", "A"}, {"key", "retail"},
-                            {"is_default", false}}},
-                      "wholesale",
-                      "No default price type found in tenant_price_types"},
-        PriceTypeCase{"Vip",
-                      {Json{{"id", 1}, {"name_ar", "a"}, {"name_en", "A"}, {"key", "retail"},
-                            {"is_default", false}},
-                       Json{{"id", 2}, {"name_ar", "b"}, {"name_en", "B"}, {"key", "vip"},
-                            {"is_default", true}}},
-                      "vip",
-                      "Applied default price type: vip"}),
+    ::testing::Values(PriceTypeCase{"NoDefault",
+                                    {Json{{"id", 1},
+                                          {"name_ar", "a"},
+                                          {"name_en", "A"},
+                                          {"key", "retail"},
+                                          {"is_default", false}}},
+                                    "wholesale",
+                                    "No default price type found in tenant_price_types"},
+                      PriceTypeCase{"Vip",
+                                    {Json{{"id", 1},
+                                          {"name_ar", "a"},
+                                          {"name_en", "A"},
+                                          {"key", "retail"},
+                                          {"is_default", false}},
+                                     Json{{"id", 2},
+                                          {"name_ar", "b"},
+                                          {"name_en", "B"},
+                                          {"key", "vip"},
+                                          {"is_default", true}}},
+                                    "vip",
+                                    "Applied default price type: vip"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadTest, TheProductReloadAfterAFailedIncrementalLeavesTheDownloadTimeAlone) {
@@ -257,8 +276,8 @@ TEST_F(DownloadTest, TheProductReloadAfterAFailedIncrementalLeavesTheDownloadTim
     server.tenant().seedProducts(1);
     const Json added = served("products").back();
     test::await(configRepo->updateSetting({.selectedPriceTypeKey = QStringLiteral("wholesale")}));
-    test::await(repo->syncAllTables({QStringLiteral("products"), QStringLiteral("product_variables")},
-                                    [](int) {}));
+    test::await(repo->syncAllTables(
+        {QStringLiteral("products"), QStringLiteral("product_variables")}, [](int) {}));
     EXPECT_EQ(countOf(QStringLiteral("products")), qint64(served("products").size()));
     EXPECT_EQ(countOf(QStringLiteral("product_variables")),
               qint64(served("product_variables").size()));
@@ -281,23 +300,23 @@ TEST_F(DownloadTest, NamesFromTheCloudNeverReachTheSql) {
     EXPECT_EQ(out.total(), 1);
     ASSERT_EQ(out.counts.size(), 1u);
     EXPECT_EQ(out.counts[0].table, QStringLiteral("products"));
-    for (const QString& page : pagesRequested()) EXPECT_TRUE(page.startsWith("products:")) << page.toStdString();
+    for (const QString& page : pagesRequested())
+        EXPECT_TRUE(page.startsWith("products:")) << page.toStdString();
     EXPECT_FALSE(pagesRequested().isEmpty());
-    for (const char* name : {R"("config")", R"("sessions")", R"("products; DROP TABLE employees")",
-                             R"("Products")"}) {
-        EXPECT_EQ(log.count(QStringLiteral("SyncRepository.initLoading: Ignoring table not requested: ") +
-                            QString::fromLatin1(name)),
-                  1)
+    for (const char* name :
+         {R"("config")", R"("sessions")", R"("products; DROP TABLE employees")", R"("Products")"}) {
+        EXPECT_EQ(
+            log.count(QStringLiteral("SyncRepository.initLoading: Ignoring table not requested: ") +
+                      QString::fromLatin1(name)),
+            1)
             << name;
     }
     const Rows tables = test::await(
         db->query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'")));
     for (const BaseSchema* schema : Schemas::all()) {
-        EXPECT_TRUE(std::any_of(tables.begin(), tables.end(),
-                                [&](const Json& r) {
-                                    return r["name"] == schema->tableName().toStdString();
-                                }))
-            << schema->tableName().toStdString();
+        EXPECT_TRUE(std::any_of(tables.begin(), tables.end(), [&](const Json& r) {
+            return r["name"] == schema->tableName().toStdString();
+        })) << schema->tableName().toStdString();
     }
     EXPECT_EQ(countOf(QStringLiteral("sessions")), 0);
     const Json configAfter = configRow();
@@ -306,7 +325,9 @@ TEST_F(DownloadTest, NamesFromTheCloudNeverReachTheSql) {
 }
 
 TEST_F(DownloadTest, ARowKeyThatLooksLikeSqlIsDropped) {
-    Json row{{"id", 1}, {"name_ar", "a"}, {"name_en", "b"},
+    Json row{{"id", 1},
+             {"name_ar", "a"},
+             {"name_en", "b"},
              {"name_ar\" TEXT); DROP TABLE brands; --", "x"}};
     answerOnce(QStringLiteral("/mobile/get-pagination"), 200,
                Json{{"data", {{"items", Json::array({row})}}}});
@@ -324,8 +345,10 @@ TEST_F(DownloadTest, RowsAreNeverLogged) {
         EXPECT_FALSE(line.contains(digest)) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("cashier@demo.test"))) << line.toStdString();
     }
-    EXPECT_EQ(log.count(QStringLiteral("SyncRepository._deleteAllTables: Deleting table: products")), 1);
-    EXPECT_EQ(log.count(QStringLiteral("SyncRepository.syncAllTables: Syncing all table: products")), 1);
+    EXPECT_EQ(
+        log.count(QStringLiteral("SyncRepository._deleteAllTables: Deleting table: products")), 1);
+    EXPECT_EQ(
+        log.count(QStringLiteral("SyncRepository.syncAllTables: Syncing all table: products")), 1);
     EXPECT_EQ(log.count(QStringLiteral(
                   "SyncRepository.initLoading: Initial sync: Deleting all data before sync")),
               1);
@@ -344,8 +367,8 @@ TEST_F(DownloadTest, DownloadsPassOneAtATimeInOrder) {
     auto b = repo->incrementalDownload(Schemas::downloadOrder(), second, none);
     test::await(std::move(a));
     test::await(std::move(b));
-    EXPECT_EQ(order, (std::vector<QString>{
-                         "full counts", "incremental counts at 2025-03-06T12:30:00.000"}));
+    EXPECT_EQ(order, (std::vector<QString>{"full counts",
+                                           "incremental counts at 2025-03-06T12:30:00.000"}));
 }
 
 TEST_F(DownloadTest, UnknownRequestedTablesAreRefusedBeforeAnyRequest) {

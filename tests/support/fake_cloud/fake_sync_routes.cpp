@@ -129,8 +129,8 @@ qint64 FakeCloudServer::prebuildPages(const QStringList& tables, int limit) {
             QByteArray body =
                 QByteArray::fromStdString(dumpJson(Json{{"data", Json{{"items", items}}}}));
             bytes += body.size();
-            prebuiltPages_[table + u'\n' + QString::number(page) + u'\n' +
-                           QString::number(limit)] = std::move(body);
+            prebuiltPages_[table + u'\n' + QString::number(page) + u'\n' + QString::number(limit)] =
+                std::move(body);
             if (last) break;
         }
     }
@@ -164,7 +164,8 @@ void FakeCloudServer::addSyncRoutes() {
                         for (const auto& row : *rows) count += changedSince(row, after) ? 1 : 0;
                     }
                 } else if (stored != tenant_.masterTables.end()) {
-                    for (const auto& row : stored->second) count += changedSince(row, after) ? 1 : 0;
+                    for (const auto& row : stored->second)
+                        count += changedSince(row, after) ? 1 : 0;
                 }
                 counters[table.toStdString()] = count;
             }

@@ -70,10 +70,9 @@ CountsAnswer readCounts(const Json& data, const QStringList& requested) {
     for (auto it = counters->begin(); it != counters->end(); ++it) {
         const QString key = QString::fromStdString(it.key());
         const auto known = std::find(requested.cbegin(), requested.cend(), key);
-        const bool taken =
-            known != requested.cend() &&
-            std::none_of(answer.tables.cbegin(), answer.tables.cend(),
-                         [&](const TableCount& c) { return c.table == *known; });
+        const bool taken = known != requested.cend() &&
+                           std::none_of(answer.tables.cbegin(), answer.tables.cend(),
+                                        [&](const TableCount& c) { return c.table == *known; });
         if (!taken) {
             const QString shown = escapedForLog(it.key());
             if (!answer.ignored.contains(shown)) answer.ignored.append(shown);

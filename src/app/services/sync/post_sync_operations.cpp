@@ -14,7 +14,9 @@ PostSyncOperations::PostSyncOperations(std::shared_ptr<PriceTypeLocalService> pr
                                        std::shared_ptr<ConfigRepository> config)
     : priceTypes_(std::move(priceTypes)), config_(std::move(config)) {}
 
-QCoro::Task<> PostSyncOperations::runAll() { co_await applyDefaultPriceTypeToLocalSettings(); }
+QCoro::Task<> PostSyncOperations::runAll() {
+    co_await applyDefaultPriceTypeToLocalSettings();
+}
 
 QCoro::Task<> PostSyncOperations::applyDefaultPriceTypeToLocalSettings() {
     const std::optional<PriceTypeModel> priceType = co_await priceTypes_->getDefault();
@@ -26,5 +28,6 @@ QCoro::Task<> PostSyncOperations::applyDefaultPriceTypeToLocalSettings() {
     LocalSettingModel::Changes changes;
     changes.selectedPriceTypeKey = priceType->key;
     co_await config_->updateSetting(changes);
-    qCInfo(logFor(kSource)).noquote() << QStringLiteral("Applied default price type: ") + priceType->key;
+    qCInfo(logFor(kSource)).noquote()
+        << QStringLiteral("Applied default price type: ") + priceType->key;
 }

@@ -47,9 +47,10 @@ std::optional<qint64> countOf(const TableCounts& counts, const QString& table) {
 
 QCoro::Task<CountsAnswer> fetchCounts(std::shared_ptr<SyncApiService> api, QStringList known,
                                       bool getOnlyUpdate, std::optional<QDateTime> lastUpdated) {
-    logLine(kInitSource, getOnlyUpdate
-                             ? QStringLiteral("Update sync: Fetching only updated records since last sync")
-                             : QStringLiteral("Initial sync: Deleting all data before sync"));
+    logLine(kInitSource,
+            getOnlyUpdate
+                ? QStringLiteral("Update sync: Fetching only updated records since last sync")
+                : QStringLiteral("Initial sync: Deleting all data before sync"));
     const Json data =
         co_await api->getTotalCounts(known, getOnlyUpdate ? lastUpdated : std::nullopt);
     CountsAnswer counts = master_data::readCounts(data, known);
@@ -110,15 +111,16 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
 // The given tables page by page into the live tables.
 QCoro::Task<> writeLive(std::shared_ptr<Database> db, std::shared_ptr<SyncApiService> api,
                         QStringList tables, bool updatedOnly, std::optional<QDateTime> lastUpdated,
-                        std::optional<TableCounts> counts, MasterDataDownload::OnProgress onProgress) {
+                        std::optional<TableCounts> counts,
+                        MasterDataDownload::OnProgress onProgress) {
     for (const QString& table : tables) {
         if (updatedOnly)
             logLine(kUpdatedSource, QStringLiteral("Syncing updated table: ") + table);
         else
             logLine(kAllSource, QStringLiteral("Syncing all table: ") + table);
         const std::optional<qint64> count = counts ? countOf(*counts, table) : std::nullopt;
-        co_await readTable(db, api, table, quoteIdentifier(table), lastUpdated,
-                           maxPagesFor(count), onProgress);
+        co_await readTable(db, api, table, quoteIdentifier(table), lastUpdated, maxPagesFor(count),
+                           onProgress);
     }
 }
 
@@ -146,7 +148,7 @@ QCoro::Task<> storeDownloadTime(std::shared_ptr<ConfigRepository> config, QDateT
 }  // namespace
 
 QCoro::Task<SyncRepository::Counts> SyncRepository::initLoading(QStringList tables,
-                                                                 bool getOnlyUpdate) {
+                                                                bool getOnlyUpdate) {
     const QStringList known = master_data::knownTables(tables);
     const CountsAnswer counts = co_await fetchCounts(
         s_.api, known, getOnlyUpdate, s_.config->localInstance().lastDateTimeUpdated);
@@ -169,14 +171,12 @@ QCoro::Task<> SyncRepository::fullDownload(QStringList tables, OnCounts onCounts
         for (const QString& table : keptTables(counts.tables)) {
             logLine(kAllSource, QStringLiteral("Syncing all table: ") + table);
             auto create = [table](Tx& tx) {
-                tx.execute(
-                    Schemas::byName(table)->createTableAs(master_data::stagingName(table)));
+                tx.execute(Schemas::byName(table)->createTableAs(master_data::stagingName(table)));
             };
             co_await s_.db->run(std::move(create));
             staged.append(table);
-            co_await readTable(s_.db, s_.api, table, master_data::stagingName(table),
-                               std::nullopt, maxPagesFor(countOf(counts.tables, table)),
-                               onProgress);
+            co_await readTable(s_.db, s_.api, table, master_data::stagingName(table), std::nullopt,
+                               maxPagesFor(countOf(counts.tables, table)), onProgress);
         }
         // Every requested table in the fixed order, also those the cloud
         // reports empty: one transaction, so the live tables change whole.

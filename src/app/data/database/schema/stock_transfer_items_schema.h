@@ -15,6 +15,7 @@ public:
         };
         return list;
     }
+
 protected:
     // The pair is the key of the upserts that count or move one variable.
     QString tableConstraint() const override {
