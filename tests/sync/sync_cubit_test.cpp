@@ -21,6 +21,7 @@ class SyncCubitTest : public SyncAppTest {};
 
 TEST_F(SyncCubitTest, FullDownloadOfAnEmptyTenantEmptiesEveryTableWithoutReadingOrPausing) {
     server.tenant().masterTables.clear();
+    server.tenant().employees.clear();
     test::await(db->insert(QStringLiteral("clients"),
                            Json{{"id", -1}, {"name", "Walk-in"}, {"phone", "0500000000"}}));
     auto cubit = makeController();
