@@ -59,7 +59,9 @@ protected:
         getIt().replaceInstance(configRepo);
         getIt().replaceInstance(std::make_shared<DioClient>(fastOptions()));
         enrol();
-        setToastSink([this](ToastKind kind, const QString& text) { toasts.push_back({kind, text}); });
+        setToastSink([this](ToastKind kind, const QString& text) {
+            toasts.push_back({kind, text});
+        });
     }
     void TearDown() override {
         setToastSink(nullptr);
@@ -90,7 +92,8 @@ protected:
     }
 
     qint64 rowCount(const QString& table) {
-        const Rows rows = test::await(db->query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table));
+        const Rows rows =
+            test::await(db->query(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table));
         return rows.empty() ? -1 : rows.front()["n"].get<qint64>();
     }
     qint64 masterRows() {
@@ -98,7 +101,9 @@ protected:
         for (const QString& table : Schemas::downloadOrder()) total += rowCount(table);
         return total;
     }
-    std::size_t pageReads() { return server.requestsTo("GET", QStringLiteral("/mobile/get-pagination")).size(); }
+    std::size_t pageReads() {
+        return server.requestsTo("GET", QStringLiteral("/mobile/get-pagination")).size();
+    }
 
     // A closed session of employee 9 in branch 1 with `orders` orders.
     qint64 closedSessionWithOrders(int orders) {
@@ -112,7 +117,9 @@ protected:
         auto sessions = find<SessionsLocalService>();
         test::await(sessions->startNewSession(1, 9, 100.0));
         const qint64 id =
-            test::await(db->query(QStringLiteral("SELECT MAX(id) AS id FROM sessions"))).front()["id"].get<qint64>();
+            test::await(db->query(QStringLiteral("SELECT MAX(id) AS id FROM sessions")))
+                .front()["id"]
+                .get<qint64>();
         for (int i = 0; i < orders; ++i) addOrder(id, i + 1);
         test::await(sessions->closeSession(id, 150.0, QDateTime::currentDateTime()));
         return id;
@@ -127,7 +134,8 @@ protected:
         explicit StateLog(SyncCubit* cubit) {
             QObject::connect(cubit, &Cubit::changed, cubit, [this, cubit] {
                 kinds.push_back(int(cubit->state().index()));
-                if (const auto* e = std::get_if<SyncError>(&cubit->state())) errors.push_back(e->message);
+                if (const auto* e = std::get_if<SyncError>(&cubit->state()))
+                    errors.push_back(e->message);
                 download.push_back(cubit->progressPercent());
             });
         }

@@ -3,9 +3,9 @@
 
 #include "app/core/utils/provider.h"
 #include "app/router/ui/navigator.h"
-#include "helper/async.h"
 #include "app/services/sync/sync_triggers.h"
 #include "app/ui/app_root.h"
+#include "helper/async.h"
 #include "sync_app_fixture.h"
 
 namespace {
@@ -38,7 +38,8 @@ TEST_F(SyncCubitTest, FullDownloadOfAnEmptyTenantEmptiesEveryTableWithoutReading
     EXPECT_FALSE(cubit->isSyncing());
     EXPECT_EQ(cubit->progressPercent(), 0.0);
     // The post-sync step ran: it looked for the default price type.
-    EXPECT_TRUE(log.has(QStringLiteral("PostSyncOperations.applyDefaultPriceTypeToLocalSettings: No default price type found")));
+    EXPECT_TRUE(log.has(QStringLiteral(
+        "PostSyncOperations.applyDefaultPriceTypeToLocalSettings: No default price type found")));
 }
 
 TEST_F(SyncCubitTest, FullDownloadOfTheDemoTenantRisesToOneAndPausesOnce) {
@@ -54,7 +55,8 @@ TEST_F(SyncCubitTest, FullDownloadOfTheDemoTenantRisesToOneAndPausesOnce) {
     EXPECT_TRUE(std::is_sorted(states.download.begin(), states.download.end()));
     EXPECT_DOUBLE_EQ(states.download.back(), 1.0);
     EXPECT_EQ(cubit->downloadDone(), cubit->downloadTotal());
-    for (const QString& table : Schemas::downloadOrder()) EXPECT_GT(rowCount(table), 0) << table.toStdString();
+    for (const QString& table : Schemas::downloadOrder())
+        EXPECT_GT(rowCount(table), 0) << table.toStdString();
 }
 
 TEST_F(SyncCubitTest, UnansweredCountsWithTheProbeOfflineIsNoInternetAndDeletesNothing) {
@@ -68,8 +70,9 @@ TEST_F(SyncCubitTest, UnansweredCountsWithTheProbeOfflineIsNoInternetAndDeletesN
         test::await(cubit->startSyncAllData());
         const auto* error = std::get_if<SyncError>(&cubit->state());
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->message, locale == AppLocale::en ? QStringLiteral("No internet connection")
-                                                          : QStringLiteral("لا يوجد اتصال بالإنترنت"));
+        EXPECT_EQ(error->message, locale == AppLocale::en
+                                      ? QStringLiteral("No internet connection")
+                                      : QStringLiteral("لا يوجد اتصال بالإنترنت"));
         EXPECT_FALSE(cubit->isSyncing());
         EXPECT_EQ(rowCount(QStringLiteral("clients")), 1);
     }
@@ -119,14 +122,18 @@ TEST_F(SyncCubitTest, TwoFailedDocumentsGiveTheWarningAndAreListed) {
         if (locale == AppLocale::en) {
             ASSERT_EQ(cubit->uploadFailures().size(), 2);
             EXPECT_EQ(cubit->uploadFailures()[0].error, QStringLiteral("Rejected"));
-            EXPECT_EQ(toasts, (std::vector<Toast>{{ToastKind::warning,
-                                                   "Uploaded, but 2 item(s) failed and will be retried later"}}));
+            EXPECT_EQ(
+                toasts,
+                (std::vector<Toast>{{ToastKind::warning,
+                                     "Uploaded, but 2 item(s) failed and will be retried later"}}));
             // Refused twice, the third order and the close went; retry both.
-            server.addFault(FaultRule::answer("POST", QStringLiteral("/mobile/cashier-invoice/create"), 422,
+            server.addFault(FaultRule::answer("POST",
+                                              QStringLiteral("/mobile/cashier-invoice/create"), 422,
                                               R"({"message":"Rejected"})", "application/json", 2));
         } else {
-            EXPECT_EQ(toasts, (std::vector<Toast>{{ToastKind::warning,
-                                                   "تم الرفع، لكن فشل رفع 2 عنصر وسيُعاد المحاولة لاحقاً"}}));
+            EXPECT_EQ(toasts,
+                      (std::vector<Toast>{{ToastKind::warning,
+                                           "تم الرفع، لكن فشل رفع 2 عنصر وسيُعاد المحاولة لاحقاً"}}));
         }
         EXPECT_TRUE(cubit->is<SyncLoaded>());
         EXPECT_FALSE(cubit->isUploading());
@@ -145,7 +152,9 @@ TEST_F(SyncCubitTest, RunFailingAsAWholeShowsTheErrorAndTheToastThenLoads) {
     EXPECT_EQ(states.kinds.front(), kUploading);
     EXPECT_EQ(states.kinds[states.kinds.size() - 2], kError);
     EXPECT_EQ(states.kinds.back(), kLoaded);
-    EXPECT_EQ(toasts, (std::vector<Toast>{{ToastKind::error, "Failed to upload data. Please try again later."}}));
+    EXPECT_EQ(
+        toasts,
+        (std::vector<Toast>{{ToastKind::error, "Failed to upload data. Please try again later."}}));
     EXPECT_FALSE(cubit->isUploading());
     EXPECT_FALSE(find<UploadGate>()->isHeld());
 }

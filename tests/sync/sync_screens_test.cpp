@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/utils/provider.h"
+#include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/error_support_actions.h"
@@ -19,7 +20,6 @@
 #include "app/router/ui/app_router.h"
 #include "app/router/ui/navigator.h"
 #include "app/router/ui/own_controller_page.h"
-#include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/ui/app_root.h"
 #include "helper/async.h"
 #include "support/render_checks.h"
@@ -68,7 +68,9 @@ protected:
         window->show();
         nav->raise();
         // The root's toast layer installed its own sink; record again.
-        setToastSink([this](ToastKind kind, const QString& text) { toasts.push_back({kind, text}); });
+        setToastSink([this](ToastKind kind, const QString& text) {
+            toasts.push_back({kind, text});
+        });
         settle();
     }
     void TearDown() override {
@@ -84,7 +86,8 @@ protected:
     // The shown kit button of a sync action ("manualUpload", "partialUpdate").
     PrimaryButton* action(const char* name) const {
         for (auto* b : nav->topPage()->findChildren<PrimaryButton*>())
-            if (b->isVisible() && b->property("syncAction").toString() == QLatin1String(name)) return b;
+            if (b->isVisible() && b->property("syncAction").toString() == QLatin1String(name))
+                return b;
         return nullptr;
     }
     template <typename W>
@@ -110,11 +113,13 @@ TEST_F(SyncScreensTest, FirstDownloadLandsOnSignInOnceThenPartialUpdateReadsNoPa
     settle();
     auto* page = dynamic_cast<OwnControllerPage<SyncCubit>*>(nav->topPage());
     ASSERT_TRUE(page);
-    ASSERT_TRUE(test::waitUntil([&] { return nav->topRoute()->name == QStringLiteral("SignInRoute"); },
-                                30000));
-    EXPECT_EQ(signInArgs, QStringList{QStringLiteral("SignInRouteArgs{key: null, isFirstTime: false}")});
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return nav->topRoute()->name == QStringLiteral("SignInRoute"); }, 30000));
+    EXPECT_EQ(signInArgs,
+              QStringList{QStringLiteral("SignInRouteArgs{key: null, isFirstTime: false}")});
     EXPECT_EQ(nav->pageCount(), 2);
-    for (const QString& table : Schemas::downloadOrder()) EXPECT_GT(rowCount(table), 0) << table.toStdString();
+    for (const QString& table : Schemas::downloadOrder())
+        EXPECT_GT(rowCount(table), 0) << table.toStdString();
     settle();
     EXPECT_EQ(signInArgs.size(), 1);
 
@@ -190,7 +195,8 @@ TEST_F(SyncScreensTest, FailedFirstDownloadOffersRetryOnTheSameController) {
     settle();
     EXPECT_FALSE(screen->ring()->isVisible());
     EXPECT_TRUE(screen->errorLabel()->isVisible());
-    EXPECT_EQ(screen->errorLabel()->fullText(), std::get<SyncError>(page->controller()->state()).message);
+    EXPECT_EQ(screen->errorLabel()->fullText(),
+              std::get<SyncError>(page->controller()->state()).message);
     ASSERT_TRUE(screen->errorActions());
     const SyncCubit* before = page->controller().get();
 
@@ -198,8 +204,8 @@ TEST_F(SyncScreensTest, FailedFirstDownloadOffersRetryOnTheSameController) {
     EXPECT_TRUE(screen->ring()->isVisible());
     EXPECT_FALSE(screen->errorLabel()->isVisible());
     EXPECT_EQ(page->controller().get(), before);
-    ASSERT_TRUE(test::waitUntil([&] { return nav->topRoute()->name == QStringLiteral("SignInRoute"); },
-                                30000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return nav->topRoute()->name == QStringLiteral("SignInRoute"); }, 30000));
     EXPECT_EQ(signInArgs.size(), 1);
 }
 
@@ -215,7 +221,8 @@ TEST_F(SyncScreensTest, RingShowsTheCutPercentage) {
 // few lines, whatever its length.
 TEST_F(SyncScreensTest, CloudErrorTextIsPlainAndBounded) {
     auto cubit = makeController();
-    const QString message = QStringLiteral("<b>bold</b><img src=\"x\"> ") + QString(5000, QLatin1Char('w'));
+    const QString message =
+        QStringLiteral("<b>bold</b><img src=\"x\"> ") + QString(5000, QLatin1Char('w'));
     cubit->showForPreview({}, SyncError{message});
     auto* screen = new InitSyncScreen(cubit, root);
     screen->setGeometry(root->rect());
@@ -223,7 +230,8 @@ TEST_F(SyncScreensTest, CloudErrorTextIsPlainAndBounded) {
     settle();
     EXPECT_EQ(screen->errorLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(screen->errorLabel()->fullText(), message);
-    EXPECT_LE(screen->errorLabel()->height(), 5 * QFontMetrics(screen->errorLabel()->font()).lineSpacing() + 2);
+    EXPECT_LE(screen->errorLabel()->height(),
+              5 * QFontMetrics(screen->errorLabel()->font()).lineSpacing() + 2);
     EXPECT_TRUE(screen->errorActions()->retryButton()->isVisible());
 
     FailureRow row({message, message, message}, false);
@@ -250,7 +258,8 @@ TEST_F(SyncScreensTest, AuthBodyFramesTheContentForTheLayout) {
         EXPECT_EQ(body->supportButton() != nullptr, support);
         if (support) EXPECT_FALSE(body->supportButton()->isVisible());
         // The content pane comes first in the reading direction.
-        EXPECT_LT(body->content()->mapTo(body, QPoint()).x(), body->brandPane()->mapTo(body, QPoint()).x());
+        EXPECT_LT(body->content()->mapTo(body, QPoint()).x(),
+                  body->brandPane()->mapTo(body, QPoint()).x());
 
         resizeTo({400, 800});
         body->setGeometry(root->rect());
@@ -271,7 +280,8 @@ TEST_F(SyncScreensTest, AuthBodyFramesTheContentForTheLayout) {
 
 TEST_F(SyncScreensTest, LoadingCardTurnsUntilOneThenChecksAndCompletesOnce) {
     int completed = 0;
-    auto* card = new LoadingCard(0.2, QStringLiteral("Uploading Data"), [&completed] { ++completed; }, root);
+    auto* card = new LoadingCard(
+        0.2, QStringLiteral("Uploading Data"), [&completed] { ++completed; }, root);
     card->show();
     EXPECT_TRUE(card->isTurning());
     EXPECT_EQ(card->rotation()->duration(), 2000);
@@ -342,7 +352,8 @@ TEST_F(SyncScreensTest, FailuresCardHidesDuringARunAndReturnsOnlyWithNewFailures
 }
 
 TEST_F(SyncScreensTest, FailureTextsAndTheSupportReport) {
-    const QList<SyncFailure> failures{{"Cashier Invoices", "12", "Rejected"}, {"Expenses Invoice", "", "boom"}};
+    const QList<SyncFailure> failures{{"Cashier Invoices", "12", "Rejected"},
+                                      {"Expenses Invoice", "", "boom"}};
     EXPECT_EQ(UploadFailuresCard::supportText(failures),
               QStringLiteral("Cashier Invoices (12): Rejected\nExpenses Invoice: boom"));
 
@@ -370,7 +381,8 @@ TEST_F(SyncScreensTest, FailureTextsAndTheSupportReport) {
     ASSERT_TRUE(test::waitUntil([&] { return !opener->opened.empty(); }));
     const QString report =
         QUrlQuery(opener->opened[0]).queryItemValue(QStringLiteral("text"), QUrl::FullyDecoded);
-    EXPECT_TRUE(report.contains(QStringLiteral("Cashier Invoices (12): Rejected\nExpenses Invoice: boom")))
+    EXPECT_TRUE(
+        report.contains(QStringLiteral("Cashier Invoices (12): Rejected\nExpenses Invoice: boom")))
         << report.toStdString();
     EXPECT_TRUE(report.contains(QStringLiteral("Sync Data"))) << report.toStdString();
 }
@@ -407,9 +419,9 @@ TEST_F(SyncScreensTest, PendingCountsShowEachKindOnceInTheirPlaces) {
     }
     // Row by row, left tile then right tile.
     EXPECT_EQ(desktopLabels,
-              (QStringList{t.salesSessions, t.cashierInvoices, t.cashierInvoiceReturns, t.purchaseInvoice,
-                           t.OfferInvoice, t.purchaseReturn, t.salesInvoice, t.expensesInvoice,
-                           t.inventorySessions, t.stockTransfer}));
+              (QStringList{t.salesSessions, t.cashierInvoices, t.cashierInvoiceReturns,
+                           t.purchaseInvoice, t.OfferInvoice, t.purchaseReturn, t.salesInvoice,
+                           t.expensesInvoice, t.inventorySessions, t.stockTransfer}));
     EXPECT_EQ(desktopCounts, (QList<qint64>{1, 2, 3, 4, 7, 5, 6, 8, 9, 10}));
     EXPECT_EQ(desktopLabels.removeDuplicates(), 0);
     EXPECT_EQ(desktop->totalBadge()->count(), 55);
@@ -422,9 +434,9 @@ TEST_F(SyncScreensTest, PendingCountsShowEachKindOnceInTheirPlaces) {
         mobileLabels << tile->label()->text();
     }
     EXPECT_EQ(mobileLabels,
-              (QStringList{t.salesSessions, t.cashierInvoices, t.cashierInvoiceReturns, t.purchaseInvoice,
-                           t.purchaseReturn, t.salesInvoice, t.OfferInvoice, t.expensesInvoice,
-                           t.inventorySessions, t.stockTransfer}));
+              (QStringList{t.salesSessions, t.cashierInvoices, t.cashierInvoiceReturns,
+                           t.purchaseInvoice, t.purchaseReturn, t.salesInvoice, t.OfferInvoice,
+                           t.expensesInvoice, t.inventorySessions, t.stockTransfer}));
     EXPECT_EQ(mobileCounts, (QList<qint64>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(mobile->totalBadge()->count(), 55);
 }
@@ -449,7 +461,8 @@ TEST_F(SyncScreensTest, SwitchesWriteTheirSettingAndTheUploadSwitchStartsARun) {
     const LocalSettingModel before = settings();
 
     click(update->autoSwitch());
-    ASSERT_TRUE(test::waitUntil([&] { return settings().autoUpdateFromApi != before.autoUpdateFromApi; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return settings().autoUpdateFromApi != before.autoUpdateFromApi; }));
     LocalSettingModel expected = before;
     expected.autoUpdateFromApi = !before.autoUpdateFromApi;
     EXPECT_EQ(settings(), expected);
@@ -483,14 +496,17 @@ TEST_F(SyncScreensTest, OpeningTheSyncScreenCountsOnceAndTheShellBuildsIt) {
     test::LogCapture log;
     detach(nav->push(SyncDataRoute()), "test");
     ASSERT_TRUE(test::waitUntil([&] {
-        return log.countStarting(QStringLiteral("SyncRepository.getNotUploadedInvoicesCount: Table: "
-                                                "cashier_invoice_returns")) >= 1;
+        return log.countStarting(
+                   QStringLiteral("SyncRepository.getNotUploadedInvoicesCount: Table: "
+                                  "cashier_invoice_returns")) >= 1;
     }));
     settle();
     resizeTo({400, 800});
     resizeTo({1920, 1080});
     settle();
-    EXPECT_EQ(log.countStarting(QStringLiteral("SyncRepository.getNotUploadedInvoicesCount: Table: sessions")), 1);
+    EXPECT_EQ(log.countStarting(
+                  QStringLiteral("SyncRepository.getNotUploadedInvoicesCount: Table: sessions")),
+              1);
 
     EXPECT_TRUE(hasDesktopScreen(ScreenKind::syncData));
     std::unique_ptr<QWidget> built(buildDesktopScreen(*ScreenDesc::of(ScreenKind::syncData)));
@@ -506,7 +522,8 @@ protected:
     void render(QWidget* w, const QString& name, AppLocale locale) {
         settle();
         QDir().mkpath(QStringLiteral("screens"));
-        EXPECT_TRUE(w->grab().save(QDir(QStringLiteral("screens")).absoluteFilePath(name + ".png")));
+        EXPECT_TRUE(
+            w->grab().save(QDir(QStringLiteral("screens")).absoluteFilePath(name + ".png")));
         if (locale == AppLocale::ar)
             test::expectRendersWhole(w, name);
         else
@@ -585,11 +602,13 @@ TEST_F(SyncScreensRendering, SyncDataScreenInBothLanguagesAndSizes) {
                     s.uploadTotal = 8;
                 } else {
                     s.failures = {{t.cashierInvoices, "C-7-12", t.main.somethingErrorTryAgain},
-                                  {t.expensesInvoice, "", QStringLiteral("The given data was invalid. The "
-                                                                         "amount must be a number greater "
-                                                                         "than zero and the payee is required.")}};
+                                  {t.expensesInvoice, "",
+                                   QStringLiteral("The given data was invalid. The "
+                                                  "amount must be a number greater "
+                                                  "than zero and the payee is required.")}};
                 }
-                cubit->showForPreview(s, uploading ? SyncState{SyncUploading{}} : SyncState{SyncLoaded{}});
+                cubit->showForPreview(
+                    s, uploading ? SyncState{SyncUploading{}} : SyncState{SyncLoaded{}});
                 settle();
                 // Render the whole scrolling column.
                 auto* area = qobject_cast<QScrollArea*>(screen->scaffold()->currentBody());

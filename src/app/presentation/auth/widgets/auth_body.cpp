@@ -59,12 +59,11 @@ AuthBody::AuthBody(QWidget* content, bool showSupport, QWidget* parent)
     row->addWidget(brand_, 4);
 
     if (showSupport) {
-        support_ = new CustomIcon({.onTap = [] {
-                                       detach(SupportWhatsApp::open(), QStringLiteral("AuthBody"));
-                                   },
-                                   .iconPath = QStringLiteral("assets/svg/whatsapp.svg"),
-                                   .iconColor = AppColors::white,
-                                   .size = 28});
+        support_ = new CustomIcon(
+            {.onTap = [] { detach(SupportWhatsApp::open(), QStringLiteral("AuthBody")); },
+             .iconPath = QStringLiteral("assets/svg/whatsapp.svg"),
+             .iconColor = AppColors::white,
+             .size = 28});
         support_->setObjectName(QStringLiteral("authSupport"));
         support_->setFixedSize(56, 56);
         support_->setStyleSheet(QStringLiteral(
@@ -75,7 +74,8 @@ AuthBody::AuthBody(QWidget* content, bool showSupport, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scaffold_);
     frame->installEventFilter(this);
-    connect(&LayoutNotifier::instance(), &LayoutNotifier::layoutAnswerChanged, this, &AuthBody::relayout);
+    connect(&LayoutNotifier::instance(), &LayoutNotifier::layoutAnswerChanged, this,
+            &AuthBody::relayout);
     retranslate();
 }
 
@@ -98,14 +98,16 @@ void AuthBody::relayout() {
     if (width == pictureWidth_) return;
     pictureWidth_ = width;
     const QSize natural = svgSizeForHeight(QString::fromLatin1(kPicture), 300);
-    const int height = natural.width() > 0 ? width * natural.height() / natural.width() : width * 3 / 4;
+    const int height =
+        natural.width() > 0 ? width * natural.height() / natural.width() : width * 3 / 4;
     picture_->setFixedSize(width, height);
     picture_->setPixmap(tintedSvg(QString::fromLatin1(kPicture), {width, height}));
 }
 
 void AuthBody::retranslate() {
-    welcome_->setText(QStringLiteral("<span style=\"color:%1\">%2 </span><span style=\"color:%3\">%4</span>")
-                          .arg(AppColors::primary.name(), t.main.welcomeTo.toHtmlEscaped(),
-                               AppColors::secondary.name(), t.tovan.toHtmlEscaped()));
+    welcome_->setText(
+        QStringLiteral("<span style=\"color:%1\">%2 </span><span style=\"color:%3\">%4</span>")
+            .arg(AppColors::primary.name(), t.main.welcomeTo.toHtmlEscaped(),
+                 AppColors::secondary.name(), t.tovan.toHtmlEscaped()));
     slogan_->setText(t.tovanTextLogo);
 }

@@ -91,7 +91,8 @@ QCoro::Task<> SyncCubit::startSyncAllData() {
     const SyncRepository::OnCounts onCounts = [self, &hasTables](const TableCounts& counts) {
         const Kept kept = keepNonEmpty(counts);
         hasTables = !kept.tables.isEmpty();
-        qCInfo(logFor(source)).noquote() << QStringLiteral("Tables to sync: ") + listText(kept.tables);
+        qCInfo(logFor(source)).noquote()
+            << QStringLiteral("Tables to sync: ") + listText(kept.tables);
         if (self) self->downloadTotal_ = kept.total;
     };
     const MasterDataDownload::OnProgress onProgress = [self](int rows) {
@@ -110,7 +111,8 @@ QCoro::Task<> SyncCubit::startSyncAllData() {
         // Cleared before the last state, so its listeners see the download over.
         self->isSyncing_ = false;
         if (error)
-            self->emitState(SyncError{failureMessage(error, source, QStringLiteral("Error during sync: "))});
+            self->emitState(
+                SyncError{failureMessage(error, source, QStringLiteral("Error during sync: "))});
         else
             self->emitState(SyncLoaded{});
     }
@@ -141,7 +143,8 @@ QCoro::Task<> SyncCubit::startSyncData() {
     const SyncRepository::OnCounts onCounts = [self, &hasTables](const TableCounts& counts) {
         const Kept kept = keepNonEmpty(counts);
         hasTables = !kept.tables.isEmpty();
-        qCInfo(logFor(source)).noquote() << QStringLiteral("TOTAL COUNT: ") + QString::number(kept.total);
+        qCInfo(logFor(source)).noquote()
+            << QStringLiteral("TOTAL COUNT: ") + QString::number(kept.total);
         qCInfo(logFor(source)).noquote()
             << QStringLiteral("Tables to sync (update): ") + listText(kept.tables);
         if (self) self->downloadTotal_ = kept.total;
@@ -210,7 +213,8 @@ QCoro::Task<> SyncCubit::sendCasherData() {
     }
     if (!self) co_return;
     if (error) {
-        emitState(SyncError{failureMessage(error, source, QStringLiteral("Error during upload: "))});
+        emitState(
+            SyncError{failureMessage(error, source, QStringLiteral("Error during upload: "))});
         setErrorMassage(t.failedToUpload);
     }
     isUploading_ = false;
@@ -219,9 +223,13 @@ QCoro::Task<> SyncCubit::sendCasherData() {
     emitState(SyncLoaded{});
 }
 
-QCoro::Task<> SyncCubit::uploadAllData() { co_await sendCasherData(); }
+QCoro::Task<> SyncCubit::uploadAllData() {
+    co_await sendCasherData();
+}
 
-QCoro::Task<> SyncCubit::initialize() { co_await refreshNotUploadedInvoicesCount(); }
+QCoro::Task<> SyncCubit::initialize() {
+    co_await refreshNotUploadedInvoicesCount();
+}
 
 QCoro::Task<> SyncCubit::refreshNotUploadedInvoicesCount() {
     QPointer<SyncCubit> self(this);
@@ -259,7 +267,9 @@ double SyncCubit::progressPercent() const {
     return fraction(downloadDone_, downloadTotal_);
 }
 
-double SyncCubit::uploadProgressPercent() const { return fraction(uploadDone_, uploadTotal_); }
+double SyncCubit::uploadProgressPercent() const {
+    return fraction(uploadDone_, uploadTotal_);
+}
 
 qint64 SyncCubit::totalNotUploadedInvoices() const {
     qint64 total = 0;

@@ -91,7 +91,8 @@ void InitSyncScreen::onState() {
             delete actions_;
             std::weak_ptr<SyncCubit> weak = controller_;
             actions_ = new ErrorSupportActions(error->message, t.sync.loadingData, [weak] {
-                if (auto c = weak.lock()) detach(c->startSyncAllData(), QStringLiteral("InitSyncScreen"));
+                if (auto c = weak.lock())
+                    detach(c->startSyncAllData(), QStringLiteral("InitSyncScreen"));
             });
             errorBox_->layout()->addWidget(actions_);
             shownError_ = error->message;

@@ -47,7 +47,8 @@ SyncDataScreen::SyncDataScreen(QWidget* parent) : QWidget(parent) {
     auto* cardCol = new QVBoxLayout(card);
     cardCol->setContentsMargins(0, 0, 0, 0);
     cardCol->setSpacing(24);
-    update_ = new UpdateDataDesktop(run(&SyncCubit::startSyncAllData), run(&SyncCubit::startSyncData));
+    update_ =
+        new UpdateDataDesktop(run(&SyncCubit::startSyncAllData), run(&SyncCubit::startSyncData));
     upload_ = new UploadDataDesktop(run(&SyncCubit::uploadAllData), false);
     desktopLoading_ = new LoadingCard(0, {}, [] {});
     desktopLoading_->hide();
@@ -94,7 +95,9 @@ SyncDataScreen::SyncDataScreen(QWidget* parent) : QWidget(parent) {
     outer->addWidget(scaffold_);
 }
 
-SyncCubit* SyncDataScreen::controller() const { return cubit_; }
+SyncCubit* SyncDataScreen::controller() const {
+    return cubit_;
+}
 
 bool SyncDataScreen::event(QEvent* e) {
     if (!opened_ && (e->type() == QEvent::Polish || e->type() == QEvent::Show)) bind();

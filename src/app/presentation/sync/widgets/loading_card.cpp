@@ -87,7 +87,8 @@ void LoadingCardBadge::paintEvent(QPaintEvent*) {
     p.drawEllipse(centre, radius_, radius_);
     if (!done) {
         const int side = radius_ >= 24 ? 20 : 16;
-        const QPixmap icon = tintedSvg(kIcon, {side, side}, AppColors::warning, devicePixelRatioF());
+        const QPixmap icon =
+            tintedSvg(kIcon, {side, side}, AppColors::warning, devicePixelRatioF());
         p.save();
         p.translate(centre);
         p.rotate(turn_ * 2.0 * kPi * 180.0 / M_PI);
@@ -140,8 +141,8 @@ LoadingCard::LoadingCard(double progress, QString label, std::function<void()> o
     column->addLayout(row);
     bar_ = new ProgressBarLine;
     column->addWidget(bar_);
-    box_ = new CustomContainer({.color = Qt::white, .child = content, .padding = 16,
-                                .borderColor = AppColors::borders});
+    box_ = new CustomContainer(
+        {.color = Qt::white, .child = content, .padding = 16, .borderColor = AppColors::borders});
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(box_);
@@ -194,13 +195,17 @@ void LoadingCard::setProgress(double progress) {
     applyProgress();
 }
 
-void LoadingCard::setLabel(const QString& label) { label_->setText(label); }
+void LoadingCard::setLabel(const QString& label) {
+    label_->setText(label);
+}
 
 QString LoadingCard::percentText() const {
     return QString::number(qRound(progress_ * 100.0)) + QStringLiteral("% ");
 }
 
-bool LoadingCard::isTurning() const { return rotation_->state() == QAbstractAnimation::Running; }
+bool LoadingCard::isTurning() const {
+    return rotation_->state() == QAbstractAnimation::Running;
+}
 
 void LoadingCard::applyProgress() {
     percent_->setText(percentText());
@@ -210,7 +215,8 @@ void LoadingCard::applyProgress() {
 void LoadingCard::restyle() {
     const bool mobile = isMobileView();
     badge_->setRadius(mobile ? 18 : 24);
-    const TextStyle style = mobile ? TextStyles::medium14MainText() : TextStyles::medium16MainText();
+    const TextStyle style =
+        mobile ? TextStyles::medium14MainText() : TextStyles::medium16MainText();
     style.apply(label_);
     TextStyles::semiBold16Primary().apply(percent_);
 }

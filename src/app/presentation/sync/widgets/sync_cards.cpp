@@ -74,9 +74,10 @@ QVBoxLayout* vbox(QWidget* owner, int spacing) {
 }
 
 // The card look of the kit around a card's content.
-void wrapIn(QWidget* owner, QWidget* content, const QColor& color, const QColor& border, int padding) {
-    auto* box = new CustomContainer({.color = color, .child = content, .padding = padding,
-                                     .borderColor = border});
+void wrapIn(QWidget* owner, QWidget* content, const QColor& color, const QColor& border,
+            int padding) {
+    auto* box = new CustomContainer(
+        {.color = color, .child = content, .padding = padding, .borderColor = border});
     auto* layout = new QVBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(box);
@@ -85,8 +86,9 @@ void wrapIn(QWidget* owner, QWidget* content, const QColor& color, const QColor&
 QLabel* pillLabel(QWidget* parent = nullptr) {
     auto* label = new QLabel(parent);
     label->setObjectName(QStringLiteral("failureKind"));
-    label->setStyleSheet(QStringLiteral("QLabel#failureKind { background: rgb(233,39,39); color: white;"
-                                        " border-radius: 10px; padding: 2px 10px; }"));
+    label->setStyleSheet(
+        QStringLiteral("QLabel#failureKind { background: rgb(233,39,39); color: white;"
+                       " border-radius: 10px; padding: 2px 10px; }"));
     label->setFont(TextStyles::medium12().font);
     label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     return label;
@@ -102,7 +104,9 @@ SyncCardBase::SyncCardBase(QWidget* parent) : QWidget(parent) {
     });
 }
 
-SyncCubit* SyncCardBase::controller() const { return cubit_; }
+SyncCubit* SyncCardBase::controller() const {
+    return cubit_;
+}
 
 bool SyncCardBase::event(QEvent* e) {
     if (!cubit_ && (e->type() == QEvent::Polish || e->type() == QEvent::Show)) tryBind();
@@ -133,12 +137,16 @@ UpdateDataDesktop::UpdateDataDesktop(std::function<void()> onFullUpdate,
 
 UpdateDataDesktop::UpdateDataDesktop(bool mobile, std::function<void()> onFullUpdate,
                                      std::function<void()> onPartialUpdate, QWidget* parent)
-    : SyncCardBase(parent), onFull_(std::move(onFullUpdate)), onPartial_(std::move(onPartialUpdate)) {
-    setObjectName(mobile ? QStringLiteral("updateDataMobile") : QStringLiteral("updateDataDesktop"));
-    title_ = styledLabel({}, mobile ? TextStyles::semiBold18Primary() : TextStyles::semiBold24Primary());
+    : SyncCardBase(parent),
+      onFull_(std::move(onFullUpdate)),
+      onPartial_(std::move(onPartialUpdate)) {
+    setObjectName(mobile ? QStringLiteral("updateDataMobile")
+                         : QStringLiteral("updateDataDesktop"));
+    title_ =
+        styledLabel({}, mobile ? TextStyles::semiBold18Primary() : TextStyles::semiBold24Primary());
     title_->setObjectName(QStringLiteral("updateDataTitle"));
-    auto* calendar = new SvgLabel(QStringLiteral("assets/svg/calender_icon.svg"), {16, 16},
-                                  AppColors::subText);
+    auto* calendar =
+        new SvgLabel(QStringLiteral("assets/svg/calender_icon.svg"), {16, 16}, AppColors::subText);
     lastUpdateLabel_ = styledLabel({}, TextStyles::regular14SubText());
     lastUpdate_ = styledLabel({}, TextStyles::medium14MainText());
     lastUpdate_->setObjectName(QStringLiteral("lastUpdateValue"));
@@ -148,10 +156,10 @@ UpdateDataDesktop::UpdateDataDesktop(bool mobile, std::function<void()> onFullUp
     dateRow->addWidget(lastUpdate_);
     dateRow->addStretch();
     switchLabel_ = styledLabel({}, TextStyles::medium14MainText());
-    switch_ = new SwitchButton({.value = currentSettings().autoUpdateFromApi,
-                                .onChanged = [](bool on) {
-                                    detach(writeSetting({.autoUpdateFromApi = on}), kSource);
-                                }});
+    switch_ =
+        new SwitchButton({.value = currentSettings().autoUpdateFromApi, .onChanged = [](bool on) {
+                              detach(writeSetting({.autoUpdateFromApi = on}), kSource);
+                          }});
     switch_->setObjectName(QStringLiteral("autoUpdateSwitch"));
     auto* switchRow = hbox(12);
     switchRow->addWidget(switchLabel_);
@@ -219,8 +227,7 @@ void UpdateDataDesktop::refresh() {
     switchLabel_->setText(t.automaticDataSync);
     partial_->setLabelText(t.partialUpdate);
     full_->setLabelText(t.fullUpdate);
-    switch_->setParams({.value = currentSettings().autoUpdateFromApi,
-                        .onChanged = [](bool on) {
+    switch_->setParams({.value = currentSettings().autoUpdateFromApi, .onChanged = [](bool on) {
                             detach(writeSetting({.autoUpdateFromApi = on}), kSource);
                         }});
 }
@@ -229,14 +236,20 @@ UpdateDataMobile::UpdateDataMobile(QWidget* parent) : UpdateDataDesktop(true, {}
 
 // ---- Upload card --------------------------------------------------------
 
-UploadDataDesktop::UploadDataDesktop(std::function<void()> onUpload, bool isUploading, QWidget* parent)
+UploadDataDesktop::UploadDataDesktop(std::function<void()> onUpload, bool isUploading,
+                                     QWidget* parent)
     : UploadDataDesktop(false, std::move(onUpload), isUploading, parent) {}
 
 UploadDataDesktop::UploadDataDesktop(bool mobile, std::function<void()> onUpload, bool isUploading,
                                      QWidget* parent)
-    : SyncCardBase(parent), onUpload_(std::move(onUpload)), uploading_(isUploading), mobile_(mobile) {
-    setObjectName(mobile ? QStringLiteral("uploadDataMobile") : QStringLiteral("uploadDataDesktop"));
-    title_ = styledLabel({}, mobile ? TextStyles::semiBold18Primary() : TextStyles::semiBold24Primary());
+    : SyncCardBase(parent),
+      onUpload_(std::move(onUpload)),
+      uploading_(isUploading),
+      mobile_(mobile) {
+    setObjectName(mobile ? QStringLiteral("uploadDataMobile")
+                         : QStringLiteral("uploadDataDesktop"));
+    title_ =
+        styledLabel({}, mobile ? TextStyles::semiBold18Primary() : TextStyles::semiBold24Primary());
     title_->setObjectName(QStringLiteral("uploadDataTitle"));
     switchLabel_ = styledLabel({}, TextStyles::medium14MainText());
     onSwitch_ = [this](bool on) {
@@ -248,7 +261,8 @@ UploadDataDesktop::UploadDataDesktop(bool mobile, std::function<void()> onUpload
         };
         detach(write(self, on), kSource);
     };
-    switch_ = new SwitchButton({.value = currentSettings().autoUploadToApi, .onChanged = onSwitch_});
+    switch_ =
+        new SwitchButton({.value = currentSettings().autoUploadToApi, .onChanged = onSwitch_});
     switch_->setObjectName(QStringLiteral("autoUploadSwitch"));
     auto* switchRow = hbox(12);
     switchRow->addWidget(switchLabel_);
@@ -351,7 +365,8 @@ NotUploadedInvoicesDesktop::NotUploadedInvoicesDesktop(QWidget* parent) : SyncCa
     auto* header = hbox(12);
     title_ = styledLabel({}, TextStyles::semiBold24Primary());
     title_->setObjectName(QStringLiteral("unuploadedTitle"));
-    total_ = new CountBadge(CountBadge::Shape::pill, AppColors::secondaryLight1, AppColors::secondaryDark);
+    total_ = new CountBadge(CountBadge::Shape::pill, AppColors::secondaryLight1,
+                            AppColors::secondaryDark);
     total_->setObjectName(QStringLiteral("unuploadedTotal"));
     header->addWidget(title_);
     header->addWidget(total_);
@@ -394,7 +409,8 @@ UnuploadedInvoicesMobile::UnuploadedInvoicesMobile(QWidget* parent) : SyncCardBa
     title_ = styledLabel({}, TextStyles::semiBold18Primary());
     title_->setObjectName(QStringLiteral("unuploadedTitle"));
     title_->setWordWrap(true);
-    total_ = new CountBadge(CountBadge::Shape::circle, AppColors::secondaryLight1, AppColors::secondaryDark);
+    total_ = new CountBadge(CountBadge::Shape::circle, AppColors::secondaryLight1,
+                            AppColors::secondaryDark);
     total_->setObjectName(QStringLiteral("unuploadedTotal"));
     PrimaryButtonParams button;
     button.width = 90;
@@ -423,7 +439,8 @@ void UnuploadedInvoicesMobile::refresh() {
     total_->setCount(c ? c->totalNotUploadedInvoices() : 0);
     setLoading(upload_, c && c->isUploading());
     const QList<PendingKind> kinds = c ? pendingKinds(*c) : QList<PendingKind>{};
-    for (int i = 0; i < tiles_.size(); ++i) tiles_[i]->set(kinds.value(i).label, kinds.value(i).count);
+    for (int i = 0; i < tiles_.size(); ++i)
+        tiles_[i]->set(kinds.value(i).label, kinds.value(i).count);
 }
 
 // ---- Failures -----------------------------------------------------------
@@ -494,9 +511,10 @@ UploadFailuresCard::UploadFailuresCard(QWidget* parent) : SyncCardBase(parent) {
     };
     support_ = new SecondaryButton(support);
     support_->setProperty("syncAction", QStringLiteral("sendProblemToSupport"));
-    close_ = new CustomIcon({.onTap = [this] {
-                                 if (SyncCubit* c = controller()) c->clearUploadFailures();
-                             },
+    close_ = new CustomIcon({.onTap =
+                                 [this] {
+                                     if (SyncCubit* c = controller()) c->clearUploadFailures();
+                                 },
                              .iconPath = QStringLiteral("assets/svg/close.svg"),
                              .iconColor = AppColors::danger,
                              .size = 20});
@@ -534,7 +552,8 @@ QString UploadFailuresCard::supportText(const QList<SyncFailure>& failures) {
 QList<FailureRow*> UploadFailuresCard::rows() const {
     QList<FailureRow*> out;
     for (int i = 0; i < rowsLayout_->count(); ++i)
-        if (auto* row = qobject_cast<FailureRow*>(rowsLayout_->itemAt(i)->widget())) out.append(row);
+        if (auto* row = qobject_cast<FailureRow*>(rowsLayout_->itemAt(i)->widget()))
+            out.append(row);
     return out;
 }
 
@@ -562,7 +581,8 @@ void UploadFailuresCard::arrangeHeader(bool mobile) {
         first->addWidget(close_);
         retry_->setFixedWidth(130);
         // 170 wide unless the label needs more (it does in both languages).
-        const int label = QFontMetrics(TextStyles::medium14().font).horizontalAdvance(t.main.sendProblemToSupport);
+        const int label = QFontMetrics(TextStyles::medium14().font)
+                              .horizontalAdvance(t.main.sendProblemToSupport);
         support_->setFixedWidth(std::max(170, label + 20 + 8 + 40));
         auto* col = vbox(header_, 0);
         col->addLayout(first);
@@ -583,7 +603,8 @@ void UploadFailuresCard::refresh() {
         return;
     }
     const bool mobile = isMobileView();
-    if (!built_ || mobile != shownMobile_ || language_ != t.main.sendProblemToSupport) arrangeHeader(mobile);
+    if (!built_ || mobile != shownMobile_ || language_ != t.main.sendProblemToSupport)
+        arrangeHeader(mobile);
     language_ = t.main.sendProblemToSupport;
     if (!built_ || mobile != shownMobile_ || failures != shown_) {
         while (QLayoutItem* item = rowsLayout_->takeAt(0)) {

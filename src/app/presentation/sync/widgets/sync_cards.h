@@ -94,7 +94,8 @@ public:
     PrimaryButton* uploadButton() const { return upload_; }
 
 protected:
-    UploadDataDesktop(bool mobile, std::function<void()> onUpload, bool isUploading, QWidget* parent);
+    UploadDataDesktop(bool mobile, std::function<void()> onUpload, bool isUploading,
+                      QWidget* parent);
     void refresh() override;
 
 private:

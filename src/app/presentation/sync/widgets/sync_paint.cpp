@@ -33,7 +33,8 @@ QSize SyncProgressRing::sizeHint() const {
 void SyncProgressRing::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(width() / 2.0 - kRadius, height() / 2.0 - kRadius, 2.0 * kRadius, 2.0 * kRadius);
+    const QRectF box(width() / 2.0 - kRadius, height() / 2.0 - kRadius, 2.0 * kRadius,
+                     2.0 * kRadius);
     QPen track(AppColors::primaryLight, kLineWidth);
     p.setPen(track);
     p.drawEllipse(box);
@@ -122,8 +123,8 @@ QString ClampedLabel::clamp(int width, int* lineCount) const {
     layout.endLayout();
     if (more && !lines.isEmpty()) {
         const QFontMetrics fm(font());
-        lines.last() = fm.elidedText(lines.last().trimmed() + QStringLiteral("…"), Qt::ElideRight,
-                                     width);
+        lines.last() =
+            fm.elidedText(lines.last().trimmed() + QStringLiteral("…"), Qt::ElideRight, width);
     }
     if (lineCount) *lineCount = std::max<int>(1, int(lines.size()));
     for (QString& l : lines) l = l.trimmed();
@@ -141,7 +142,9 @@ QSize ClampedLabel::sizeHint() const {
     return {w, heightForWidth(w)};
 }
 
-QSize ClampedLabel::minimumSizeHint() const { return {40, QFontMetrics(font()).lineSpacing()}; }
+QSize ClampedLabel::minimumSizeHint() const {
+    return {40, QFontMetrics(font()).lineSpacing()};
+}
 
 void ClampedLabel::resizeEvent(QResizeEvent* e) {
     QLabel::resizeEvent(e);
