@@ -96,6 +96,20 @@ protected:
             if (w->isVisible()) return w;
         return nullptr;
     }
+    // Parts of the sync screens over a controller of their own, shown over
+    // the whole root.
+    QWidget* host(std::shared_ptr<SyncCubit> cubit, std::initializer_list<QWidget*> parts) {
+        auto* box = new QWidget(root);
+        provide<SyncCubit>(box, std::move(cubit));
+        auto* layout = new QVBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        for (QWidget* part : parts) layout->addWidget(part);
+        box->setGeometry(root->rect());
+        box->show();
+        box->raise();
+        settle();
+        return box;
+    }
     std::shared_ptr<SyncCubit> rootController() const {
         return std::dynamic_pointer_cast<SyncCubit>(root->syncController());
     }
@@ -313,15 +327,8 @@ TEST_F(SyncScreensTest, LoadingCardTurnsUntilOneThenChecksAndCompletesOnce) {
 
 TEST_F(SyncScreensTest, FailuresCardHidesDuringARunAndReturnsOnlyWithNewFailures) {
     auto cubit = makeController();
-    auto* host = new QWidget(root);
-    provide<SyncCubit>(host, cubit);
-    auto* layout = new QVBoxLayout(host);
     auto* screen = new SyncDataScreen;
-    layout->addWidget(screen);
-    host->setGeometry(root->rect());
-    host->show();
-    host->raise();
-    settle();
+    host(cubit, {screen});
     SyncCubit::Snapshot s;
     s.failures = {{"Cashier Invoices", "12", "Rejected"}, {"Expenses Invoice", "", "boom"}};
     cubit->showForPreview(s, SyncLoaded{});
@@ -358,14 +365,8 @@ TEST_F(SyncScreensTest, FailureTextsAndTheSupportReport) {
               QStringLiteral("Cashier Invoices (12): Rejected\nExpenses Invoice: boom"));
 
     auto cubit = makeController();
-    auto* host = new QWidget(root);
-    provide<SyncCubit>(host, cubit);
-    auto* layout = new QVBoxLayout(host);
     auto* card = new UploadFailuresCard;
-    layout->addWidget(card);
-    host->setGeometry(root->rect());
-    host->show();
-    host->raise();
+    host(cubit, {card});
     card->tryBind();
     SyncCubit::Snapshot s;
     s.failures = failures;
@@ -389,16 +390,9 @@ TEST_F(SyncScreensTest, FailureTextsAndTheSupportReport) {
 
 TEST_F(SyncScreensTest, PendingCountsShowEachKindOnceInTheirPlaces) {
     auto cubit = makeController();
-    auto* host = new QWidget(root);
-    provide<SyncCubit>(host, cubit);
-    auto* layout = new QVBoxLayout(host);
     auto* desktop = new NotUploadedInvoicesDesktop;
     auto* mobile = new UnuploadedInvoicesMobile;
-    layout->addWidget(desktop);
-    layout->addWidget(mobile);
-    host->setGeometry(root->rect());
-    host->show();
-    settle();
+    host(cubit, {desktop, mobile});
     SyncCubit::Snapshot s;
     s.cashierCounts = {1, 2, 3};
     s.purchaseInvoices = 4;
@@ -444,17 +438,9 @@ TEST_F(SyncScreensTest, PendingCountsShowEachKindOnceInTheirPlaces) {
 TEST_F(SyncScreensTest, SwitchesWriteTheirSettingAndTheUploadSwitchStartsARun) {
     auto cubit = makeController();
     StateLog states(cubit.get());
-    auto* host = new QWidget(root);
-    provide<SyncCubit>(host, cubit);
-    auto* layout = new QVBoxLayout(host);
     auto* update = new UpdateDataMobile;
     auto* upload = new UploadDataMobile;
-    layout->addWidget(update);
-    layout->addWidget(upload);
-    host->setGeometry(root->rect());
-    host->show();
-    host->raise();
-    settle();
+    host(cubit, {update, upload});
     const auto settings = [this] {
         return configRepo->localInstance().localeSettings.value_or(LocalSettingModel{});
     };
@@ -571,14 +557,8 @@ TEST_F(SyncScreensRendering, InitSyncScreenInBothLanguagesAndSizes) {
 
 TEST_F(SyncScreensRendering, SyncDataScreenInBothLanguagesAndSizes) {
     auto cubit = makeController();
-    auto* host = new QWidget(root);
-    provide<SyncCubit>(host, cubit);
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
     auto* screen = new SyncDataScreen;
-    layout->addWidget(screen);
-    host->show();
-    host->raise();
+    QWidget* box = host(cubit, {screen});
     ConfigModel::Changes changes;
     changes.lastDateTimeUpdated = QDateTime(QDate(2025, 3, 5), QTime(15, 0));
     test::await(configRepo->update(changes));
@@ -586,7 +566,7 @@ TEST_F(SyncScreensRendering, SyncDataScreenInBothLanguagesAndSizes) {
         test::useLocale(locale);
         for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
             resizeTo(size);
-            host->setGeometry(root->rect());
+            box->setGeometry(root->rect());
             for (const char* variant : {"sync_data_uploading", "sync_data_failures"}) {
                 settle();
                 SyncCubit::Snapshot s;

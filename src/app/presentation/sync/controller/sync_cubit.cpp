@@ -75,6 +75,29 @@ SyncCubit::SyncCubit(std::shared_ptr<SyncRepository> repository, std::shared_ptr
 
 SyncCubit::~SyncCubit() = default;
 
+SyncCubit::DownloadCallbacks SyncCubit::beginDownload(
+    bool* hasTables, std::function<void(qint64 total, const QStringList& tables)> logCounts) {
+    isSyncing_ = true;
+    downloadDone_ = 0;
+    downloadTotal_ = 1;
+    emitState(SyncLoading{});
+    QPointer<SyncCubit> self(this);
+    DownloadCallbacks callbacks;
+    // `hasTables` lives in the download's frame, which outlives both calls.
+    callbacks.onCounts = [self, hasTables, logCounts](const TableCounts& counts) {
+        const Kept kept = keepNonEmpty(counts);
+        *hasTables = !kept.tables.isEmpty();
+        logCounts(kept.total, kept.tables);
+        if (self) self->downloadTotal_ = kept.total;
+    };
+    callbacks.onProgress = [self](int rows) {
+        if (!self) return;
+        self->downloadDone_ += rows;
+        self->emitState(SyncLoading{});
+    };
+    return callbacks;
+}
+
 QCoro::Task<> SyncCubit::startSyncAllData() {
     static const QString source = QStringLiteral("SyncCubit.startSyncAllData");
     QPointer<SyncCubit> self(this);
@@ -82,27 +105,15 @@ QCoro::Task<> SyncCubit::startSyncAllData() {
     std::shared_ptr<SyncRepository> repository = repository_;
     std::shared_ptr<PostSyncOperations> postSync = postSync_;
     Delay delay = delay_;
-    downloadDone_ = 0;
-    isSyncing_ = true;
-    downloadTotal_ = 1;
-    emitState(SyncLoading{});
-
     bool hasTables = false;
-    const SyncRepository::OnCounts onCounts = [self, &hasTables](const TableCounts& counts) {
-        const Kept kept = keepNonEmpty(counts);
-        hasTables = !kept.tables.isEmpty();
-        qCInfo(logFor(source)).noquote()
-            << QStringLiteral("Tables to sync: ") + listText(kept.tables);
-        if (self) self->downloadTotal_ = kept.total;
-    };
-    const MasterDataDownload::OnProgress onProgress = [self](int rows) {
-        if (!self) return;
-        self->downloadDone_ += rows;
-        self->emitState(SyncLoading{});
-    };
+    const DownloadCallbacks callbacks =
+        beginDownload(&hasTables, [](qint64, const QStringList& tables) {
+            qCInfo(logFor(source)).noquote()
+                << QStringLiteral("Tables to sync: ") + listText(tables);
+        });
     std::exception_ptr error;
     try {
-        co_await repository->fullDownload(masterTables, onCounts, onProgress);
+        co_await repository->fullDownload(masterTables, callbacks.onCounts, callbacks.onProgress);
         if (hasTables) co_await delay(kSettleDelay);
     } catch (...) {
         error = std::current_exception();
@@ -134,29 +145,18 @@ QCoro::Task<> SyncCubit::startSyncData() {
     QPointer<SyncCubit> self(this);
     std::shared_ptr<SyncRepository> repository = repository_;
     Delay delay = delay_;
-    isSyncing_ = true;
-    downloadDone_ = 0;
-    downloadTotal_ = 1;
-    emitState(SyncLoading{});
-
     bool hasTables = false;
-    const SyncRepository::OnCounts onCounts = [self, &hasTables](const TableCounts& counts) {
-        const Kept kept = keepNonEmpty(counts);
-        hasTables = !kept.tables.isEmpty();
-        qCInfo(logFor(source)).noquote()
-            << QStringLiteral("TOTAL COUNT: ") + QString::number(kept.total);
-        qCInfo(logFor(source)).noquote()
-            << QStringLiteral("Tables to sync (update): ") + listText(kept.tables);
-        if (self) self->downloadTotal_ = kept.total;
-    };
-    const MasterDataDownload::OnProgress onProgress = [self](int rows) {
-        if (!self) return;
-        self->downloadDone_ += rows;
-        self->emitState(SyncLoading{});
-    };
+    const DownloadCallbacks callbacks =
+        beginDownload(&hasTables, [](qint64 total, const QStringList& tables) {
+            qCInfo(logFor(source)).noquote()
+                << QStringLiteral("TOTAL COUNT: ") + QString::number(total);
+            qCInfo(logFor(source)).noquote()
+                << QStringLiteral("Tables to sync (update): ") + listText(tables);
+        });
     std::exception_ptr error;
     try {
-        co_await repository->incrementalDownload(masterTables, onCounts, onProgress);
+        co_await repository->incrementalDownload(masterTables, callbacks.onCounts,
+                                                 callbacks.onProgress);
     } catch (...) {
         error = std::current_exception();
     }

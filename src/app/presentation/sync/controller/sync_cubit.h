@@ -11,8 +11,8 @@
 
 #include "app/core/utils/cubit.h"
 #include "app/models/sync_failure.h"
+#include "app/services/sync/sync_repository.h"
 
-class SyncRepository;
 class UploadGate;
 class PostSyncOperations;
 
@@ -88,6 +88,15 @@ public:
     void showForPreview(const Snapshot& snapshot, SyncState state);
 
 private:
+    struct DownloadCallbacks {
+        SyncRepository::OnCounts onCounts;
+        MasterDataDownload::OnProgress onProgress;
+    };
+    // Opens a download on this controller: the counts set the total (and
+    // tell whether any table is read), each written page adds its rows.
+    DownloadCallbacks beginDownload(
+        bool* hasTables, std::function<void(qint64 total, const QStringList& tables)> logCounts);
+
     std::shared_ptr<SyncRepository> repository_;
     std::shared_ptr<UploadGate> gate_;
     std::shared_ptr<PostSyncOperations> postSync_;
