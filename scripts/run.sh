@@ -2,7 +2,9 @@
 # Installs what is missing, builds, and starts the program.
 #   scripts/run.sh --fake-cloud   also starts the fake cloud on 127.0.0.1 and
 #                                 runs the program against it with trial
-#                                 settings and data kept in the build tree.
+#                                 settings and data kept in the build tree;
+#                                 FAKE_CLOUD_ARGS adds options of the fake
+#                                 cloud (e.g. "--approval manual").
 #   scripts/run.sh --gallery      starts the kit gallery instead.
 set -euo pipefail
 
@@ -33,7 +35,9 @@ api_base_url=http://127.0.0.1:$port/api
 password_digest_key=$key
 INI
 
-"$build_dir/tests/fake-cloud" --port "$port" --digest-key "$key" &
+# Word splitting of FAKE_CLOUD_ARGS is wanted: it holds several options.
+# shellcheck disable=SC2086
+"$build_dir/tests/fake-cloud" --port "$port" --digest-key "$key" ${FAKE_CLOUD_ARGS:-} &
 fake_pid=$!
 trap 'kill "$fake_pid" 2>/dev/null || true' EXIT
 sleep 0.5

@@ -45,7 +45,7 @@ TEST_F(ApiServicesTest, EnrolmentSendsTheDeviceWithoutTenantHeaders) {
     const QDateTime serverNow(QDate(2025, 3, 5), QTime(12, 0), Qt::UTC);
     server.tenant().clock = [serverNow] { return serverNow; };
     MainApiService service(client);
-    const DeviceStateModel state = test::await(service.registerDevice(QStringLiteral("DEMO-1234")));
+    const DeviceStateModel state = test::await(service.registerDevice(QStringLiteral("123456789")));
     EXPECT_EQ(state.status, DeviceSetupStatus::connected);
     EXPECT_EQ(state.subdomain, QStringLiteral("demo"));
     EXPECT_EQ(state.deviceId, QStringLiteral("1"));
@@ -86,7 +86,7 @@ TEST_P(RegisterAnswerTest, AnswerDecidesTheOutcome) {
     const std::string outcome = GetParam().outcome;
     try {
         const DeviceStateModel state =
-            test::await(service.registerDevice(QStringLiteral("DEMO-1234")));
+            test::await(service.registerDevice(QStringLiteral("123456789")));
         EXPECT_EQ(state.status.name().toStdString(), outcome);
     } catch (const MaxRegisterDevice&) {
         EXPECT_EQ(outcome, "max");
@@ -122,11 +122,11 @@ TEST_F(ApiServicesTest, FakeTenantEnforcesCodeRejectionAndItsDeviceLimit) {
     server.tenant().maxDevices = 1;
     server.tenant().devices.push_back({QStringLiteral("{OTHER}"), 1, QStringLiteral("connected"),
                                        QStringLiteral("tok"), QString()});
-    EXPECT_THROW(test::await(service.registerDevice(QStringLiteral("DEMO-1234"))),
+    EXPECT_THROW(test::await(service.registerDevice(QStringLiteral("123456789"))),
                  MaxRegisterDevice);
     server.tenant().devices.push_back(
         {guid(), 2, QStringLiteral("rejected"), QString(), QString()});
-    EXPECT_EQ(test::await(service.registerDevice(QStringLiteral("DEMO-1234"))).status,
+    EXPECT_EQ(test::await(service.registerDevice(QStringLiteral("123456789"))).status,
               DeviceSetupStatus::rejected);
 }
 
@@ -134,25 +134,25 @@ TEST_F(ApiServicesTest, ManualApprovalThenDisconnect) {
     server.tenant().approval = fake_cloud::FakeTenant::Approval::manual;
     MainApiService service(client);
     const DeviceStateModel pending =
-        test::await(service.registerDevice(QStringLiteral("DEMO-1234")));
+        test::await(service.registerDevice(QStringLiteral("123456789")));
     EXPECT_EQ(pending.status, DeviceSetupStatus::pending);
     EXPECT_EQ(pending.token, std::nullopt);
-    EXPECT_EQ(test::await(service.checkDeviceSetupStatus(QStringLiteral("DEMO-1234"))).status,
+    EXPECT_EQ(test::await(service.checkDeviceSetupStatus(QStringLiteral("123456789"))).status,
               DeviceSetupStatus::pending);
 
     server.tenant().connect(*server.tenant().deviceByGuid(guid()));
     const DeviceStateModel approved =
-        test::await(service.checkDeviceSetupStatus(QStringLiteral("DEMO-1234")));
+        test::await(service.checkDeviceSetupStatus(QStringLiteral("123456789")));
     EXPECT_TRUE(approved.isConnected());
     EXPECT_EQ(approved.token, server.tenant().deviceByGuid(guid())->token);
 
     server.tenant().deviceByGuid(guid())->status = QStringLiteral("disconnected");
-    EXPECT_EQ(test::await(service.checkDeviceSetupStatus(QStringLiteral("DEMO-1234"))).status,
+    EXPECT_EQ(test::await(service.checkDeviceSetupStatus(QStringLiteral("123456789"))).status,
               DeviceSetupStatus::disconnected);
     const auto sent = server.requestsTo("POST", QStringLiteral("/admin/setup/status"));
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(*sent[0].json,
-              (Json{{"activation_code", "DEMO-1234"}, {"device_guid", guid().toStdString()}}));
+              (Json{{"activation_code", "123456789"}, {"device_guid", guid().toStdString()}}));
 }
 
 TEST_F(ApiServicesTest, StatusRefusalsCarryTheirMessage) {
@@ -160,13 +160,13 @@ TEST_F(ApiServicesTest, StatusRefusalsCarryTheirMessage) {
     answerWith("POST", QStringLiteral("/admin/setup/status"), 403,
                R"({"message":"Forbidden","data":{"status":"rejected"}})");
     try {
-        test::await(service.checkDeviceSetupStatus(QStringLiteral("DEMO-1234")));
+        test::await(service.checkDeviceSetupStatus(QStringLiteral("123456789")));
         FAIL() << "expected a refusal";
     } catch (const ApiExceptionMessage& error) {
         EXPECT_EQ(error.text(), QStringLiteral("Forbidden"));
     }
     try {
-        test::await(service.checkDeviceSetupStatus(QStringLiteral("DEMO-1234")));
+        test::await(service.checkDeviceSetupStatus(QStringLiteral("123456789")));
         FAIL() << "expected a refusal";
     } catch (const ApiExceptionMessage& error) {
         EXPECT_EQ(error.text(), QStringLiteral("Device not found"));

@@ -51,7 +51,7 @@ protected:
     // Enrols with the seed tenant (automatic approval) and downloads its
     // employees.
     void enrolAndDownload() {
-        test::await(auth->registerDevice(QStringLiteral("DEMO-1234")));
+        test::await(auth->registerDevice(QStringLiteral("123456789")));
         test::await(auth->updateEmployees());
     }
     qint64 employeeCount() {
@@ -79,21 +79,21 @@ TEST_F(AuthRepositoryTest, AConnectedAnswerRegistersTheDevice) {
     answer(kSetup, 200,
            R"({"data":{"status":"connected","subdomain":"demo","device_id":17,"token":"t1",)"
            R"("server_date_time":"2025-03-05T12:00:00.000000Z"}})");
-    const DeviceStateModel state = test::await(auth->registerDevice(QStringLiteral("DEMO-1234")));
+    const DeviceStateModel state = test::await(auth->registerDevice(QStringLiteral("123456789")));
     EXPECT_EQ(state.status, DeviceSetupStatus::connected);
     const Json row = configRow();
     EXPECT_EQ(row["device_id"], "17");
     EXPECT_EQ(row["device_token"], "t1");
     EXPECT_EQ(row["device_status"], "connected");
     EXPECT_EQ(row["subdomain"], "demo");
-    EXPECT_EQ(row["activity_code"], "DEMO-1234");
+    EXPECT_EQ(row["activity_code"], "123456789");
     EXPECT_EQ(row["last_date_time_updated"], "2025-03-05T15:00:00.000");
     EXPECT_TRUE(configRepo->isRegistered());
 }
 
 TEST_F(AuthRepositoryTest, APendingAnswerStoresTheIdWithoutToken) {
     server.tenant().approval = fake_cloud::FakeTenant::Approval::manual;
-    const DeviceStateModel state = test::await(auth->registerDevice(QStringLiteral("DEMO-1234")));
+    const DeviceStateModel state = test::await(auth->registerDevice(QStringLiteral("123456789")));
     EXPECT_EQ(state.status, DeviceSetupStatus::pending);
     EXPECT_EQ(configRow()["device_id"], "1");
     EXPECT_EQ(configRow()["device_token"], "");
@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AuthRepositoryTest, AConnectedAnswerWithoutTokenLeavesTheDeviceUnregistered) {
-    test::await(configRepo->update({.activityCode = QStringLiteral("DEMO-1234")}));
+    test::await(configRepo->update({.activityCode = QStringLiteral("123456789")}));
     answer(kStatus, 200,
            R"({"data":{"status":"connected","subdomain":"demo","device_id":4,"token":""}})");
     test::await(auth->checkDeviceSetupStatus());
@@ -173,7 +173,7 @@ TEST_F(AuthRepositoryTest, ADisconnectedDeviceForgetsItsConnectionButKeepsTheCod
     EXPECT_TRUE(row["device_token"].is_null());
     EXPECT_TRUE(row["device_id"].is_null());
     EXPECT_TRUE(row["subdomain"].is_null());
-    EXPECT_EQ(row["activity_code"], "DEMO-1234");
+    EXPECT_EQ(row["activity_code"], "123456789");
     EXPECT_EQ(row["user_logged_in_id"], 1);
 }
 
@@ -182,7 +182,7 @@ TEST_F(AuthRepositoryTest, StatusCheckFailures) {
     EXPECT_EQ(test::failureText(auth->checkDeviceSetupStatus()), t.plsEnterValidActivityCode);
     EXPECT_TRUE(server.requests().empty());
 
-    test::await(configRepo->update({.activityCode = QStringLiteral("DEMO-1234")}));
+    test::await(configRepo->update({.activityCode = QStringLiteral("123456789")}));
     answer(kStatus, 403, R"({"message":"Forbidden","data":{"status":"rejected"}})");
     EXPECT_EQ(test::failureText(auth->checkDeviceSetupStatus()), QStringLiteral("Forbidden"));
 }

@@ -62,7 +62,7 @@ TEST_F(FakeCloudTest, TenantRoutesCheckSubdomainThenToken) {
 
 TEST_F(FakeCloudTest, AdminPathsDriveDevicesFaultsAndTheLog) {
     server.tenant().approval = fake_cloud::FakeTenant::Approval::manual;
-    const QByteArray setup = R"({"activation_code":"DEMO-1234","device_guid":"{X}"})";
+    const QByteArray setup = R"({"activation_code":"123456789","device_guid":"{X}"})";
     EXPECT_EQ(bodyJson(call("POST", server.baseUrl() + "/admin/setup", setup))["data"]["status"],
               "pending");
     const Plain approved = call("POST", root() + "/_fake/devices/approve?device_guid=%7BX%7D");
@@ -137,12 +137,12 @@ TEST(FakeCloudProgramTest, EnrolsADeviceAndListsEmployees) {
         QRegularExpression(QStringLiteral("api_base_url=(http://127\\.0\\.0\\.1:\\d+/api)"))
             .match(banner);
     ASSERT_TRUE(match.hasMatch()) << banner.toStdString();
-    EXPECT_TRUE(banner.contains(QStringLiteral("DEMO-1234")));
+    EXPECT_TRUE(banner.contains(QStringLiteral("activity code 123-456-789")));
     EXPECT_TRUE(banner.contains(QStringLiteral("password_digest_key=demo-digest-key")));
     const QString base = match.captured(1);
 
     const Plain setup = call("POST", base + "/admin/setup",
-                             R"({"activation_code":"DEMO-1234","device_guid":"{X}"})");
+                             R"({"activation_code":"123456789","device_guid":"{X}"})");
     const Json state = bodyJson(setup)["data"];
     EXPECT_EQ(state["status"], "connected");
     const QByteArray token = QByteArray::fromStdString(state["token"].get<std::string>());

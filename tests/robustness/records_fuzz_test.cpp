@@ -413,7 +413,7 @@ Json config() {
     return Json{{"subdomain", "demo"},
                 {"device_token", "t"},
                 {"device_id", "d"},
-                {"activity_code", "DEMO-1234"},
+                {"activity_code", "123456789"},
                 {"user_logged_in_id", 9},
                 {"last_date_time_updated", kDate},
                 {"local_setting", text(localSetting())},

@@ -41,7 +41,7 @@ struct FakeTenant {
     enum class Approval { automatic, manual };
 
     QString subdomain = QStringLiteral("demo");
-    QString activityCode = QStringLiteral("DEMO-1234");
+    QString activityCode = QStringLiteral("123456789");
     int maxDevices = 3;
     Approval approval = Approval::automatic;
     QByteArray digestKey = "demo-digest-key";

@@ -28,7 +28,11 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption seedOption(QStringLiteral("seed-products"),
                                         QStringLiteral("Extra products to add to the demo tenant."),
                                         QStringLiteral("N"), QStringLiteral("0"));
-    parser.addOptions({portOption, keyOption, approvalOption, dedupOption, seedOption});
+    const QCommandLineOption maxDevicesOption(
+        QStringLiteral("max-devices"), QStringLiteral("Devices the tenant may enrol (0: none)."),
+        QStringLiteral("N"), QStringLiteral("3"));
+    parser.addOptions(
+        {portOption, keyOption, approvalOption, dedupOption, seedOption, maxDevicesOption});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -39,11 +43,14 @@ int main(int argc, char* argv[]) {
     const QString dedup = parser.value(dedupOption);
     bool seedOk = false;
     const int seed = parser.value(seedOption).toInt(&seedOk);
-    if (!portOk || port > 65535 || !seedOk || seed < 0 || seed > 1000000 ||
+    bool maxOk = false;
+    const int maxDevices = parser.value(maxDevicesOption).toInt(&maxOk);
+    if (!portOk || port > 65535 || !seedOk || seed < 0 || seed > 1000000 || !maxOk ||
+        maxDevices < 0 || maxDevices > 100000 ||
         (approval != QLatin1String("auto") && approval != QLatin1String("manual")) ||
         (dedup != QLatin1String("on") && dedup != QLatin1String("off"))) {
         err << "usage: fake-cloud [--port N] [--digest-key KEY] [--approval auto|manual] "
-               "[--dedup on|off] [--seed-products N]\n";
+               "[--dedup on|off] [--seed-products N] [--max-devices N]\n";
         return 2;
     }
 
@@ -52,6 +59,7 @@ int main(int argc, char* argv[]) {
                           ? fake_cloud::FakeTenant::Approval::manual
                           : fake_cloud::FakeTenant::Approval::automatic;
     tenant.seedProducts(seed);
+    tenant.maxDevices = maxDevices;
     fake_cloud::FakeCloudServer server(std::move(tenant));
     server.setDedupByCode(dedup == QLatin1String("on"));
     if (server.start(quint16(port)) == 0) {
@@ -60,8 +68,12 @@ int main(int argc, char* argv[]) {
     }
 
     const auto& t = server.tenant();
+    // Grouped as the setup screen shows it; the field takes the digits only.
+    QString shownCode = t.activityCode;
+    if (shownCode.size() == 9 && shownCode.toULongLong() > 0)
+        shownCode = shownCode.left(3) + u'-' + shownCode.mid(3, 3) + u'-' + shownCode.mid(6);
     out << "Fake cloud listening on " << server.baseUrl() << "\n"
-        << "Tenant \"" << t.subdomain << "\", activity code " << t.activityCode << ", up to "
+        << "Tenant \"" << t.subdomain << "\", activity code " << shownCode << ", up to "
         << t.maxDevices << " devices, " << approval << " approval\n"
         << "Uploads de-duplicated by code: " << dedup << "\n"
         << "Seeded products: " << seed << "\n";
@@ -70,7 +82,7 @@ int main(int argc, char* argv[]) {
     }
     out << "Manual approval: curl -X POST '"
         << QStringLiteral("http://127.0.0.1:%1").arg(server.port())
-        << "/_fake/devices/approve?device_guid=<guid>'\n"
+        << "/_fake/devices/approve?device_guid=<guid>' (also reject, disconnect)\n"
         << "Program settings (settings.ini):\n"
         << "[cloud]\n"
         << "api_base_url=" << server.baseUrl() << "\n"
