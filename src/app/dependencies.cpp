@@ -7,6 +7,7 @@
 #include "app/data/api/dio_client.h"
 #include "app/data/database/app_database.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/auth/controller/auth_cubit.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/printing/hardware/esc_pos_sender.h"
 #include "app/printing/pdf/barcode_labels.h"
@@ -273,6 +274,7 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         return std::make_shared<SyncCubit>(r.get<SyncRepository>(), r.get<UploadGate>(),
                                            r.get<PostSyncOperations>());
     });
+    r.registerFactory<AuthCubit>([&r] { return std::make_shared<AuthCubit>(r.get<AuthRepository>()); });
 }
 
 // After the services above, so that tests can replace them.

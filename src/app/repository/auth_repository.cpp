@@ -1,6 +1,8 @@
 #include "app/repository/auth_repository.h"
 
+#include <QCoroTimer>
 #include <QMessageAuthenticationCode>
+#include <algorithm>
 #include <vector>
 
 #include "app/app_settings.h"
@@ -26,6 +28,10 @@ public:
     MissingDigestKey() : std::runtime_error("Password digest key is not set") {}
 };
 
+QCoro::Task<> timerDelay(std::chrono::milliseconds duration) {
+    co_await QCoro::sleepFor(duration);
+}
+
 }  // namespace
 
 AuthRepository::AuthRepository(std::shared_ptr<EmployeeLocalService> employees,
@@ -35,7 +41,17 @@ AuthRepository::AuthRepository(std::shared_ptr<EmployeeLocalService> employees,
     : employees_(std::move(employees)),
       employeeApi_(std::move(employeeApi)),
       mainApi_(std::move(mainApi)),
-      db_(std::move(database)) {}
+      db_(std::move(database)),
+      delay_(timerDelay) {}
+
+void AuthRepository::setDelay(Delay delay) { delay_ = delay ? std::move(delay) : Delay(timerDelay); }
+
+std::chrono::milliseconds AuthRepository::signInWait(int failedInARow) {
+    if (failedInARow < kFreeAttempts) return std::chrono::milliseconds(0);
+    const int exponent = failedInARow - kFreeAttempts;
+    if (exponent >= 5) return kLongestWait;
+    return std::min<std::chrono::milliseconds>(std::chrono::seconds(1 << exponent), kLongestWait);
+}
 
 QCoro::Task<DeviceStateModel> AuthRepository::registerDevice(QString activityCode) {
     const DeviceStateModel result = co_await mainApi_->registerDevice(activityCode);
@@ -89,7 +105,8 @@ QCoro::Task<> AuthRepository::updateEmployees() {
 }
 
 QCoro::Task<> AuthRepository::login(QString userName, QString password) {
-    qCDebug(authLog()).noquote() << QStringLiteral("Attempting login for user: ") + userName;
+    // The user name stays out of the log: it is half of a credential.
+    qCDebug(authLog()) << "Attempting login";
     QString digest;
     try {
         digest = hashPassword(password);
@@ -97,8 +114,17 @@ QCoro::Task<> AuthRepository::login(QString userName, QString password) {
         qCWarning(authLog()) << e.what();
         throw ApiExceptionMessage(t.main.somethingErrorTryAgain);
     }
+    const std::chrono::milliseconds wait = signInWait(failedSignIns_);
+    if (wait.count() > 0) {
+        const Delay delay = delay_;
+        co_await delay(wait);
+    }
     const std::optional<EmployeeModel> employee = co_await employees_->login(userName, digest);
-    if (!employee) throw ApiExceptionMessage(t.invalidUsernameOrPassword);
+    if (!employee) {
+        ++failedSignIns_;
+        throw ApiExceptionMessage(t.invalidUsernameOrPassword);
+    }
+    failedSignIns_ = 0;
     const auto configuration = config();
     ConfigModel::Changes signedIn{.userLoggedInId = employee->id};
     co_await configuration->update(std::move(signedIn));

@@ -2,6 +2,8 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,6 +20,12 @@ class MainApiService;
 // employee, so it works offline.
 class AuthRepository {
 public:
+    // The wait before a sign-in after repeated failures; a timer by default,
+    // so that tests can record the waits instead of sitting through them.
+    using Delay = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
+    // Failed sign-ins in a row before each further attempt waits.
+    static constexpr int kFreeAttempts = 5;
+    static constexpr std::chrono::seconds kLongestWait{30};
     AuthRepository(std::shared_ptr<EmployeeLocalService> employees,
                    std::shared_ptr<EmployeeApiService> employeeApi,
                    std::shared_ptr<MainApiService> mainApi, std::shared_ptr<Database> database);
@@ -31,7 +39,13 @@ public:
     QCoro::Task<> resetDeviceSetup();
     // Replaces the local employees by the tenant's list, all or nothing.
     QCoro::Task<> updateEmployees();
+    // Throws ApiExceptionMessage when no employee matches. After five failed
+    // attempts in a row each attempt first waits 1, 2, 4 … s, at most 30 s,
+    // so a password cannot be guessed at speed on a lost device.
     QCoro::Task<> login(QString userName, QString password);
+    static std::chrono::milliseconds signInWait(int failedInARow);
+    void setDelay(Delay delay);
+    int failedSignIns() const { return failedSignIns_; }
     QCoro::Task<std::optional<EmployeeModel>> getLoggedInEmployee();
     QCoro::Task<> logout();
 
@@ -48,4 +62,6 @@ private:
     std::shared_ptr<MainApiService> mainApi_;
     std::shared_ptr<Database> db_;
     std::optional<EmployeeModel> loggedIn_;
+    Delay delay_;
+    int failedSignIns_ = 0;
 };

@@ -33,6 +33,24 @@ struct SplashRoute : PageRoute {
     SplashRoute() : PageRoute{QStringLiteral("SplashRoute"), nullptr, {}, {}} {}
 };
 
+struct OnboardingRoute : PageRoute {
+    OnboardingRoute() : PageRoute{QStringLiteral("OnboardingRoute"), nullptr, {}, {}} {}
+};
+
+struct SetupRoute : PageRoute {
+    SetupRoute() : PageRoute{QStringLiteral("SetupRoute"), nullptr, {}, {}} {}
+};
+
+// The shell of the signed-in back office.
+struct MainRoute : PageRoute {
+    MainRoute() : PageRoute{QStringLiteral("MainRoute"), nullptr, {}, {}} {}
+};
+
+// The home of a waiter's device on the local network.
+struct WaiterHomeRoute : PageRoute {
+    WaiterHomeRoute() : PageRoute{QStringLiteral("WaiterHomeRoute"), nullptr, {}, {}} {}
+};
+
 struct SignInRouteArgs : ArgsRecord<SignInRouteArgs> {
     static constexpr const char* kName = "SignInRouteArgs";
     std::optional<QString> key;

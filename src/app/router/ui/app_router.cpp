@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "app/presentation/auth/controller/auth_cubit.h"
+#include "app/presentation/auth/screens/setup_screen.h"
+#include "app/presentation/auth/screens/sign_in_screen.h"
+#include "app/presentation/onboarding/screens/onboarding_screen.h"
 #include "app/presentation/splash/screens/splash_screen.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/presentation/sync/screens/init_sync_screen.h"
@@ -15,6 +19,28 @@ const QList<RouteEntry>& AppRouter::routes() {
         QList<RouteEntry> t{
             {1, QStringLiteral("SplashRoute"), true,
              [](const PageRoute&) -> QWidget* { return new SplashScreen; }},
+            {2, QStringLiteral("OnboardingRoute"), false,
+             [](const PageRoute&) -> QWidget* { return new OnboardingScreen; }},
+            {3, QStringLiteral("SetupRoute"), false,
+             [](const PageRoute&) -> QWidget* {
+                 auto controller = find<AuthCubit>();
+                 return new OwnControllerPage<AuthCubit>(
+                     controller,
+                     [controller](AuthCubit& c) {
+                         detach(keepingAlive(controller, c.initSetupScreen()),
+                                QStringLiteral("SetupRoute"));
+                     },
+                     [](std::shared_ptr<AuthCubit> c) -> QWidget* {
+                         return new SetupScreen(std::move(c));
+                     });
+             }},
+            {4, QStringLiteral("SignInRoute"), false,
+             [](const PageRoute&) -> QWidget* {
+                 return new OwnControllerPage<AuthCubit>(
+                     find<AuthCubit>(), nullptr, [](std::shared_ptr<AuthCubit> c) -> QWidget* {
+                         return new SignInScreen(std::move(c));
+                     });
+             }},
             {5, QStringLiteral("SyncDataRoute"), false,
              [](const PageRoute&) -> QWidget* { return new SyncDataScreen; }},
             {21, QStringLiteral("InitSyncRoute"), false,
@@ -38,7 +64,18 @@ const QList<RouteEntry>& AppRouter::routes() {
     return table;
 }
 
+namespace {
+AppRouter::PageOverride& pageOverride() {
+    static AppRouter::PageOverride override;
+    return override;
+}
+}  // namespace
+
+void AppRouter::setPageOverride(PageOverride override) { pageOverride() = std::move(override); }
+
 QWidget* AppRouter::buildPage(const PageRoute& route) {
+    if (const auto& override = pageOverride())
+        if (QWidget* page = override(route)) return page;
     for (const auto& entry : routes())
         if (entry.name == route.name) return entry.build(route);
     throw RouteError(QStringLiteral("No page for route %1").arg(route.name).toStdString());

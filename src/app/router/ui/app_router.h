@@ -25,6 +25,11 @@ public:
     // required argument record is missing.
     static QWidget* buildPage(const PageRoute& route);
     static PageRoute initialRoute();
+
+    // Tests only: pages the table does not have yet (or stand-ins for ones
+    // it has). The override returns nullptr to leave a route to the table.
+    using PageOverride = std::function<QWidget*(const PageRoute&)>;
+    static void setPageOverride(PageOverride override);
 };
 
 // Throws RouteError naming the record when a route has none.

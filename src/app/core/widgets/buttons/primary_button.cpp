@@ -77,8 +77,10 @@ void PrimaryButton::keyPressEvent(QKeyEvent* e) {
 
 void PrimaryButton::rebuild() {
     const auto& p = params_;
-    const QColor fill = p.isDisabled ? AppColors::placeholderText : p.backgroundColor.value_or(AppColors::primary);
-    const QColor border = p.isDisabled ? AppColors::placeholderText : p.borderColor;
+    QColor fill = p.isDisabled ? AppColors::placeholderText : p.backgroundColor.value_or(AppColors::primary);
+    QColor border = p.isDisabled ? AppColors::placeholderText : p.borderColor;
+    // A text button greys its label only.
+    if (p.flat) fill = border = Qt::transparent;
     setProperty("state", p.isLoading ? "busy" : p.isDisabled ? "disabled" : "enabled");
     setStyleSheet(QStringLiteral("QPushButton#primaryButton { background: %1; border: 1px solid %2;"
                                  " border-radius: 8px; padding: 0px; }")
@@ -160,3 +162,15 @@ PrimaryButtonParams SecondaryButton::toPrimary(const SecondaryButtonParams& p) {
 
 SecondaryButton::SecondaryButton(SecondaryButtonParams params, QWidget* parent)
     : PrimaryButton(toPrimary(params), parent) {}
+
+PrimaryButtonParams CustomTextButton::toText(PrimaryButtonParams p) {
+    p.flat = true;
+    if (p.textColor == AppColors::white) p.textColor = AppColors::primary;
+    if (p.leadingIconColor == AppColors::white) p.leadingIconColor = AppColors::primary;
+    if (p.trailingIconColor == AppColors::white) p.trailingIconColor = AppColors::primary;
+    return p;
+}
+
+CustomTextButton::CustomTextButton(PrimaryButtonParams params, QWidget* parent)
+    : PrimaryButton(toText(std::move(params)), parent) {
+}

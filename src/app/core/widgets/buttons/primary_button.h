@@ -27,6 +27,8 @@ struct PrimaryButtonParams {
     QColor borderColor = Qt::transparent;
     QColor leadingIconColor = AppColors::white;
     QColor trailingIconColor = AppColors::white;
+    // No fill and no border: a plain text button.
+    bool flat = false;
 };
 
 // The program's button. The widget itself stays enabled: a busy button must
@@ -106,4 +108,14 @@ class SecondaryButton : public PrimaryButton {
 public:
     explicit SecondaryButton(SecondaryButtonParams params, QWidget* parent = nullptr);
     static PrimaryButtonParams toPrimary(const SecondaryButtonParams& p);
+};
+
+// A plain text button with the fields and tap rule of PrimaryButton: no fill,
+// no border, the label (and its spinner while busy) in the primary colour
+// unless a colour is given.
+class CustomTextButton : public PrimaryButton {
+    Q_OBJECT
+public:
+    explicit CustomTextButton(PrimaryButtonParams params, QWidget* parent = nullptr);
+    static PrimaryButtonParams toText(PrimaryButtonParams p);
 };
