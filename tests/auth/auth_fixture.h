@@ -64,8 +64,8 @@ protected:
         getIt().reset();
         DioClient::resetTransport();
         test::useLocale(AppLocale::en);
-        setAppInfo(AppInfo{QStringLiteral("1.2.3"), QStringLiteral("45")});
         test::await(setupDependencies());
+        setAppInfo(AppInfo{QStringLiteral("1.2.3"), QStringLiteral("45")});
         ASSERT_NE(server.start(), 0);
         AppSettings::Values values = AppSettings::defaults();
         values.apiBaseUrl = server.baseUrl();

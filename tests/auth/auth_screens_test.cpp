@@ -1,0 +1,502 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLineEdit>
+#include <QStackedWidget>
+
+#include "app/core/utils/text_controller.h"
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/services/api/employee_api_service.h"
+#include "app/services/api/main_api_service.h"
+#include "app/services/local/employee_local_service.h"
+#include "app/presentation/auth/screens/setup_screen.h"
+#include "app/presentation/auth/screens/sign_in_screen.h"
+#include "app/presentation/auth/widgets/auth_body.h"
+#include "app/presentation/auth/widgets/auth_widgets.h"
+#include "app/presentation/onboarding/controller/onboarding_item.h"
+#include "app/presentation/onboarding/screens/onboarding_screen.h"
+#include "app/presentation/sync/controller/sync_cubit.h"
+#include "app/router/ui/navigator.h"
+#include "app/router/ui/own_controller_page.h"
+#include "app/ui/app_root.h"
+#include "auth_fixture.h"
+#include "helper/async.h"
+#include "support/render_checks.h"
+
+namespace {
+
+using authtest::AuthAppTest;
+using authtest::HeldDelay;
+using authtest::settle;
+using authtest::Toast;
+
+void click(QWidget* w) {
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    settle();
+}
+
+// The program's real root in a window, its splash held until released;
+// the routes whose pages come later get stand-ins that name their route.
+class AuthScreensTest : public AuthAppTest {
+protected:
+    void SetUp() override {
+        AuthAppTest::SetUp();
+        SplashScreen::setDelay(splashDelay.fn());
+        AppRouter::setPageOverride([](const PageRoute& route) -> QWidget* {
+            if (route.name == QStringLiteral("MainRoute") ||
+                route.name == QStringLiteral("WaiterHomeRoute")) {
+                auto* page = new QLabel(route.name);
+                page->setObjectName(QStringLiteral("standIn"));
+                return page;
+            }
+            return nullptr;
+        });
+    }
+    void TearDown() override {
+        window.reset();
+        AuthAppTest::TearDown();
+    }
+    void openRoot(QSize size = {1920, 1080}) {
+        window = std::make_unique<QWidget>();
+        window->resize(size);
+        root = new AppRoot([] { return getIt().get<SyncCubit>(); }, window.get());
+        root->resize(size);
+        window->show();
+        setToastSink([this](ToastKind kind, const QString& text) {
+            toasts.push_back({kind, text});
+        });
+        settle();
+    }
+    Navigator* nav() const { return root->navigator(); }
+    QString top() const { return nav()->topRoute() ? nav()->topRoute()->name : QString(); }
+    QStringList routes() const {
+        QStringList names;
+        for (int i = 0; i < nav()->pageCount(); ++i) {
+            (void)i;
+        }
+        return names;
+    }
+    template <typename W>
+    W* onTop() const {
+        QWidget* page = nav()->topPage();
+        if (!page) return nullptr;
+        if (auto* w = qobject_cast<W*>(page)) return w;
+        return page->findChild<W*>();
+    }
+    void releaseSplash() {
+        splashDelay.released = true;
+        ASSERT_TRUE(test::waitUntil([&] { return top() != QStringLiteral("SplashRoute"); }));
+        settle();
+    }
+    ConfirmDialog* dialog() const {
+        for (auto* d : root->findChildren<ConfirmDialog*>())
+            if (d->isVisible()) return d;
+        return nullptr;
+    }
+    void addEmployee(qint64 id, const QString& type) {
+        test::await(db->execute(
+            QStringLiteral("INSERT INTO employees (id, name, email, password, job_employee_id, "
+                           "type) VALUES (%1, 'e%1', 'e%1@x', 'digest', 1, '%2')")
+                .arg(id)
+                .arg(type)));
+    }
+
+    HeldDelay splashDelay;
+    std::unique_ptr<QWidget> window;
+    AppRoot* root = nullptr;
+};
+
+// ---- start decision ----------------------------------------------------
+
+TEST_F(AuthScreensTest, TheSplashDecidesAfterItsWait) {
+    const struct {
+        const char* name;
+        std::optional<QString> token;
+        std::optional<qint64> employeeId;
+        std::optional<QString> employeeType;
+        const char* route;
+        bool storedIdAfter;
+        bool waiterRole;
+    } cases[] = {
+        {"no token", std::nullopt, 1, QStringLiteral("cashier"), "SetupRoute", true, false},
+        {"empty token", QString(), 1, QStringLiteral("cashier"), "SetupRoute", true, false},
+        {"nobody signed in", QStringLiteral("t"), std::nullopt, std::nullopt, "SignInRoute", false,
+         false},
+        {"cashier", QStringLiteral("t"), 1, QStringLiteral("cashier"), "MainRoute", true, false},
+        {"waiter", QStringLiteral("t"), 2, QStringLiteral("waiter"), "WaiterHomeRoute", true, true},
+        {"Waiter", QStringLiteral("t"), 3, QStringLiteral("Waiter"), "MainRoute", true, false},
+        {"removed employee", QStringLiteral("t"), 9, std::nullopt, "SignInRoute", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::await(db->execute(QStringLiteral("DELETE FROM employees")));
+        test::await(configRepo->clearDeviceSetup());
+        LocalConnectionModel::Changes reset;
+        reset.role = LocalDeviceRole::main;
+        reset.localDeviceName = QStringLiteral("till 1");
+        test::await(configRepo->updateLocalConnection(reset));
+        ConfigModel::Changes changes;
+        changes.deviceToken = c.token;
+        changes.userLoggedInId = c.employeeId;
+        test::await(configRepo->update(changes));
+        if (c.employeeType) addEmployee(*c.employeeId, *c.employeeType);
+        // A new run: the repository forgets its cached employee.
+        getIt().replaceInstance(std::make_shared<AuthRepository>(
+            find<EmployeeLocalService>(), find<EmployeeApiService>(), find<MainApiService>(), db));
+        splashDelay = {};
+        openRoot();
+        ASSERT_EQ(top(), QStringLiteral("SplashRoute"));
+        ASSERT_EQ(splashDelay.asked, std::vector<std::chrono::milliseconds>{
+                                          std::chrono::milliseconds(2000)});
+        settle();
+        EXPECT_EQ(top(), QStringLiteral("SplashRoute"));
+        releaseSplash();
+        ASSERT_TRUE(test::waitUntil([&] { return top() == QLatin1String(c.route); }))
+            << top().toStdString();
+        EXPECT_EQ(nav()->pageCount(), 1);
+        EXPECT_EQ(configRepo->localInstance().userLoggedInId.has_value(), c.storedIdAfter);
+        const auto connection = configRepo->localInstance().localConnection;
+        ASSERT_TRUE(connection);
+        EXPECT_EQ(connection->role == LocalDeviceRole::waiter, c.waiterRole);
+        EXPECT_EQ(connection->localDeviceName, QStringLiteral("till 1"));
+        window.reset();
+        settle();
+    }
+}
+
+TEST_F(AuthScreensTest, ASplashGoneBeforeItsWaitMovesNothing) {
+    openRoot();
+    ASSERT_EQ(splashDelay.asked.size(), 1u);
+    auto* splash = qobject_cast<SplashScreen*>(nav()->topPage());
+    ASSERT_TRUE(splash);
+    EXPECT_EQ(splash->versionLine()->text(), QStringLiteral("v1.2.3"));
+    detach(nav()->pushAndPopAll(OnboardingRoute()), "test");
+    settle();
+    splashDelay.released = true;
+    QTest::qWait(50);
+    settle();
+    EXPECT_EQ(top(), QStringLiteral("OnboardingRoute"));
+    EXPECT_EQ(nav()->pageCount(), 1);
+}
+
+TEST(SplashLoaderTest, DotsRunAsAWave) {
+    const struct {
+        double value;
+        int dot;
+        double opacity, scale;
+    } cases[] = {{0, 0, 0.45, 0.6},        {0, 1, 0.7733, 0.8351}, {0, 2, 0.9731, 0.9804},
+                 {0.5, 0, 1.0, 1.0},       {0.8, 2, 0.7733, 0.8351}};
+    for (const auto& c : cases) {
+        const SplashDot dot = splashLoaderDot(c.dot, c.value);
+        EXPECT_NEAR(dot.opacity, c.opacity, 1e-4) << c.value << " " << c.dot;
+        EXPECT_NEAR(dot.scale, c.scale, 1e-4) << c.value << " " << c.dot;
+    }
+}
+
+// ---- setup ---------------------------------------------------------------
+
+class SetupScreenTest : public AuthScreensTest {
+protected:
+    void openSetup(QSize size = {1920, 1080}) {
+        openRoot(size);
+        detach(nav()->pushAndPopAll(SetupRoute()), "test");
+        settle();
+        screen = onTop<SetupScreen>();
+        ASSERT_TRUE(screen);
+    }
+    QLineEdit* edit() const { return screen->codeField()->field()->lineEdit(); }
+    void type(const QString& keys) {
+        QTest::keyClicks(edit(), keys);
+        settle();
+    }
+    SetupScreen* screen = nullptr;
+};
+
+TEST_F(SetupScreenTest, TheCodeIsGroupedByThreeDigits) {
+    openSetup();
+    type(QStringLiteral("1234"));
+    EXPECT_EQ(edit()->text(), QStringLiteral("123-4"));
+    edit()->setCursorPosition(4);
+    QTest::keyClick(edit(), Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(edit()->text(), QStringLiteral("123-4"));
+    EXPECT_EQ(edit()->cursorPosition(), 5);
+
+    edit()->clear();
+    settle();
+    QApplication::clipboard()->setText(QStringLiteral("1 2-3a456"));
+    edit()->paste();
+    settle();
+    EXPECT_EQ(edit()->text(), QStringLiteral("123-456"));
+
+    type(QStringLiteral("789"));
+    EXPECT_EQ(edit()->text(), QStringLiteral("123-456-789"));
+    type(QStringLiteral("0"));
+    EXPECT_EQ(edit()->text(), QStringLiteral("123-456-789"));
+    EXPECT_EQ(screen->activityCode(), QStringLiteral("123456789"));
+    // Arabic-Indic digits are Latin digits to the field.
+    edit()->clear();
+    settle();
+    type(QStringLiteral("١٢٣٤"));
+    EXPECT_EQ(edit()->text(), QStringLiteral("123-4"));
+}
+
+TEST_F(SetupScreenTest, RegisterAsksFirstAndChecksTheLengthAfter) {
+    openSetup();
+    type(QStringLiteral("12345678"));
+    click(screen->registerButton());
+    ConfirmDialog* d = dialog();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(setupRequests(), 0u);
+    const QString texts = [&] {
+        QStringList all;
+        for (auto* l : d->findChildren<QLabel*>()) all << l->text();
+        return all.join(QLatin1Char('|'));
+    }();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Register your device to start using Tovan")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Confirm")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Close")));
+    click(d->confirmButton());
+    ASSERT_TRUE(test::waitUntil([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts.back(), (Toast{ToastKind::warning, QStringLiteral("Please enter a valid activity code")}));
+    EXPECT_EQ(setupRequests(), 0u);
+}
+
+TEST_F(SetupScreenTest, APendingDeviceShowsItsStatusAtOnceThenTheCheckedOne) {
+    server.tenant().approval = fake_cloud::FakeTenant::Approval::manual;
+    test::await(auth->registerDevice(QStringLiteral("123456789")));
+    server.addFault(fake_cloud::FaultRule::delay("POST", QStringLiteral("/admin/setup/status"), 300, 1));
+    openSetup();
+    ASSERT_TRUE(screen->statusBody());
+    EXPECT_EQ(screen->statusBody()->objectName(), QStringLiteral("devicePending"));
+    EXPECT_FALSE(screen->statusBody()->button()->params().isLoading);
+    EXPECT_EQ(screen->statusBody()->params().hints.size(), 3);
+    EXPECT_TRUE(screen->shownBody()->supportButton());
+    ASSERT_TRUE(test::waitUntil([&] { return statusRequests() == 1; }));
+    settle();
+    // Still pending at the fake: the view stays, without a spinner.
+    ASSERT_TRUE(test::waitUntil([&] { return screen->statusBody() && !screen->form()->isVisible(); }));
+
+    // A refresh that cannot reach the cloud: error toast, then the form.
+    server.addFault(fake_cloud::FaultRule::drop("POST", QStringLiteral("/admin/setup/status"), 1));
+    click(screen->statusBody()->button());
+    ASSERT_TRUE(test::waitUntil([&] { return screen->form()->isVisible(); }, 15000));
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back().kind, ToastKind::error);
+}
+
+TEST_F(SetupScreenTest, ARejectedDeviceResetsToTheFormWithItsCode) {
+    server.tenant().approval = fake_cloud::FakeTenant::Approval::manual;
+    openSetup({400, 800});
+    type(QStringLiteral("123456789"));
+    EXPECT_TRUE(screen->shownBody()->supportButton()->isVisible());
+    click(screen->registerButton());
+    click(dialog()->confirmButton());
+    ASSERT_TRUE(test::waitUntil([&] { return screen->statusBody() != nullptr; }));
+    server.tenant().devices.back().status = QStringLiteral("rejected");
+    click(screen->statusBody()->button());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return screen->statusBody() && screen->statusBody()->objectName() == QLatin1String("deviceRejected");
+    }));
+    settle();
+    EXPECT_FALSE(screen->shownBody()->supportButton());
+    EXPECT_EQ(screen->statusBody()->button()->params().text, QStringLiteral("Reset System"));
+    click(screen->statusBody()->button());
+    ASSERT_TRUE(test::waitUntil([&] { return screen->form()->isVisible(); }));
+    EXPECT_EQ(edit()->text(), QStringLiteral("123-456-789"));
+    EXPECT_EQ(text(QStringLiteral("SELECT coalesce(device_id,'') || '|' || coalesce(subdomain,'') "
+                                  "|| '|' || coalesce(activity_code,'') || '|' || "
+                                  "coalesce(user_logged_in_id,'') AS v FROM config")),
+              QStringLiteral("|||"));
+}
+
+TEST_F(SetupScreenTest, AFullTenantShowsTheDialogAndKeepsTheCode) {
+    server.tenant().maxDevices = 0;
+    openSetup();
+    type(QStringLiteral("123456789"));
+    click(screen->registerButton());
+    click(dialog()->confirmButton());
+    ASSERT_TRUE(test::waitUntil([&] {
+        ConfirmDialog* d = dialog();
+        return d && d->findChild<QLabel*>(QStringLiteral("confirmTitle")) &&
+               d->findChild<QLabel*>(QStringLiteral("confirmTitle"))->text() ==
+                   QStringLiteral("Reached maximum devices");
+    }));
+    click(dialog()->confirmButton());
+    ASSERT_TRUE(test::waitUntil([&] { return dialog() == nullptr; }));
+    EXPECT_TRUE(screen->form()->isVisible());
+    EXPECT_EQ(edit()->text(), QStringLiteral("123-456-789"));
+    EXPECT_EQ(top(), QStringLiteral("SetupRoute"));
+}
+
+TEST_F(SetupScreenTest, ADisconnectedDeviceWarnsAndShowsTheForm) {
+    server.tenant().approval = fake_cloud::FakeTenant::Approval::manual;
+    test::await(auth->registerDevice(QStringLiteral("123456789")));
+    server.tenant().devices.back().status = QStringLiteral("disconnected");
+    openSetup();
+    ASSERT_TRUE(test::waitUntil([&] { return screen->form()->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts.back(),
+              (Toast{ToastKind::warning,
+                     QStringLiteral("This device was disconnected from the dashboard. Please register again.")}));
+}
+
+// ---- the main road through the real widgets -----------------------------
+
+TEST_F(AuthScreensTest, EnrolDownloadAndSignInThroughTheScreens) {
+    openRoot();
+    releaseSplash();
+    ASSERT_EQ(top(), QStringLiteral("SetupRoute"));
+    auto* setup = onTop<SetupScreen>();
+    ASSERT_TRUE(setup);
+    QTest::keyClicks(setup->codeField()->field()->lineEdit(), QStringLiteral("123456789"));
+    settle();
+    click(setup->registerButton());
+    ASSERT_TRUE(dialog());
+    click(dialog()->confirmButton());
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("InitSyncRoute"); }));
+    EXPECT_EQ(nav()->pageCount(), 1);
+    EXPECT_TRUE(std::count(toasts.begin(), toasts.end(),
+                           Toast{ToastKind::success,
+                                 QStringLiteral("Registered successfully, welcome to Tovan")}));
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SignInRoute"); }, 60000));
+    settle();
+    auto* signIn = onTop<SignInScreen>();
+    ASSERT_TRUE(signIn);
+    QTest::keyClicks(signIn->userNameField()->lineEdit(), QStringLiteral("cashier"));
+    QTest::keyClicks(signIn->passwordField()->field()->lineEdit(), QStringLiteral("1234"));
+    settle();
+    click(signIn->loginButton());
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("MainRoute"); }));
+    EXPECT_EQ(nav()->pageCount(), 1);
+
+    EXPECT_EQ(text(QStringLiteral("SELECT device_id || '|' || device_status || '|' || "
+                                  "user_logged_in_id AS v FROM config")),
+              QStringLiteral("1|connected|1"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) AS n FROM employees")),
+              qint64(server.tenant().employees.size()));
+}
+
+// ---- sign-in ---------------------------------------------------------------
+
+class SignInScreenTest : public AuthScreensTest {
+protected:
+    void SetUp() override {
+        AuthScreensTest::SetUp();
+        test::await(auth->registerDevice(QStringLiteral("123456789")));
+        downloadEmployees();
+    }
+    void openSignIn() {
+        openRoot();
+        detach(nav()->pushAndPopAll(SignInRoute()), "test");
+        settle();
+        screen = onTop<SignInScreen>();
+        ASSERT_TRUE(screen);
+    }
+    void signIn(const QString& name, const QString& password) {
+        QTest::keyClicks(screen->userNameField()->lineEdit(), name);
+        QTest::keyClicks(screen->passwordField()->field()->lineEdit(), password);
+        settle();
+        click(screen->loginButton());
+    }
+    SignInScreen* screen = nullptr;
+};
+
+TEST_F(SignInScreenTest, LoginWaitsWhileEmployeesUpdate) {
+    server.addFault(fake_cloud::FaultRule::delay("GET", QStringLiteral("/employee/get-all"), 400, 1));
+    openSignIn();
+    click(screen->updateUsersButton());
+    EXPECT_TRUE(screen->loginButton()->params().isDisabled);
+    EXPECT_TRUE(screen->updateUsersButton()->params().isLoading);
+    signIn(QStringLiteral("cashier"), QStringLiteral("1234"));
+    EXPECT_EQ(top(), QStringLiteral("SignInRoute"));
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->updateUsersButton()->params().isLoading; }));
+    EXPECT_FALSE(screen->loginButton()->params().isDisabled);
+    EXPECT_EQ(toasts.back(), (Toast{ToastKind::success, QStringLiteral("Employees updated successfully")}));
+
+    server.addFault(fake_cloud::FaultRule::answer("GET", QStringLiteral("/employee/get-all"), 500,
+                                                  R"({"message":"boom"})", "application/json", 1));
+    click(screen->updateUsersButton());
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->updateUsersButton()->params().isLoading; }));
+    EXPECT_FALSE(screen->loginButton()->params().isDisabled);
+    EXPECT_EQ(toasts.back().kind, ToastKind::error);
+}
+
+TEST_F(SignInScreenTest, TrimmedAndArabicDigitCredentialsSignIn) {
+    const struct {
+        const char* name;
+        QString user;
+        QString password;
+        const char* route;
+    } cases[] = {
+        {"spaces", QStringLiteral("  cashier  "), QStringLiteral("1234 "), "MainRoute"},
+        {"arabic digits", QStringLiteral("cashier"), QStringLiteral("١٢٣٤"), "MainRoute"},
+        {"waiter", QStringLiteral("waiter"), QStringLiteral("1234"), "WaiterHomeRoute"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.clear();
+        getIt().replaceInstance(std::make_shared<AuthRepository>(
+            find<EmployeeLocalService>(), find<EmployeeApiService>(), find<MainApiService>(), db));
+        openSignIn();
+        QString topWhenToasted;
+        setToastSink([&](ToastKind kind, const QString& text) {
+            toasts.push_back({kind, text});
+            topWhenToasted = top();
+        });
+        signIn(c.user, c.password);
+        ASSERT_TRUE(test::waitUntil([&] { return top() == QLatin1String(c.route); }));
+        ASSERT_FALSE(toasts.empty());
+        EXPECT_EQ(toasts.front(), (Toast{ToastKind::success, QStringLiteral("Logged in successfully")}));
+        EXPECT_EQ(topWhenToasted, QStringLiteral("SignInRoute"));
+        setToastSink(nullptr);
+        window.reset();
+        settle();
+    }
+}
+
+TEST_F(SignInScreenTest, AWrongPasswordKeepsTheInputs) {
+    openSignIn();
+    signIn(QStringLiteral("cashier"), QStringLiteral("nope"));
+    ASSERT_TRUE(test::waitUntil([&] { return !toasts.empty(); }));
+    EXPECT_EQ(toasts.back(), (Toast{ToastKind::error, QStringLiteral("Invalid username or password")}));
+    EXPECT_EQ(screen->userNameField()->lineEdit()->text(), QStringLiteral("cashier"));
+    EXPECT_FALSE(screen->loginButton()->params().isLoading);
+}
+
+// ---- onboarding ----------------------------------------------------------
+
+TEST_F(AuthScreensTest, OnboardingPagesLeadToSetupAbove) {
+    openRoot();
+    detach(nav()->pushAndPopAll(OnboardingRoute()), "test");
+    settle();
+    auto* screen = onTop<OnboardingScreen>();
+    ASSERT_TRUE(screen);
+    const char* pictures[] = {"assets/svg/Onboarding1.svg", "assets/svg/Onboarding2.svg",
+                              "assets/svg/Onboarding3.svg"};
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        EXPECT_EQ(screen->currentPage(), page);
+        EXPECT_EQ(screen->previousButton()->isVisible(), page > 0);
+        EXPECT_EQ(screen->titleLabel()->text(), getOnboardingItem(page).title);
+        EXPECT_EQ(screen->picturePath(), QLatin1String(pictures[page]));
+        EXPECT_EQ(screen->nextButton()->params().text,
+                  page == 2 ? QStringLiteral("Start Your Journey") : QStringLiteral("Next"));
+        if (page < 2) click(screen->nextButton());
+    }
+    click(screen->previousButton());
+    EXPECT_EQ(screen->currentPage(), 1);
+    click(screen->nextButton());
+    click(screen->nextButton());
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SetupRoute"); }));
+    EXPECT_EQ(nav()->pageCount(), 2);
+    EXPECT_EQ(getOnboardingItem(7).picture, QStringLiteral("assets/svg/Onboarding3.svg"));
+}
+
+}  // namespace
