@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 
 #include "app/core/utils/text_controller.h"
+#include "app/core/widgets/circular_progress.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
@@ -38,6 +39,22 @@ void click(QWidget* w) {
     ASSERT_TRUE(w);
     ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    settle();
+}
+
+// Types text key by key; characters outside ASCII go as key events that
+// carry their text, as an Arabic keyboard sends them.
+void typeText(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClicks(w, QString(c));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
     settle();
 }
 
@@ -212,8 +229,7 @@ protected:
     }
     QLineEdit* edit() const { return screen->codeField()->field()->lineEdit(); }
     void type(const QString& keys) {
-        QTest::keyClicks(edit(), keys);
-        settle();
+        typeText(edit(), keys);
     }
     SetupScreen* screen = nullptr;
 };
@@ -284,7 +300,10 @@ TEST_F(SetupScreenTest, APendingDeviceShowsItsStatusAtOnceThenTheCheckedOne) {
     ASSERT_TRUE(test::waitUntil([&] { return screen->statusBody() && !screen->form()->isVisible(); }));
 
     // A refresh that cannot reach the cloud: error toast, then the form.
-    server.addFault(fake_cloud::FaultRule::drop("POST", QStringLiteral("/admin/setup/status"), 1));
+    AppSettings::Values values = find<AppSettings>()->values();
+    values.apiBaseUrl = QStringLiteral("http://127.0.0.1:1/api");
+    getIt().replaceInstance(std::make_shared<AppSettings>(values));
+    DioClient::resetTransport();
     click(screen->statusBody()->button());
     ASSERT_TRUE(test::waitUntil([&] { return screen->form()->isVisible(); }, 15000));
     ASSERT_FALSE(toasts.empty());
@@ -298,11 +317,13 @@ TEST_F(SetupScreenTest, ARejectedDeviceResetsToTheFormWithItsCode) {
     EXPECT_TRUE(screen->shownBody()->supportButton()->isVisible());
     click(screen->registerButton());
     click(dialog()->confirmButton());
-    ASSERT_TRUE(test::waitUntil([&] { return screen->statusBody() != nullptr; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return screen->statusBody() && screen->statusBody()->button()->isVisible(); }));
     server.tenant().devices.back().status = QStringLiteral("rejected");
     click(screen->statusBody()->button());
     ASSERT_TRUE(test::waitUntil([&] {
-        return screen->statusBody() && screen->statusBody()->objectName() == QLatin1String("deviceRejected");
+        return screen->statusBody() && screen->statusBody()->button()->isVisible() &&
+               screen->statusBody()->objectName() == QLatin1String("deviceRejected");
     }));
     settle();
     EXPECT_FALSE(screen->shownBody()->supportButton());
@@ -400,32 +421,35 @@ protected:
         ASSERT_TRUE(screen);
     }
     void signIn(const QString& name, const QString& password) {
-        QTest::keyClicks(screen->userNameField()->lineEdit(), name);
-        QTest::keyClicks(screen->passwordField()->field()->lineEdit(), password);
-        settle();
+        typeText(screen->userNameField()->lineEdit(), name);
+        typeText(screen->passwordField()->field()->lineEdit(), password);
         click(screen->loginButton());
     }
     SignInScreen* screen = nullptr;
 };
 
 TEST_F(SignInScreenTest, LoginWaitsWhileEmployeesUpdate) {
-    server.addFault(fake_cloud::FaultRule::delay("GET", QStringLiteral("/employee/get-all"), 400, 1));
+    // Held at the fake until the client gives up on it.
+    server.addFault(fake_cloud::FaultRule::never("GET", QStringLiteral("/employee/get-all"), 1));
     openSignIn();
     click(screen->updateUsersButton());
     EXPECT_TRUE(screen->loginButton()->params().isDisabled);
     EXPECT_TRUE(screen->updateUsersButton()->params().isLoading);
+    EXPECT_TRUE(screen->updateUsersButton()->spinner()->isVisible());
     signIn(QStringLiteral("cashier"), QStringLiteral("1234"));
     EXPECT_EQ(top(), QStringLiteral("SignInRoute"));
-    ASSERT_TRUE(test::waitUntil([&] { return !screen->updateUsersButton()->params().isLoading; }));
+    EXPECT_FALSE(configRepo->localInstance().userLoggedInId);
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->updateUsersButton()->params().isLoading; },
+                                30000));
     EXPECT_FALSE(screen->loginButton()->params().isDisabled);
-    EXPECT_EQ(toasts.back(), (Toast{ToastKind::success, QStringLiteral("Employees updated successfully")}));
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back().kind, ToastKind::error);
 
-    server.addFault(fake_cloud::FaultRule::answer("GET", QStringLiteral("/employee/get-all"), 500,
-                                                  R"({"message":"boom"})", "application/json", 1));
     click(screen->updateUsersButton());
     ASSERT_TRUE(test::waitUntil([&] { return !screen->updateUsersButton()->params().isLoading; }));
     EXPECT_FALSE(screen->loginButton()->params().isDisabled);
-    EXPECT_EQ(toasts.back().kind, ToastKind::error);
+    EXPECT_EQ(toasts.back(),
+              (Toast{ToastKind::success, QStringLiteral("Employees updated successfully")}));
 }
 
 TEST_F(SignInScreenTest, TrimmedAndArabicDigitCredentialsSignIn) {
