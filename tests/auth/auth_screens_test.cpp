@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QVariantAnimation>
 
 #include "app/core/utils/text_controller.h"
 #include "app/core/widgets/circular_progress.h"
@@ -21,6 +22,7 @@
 #include "app/presentation/onboarding/controller/onboarding_item.h"
 #include "app/presentation/onboarding/screens/onboarding_screen.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
+#include "app/router/ui/navigation.h"
 #include "app/router/ui/navigator.h"
 #include "app/router/ui/own_controller_page.h"
 #include "app/ui/app_root.h"
@@ -521,6 +523,98 @@ TEST_F(AuthScreensTest, OnboardingPagesLeadToSetupAbove) {
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SetupRoute"); }));
     EXPECT_EQ(nav()->pageCount(), 2);
     EXPECT_EQ(getOnboardingItem(7).picture, QStringLiteral("assets/svg/Onboarding3.svg"));
+}
+
+}  // namespace
+
+namespace {
+
+// A controller whose state the test sets, for drawing each view.
+class StagedAuthCubit : public AuthCubit {
+public:
+    using AuthCubit::AuthCubit;
+    void stage(AuthState s) { emitState(std::move(s)); }
+};
+
+class AuthScreensRendering : public AuthScreensTest {
+protected:
+    void SetUp() override {
+        AuthScreensTest::SetUp();
+        QDir().mkpath(QStringLiteral("screens/auth"));
+    }
+    void resizeTo(QSize size) {
+        window->resize(size);
+        root->resize(size);
+        settle();
+    }
+    // Shows the widget over the whole root.
+    QWidget* host(QWidget* w) {
+        w->setParent(root);
+        w->setGeometry(root->rect());
+        w->show();
+        w->raise();
+        settle();
+        return w;
+    }
+    void render(QWidget* w, const char* screen, AppLocale locale, QSize size) {
+        settle();
+        const QString name = QStringLiteral("%1_%2_%3x%4")
+                                 .arg(QString::fromLatin1(screen),
+                                      locale == AppLocale::ar ? "ar" : "en")
+                                 .arg(size.width())
+                                 .arg(size.height());
+        EXPECT_TRUE(w->grab().save(QDir(QStringLiteral("screens/auth")).absoluteFilePath(name + ".png")));
+        test::expectRendersWhole(w, name);
+    }
+};
+
+TEST_F(AuthScreensRendering, EveryEntryScreenInBothLanguagesAndSizes) {
+    openRoot();
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::useLocale(locale);
+        for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+            SCOPED_TRACE(size.width());
+            resizeTo(size);
+
+            auto* splash = new SplashScreen;
+            host(splash);
+            splash->entrance()->setCurrentTime(SplashScreen::kEntranceMs);
+            render(root, "splash", locale, size);
+            delete splash;
+
+            auto cubit = std::make_shared<StagedAuthCubit>(auth);
+            auto* setup = new SetupScreen(cubit);
+            host(setup);
+            typeText(setup->codeField()->field()->lineEdit(), QStringLiteral("123456"));
+            render(root, "setup_form", locale, size);
+            cubit->stage(AuthDevicePending{});
+            render(root, "setup_pending", locale, size);
+            cubit->stage(AuthDeviceRejected{});
+            render(root, "setup_rejected", locale, size);
+            cubit->stage(AuthInitial{});
+            AuthDialogs::maxRegisterDevice(setup);
+            render(root, "setup_max_devices", locale, size);
+            ContextExtentions::pop(setup);
+            settle();
+            delete setup;
+
+            auto signInCubit = std::make_shared<StagedAuthCubit>(auth);
+            auto* signIn = new SignInScreen(signInCubit);
+            host(signIn);
+            render(root, "sign_in", locale, size);
+            delete signIn;
+
+            auto* onboarding = new OnboardingScreen;
+            host(onboarding);
+            for (int page = 0; page < 3; ++page) {
+                render(root, QStringLiteral("onboarding_%1").arg(page).toLatin1().constData(),
+                       locale, size);
+                if (page < 2) onboarding->nextButton()->tap();
+            }
+            delete onboarding;
+        }
+    }
+    test::useLocale(AppLocale::en);
 }
 
 }  // namespace
