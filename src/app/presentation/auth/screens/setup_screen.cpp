@@ -23,13 +23,15 @@
 namespace {
 
 constexpr int kContentWidth = 460;
+constexpr int kMinContentWidth = 330;
 
 QWidget* column(const char* name) {
     auto* w = new QWidget;
     w->setObjectName(QString::fromLatin1(name));
     w->setMaximumWidth(kContentWidth);
-    w->setMinimumWidth(0);
-    w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // Wide enough for the field and the hints on the narrowest phone.
+    w->setMinimumWidth(kMinContentWidth);
+    w->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* col = new QVBoxLayout(w);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(16);

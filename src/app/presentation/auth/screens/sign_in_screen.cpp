@@ -33,6 +33,8 @@ SignInScreen::SignInScreen(std::shared_ptr<AuthCubit> controller, QWidget* paren
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("signInContent"));
     content->setMaximumWidth(kContentWidth);
+    // Wide enough for the fields on the narrowest phone.
+    content->setMinimumWidth(330);
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(16);

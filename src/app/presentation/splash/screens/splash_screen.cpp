@@ -138,7 +138,8 @@ SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
     tagline_->setObjectName(QStringLiteral("splashTagline"));
     tagline_->setAlignment(Qt::AlignCenter);
     tagline_->setWordWrap(true);
-    tagline_->setMaximumWidth(300);
+    // Fixed, so that the wrapped lines get their height.
+    tagline_->setFixedWidth(300);
     TextStyles::medium18().withColor(AppColors::white).apply(tagline_);
     version_ = new QLabel;
     version_->setObjectName(QStringLiteral("splashVersion"));
