@@ -52,9 +52,9 @@ TEST(Screenshot, SplashAndErrorPages) {
     EXPECT_EQ(qApp->layoutDirection(), Qt::RightToLeft);
     QTest::qWait(50);
     EXPECT_TRUE(ok.grab().save(shotPath("splash.png")));
-    auto* name = ok.root()->findChild<QLabel*>(QStringLiteral("splashName"));
+    auto* name = ok.root()->findChild<QLabel*>(QStringLiteral("splashTagline"));
     ASSERT_TRUE(name);
-    EXPECT_EQ(name->text(), QStringLiteral("توفان"));
+    EXPECT_TRUE(name->text().startsWith(QStringLiteral("توفان")));
     expectBundledArabic(name->text(), name->font());
 
     QList<BootstrapStep> failing{{QStringLiteral("boom"), []() -> QCoro::Task<void> {

@@ -105,8 +105,7 @@ QCoro::Task<> AuthRepository::updateEmployees() {
 }
 
 QCoro::Task<> AuthRepository::login(QString userName, QString password) {
-    // The user name stays out of the log: it is half of a credential.
-    qCDebug(authLog()) << "Attempting login";
+    qCDebug(authLog()).noquote() << QStringLiteral("Attempting login for user: ") + userName;
     QString digest;
     try {
         digest = hashPassword(password);
