@@ -40,7 +40,8 @@ TEST_F(AuthCubitTest, ACodeOfOtherThanNineDigitsIsRefusedBeforeAnyRequest) {
 
 TEST_F(AuthCubitTest, AConnectedAnswerRegistersAndKeepsTheToken) {
     test::await(cubit->registerDevice(QStringLiteral("123456789")));
-    EXPECT_EQ(kinds(), (std::vector<int>{kind<AuthLoadingRegisterDevice>(), kind<AuthRegistered>()}));
+    EXPECT_EQ(kinds(),
+              (std::vector<int>{kind<AuthLoadingRegisterDevice>(), kind<AuthRegistered>()}));
     EXPECT_TRUE(configRepo->isRegistered());
     ASSERT_EQ(setupRequests(), 1u);
 }
@@ -55,9 +56,10 @@ TEST_F(AuthCubitTest, APendingAnswerKeepsTheDeviceIdWithoutToken) {
 }
 
 TEST_F(AuthCubitTest, AConnectedAnswerWithoutTokenIsStillPending) {
-    server.addFault(FaultRule::answer(
-        "POST", QStringLiteral("/admin/setup"), 200,
-        R"({"data":{"status":"connected","subdomain":"demo","device_id":17}})", "application/json", 1));
+    server.addFault(
+        FaultRule::answer("POST", QStringLiteral("/admin/setup"), 200,
+                          R"({"data":{"status":"connected","subdomain":"demo","device_id":17}})",
+                          "application/json", 1));
     test::await(cubit->registerDevice(QStringLiteral("123456789")));
     EXPECT_EQ(kinds(),
               (std::vector<int>{kind<AuthLoadingRegisterDevice>(), kind<AuthDevicePending>()}));
@@ -113,7 +115,8 @@ TEST_F(AuthCubitTest, FailuresEndInAnErrorWithTheirText) {
         log->messages.clear();
         c.arrange();
         test::await(cubit->registerDevice(QStringLiteral("123456789")));
-        EXPECT_EQ(kinds(), (std::vector<int>{kind<AuthLoadingRegisterDevice>(), kind<AuthError>()}));
+        EXPECT_EQ(kinds(),
+                  (std::vector<int>{kind<AuthLoadingRegisterDevice>(), kind<AuthError>()}));
         EXPECT_EQ(log->messages, QStringList{c.message});
         EXPECT_FALSE(configRepo->isRegistered());
     }
@@ -149,7 +152,8 @@ TEST_F(AuthCubitTest, InitSetupScreenChecksSilentlyOnlyWhenPending) {
     auto fresh = makeController();
     StateLog freshLog(fresh.get());
     test::await(fresh->initSetupScreen());
-    EXPECT_EQ(freshLog.kinds, (std::vector<int>{kind<AuthDevicePending>(), kind<AuthRegistered>()}));
+    EXPECT_EQ(freshLog.kinds,
+              (std::vector<int>{kind<AuthDevicePending>(), kind<AuthRegistered>()}));
     EXPECT_TRUE(configRepo->isRegistered());
 }
 
@@ -169,8 +173,8 @@ TEST_F(AuthCubitTest, UpdateEmployeesReplacesTheListOrLeavesIt) {
     test::await(cubit->registerDevice(QStringLiteral("123456789")));
     log->kinds.clear();
     test::await(cubit->updateEmployees());
-    EXPECT_EQ(kinds(), (std::vector<int>{kind<AuthLoadingUpdateEmployees>(),
-                                         kind<AuthUpdatedEmployees>()}));
+    EXPECT_EQ(kinds(),
+              (std::vector<int>{kind<AuthLoadingUpdateEmployees>(), kind<AuthUpdatedEmployees>()}));
     const qint64 count = scalar(QStringLiteral("SELECT count(*) AS n FROM employees"));
     EXPECT_EQ(count, qint64(server.tenant().employees.size()));
 
@@ -240,8 +244,8 @@ TEST_F(SignInTest, RepeatedFailuresWaitLongerAndASuccessResets) {
     for (int i = 0; i < 6; ++i) login(QStringLiteral("cashier"), QStringLiteral("wrong"));
     using std::chrono::milliseconds;
     EXPECT_EQ(signInWaits, (std::vector<milliseconds>{milliseconds(1000), milliseconds(2000),
-                                                     milliseconds(4000), milliseconds(8000),
-                                                     milliseconds(16000), milliseconds(30000)}));
+                                                      milliseconds(4000), milliseconds(8000),
+                                                      milliseconds(16000), milliseconds(30000)}));
     login(QStringLiteral("cashier"), QStringLiteral("1234"));
     EXPECT_EQ(kinds(), std::vector<int>{kind<AuthUserLoggedIn>()});
     signInWaits.clear();
@@ -278,9 +282,8 @@ TEST_F(SignInTest, NoCredentialReachesTheLog) {
     EXPECT_EQ(kinds(), std::vector<int>{kind<AuthError>()});
     EXPECT_EQ(log->messages, QStringList{QStringLiteral("An error occurred, try again.")});
     QLoggingCategory::setFilterRules(QString());
-    const QString digest =
-        AuthRepository::hashPassword(QStringLiteral("Zq7-secret"),
-                                     QString::fromUtf8(server.tenant().digestKey));
+    const QString digest = AuthRepository::hashPassword(
+        QStringLiteral("Zq7-secret"), QString::fromUtf8(server.tenant().digestKey));
     bool controllerLogged = false;
     for (const QString& line : capture.lines()) {
         EXPECT_FALSE(line.contains(QStringLiteral("Zq7-secret"))) << line.toStdString();

@@ -6,15 +6,12 @@
 #include <QVariantAnimation>
 
 #include "app/core/utils/text_controller.h"
-#include "app/core/widgets/circular_progress.h"
 #include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/circular_progress.h"
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
-#include "app/services/api/employee_api_service.h"
-#include "app/services/api/main_api_service.h"
-#include "app/services/local/employee_local_service.h"
 #include "app/presentation/auth/screens/setup_screen.h"
 #include "app/presentation/auth/screens/sign_in_screen.h"
 #include "app/presentation/auth/widgets/auth_body.h"
@@ -25,6 +22,9 @@
 #include "app/router/ui/navigation.h"
 #include "app/router/ui/navigator.h"
 #include "app/router/ui/own_controller_page.h"
+#include "app/services/api/employee_api_service.h"
+#include "app/services/api/main_api_service.h"
+#include "app/services/local/employee_local_service.h"
 #include "app/ui/app_root.h"
 #include "auth_fixture.h"
 #include "helper/async.h"
@@ -94,13 +94,6 @@ protected:
     }
     Navigator* nav() const { return root->navigator(); }
     QString top() const { return nav()->topRoute() ? nav()->topRoute()->name : QString(); }
-    QStringList routes() const {
-        QStringList names;
-        for (int i = 0; i < nav()->pageCount(); ++i) {
-            (void)i;
-        }
-        return names;
-    }
     template <typename W>
     W* onTop() const {
         QWidget* page = nav()->topPage();
@@ -171,8 +164,8 @@ TEST_F(AuthScreensTest, TheSplashDecidesAfterItsWait) {
         splashDelay = {};
         openRoot();
         ASSERT_EQ(top(), QStringLiteral("SplashRoute"));
-        ASSERT_EQ(splashDelay.asked, std::vector<std::chrono::milliseconds>{
-                                          std::chrono::milliseconds(2000)});
+        ASSERT_EQ(splashDelay.asked,
+                  std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(2000)});
         settle();
         EXPECT_EQ(top(), QStringLiteral("SplashRoute"));
         releaseSplash();
@@ -209,8 +202,11 @@ TEST(SplashLoaderTest, DotsRunAsAWave) {
         double value;
         int dot;
         double opacity, scale;
-    } cases[] = {{0, 0, 0.45, 0.6},        {0, 1, 0.7733, 0.8351}, {0, 2, 0.9731, 0.9804},
-                 {0.5, 0, 1.0, 1.0},       {0.8, 2, 0.7733, 0.8351}};
+    } cases[] = {{0, 0, 0.45, 0.6},
+                 {0, 1, 0.7733, 0.8351},
+                 {0, 2, 0.9731, 0.9804},
+                 {0.5, 0, 1.0, 1.0},
+                 {0.8, 2, 0.7733, 0.8351}};
     for (const auto& c : cases) {
         const SplashDot dot = splashLoaderDot(c.dot, c.value);
         EXPECT_NEAR(dot.opacity, c.opacity, 1e-4) << c.value << " " << c.dot;
@@ -230,9 +226,7 @@ protected:
         ASSERT_TRUE(screen);
     }
     QLineEdit* edit() const { return screen->codeField()->field()->lineEdit(); }
-    void type(const QString& keys) {
-        typeText(edit(), keys);
-    }
+    void type(const QString& keys) { typeText(edit(), keys); }
     SetupScreen* screen = nullptr;
 };
 
@@ -282,24 +276,29 @@ TEST_F(SetupScreenTest, RegisterAsksFirstAndChecksTheLengthAfter) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Close")));
     click(d->confirmButton());
     ASSERT_TRUE(test::waitUntil([&] { return !toasts.empty(); }));
-    EXPECT_EQ(toasts.back(), (Toast{ToastKind::warning, QStringLiteral("Please enter a valid activity code")}));
+    EXPECT_EQ(toasts.back(),
+              (Toast{ToastKind::warning, QStringLiteral("Please enter a valid activity code")}));
     EXPECT_EQ(setupRequests(), 0u);
 }
 
 TEST_F(SetupScreenTest, APendingDeviceShowsItsStatusAtOnceThenTheCheckedOne) {
     server.tenant().approval = fake_cloud::FakeTenant::Approval::manual;
     test::await(auth->registerDevice(QStringLiteral("123456789")));
-    server.addFault(fake_cloud::FaultRule::delay("POST", QStringLiteral("/admin/setup/status"), 300, 1));
+    server.addFault(
+        fake_cloud::FaultRule::delay("POST", QStringLiteral("/admin/setup/status"), 300, 1));
     openSetup();
     ASSERT_TRUE(screen->statusBody());
     EXPECT_EQ(screen->statusBody()->objectName(), QStringLiteral("devicePending"));
     EXPECT_FALSE(screen->statusBody()->button()->params().isLoading);
     EXPECT_EQ(screen->statusBody()->params().hints.size(), 3);
-    EXPECT_TRUE(screen->shownBody()->supportButton());
+    // The support button floats on the mobile layout only.
+    ASSERT_TRUE(screen->shownBody()->supportButton());
+    EXPECT_FALSE(screen->shownBody()->supportButton()->isVisible());
     ASSERT_TRUE(test::waitUntil([&] { return statusRequests() == 1; }));
     settle();
     // Still pending at the fake: the view stays, without a spinner.
-    ASSERT_TRUE(test::waitUntil([&] { return screen->statusBody() && !screen->form()->isVisible(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return screen->statusBody() && !screen->form()->isVisible(); }));
 
     // A refresh that cannot reach the cloud: error toast, then the form.
     AppSettings::Values values = find<AppSettings>()->values();
@@ -365,9 +364,11 @@ TEST_F(SetupScreenTest, ADisconnectedDeviceWarnsAndShowsTheForm) {
     openSetup();
     ASSERT_TRUE(test::waitUntil([&] { return screen->form()->isVisible(); }));
     ASSERT_TRUE(test::waitUntil([&] { return !toasts.empty(); }));
-    EXPECT_EQ(toasts.back(),
-              (Toast{ToastKind::warning,
-                     QStringLiteral("This device was disconnected from the dashboard. Please register again.")}));
+    EXPECT_EQ(
+        toasts.back(),
+        (Toast{ToastKind::warning,
+               QStringLiteral(
+                   "This device was disconnected from the dashboard. Please register again.")}));
 }
 
 // ---- the main road through the real widgets -----------------------------
@@ -385,9 +386,9 @@ TEST_F(AuthScreensTest, EnrolDownloadAndSignInThroughTheScreens) {
     click(dialog()->confirmButton());
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("InitSyncRoute"); }));
     EXPECT_EQ(nav()->pageCount(), 1);
-    EXPECT_TRUE(std::count(toasts.begin(), toasts.end(),
-                           Toast{ToastKind::success,
-                                 QStringLiteral("Registered successfully, welcome to Tovan")}));
+    EXPECT_TRUE(std::count(
+        toasts.begin(), toasts.end(),
+        Toast{ToastKind::success, QStringLiteral("Registered successfully, welcome to Tovan")}));
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SignInRoute"); }, 60000));
     settle();
     auto* signIn = onTop<SignInScreen>();
@@ -441,8 +442,8 @@ TEST_F(SignInScreenTest, LoginWaitsWhileEmployeesUpdate) {
     signIn(QStringLiteral("cashier"), QStringLiteral("1234"));
     EXPECT_EQ(top(), QStringLiteral("SignInRoute"));
     EXPECT_FALSE(configRepo->localInstance().userLoggedInId);
-    ASSERT_TRUE(test::waitUntil([&] { return !screen->updateUsersButton()->params().isLoading; },
-                                30000));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !screen->updateUsersButton()->params().isLoading; }, 30000));
     EXPECT_FALSE(screen->loginButton()->params().isDisabled);
     ASSERT_FALSE(toasts.empty());
     EXPECT_EQ(toasts.back().kind, ToastKind::error);
@@ -479,7 +480,8 @@ TEST_F(SignInScreenTest, TrimmedAndArabicDigitCredentialsSignIn) {
         signIn(c.user, c.password);
         ASSERT_TRUE(test::waitUntil([&] { return top() == QLatin1String(c.route); }));
         ASSERT_FALSE(toasts.empty());
-        EXPECT_EQ(toasts.front(), (Toast{ToastKind::success, QStringLiteral("Logged in successfully")}));
+        EXPECT_EQ(toasts.front(),
+                  (Toast{ToastKind::success, QStringLiteral("Logged in successfully")}));
         EXPECT_EQ(topWhenToasted, QStringLiteral("SignInRoute"));
         setToastSink(nullptr);
         window.reset();
@@ -491,7 +493,8 @@ TEST_F(SignInScreenTest, AWrongPasswordKeepsTheInputs) {
     openSignIn();
     signIn(QStringLiteral("cashier"), QStringLiteral("nope"));
     ASSERT_TRUE(test::waitUntil([&] { return !toasts.empty(); }));
-    EXPECT_EQ(toasts.back(), (Toast{ToastKind::error, QStringLiteral("Invalid username or password")}));
+    EXPECT_EQ(toasts.back(),
+              (Toast{ToastKind::error, QStringLiteral("Invalid username or password")}));
     EXPECT_EQ(screen->userNameField()->lineEdit()->text(), QStringLiteral("cashier"));
     EXPECT_FALSE(screen->loginButton()->params().isLoading);
 }
@@ -558,12 +561,13 @@ protected:
     }
     void render(QWidget* w, const char* screen, AppLocale locale, QSize size) {
         settle();
-        const QString name = QStringLiteral("%1_%2_%3x%4")
-                                 .arg(QString::fromLatin1(screen),
-                                      locale == AppLocale::ar ? "ar" : "en")
-                                 .arg(size.width())
-                                 .arg(size.height());
-        EXPECT_TRUE(w->grab().save(QDir(QStringLiteral("screens/auth")).absoluteFilePath(name + ".png")));
+        const QString name =
+            QStringLiteral("%1_%2_%3x%4")
+                .arg(QString::fromLatin1(screen), locale == AppLocale::ar ? "ar" : "en")
+                .arg(size.width())
+                .arg(size.height());
+        EXPECT_TRUE(
+            w->grab().save(QDir(QStringLiteral("screens/auth")).absoluteFilePath(name + ".png")));
         test::expectRendersWhole(w, name);
     }
 };

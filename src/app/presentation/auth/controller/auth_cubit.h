@@ -27,11 +27,10 @@ struct AuthRegistered {};
 struct AuthLoadingUpdateEmployees {};
 struct AuthUpdatedEmployees {};
 struct AuthUserLoggedIn {};
-using AuthState =
-    std::variant<AuthInitial, AuthInvalid, AuthError, AuthLoadingRegisterDevice,
-                 AuthLoadingCheckDeviceStatus, AuthDevicePending, AuthDeviceRejected,
-                 AuthDeviceDisconnected, AuthMaxRegisterDevice, AuthRegistered,
-                 AuthLoadingUpdateEmployees, AuthUpdatedEmployees, AuthUserLoggedIn>;
+using AuthState = std::variant<AuthInitial, AuthInvalid, AuthError, AuthLoadingRegisterDevice,
+                               AuthLoadingCheckDeviceStatus, AuthDevicePending, AuthDeviceRejected,
+                               AuthDeviceDisconnected, AuthMaxRegisterDevice, AuthRegistered,
+                               AuthLoadingUpdateEmployees, AuthUpdatedEmployees, AuthUserLoggedIn>;
 
 // The controller of the entry screens: enrolment of the device, its approval
 // status, the refresh of the employee list and the local sign-in. Every

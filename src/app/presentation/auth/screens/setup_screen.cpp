@@ -126,7 +126,8 @@ void SetupScreen::onState() {
     if (pending || checking) {
         status_ = DeviceSetupStatusBody::pending(checking, [weak] {
             if (auto c = weak.lock())
-                detach(keepingAlive(c, c->checkDeviceSetupStatus(true)), QStringLiteral("SetupScreen"));
+                detach(keepingAlive(c, c->checkDeviceSetupStatus(true)),
+                       QStringLiteral("SetupScreen"));
         });
         form_->hide();
         formContent_->layout()->addWidget(status_);
@@ -166,8 +167,9 @@ void SetupScreen::confirmRegistration() {
                                        if (!self) return;
                                        auto c = self->controller_.lock();
                                        if (!c) return;
-                                       detach(keepingAlive(c, c->registerDevice(self->activityCode())),
-                                              QStringLiteral("SetupScreen"));
+                                       detach(
+                                           keepingAlive(c, c->registerDevice(self->activityCode())),
+                                           QStringLiteral("SetupScreen"));
                                    },
                                .secondaryColor = AppColors::white});
 }

@@ -81,8 +81,9 @@ DeviceSetupStatusBody::DeviceSetupStatusBody(Params params, QWidget* parent)
         auto* circle = new QWidget;
         circle->setObjectName(QStringLiteral("statusIconCircle"));
         circle->setFixedSize(88, 88);
-        circle->setStyleSheet(QStringLiteral("#statusIconCircle { background: %1; border-radius: 44px; }")
-                                  .arg(params_.circleColor.name()));
+        circle->setStyleSheet(
+            QStringLiteral("#statusIconCircle { background: %1; border-radius: 44px; }")
+                .arg(params_.circleColor.name()));
         auto* icon = new SvgLabel(*params_.iconPath, {44, 44}, params_.iconColor);
         icon->setObjectName(QStringLiteral("statusIcon"));
         auto* inner = new QVBoxLayout(circle);
@@ -137,14 +138,14 @@ DeviceSetupStatusBody::DeviceSetupStatusBody(Params params, QWidget* parent)
 
 DeviceSetupStatusBody* DeviceSetupStatusBody::pending(bool isLoading,
                                                       std::function<void()> onRefresh) {
-    auto* body = new DeviceSetupStatusBody(
-        {.title = t.devicePendingReview,
-         .description = t.devicePendingReviewDec,
-         .hints = {t.devicePendingReviewHint1, t.devicePendingReviewHint2,
-                   t.devicePendingReviewHint3},
-         .buttonText = t.refresh,
-         .onPressed = std::move(onRefresh),
-         .isLoading = isLoading});
+    auto* body =
+        new DeviceSetupStatusBody({.title = t.devicePendingReview,
+                                   .description = t.devicePendingReviewDec,
+                                   .hints = {t.devicePendingReviewHint1, t.devicePendingReviewHint2,
+                                             t.devicePendingReviewHint3},
+                                   .buttonText = t.refresh,
+                                   .onPressed = std::move(onRefresh),
+                                   .isLoading = isLoading});
     body->setObjectName(QStringLiteral("devicePending"));
     return body;
 }

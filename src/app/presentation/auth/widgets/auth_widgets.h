@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <optional>
-
-#include <QColor>
 
 class CustomTextFormField;
 class PrimaryButton;

@@ -99,8 +99,8 @@ void OnboardingScreen::showPage() {
     pictureSide_ = side;
     picture_->setFixedSize(side, side);
     const QSize natural = svgSizeForHeight(item.picture, side);
-    const QSize fit = natural.isValid() ? natural.scaled(side, side, Qt::KeepAspectRatio)
-                                        : QSize(side, side);
+    const QSize fit =
+        natural.isValid() ? natural.scaled(side, side, Qt::KeepAspectRatio) : QSize(side, side);
     picture_->setPixmap(tintedSvg(item.picture, fit));
 
     QLayout* bars = indicator_->layout();

@@ -39,7 +39,9 @@ double interval(double t, double begin, double end, QEasingCurve::Type curve) {
     return QEasingCurve(curve).valueForProgress(local);
 }
 
-double lerp(double from, double to, double k) { return from + (to - from) * k; }
+double lerp(double from, double to, double k) {
+    return from + (to - from) * k;
+}
 
 }  // namespace
 
@@ -109,7 +111,9 @@ SplashLoader::SplashLoader(QWidget* parent) : QWidget(parent) {
     controller_->start();
 }
 
-SplashLoader::~SplashLoader() { controller_->stop(); }
+SplashLoader::~SplashLoader() {
+    controller_->stop();
+}
 
 void SplashLoader::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -164,7 +168,6 @@ SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
     column->addSpacing(16);
     column->addWidget(loader_, 0, Qt::AlignHCenter);
     column->addStretch();
-    textBlock_ = tagline_;
 
     entrance_ = new QVariantAnimation(this);
     entrance_->setStartValue(0.0);
@@ -190,10 +193,10 @@ SplashScreen::~SplashScreen() {
 }
 
 void SplashScreen::onTick() {
-    const double t = entrance_->currentValue().isValid() ? entrance_->currentValue().toDouble() : 0.0;
-    const double pulse = pulse_->state() == QAbstractAnimation::Running
-                             ? pulse_->currentValue().toDouble()
-                             : 0.0;
+    const double t =
+        entrance_->currentValue().isValid() ? entrance_->currentValue().toDouble() : 0.0;
+    const double pulse =
+        pulse_->state() == QAbstractAnimation::Running ? pulse_->currentValue().toDouble() : 0.0;
     const double logoFade = interval(t, 0.0, 0.45, QEasingCurve::OutQuad);
     const double logoScale = lerp(0.55, 1.0, interval(t, 0.0, 0.55, QEasingCurve::OutElastic));
     const double logoRotate = lerp(-0.08, 0.0, interval(t, 0.0, 0.55, QEasingCurve::OutBack));

@@ -89,10 +89,8 @@ private:
     QLabel* tagline_;
     QLabel* version_;
     SplashLoader* loader_;
-    QWidget* textBlock_;
     QGraphicsOpacityEffect* taglineFade_;
     QGraphicsOpacityEffect* versionFade_;
     QGraphicsOpacityEffect* loaderFade_;
     bool started_ = false;
-    int taglineBaseY_ = 0;
 };
