@@ -129,6 +129,18 @@ TEST_F(AuthCubitTest, AStatusCheckWithoutStoredCodeAsksNothing) {
     EXPECT_EQ(statusRequests(), 0u);
 }
 
+TEST_F(AuthCubitTest, AnUnansweredCheckWithTheCloudUnreachableIsNoInternet) {
+    test::await(cubit->registerDevice(QStringLiteral("123456789")));
+    const QString token = configRepo->localInstance().deviceToken.value_or(QString());
+    log->kinds.clear();
+    server.addFault(FaultRule::never("POST", QStringLiteral("/admin/setup/status")));
+    server.addFault(FaultRule::answer("HEAD", QString(), 500, QByteArray()));
+    test::await(cubit->checkDeviceSetupStatus());
+    EXPECT_EQ(kinds(), (std::vector<int>{kind<AuthLoadingCheckDeviceStatus>(), kind<AuthError>()}));
+    EXPECT_EQ(log->messages, QStringList{QStringLiteral("No internet connection")});
+    EXPECT_EQ(configRepo->localInstance().deviceToken.value_or(QString()), token);
+}
+
 TEST_F(AuthCubitTest, ADisconnectedDeviceForgetsItsConnection) {
     test::await(cubit->registerDevice(QStringLiteral("123456789")));
     server.tenant().devices.back().status = QStringLiteral("disconnected");
