@@ -7,6 +7,8 @@
 #include "app/data/api/dio_client.h"
 #include "app/data/database/app_database.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/products/controller/product_form_cubit.h"
+#include "app/presentation/products/controller/products_cubit.h"
 #include "app/printing/hardware/esc_pos_sender.h"
 #include "app/printing/pdf/barcode_labels.h"
 #include "app/repository/auth_repository.h"
@@ -268,6 +270,10 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
             r.get<ConfigRepository>());
     });
     r.registerFactory<MainDesktopCubit>([] { return std::make_shared<MainDesktopCubit>(); });
+    r.registerFactory<ProductsCubit>(
+        [&r] { return std::make_shared<ProductsCubit>(r.get<ProductRepository>()); });
+    r.registerFactory<ProductFormCubit>(
+        [&r] { return std::make_shared<ProductFormCubit>(r.get<ProductRepository>()); });
 }
 
 // After the services above, so that tests can replace them.

@@ -38,14 +38,16 @@ public:
         std::optional<qint64> excludeId = std::nullopt);
     QCoro::Task<std::optional<QString>> generateSku(std::optional<qint64> excludeId = std::nullopt);
 
-    // Both complete once the products have been downloaded again; a failed
-    // download fails the save although the cloud kept the product.
-    QCoro::Task<> createProduct(Json form);
+    // Both complete as soon as the cloud accepted the product, without the
+    // download that should follow: a failed download must not make a kept
+    // product look unsaved, or the next try would create it twice.
+    // createProduct gives the cloud's id of the product (0 when it sent none).
+    QCoro::Task<qint64> createProduct(Json form);
     QCoro::Task<> updateProduct(qint64 productId, Json form);
-
-private:
+    // Downloads the products and their variables again.
     QCoro::Task<> syncProductsAfterSave();
 
+private:
     std::shared_ptr<ProductLocalService> products_;
     std::shared_ptr<ProductApiService> api_;
     std::shared_ptr<BranchesLocalService> branches_;
