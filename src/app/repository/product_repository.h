@@ -25,9 +25,12 @@ public:
                       std::shared_ptr<BranchesLocalService> branches,
                       std::shared_ptr<MasterDataDownload> download);
 
-    QCoro::Task<QList<ProductListItemModel>> getProducts(int page, QString search);
-    QCoro::Task<qint64> getProductsCount(QString search);
-    QCoro::Task<std::optional<ProductModel>> getProductLocally(qint64 productId);
+    virtual ~ProductRepository() = default;
+
+    // Virtual so that tests can hold an answer back.
+    virtual QCoro::Task<QList<ProductListItemModel>> getProducts(int page, QString search);
+    virtual QCoro::Task<qint64> getProductsCount(QString search);
+    virtual QCoro::Task<std::optional<ProductModel>> getProductLocally(qint64 productId);
 
     // The lists of the cloud plus the signed-in employee's active branches
     // (none with nobody signed in).

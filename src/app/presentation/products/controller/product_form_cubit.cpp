@@ -120,7 +120,13 @@ QCoro::Task<> ProductFormCubit::generateBarcode() { co_await generateCode(false)
 QCoro::Task<> ProductFormCubit::generateCode(bool sku) {
     QPointer<ProductFormCubit> self(this);
     auto task = sku ? repository_->generateSku(productId_) : repository_->generateBarcode(productId_);
-    const std::optional<QString> code = co_await std::move(task);
+    std::optional<QString> code;
+    try {
+        code = co_await std::move(task);
+    } catch (const InternalServerError&) {
+        // The cloud failed to make a code: the same as a refused one. Other
+        // failures (no internet, signed out) reach the caller.
+    }
     if (!self || isClosed()) co_return;
     if (!code) {
         setErrorMassage(sku ? t.productsPageGenerateSkuError : t.productsPageGenerateBarcodeError);
