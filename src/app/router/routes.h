@@ -52,3 +52,44 @@ struct CashierInvoiceRoute : PageRoute {
         : PageRoute{QStringLiteral("CashierInvoiceRoute"),
                     std::make_shared<CashierInvoiceRouteArgs>(std::move(a)), {}, {}} {}
 };
+
+struct ProductsRoute : PageRoute {
+    ProductsRoute() : PageRoute{QStringLiteral("ProductsRoute"), nullptr, {}, {}} {}
+};
+
+struct ProductDetailsRouteArgs : ArgsRecord<ProductDetailsRouteArgs> {
+    static constexpr const char* kName = "ProductDetailsRouteArgs";
+    explicit ProductDetailsRouteArgs(qint64 id = 0) : productId(id) {}
+    qint64 productId = 0;
+
+    auto fields() const { return std::tuple{ArgField<qint64>{"productId", productId}}; }
+};
+
+// Also carries the id as the path parameter "productId".
+struct ProductDetailsRoute : PageRoute {
+    explicit ProductDetailsRoute(qint64 productId)
+        : PageRoute{QStringLiteral("ProductDetailsRoute"),
+                    std::make_shared<ProductDetailsRouteArgs>(productId),
+                    {{QStringLiteral("productId"), productId}},
+                    {}} {}
+};
+
+struct ProductFormRouteArgs : ArgsRecord<ProductFormRouteArgs> {
+    static constexpr const char* kName = "ProductFormRouteArgs";
+    explicit ProductFormRouteArgs(std::optional<qint64> id = std::nullopt) : productId(id) {}
+    std::optional<qint64> productId;
+
+    auto fields() const {
+        return std::tuple{ArgField<std::optional<qint64>>{"productId", productId}};
+    }
+};
+
+// Also carries the id, when given, as the query parameter "productId".
+struct ProductFormRoute : PageRoute {
+    explicit ProductFormRoute(std::optional<qint64> productId = std::nullopt)
+        : PageRoute{QStringLiteral("ProductFormRoute"),
+                    std::make_shared<ProductFormRouteArgs>(productId),
+                    {},
+                    productId ? QVariantMap{{QStringLiteral("productId"), *productId}}
+                              : QVariantMap{}} {}
+};

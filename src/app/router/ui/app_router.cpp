@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "app/presentation/products/screens/product_details_screen.h"
+#include "app/presentation/products/screens/product_form_screen.h"
+#include "app/presentation/products/screens/products_screen.h"
 #include "app/presentation/splash/screens/splash_screen.h"
 
 const QList<RouteEntry>& AppRouter::routes() {
@@ -9,6 +12,16 @@ const QList<RouteEntry>& AppRouter::routes() {
         QList<RouteEntry> t{
             {1, QStringLiteral("SplashRoute"), true,
              [](const PageRoute&) -> QWidget* { return new SplashScreen; }},
+            {34, QStringLiteral("ProductsRoute"), false,
+             [](const PageRoute&) -> QWidget* { return new ProductsScreen; }},
+            {35, QStringLiteral("ProductDetailsRoute"), false,
+             [](const PageRoute& r) -> QWidget* {
+                 return new ProductDetailsScreen(strictProductId(r.pathParams));
+             }},
+            {36, QStringLiteral("ProductFormRoute"), false,
+             [](const PageRoute& r) -> QWidget* {
+                 return new ProductFormScreen(lenientProductId(r.queryParams));
+             }},
         };
         std::sort(t.begin(), t.end(),
                   [](const RouteEntry& a, const RouteEntry& b) { return a.number < b.number; });
