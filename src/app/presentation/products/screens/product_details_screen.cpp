@@ -193,7 +193,10 @@ QCoro::Task<> ProductDetailsScreen::edit() {
 
 void ProductDetailsScreen::rebuild() {
     if (body_) {
+        // Out of the tree at once; deleted later because the control that
+        // caused the redraw may still be running its own signal.
         body_->hide();
+        body_->setParent(nullptr);
         body_->deleteLater();
     }
     mobile_ = isMobileView();

@@ -335,11 +335,24 @@ private:
         return card;
     }
 
-    // Replaces variant i within the shown variants and hands them all over.
+    // The variants as the controller holds them now: fields typed into are
+    // not redrawn, so what was drawn may be older than the form.
+    QList<ProductFormVariant> currentVariants(const QList<ProductFormVariant>& shown) const {
+        return form().variants.isEmpty() ? shown : form().variants;
+    }
+    static qsizetype indexOf(const QList<ProductFormVariant>& variants, const QString& id) {
+        for (qsizetype i = 0; i < variants.size(); ++i)
+            if (variants[i].id == id) return i;
+        return -1;
+    }
+
+    // Changes the shown variant i in the current form and hands all over.
     void changeVariant(const QList<ProductFormVariant>& shown, int i,
                        const std::function<void(ProductFormVariant&)>& change, bool isTyping) {
-        QList<ProductFormVariant> next = shown;
-        change(next[i]);
+        QList<ProductFormVariant> next = currentVariants(shown);
+        const qsizetype at = indexOf(next, shown[i].id);
+        if (at < 0) return;
+        change(next[at]);
         auto apply = [&](ProductFormData& d) { d.variants = next; };
         if (isTyping) {
             typed(apply);
@@ -392,10 +405,12 @@ private:
         auto* copy = new CircleActionButton(
             QStringLiteral("assets/svg/copy.svg"), t.productsPageCopyVariant,
             [self, variants, index]() mutable {
-                ProductFormVariant copy = variants[index];
+                QList<ProductFormVariant> next = self.currentVariants(variants);
+                const qsizetype at = indexOf(next, variants[index].id);
+                if (at < 0) return;
+                ProductFormVariant copy = next[at];
                 copy.id = newFormId();
                 for (ProductFormQuantity& row : copy.quantities) row.id = newFormId();
-                QList<ProductFormVariant> next = variants;
                 next.append(copy);
                 self.update([&](ProductFormData& d) { d.variants = next; });
             });
@@ -405,8 +420,10 @@ private:
             auto* remove = new CircleActionButton(
                 QStringLiteral("assets/svg/delete_icon.svg"), t.main.delete_,
                 [self, variants, index]() mutable {
-                    QList<ProductFormVariant> next = variants;
-                    next.removeAt(index);
+                    QList<ProductFormVariant> next = self.currentVariants(variants);
+                    const qsizetype at = indexOf(next, variants[index].id);
+                    if (at < 0) return;
+                    next.removeAt(at);
                     self.update([&](ProductFormData& d) { d.variants = next; });
                 },
                 true);
@@ -427,10 +444,16 @@ private:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(12);
         auto self = *this;
-        auto changeRow = [self, variants, vi, ri](const std::function<void(ProductFormQuantity&)>& change,
-                                                  bool isTyping) mutable {
+        const QString rowKey = row.id;
+        auto changeRow = [self, variants, vi, rowKey](
+                             const std::function<void(ProductFormQuantity&)>& change,
+                             bool isTyping) mutable {
             self.changeVariant(variants, vi,
-                               [&](ProductFormVariant& v) { change(v.quantities[ri]); }, isTyping);
+                               [&](ProductFormVariant& v) {
+                                   for (ProductFormQuantity& q : v.quantities)
+                                       if (q.id == rowKey) change(q);
+                               },
+                               isTyping);
         };
 
         auto* head = new QHBoxLayout;
@@ -540,8 +563,13 @@ private:
             del.width = 120;
             del.textColor = AppColors::danger;
             del.borderColor = AppColors::danger;
-            del.onTap = [self, variants, vi, ri]() mutable {
-                self.changeVariant(variants, vi, [&](ProductFormVariant& v) { v.quantities.removeAt(ri); },
+            del.onTap = [self, variants, vi, rowKey]() mutable {
+                self.changeVariant(variants, vi,
+                                   [&](ProductFormVariant& v) {
+                                       v.quantities.removeIf([&](const ProductFormQuantity& q) {
+                                           return q.id == rowKey;
+                                       });
+                                   },
                                    false);
             };
             auto* remove = new PrimaryButtonOutlined(del);
@@ -639,7 +667,10 @@ void ProductFormScreen::redraw() {
     if (body_) {
         if (auto* area = body_->findChild<QScrollArea*>(QStringLiteral("productFormScroll")))
             scroll = area->verticalScrollBar()->value();
+        // Out of the tree at once; deleted later because the control that
+        // caused the redraw may still be running its own signal.
         body_->hide();
+        body_->setParent(nullptr);
         body_->deleteLater();
     }
     mobile_ = isMobileView();

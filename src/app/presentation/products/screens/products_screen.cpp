@@ -159,6 +159,11 @@ void ProductsListContent::redraw() {
         inner = mobile_ ? mobileTiles() : desktopRows();
     }
     inner->setAutoFillBackground(false);
+    if (QWidget* old = area_->takeWidget()) {
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
     area_->setWidget(inner);
     area_->verticalScrollBar()->setValue(scroll);
 }
@@ -243,7 +248,10 @@ ProductsScreen::~ProductsScreen() { cubit_->close(); }
 
 void ProductsScreen::rebuild() {
     if (body_) {
+        // Out of the tree at once; deleted later because the control that
+        // caused the redraw may still be running its own signal.
         body_->hide();
+        body_->setParent(nullptr);
         body_->deleteLater();
     }
     mobile_ = isMobileView();
