@@ -6,6 +6,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -43,6 +45,21 @@ void typeInto(QWidget* editor, const QString& text) {
         QCoreApplication::sendEvent(editor, &press);
         QCoreApplication::sendEvent(editor, &release);
     }
+}
+
+// The control of that type given that key by its screen.
+template <typename W>
+W* byKey(const QObject* root, const QString& key) {
+    for (W* w : root->findChildren<W*>())
+        if (w->property("key").toString() == key) return w;
+    return nullptr;
+}
+template <typename W>
+QList<W*> allByKey(const QObject* root, const QString& key) {
+    QList<W*> out;
+    for (W* w : root->findChildren<W*>())
+        if (w->property("key").toString() == key) out << w;
+    return out;
 }
 
 ReachabilityProbe probeSaying(bool online) {
@@ -97,7 +114,8 @@ protected:
     }
     template <typename W>
     W* find(QWidget* root, const QString& name) {
-        return root->findChild<W*>(name);
+        if (W* w = root->findChild<W*>(name)) return w;
+        return byKey<W>(root, name);
     }
     // Saves the picture and checks what a reader would see.
     void render(QWidget* w, const QString& name) {
@@ -170,6 +188,11 @@ TEST_F(ProductScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
                 ASSERT_TRUE(test::waitUntil([&] { return cubit->is<ProductFormReady>(); }));
                 cubit->updateForm(twoVariants(*cubit));
                 render(&form, QStringLiteral("form_create"));
+                auto* area = form.findChild<QScrollArea*>(QStringLiteral("productFormScroll"));
+                ASSERT_TRUE(area);
+                QTest::qWait(10);
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                render(&form, QStringLiteral("form_create_pricing"));
             }
             {
                 auto cubit = std::make_shared<ProductFormCubit>(repo);
@@ -208,21 +231,21 @@ TEST_F(ProductScreensTest, TheMainPathCreatesAProductThatListsFirst) {
     EXPECT_EQ(form->cubit()->formData().variants[0].branches.size(), 2);
 
     auto line = [&](const QString& name) {
-        auto* field = form->findChild<CustomTextFormField*>(name);
+        auto* field = byKey<CustomTextFormField>(form, name);
         EXPECT_TRUE(field) << name.toStdString();
         return field ? field->lineEdit() : nullptr;
     };
     typeInto(line(QStringLiteral("Product name (Arabic)")), QStringLiteral("قهوة تركية"));
     typeInto(line(QStringLiteral("Product name (English)")), QStringLiteral("قهوة Turkish coffee"));
     EXPECT_EQ(form->cubit()->formData().nameEn, QStringLiteral(" Turkish coffee"));
-    form->findChild<CustomTextFormField*>(QStringLiteral("productSku"))->suffixAction()->trigger();
+    byKey<CustomTextFormField>(form, QStringLiteral("productSku"))->suffixAction()->trigger();
     ASSERT_TRUE(test::waitUntil([&] { return !form->cubit()->formData().sku.isEmpty(); }));
     EXPECT_EQ(line(QStringLiteral("productSku"))->text(), form->cubit()->formData().sku);
     typeInto(line(QStringLiteral("productBarcode")), QStringLiteral("123456789012"));
     EXPECT_EQ(form->cubit()->formData().barcode, QStringLiteral("123456789"));
-    form->findChild<CustomDropList*>(QStringLiteral("Category"))->pick(0);
+    byKey<CustomDropList>(form, QStringLiteral("Category"))->pick(0);
     form = qobject_cast<ProductFormScreen*>(host.current.data());
-    form->findChild<CustomDropList*>(QStringLiteral("Unit measure"))->pick(0);
+    byKey<CustomDropList>(form, QStringLiteral("Unit measure"))->pick(0);
     typeInto(line(QStringLiteral("Stock quantity")), QStringLiteral("12"));
     typeInto(line(QStringLiteral("price_1")), QStringLiteral("10"));
     typeInto(line(QStringLiteral("price_2")), QStringLiteral("9"));
@@ -259,7 +282,7 @@ TEST_F(ProductScreensTest, PricingBlocksFollowTheForm) {
     showAt(&form, QSize(1920, 1080));
     ASSERT_TRUE(test::waitUntil([&] { return cubit->is<ProductFormReady>(); }));
     auto count = [&](const QString& name) {
-        return int(form.findChildren<QWidget*>(name).size());
+        return int(allByKey<QWidget>(&form, name).size());
     };
     auto blocks = [&](const QString& prefix) {
         int n = 0;
@@ -278,8 +301,8 @@ TEST_F(ProductScreensTest, PricingBlocksFollowTheForm) {
     multi.isMultivariate = true;
     cubit->updateForm(multi);
     EXPECT_EQ(count(QStringLiteral("Quantity name (Arabic)")), 1);
-    form.findChild<CircleActionButton*>(QStringLiteral("addQuantityRow"))->click();
-    form.findChild<CircleActionButton*>(QStringLiteral("addQuantityRow"))->click();
+    byKey<CircleActionButton>(&form, QStringLiteral("addQuantityRow"))->click();
+    byKey<CircleActionButton>(&form, QStringLiteral("addQuantityRow"))->click();
     EXPECT_EQ(cubit->formData().variants[0].quantities.size(), 3);
     EXPECT_EQ(count(QStringLiteral("deleteQuantityRow")), 3);
     ProductFormData single = cubit->formData();
@@ -290,17 +313,17 @@ TEST_F(ProductScreensTest, PricingBlocksFollowTheForm) {
 
     // Copy: two branches and three rows give six more entries.
     const size_t before = formatProductDataForSubmit(cubit->formData())["variables"].size();
-    form.findChild<CircleActionButton*>(QStringLiteral("copyVariant"))->click();
+    byKey<CircleActionButton>(&form, QStringLiteral("copyVariant"))->click();
     ASSERT_EQ(cubit->formData().variants.size(), 2);
     EXPECT_EQ(cubit->formData().variants[1].branches, cubit->formData().variants[0].branches);
     EXPECT_NE(cubit->formData().variants[1].id, cubit->formData().variants[0].id);
     EXPECT_EQ(formatProductDataForSubmit(cubit->formData())["variables"].size(), before + 6);
     EXPECT_EQ(count(QStringLiteral("deleteVariant")), 2);
-    form.findChildren<CircleActionButton*>(QStringLiteral("deleteVariant")).front()->click();
+    allByKey<CircleActionButton>(&form, QStringLiteral("deleteVariant")).front()->click();
     EXPECT_EQ(cubit->formData().variants.size(), 1);
 
     // The header button adds a variant without branches and priced at 0.
-    QTest::mouseClick(form.findChild<PrimaryButton*>(QStringLiteral("addNewQuantity")), Qt::LeftButton);
+    QTest::mouseClick(byKey<PrimaryButton>(&form, QStringLiteral("addNewQuantity")), Qt::LeftButton);
     ASSERT_EQ(cubit->formData().variants.size(), 2);
     EXPECT_TRUE(cubit->formData().variants[1].branches.isEmpty());
     EXPECT_EQ(cubit->formData().variants[1].quantities[0].prices.size(),
@@ -313,32 +336,32 @@ TEST_F(ProductScreensTest, SwitchesShowAndHideTheirFields) {
     ProductFormScreen form(std::nullopt, cubit);
     showAt(&form, QSize(1920, 1080));
     ASSERT_TRUE(test::waitUntil([&] { return cubit->is<ProductFormReady>(); }));
-    auto tile = [&](const QString& name) { return form.findChild<ProductFormSwitchTile*>(name); };
+    auto tile = [&](const QString& name) { return byKey<ProductFormSwitchTile>(&form, name); };
     ProductFormData f = cubit->formData();
     f.isStocked = true;
     f.isPurchasedAsBundle = true;
     cubit->updateForm(f);
     ASSERT_TRUE(tile(QStringLiteral("Purchased as bundle")));
-    EXPECT_TRUE(form.findChild<CustomTextFormField*>(QStringLiteral("Bundle units count")));
+    EXPECT_TRUE(byKey<CustomTextFormField>(&form, QStringLiteral("Bundle units count")));
     tile(QStringLiteral("Product in stock"))->switchButton()->click();
     EXPECT_FALSE(cubit->formData().isStocked);
     EXPECT_FALSE(cubit->formData().isPurchasedAsBundle);
     EXPECT_TRUE(cubit->formData().isSoldWhenOutOfStock);
     EXPECT_FALSE(tile(QStringLiteral("Purchased as bundle")));
-    EXPECT_FALSE(form.findChild<CustomTextFormField*>(QStringLiteral("Bundle units count")));
+    EXPECT_FALSE(byKey<CustomTextFormField>(&form, QStringLiteral("Bundle units count")));
     tile(QStringLiteral("Sold as bundle"))->switchButton()->click();
-    EXPECT_TRUE(form.findChild<CustomTextFormField*>(QStringLiteral("Bundle units count")));
+    EXPECT_TRUE(byKey<CustomTextFormField>(&form, QStringLiteral("Bundle units count")));
 
     // An emptied bundle count shows 1 once the field is left.
-    auto* units = form.findChild<CustomTextFormField*>(QStringLiteral("Bundle units count"))->lineEdit();
+    auto* units = byKey<CustomTextFormField>(&form, QStringLiteral("Bundle units count"))->lineEdit();
     units->clear();
     emit units->editingFinished();
     EXPECT_EQ(units->text(), QStringLiteral("1"));
 
-    EXPECT_TRUE(form.findChild<QWidget*>(QStringLiteral("ProductTaxSection")));
-    EXPECT_FALSE(form.findChild<CustomTextFormField*>(QStringLiteral("Tax rate")));
+    EXPECT_TRUE(byKey<QWidget>(&form, QStringLiteral("ProductTaxSection")));
+    EXPECT_FALSE(byKey<CustomTextFormField>(&form, QStringLiteral("Tax rate")));
     tile(QStringLiteral("Product under tax"))->switchButton()->click();
-    EXPECT_TRUE(form.findChild<CustomTextFormField*>(QStringLiteral("Tax rate")));
+    EXPECT_TRUE(byKey<CustomTextFormField>(&form, QStringLiteral("Tax rate")));
     EXPECT_TRUE(tile(QStringLiteral("Price includes tax")));
 }
 
@@ -351,12 +374,12 @@ TEST_F(ProductScreensTest, WithoutTaxFeaturesOrPriceTypesTheFormShrinks) {
     ASSERT_TRUE(test::waitUntil([&] { return cubit->is<ProductFormReady>(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(form.findChildren<ProductFormSectionCard*>().size(), 3);
-    EXPECT_FALSE(form.findChild<QWidget*>(QStringLiteral("ProductTaxSection")));
+    EXPECT_FALSE(byKey<QWidget>(&form, QStringLiteral("ProductTaxSection")));
     QStringList rowFields;
     auto* row = form.findChild<QWidget*>(QStringLiteral("quantityBlock_") +
                                          cubit->formData().variants[0].quantities[0].id);
     ASSERT_TRUE(row);
-    for (auto* field : row->findChildren<CustomTextFormField*>()) rowFields << field->objectName();
+    for (auto* field : row->findChildren<CustomTextFormField*>()) rowFields << field->property("key").toString();
     EXPECT_EQ(rowFields, (QStringList{"Stock quantity", "Purchase price", "Minimum sale price"}));
     for (auto* grid : form.findChildren<ProductFormGrid*>()) EXPECT_EQ(grid->columns(), 1);
 }
@@ -380,12 +403,12 @@ TEST_F(ProductScreensTest, ListCellsShowIdsAndPlainPrices) {
     showAt(&list, QSize(1920, 1080));
     ASSERT_TRUE(test::waitUntil([&] { return list.cubit()->is<ProductsLoaded>(); }));
     for (const auto& item : list.cubit()->items()) {
-        auto* row = list.findChild<RowTable*>(QStringLiteral("productRow_%1").arg(item.product.id));
+        auto* row = byKey<RowTable>(&list, QStringLiteral("productRow_%1").arg(item.product.id));
         ASSERT_TRUE(row);
         EXPECT_EQ(RowTable::leadingText(QVariant::fromValue(item.product.id)),
                   QString::number(item.product.id));
     }
-    EXPECT_FALSE(list.findChild<PrimaryButton*>(QStringLiteral("productsLoadMore")));
+    EXPECT_FALSE(byKey<PrimaryButton>(&list, QStringLiteral("productsLoadMore")));
 
     ProductListItemModel bare;
     EXPECT_EQ(productListPriceText(bare), QStringLiteral("0"));
@@ -409,13 +432,13 @@ TEST_F(ProductScreensTest, LoadMorePagesAndDisappears) {
     showAt(&list, QSize(1920, 1080));
     ASSERT_TRUE(test::waitUntil([&] { return list.cubit()->is<ProductsLoaded>(); }));
     for (int expected : {40, 45}) {
-        auto* more = list.findChild<PrimaryButton*>(QStringLiteral("productsLoadMore"));
+        auto* more = byKey<PrimaryButton>(&list, QStringLiteral("productsLoadMore"));
         ASSERT_TRUE(more);
         QTest::mouseClick(more, Qt::LeftButton);
         ASSERT_TRUE(test::waitUntil([&] { return list.cubit()->items().size() == expected; }));
     }
     QCoreApplication::processEvents();
-    EXPECT_FALSE(list.findChild<PrimaryButton*>(QStringLiteral("productsLoadMore")));
+    EXPECT_FALSE(byKey<PrimaryButton>(&list, QStringLiteral("productsLoadMore")));
 }
 
 TEST_F(ProductScreensTest, OfflineNothingOpensButTheDetails) {

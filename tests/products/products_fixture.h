@@ -131,6 +131,11 @@ protected:
         server.tenant().masterTables["products"].clear();
         server.tenant().masterTables["product_variables"].clear();
         server.tenant().seedProducts(n);
+        test::await(download->syncAllTables(
+            {QStringLiteral("categories"), QStringLiteral("unit_measures"),
+             QStringLiteral("tenant_price_types")},
+            {}));
+        download->calls = 0;
         test::await(repo->syncProductsAfterSave());
     }
 

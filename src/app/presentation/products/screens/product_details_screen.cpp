@@ -22,6 +22,7 @@
 #include "app/presentation/products/controller/product_screen_descs.h"
 #include "app/repository/config_repository.h"
 #include "app/repository/product_repository.h"
+#include "app/presentation/products/widgets/product_form_widgets.h"
 #include "app/router/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
@@ -215,7 +216,7 @@ void ProductDetailsScreen::rebuild() {
         if (self) detach(self->edit(), QStringLiteral("ProductDetailsScreen.edit"));
     };
     auto* editButton = new PrimaryButton(editParams, body);
-    editButton->setObjectName(QStringLiteral("productDetailsEdit"));
+    setWidgetKey(editButton, QStringLiteral("productDetailsEdit"));
     if (mobile_) {
         column->addWidget(new CustomAppBar(t.productDetails, true));
     } else {

@@ -92,7 +92,7 @@ private:
             self.typed([&](ProductFormData& f) { apply(f, text); });
         };
         auto* field = new CustomTextFormField(p);
-        field->setObjectName(label);
+        setWidgetKey(field, label);
         return field;
     }
 
@@ -109,7 +109,7 @@ private:
             self.typed([&](ProductFormData& f) { apply(f, text); });
         };
         auto* field = new CustomTextFormField(p);
-        field->setObjectName(label);
+        setWidgetKey(field, label);
         if (QLineEdit* line = field->lineEdit()) {
             line->setText(shown);
             QObject::connect(line, &QLineEdit::editingFinished, line, [line, stored] {
@@ -126,7 +126,7 @@ private:
         auto* tile = new ProductFormSwitchTile(label, value, [self, apply](bool on) mutable {
             self.update([&](ProductFormData& f) { apply(f, on); });
         });
-        tile->setObjectName(label);
+        setWidgetKey(tile, label);
         return tile;
     }
 
@@ -142,13 +142,13 @@ private:
                               [](ProductFormData& f, const QString& v) {
                                   f.sku = ProductInput::printableAscii(v);
                               });
-        sku->setObjectName(QStringLiteral("productSku"));
+        setWidgetKey(sku, QStringLiteral("productSku"));
         cells << sku;
         auto* barcode = textField(t.productsPageDataBarcode, s_->barcode_,
                                   [](ProductFormData& f, const QString& v) {
                                       f.barcode = ProductInput::barcode(v);
                                   });
-        barcode->setObjectName(QStringLiteral("productBarcode"));
+        setWidgetKey(barcode, QStringLiteral("productBarcode"));
         cells << barcode;
         addGenerator(sku, QStringLiteral("assets/svg/arrow-right.svg"), true);
         addGenerator(barcode, QStringLiteral("assets/svg/scan-barcode.svg"), false);
@@ -168,7 +168,7 @@ private:
                             [](ProductFormData& f, bool on) { f.isMultivariate = on; });
         auto* card = new ProductFormSectionCard(t.productsPageViewBasicInfo,
                                                 new ProductFormGrid(cells, 2, compact_));
-        card->setObjectName(QStringLiteral("ProductBasicInfoSection"));
+        setWidgetKey(card, QStringLiteral("ProductBasicInfoSection"));
         return card;
     }
 
@@ -197,7 +197,7 @@ private:
             self.update([&](ProductFormData& f) { apply(f, LabelValue{item->label, item->value}); });
         };
         auto* list = new CustomDropList(p);
-        list->setObjectName(label);
+        setWidgetKey(list, label);
         return list;
     }
 
@@ -241,7 +241,7 @@ private:
                 });
         }
         auto* card = new ProductFormSectionCard(t.taxInfo, new ProductFormGrid(cells, 3, compact_));
-        card->setObjectName(QStringLiteral("ProductTaxSection"));
+        setWidgetKey(card, QStringLiteral("ProductTaxSection"));
         return card;
     }
 
@@ -289,7 +289,7 @@ private:
             cells << bundleBarcode;
         }
         auto* card = new ProductFormSectionCard(t.buyAndSell, new ProductFormGrid(cells, 2, compact_));
-        card->setObjectName(QStringLiteral("ProductStockSection"));
+        setWidgetKey(card, QStringLiteral("ProductStockSection"));
         return card;
     }
 
@@ -315,7 +315,7 @@ private:
             });
         };
         auto* addButton = new PrimaryButton(add);
-        addButton->setObjectName(QStringLiteral("addNewQuantity"));
+        setWidgetKey(addButton, QStringLiteral("addNewQuantity"));
 
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
@@ -331,7 +331,7 @@ private:
         }
         for (int i = 0; i < variants.size(); ++i) column->addWidget(variantBlock(variants, i));
         auto* card = new ProductFormSectionCard(t.pricingAndQuantity, content, addButton);
-        card->setObjectName(QStringLiteral("ProductPricingSection"));
+        setWidgetKey(card, QStringLiteral("ProductPricingSection"));
         return card;
     }
 
@@ -384,7 +384,7 @@ private:
                                [&](ProductFormVariant& v) { v.branches = labelValues(items); }, false);
         };
         auto* branchList = new CustomMultiDropList(branches);
-        branchList->setObjectName(QStringLiteral("variantBranches"));
+        setWidgetKey(branchList, QStringLiteral("variantBranches"));
         CustomTextFormFieldParams expiry;
         expiry.label = t.productsPageDataExpirationDate;
         expiry.onChanged = [self, variants, index](const QString& text) mutable {
@@ -414,7 +414,7 @@ private:
                 next.append(copy);
                 self.update([&](ProductFormData& d) { d.variants = next; });
             });
-        copy->setObjectName(QStringLiteral("copyVariant"));
+        setWidgetKey(copy, QStringLiteral("copyVariant"));
         actions->addWidget(copy);
         if (variants.size() > 1) {
             auto* remove = new CircleActionButton(
@@ -427,7 +427,7 @@ private:
                     self.update([&](ProductFormData& d) { d.variants = next; });
                 },
                 true);
-            remove->setObjectName(QStringLiteral("deleteVariant"));
+            setWidgetKey(remove, QStringLiteral("deleteVariant"));
             actions->addWidget(remove);
         }
         layout->addLayout(actions);
@@ -470,7 +470,7 @@ private:
                                        },
                                        false);
                 });
-            addRow->setObjectName(QStringLiteral("addQuantityRow"));
+            setWidgetKey(addRow, QStringLiteral("addQuantityRow"));
             head->addWidget(addRow);
         }
         layout->addLayout(head);
@@ -485,7 +485,7 @@ private:
                 change([&](ProductFormQuantity& q) { apply(q, v); }, true);
             };
             auto* field = new CustomTextFormField(p);
-            field->setObjectName(label);
+            setWidgetKey(field, label);
             if (field->lineEdit()) field->lineEdit()->setText(value);
             return field;
         };
@@ -520,7 +520,7 @@ private:
                 change([&](ProductFormQuantity& q) { apply(q, v); }, true);
             };
             auto* field = new CustomTextFormField(p);
-            field->setObjectName(label);
+            setWidgetKey(field, label);
             if (QLineEdit* line = field->lineEdit()) {
                 line->setText(value.toString());
                 auto stored = storedRow(read);
@@ -551,7 +551,7 @@ private:
                                   [key](const ProductFormQuantity& q) {
                                       return q.prices.value(key, Num(0)).toString();
                                   });
-            field->setObjectName(QStringLiteral("price_") + key);
+            setWidgetKey(field, QStringLiteral("price_") + key);
             cells << field;
         }
         layout->addWidget(new ProductFormGrid(cells, 4, compact_));
@@ -573,7 +573,7 @@ private:
                                    false);
             };
             auto* remove = new PrimaryButtonOutlined(del);
-            remove->setObjectName(QStringLiteral("deleteQuantityRow"));
+            setWidgetKey(remove, QStringLiteral("deleteQuantityRow"));
             layout->addWidget(remove, 0, Qt::AlignLeading);
         }
         auto* divider = new QFrame;
@@ -697,7 +697,7 @@ void ProductFormScreen::redraw() {
         if (auto c = weak.lock()) detach(c->submit(), QStringLiteral("ProductFormScreen.submit"));
     };
     save_ = new PrimaryButton(saveParams, body);
-    save_->setObjectName(QStringLiteral("productFormSave"));
+    setWidgetKey(save_, QStringLiteral("productFormSave"));
 
     if (mobile_) {
         column->addWidget(new CustomAppBar(title, true));

@@ -25,6 +25,7 @@
 #include "app/presentation/products/controller/product_screen_descs.h"
 #include "app/presentation/products/controller/products_cubit.h"
 #include "app/repository/config_repository.h"
+#include "app/presentation/products/widgets/product_form_widgets.h"
 #include "app/router/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
@@ -68,7 +69,7 @@ public:
         edit.width = 90;
         edit.onTap = std::move(onEdit);
         auto* editButton = new PrimaryButtonOutlined(edit);
-        editButton->setObjectName(QStringLiteral("productTileEdit"));
+        setWidgetKey(editButton, QStringLiteral("productTileEdit"));
         head->addWidget(editButton, 0, Qt::AlignTop);
         column->addLayout(head);
         for (const QString& line :
@@ -189,7 +190,7 @@ QWidget* ProductsListContent::desktopRows() {
             }
         };
         auto* rowWidget = new RowTable(row);
-        rowWidget->setObjectName(QStringLiteral("productRow_%1").arg(id));
+        setWidgetKey(rowWidget, QStringLiteral("productRow_%1").arg(id));
         column->addWidget(rowWidget);
     }
     if (cubit_->hasMore()) {
@@ -206,7 +207,7 @@ QWidget* ProductsListContent::desktopRows() {
                     detach(cubit->loadNextPage(), QStringLiteral("ProductsScreen.loadNextPage"));
             };
             auto* button = new SecondaryButton(more);
-            button->setObjectName(QStringLiteral("productsLoadMore"));
+            setWidgetKey(button, QStringLiteral("productsLoadMore"));
             column->addSpacing(16);
             column->addWidget(button, 0, Qt::AlignHCenter);
         }
@@ -270,7 +271,7 @@ void ProductsScreen::rebuild() {
         if (auto cubit = weak.lock()) detach(cubit->search(text), QStringLiteral("ProductsScreen.search"));
     };
     auto* searchField = new CustomTextFormField(searchParams);
-    searchField->setObjectName(QStringLiteral("productsSearch"));
+    setWidgetKey(searchField, QStringLiteral("productsSearch"));
 
     PrimaryButtonParams add;
     add.text = t.addProduct;
@@ -282,7 +283,7 @@ void ProductsScreen::rebuild() {
         if (self) detach(self->openForm(std::nullopt), QStringLiteral("ProductsScreen.openForm"));
     };
     auto* addButton = new PrimaryButton(add);
-    addButton->setObjectName(QStringLiteral("addProduct"));
+    setWidgetKey(addButton, QStringLiteral("addProduct"));
 
     if (mobile_) {
         column->addWidget(new CustomAppBar(t.products, true));

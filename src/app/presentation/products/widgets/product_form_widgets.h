@@ -1,12 +1,17 @@
 #pragma once
 
 #include <QFrame>
+#include <QVariant>
 #include <QList>
 #include <QString>
 #include <functional>
 
 class QLabel;
 class SwitchButton;
+
+// Names a control for lookups without touching its object name, which the
+// kit's style rules select on.
+inline void setWidgetKey(QObject* widget, const QString& key) { widget->setProperty("key", key); }
 
 // Tells everything inside it whether the form is drawn compact (the mobile
 // body) or not.
