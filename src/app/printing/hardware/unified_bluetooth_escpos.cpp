@@ -1,5 +1,7 @@
 #include "app/printing/hardware/unified_bluetooth_escpos.h"
 
+#include <QTimer>
+
 #include "app/printing/hardware/printer_discovery_filter.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
@@ -132,7 +134,11 @@ QList<UnifiedBluetoothPrinter> UnifiedBluetoothEscpos::_mapDiscoveredDevices(
 
 std::shared_ptr<BluetoothPrinterScan> UnifiedBluetoothEscpos::scanPrinters() {
     auto scan = std::make_shared<BluetoothPrinterScan>();
-    detach(runScan(scan), QStringLiteral("UnifiedBluetoothEscpos.scanPrinters"));
+    // From the event loop: a platform without an adapter fails inside start,
+    // and the caller must have connected to the scan by then.
+    QTimer::singleShot(0, [scan] {
+        detach(runScan(scan), QStringLiteral("UnifiedBluetoothEscpos.scanPrinters"));
+    });
     return scan;
 }
 
