@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QGlyphRun>
+#include <QLabel>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace test {
+
+inline bool hasArabic(const QString& s) {
+    for (QChar c : s)
+        if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF) return true;
+    return false;
+}
+
+// Every glyph of the text exists in the font the label draws with.
+inline void expectNoMissingGlyphs(const QLabel* label) {
+    QTextLayout layout(label->text(), label->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns())
+        for (quint32 glyph : run.glyphIndexes())
+            EXPECT_NE(glyph, 0u) << label->text().toStdString() << " in "
+                                 << run.rawFont().familyName().toStdString();
+}
+
+// Shown elements of a page: none may have collapsed to nothing.
+inline void expectNoZeroSizes(QWidget* page, const QString& where) {
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->maximumHeight() == 0 || w->maximumWidth() == 0) continue;
+        if (qobject_cast<QScrollBar*>(w)) continue;
+        EXPECT_TRUE(w->width() > 0 && w->height() > 0)
+            << where.toStdString() << ": " << w->metaObject()->className() << " "
+            << w->objectName().toStdString();
+    }
+}
+
+// Both checks on a rendered page; glyphs only matter for Arabic labels.
+inline void expectRenderedCleanly(QWidget* page, const QString& where) {
+    expectNoZeroSizes(page, where);
+    for (QLabel* label : page->findChildren<QLabel*>())
+        if (label->isVisible() && hasArabic(label->text())) expectNoMissingGlyphs(label);
+}
+
+}  // namespace test
