@@ -1,43 +1,13 @@
 #include <QDir>
-#include <QGlyphRun>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QTextLayout>
 
 #include "app/core/widgets/svg_icon.h"
 #include "kit_gallery/kit_gallery.h"
 #include "kit_test_support.h"
+#include "support/render_checks.h"
 
 namespace {
 using kit::KitTest;
-
-bool hasArabic(const QString& s) {
-    for (QChar c : s)
-        if (c.unicode() >= 0x0600 && c.unicode() <= 0x06FF) return true;
-    return false;
-}
-
-// Every glyph of the text exists in the font the label draws with.
-void expectNoMissingGlyphs(const QLabel* label) {
-    QTextLayout layout(label->text(), label->font());
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    for (const QGlyphRun& run : layout.glyphRuns())
-        for (quint32 glyph : run.glyphIndexes())
-            EXPECT_NE(glyph, 0u) << label->text().toStdString() << " in " << run.rawFont().familyName().toStdString();
-}
-
-// Shown elements of a page: none may have collapsed to nothing.
-void expectNoZeroSizes(QWidget* page, const QString& where) {
-    for (QWidget* w : page->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->maximumHeight() == 0 || w->maximumWidth() == 0) continue;
-        if (qobject_cast<QScrollBar*>(w)) continue;
-        EXPECT_TRUE(w->width() > 0 && w->height() > 0)
-            << where.toStdString() << ": " << w->metaObject()->className() << " "
-            << w->objectName().toStdString();
-    }
-}
 
 TEST_F(KitTest, GalleryRendersEveryPageInBothLanguagesAndSizes) {
     host.reset();
@@ -62,10 +32,7 @@ TEST_F(KitTest, GalleryRendersEveryPageInBothLanguagesAndSizes) {
                                          .arg(size.width())
                                          .arg(size.height());
                 EXPECT_TRUE(content->grab().save(QDir(QStringLiteral("gallery")).absoluteFilePath(name + ".png")));
-                expectNoZeroSizes(content, name);
-                if (locale == AppLocale::ar)
-                    for (QLabel* label : content->findChildren<QLabel*>())
-                        if (label->isVisible() && hasArabic(label->text())) expectNoMissingGlyphs(label);
+                test::expectRenderedCleanly(content, name);
             }
         }
     }

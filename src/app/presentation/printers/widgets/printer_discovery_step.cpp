@@ -47,7 +47,7 @@ PrinterDiscoveryStep::PrinterDiscoveryStep(std::shared_ptr<PrintersCubit> cubit,
     alignToStart(heading_);
     rescan_ = new QToolButton(scanPanel_);
     rescan_->setAutoRaise(true);
-    rescan_->setIcon(tintedSvgIcon(QStringLiteral("assets/svg/connect.svg"), {20, 20}, AppColors::primary));
+    rescan_->setIcon(tintedSvgIcon(QStringLiteral("assets/svg/rescan.svg"), {20, 20}, AppColors::primary));
     rescan_->setIconSize({20, 20});
     PrintersCubit* c = cubit_.get();
     connect(rescan_, &QToolButton::clicked, this, [c] { c->requestPrinterScan(); });
