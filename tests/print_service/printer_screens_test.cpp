@@ -85,6 +85,14 @@ TEST_F(PrinterScreens, CardsShowTitleUsageAndPaper) {
     EXPECT_EQ(cards[0]->width(), 300);
     EXPECT_EQ(printerSpecifyLabel("ProductsPrinters"), "Product printers");
     EXPECT_EQ(printerSpecifyLabel("anything"), "Main printers");
+
+    // A language switch re-reads every text.
+    test::await(LocaleSettings::setLocale(AppLocale::ar));
+    settle();
+    EXPECT_EQ(screen->cards()[0]->usageValue()->text(), t.mainPrinters);
+    EXPECT_EQ(screen->cards()[0]->testButton()->label()->text(), t.printerTest);
+    EXPECT_EQ(screen->addButton()->label()->text(), t.addPrinter);
+    EXPECT_NE(t.addPrinter, "Add Printer");
 }
 
 TEST_F(PrinterScreens, CopiesAreStoredAtOnceAndStopAtTen) {
@@ -361,6 +369,31 @@ TEST_F(PrinterScreens, DesktopMainPathAddsTestsAndRemovesANetworkPrinter) {
     ASSERT_TRUE(test::waitUntil([&] { return savedPrinters().isEmpty(); }));
     settle();
     EXPECT_TRUE(list->emptyState()->isVisible());
+}
+
+TEST_F(PrinterScreens, EditFromACardFillsTheWizardAndReplacesThePrinter) {
+    setPrinters({named(printerRecord("c", "MainPrinters", {"0"}), "Bar")});
+    auto* shell = put(new test::TestShell);
+    shell->cubit->setNewScreen(ScreenDesc::of(ScreenKind::printers));
+    settle();
+    auto* list = qobject_cast<PrintersScreen*>(shell->current());
+    ASSERT_TRUE(list);
+    tap(list->cards()[0]->editButton());
+    settle();
+    auto* wizard = qobject_cast<AddPrinterScreen*>(shell->current());
+    ASSERT_TRUE(wizard);
+    EXPECT_EQ(cubit->state().editingPrinterId, QStringLiteral("c"));
+    EXPECT_EQ(wizard->saveButton()->label()->text(), "Update printer");
+    QLineEdit* name = wizard->discoveryStep()->networkNameField()->lineEdit();
+    EXPECT_EQ(name->text(), "Bar");
+    QTest::keyClicks(name, QStringLiteral(" 2"));
+    tap(wizard->saveButton());
+    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<PrintersScreen*>(shell->current()) != nullptr; }));
+    ASSERT_EQ(savedPrinters().size(), 1);
+    EXPECT_EQ(savedPrinters()[0].id, "c");
+    EXPECT_EQ(savedPrinters()[0].deviceName, "Bar 2");
+    EXPECT_EQ(savedPrinters()[0].port, 9100);
+    EXPECT_TRUE(shownToasts().contains(Toast{ToastKind::success, "Printer updated successfully"}));
 }
 
 // The same road on a phone: routes on a real navigator, no shell.

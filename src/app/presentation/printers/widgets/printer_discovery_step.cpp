@@ -71,7 +71,7 @@ PrinterDiscoveryStep::PrinterDiscoveryStep(std::shared_ptr<PrintersCubit> cubit,
     manualToggle_ = new QToolButton(scanPanel_);
     manualToggle_->setCheckable(true);
     manualToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    manualToggle_->setArrowType(Qt::DownArrow);
+    manualToggle_->setIconSize({16, 16});
     manualToggle_->setAutoRaise(true);
     manualToggle_->setFont(TextStyles::medium14().font);
     scan->addWidget(manualToggle_, 0, Qt::AlignLeading);
@@ -98,8 +98,9 @@ PrinterDiscoveryStep::PrinterDiscoveryStep(std::shared_ptr<PrintersCubit> cubit,
     scan->addWidget(manual_);
     connect(manualToggle_, &QToolButton::toggled, this, [this](bool open) {
         manual_->setVisible(open);
-        manualToggle_->setArrowType(open ? Qt::UpArrow : Qt::DownArrow);
+        setManualArrow(open);
     });
+    setManualArrow(false);
     location_ = styledLabel(QString(), TextStyles::regular12().withColor(AppColors::subText), scanPanel_);
     alignToStart(location_);
     scan->addWidget(location_);
@@ -147,6 +148,12 @@ void PrinterDiscoveryStep::stopRunning() {
     } else {
         detach(UnifiedBluetoothEscpos::stopScan(), QStringLiteral("PrinterDiscoveryStep"));
     }
+}
+
+void PrinterDiscoveryStep::setManualArrow(bool open) {
+    QPixmap arrow = tintedSvg(QStringLiteral("assets/svg/arrow-down.svg"), {16, 16}, AppColors::mainText);
+    if (open) arrow = QPixmap::fromImage(arrow.toImage().mirrored(false, true));
+    manualToggle_->setIcon(QIcon(arrow));
 }
 
 void PrinterDiscoveryStep::serve(qint64 requestId) {

@@ -65,6 +65,7 @@ private:
     void refresh();
     void retranslate();
     void placeAddressAndPort();
+    void setManualArrow(bool open);
 
     std::shared_ptr<PrintersCubit> cubit_;
     QList<DiscoveredPrinterRow> rows_;

@@ -85,9 +85,10 @@ PrintersScreen::PrintersScreen(QWidget* parent) : QWidget(parent), cubit_(::find
     provide(this, cubit_);
     desktop_ = buildDesktop();
     mobile_ = buildMobile();
+    auto* appBar = new CustomAppBar(t.printers, true);
+    appBarTitle_ = appBar->title();
     scaffold_ = new CustomScaffold(
-        {.mobileBody = mobile_, .desktopBody = desktop_, .appBar = new CustomAppBar(t.printers, true),
-         .backgroundColor = AppColors::bg},
+        {.mobileBody = mobile_, .desktopBody = desktop_, .appBar = appBar, .backgroundColor = AppColors::bg},
         this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -104,7 +105,9 @@ QWidget* PrintersScreen::buildDesktop() {
     desktopAdd_ = new PrimaryButton({.text = t.addPrinter, .width = 200, .height = 44,
                                      .onTap = [this] { openAddPrinter(this); },
                                      .leadingIcon = QStringLiteral("assets/svg/plus.svg")});
-    column->addWidget(new MainScreenDesktopHeader({.title = t.printers, .showBack = false, .actions = {desktopAdd_}}));
+    auto* header = new MainScreenDesktopHeader({.title = t.printers, .showBack = false, .actions = {desktopAdd_}});
+    headerTitle_ = header->title();
+    column->addWidget(header);
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("PrintersPanel"));
     panel->setStyleSheet(QStringLiteral("#PrintersPanel{background:%1;border-radius:16px;}").arg(cssColor(AppColors::white)));
@@ -160,6 +163,18 @@ void PrintersScreen::refresh() {
     if (shown_ && *shown_ == printers) return;
     shown_ = printers;
     fillCards();
+}
+
+void PrintersScreen::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::LanguageChange) return;
+    headerTitle_->setText(t.printers);
+    appBarTitle_->setText(t.printers);
+    desktopAdd_->setLabelText(t.addPrinter);
+    mobileAdd_->setLabelText(t.addPrinter);
+    // The usage texts of the cards are translated.
+    shown_.reset();
+    refresh();
 }
 
 void PrintersScreen::fillCards() {

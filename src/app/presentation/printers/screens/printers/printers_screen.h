@@ -40,6 +40,9 @@ public:
     PrintersEmptyState* emptyState() const;
     PrimaryButton* addButton() const;
 
+protected:
+    void changeEvent(QEvent* e) override;
+
 private:
     void refresh();
     QWidget* buildDesktop();
@@ -50,6 +53,8 @@ private:
     CustomScaffold* scaffold_;
     QWidget* desktop_ = nullptr;
     QWidget* mobile_ = nullptr;
+    class QLabel* headerTitle_ = nullptr;
+    class QLabel* appBarTitle_ = nullptr;
     PrimaryButton* desktopAdd_ = nullptr;
     PrimaryButton* mobileAdd_ = nullptr;
     PrintersEmptyState* desktopEmpty_ = nullptr;
