@@ -10,7 +10,8 @@ public:
     QtBluetoothDeviceScanner() {
         connect(&agent_, &QBluetoothDeviceDiscoveryAgent::deviceDiscovered, this,
                 [this] { report(); });
-        connect(&agent_, &QBluetoothDeviceDiscoveryAgent::deviceUpdated, this, [this] { report(); });
+        connect(&agent_, &QBluetoothDeviceDiscoveryAgent::deviceUpdated, this,
+                [this] { report(); });
         connect(&agent_, &QBluetoothDeviceDiscoveryAgent::finished, this, [this] { end(); });
         connect(&agent_, &QBluetoothDeviceDiscoveryAgent::canceled, this, [this] { end(); });
         connect(&agent_, &QBluetoothDeviceDiscoveryAgent::errorOccurred, this, [this] {

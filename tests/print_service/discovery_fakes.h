@@ -7,7 +7,6 @@
 #include "platform/bluetooth_device_scanner.h"
 #include "platform/raw_print_queue.h"
 
-
 namespace test {
 
 class ScriptedSystemPrinters : public SystemPrinters {

@@ -35,7 +35,8 @@ TEST(UsbFilter, ListsOnlyLikelyLocalUsbPrinters) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(isLikelyUsbSystemPrinter({c.name, c.url, c.location}), c.listed)
-            << c.name.toStdString() << " / " << c.url.toStdString() << " / " << c.location.toStdString();
+            << c.name.toStdString() << " / " << c.url.toStdString() << " / "
+            << c.location.toStdString();
     EXPECT_FALSE(isNetworkPortHint(std::nullopt));
     EXPECT_FALSE(isNetworkPortHint(QStringLiteral("  ")));
     EXPECT_TRUE(isNetworkPortHint(QStringLiteral(" ip_1")));
@@ -44,7 +45,8 @@ TEST(UsbFilter, ListsOnlyLikelyLocalUsbPrinters) {
 
 TEST(UsbScan, SortsByCharacterCodeAndFillsTheLocation) {
     auto printers = std::make_shared<test::ScriptedSystemPrinters>();
-    printers->printers = {{"beta", "usb://b", ""}, {"Alpha", "", " USB001 "}, {"alpha", "", ""}, {"PDF", "", ""}};
+    printers->printers = {
+        {"beta", "usb://b", ""}, {"Alpha", "", " USB001 "}, {"alpha", "", ""}, {"PDF", "", ""}};
     const QList<DiscoveredPrinterRow> rows = test::await(scanWindowsUsbPrinters(printers));
     EXPECT_EQ(rows, (QList<DiscoveredPrinterRow>{{"Alpha", "Alpha", QStringLiteral("USB001")},
                                                  {"alpha", "alpha", std::nullopt},
@@ -79,7 +81,8 @@ TEST_F(BluetoothScanTest, ReportsClassicAndLeDevicesThenTheEnd) {
     QSignalSpy ended(scan.get(), &BluetoothPrinterScan::ended);
     ASSERT_TRUE(test::waitUntil([&] { return source->made.size() == 1; }));
     test::FakeScanner* scanner = source->made.first();
-    EXPECT_EQ(scanner->kinds, (QList<BluetoothScanKind>{BluetoothScanKind::classic, BluetoothScanKind::lowEnergy}));
+    EXPECT_EQ(scanner->kinds,
+              (QList<BluetoothScanKind>{BluetoothScanKind::classic, BluetoothScanKind::lowEnergy}));
     emit scanner->devicesFound({{"A", "01", ScannedBluetoothDevice::classic},
                                 {"B", "02", ScannedBluetoothDevice::other},
                                 {"C", "03", ScannedBluetoothDevice::lowEnergy}});
@@ -99,7 +102,8 @@ TEST_F(BluetoothScanTest, FailureIsLoggedAndGivesAnEmptyList) {
     emit source->made.first()->failed(QStringLiteral("adapter off"));
     ASSERT_EQ(lists.count(), 1);
     EXPECT_TRUE(lists.first().first().value<QList<UnifiedBluetoothPrinter>>().isEmpty());
-    EXPECT_TRUE(log.has(QStringLiteral("UnifiedBluetoothEscpos: Unified BT scan error: adapter off")));
+    EXPECT_TRUE(
+        log.has(QStringLiteral("UnifiedBluetoothEscpos: Unified BT scan error: adapter off")));
 }
 
 TEST_F(BluetoothScanTest, NewScanStopsTheEarlierSessionAndCancelStopsWithoutWaiting) {
@@ -125,12 +129,14 @@ TEST_F(BluetoothScanTest, StopFailuresAreLoggedExceptAMissingStream) {
     UnifiedBluetoothEscpos::scanPrinters();
     ASSERT_TRUE(test::waitUntil([&] { return source->made.size() == 1; }));
     test::await(UnifiedBluetoothEscpos::stopScan());
-    EXPECT_FALSE(log.has(QStringLiteral("UnifiedBluetoothEscpos: Unified BT scan subscription cancel")));
+    EXPECT_FALSE(
+        log.has(QStringLiteral("UnifiedBluetoothEscpos: Unified BT scan subscription cancel")));
     source->stopError = QStringLiteral("busy");
     UnifiedBluetoothEscpos::scanPrinters();
     ASSERT_TRUE(test::waitUntil([&] { return source->made.size() == 2; }));
     test::await(UnifiedBluetoothEscpos::stopScan());
-    EXPECT_TRUE(log.has(QStringLiteral("UnifiedBluetoothEscpos: Unified BT scan subscription cancel: busy")));
+    EXPECT_TRUE(log.has(
+        QStringLiteral("UnifiedBluetoothEscpos: Unified BT scan subscription cancel: busy")));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QCoroTimer>
 #include <gtest/gtest.h>
+
+#include <QCoroTimer>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/data/database/app_database.h"

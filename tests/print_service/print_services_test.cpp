@@ -5,8 +5,8 @@
 #include "app/printing/hardware/tcp_printer_transport.h"
 #include "app/printing/hardware/unified_bluetooth_escpos.h"
 #include "print_fixture.h"
-#include "support/log_capture.h"
 #include "support/escpos_ticket_parser.h"
+#include "support/log_capture.h"
 #include "support/stub_printer.h"
 #include "support/ticket_fixtures.h"
 
@@ -44,17 +44,19 @@ protected:
     void SetUp() override {
         ConfigFixture::SetUp();
         sender->events = &events;
-        builders.cashierInvoice = [this](const CashierInvoiceModel&, const std::optional<BranchModel>&,
-                                         PrintSize size) {
+        builders.cashierInvoice = [this](const CashierInvoiceModel&,
+                                         const std::optional<BranchModel>&, PrintSize size) {
             events.append(QStringLiteral("build"));
             if (failBuild) throw std::runtime_error("template failed");
             return describe(QStringLiteral("customer"), size);
         };
-        builders.kitchenInvoice = [this](const CashierInvoiceModel&, const QList<CashierCartItem>& lines,
-                                         PrintSize size, const QString& word) {
+        builders.kitchenInvoice = [this](const CashierInvoiceModel&,
+                                         const QList<CashierCartItem>& lines, PrintSize size,
+                                         const QString& word) {
             QStringList ids;
             for (const CashierCartItem& l : lines) ids.append(QString::number(l.localId));
-            const QByteArray bytes = describe(word + QLatin1Char('|') + ids.join(QLatin1Char(',')), size);
+            const QByteArray bytes =
+                describe(word + QLatin1Char('|') + ids.join(QLatin1Char(',')), size);
             if (bytes == failKitchen) throw std::runtime_error("template failed");
             return bytes;
         };
@@ -62,24 +64,33 @@ protected:
                                            const std::optional<BranchModel>&, PrintSize size) {
             return describe(QStringLiteral("return"), size);
         };
-        builders.salesReturnInvoice = [](const SalesReturnInvoicesModel&, const std::optional<BranchModel>&,
+        builders.salesReturnInvoice = [](const SalesReturnInvoicesModel&,
+                                         const std::optional<BranchModel>&,
                                          const std::optional<QString>&, PrintSize size) {
             return describe(QStringLiteral("sales return"), size);
         };
         builders.purchaseReturnInvoice = [](const PurchaseReturnInvoicesModel&,
-                                            const std::optional<BranchModel>&, const std::optional<QString>&,
-                                            PrintSize size) { return describe(QStringLiteral("purchase return"), size); };
-        builders.sessionReport = [](const SessionModel&, const QList<CashierInvoiceModel>&, PrintSize size) {
+                                            const std::optional<BranchModel>&,
+                                            const std::optional<QString>&, PrintSize size) {
+            return describe(QStringLiteral("purchase return"), size);
+        };
+        builders.sessionReport = [](const SessionModel&, const QList<CashierInvoiceModel>&,
+                                    PrintSize size) {
             return describe(QStringLiteral("session"), size);
         };
         builders.sessionSalesReport = [](const SessionModel&, const QList<CashierInvoiceModel>&,
-                                         PrintSize size) { return describe(QStringLiteral("sales"), size); };
-        builders.thermalTest = [](PrintSize size) { return describe(QStringLiteral("test"), size); };
+                                         PrintSize size) {
+            return describe(QStringLiteral("sales"), size);
+        };
+        builders.thermalTest = [](PrintSize size) {
+            return describe(QStringLiteral("test"), size);
+        };
         builders.a4Test = [this]() -> QCoro::Task<PrintOutcome> {
             a4Dialogs.append(QStringLiteral("tovan_printer_test"));
             co_return a4Outcome;
         };
-        service = std::make_unique<PrintServices>(config, sender, builders, pauses.pause(), &lifecycle);
+        service =
+            std::make_unique<PrintServices>(config, sender, builders, pauses.pause(), &lifecycle);
     }
 
     // Every operation of the service, once.
@@ -119,7 +130,8 @@ TEST_F(PrintServicesTest, NoPrintersMeansNoOutputAndNoToast) {
 }
 
 TEST_F(PrintServicesTest, CashierOperationsReachEveryCashierPrinterButNotA4) {
-    setPrinters({printerRecord("a4", kMain, {"0"}, PrintSize::a4), printerRecord("c58", kMain, {"0"}, PrintSize::mm58),
+    setPrinters({printerRecord("a4", kMain, {"0"}, PrintSize::a4),
+                 printerRecord("c58", kMain, {"0"}, PrintSize::mm58),
                  printerRecord("kitchen", kMain, {"1"}), printerRecord("odd", kMain, {"2"}),
                  printerRecord("none", kMain, {})});
     const CashierInvoiceModel order = threeLineOrder();
@@ -135,7 +147,7 @@ TEST_F(PrintServicesTest, CashierOperationsReachEveryCashierPrinterButNotA4) {
         sent.append(job.bytes);
     }
     EXPECT_EQ(sent, (QList<QByteArray>{"customer|58mm", "return|58mm", "sales return|58mm",
-                                        "purchase return|58mm", "session|58mm", "sales|58mm"}));
+                                       "purchase return|58mm", "session|58mm", "sales|58mm"}));
 }
 
 TEST_F(PrintServicesTest, A4TestGoesToTheSystemDialogAndGivesItsOutcome) {
@@ -159,20 +171,29 @@ TEST_F(PrintServicesTest, KitchenTicketsFollowTheRoles) {
         QMap<QString, QByteArray> expected;
     };
     const QList<Case> cases{
-        {{"5"}, PrintSize::mm80,
-         {{"kitchen", "عامة|1,2,3|80mm"}, {"category", "قسم|1,2|80mm"}, {"product", "منتج|3|80mm"}}},
-        {{"5", "abc"}, PrintSize::mm80,
-         {{"kitchen", "عامة|1,2,3|80mm"}, {"category", "قسم|1,2|80mm"}, {"product", "منتج|3|80mm"}}},
+        {{"5"},
+         PrintSize::mm80,
+         {{"kitchen", "عامة|1,2,3|80mm"},
+          {"category", "قسم|1,2|80mm"},
+          {"product", "منتج|3|80mm"}}},
+        {{"5", "abc"},
+         PrintSize::mm80,
+         {{"kitchen", "عامة|1,2,3|80mm"},
+          {"category", "قسم|1,2|80mm"},
+          {"product", "منتج|3|80mm"}}},
         {{"x", "y"}, PrintSize::mm80, {{"kitchen", "عامة|1,2,3|80mm"}, {"product", "منتج|3|80mm"}}},
         // A4 category printers still get their ticket.
-        {{"5"}, PrintSize::a4,
+        {{"5"},
+         PrintSize::a4,
          {{"kitchen", "عامة|1,2,3|80mm"}, {"category", "قسم|1,2|a4"}, {"product", "منتج|3|80mm"}}},
     };
     for (const Case& c : cases) {
         sender->jobs.clear();
-        setPrinters({printerRecord("kitchen", kMain, {"1"}), printerRecord("kitchenA4", kMain, {"1"}, PrintSize::a4),
+        setPrinters({printerRecord("kitchen", kMain, {"1"}),
+                     printerRecord("kitchenA4", kMain, {"1"}, PrintSize::a4),
                      printerRecord("category", kCategory, c.categoryItems, c.categorySize),
-                     printerRecord("product", kProducts, {"30"}), printerRecord("cashier", kMain, {"0"})});
+                     printerRecord("product", kProducts, {"30"}),
+                     printerRecord("cashier", kMain, {"0"})});
         test::await(service->printKitchenInvoice(threeLineOrder()));
         EXPECT_EQ(bytesByPrinter(), c.expected) << c.categoryItems.join(',').toStdString();
     }
@@ -196,13 +217,15 @@ TEST_F(PrintServicesTest, CashierPrintersAreServedOneAtATime) {
 TEST_F(PrintServicesTest, BuilderFailureEndsTheOperationBeforeLaterPrinters) {
     setPrinters({printerRecord("p1", kMain, {"0"}), printerRecord("p2", kMain, {"0"})});
     failBuild = true;
-    EXPECT_THROW(test::await(service->printCashierInvoice(threeLineOrder(), std::nullopt)), std::runtime_error);
+    EXPECT_THROW(test::await(service->printCashierInvoice(threeLineOrder(), std::nullopt)),
+                 std::runtime_error);
     EXPECT_EQ(events, QStringList{"build"});
     EXPECT_TRUE(sender->jobs.isEmpty());
 }
 
 TEST_F(PrintServicesTest, KitchenJobsRunTogetherAndAreAwaitedInOrder) {
-    setPrinters({printerRecord("kitchen", kMain, {"1"}), printerRecord("category", kCategory, {"5"}),
+    setPrinters({printerRecord("kitchen", kMain, {"1"}),
+                 printerRecord("category", kCategory, {"5"}),
                  printerRecord("product", kProducts, {"30"})});
     test::await(service->printKitchenInvoice(threeLineOrder()));
     ASSERT_GE(events.size(), 3);
@@ -213,7 +236,8 @@ TEST_F(PrintServicesTest, KitchenJobsRunTogetherAndAreAwaitedInOrder) {
 
 TEST_F(PrintServicesTest, FailedKitchenJobEndsTheOperationWhileLaterJobsStillSend) {
     test::LogCapture log;
-    setPrinters({printerRecord("kitchen", kMain, {"1"}), printerRecord("category", kCategory, {"5"}),
+    setPrinters({printerRecord("kitchen", kMain, {"1"}),
+                 printerRecord("category", kCategory, {"5"}),
                  printerRecord("product", kProducts, {"30"})});
     failKitchen = "قسم|1,2|80mm";
     EXPECT_THROW(test::await(service->printKitchenInvoice(threeLineOrder())), std::runtime_error);
@@ -227,7 +251,8 @@ TEST_F(PrintServicesTest, ResumeDropsTheBluetoothConnection) {
     auto bt = std::make_shared<test::FakeBluetoothPrinterManager>();
     auto real = std::make_shared<EscPosSender>(
         std::make_shared<TcpPrinterTransport>(pauses.pause()), nullptr,
-        std::make_shared<BluetoothTransport>(std::make_shared<UnifiedBluetoothEscpos>(bt, pauses.pause())));
+        std::make_shared<BluetoothTransport>(
+            std::make_shared<UnifiedBluetoothEscpos>(bt, pauses.pause())));
     PrintServices bluetooth(config, real, builders, pauses.pause(), &lifecycle);
 
     // Nothing remembered: a resume does nothing.
@@ -263,12 +288,15 @@ TEST_F(PrintServicesTest, RealTicketsReachStubPrintersOnLoopback) {
     PrinterModel p58 = printerRecord("n", kMain, {"0"}, PrintSize::mm58);
     p58.port = narrow.port();
     setPrinters({p80, p58});
-    auto real = std::make_shared<EscPosSender>(std::make_shared<TcpPrinterTransport>(), nullptr, nullptr);
-    PrintServices templates(config, real, PrintTicketBuilders::templates(), pauses.pause(), nullptr);
+    auto real =
+        std::make_shared<EscPosSender>(std::make_shared<TcpPrinterTransport>(), nullptr, nullptr);
+    PrintServices templates(config, real, PrintTicketBuilders::templates(), pauses.pause(),
+                            nullptr);
 
     Clock::fix(test::ticketTestTime());
     test::await(templates.printCashierInvoice(test::sampleOrder(), test::sampleBranch()));
-    ASSERT_TRUE(test::waitUntil([&] { return wide.jobs().size() == 1 && narrow.jobs().size() == 1; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return wide.jobs().size() == 1 && narrow.jobs().size() == 1; }));
     const QByteArray tail = QByteArray::fromHex("1B64061D5630");
     for (const auto& [stub, xL] : {std::pair{&wide, 0x48}, std::pair{&narrow, 0x30}}) {
         const QByteArray bytes = stub->jobs().first();

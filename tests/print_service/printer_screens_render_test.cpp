@@ -15,7 +15,8 @@ protected:
         QTest::qWait(250);
         settle();
         QDir().mkpath(QStringLiteral("screens"));
-        EXPECT_TRUE(host->grab().save(QDir(QStringLiteral("screens")).absoluteFilePath(name + ".png")));
+        EXPECT_TRUE(
+            host->grab().save(QDir(QStringLiteral("screens")).absoluteFilePath(name + ".png")));
         test::expectRenderedCleanly(screen, name);
     }
 };
@@ -25,8 +26,9 @@ protected:
 TEST_F(PrinterScreensRender, EveryScreenInBothLanguagesAndSizes) {
     PrinterDiscoveryStep::setBluetoothWait(std::chrono::milliseconds(50));
     scanners->onStart = [](test::FakeScanner* s) {
-        emit s->devicesFound({{"Pocket 58", "66:22:B3:04:11:9C", ScannedBluetoothDevice::classic},
-                              {"Kitchen BT", "66:22:B3:04:11:9D", ScannedBluetoothDevice::lowEnergy}});
+        emit s->devicesFound(
+            {{"Pocket 58", "66:22:B3:04:11:9C", ScannedBluetoothDevice::classic},
+             {"Kitchen BT", "66:22:B3:04:11:9D", ScannedBluetoothDevice::lowEnergy}});
     };
     PrinterModel cashier = printerRecord("c", "MainPrinters", {"0"});
     cashier.items = {{"0", "Cashier Printer"}};
@@ -47,7 +49,8 @@ TEST_F(PrinterScreensRender, EveryScreenInBothLanguagesAndSizes) {
         const QString lang = locale == AppLocale::ar ? QStringLiteral("ar") : QStringLiteral("en");
         for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
             resize(size);
-            const QString suffix = QStringLiteral("_%1_%2x%3").arg(lang).arg(size.width()).arg(size.height());
+            const QString suffix =
+                QStringLiteral("_%1_%2x%3").arg(lang).arg(size.width()).arg(size.height());
             setPrinters({});
             render(new PrintersScreen, "printers_empty" + suffix);
             setPrinters({cashier, kitchen, category});

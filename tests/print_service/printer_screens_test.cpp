@@ -31,14 +31,16 @@ protected:
         PrinterDiscoveryStep::setBluetoothWait(std::chrono::milliseconds(50));
     }
     void seedCatalogue(int products) {
-        test::await(db->execute(QStringLiteral("INSERT INTO categories (id, name_ar, name_en, sort) VALUES "
-                                               "(12, 'مشروبات', 'Drinks', 1), (5, 'حلويات', 'Sweets', 2)"),
-                                {}));
+        test::await(
+            db->execute(QStringLiteral("INSERT INTO categories (id, name_ar, name_en, sort) VALUES "
+                                       "(12, 'مشروبات', 'Drinks', 1), (5, 'حلويات', 'Sweets', 2)"),
+                        {}));
         for (int i = 1; i <= products; ++i)
-            test::await(db->execute(QStringLiteral("INSERT INTO products (id, name_ar, name_en, barcode, category_id, "
-                                                   "unit_measure_id) VALUES (?, ?, ?, ?, 12, 1)"),
-                                    {i, QStringLiteral("منتج %1").arg(i).toStdString(),
-                                     QStringLiteral("Product %1").arg(i).toStdString(), std::to_string(i)}));
+            test::await(db->execute(
+                QStringLiteral("INSERT INTO products (id, name_ar, name_en, barcode, category_id, "
+                               "unit_measure_id) VALUES (?, ?, ?, ?, 12, 1)"),
+                {i, QStringLiteral("منتج %1").arg(i).toStdString(),
+                 QStringLiteral("Product %1").arg(i).toStdString(), std::to_string(i)}));
     }
     static QStringList suggestionsFor(MultiSelectDropListCore* list, const QString& text) {
         list->lineEdit()->clear();
@@ -159,7 +161,8 @@ TEST_F(PrinterScreens, ScopeSegmentsFollowTheRules) {
     cubit->setUsbSelection(QStringLiteral("EPSON"));
     tap(screen->saveButton());
     ASSERT_FALSE(shownToasts().isEmpty());
-    EXPECT_EQ(shownToasts().last(), (Toast{ToastKind::warning, "Please specify the printer scope"}));
+    EXPECT_EQ(shownToasts().last(),
+              (Toast{ToastKind::warning, "Please specify the printer scope"}));
     EXPECT_TRUE(savedPrinters().isEmpty());
 
     // Main over a list whose first id is 1 is the kitchen printer.
@@ -185,7 +188,8 @@ TEST_F(PrinterScreens, ProductPickerOffersAtMostFortyProducts) {
     cubit->initialize();
     cubit->setScope({}, "ProductsPrinters");
     auto* screen = put(new AddPrinterScreen);
-    const QStringList offered = suggestionsFor(screen->scopeStep()->productList(), QStringLiteral("Product"));
+    const QStringList offered =
+        suggestionsFor(screen->scopeStep()->productList(), QStringLiteral("Product"));
     EXPECT_EQ(offered.size(), 40);
 }
 
@@ -224,7 +228,8 @@ TEST_F(PrinterScreens, NetworkShowsTheFormWithoutScanningAndPlacesAddressByWidth
 }
 
 TEST_F(PrinterScreens, UsbScanListsPicksAndShowsTheLocation) {
-    systemPrinters->printers = {{"EPSON", "usb://EPSON/TM", "Counter"}, {"Fax", "", ""}, {"Bixolon", "", ""}};
+    systemPrinters->printers = {
+        {"EPSON", "usb://EPSON/TM", "Counter"}, {"Fax", "", ""}, {"Bixolon", "", ""}};
     cubit->initialize();
     auto* screen = put(new AddPrinterScreen);
     PrinterDiscoveryStep* step = screen->discoveryStep();
@@ -349,7 +354,8 @@ TEST_F(PrinterScreens, DesktopMainPathAddsTestsAndRemovesANetworkPrinter) {
     EXPECT_TRUE(stub.jobs().first().endsWith(QByteArray::fromHex("1B64041D5630")));
 
     tap(wizard->saveButton());
-    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<PrintersScreen*>(shell->current()) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return qobject_cast<PrintersScreen*>(shell->current()) != nullptr; }));
     settle();
     EXPECT_EQ(shell->cubit->screens().size(), 1);
     list = qobject_cast<PrintersScreen*>(shell->current());
@@ -388,7 +394,8 @@ TEST_F(PrinterScreens, EditFromACardFillsTheWizardAndReplacesThePrinter) {
     EXPECT_EQ(name->text(), "Bar");
     QTest::keyClicks(name, QStringLiteral(" 2"));
     tap(wizard->saveButton());
-    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<PrintersScreen*>(shell->current()) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return qobject_cast<PrintersScreen*>(shell->current()) != nullptr; }));
     ASSERT_EQ(savedPrinters().size(), 1);
     EXPECT_EQ(savedPrinters()[0].id, "c");
     EXPECT_EQ(savedPrinters()[0].deviceName, "Bar 2");

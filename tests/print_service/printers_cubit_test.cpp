@@ -1,6 +1,7 @@
+#include "app/presentation/printers/controller/printers_cubit.h"
+
 #include <QSignalSpy>
 
-#include "app/presentation/printers/controller/printers_cubit.h"
 #include "helper/async.h"
 #include "print_fixture.h"
 #include "support/log_capture.h"
@@ -14,8 +15,8 @@ class PrintersCubitTest : public test::ConfigFixture {
 protected:
     void SetUp() override {
         ConfigFixture::SetUp();
-        service = std::make_shared<PrintServices>(config, sender, builders(), test::RecordedPauses().pause(),
-                                                  nullptr);
+        service = std::make_shared<PrintServices>(config, sender, builders(),
+                                                  test::RecordedPauses().pause(), nullptr);
         cubit = std::make_unique<PrintersCubit>(config, service);
     }
     PrintTicketBuilders builders() {
@@ -207,15 +208,22 @@ TEST_F(PrintersCubitTest, ValidationWarnsInOrderAndStoresNothing) {
         std::optional<qint64> storedPort{};
     };
     const QList<Case> cases{
-        {"network, blank IP", [&] { networkEditor("Bar", " ", "9100"); }, t.pleaseCompletePrinterInfoFields},
-        {"network, port abc", [&] { networkEditor("Bar", "127.0.0.1", "abc"); }, t.pleaseCompletePrinterInfoFields},
-        {"network, port 0", [&] { networkEditor("Bar", "127.0.0.1", "0"); }, t.pleaseCompletePrinterInfoFields},
+        {"network, blank IP", [&] { networkEditor("Bar", " ", "9100"); },
+         t.pleaseCompletePrinterInfoFields},
+        {"network, port abc", [&] { networkEditor("Bar", "127.0.0.1", "abc"); },
+         t.pleaseCompletePrinterInfoFields},
+        {"network, port 0", [&] { networkEditor("Bar", "127.0.0.1", "0"); },
+         t.pleaseCompletePrinterInfoFields},
         {"network, port 65536", [&] { networkEditor("Bar", "127.0.0.1", "65536"); },
          t.pleaseCompletePrinterInfoFields},
-        {"network, port +80", [&] { networkEditor("Bar", "127.0.0.1", "+80"); }, t.pleaseCompletePrinterInfoFields},
-        {"network, port padded", [&] { networkEditor("Bar", "127.0.0.1", " 9100 "); }, std::nullopt, 9100},
-        {"usb, name without queue", [&] { cubit->setDeviceName(QStringLiteral("EPSON")); }, t.pleaseSelectPrinter},
-        {"usb, blank queue", [&] { cubit->setUsbSelection(QStringLiteral("  ")); }, t.pleaseSelectPrinter},
+        {"network, port +80", [&] { networkEditor("Bar", "127.0.0.1", "+80"); },
+         t.pleaseCompletePrinterInfoFields},
+        {"network, port padded", [&] { networkEditor("Bar", "127.0.0.1", " 9100 "); }, std::nullopt,
+         9100},
+        {"usb, name without queue", [&] { cubit->setDeviceName(QStringLiteral("EPSON")); },
+         t.pleaseSelectPrinter},
+        {"usb, blank queue", [&] { cubit->setUsbSelection(QStringLiteral("  ")); },
+         t.pleaseSelectPrinter},
         {"bluetooth, no address",
          [&] {
              cubit->selectPrinterType(MyConnectionType::bluetooth);
@@ -270,7 +278,8 @@ TEST_F(PrintersCubitTest, CopiesAndRemovalOfUnknownIds) {
 
 // Two quick copies changes on two cards: both survive.
 TEST_F(PrintersCubitTest, OverlappingCopiesChangesKeepBothValues) {
-    setPrinters({printerRecord("a", "MainPrinters", {"0"}), printerRecord("b", "MainPrinters", {"1"})});
+    setPrinters(
+        {printerRecord("a", "MainPrinters", {"0"}), printerRecord("b", "MainPrinters", {"1"})});
     auto first = cubit->updateCopies(2, QStringLiteral("a"));
     auto second = cubit->updateCopies(5, QStringLiteral("b"));
     test::await(std::move(first));
@@ -324,7 +333,8 @@ TEST_F(PrintersCubitTest, A4TestToastsOnlyWhenTheDialogPrinted) {
     PrinterModel a4 = printerRecord("a4", "MainPrinters", {"0"}, PrintSize::a4);
     for (const auto& [outcome, expected] :
          {std::pair{PrintOutcome::cancelled, QList<Toast>{}},
-          std::pair{PrintOutcome::printed, QList<Toast>{{ToastKind::success, "Test printed successfully"}}}}) {
+          std::pair{PrintOutcome::printed,
+                    QList<Toast>{{ToastKind::success, "Test printed successfully"}}}}) {
         toasts.toasts.clear();
         a4Outcome = outcome;
         test::await(cubit->testPrinter(a4));

@@ -48,7 +48,8 @@ private:
             current_->deleteLater();
         }
         const ScreenDesc& desc = *cubit->currentScreen();
-        current_ = desc.kind == ScreenKind::addPrinter ? buildAddPrinterScreen(desc) : buildPrintersScreen(desc);
+        current_ = desc.kind == ScreenKind::addPrinter ? buildAddPrinterScreen(desc)
+                                                       : buildPrintersScreen(desc);
         layout_->addWidget(current_);
         current_->show();
     }
@@ -80,14 +81,18 @@ protected:
     }
     void SetUp() override {
         ConfigFixture::SetUp();
-        getIt().replaceSingleton<CategoryLocalService>([d = db] { return std::make_shared<CategoryLocalService>(d); });
-        getIt().replaceSingleton<ProductLocalService>([d = db] { return std::make_shared<ProductLocalService>(d); });
+        getIt().replaceSingleton<CategoryLocalService>(
+            [d = db] { return std::make_shared<CategoryLocalService>(d); });
+        getIt().replaceSingleton<ProductLocalService>(
+            [d = db] { return std::make_shared<ProductLocalService>(d); });
         getIt().replaceInstance<SystemPrinters>(systemPrinters);
         getIt().replaceInstance<BluetoothScannerSource>(scanners);
         getIt().replaceInstance<PdfPrinter>(pdf);
         auto sender = std::make_shared<EscPosSender>(
-            std::make_shared<TcpPrinterTransport>(pauses.pause()), std::make_shared<RawQueueTransport>(queue),
-            std::make_shared<BluetoothTransport>(std::make_shared<UnifiedBluetoothEscpos>(bt, pauses.pause())));
+            std::make_shared<TcpPrinterTransport>(pauses.pause()),
+            std::make_shared<RawQueueTransport>(queue),
+            std::make_shared<BluetoothTransport>(
+                std::make_shared<UnifiedBluetoothEscpos>(bt, pauses.pause())));
         service = std::make_shared<PrintServices>(config, sender, PrintTicketBuilders::templates(),
                                                   pauses.pause(), nullptr);
         getIt().replaceInstance(service);
@@ -121,11 +126,13 @@ protected:
     }
     QList<ToastRecorder::Toast> shownToasts() const { return recorder->toasts; }
 
-    std::shared_ptr<ScriptedSystemPrinters> systemPrinters = std::make_shared<ScriptedSystemPrinters>();
+    std::shared_ptr<ScriptedSystemPrinters> systemPrinters =
+        std::make_shared<ScriptedSystemPrinters>();
     std::shared_ptr<FakeScannerSource> scanners = std::make_shared<FakeScannerSource>();
     std::shared_ptr<RecordingPdfPrinter> pdf = std::make_shared<RecordingPdfPrinter>();
     std::shared_ptr<FakeRawPrintQueue> queue = std::make_shared<FakeRawPrintQueue>();
-    std::shared_ptr<FakeBluetoothPrinterManager> bt = std::make_shared<FakeBluetoothPrinterManager>();
+    std::shared_ptr<FakeBluetoothPrinterManager> bt =
+        std::make_shared<FakeBluetoothPrinterManager>();
     RecordedPauses pauses;
     std::shared_ptr<PrintServices> service;
     std::shared_ptr<PrintersCubit> cubit;

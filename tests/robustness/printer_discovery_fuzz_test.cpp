@@ -19,9 +19,20 @@ public:
 };
 
 QString text(fuzz::Gen& gen) {
-    static const std::vector<std::string> hints{
-        "usb://EPSON/TM", "USB001", "IP_10.0.0.5", "WSD-1", "socket://127.0.0.1:9100", "ipp://127.0.0.1/p",
-        "PDF", "fax", " ", "", "nul:", "FILE:", "https://x", "LPT1:"};
+    static const std::vector<std::string> hints{"usb://EPSON/TM",
+                                                "USB001",
+                                                "IP_10.0.0.5",
+                                                "WSD-1",
+                                                "socket://127.0.0.1:9100",
+                                                "ipp://127.0.0.1/p",
+                                                "PDF",
+                                                "fax",
+                                                " ",
+                                                "",
+                                                "nul:",
+                                                "FILE:",
+                                                "https://x",
+                                                "LPT1:"};
     if (gen.chance(40)) return QString::fromStdString(gen.pick(hints));
     return QString::fromUtf8(QByteArray::fromStdString(gen.nastyString()));
 }
@@ -36,7 +47,8 @@ TEST(PrinterDiscoveryFuzz, SystemPrinterRecords) {
         for (int r = 0; r < rows.size(); ++r) {
             const DiscoveredPrinterRow& row = rows[r];
             EXPECT_EQ(row.name, row.id) << fuzz::where("discovery.usb", seed, i);
-            EXPECT_FALSE(isVirtualSystemPrinterName(row.name)) << fuzz::where("discovery.usb", seed, i);
+            EXPECT_FALSE(isVirtualSystemPrinterName(row.name))
+                << fuzz::where("discovery.usb", seed, i);
             if (row.location) {
                 EXPECT_FALSE(row.location->isEmpty());
                 EXPECT_EQ(*row.location, row.location->trimmed());
@@ -56,9 +68,11 @@ TEST(PrinterDiscoveryFuzz, BluetoothDeviceLists) {
         const int count = int(gen.range(0, 40));
         for (int n = 0; n < count; ++n)
             devices.append({text(gen), text(gen), ScannedBluetoothDevice::Kind(gen.range(0, 2))});
-        const QList<UnifiedBluetoothPrinter> printers = UnifiedBluetoothEscpos::_mapDiscoveredDevices(devices);
+        const QList<UnifiedBluetoothPrinter> printers =
+            UnifiedBluetoothEscpos::_mapDiscoveredDevices(devices);
         int kept = 0;
-        for (const ScannedBluetoothDevice& d : devices) kept += d.kind != ScannedBluetoothDevice::other;
+        for (const ScannedBluetoothDevice& d : devices)
+            kept += d.kind != ScannedBluetoothDevice::other;
         EXPECT_EQ(printers.size(), kept) << fuzz::where("discovery.bluetooth", seed, i);
         for (const UnifiedBluetoothPrinter& p : printers) {
             const DiscoveredPrinterRow row = bluetoothPrinterToRow(p.address, p.name);

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QGlyphRun>
 #include <QLabel>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QWidget>
-#include <gtest/gtest.h>
 
 namespace test {
 

@@ -9,9 +9,8 @@
 namespace {
 
 bool matchesAnywhere(const QString& text, const QStringList& patterns) {
-    return std::any_of(patterns.begin(), patterns.end(), [&text](const QString& p) {
-        return text.contains(p, Qt::CaseInsensitive);
-    });
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&text](const QString& p) { return text.contains(p, Qt::CaseInsensitive); });
 }
 
 bool startsWithAny(const QString& text, const QStringList& patterns) {
@@ -24,10 +23,10 @@ const QStringList& networkPortPatterns() {
     // The Windows port names, and the CUPS device-uri schemes that mean the
     // same on Linux, so that network queues are not offered as USB printers.
     static const QStringList patterns{
-        QStringLiteral("IP_"),   QStringLiteral("WSD-"),   QStringLiteral("PORTPROMPT:"),
-        QStringLiteral("nul:"),  QStringLiteral("FILE:"),  QStringLiteral("http"),
-        QStringLiteral("https"), QStringLiteral("ipp:"),   QStringLiteral("ipps:"),
-        QStringLiteral("socket:"), QStringLiteral("lpd:"), QStringLiteral("dnssd:"),
+        QStringLiteral("IP_"),     QStringLiteral("WSD-"),  QStringLiteral("PORTPROMPT:"),
+        QStringLiteral("nul:"),    QStringLiteral("FILE:"), QStringLiteral("http"),
+        QStringLiteral("https"),   QStringLiteral("ipp:"),  QStringLiteral("ipps:"),
+        QStringLiteral("socket:"), QStringLiteral("lpd:"),  QStringLiteral("dnssd:"),
         QStringLiteral("smb:")};
     return patterns;
 }
@@ -93,7 +92,9 @@ QCoro::Task<QList<DiscoveredPrinterRow>> scanConnectedUsbPrinters(
     co_return rows;
 }
 
-void BluetoothPrinterScan::close() { closed_ = true; }
+void BluetoothPrinterScan::close() {
+    closed_ = true;
+}
 
 void BluetoothPrinterScan::cancel() {
     if (closed_) return;

@@ -42,8 +42,10 @@ const QString PrintServices::kProductWord = QStringLiteral("منتج");
 
 PrintTicketBuilders PrintTicketBuilders::templates() {
     PrintTicketBuilders b;
-    b.cashierInvoice = [](const CashierInvoiceModel& order, const std::optional<BranchModel>& branch,
-                          PrintSize size) { return buildCashierInvoiceTicketBytes(branch, order, size); };
+    b.cashierInvoice = [](const CashierInvoiceModel& order,
+                          const std::optional<BranchModel>& branch, PrintSize size) {
+        return buildCashierInvoiceTicketBytes(branch, order, size);
+    };
     b.kitchenInvoice = [](const CashierInvoiceModel& order, const QList<CashierCartItem>& lines,
                           PrintSize size, const QString& word) {
         return buildKitchenInvoiceTicketBytes(order, lines, size, word);
@@ -63,7 +65,9 @@ PrintTicketBuilders PrintTicketBuilders::templates() {
         return buildPurchaseReturnInvoiceTicketBytes(branch, size, invoice, supplier);
     };
     b.sessionReport = [](const SessionModel& session, const QList<CashierInvoiceModel>& orders,
-                         PrintSize size) { return buildSessionReportTicketBytes(orders, size, session); };
+                         PrintSize size) {
+        return buildSessionReportTicketBytes(orders, size, session);
+    };
     b.sessionSalesReport = [](const SessionModel& session, const QList<CashierInvoiceModel>& orders,
                               PrintSize size) {
         return buildSessionSalesReportTicketBytes(orders, size, session);
@@ -76,7 +80,9 @@ PrintTicketBuilders PrintTicketBuilders::templates() {
 PrintServices::PrintServices(std::shared_ptr<ConfigRepository> config,
                              std::shared_ptr<EscPosSender> sender, PrintTicketBuilders builders,
                              PrinterPause pause, AppLifecycle* lifecycle)
-    : config_(std::move(config)), sender_(std::move(sender)), builders_(std::move(builders)),
+    : config_(std::move(config)),
+      sender_(std::move(sender)),
+      builders_(std::move(builders)),
       pause_(std::move(pause)) {
     if (lifecycle)
         connect(lifecycle, &AppLifecycle::stateChanged, this, &PrintServices::onLifecycle);
@@ -171,22 +177,22 @@ QCoro::Task<> PrintServices::printKitchenInvoice(CashierInvoiceModel order) {
     const auto filtered = [&order](const QSet<qint64>& ids, bool byCategory) {
         QList<CashierCartItem> lines;
         for (const CashierCartItem& line : order.items)
-            if (ids.contains(byCategory ? line.product.categoryId : line.productId)) lines.append(line);
+            if (ids.contains(byCategory ? line.product.categoryId : line.productId))
+                lines.append(line);
         return lines;
     };
-    for (const PrinterModel& p : all) {
-        if (p.specify != kCategoryPrinters) continue;
-        const QSet<qint64> ids = numericItemIds(p);
-        if (ids.isEmpty()) continue;
-        const QList<CashierCartItem> lines = filtered(ids, true);
-        if (!lines.isEmpty()) jobs.push_back(_printKitchenTicket(p, order, lines, kCategoryWord));
-    }
-    for (const PrinterModel& p : all) {
-        if (p.specify != kProductsPrinters) continue;
-        const QSet<qint64> ids = numericItemIds(p);
-        if (ids.isEmpty()) continue;
-        const QList<CashierCartItem> lines = filtered(ids, false);
-        if (!lines.isEmpty()) jobs.push_back(_printKitchenTicket(p, order, lines, kProductWord));
+    // Category printers first, then product printers, each in list order.
+    for (const bool byCategory : {true, false}) {
+        const QString& specify = byCategory ? kCategoryPrinters : kProductsPrinters;
+        for (const PrinterModel& p : all) {
+            if (p.specify != specify) continue;
+            const QSet<qint64> ids = numericItemIds(p);
+            if (ids.isEmpty()) continue;
+            const QList<CashierCartItem> lines = filtered(ids, byCategory);
+            if (!lines.isEmpty())
+                jobs.push_back(_printKitchenTicket(p, order, lines,
+                                                   byCategory ? kCategoryWord : kProductWord));
+        }
     }
 
     std::exception_ptr failure;

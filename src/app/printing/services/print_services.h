@@ -24,7 +24,8 @@ class ConfigRepository;
 
 // The ticket builders: each gives the finished ESC/POS bytes for one paper.
 struct PrintTicketBuilders {
-    std::function<QByteArray(const CashierInvoiceModel&, const std::optional<BranchModel>&, PrintSize)>
+    std::function<QByteArray(const CashierInvoiceModel&, const std::optional<BranchModel>&,
+                             PrintSize)>
         cashierInvoice;
     std::function<QByteArray(const CashierInvoiceModel&, const QList<CashierCartItem>&, PrintSize,
                              const QString& titleWord)>

@@ -37,7 +37,8 @@ const QString PrintersCubit::kProductsPrinters = QStringLiteral("ProductsPrinter
 
 PrintersCubit::PrintersCubit(std::shared_ptr<ConfigRepository> config,
                              std::shared_ptr<PrintServices> printServices)
-    : portController(QString::fromLatin1(kDefaultPort)), config_(std::move(config)),
+    : portController(QString::fromLatin1(kDefaultPort)),
+      config_(std::move(config)),
       printServices_(std::move(printServices)) {
     refreshList();
 }
@@ -136,7 +137,9 @@ void PrintersCubit::selectPrinterType(MyConnectionType type) {
     emitChanges(c);
 }
 
-void PrintersCubit::selectPrintSize(PrintSize size) { emitChanges({.printSize = size}); }
+void PrintersCubit::selectPrintSize(PrintSize size) {
+    emitChanges({.printSize = size});
+}
 
 void PrintersCubit::setScope(QList<PrinterItemModel> items, QString specify) {
     emitChanges({.printerSpecify = std::move(specify), .printerItems = std::move(items)});
@@ -154,7 +157,9 @@ void PrintersCubit::setBluetoothMacManual(const QString& address) {
     emitChanges({.bluetoothPrinterUrl = address});
 }
 
-void PrintersCubit::setDeviceName(const QString& name) { emitChanges({.printerDeviceName = name}); }
+void PrintersCubit::setDeviceName(const QString& name) {
+    emitChanges({.printerDeviceName = name});
+}
 
 void PrintersCubit::requestPrinterScan() {
     emitChanges({.scanRequestId = state_.scanRequestId + 1});
@@ -171,8 +176,9 @@ QString PrintersCubit::keyPrinter() const {
 
 PrinterModel PrintersCubit::editorAsModel() const {
     PrinterModel m;
-    const QList<PrinterItemModel> items =
-        state_.printerItems.isEmpty() ? QList<PrinterItemModel>{cashierItem()} : state_.printerItems;
+    const QList<PrinterItemModel> items = state_.printerItems.isEmpty()
+                                              ? QList<PrinterItemModel>{cashierItem()}
+                                              : state_.printerItems;
     m.id = state_.editingPrinterId.value_or(
         QString::number(Clock::now().toMSecsSinceEpoch()) + QLatin1Char('_') +
         (state_.printerItems.isEmpty() ? QStringLiteral("0") : state_.printerItems.first().id));
@@ -234,7 +240,7 @@ QCoro::Task<bool> PrintersCubit::savePrinter() {
     const std::optional<QString> editingId = state_.editingPrinterId;
     auto appended = std::make_shared<bool>(true);
     ConfigRepository::PrintersChange change = [record, editingId,
-                                                appended](QList<PrinterModel> list) {
+                                               appended](QList<PrinterModel> list) {
         *appended = true;
         if (editingId) {
             for (PrinterModel& p : list) {

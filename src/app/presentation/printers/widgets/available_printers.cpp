@@ -13,30 +13,36 @@
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/svg_icon.h"
 
-AvailablePrinterTile::AvailablePrinterTile(const QString& name, bool chosen, std::function<void()> onTap,
-                                           QWidget* parent)
+AvailablePrinterTile::AvailablePrinterTile(const QString& name, bool chosen,
+                                           std::function<void()> onTap, QWidget* parent)
     : QFrame(parent), chosen_(chosen), onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("AvailablePrinterTile"));
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("#AvailablePrinterTile{background:%1;border:%2px solid %3;border-radius:10px;}")
-                      .arg(cssColor(AppColors::white))
-                      .arg(chosen ? 2 : 1)
-                      .arg(cssColor(chosen ? AppColors::secondary : AppColors::borders)));
+    setStyleSheet(
+        QStringLiteral(
+            "#AvailablePrinterTile{background:%1;border:%2px solid %3;border-radius:10px;}")
+            .arg(cssColor(AppColors::white))
+            .arg(chosen ? 2 : 1)
+            .arg(cssColor(chosen ? AppColors::secondary : AppColors::borders)));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(12);
     auto* badge = new QLabel(this);
     badge->setFixedSize(36, 36);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet(QStringLiteral("background:%1;border-radius:18px;").arg(cssColor(AppColors::primaryLight)));
-    badge->setPixmap(tintedSvg(QStringLiteral("assets/svg/printer_icon.svg"), {20, 20}, AppColors::primary));
+    badge->setStyleSheet(
+        QStringLiteral("background:%1;border-radius:18px;").arg(cssColor(AppColors::primaryLight)));
+    badge->setPixmap(
+        tintedSvg(QStringLiteral("assets/svg/printer_icon.svg"), {20, 20}, AppColors::primary));
     row->addWidget(badge);
     name_ = styledLabel(name, TextStyles::medium14().withColor(AppColors::mainText), this);
     alignToStart(name_);
     row->addWidget(name_, 1);
 }
 
-QString AvailablePrinterTile::name() const { return name_->text(); }
+QString AvailablePrinterTile::name() const {
+    return name_->text();
+}
 
 void AvailablePrinterTile::mouseReleaseEvent(QMouseEvent* e) {
     QFrame::mouseReleaseEvent(e);
@@ -48,7 +54,8 @@ AvailablePrinters::AvailablePrinters(OnSelected onSelected, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    title_ = styledLabel(t.availableDevices, TextStyles::medium14().withColor(AppColors::subText), this);
+    title_ =
+        styledLabel(t.availableDevices, TextStyles::medium14().withColor(AppColors::subText), this);
     alignToStart(title_);
     column->addWidget(title_);
     auto* scroll = new QScrollArea(this);
@@ -56,7 +63,8 @@ AvailablePrinters::AvailablePrinters(OnSelected onSelected, QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("AvailablePrintersPanel"));
-    panel->setStyleSheet(QStringLiteral("#AvailablePrintersPanel{background:%1;}").arg(cssColor(AppColors::white)));
+    panel->setStyleSheet(
+        QStringLiteral("#AvailablePrintersPanel{background:%1;}").arg(cssColor(AppColors::white)));
     list_ = new QVBoxLayout(panel);
     list_->setContentsMargins(8, 8, 8, 8);
     list_->setSpacing(8);
@@ -68,7 +76,8 @@ AvailablePrinters::AvailablePrinters(OnSelected onSelected, QWidget* parent)
 QList<AvailablePrinterTile*> AvailablePrinters::tiles() const {
     QList<AvailablePrinterTile*> out;
     for (int i = 0; i < list_->count(); ++i)
-        if (auto* tile = qobject_cast<AvailablePrinterTile*>(list_->itemAt(i)->widget())) out.append(tile);
+        if (auto* tile = qobject_cast<AvailablePrinterTile*>(list_->itemAt(i)->widget()))
+            out.append(tile);
     return out;
 }
 

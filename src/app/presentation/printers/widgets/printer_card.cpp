@@ -27,15 +27,17 @@ QHBoxLayout* captionRow(QLabel* caption, QWidget* value) {
 
 PrinterCard::PrinterCard(PrinterCardParams params, QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("PrinterCard"));
-    setStyleSheet(QStringLiteral("#PrinterCard{background:%1;border:1px solid %2;border-radius:12px;}")
-                      .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+    setStyleSheet(
+        QStringLiteral("#PrinterCard{background:%1;border:1px solid %2;border-radius:12px;}")
+            .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
 
     auto* head = new QHBoxLayout;
     head->setContentsMargins(0, 0, 0, 0);
-    title_ = styledLabel(params.title, TextStyles::semiBold16().withColor(AppColors::mainText), this);
+    title_ =
+        styledLabel(params.title, TextStyles::semiBold16().withColor(AppColors::mainText), this);
     title_->setWordWrap(true);
     alignToStart(title_);
     // Two lines at most; longer names are cut.
@@ -61,7 +63,10 @@ PrinterCard::PrinterCard(PrinterCardParams params, QWidget* parent) : QFrame(par
     column->addLayout(captionRow(paperCaption_, paper_));
     copiesCaption_ = styledLabel(QString(), caption, this);
     auto onCopies = params.onCopiesChanged;
-    counter_ = new UpdateCounter({.onChanged = [onCopies](Num n) { if (onCopies) onCopies(n.toInt()); },
+    counter_ = new UpdateCounter({.onChanged =
+                                      [onCopies](Num n) {
+                                          if (onCopies) onCopies(n.toInt());
+                                      },
                                   .initialValue = Num(params.copies),
                                   .maxValue = kMaxCopies,
                                   .minValue = kMinCopies},
@@ -88,12 +93,14 @@ void PrinterCard::changeEvent(QEvent* e) {
     if (e->type() == QEvent::LanguageChange) retranslate();
 }
 
-PrintersEmptyState::PrintersEmptyState(std::function<void()> onAdd, QWidget* parent) : QWidget(parent) {
+PrintersEmptyState::PrintersEmptyState(std::function<void()> onAdd, QWidget* parent)
+    : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 24, 16, 24);
     column->setSpacing(12);
     column->addStretch(1);
-    auto* image = new SvgLabel(QStringLiteral("assets/svg/empty_printer.svg"), {160, 140}, std::nullopt, this);
+    auto* image = new SvgLabel(QStringLiteral("assets/svg/empty_printer.svg"), {160, 140},
+                               std::nullopt, this);
     image->setAlignment(Qt::AlignCenter);
     column->addWidget(image, 0, Qt::AlignHCenter);
     title_ = styledLabel(QString(), TextStyles::semiBold20().withColor(AppColors::mainText), this);
@@ -103,7 +110,8 @@ PrintersEmptyState::PrintersEmptyState(std::function<void()> onAdd, QWidget* par
     subtitle_->setWordWrap(true);
     column->addWidget(title_);
     column->addWidget(subtitle_);
-    add_ = new PrimaryButton({.width = 220, .onTap = std::move(onAdd),
+    add_ = new PrimaryButton({.width = 220,
+                              .onTap = std::move(onAdd),
                               .leadingIcon = QStringLiteral("assets/svg/plus.svg")},
                              this);
     column->addSpacing(8);

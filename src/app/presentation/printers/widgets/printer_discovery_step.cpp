@@ -29,7 +29,9 @@ constexpr int kListHeight = 220;
 constexpr int kBesideFromWidth = 400;
 }  // namespace
 
-void PrinterDiscoveryStep::setBluetoothWait(std::chrono::milliseconds wait) { bluetoothWait() = wait; }
+void PrinterDiscoveryStep::setBluetoothWait(std::chrono::milliseconds wait) {
+    bluetoothWait() = wait;
+}
 
 PrinterDiscoveryStep::PrinterDiscoveryStep(std::shared_ptr<PrintersCubit> cubit, QWidget* parent)
     : QWidget(parent), cubit_(std::move(cubit)) {
@@ -43,11 +45,13 @@ PrinterDiscoveryStep::PrinterDiscoveryStep(std::shared_ptr<PrintersCubit> cubit,
     scan->setContentsMargins(0, 0, 0, 0);
     scan->setSpacing(10);
     auto* headRow = new QHBoxLayout;
-    heading_ = styledLabel(QString(), TextStyles::medium14().withColor(AppColors::mainText), scanPanel_);
+    heading_ =
+        styledLabel(QString(), TextStyles::medium14().withColor(AppColors::mainText), scanPanel_);
     alignToStart(heading_);
     rescan_ = new QToolButton(scanPanel_);
     rescan_->setAutoRaise(true);
-    rescan_->setIcon(tintedSvgIcon(QStringLiteral("assets/svg/rescan.svg"), {20, 20}, AppColors::primary));
+    rescan_->setIcon(
+        tintedSvgIcon(QStringLiteral("assets/svg/rescan.svg"), {20, 20}, AppColors::primary));
     rescan_->setIconSize({20, 20});
     PrintersCubit* c = cubit_.get();
     connect(rescan_, &QToolButton::clicked, this, [c] { c->requestPrinterScan(); });
@@ -63,7 +67,8 @@ PrinterDiscoveryStep::PrinterDiscoveryStep(std::shared_ptr<PrintersCubit> cubit,
     listBox_ = list_;
     list_->setFixedHeight(kListHeight);
     scan->addWidget(list_);
-    status_ = styledLabel(QString(), TextStyles::regular14().withColor(AppColors::subText), scanPanel_);
+    status_ =
+        styledLabel(QString(), TextStyles::regular14().withColor(AppColors::subText), scanPanel_);
     status_->setAlignment(Qt::AlignCenter);
     status_->setMinimumHeight(60);
     scan->addWidget(status_);
@@ -79,16 +84,20 @@ PrinterDiscoveryStep::PrinterDiscoveryStep(std::shared_ptr<PrintersCubit> cubit,
     auto* manual = new QVBoxLayout(manual_);
     manual->setContentsMargins(0, 0, 0, 0);
     manual->setSpacing(10);
-    manualName_ = new CustomTextFormField(
-        {.label = t.printerName, .controller = &printerName_,
-         .onChanged = [c](const QString& text) { c->setDeviceName(text); }},
-        manual_);
+    manualName_ =
+        new CustomTextFormField({.label = t.printerName,
+                                 .controller = &printerName_,
+                                 .onChanged = [c](const QString& text) { c->setDeviceName(text); }},
+                                manual_);
     macField_ = new CustomTextFormField(
-        {.label = t.bluetoothMacAddress, .hint = QStringLiteral("XX:XX:XX:XX:XX:XX"), .controller = &macAddress_,
+        {.label = t.bluetoothMacAddress,
+         .hint = QStringLiteral("XX:XX:XX:XX:XX:XX"),
+         .controller = &macAddress_,
          .onChanged = [c](const QString& text) { c->setBluetoothMacManual(text); }},
         manual_);
     usbName_ = new CustomTextFormField(
-        {.label = t.usbPrinterName, .controller = &usbPrinterName_,
+        {.label = t.usbPrinterName,
+         .controller = &usbPrinterName_,
          .onChanged = [c](const QString& text) { c->setUsbSelection(text); }},
         manual_);
     manual->addWidget(manualName_);
@@ -101,7 +110,8 @@ PrinterDiscoveryStep::PrinterDiscoveryStep(std::shared_ptr<PrintersCubit> cubit,
         setManualArrow(open);
     });
     setManualArrow(false);
-    location_ = styledLabel(QString(), TextStyles::regular12().withColor(AppColors::subText), scanPanel_);
+    location_ =
+        styledLabel(QString(), TextStyles::regular12().withColor(AppColors::subText), scanPanel_);
     alignToStart(location_);
     scan->addWidget(location_);
     column->addWidget(scanPanel_);
@@ -111,14 +121,19 @@ PrinterDiscoveryStep::PrinterDiscoveryStep(std::shared_ptr<PrintersCubit> cubit,
     auto* net = new QVBoxLayout(network_);
     net->setContentsMargins(0, 0, 0, 0);
     net->setSpacing(12);
-    networkHeading_ = styledLabel(QString(), TextStyles::medium14().withColor(AppColors::mainText), network_);
+    networkHeading_ =
+        styledLabel(QString(), TextStyles::medium14().withColor(AppColors::mainText), network_);
     alignToStart(networkHeading_);
     net->addWidget(networkHeading_);
-    networkName_ = new CustomTextFormField({.label = t.printerName, .controller = &c->nameController}, network_);
+    networkName_ = new CustomTextFormField(
+        {.label = t.printerName, .controller = &c->nameController}, network_);
     net->addWidget(networkName_);
-    addressField_ = new CustomTextFormField({.label = t.printerIp, .controller = &c->addressController}, network_);
-    portField_ = new CustomTextFormField(
-        {.label = t.printerPort, .controller = &c->portController, .keyboardType = Qt::ImhDigitsOnly}, network_);
+    addressField_ = new CustomTextFormField(
+        {.label = t.printerIp, .controller = &c->addressController}, network_);
+    portField_ = new CustomTextFormField({.label = t.printerPort,
+                                          .controller = &c->portController,
+                                          .keyboardType = Qt::ImhDigitsOnly},
+                                         network_);
     addressGrid_ = new QGridLayout;
     addressGrid_->setContentsMargins(0, 0, 0, 0);
     addressGrid_->setSpacing(12);
@@ -138,7 +153,8 @@ PrinterDiscoveryStep::PrinterDiscoveryStep(std::shared_ptr<PrintersCubit> cubit,
 }
 
 PrinterDiscoveryStep::~PrinterDiscoveryStep() {
-    stopRunning();
+    // Only its own scan: another step may be scanning now.
+    if (bluetooth_) bluetooth_->cancel();
 }
 
 void PrinterDiscoveryStep::stopRunning() {
@@ -151,7 +167,8 @@ void PrinterDiscoveryStep::stopRunning() {
 }
 
 void PrinterDiscoveryStep::setManualArrow(bool open) {
-    QPixmap arrow = tintedSvg(QStringLiteral("assets/svg/arrow-down.svg"), {16, 16}, AppColors::mainText);
+    QPixmap arrow =
+        tintedSvg(QStringLiteral("assets/svg/arrow-down.svg"), {16, 16}, AppColors::mainText);
     if (open) arrow = QPixmap::fromImage(arrow.toImage().mirrored(false, true));
     manualToggle_->setIcon(QIcon(arrow));
 }
@@ -161,10 +178,12 @@ void PrinterDiscoveryStep::serve(qint64 requestId) {
     if (!isVisible() || requestId == lastServed_) return;
     lastServed_ = requestId;
     if (busy_) return;
-    detach(runScan(this, cubit_->state().selectedPrinterType), QStringLiteral("PrinterDiscoveryStep"));
+    detach(runScan(this, cubit_->state().selectedPrinterType),
+           QStringLiteral("PrinterDiscoveryStep"));
 }
 
-QCoro::Task<> PrinterDiscoveryStep::runScan(QPointer<PrinterDiscoveryStep> self, MyConnectionType type) {
+QCoro::Task<> PrinterDiscoveryStep::runScan(QPointer<PrinterDiscoveryStep> self,
+                                            MyConnectionType type) {
     self->busy_ = true;
     self->stopRunning();
     self->rows_.clear();
@@ -189,7 +208,8 @@ QCoro::Task<> PrinterDiscoveryStep::runScan(QPointer<PrinterDiscoveryStep> self,
                     step->refresh();
                 });
         if (!scan->isClosed()) {
-            const auto ended = co_await qCoro(scan.get(), &BluetoothPrinterScan::ended, bluetoothWait());
+            const auto ended =
+                co_await qCoro(scan.get(), &BluetoothPrinterScan::ended, bluetoothWait());
             (void)ended;
         }
         if (!self) co_return;
@@ -201,8 +221,9 @@ QCoro::Task<> PrinterDiscoveryStep::runScan(QPointer<PrinterDiscoveryStep> self,
 }
 
 void PrinterDiscoveryStep::choose(const QString& name) {
-    const auto row = std::find_if(rows_.begin(), rows_.end(),
-                                  [&name](const DiscoveredPrinterRow& r) { return r.name == name; });
+    const auto row =
+        std::find_if(rows_.begin(), rows_.end(),
+                     [&name](const DiscoveredPrinterRow& r) { return r.name == name; });
     if (row == rows_.end()) return;
     const DiscoveredPrinterRow chosen = *row;
     switch (cubit_->state().selectedPrinterType) {

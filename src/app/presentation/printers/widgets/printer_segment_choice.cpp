@@ -10,14 +10,17 @@
 
 namespace {
 QColor mix(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t,
+                            a.greenF() + (b.greenF() - a.greenF()) * t,
                             a.blueF() + (b.blueF() - a.blueF()) * t);
 }
 }  // namespace
 
 PrinterSegmentChoice::PrinterSegmentChoice(const QString& label, bool selected,
                                            std::function<void()> onTap, QWidget* parent)
-    : QAbstractButton(parent), selected_(selected), look_(selected ? 1.0 : 0.0),
+    : QAbstractButton(parent),
+      selected_(selected),
+      look_(selected ? 1.0 : 0.0),
       onTap_(std::move(onTap)) {
     setText(label);
     setCheckable(false);
@@ -44,8 +47,12 @@ void PrinterSegmentChoice::setSelected(bool selected) {
     animation_.start();
 }
 
-QSize PrinterSegmentChoice::sizeHint() const { return {120, 46}; }
-QSize PrinterSegmentChoice::minimumSizeHint() const { return {40, 46}; }
+QSize PrinterSegmentChoice::sizeHint() const {
+    return {120, 46};
+}
+QSize PrinterSegmentChoice::minimumSizeHint() const {
+    return {40, 46};
+}
 
 void PrinterSegmentChoice::paintEvent(QPaintEvent*) {
     QPainter p(this);

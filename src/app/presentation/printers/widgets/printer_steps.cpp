@@ -14,7 +14,9 @@
 
 namespace {
 
-bool arabic() { return LocaleSettings::currentLocale() == AppLocale::ar; }
+bool arabic() {
+    return LocaleSettings::currentLocale() == AppLocale::ar;
+}
 
 qint64 idOrZero(const QString& text) {
     bool ok = false;
@@ -28,7 +30,8 @@ QCoro::Task<std::vector<CategoryWithProductCount>> searchCategories(QString text
     const QString needle = text.trimmed().toLower();
     std::vector<CategoryWithProductCount> out;
     for (const CategoryWithProductCount& c : all)
-        if (needle.isEmpty() || categoryLabel(c).toLower().contains(text.toLower())) out.push_back(c);
+        if (needle.isEmpty() || categoryLabel(c).toLower().contains(text.toLower()))
+            out.push_back(c);
     co_return out;
 }
 
@@ -51,9 +54,11 @@ QString productLabel(const ProductModel& product) {
 
 ConnectionTypeStep::ConnectionTypeStep(std::shared_ptr<PrintersCubit> cubit, QWidget* parent)
     : QWidget(parent), cubit_(std::move(cubit)) {
-    for (MyConnectionType type : {MyConnectionType::usb, MyConnectionType::network, MyConnectionType::bluetooth}) {
+    for (MyConnectionType type :
+         {MyConnectionType::usb, MyConnectionType::network, MyConnectionType::bluetooth}) {
         auto* c = cubit_.get();
-        segments_.append(new PrinterSegmentChoice(QString(), false, [c, type] { c->selectPrinterType(type); }, this));
+        segments_.append(new PrinterSegmentChoice(
+            QString(), false, [c, type] { c->selectPrinterType(type); }, this));
     }
     auto* row = segmentRow(segments_);
     setLayout(row);
@@ -79,7 +84,8 @@ PaperSizeStep::PaperSizeStep(std::shared_ptr<PrintersCubit> cubit, QWidget* pare
     for (PrintSize size : PrintSize::valuesForUi()) {
         auto* c = cubit_.get();
         const QString label = size == PrintSize::a4 ? QStringLiteral("A4") : size.toString();
-        segments_.append(new PrinterSegmentChoice(label, false, [c, size] { c->selectPrintSize(size); }, this));
+        segments_.append(new PrinterSegmentChoice(
+            label, false, [c, size] { c->selectPrintSize(size); }, this));
     }
     setLayout(segmentRow(segments_));
     connect(cubit_.get(), &Cubit::changed, this, &PaperSizeStep::refresh);
@@ -88,7 +94,8 @@ PaperSizeStep::PaperSizeStep(std::shared_ptr<PrintersCubit> cubit, QWidget* pare
 
 void PaperSizeStep::refresh() {
     const QList<PrintSize> sizes = PrintSize::valuesForUi();
-    for (int i = 0; i < segments_.size(); ++i) segments_[i]->setSelected(sizes[i] == cubit_->state().printSize);
+    for (int i = 0; i < segments_.size(); ++i)
+        segments_[i]->setSelected(sizes[i] == cubit_->state().printSize);
 }
 
 PrinterScopeStep::PrinterScopeStep(std::shared_ptr<PrintersCubit> cubit, QWidget* parent)
@@ -104,16 +111,20 @@ PrinterScopeStep::PrinterScopeStep(std::shared_ptr<PrintersCubit> cubit, QWidget
                     PrintersCubit::kMainPrinters);
     };
     const auto keepOrEmpty = [c](const QString& specify) {
-        c->setScope(c->state().printerSpecify == specify ? c->state().printerItems : QList<PrinterItemModel>{},
+        c->setScope(c->state().printerSpecify == specify ? c->state().printerItems
+                                                         : QList<PrinterItemModel>{},
                     specify);
     };
-    main_ = new PrinterSegmentChoice(QString(), false, [role, isKitchen] { role(isKitchen()); }, this);
+    main_ = new PrinterSegmentChoice(
+        QString(), false, [role, isKitchen] { role(isKitchen()); }, this);
     category_ = new PrinterSegmentChoice(
         QString(), false, [keepOrEmpty] { keepOrEmpty(PrintersCubit::kCategoryPrinters); }, this);
     products_ = new PrinterSegmentChoice(
         QString(), false, [keepOrEmpty] { keepOrEmpty(PrintersCubit::kProductsPrinters); }, this);
-    cashier_ = new PrinterSegmentChoice(QString(), false, [role] { role(false); }, this);
-    kitchen_ = new PrinterSegmentChoice(QString(), false, [role] { role(true); }, this);
+    cashier_ = new PrinterSegmentChoice(
+        QString(), false, [role] { role(false); }, this);
+    kitchen_ = new PrinterSegmentChoice(
+        QString(), false, [role] { role(true); }, this);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -178,7 +189,8 @@ void PrinterScopeStep::refresh() {
     const bool main = s.printerSpecify == PrintersCubit::kMainPrinters;
     const bool category = s.printerSpecify == PrintersCubit::kCategoryPrinters;
     const bool products = s.printerSpecify == PrintersCubit::kProductsPrinters;
-    const bool kitchen = !s.printerItems.isEmpty() && s.printerItems.first().id == QStringLiteral("1");
+    const bool kitchen =
+        !s.printerItems.isEmpty() && s.printerItems.first().id == QStringLiteral("1");
     main_->setSelected(main);
     category_->setSelected(category);
     products_->setSelected(products);
@@ -202,7 +214,8 @@ void PrinterScopeStep::refresh() {
             p.nameEn = item.name;
             chosen.push_back(p);
         }
-        productsList_->setInitialSelectedItems(chosen.empty() ? std::nullopt : std::optional(chosen));
+        productsList_->setInitialSelectedItems(chosen.empty() ? std::nullopt
+                                                              : std::optional(chosen));
     }
 }
 

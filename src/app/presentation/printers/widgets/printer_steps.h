@@ -52,7 +52,9 @@ public:
     PrinterSegmentChoice* productsSegment() const { return products_; }
     PrinterSegmentChoice* cashierSegment() const { return cashier_; }
     PrinterSegmentChoice* kitchenSegment() const { return kitchen_; }
-    CustomMultiSelectDropList<CategoryWithProductCount>* categoryList() const { return categories_; }
+    CustomMultiSelectDropList<CategoryWithProductCount>* categoryList() const {
+        return categories_;
+    }
     CustomMultiSelectDropList<ProductModel>* productList() const { return productsList_; }
 
 protected:

@@ -40,14 +40,17 @@ QFrame* verticalDivider() {
 }
 }  // namespace
 
-AddPrinterScreen::AddPrinterScreen(QWidget* parent) : QWidget(parent), cubit_(::find<PrintersCubit>()) {
+AddPrinterScreen::AddPrinterScreen(QWidget* parent)
+    : QWidget(parent), cubit_(::find<PrintersCubit>()) {
     provide(this, cubit_);
     desktop_ = buildBody(true);
     mobile_ = buildBody(false);
     auto* appBar = new CustomAppBar(QString(), true);
     appBarTitle_ = appBar->title();
-    scaffold_ = new CustomScaffold({.mobileBody = mobile_.widget, .desktopBody = desktop_.widget,
-                                    .appBar = appBar, .backgroundColor = AppColors::bg},
+    scaffold_ = new CustomScaffold({.mobileBody = mobile_.widget,
+                                    .desktopBody = desktop_.widget,
+                                    .appBar = appBar,
+                                    .backgroundColor = AppColors::bg},
                                    this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -62,15 +65,19 @@ AddPrinterScreen::Body AddPrinterScreen::buildBody(bool desktop) {
     QPointer<AddPrinterScreen> self(this);
     PrintersCubit* c = cubit_.get();
     b.save = new PrimaryButton({.height = 46, .onTap = [self] {
-        if (self) detach(saveAndClosePrinterEditor(self), QStringLiteral("AddPrinterScreen"));
-    }});
-    b.test = new SecondaryButton(
-        {.height = 46, .onTap = [c] { detach(c->testEditor(), QStringLiteral("AddPrinterScreen")); }});
+                                    if (self)
+                                        detach(saveAndClosePrinterEditor(self),
+                                               QStringLiteral("AddPrinterScreen"));
+                                }});
+    b.test = new SecondaryButton({.height = 46, .onTap = [c] {
+                                      detach(c->testEditor(), QStringLiteral("AddPrinterScreen"));
+                                  }});
     b.scope = new PrinterScopeStep(cubit_);
     b.connection = new ConnectionTypeStep(cubit_);
     b.paper = new PaperSizeStep(cubit_);
     b.discovery = new PrinterDiscoveryStep(cubit_);
-    b.sections = {new AddPrinterStepSection(1, b.scope, true), new AddPrinterStepSection(2, b.connection, true),
+    b.sections = {new AddPrinterStepSection(1, b.scope, true),
+                  new AddPrinterStepSection(2, b.connection, true),
                   new AddPrinterStepSection(3, b.paper, !desktop)};
 
     auto* outer = new QVBoxLayout(b.widget);
@@ -79,12 +86,13 @@ AddPrinterScreen::Body AddPrinterScreen::buildBody(bool desktop) {
         outer->setSpacing(16);
         b.save->setFixedWidth(180);
         b.test->setFixedWidth(180);
-        header_ = new MainScreenDesktopHeader({.title = QString(), .showBack = true, .actions = {b.save, b.test}});
+        header_ = new MainScreenDesktopHeader(
+            {.title = QString(), .showBack = true, .actions = {b.save, b.test}});
         outer->addWidget(header_);
         auto* panel = new QFrame;
         panel->setObjectName(QStringLiteral("AddPrinterPanel"));
-        panel->setStyleSheet(
-            QStringLiteral("#AddPrinterPanel{background:%1;border-radius:16px;}").arg(cssColor(AppColors::white)));
+        panel->setStyleSheet(QStringLiteral("#AddPrinterPanel{background:%1;border-radius:16px;}")
+                                 .arg(cssColor(AppColors::white)));
         auto* row = new QHBoxLayout(panel);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
@@ -98,7 +106,8 @@ AddPrinterScreen::Body AddPrinterScreen::buildBody(bool desktop) {
         auto* rightColumn = new QVBoxLayout(right);
         rightColumn->setContentsMargins(24, 24, 24, 24);
         rightColumn->setSpacing(12);
-        b.discoveryTitle = styledLabel(QString(), TextStyles::semiBold16().withColor(AppColors::mainText));
+        b.discoveryTitle =
+            styledLabel(QString(), TextStyles::semiBold16().withColor(AppColors::mainText));
         alignToStart(b.discoveryTitle);
         rightColumn->addWidget(b.discoveryTitle);
         rightColumn->addWidget(b.discovery);
@@ -134,14 +143,30 @@ AddPrinterScreen::Body AddPrinterScreen::buildBody(bool desktop) {
     return b;
 }
 
-bool AddPrinterScreen::desktopShown() const { return scaffold_->currentBody() == desktop_.widget; }
-const AddPrinterScreen::Body& AddPrinterScreen::shown() const { return desktopShown() ? desktop_ : mobile_; }
-PrimaryButton* AddPrinterScreen::saveButton() const { return shown().save; }
-PrimaryButton* AddPrinterScreen::testButton() const { return shown().test; }
-PrinterScopeStep* AddPrinterScreen::scopeStep() const { return shown().scope; }
-ConnectionTypeStep* AddPrinterScreen::connectionStep() const { return shown().connection; }
-PaperSizeStep* AddPrinterScreen::paperStep() const { return shown().paper; }
-PrinterDiscoveryStep* AddPrinterScreen::discoveryStep() const { return shown().discovery; }
+bool AddPrinterScreen::desktopShown() const {
+    return scaffold_->currentBody() == desktop_.widget;
+}
+const AddPrinterScreen::Body& AddPrinterScreen::shown() const {
+    return desktopShown() ? desktop_ : mobile_;
+}
+PrimaryButton* AddPrinterScreen::saveButton() const {
+    return shown().save;
+}
+PrimaryButton* AddPrinterScreen::testButton() const {
+    return shown().test;
+}
+PrinterScopeStep* AddPrinterScreen::scopeStep() const {
+    return shown().scope;
+}
+ConnectionTypeStep* AddPrinterScreen::connectionStep() const {
+    return shown().connection;
+}
+PaperSizeStep* AddPrinterScreen::paperStep() const {
+    return shown().paper;
+}
+PrinterDiscoveryStep* AddPrinterScreen::discoveryStep() const {
+    return shown().discovery;
+}
 
 void AddPrinterScreen::refresh() {
     const bool editing = cubit_->state().editingPrinterId.has_value();
@@ -151,8 +176,8 @@ void AddPrinterScreen::refresh() {
     mobile_.save->setLabelText(editing ? t.updatePrinter : t.addPrinter);
     for (Body* b : {&desktop_, &mobile_}) {
         b->test->setLabelText(t.printerTest);
-        const QStringList titles{t.printerScopeStep, t.specifyPrinterConnection, t.specifyPrinterPaper,
-                                 t.printerDiscovery};
+        const QStringList titles{t.printerScopeStep, t.specifyPrinterConnection,
+                                 t.specifyPrinterPaper, t.printerDiscovery};
         for (int i = 0; i < b->sections.size(); ++i) b->sections[i]->setTitle(titles[i]);
     }
     desktop_.discoveryTitle->setText(QStringLiteral("4. ") + t.printerDiscovery);

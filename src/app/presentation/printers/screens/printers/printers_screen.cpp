@@ -87,9 +87,11 @@ PrintersScreen::PrintersScreen(QWidget* parent) : QWidget(parent), cubit_(::find
     mobile_ = buildMobile();
     auto* appBar = new CustomAppBar(t.printers, true);
     appBarTitle_ = appBar->title();
-    scaffold_ = new CustomScaffold(
-        {.mobileBody = mobile_, .desktopBody = desktop_, .appBar = appBar, .backgroundColor = AppColors::bg},
-        this);
+    scaffold_ = new CustomScaffold({.mobileBody = mobile_,
+                                    .desktopBody = desktop_,
+                                    .appBar = appBar,
+                                    .backgroundColor = AppColors::bg},
+                                   this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(scaffold_);
@@ -102,15 +104,19 @@ QWidget* PrintersScreen::buildDesktop() {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(24, 16, 24, 24);
     column->setSpacing(16);
-    desktopAdd_ = new PrimaryButton({.text = t.addPrinter, .width = 200, .height = 44,
+    desktopAdd_ = new PrimaryButton({.text = t.addPrinter,
+                                     .width = 200,
+                                     .height = 44,
                                      .onTap = [this] { openAddPrinter(this); },
                                      .leadingIcon = QStringLiteral("assets/svg/plus.svg")});
-    auto* header = new MainScreenDesktopHeader({.title = t.printers, .showBack = false, .actions = {desktopAdd_}});
+    auto* header = new MainScreenDesktopHeader(
+        {.title = t.printers, .showBack = false, .actions = {desktopAdd_}});
     headerTitle_ = header->title();
     column->addWidget(header);
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("PrintersPanel"));
-    panel->setStyleSheet(QStringLiteral("#PrintersPanel{background:%1;border-radius:16px;}").arg(cssColor(AppColors::white)));
+    panel->setStyleSheet(QStringLiteral("#PrintersPanel{background:%1;border-radius:16px;}")
+                             .arg(cssColor(AppColors::white)));
     auto* inner = new QVBoxLayout(panel);
     inner->setContentsMargins(20, 20, 20, 20);
     desktopEmpty_ = new PrintersEmptyState([this] { openAddPrinter(this); });
@@ -127,7 +133,8 @@ QWidget* PrintersScreen::buildMobile() {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(kMobileGap);
-    mobileAdd_ = new PrimaryButton({.text = t.addPrinter, .onTap = [this] { openAddPrinter(this); },
+    mobileAdd_ = new PrimaryButton({.text = t.addPrinter,
+                                    .onTap = [this] { openAddPrinter(this); },
                                     .leadingIcon = QStringLiteral("assets/svg/plus.svg")});
     column->addWidget(mobileAdd_);
     mobileEmpty_ = new PrintersEmptyState([this] { openAddPrinter(this); });
@@ -202,10 +209,13 @@ void PrintersScreen::fillCards() {
                         p.color = AppColors::danger;
                         p.iconPath = QStringLiteral("assets/svg/delete_icon.svg");
                         p.title = t.deletePrinter + QLatin1Char(' ') + printer.name;
-                        p.description = t.areYouSureYouWantToDelete + QLatin1Char(' ') + printer.name;
+                        p.description =
+                            t.areYouSureYouWantToDelete + QLatin1Char(' ') + printer.name;
                         p.confirmText = t.main.delete_;
                         const QString id = printer.id;
-                        p.onConfirm = [c, id] { detach(c->removePrinter(id), QStringLiteral("PrintersScreen")); };
+                        p.onConfirm = [c, id] {
+                            detach(c->removePrinter(id), QStringLiteral("PrintersScreen"));
+                        };
                         ConfirmDialog::show(self, p);
                     },
                 .onEdit =
@@ -213,7 +223,10 @@ void PrintersScreen::fillCards() {
                         c->initialize(printer);
                         if (self) openAddPrinter(self, true);
                     },
-                .onTest = [c, printer] { detach(c->testPrinter(printer), QStringLiteral("PrintersScreen")); },
+                .onTest =
+                    [c, printer] {
+                        detach(c->testPrinter(printer), QStringLiteral("PrintersScreen"));
+                    },
                 .onCopiesChanged =
                     [c, id = printer.id](qint64 copies) {
                         detach(c->updateCopies(copies, id), QStringLiteral("PrintersScreen"));
@@ -233,5 +246,9 @@ void PrintersScreen::fillCards() {
     mobileColumn_->addStretch(1);
 }
 
-QWidget* buildPrintersScreen(const ScreenDesc&) { return new PrintersScreen; }
-QWidget* buildAddPrinterScreen(const ScreenDesc&) { return new AddPrinterScreen; }
+QWidget* buildPrintersScreen(const ScreenDesc&) {
+    return new PrintersScreen;
+}
+QWidget* buildAddPrinterScreen(const ScreenDesc&) {
+    return new AddPrinterScreen;
+}
