@@ -442,3 +442,20 @@ TEST_F(PrinterScreens, MobileMainPathGoesThroughTheAddPrinterRoute) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PrinterScreens, RoutesFortyEightAndFiftyFiveBuildThePrinterScreens) {
+    QMap<int, QString> names;
+    for (const RouteEntry& entry : AppRouter::routes()) names.insert(entry.number, entry.name);
+    EXPECT_EQ(names.value(48), "PrintersRoute");
+    EXPECT_EQ(names.value(55), "AddPrinterRoute");
+    std::unique_ptr<QWidget> list(AppRouter::buildPage(PrintersRoute()));
+    std::unique_ptr<QWidget> wizard(AppRouter::buildPage(AddPrinterRoute()));
+    EXPECT_TRUE(qobject_cast<PrintersScreen*>(list.get()));
+    EXPECT_TRUE(qobject_cast<AddPrinterScreen*>(wizard.get()));
+    EXPECT_TRUE(qobject_cast<PrintersScreen*>(
+        std::unique_ptr<QWidget>(buildPrintersScreen(*ScreenDesc::of(ScreenKind::printers))).get()));
+}
+
+}  // namespace

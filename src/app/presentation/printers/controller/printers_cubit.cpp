@@ -336,7 +336,3 @@ QCoro::Task<> PrintersCubit::testEditor() {
 QCoro::Task<> PrintersCubit::testPrinter(PrinterModel printer) {
     co_await reportTest(std::move(printer), QStringLiteral("testPrinter error: "));
 }
-
-void PrintersCubit::close() {
-    Cubit::close();
-}

@@ -54,8 +54,6 @@ public:
     QCoro::Task<> testEditor();
     QCoro::Task<> testPrinter(PrinterModel printer);
 
-    void close() override;
-
 private:
     void emitChanges(const PrintersState::Changes& changes);
     void resetNetworkFields();
