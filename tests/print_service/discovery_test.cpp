@@ -98,9 +98,11 @@ TEST_F(BluetoothScanTest, FailureIsLoggedAndGivesAnEmptyList) {
     test::LogCapture log;
     auto scan = UnifiedBluetoothEscpos::scanPrinters();
     QSignalSpy lists(scan.get(), &BluetoothPrinterScan::devices);
+    QSignalSpy failures(scan.get(), &BluetoothPrinterScan::failed);
     ASSERT_TRUE(test::waitUntil([&] { return source->made.size() == 1; }));
     emit source->made.first()->failed(QStringLiteral("adapter off"));
     ASSERT_EQ(lists.count(), 1);
+    EXPECT_EQ(failures.count(), 1);
     EXPECT_TRUE(lists.first().first().value<QList<UnifiedBluetoothPrinter>>().isEmpty());
     EXPECT_TRUE(
         log.has(QStringLiteral("UnifiedBluetoothEscpos: Unified BT scan error: adapter off")));

@@ -39,7 +39,8 @@ bool isNetworkPortHint(const std::optional<QString>& text);
 DiscoveredPrinterRow bluetoothPrinterToRow(const QString& address, const QString& name);
 
 // One running Bluetooth printer scan. Each `devices` is the whole list found
-// so far; `failed` is followed by an empty list; `ended` comes once.
+// so far; a failure gives an empty list and `failed`; `ended` comes once.
+// `settled` follows either, for whoever waits on both.
 class BluetoothPrinterScan : public QObject {
     Q_OBJECT
 public:
@@ -51,7 +52,9 @@ public:
 
 signals:
     void devices(QList<UnifiedBluetoothPrinter> printers);
+    void failed(QString error);
     void ended();
+    void settled();
 
 private:
     bool closed_ = false;

@@ -103,7 +103,11 @@ QCoro::Task<> runScan(std::shared_ptr<BluetoothPrinterScan> scan) {
         manager, &BluetoothDeviceScanner::failed, manager, [weak](const QString& error) {
             qCWarning(btLog()).noquote() << QStringLiteral("Unified BT scan error: ") + error;
             auto s = weak.lock();
-            if (s && !s->isClosed()) emit s->devices({});
+            if (s && !s->isClosed()) {
+                emit s->devices({});
+                emit s->failed(error);
+                emit s->settled();
+            }
         }));
     session->subscription.append(
         QObject::connect(manager, &BluetoothDeviceScanner::finished, manager, [weak] {
@@ -111,6 +115,7 @@ QCoro::Task<> runScan(std::shared_ptr<BluetoothPrinterScan> scan) {
             if (s && !s->isClosed()) {
                 s->close();
                 emit s->ended();
+                emit s->settled();
             }
             detach(UnifiedBluetoothEscpos::stopScan(),
                    QStringLiteral("UnifiedBluetoothEscpos.stopScan"));

@@ -209,7 +209,7 @@ QCoro::Task<> PrinterDiscoveryStep::runScan(QPointer<PrinterDiscoveryStep> self,
                 });
         if (!scan->isClosed()) {
             const auto ended =
-                co_await qCoro(scan.get(), &BluetoothPrinterScan::ended, bluetoothWait());
+                co_await qCoro(scan.get(), &BluetoothPrinterScan::settled, bluetoothWait());
             (void)ended;
         }
         if (!self) co_return;
