@@ -99,10 +99,14 @@ TEST_F(BluetoothScanTest, FailureIsLoggedAndGivesAnEmptyList) {
     auto scan = UnifiedBluetoothEscpos::scanPrinters();
     QSignalSpy lists(scan.get(), &BluetoothPrinterScan::devices);
     QSignalSpy failures(scan.get(), &BluetoothPrinterScan::failed);
+    QSignalSpy settled(scan.get(), &BluetoothPrinterScan::settled);
     ASSERT_TRUE(test::waitUntil([&] { return source->made.size() == 1; }));
     emit source->made.first()->failed(QStringLiteral("adapter off"));
     ASSERT_EQ(lists.count(), 1);
     EXPECT_EQ(failures.count(), 1);
+    // The platform's end after its failure settles nothing twice.
+    emit source->made.first()->finished();
+    EXPECT_EQ(settled.count(), 1);
     EXPECT_TRUE(lists.first().first().value<QList<UnifiedBluetoothPrinter>>().isEmpty());
     EXPECT_TRUE(
         log.has(QStringLiteral("UnifiedBluetoothEscpos: Unified BT scan error: adapter off")));

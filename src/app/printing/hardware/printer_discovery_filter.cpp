@@ -96,6 +96,12 @@ void BluetoothPrinterScan::close() {
     closed_ = true;
 }
 
+void BluetoothPrinterScan::settle() {
+    if (settled_) return;
+    settled_ = true;
+    emit settled();
+}
+
 void BluetoothPrinterScan::cancel() {
     if (closed_) return;
     closed_ = true;

@@ -49,6 +49,9 @@ public:
     void cancel();
     // Used by the scan itself.
     void close();
+    // Emits `settled` the first time only: a waiter resumes from a queued
+    // call, and a second one would reach a finished coroutine.
+    void settle();
 
 signals:
     void devices(QList<UnifiedBluetoothPrinter> printers);
@@ -58,4 +61,5 @@ signals:
 
 private:
     bool closed_ = false;
+    bool settled_ = false;
 };

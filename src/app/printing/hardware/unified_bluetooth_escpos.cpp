@@ -106,7 +106,7 @@ QCoro::Task<> runScan(std::shared_ptr<BluetoothPrinterScan> scan) {
             if (s && !s->isClosed()) {
                 emit s->devices({});
                 emit s->failed(error);
-                emit s->settled();
+                s->settle();
             }
         }));
     session->subscription.append(
@@ -115,7 +115,7 @@ QCoro::Task<> runScan(std::shared_ptr<BluetoothPrinterScan> scan) {
             if (s && !s->isClosed()) {
                 s->close();
                 emit s->ended();
-                emit s->settled();
+                s->settle();
             }
             detach(UnifiedBluetoothEscpos::stopScan(),
                    QStringLiteral("UnifiedBluetoothEscpos.stopScan"));
