@@ -1,4 +1,7 @@
 #include <QDir>
+#include <QScrollArea>
+
+#include "app/core/widgets/app_bar/custom_scaffold.h"
 
 #include "screen_fixture.h"
 #include "support/render_checks.h"
@@ -15,8 +18,14 @@ protected:
         QTest::qWait(250);
         settle();
         QDir().mkpath(QStringLiteral("screens"));
-        EXPECT_TRUE(
-            host->grab().save(QDir(QStringLiteral("screens")).absoluteFilePath(name + ".png")));
+        const QDir dir(QStringLiteral("screens"));
+        EXPECT_TRUE(host->grab().save(dir.absoluteFilePath(name + ".png")));
+        // On a phone the wizard scrolls: its whole column as well.
+        if (auto* wizard = qobject_cast<AddPrinterScreen*>(screen); wizard && !wizard->desktopShown()) {
+            auto* scroll = wizard->scaffold()->currentBody()->findChild<QScrollArea*>();
+            ASSERT_TRUE(scroll);
+            EXPECT_TRUE(scroll->widget()->grab().save(dir.absoluteFilePath(name + "_column.png")));
+        }
         test::expectRenderedCleanly(screen, name);
     }
 };
