@@ -8,13 +8,26 @@
 #include "app/data/database/app_database.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/printing/hardware/esc_pos_sender.h"
+#include "app/printing/pdf/barcode_labels.h"
 #include "app/printing/services/print_services.h"
 #include "app/presentation/printers/controller/printers_cubit.h"
 #include "platform/app_lifecycle.h"
 #include "platform/bluetooth_device_scanner.h"
 #include "app/repository/auth_repository.h"
+#include "app/repository/cashier_repository.h"
+#include "app/repository/cashier_return_invoice_repository.h"
+#include "app/repository/checkout_repository.h"
 #include "app/repository/config_repository.h"
 #include "app/repository/data_support_repository.h"
+#include "app/repository/expense_invoice_repository.h"
+#include "app/repository/inventory_session_repository.h"
+#include "app/repository/local_event_notifier.h"
+#include "app/repository/offers_invoice_repository.h"
+#include "app/repository/purchase_invoice_repository.h"
+#include "app/repository/purchase_return_invoice_repository.h"
+#include "app/repository/sales_invoice_repository.h"
+#include "app/repository/stock_transfer_repository.h"
+#include "app/repository/tables_repository.h"
 #include "app/service_registry.h"
 #include "app/services/api/data_support_api_service.h"
 #include "app/services/api/employee_api_service.h"
@@ -72,6 +85,8 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         [&r] { return std::make_shared<MainApiService>(r.get<DioClient>()); });
     r.registerSingleton<SyncApiService>(
         [&r] { return std::make_shared<SyncApiService>(r.get<DioClient>()); });
+    // The expense push reads its one cloud call through this view.
+    r.registerSingleton<ExpenseInvoiceUploader>([&r] { return r.get<SyncApiService>(); });
     r.registerSingleton<DataSupportApiService>(
         [&r] { return std::make_shared<DataSupportApiService>(r.get<DioClient>()); });
     r.registerSingleton<EmployeeApiService>(
@@ -171,6 +186,26 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         return std::make_shared<PostSyncOperations>(r.get<PriceTypeLocalService>(),
                                                     r.get<ConfigRepository>());
     });
+    // The local server's event bus replaces this once it runs.
+    r.registerSingleton<LocalEventNotifier>(
+        [] { return std::make_shared<DroppingLocalEventNotifier>(); });
+    r.registerSingleton<CashierRepository>([&r] {
+        return std::make_shared<CashierRepository>(
+            r.get<SessionsLocalService>(), r.get<CategoryLocalService>(),
+            r.get<ProductLocalService>(), r.get<CartLocalService>(), r.get<OrderLocalService>(),
+            r.get<BranchesLocalService>(), r.get<ConfigRepository>());
+    });
+    r.registerSingleton<CheckoutRepository>([&r] {
+        return std::make_shared<CheckoutRepository>(
+            r.get<SessionsLocalService>(), r.get<PaymentMethodLocalService>(),
+            r.get<EmployeeLocalService>(), r.get<ClientLocalService>(),
+            r.get<OrderTypeLocalService>(), r.get<OrderLocalService>(), r.get<TablesRepository>(),
+            r.get<ConfigRepository>());
+    });
+    r.registerSingleton<TablesRepository>([&r] {
+        return std::make_shared<TablesRepository>(r.get<TableOrdersLocalService>(),
+                                                  r.get<LocalEventNotifier>());
+    });
     r.registerSingleton<AuthRepository>([&r] {
         // One by one: the order of construction is the order of these lookups.
         auto database = r.get<Database>();
@@ -180,6 +215,49 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         return std::make_shared<AuthRepository>(std::move(employees), std::move(employeeApi),
                                                 std::move(mainApi), std::move(database));
     });
+    r.registerSingleton<CashierReturnInvoiceRepository>([&r] {
+        return std::make_shared<CashierReturnInvoiceRepository>(
+            r.get<CashierReturnLocalService>(), r.get<SessionsLocalService>(),
+            r.get<ConfigRepository>());
+    });
+    r.registerSingleton<PurchaseInvoiceRepository>([&r] {
+        return std::make_shared<PurchaseInvoiceRepository>(
+            r.get<BranchesLocalService>(), r.get<SuppliersLocalService>(),
+            r.get<ProductLocalService>(), r.get<PurchaseInvoiceLocalService>(),
+            r.get<ConfigRepository>());
+    });
+    r.registerSingleton<SalesInvoiceRepository>([&r] {
+        return std::make_shared<SalesInvoiceRepository>(
+            r.get<BranchesLocalService>(), r.get<ClientLocalService>(),
+            r.get<ProductLocalService>(), r.get<SalesInvoiceLocalService>(),
+            r.get<PaymentMethodLocalService>(), r.get<SalesReturnLocalService>(),
+            r.get<SessionsLocalService>(), r.get<ConfigRepository>());
+    });
+    r.registerSingleton<OffersInvoiceRepository>([&r] {
+        return std::make_shared<OffersInvoiceRepository>(
+            r.get<BranchesLocalService>(), r.get<ClientLocalService>(),
+            r.get<ProductLocalService>(), r.get<OffersInvoiceLocalService>(),
+            r.get<PaymentMethodLocalService>(), r.get<DelegatesLocalService>(),
+            r.get<ConfigRepository>());
+    });
+    r.registerSingleton<InventorySessionRepository>([&r] {
+        return std::make_shared<InventorySessionRepository>(
+            r.get<BranchesLocalService>(), r.get<InventorySessionLocalService>(),
+            r.get<InventorySessionItemLocalService>(), r.get<ProductLocalService>(),
+            r.get<ConfigRepository>());
+    });
+    r.registerSingleton<StockTransferRepository>([&r] {
+        return std::make_shared<StockTransferRepository>(
+            r.get<BranchesLocalService>(), r.get<StockTransferLocalService>(),
+            r.get<StockTransferItemLocalService>(), r.get<ProductLocalService>(),
+            r.get<ConfigRepository>());
+    });
+    r.registerSingleton<ExpenseInvoiceRepository>([&r] {
+        return std::make_shared<ExpenseInvoiceRepository>(
+            r.get<ExpenseInvoiceLocalService>(), r.get<ExpenseTypeLocalService>(),
+            r.get<BranchesLocalService>(), r.get<EmployeeLocalService>(),
+            r.get<ExpenseInvoiceUploader>(), r.get<UploadGate>(), r.get<ConfigRepository>());
+    });
     r.registerSingleton<ProductRepository>([&r] {
         auto products = r.get<ProductLocalService>();
         auto api = r.get<ProductApiService>();
@@ -187,6 +265,11 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         std::shared_ptr<MasterDataDownload> download = r.get<SyncRepository>();
         return std::make_shared<ProductRepository>(std::move(products), std::move(api),
                                                    std::move(branches), std::move(download));
+    });
+    r.registerSingleton<PurchaseReturnInvoiceRepository>([&r] {
+        return std::make_shared<PurchaseReturnInvoiceRepository>(
+            r.get<PurchaseReturnLocalService>(), r.get<SessionsLocalService>(),
+            r.get<ConfigRepository>());
     });
     r.registerFactory<MainDesktopCubit>([] { return std::make_shared<MainDesktopCubit>(); });
 }
@@ -200,6 +283,7 @@ void registerPlatformLayers(ServiceRegistry& r) {
     r.registerSingleton<SecretStore>([] { return std::make_shared<KeychainSecretStore>(); });
     r.registerSingleton<RawPrintQueue>([] { return std::make_shared<SystemRawPrintQueue>(); });
     r.registerSingleton<SystemPrinters>([] { return std::make_shared<PlatformSystemPrinters>(); });
+    r.registerSingleton<BarcodeLabelPrintService>([] { return std::make_shared<BarcodeLabelPrintService>(); });
     r.registerSingleton<BluetoothPrinterManager>(
         [] { return std::make_shared<QtBluetoothPrinterManager>(); });
     r.registerSingleton<UploadGate>([] { return std::make_shared<UploadGate>(); });

@@ -26,11 +26,12 @@ QCoro::Task<> runBlockingPrintJob(std::function<void()> job) {
 #include <cups/cups.h>
 
 void runPrintQueueJob(const QByteArray& queue, const QByteArray& title, const char* format,
-                      const QByteArray& data, int copies) {
+                      const QByteArray& data, int copies, const QByteArray& media) {
     if (queue.isEmpty()) throw std::runtime_error("no print queue named");
     cups_option_t* options = nullptr;
     int count =
         cupsAddOption("copies", QByteArray::number(std::max(1, copies)).constData(), 0, &options);
+    if (!media.isEmpty()) count = cupsAddOption("media", media.constData(), count, &options);
     const int job =
         cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(), count, options);
     cupsFreeOptions(count, options);

@@ -9,9 +9,10 @@
 // never through a shell. Throws std::runtime_error when the job is refused or
 // the data cannot be sent.
 //
-// format is a MIME type ("application/pdf", "application/vnd.cups-raw").
+// format is a MIME type ("application/pdf", "application/vnd.cups-raw");
+// media, when given, is a CUPS media name such as "Custom.113.39x62.36pt".
 void runPrintQueueJob(const QByteArray& queue, const QByteArray& title, const char* format,
-                      const QByteArray& data, int copies = 1);
+                      const QByteArray& data, int copies = 1, const QByteArray& media = {});
 
 // Runs a blocking spooler call on a worker thread, so the event loop keeps
 // turning, and throws its failure here as std::runtime_error with its text:

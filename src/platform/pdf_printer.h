@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
+#include <stdexcept>
+
+#include "platform/page_format.h"
 
 // What became of a print dialog: callers that confirm a print (a success
 // toast) must not do so after the user backed out.
@@ -15,6 +18,27 @@ class PdfPrinter {
 public:
     virtual ~PdfPrinter() = default;
     virtual QCoro::Task<PrintOutcome> print(QString jobName, QByteArray pdf) = 0;
+
+    // The same with the page the dialog offers and the job's media set from
+    // the format; the bytes still go as they stand.
+    virtual QCoro::Task<PrintOutcome> printWithFormat(QString jobName, QByteArray pdf,
+                                                      PageFormat format) {
+        Q_UNUSED(format);
+        return print(std::move(jobName), std::move(pdf));
+    }
+
+    // Whether printDirect can reach a named printer without a dialog here.
+    virtual bool supportsDirectPrint() const { return false; }
+    // Sends the PDF to the named printer without a dialog. Completes once the
+    // queue accepted the job; throws std::runtime_error when it refused it.
+    virtual QCoro::Task<> printDirect(QString printerName, QString jobName, QByteArray pdf,
+                                      PageFormat format) {
+        Q_UNUSED(printerName);
+        Q_UNUSED(jobName);
+        Q_UNUSED(pdf);
+        Q_UNUSED(format);
+        throw std::runtime_error("direct printing is not supported");
+    }
 };
 
 // Hands a file to the platform's share function (on Linux: save a copy).

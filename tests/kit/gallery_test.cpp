@@ -1,5 +1,8 @@
 #include <QDir>
+#include <QGlyphRun>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTextLayout>
 
 #include "app/core/widgets/svg_icon.h"
 #include "kit_gallery/kit_gallery.h"
@@ -8,6 +11,10 @@
 
 namespace {
 using kit::KitTest;
+
+using test::expectNoMissingGlyphs;
+using test::expectNoZeroSizes;
+using test::hasArabic;
 
 TEST_F(KitTest, GalleryRendersEveryPageInBothLanguagesAndSizes) {
     host.reset();
@@ -32,7 +39,10 @@ TEST_F(KitTest, GalleryRendersEveryPageInBothLanguagesAndSizes) {
                                          .arg(size.width())
                                          .arg(size.height());
                 EXPECT_TRUE(content->grab().save(QDir(QStringLiteral("gallery")).absoluteFilePath(name + ".png")));
-                test::expectRenderedCleanly(content, name);
+                expectNoZeroSizes(content, name);
+                if (locale == AppLocale::ar)
+                    for (QLabel* label : content->findChildren<QLabel*>())
+                        if (label->isVisible() && hasArabic(label->text())) expectNoMissingGlyphs(label);
             }
         }
     }

@@ -2,7 +2,6 @@
 
 #include <QCoroFuture>
 #include <QFile>
-#include <QPromise>
 #include <QStringList>
 #include <stdexcept>
 #include <utility>
@@ -21,12 +20,6 @@ const QLoggingCategory& configLog() {
 
 const QString kConfigTable = QStringLiteral("config");
 const QString kTokenColumn = QStringLiteral("device_token");
-
-// Finishes a queued write's turn however the write ends.
-struct TurnDone {
-    std::shared_ptr<QPromise<void>> turn;
-    ~TurnDone() { turn->finish(); }
-};
 
 // The columns a change gives, with their values in the row form of `next`.
 Json givenColumns(const ConfigModel::Changes& c, const ConfigModel& next) {
@@ -231,11 +224,7 @@ DeviceConfigSnapshot ConfigRepository::deviceConfig() const {
 
 QCoro::Task<> ConfigRepository::write(ColumnsFor columnsFor, QString doneMessage) {
     localInstance();  // a write before init fails like a read
-    auto turn = std::make_shared<QPromise<void>>();
-    turn->start();
-    QFuture<void> previous = std::exchange(lastWrite_, turn->future());
-    TurnDone done{turn};
-    if (!previous.isFinished()) co_await previous;
+    SerialQueue::Turn turn = co_await writes_.next();
 
     co_await applyColumns(columnsFor(*local_));
     local_ = co_await readConfig();

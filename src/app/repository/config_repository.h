@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QFuture>
 #include <QHash>
 #include <QString>
 #include <chrono>
@@ -9,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/utils/serial_queue.h"
 #include "app/models/config_model.h"
 #include "app/models/local_connection_model.h"
 #include "app/models/local_setting_model.h"
@@ -94,8 +94,7 @@ private:
     std::optional<SettingModel> remote_;
     // Per settings column, the unreadable text last logged.
     QHash<QString, QString> unreadableLogged_;
-    // Finishes when the last queued write has finished.
-    QFuture<void> lastWrite_;
+    SerialQueue writes_;
 };
 
 // The repository of the service registry.

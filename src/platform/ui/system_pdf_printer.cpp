@@ -49,9 +49,52 @@ void deleteLater(const QPointer<QDialog>& dialog) {
 
 }  // namespace
 
+QByteArray cupsMediaOf(const PageFormat& format) {
+    return "Custom." + QByteArray::number(format.width, 'f', 2) + "x" +
+           QByteArray::number(format.height, 'f', 2) + "pt";
+}
+
 QCoro::Task<PrintOutcome> SystemPdfPrinter::print(QString jobName, QByteArray pdf) {
+    co_return co_await run(std::move(jobName), std::move(pdf), std::nullopt);
+}
+
+QCoro::Task<PrintOutcome> SystemPdfPrinter::printWithFormat(QString jobName, QByteArray pdf,
+                                                            PageFormat format) {
+    co_return co_await run(std::move(jobName), std::move(pdf), format);
+}
+
+bool SystemPdfPrinter::supportsDirectPrint() const {
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return true;
+#endif
+}
+
+QCoro::Task<> SystemPdfPrinter::printDirect(QString printerName, QString jobName, QByteArray pdf,
+                                            PageFormat format) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(printerName);
+    Q_UNUSED(jobName);
+    Q_UNUSED(pdf);
+    Q_UNUSED(format);
+    throw std::runtime_error("direct printing is not supported");
+#else
+    const QByteArray queue = printerName.toUtf8();
+    const QByteArray title = sanitizeFileName(jobName).toUtf8();
+    const QByteArray media = cupsMediaOf(format);
+    QCoro::Task<> sent = runBlockingPrintJob([queue, title, pdf, media] {
+        runPrintQueueJob(queue, title, CUPS_FORMAT_PDF, pdf, 1, media);
+    });
+    co_await std::move(sent);
+#endif
+}
+
+QCoro::Task<PrintOutcome> SystemPdfPrinter::run(QString jobName, QByteArray pdf,
+                                                std::optional<PageFormat> format) {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(jobName);
+    if (format) printer->setPageLayout(format->toPageLayout());
     QPointer<QDialog> dialog = new QPrintDialog(printer.get(), QApplication::activeWindow());
     const auto cleanup = qScopeGuard([dialog] { deleteLater(dialog); });
     const int result = co_await answerOf(dialog);
@@ -83,11 +126,12 @@ QCoro::Task<PrintOutcome> SystemPdfPrinter::print(QString jobName, QByteArray pd
     const QByteArray queue = printer->printerName().toUtf8();
     const QByteArray title = sanitizeFileName(jobName).toUtf8();
     const int copies = std::max(1, printer->copyCount());
+    const QByteArray media = format ? cupsMediaOf(*format) : QByteArray();
     // The queue's filters print the document as it stands.
     // Made outside the co_await: g++ 12 destroys temporaries of an awaited
     // expression twice.
-    QCoro::Task<> sent = runBlockingPrintJob([queue, title, pdf, copies] {
-        runPrintQueueJob(queue, title, CUPS_FORMAT_PDF, pdf, copies);
+    QCoro::Task<> sent = runBlockingPrintJob([queue, title, pdf, copies, media] {
+        runPrintQueueJob(queue, title, CUPS_FORMAT_PDF, pdf, copies, media);
     });
     co_await std::move(sent);
 #endif

@@ -62,11 +62,12 @@ QCoro::Task<ordered> runCommand(QStringList args) {
         if (!guard) throw std::runtime_error("another upload holds the gate");
         int done = 0;
         int total = 0;
-        const QList<SyncFailure> failures =
-            co_await sync->uploadCasherData(*guard, [&done, &total](int d, int t) {
-                done = d;
-                total = t;
-            });
+        // Named, never a temporary inside the co_await (g++ 12 loses its captures).
+        const SyncRepository::OnUploadProgress onProgress = [&done, &total](int d, int t) {
+            done = d;
+            total = t;
+        };
+        const QList<SyncFailure> failures = co_await sync->uploadCasherData(*guard, onProgress);
         ordered list = ordered::array();
         for (const SyncFailure& f : failures)
             list.push_back({{"kind", text(f.kind)},

@@ -1,7 +1,9 @@
 // ticket-tool: looks at thermal tickets without a printer.
 //
 //   ticket-tool samples DIR      every template on every paper, as .bin and .png
-//                                (customer_80.bin, kitchen_58.png, …)
+//                                (customer_80.bin, kitchen_58.png, …), the six
+//                                A4 documents, a 100-line sales invoice and a
+//                                label sheet as PDFs (a4_sales.pdf, labels.pdf)
 //   ticket-tool png IN OUT       decodes ESC/POS ticket bytes into a PNG
 //   ticket-tool listen PORT OUT  a stub network printer on 127.0.0.1; the first
 //                                connection's bytes go to the file OUT, later
@@ -18,7 +20,9 @@
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_theme.h"
+#include "app/printing/a4/a4_invoice_documents.h"
 #include "app/printing/hardware/tcp_printer_transport.h"
+#include "app/printing/pdf/barcode_labels.h"
 #include "app/printing/thermal/back_office_tickets.h"
 #include "app/printing/thermal/cashier_invoice_ticket.h"
 #include "app/printing/thermal/cashier_return_invoice_ticket.h"
@@ -27,6 +31,7 @@
 #include "app/printing/thermal/test_ticket.h"
 #include "helper/app_locale.h"
 #include "helper/clock.h"
+#include "helper/text_forms.h"
 #include "support/escpos_ticket_parser.h"
 #include "support/stub_printer.h"
 #include "support/test_helpers.h"
@@ -137,6 +142,50 @@ BackOffice backOffice(const BranchModel& branch, const CashierInvoiceModel& orde
     return d;
 }
 
+// The A4 documents and labels, for pdftotext, pdffonts and zbarimg.
+bool pdfSamples(const QString& dir, const BranchModel& branch, const CashierInvoiceModel& order,
+                const BackOffice& docs) {
+    SalesInvoiceModel longInvoice = docs.sales;
+    longInvoice.items.clear();
+    for (int i = 1; i <= 100; ++i) {
+        SalesItemDto line = docs.sales.items.first();
+        line.product.nameAr = QStringLiteral("صنف رقم %1").arg(i);
+        line.product.nameEn = QStringLiteral("Item %1").arg(i);
+        longInvoice.items.append(line);
+    }
+    longInvoice.invoiceNotes = QStringLiteral("يرجى مراجعة الكميات عند الاستلام");
+    SalesInvoiceModel walkIn = docs.sales;  // no customer: "—"
+    walkIn.customer.reset();
+    QList<LabelPdfPageData> labels;
+    for (const CashierCartItem& line : order.items)
+        labels.append(LabelPdfPageData{line.product.name() + QStringLiteral(" - ") + line.variable.name(),
+                       QStringLiteral("62%1").arg(labels.size() + 1000011),
+                       toPrice(line.price().totalPrice) + QStringLiteral(" ر.س")});
+    try {
+        const QList<std::pair<QString, QByteArray>> files = {
+            {QStringLiteral("a4_sales"), test::await(buildSalesInvoiceA4Pdf(walkIn))},
+            {QStringLiteral("a4_sales_100_lines"), test::await(buildSalesInvoiceA4Pdf(longInvoice))},
+            {QStringLiteral("a4_sales_return"),
+             test::await(buildSalesReturnInvoiceA4Pdf(branch, order.client->name, docs.salesReturn))},
+            {QStringLiteral("a4_purchase"), test::await(buildPurchaseInvoiceA4Pdf(docs.purchase))},
+            {QStringLiteral("a4_purchase_return"),
+             test::await(buildPurchaseReturnInvoiceA4Pdf(std::nullopt, docs.purchaseReturn,
+                                                         docs.purchase.supplier.name))},
+            {QStringLiteral("a4_quotation"), test::await(buildOffersInvoiceA4Pdf(docs.quotation))},
+            {QStringLiteral("a4_expense"), test::await(buildExpenseInvoiceA4Pdf(docs.expense))},
+            {QStringLiteral("labels"), test::await(generateLabelsPdf(labels, LabelPdfTestSettings{}))},
+            {QStringLiteral("label_test"), test::await(generateLabelPdf(LabelPdfTestSettings{}))},
+        };
+        bool ok = true;
+        for (const auto& [name, bytes] : files)
+            ok = writeFile(QStringLiteral("%1/%2.pdf").arg(dir, name), bytes) && ok;
+        return ok;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return false;
+    }
+}
+
 int samples(const QString& dir) {
     QDir().mkpath(dir);
     const BranchModel branch = test::sampleBranch();
@@ -198,7 +247,7 @@ int samples(const QString& dir) {
     ok = buildCashierReturnInvoiceImage(branch, cashierReturn)
              .save(dir + "/cashier_return_image.png", "PNG") &&
          ok;
-    return ok ? 0 : 1;
+    return pdfSamples(dir, branch, order, docs) && ok ? 0 : 1;
 }
 
 int png(const QString& in, const QString& out) {

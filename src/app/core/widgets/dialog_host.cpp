@@ -37,10 +37,10 @@ DialogHost* DialogHost::instance() { return g_host; }
 
 QWidget* DialogHost::topPanel() const { return dialogs_.isEmpty() ? nullptr : dialogs_.last().panel; }
 
-QCoro::Task<std::optional<QVariant>> DialogHost::show(QWidget* panel) {
+QCoro::Task<std::optional<QVariant>> DialogHost::show(QWidget* panel, bool dismissible) {
     auto completion = std::make_shared<Completion>();
     panel->setParent(this);
-    dialogs_.append(Entry{panel, completion});
+    dialogs_.append(Entry{panel, completion, dismissible});
     if (parentWidget()) setGeometry(parentWidget()->rect());
     QWidget::show();
     raise();
@@ -54,8 +54,34 @@ QCoro::Task<std::optional<QVariant>> DialogHost::show(QWidget* panel) {
 
 void DialogHost::closeTop(std::optional<QVariant> result) {
     if (dialogs_.isEmpty()) return;
-    Entry e = dialogs_.takeLast();
+    closeAt(dialogs_.size() - 1, std::move(result));
+}
+
+bool DialogHost::close(QWidget* panel, std::optional<QVariant> result) {
+    if (!panel) return false;
+    for (qsizetype i = dialogs_.size() - 1; i >= 0; --i) {
+        if (dialogs_[i].panel == panel) {
+            closeAt(i, std::move(result));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DialogHost::dismissTop() {
+    if (dialogs_.isEmpty() || !dialogs_.last().dismissible) return false;
+    closeTop();
+    return true;
+}
+
+void DialogHost::closeAt(qsizetype index, std::optional<QVariant> result) {
+    Entry e = dialogs_.takeAt(index);
     if (e.panel) e.panel->deleteLater(), e.panel->hide();
+    if (index < dialogs_.size()) {
+        // One below the top went: the top stays as it is.
+        e.completion->complete(std::move(result));
+        return;
+    }
     if (dialogs_.isEmpty()) {
         hide();
     } else {
@@ -82,12 +108,12 @@ void DialogHost::paintEvent(QPaintEvent*) {
 
 void DialogHost::mousePressEvent(QMouseEvent* e) {
     // A tap on the barrier (not on the panel) closes the top dialog.
-    if (!topPanel() || !topPanel()->geometry().contains(e->position().toPoint())) closeTop();
+    if (!topPanel() || !topPanel()->geometry().contains(e->position().toPoint())) dismissTop();
 }
 
 void DialogHost::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) {
-        closeTop();
+        dismissTop();
         return;
     }
     QWidget::keyPressEvent(e);
@@ -109,7 +135,7 @@ bool DialogHost::eventFilter(QObject* watched, QEvent* event) {
         if (watched->isWidgetType() && !isInside(watched, this)) {
             if (event->type() == QEvent::KeyPress &&
                 static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-                closeTop();
+                dismissTop();
             return true;
         }
         return false;

@@ -13,7 +13,9 @@
 
 // The in-window layer of modal dialogs: a dim barrier over the window with
 // the panel centred. Dialogs stack; a tap on the barrier or Esc closes the top
-// one with no result. Input outside the top dialog never reaches the page.
+// one with no result, unless that dialog was shown as not dismissible (a
+// progress dialog that only its owner closes). Input outside the top dialog
+// never reaches the page.
 class DialogHost : public QWidget {
     Q_OBJECT
 public:
@@ -22,11 +24,17 @@ public:
 
     // Shows the panel (the host takes it) and completes with the result it is
     // closed with.
-    QCoro::Task<std::optional<QVariant>> show(QWidget* panel);
+    QCoro::Task<std::optional<QVariant>> show(QWidget* panel, bool dismissible = true);
     bool hasDialog() const { return !dialogs_.isEmpty(); }
     int dialogCount() const { return static_cast<int>(dialogs_.size()); }
     QWidget* topPanel() const;
     void closeTop(std::optional<QVariant> result = std::nullopt);
+    // Closes the dialog of this panel wherever it stands in the stack; the
+    // dialogs above it stay. False when it is no longer open.
+    bool close(QWidget* panel, std::optional<QVariant> result = std::nullopt);
+    // Closes the top dialog when a barrier tap, Esc or back may close it.
+    bool dismissTop();
+    bool topDismissible() const { return !dialogs_.isEmpty() && dialogs_.last().dismissible; }
 
     static DialogHost* instance();
 
@@ -41,7 +49,9 @@ private:
     struct Entry {
         QPointer<QWidget> panel;
         std::shared_ptr<Completion> completion;
+        bool dismissible = true;
     };
+    void closeAt(qsizetype index, std::optional<QVariant> result);
     void layoutTop();
     QList<Entry> dialogs_;
 };

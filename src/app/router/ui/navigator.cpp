@@ -68,7 +68,8 @@ QCoro::Task<std::optional<QVariant>> Navigator::pushAndPopAll(PageRoute route) {
 
 void Navigator::pop(std::optional<QVariant> result) {
     if (dialogs_ && dialogs_->hasDialog()) {
-        dialogs_->closeTop(std::move(result));
+        // A dialog that refuses back keeps the page below it too.
+        if (dialogs_->topDismissible()) dialogs_->closeTop(std::move(result));
         return;
     }
     if (entries_.size() > 1) removeTop(std::move(result));

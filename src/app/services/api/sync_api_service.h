@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/services/api/expense_invoice_uploader.h"
 #include "helper/json.h"
 
 class DioClient;
@@ -29,10 +30,10 @@ class StockTransferItemModel;
 // call per document kind. A status the endpoint does not accept fails with
 // the answer's message; a success whose payload is not the expected shape
 // fails the same way, so callers never see half-read data.
-class SyncApiService {
+class SyncApiService : public ExpenseInvoiceUploader {
 public:
     explicit SyncApiService(std::shared_ptr<DioClient> client);
-    virtual ~SyncApiService() = default;
+    ~SyncApiService() override = default;
 
     static constexpr int kPageLimit = 100;
     // Some endpoints answer a create with 201, some accept only 200.
@@ -53,7 +54,7 @@ public:
     QCoro::Task<qint64> createSupplierCreditNote(PurchaseReturnInvoicesModel invoice);
     QCoro::Task<qint64> createSalesInvoice(SalesInvoiceModel invoice);
     QCoro::Task<qint64> createQuotation(OffersInvoiceModel invoice);
-    QCoro::Task<qint64> createExpenseInvoice(ExpenseInvoiceModel invoice);
+    QCoro::Task<qint64> createExpenseInvoice(ExpenseInvoiceModel invoice) override;
     QCoro::Task<qint64> createInventorySession(InventorySessionModel session);
     QCoro::Task<bool> addInventorySessionItems(qint64 remoteId,
                                                QList<InventorySessionItemModel> items);

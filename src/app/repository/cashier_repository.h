@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "app/models/branch_model.h"
+#include "app/models/cashier_cart_model.h"
+#include "app/models/cashier_invoice_model.h"
+#include "app/models/dto/pagination_result_model.h"
+#include "app/models/product_list_item_model.h"
+#include "app/models/product_model.h"
+
+class BranchesLocalService;
+class CartLocalService;
+class CategoryLocalService;
+class ConfigRepository;
+class OrderLocalService;
+class ProductLocalService;
+class SessionsLocalService;
+
+// What the cashier screen reads: the category strip, product pages, the open
+// carts, the employee's branches and pages of stored orders.
+class CashierRepository {
+public:
+    static constexpr int kProductsPageSize = 50;
+    static constexpr qint64 kAllCategoriesId = -1;
+
+    CashierRepository(std::shared_ptr<SessionsLocalService> sessions,
+                      std::shared_ptr<CategoryLocalService> categories,
+                      std::shared_ptr<ProductLocalService> products,
+                      std::shared_ptr<CartLocalService> carts,
+                      std::shared_ptr<OrderLocalService> orders,
+                      std::shared_ptr<BranchesLocalService> branches,
+                      std::shared_ptr<ConfigRepository> config);
+
+    // "All Categories" with the sum of every count first, then the categories
+    // that have products. Without a branch id the current session's branch.
+    QCoro::Task<QList<CategoryWithProductCount>> getCategoriesWithProductCount(
+        std::optional<qint64> branchId = std::nullopt);
+    // Pages count from 1; without a branch id (and without a session) no
+    // branch filter.
+    QCoro::Task<QList<ProductModel>> getProducts(qint64 categoryId, int page, QString search,
+                                                 std::optional<qint64> branchId = std::nullopt);
+    QCoro::Task<std::optional<ProductModel>> getProductWithVariations(qint64 branchId,
+                                                                      qint64 productId);
+    // Never empty: no carts, or a failure, give one new empty cart.
+    QCoro::Task<QList<CashierCartModel>> getCarts();
+    // A failure is logged; the file keeps what it held.
+    QCoro::Task<> saveCarts(QList<CashierCartModel> carts);
+    QCoro::Task<QList<BranchModel>> getBranchesForEmployee();
+    QCoro::Task<PaginationResultModel<CashierInvoiceModel>> fetchInvoices(
+        std::optional<qint64> branchId, std::optional<QDateTime> from, qint64 page, QString search,
+        std::optional<QDateTime> to, std::optional<qint64> sessionId = std::nullopt);
+
+private:
+    QCoro::Task<std::optional<qint64>> _sessionBranchId();
+
+    std::shared_ptr<SessionsLocalService> sessions_;
+    std::shared_ptr<CategoryLocalService> categories_;
+    std::shared_ptr<ProductLocalService> products_;
+    std::shared_ptr<CartLocalService> carts_;
+    std::shared_ptr<OrderLocalService> orders_;
+    std::shared_ptr<BranchesLocalService> branches_;
+    std::shared_ptr<ConfigRepository> config_;
+};

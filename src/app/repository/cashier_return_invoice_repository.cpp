@@ -1,0 +1,66 @@
+#include "app/repository/cashier_return_invoice_repository.h"
+
+#include "app/repository/config_repository.h"
+#include "app/repository/repository_support.h"
+#include "app/services/local/cashier_return_local_service.h"
+#include "app/services/local/session_totals_delta.h"
+#include "app/services/local/sessions_local_service.h"
+#include "helper/clock.h"
+#include "helper/dates.h"
+
+namespace {
+const QString kSource = QStringLiteral("CashierReturnInvoiceRepository");
+}
+
+CashierReturnInvoiceRepository::CashierReturnInvoiceRepository(
+    std::shared_ptr<CashierReturnLocalService> returns,
+    std::shared_ptr<SessionsLocalService> sessions, std::shared_ptr<ConfigRepository> config)
+    : returns_(std::move(returns)), sessions_(std::move(sessions)), config_(std::move(config)) {}
+
+QCoro::Task<> CashierReturnInvoiceRepository::createReturnInvoice(QString originalInvoiceCode,
+                                                                  Json returnItems,
+                                                                  double totalReturnAmount,
+                                                                  double totalTaxAmount) {
+    try {
+        const qint64 employeeId = repo::requireSignedIn(*config_);
+        const SessionModel session = co_await repo::requireCurrentSession(sessions_, employeeId);
+        Json row{{"original_invoice_code", originalInvoiceCode},
+                 {"return_items", dumpJsonText(returnItems)},
+                 {"total_return_amount", totalReturnAmount},
+                 {"total_tax_amount", totalTaxAmount},
+                 {"created_at", toIsoString(Clock::now())},
+                 {"branch_id", session.branch.id},
+                 {"session_id", session.id},
+                 {"creator_employee_id", session.employee.id}};
+        co_await returns_->createReturnInvoice(
+            std::move(row), SessionTotalsDelta::forReturn(Num(totalReturnAmount)));
+    } catch (...) {
+        repo::logFailure(kSource + QStringLiteral(".createReturnInvoice"),
+                         QStringLiteral("Error creating return invoice: "),
+                         std::current_exception());
+        throw;
+    }
+}
+
+QCoro::Task<QList<CashierReturnInvoiceModel>>
+CashierReturnInvoiceRepository::getReturnInvoicesForInvoice(QString originalInvoiceCode) {
+    try {
+        const std::optional<qint64> employeeId = repo::signedInId(*config_);
+        if (!employeeId) co_return QList<CashierReturnInvoiceModel>{};
+        const std::optional<SessionModel> session =
+            co_await sessions_->getCurrentSession(*employeeId);
+        if (!session) co_return QList<CashierReturnInvoiceModel>{};
+        co_return co_await returns_->getReturnInvoicesForInvoice(
+            session->branch.id, std::move(originalInvoiceCode), session->id);
+    } catch (...) {
+        repo::logFailure(kSource + QStringLiteral(".getReturnInvoicesForInvoice"),
+                         QStringLiteral("Error getting paginated return invoices: "),
+                         std::current_exception());
+    }
+    co_return QList<CashierReturnInvoiceModel>{};
+}
+
+QCoro::Task<QSet<QString>> CashierReturnInvoiceRepository::getInvoiceCodesWithReturns(
+    QStringList invoiceCodes) {
+    return returns_->getOriginalInvoiceCodesWithReturns(std::move(invoiceCodes));
+}

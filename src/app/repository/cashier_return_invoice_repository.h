@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "app/models/cashier_invoice_model.h"
+#include "helper/json.h"
+
+class CashierReturnLocalService;
+class ConfigRepository;
+class SessionsLocalService;
+
+// Cashier returns: stored in the current session, whose return totals grow
+// in the same transaction.
+class CashierReturnInvoiceRepository {
+public:
+    CashierReturnInvoiceRepository(std::shared_ptr<CashierReturnLocalService> returns,
+                                   std::shared_ptr<SessionsLocalService> sessions,
+                                   std::shared_ptr<ConfigRepository> config);
+
+    // The lines are a JSON list in the cart-line form with the returned
+    // quantities.
+    QCoro::Task<> createReturnInvoice(QString originalInvoiceCode, Json returnItems,
+                                      double totalReturnAmount, double totalTaxAmount);
+    // Returns of the order in the current session and its branch, newest
+    // first; empty without one or on failure.
+    QCoro::Task<QList<CashierReturnInvoiceModel>> getReturnInvoicesForInvoice(
+        QString originalInvoiceCode);
+    QCoro::Task<QSet<QString>> getInvoiceCodesWithReturns(QStringList invoiceCodes);
+
+private:
+    std::shared_ptr<CashierReturnLocalService> returns_;
+    std::shared_ptr<SessionsLocalService> sessions_;
+    std::shared_ptr<ConfigRepository> config_;
+};

@@ -1,0 +1,59 @@
+#include "app/repository/repository_support.h"
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/my_exception.h"
+#include "app/data/api/exceptions.h"
+#include "app/repository/config_repository.h"
+#include "app/services/local/branches_local_service.h"
+#include "app/services/local/sessions_local_service.h"
+#include "helper/async.h"
+#include "helper/logging.h"
+
+namespace repo {
+
+std::optional<qint64> signedInId(const ConfigRepository& config) {
+    return config.localInstance().userLoggedInId;
+}
+
+qint64 requireSignedIn(const ConfigRepository& config) {
+    const std::optional<qint64> id = signedInId(config);
+    if (!id) throw MyException(t.unauthenticatedDescription);
+    return *id;
+}
+
+QCoro::Task<SessionModel> requireCurrentSession(std::shared_ptr<SessionsLocalService> sessions,
+                                                qint64 employeeId) {
+    std::optional<SessionModel> session = co_await sessions->getCurrentSession(employeeId);
+    if (!session) throw MyException(t.sessionNotFound);
+    co_return std::move(*session);
+}
+
+QCoro::Task<QList<BranchModel>> employeeBranches(std::shared_ptr<BranchesLocalService> branches,
+                                                 std::optional<qint64> employeeId,
+                                                 bool activeOnly) {
+    if (!employeeId) co_return QList<BranchModel>{};
+    QList<BranchModel> all = co_await branches->getBranchesForEmployee(*employeeId);
+    if (!activeOnly) co_return all;
+    QList<BranchModel> active;
+    for (const BranchModel& branch : all)
+        if (branch.active) active.append(branch);
+    co_return active;
+}
+
+QString failureText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const MyException& e) {
+        return e.message;
+    } catch (const ApiException& e) {
+        return e.text();
+    } catch (...) {
+        return exceptionText(std::current_exception());
+    }
+}
+
+void logFailure(const QString& source, const QString& prefix, std::exception_ptr error) {
+    qCWarning(logFor(source)).noquote() << prefix + failureText(error);
+}
+
+}  // namespace repo

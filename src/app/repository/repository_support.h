@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include "app/models/branch_model.h"
+#include "app/models/session_model.h"
+
+class BranchesLocalService;
+class ConfigRepository;
+class SessionsLocalService;
+
+// What the feature repositories share: the signed-in employee as the
+// configuration holds it at the call, the current session, the employee's
+// branches and the texts their failures are logged with.
+namespace repo {
+
+std::optional<qint64> signedInId(const ConfigRepository& config);
+// Fails with the unauthenticated text when nobody is signed in.
+qint64 requireSignedIn(const ConfigRepository& config);
+
+// The employee's newest open session; fails with the session-not-found text.
+QCoro::Task<SessionModel> requireCurrentSession(std::shared_ptr<SessionsLocalService> sessions,
+                                                qint64 employeeId);
+
+// The signed-in employee's branches (only the active ones when asked); none
+// with nobody signed in.
+QCoro::Task<QList<BranchModel>> employeeBranches(std::shared_ptr<BranchesLocalService> branches,
+                                                 std::optional<qint64> employeeId, bool activeOnly);
+
+// The user-facing text of a failure: the message of a rule failure, the user
+// text of a cloud failure, else what() of the exception.
+QString failureText(std::exception_ptr error);
+
+// Logs "<prefix><failure text>" under the source name.
+void logFailure(const QString& source, const QString& prefix, std::exception_ptr error);
+
+// The task's list, or an empty list when it fails (logged under the source).
+template <typename T>
+QCoro::Task<QList<T>> emptyOnFailure(QCoro::Task<QList<T>> task, QString source) {
+    try {
+        co_return co_await std::move(task);
+    } catch (...) {
+        logFailure(source, {}, std::current_exception());
+    }
+    co_return QList<T>{};
+}
+
+}  // namespace repo

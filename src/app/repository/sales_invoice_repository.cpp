@@ -1,0 +1,114 @@
+#include "app/repository/sales_invoice_repository.h"
+
+#include "app/repository/config_repository.h"
+#include "app/repository/repository_support.h"
+#include "app/services/local/branches_local_service.h"
+#include "app/services/local/client_local_service.h"
+#include "app/services/local/payment_method_local_service.h"
+#include "app/services/local/product_local_service.h"
+#include "app/services/local/sales_invoice_local_service.h"
+#include "app/services/local/sales_return_local_service.h"
+#include "app/services/local/session_totals_delta.h"
+#include "app/services/local/sessions_local_service.h"
+#include "helper/clock.h"
+#include "helper/dates.h"
+#include "helper/logging.h"
+
+namespace {
+QString source(const char* operation) {
+    return QStringLiteral("SalesInvoiceRepository.") + QLatin1String(operation);
+}
+}  // namespace
+
+SalesInvoiceRepository::SalesInvoiceRepository(
+    std::shared_ptr<BranchesLocalService> branches, std::shared_ptr<ClientLocalService> clients,
+    std::shared_ptr<ProductLocalService> products,
+    std::shared_ptr<SalesInvoiceLocalService> salesInvoices,
+    std::shared_ptr<PaymentMethodLocalService> paymentMethods,
+    std::shared_ptr<SalesReturnLocalService> salesReturns,
+    std::shared_ptr<SessionsLocalService> sessions, std::shared_ptr<ConfigRepository> config)
+    : branches_(std::move(branches)),
+      clients_(std::move(clients)),
+      products_(std::move(products)),
+      salesInvoices_(std::move(salesInvoices)),
+      paymentMethods_(std::move(paymentMethods)),
+      salesReturns_(std::move(salesReturns)),
+      sessions_(std::move(sessions)),
+      config_(std::move(config)) {}
+
+QCoro::Task<QList<BranchModel>> SalesInvoiceRepository::getBranchesForEmployee() {
+    return repo::emptyOnFailure(repo::employeeBranches(branches_, repo::signedInId(*config_), true),
+                                source("getBranchesForEmployee"));
+}
+
+QCoro::Task<QList<PaymentMethodModel>> SalesInvoiceRepository::getPaymentMethods() {
+    return paymentMethods_->getPaymentMethods();
+}
+
+QCoro::Task<QList<ClientModel>> SalesInvoiceRepository::searchCustomers(QString search) {
+    return repo::emptyOnFailure(clients_->getCustomers(std::move(search)),
+                                source("searchCustomers"));
+}
+
+QCoro::Task<QList<ProductModel>> SalesInvoiceRepository::searchProducts(QString search,
+                                                                        qint64 branchId) {
+    qCDebug(logFor(source("searchProducts"))).noquote()
+        << QStringLiteral("Searching Products for query: ") + search +
+               QStringLiteral(", branchId: ") + QString::number(branchId);
+    return repo::emptyOnFailure(
+        products_->getProductsByCategoryId(-1, search, branchId, 1, kProductSearchLimit),
+        source("searchProducts"));
+}
+
+QCoro::Task<> SalesInvoiceRepository::addSalesInvoice(SalesInvoiceModel invoice) {
+    return salesInvoices_->addSalesInvoice(std::move(invoice));
+}
+
+QCoro::Task<PaginationResultModel<SalesInvoiceModel>> SalesInvoiceRepository::getSalesInvoices(
+    qint64 page, QString search) {
+    return salesInvoices_->getInvoicesPaginated(page, std::move(search));
+}
+
+QCoro::Task<QList<SalesReturnInvoicesModel>> SalesInvoiceRepository::getReturnInvoicesForInvoice(
+    QString invoiceNumber) {
+    try {
+        const std::optional<qint64> employeeId = repo::signedInId(*config_);
+        if (!employeeId) co_return QList<SalesReturnInvoicesModel>{};
+        const std::optional<SessionModel> session =
+            co_await sessions_->getCurrentSession(*employeeId);
+        if (!session) co_return QList<SalesReturnInvoicesModel>{};
+        co_return co_await salesReturns_->getReturnInvoicesForInvoice(
+            session->branch.id, std::move(invoiceNumber), session->id);
+    } catch (...) {
+        repo::logFailure(source("getReturnInvoicesForInvoice"),
+                         QStringLiteral("Error fetching sales return invoices: "),
+                         std::current_exception());
+    }
+    co_return QList<SalesReturnInvoicesModel>{};
+}
+
+QCoro::Task<> SalesInvoiceRepository::createReturnInvoice(qint64 invoiceId, QString invoiceNumber,
+                                                          Json returnItems,
+                                                          double totalReturnAmount,
+                                                          double totalTaxAmount) {
+    try {
+        const qint64 employeeId = repo::requireSignedIn(*config_);
+        const SessionModel session = co_await repo::requireCurrentSession(sessions_, employeeId);
+        Json row{{"invoice_id", invoiceId},
+                 {"original_invoice_number", invoiceNumber},
+                 {"created_at", toIsoString(Clock::now())},
+                 {"return_items", dumpJsonText(returnItems)},
+                 {"total_return_amount", totalReturnAmount},
+                 {"total_tax_amount", totalTaxAmount},
+                 {"branch_id", session.branch.id},
+                 {"session_id", session.id},
+                 {"creator_employee_id", session.employee.id}};
+        co_await salesReturns_->createReturnInvoice(
+            std::move(row), SessionTotalsDelta::forReturn(Num(totalReturnAmount)));
+    } catch (...) {
+        repo::logFailure(source("createReturnInvoice"),
+                         QStringLiteral("Error creating sales return invoice: "),
+                         std::current_exception());
+        throw;
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <memory>
+
+#include "app/models/branch_model.h"
+#include "app/models/client_model.h"
+#include "app/models/dto/pagination_result_model.h"
+#include "app/models/payment_method_model.h"
+#include "app/models/product_model.h"
+#include "app/models/sales_invoice_model.h"
+#include "helper/json.h"
+
+class BranchesLocalService;
+class ClientLocalService;
+class ConfigRepository;
+class PaymentMethodLocalService;
+class ProductLocalService;
+class SalesInvoiceLocalService;
+class SalesReturnLocalService;
+class SessionsLocalService;
+
+// The back-office sales invoice form and list, and returns against a sales
+// invoice (stored in the current session).
+class SalesInvoiceRepository {
+public:
+    static constexpr int kProductSearchLimit = 50;
+
+    SalesInvoiceRepository(std::shared_ptr<BranchesLocalService> branches,
+                           std::shared_ptr<ClientLocalService> clients,
+                           std::shared_ptr<ProductLocalService> products,
+                           std::shared_ptr<SalesInvoiceLocalService> salesInvoices,
+                           std::shared_ptr<PaymentMethodLocalService> paymentMethods,
+                           std::shared_ptr<SalesReturnLocalService> salesReturns,
+                           std::shared_ptr<SessionsLocalService> sessions,
+                           std::shared_ptr<ConfigRepository> config);
+
+    // Active ones only; empty with nobody signed in or on failure.
+    QCoro::Task<QList<BranchModel>> getBranchesForEmployee();
+    QCoro::Task<QList<PaymentMethodModel>> getPaymentMethods();
+    // Empty on failure.
+    QCoro::Task<QList<ClientModel>> searchCustomers(QString search);
+    QCoro::Task<QList<ProductModel>> searchProducts(QString search, qint64 branchId);
+    QCoro::Task<> addSalesInvoice(SalesInvoiceModel invoice);
+    QCoro::Task<PaginationResultModel<SalesInvoiceModel>> getSalesInvoices(qint64 page,
+                                                                           QString search);
+    // In the current session and its branch; empty without them or on failure.
+    QCoro::Task<QList<SalesReturnInvoicesModel>> getReturnInvoicesForInvoice(QString invoiceNumber);
+    // The return and the session's new totals are stored together.
+    QCoro::Task<> createReturnInvoice(qint64 invoiceId, QString invoiceNumber, Json returnItems,
+                                      double totalReturnAmount, double totalTaxAmount);
+
+private:
+    std::shared_ptr<BranchesLocalService> branches_;
+    std::shared_ptr<ClientLocalService> clients_;
+    std::shared_ptr<ProductLocalService> products_;
+    std::shared_ptr<SalesInvoiceLocalService> salesInvoices_;
+    std::shared_ptr<PaymentMethodLocalService> paymentMethods_;
+    std::shared_ptr<SalesReturnLocalService> salesReturns_;
+    std::shared_ptr<SessionsLocalService> sessions_;
+    std::shared_ptr<ConfigRepository> config_;
+};
