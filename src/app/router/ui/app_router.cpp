@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/presentation/printers/screens/add_printer/add_printer_screen.h"
+#include "app/presentation/printers/screens/printers/printers_screen.h"
 #include "app/presentation/splash/screens/splash_screen.h"
 
 const QList<RouteEntry>& AppRouter::routes() {
@@ -9,6 +11,10 @@ const QList<RouteEntry>& AppRouter::routes() {
         QList<RouteEntry> t{
             {1, QStringLiteral("SplashRoute"), true,
              [](const PageRoute&) -> QWidget* { return new SplashScreen; }},
+            {48, QStringLiteral("PrintersRoute"), false,
+             [](const PageRoute&) -> QWidget* { return new PrintersScreen; }},
+            {55, QStringLiteral("AddPrinterRoute"), false,
+             [](const PageRoute&) -> QWidget* { return new AddPrinterScreen; }},
         };
         std::sort(t.begin(), t.end(),
                   [](const RouteEntry& a, const RouteEntry& b) { return a.number < b.number; });
