@@ -39,4 +39,11 @@ inline void expectNoZeroSizes(QWidget* page, const QString& where) {
     }
 }
 
+// Both checks on a rendered page; glyphs only matter for Arabic labels.
+inline void expectRenderedCleanly(QWidget* page, const QString& where) {
+    expectNoZeroSizes(page, where);
+    for (QLabel* label : page->findChildren<QLabel*>())
+        if (label->isVisible() && hasArabic(label->text())) expectNoMissingGlyphs(label);
+}
+
 }  // namespace test

@@ -33,6 +33,14 @@ struct SplashRoute : PageRoute {
     SplashRoute() : PageRoute{QStringLiteral("SplashRoute"), nullptr, {}, {}} {}
 };
 
+struct PrintersRoute : PageRoute {
+    PrintersRoute() : PageRoute{QStringLiteral("PrintersRoute"), nullptr, {}, {}} {}
+};
+
+struct AddPrinterRoute : PageRoute {
+    AddPrinterRoute() : PageRoute{QStringLiteral("AddPrinterRoute"), nullptr, {}, {}} {}
+};
+
 struct CashierInvoiceRouteArgs : ArgsRecord<CashierInvoiceRouteArgs> {
     static constexpr const char* kName = "CashierInvoiceRouteArgs";
     std::optional<QString> key;

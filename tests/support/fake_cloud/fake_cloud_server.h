@@ -124,6 +124,12 @@ public:
     std::function<Json(Json counters)> shapeCounters;
     bool dedupByCode() const { return dedupByCode_; }
 
+    // Serves every page of these tables read without "last_updated" from
+    // bodies built now, so that a benchmark times the client and not the
+    // fake. Later changes to the tables are not seen by those pages. Gives
+    // the bytes of all those bodies.
+    qint64 prebuildPages(const QStringList& tables, int limit);
+
     const std::vector<Request>& requests() const { return log_; }
     std::vector<Request> requestsTo(const QByteArray& method, const QString& path) const;
     void clearRequests() { log_.clear(); }
@@ -172,6 +178,8 @@ private:
     // One counter for every kind, so an id written to the wrong row shows.
     qint64 nextUploadId_ = 1;
     bool dedupByCode_ = false;
+    // "table\npage\nlimit" → the answer's body.
+    std::map<QString, QByteArray> prebuiltPages_;
 };
 
 // Whether a route pattern matches a path; fills the "{name}" segments.

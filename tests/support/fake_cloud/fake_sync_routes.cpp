@@ -114,6 +114,29 @@ StoredUpload* FakeCloudServer::findUpload(const QString& kind, qint64 id) {
     return nullptr;
 }
 
+qint64 FakeCloudServer::prebuildPages(const QStringList& tables, int limit) {
+    qint64 bytes = 0;
+    for (const QString& table : tables) {
+        const auto rows = masterRows(table);
+        if (!rows) continue;
+        // Every page up to and including the first that is not full.
+        for (int page = 1;; ++page) {
+            Json items = Json::array();
+            const std::size_t first = std::size_t(page - 1) * std::size_t(limit);
+            for (std::size_t i = first; i < rows->size() && i < first + std::size_t(limit); ++i)
+                items.push_back((*rows)[i]);
+            const bool last = items.size() < std::size_t(limit);
+            QByteArray body =
+                QByteArray::fromStdString(dumpJson(Json{{"data", Json{{"items", items}}}}));
+            bytes += body.size();
+            prebuiltPages_[table + u'\n' + QString::number(page) + u'\n' + QString::number(limit)] =
+                std::move(body);
+            if (last) break;
+        }
+    }
+    return bytes;
+}
+
 void FakeCloudServer::addSyncRoutes() {
     auto guarded = [this](std::function<Response(Request&)> handler) {
         return [this, handler](Request& request) {
@@ -134,8 +157,15 @@ void FakeCloudServer::addSyncRoutes() {
             Json counters = Json::object();
             for (const QString& table : tables.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
                 qint64 count = 0;
-                if (const auto rows = masterRows(table)) {
-                    for (const auto& row : *rows) count += changedSince(row, after) ? 1 : 0;
+                // Read in place: a seeded table may hold many rows.
+                const auto stored = tenant_.masterTables.find(table.toStdString());
+                if (table == QLatin1String("employees")) {
+                    if (const auto rows = masterRows(table)) {
+                        for (const auto& row : *rows) count += changedSince(row, after) ? 1 : 0;
+                    }
+                } else if (stored != tenant_.masterTables.end()) {
+                    for (const auto& row : stored->second)
+                        count += changedSince(row, after) ? 1 : 0;
                 }
                 counters[table.toStdString()] = count;
             }
@@ -148,6 +178,12 @@ void FakeCloudServer::addSyncRoutes() {
     addRoute(
         "GET", QStringLiteral("/mobile/get-pagination"), guarded([this, since](Request& request) {
             const QString table = request.queryValue(QStringLiteral("table")).value_or(QString());
+            if (!since(request)) {
+                const auto prebuilt = prebuiltPages_.find(
+                    table + u'\n' + request.queryValue(QStringLiteral("page")).value_or(QString()) +
+                    u'\n' + request.queryValue(QStringLiteral("limit")).value_or(QString()));
+                if (prebuilt != prebuiltPages_.end()) return Response{200, prebuilt->second};
+            }
             const auto rows = masterRows(table);
             if (!rows) return refusal(422, QStringLiteral("Unknown table"));
             bool pageOk = false;

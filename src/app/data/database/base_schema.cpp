@@ -3,17 +3,25 @@
 #include <QStringList>
 
 QString BaseSchema::createTable() const {
-    return createTableWith({});
+    return createTableWith(tableConstraint());
+}
+
+QString BaseSchema::createTableAs(const QString& qualifiedName) const {
+    return QStringLiteral("CREATE TABLE ") + qualifiedName + columnsText(tableConstraint());
+}
+
+QString BaseSchema::columnsText(const QString& tableConstraint) const {
+    QStringList parts;
+    for (const auto& column : columns()) parts << column.name + QLatin1Char(' ') + column.type;
+    if (!tableConstraint.isEmpty()) parts << tableConstraint;
+    return QStringLiteral(" (\n      ") + parts.join(QStringLiteral(",\n      ")) +
+           QStringLiteral("\n    )\n  ");
 }
 
 QString BaseSchema::createTableWith(const QString& tableConstraint) const {
     // Byte for byte the text older program versions stored in sqlite_master.
-    QStringList parts;
-    for (const auto& column : columns()) parts << column.name + QLatin1Char(' ') + column.type;
-    if (!tableConstraint.isEmpty()) parts << tableConstraint;
     return QStringLiteral("    CREATE TABLE IF NOT EXISTS ") + tableName() +
-           QStringLiteral(" (\n      ") + parts.join(QStringLiteral(",\n      ")) +
-           QStringLiteral("\n    )\n  ");
+           columnsText(tableConstraint);
 }
 
 QString BaseSchema::dropTable() const {

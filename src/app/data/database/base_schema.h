@@ -24,6 +24,10 @@ public:
     // In table order.
     virtual const SchemaColumns& columns() const = 0;
     virtual QString createTable() const;
+    // The same columns and table constraint under another name, given as SQL
+    // (quoted, maybe schema-qualified: temp."stage_products"), so that a copy
+    // keeps the keys, NOT NULL columns and defaults of the table.
+    QString createTableAs(const QString& qualifiedName) const;
     QString dropTable() const;
 
     // Select-list text for this table joined under `alias`, each column named
@@ -37,6 +41,11 @@ public:
     QStringList columnNames() const;
 
 protected:
+    // Written after the last column; none by default.
+    virtual QString tableConstraint() const { return {}; }
     // The creation text with a table constraint after the last column.
     QString createTableWith(const QString& tableConstraint) const;
+
+private:
+    QString columnsText(const QString& tableConstraint) const;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/presentation/printers/screens/add_printer/add_printer_screen.h"
+#include "app/presentation/printers/screens/printers/printers_screen.h"
 #include "app/presentation/products/screens/product_details_screen.h"
 #include "app/presentation/products/screens/product_form_screen.h"
 #include "app/presentation/products/screens/products_screen.h"
@@ -22,6 +24,10 @@ const QList<RouteEntry>& AppRouter::routes() {
              [](const PageRoute& r) -> QWidget* {
                  return new ProductFormScreen(lenientProductId(r.queryParams));
              }},
+            {48, QStringLiteral("PrintersRoute"), false,
+             [](const PageRoute&) -> QWidget* { return new PrintersScreen; }},
+            {55, QStringLiteral("AddPrinterRoute"), false,
+             [](const PageRoute&) -> QWidget* { return new AddPrinterScreen; }},
         };
         std::sort(t.begin(), t.end(),
                   [](const RouteEntry& a, const RouteEntry& b) { return a.number < b.number; });

@@ -170,17 +170,19 @@ QCoro::Task<std::vector<Json>> SyncApiService::getTableData(QString table, int p
                        {QStringLiteral("page"), QString::number(page)},
                        {QStringLiteral("limit"), QString::number(kPageLimit)}};
     if (lastUpdated) params.append({QStringLiteral("last_updated"), toIsoString(*lastUpdated)});
-    const ApiResponse response = co_await client_->get(path, params);
+    ApiResponse response = co_await client_->get(path, params);
     if (response.statusCode != 200) throw refusedAnswer(response);
-    const Json data = responseData(response);
-    if (!data.is_object()) malformed(path);
-    const auto items = data.find("items");
-    if (items == data.end() || !items->is_array()) malformed(path);
+    if (!response.isJsonObject()) malformed(path);
+    // Moved out rather than copied: a page is the bulk of a download.
+    const auto data = response.json.find("data");
+    if (data == response.json.end() || !data->is_object()) malformed(path);
+    const auto items = data->find("items");
+    if (items == data->end() || !items->is_array()) malformed(path);
     std::vector<Json> rows;
     rows.reserve(items->size());
-    for (const Json& row : *items) {
+    for (Json& row : *items) {
         if (!row.is_object()) malformed(path);
-        rows.push_back(row);
+        rows.push_back(std::move(row));
     }
     co_return rows;
 }

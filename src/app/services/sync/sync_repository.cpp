@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/services/local/document_service_helpers.h"
+#include "app/services/sync/sync_download_state.h"
 #include "helper/logging.h"
 
 namespace {
@@ -12,8 +13,6 @@ const QStringList kCashierTables{QStringLiteral("sessions"), QStringLiteral("cas
                                  QStringLiteral("cashier_invoice_returns")};
 
 }  // namespace
-
-struct SyncRepository::DownloadState {};
 
 SyncRepository::SyncRepository(Services services)
     : s_(std::move(services)), download_(std::make_unique<DownloadState>()) {}

@@ -1,28 +1,250 @@
-#include <stdexcept>
+// The master-data download: counts, then pages of each table, written by
+// column name. A full download reads into staging tables and swaps them in
+// at the end, so that a failed or killed download leaves the old data whole.
+#include <QCoroTask>
+#include <exception>
+#include <optional>
 
+#include "app/core/i18n/locale_settings.h"
+#include "app/data/api/exceptions.h"
+#include "app/data/database/schemas.h"
+#include "app/repository/config_repository.h"
+#include "app/services/api/sync_api_service.h"
+#include "app/services/sync/master_data_writer.h"
+#include "app/services/sync/post_sync_operations.h"
+#include "app/services/sync/sync_download_state.h"
 #include "app/services/sync/sync_repository.h"
+#include "helper/dates.h"
+#include "helper/logging.h"
 
-QCoro::Task<SyncRepository::Counts> SyncRepository::initLoading(QStringList, bool) {
-    throw std::logic_error("not built yet");
-    co_return {};
+namespace {
+
+using master_data::CountsAnswer;
+
+const QString kInitSource = QStringLiteral("SyncRepository.initLoading");
+const QString kAllSource = QStringLiteral("SyncRepository.syncAllTables");
+const QString kUpdatedSource = QStringLiteral("SyncRepository.syncTables");
+const QString kDeleteSource = QStringLiteral("SyncRepository._deleteAllTables");
+const QString kFullSource = QStringLiteral("SyncRepository.fullDownload");
+
+void logLine(const QString& source, const QString& text) {
+    qCInfo(logFor(source)).noquote() << text;
 }
 
-QCoro::Task<> SyncRepository::fullDownload(QStringList, OnCounts, OnProgress) {
-    throw std::logic_error("not built yet");
-    co_return;
+// Pages a table may take: its announced count with room for rows added at the
+// cloud meanwhile, or a wide bound when nothing was announced. A cloud that
+// sends full pages for ever then fails the download instead of holding it.
+int maxPagesFor(std::optional<qint64> count) {
+    if (!count) return master_data::kMaxUncountedPages;
+    return int(*count / SyncApiService::kPageLimit) + 1 + master_data::kSparePages;
 }
 
-QCoro::Task<> SyncRepository::incrementalDownload(QStringList, OnCounts, OnProgress) {
-    throw std::logic_error("not built yet");
-    co_return;
+std::optional<qint64> countOf(const TableCounts& counts, const QString& table) {
+    for (const TableCount& c : counts)
+        if (c.table == table) return c.count;
+    return std::nullopt;
 }
 
-QCoro::Task<> SyncRepository::syncAllTables(QStringList, OnProgress) {
-    throw std::logic_error("not built yet");
-    co_return;
+QCoro::Task<CountsAnswer> fetchCounts(std::shared_ptr<SyncApiService> api, QStringList known,
+                                      bool getOnlyUpdate, std::optional<QDateTime> lastUpdated) {
+    logLine(kInitSource,
+            getOnlyUpdate
+                ? QStringLiteral("Update sync: Fetching only updated records since last sync")
+                : QStringLiteral("Initial sync: Deleting all data before sync"));
+    const Json data =
+        co_await api->getTotalCounts(known, getOnlyUpdate ? lastUpdated : std::nullopt);
+    CountsAnswer counts = master_data::readCounts(data, known);
+    for (const QString& name : counts.ignored)
+        logLine(kInitSource, QStringLiteral("Ignoring table not requested: ") + name);
+    co_return counts;
 }
 
-QCoro::Task<> SyncRepository::syncTables(QStringList, OnProgress) {
-    throw std::logic_error("not built yet");
-    co_return;
+// Every page of `table` into `target` (the live table or its staging copy),
+// each page in one transaction; the columns are those of the live table.
+// The next page is asked for while the current one is written.
+QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiService> api,
+                        QString table, QString target, std::optional<QDateTime> lastUpdated,
+                        int maxPages, MasterDataDownload::OnProgress onProgress) {
+    auto readColumns = [table](Tx& tx) { return master_data::tableColumns(tx, table); };
+    const std::vector<std::string> columns = co_await db->run(std::move(readColumns));
+    const QString sql = master_data::insertOrReplaceSql(target, columns);
+    std::vector<Json> rows = co_await api->getTableData(table, 1, lastUpdated);
+    for (int page = 1;; ++page) {
+        const int count = int(rows.size());
+        const bool more = count >= SyncApiService::kPageLimit;
+        if (more && page + 1 > maxPages) {
+            qCWarning(logFor(kAllSource)).noquote()
+                << QStringLiteral("More pages than announced for table: ") + table;
+            throw ApiExceptionMessage(t.main.somethingErrorTryAgain);
+        }
+        std::optional<QCoro::Task<std::vector<Json>>> next;
+        if (more) next.emplace(api->getTableData(table, page + 1, lastUpdated));
+        auto write = [sql, columns, rows = std::move(rows)](Tx& tx) mutable {
+            master_data::writePage(tx, sql, columns, rows);
+            // Freed here on the worker rather than on the UI thread, which is
+            // busy reading the next page.
+            std::vector<Json>().swap(rows);
+        };
+        std::exception_ptr failure;
+        try {
+            co_await db->transaction(std::move(write));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // The request in flight ends before the failure goes on, so no
+            // answer arrives for a coroutine that is gone.
+            if (next) {
+                try {
+                    co_await std::move(*next);
+                } catch (...) {
+                }
+            }
+            std::rethrow_exception(failure);
+        }
+        if (onProgress) onProgress(count);
+        if (!next) break;
+        rows = co_await std::move(*next);
+    }
+}
+
+// The given tables page by page into the live tables.
+QCoro::Task<> writeLive(std::shared_ptr<Database> db, std::shared_ptr<SyncApiService> api,
+                        QStringList tables, bool updatedOnly, std::optional<QDateTime> lastUpdated,
+                        std::optional<TableCounts> counts,
+                        MasterDataDownload::OnProgress onProgress) {
+    for (const QString& table : tables) {
+        if (updatedOnly)
+            logLine(kUpdatedSource, QStringLiteral("Syncing updated table: ") + table);
+        else
+            logLine(kAllSource, QStringLiteral("Syncing all table: ") + table);
+        const std::optional<qint64> count = counts ? countOf(*counts, table) : std::nullopt;
+        co_await readTable(db, api, table, quoteIdentifier(table), lastUpdated, maxPagesFor(count),
+                           onProgress);
+    }
+}
+
+QCoro::Task<> dropStaging(std::shared_ptr<Database> db) {
+    auto drop = [](Tx& tx) {
+        for (const QString& table : Schemas::downloadOrder())
+            tx.execute(QStringLiteral("DROP TABLE IF EXISTS ") + master_data::stagingName(table));
+    };
+    co_await db->run(std::move(drop));
+}
+
+QStringList keptTables(const TableCounts& counts) {
+    QStringList kept;
+    for (const TableCount& c : counts)
+        if (c.count > 0) kept.append(c.table);
+    return kept;
+}
+
+QCoro::Task<> storeDownloadTime(std::shared_ptr<ConfigRepository> config, QDateTime timestamp) {
+    ConfigModel::Changes changes;
+    changes.lastDateTimeUpdated = timestamp;
+    co_await config->update(changes);
+}
+
+}  // namespace
+
+QCoro::Task<SyncRepository::Counts> SyncRepository::initLoading(QStringList tables,
+                                                                bool getOnlyUpdate) {
+    const QStringList known = master_data::knownTables(tables);
+    const CountsAnswer counts = co_await fetchCounts(
+        s_.api, known, getOnlyUpdate, s_.config->localInstance().lastDateTimeUpdated);
+    co_return Counts{counts.tables, toIsoString(counts.timestamp)};
+}
+
+QCoro::Task<> SyncRepository::fullDownload(QStringList tables, OnCounts onCounts,
+                                           OnProgress onProgress) {
+    const QStringList known = master_data::knownTables(tables);
+    UploadGate::Guard turn = co_await download_->gate.enter();
+    // Left by a download whose clean-up failed; a killed program loses its
+    // temporary tables with its connection.
+    co_await dropStaging(s_.db);
+    const CountsAnswer counts = co_await fetchCounts(s_.api, known, false, std::nullopt);
+    if (onCounts) onCounts(counts.tables);
+
+    std::exception_ptr failure;
+    try {
+        QStringList staged;
+        for (const QString& table : keptTables(counts.tables)) {
+            logLine(kAllSource, QStringLiteral("Syncing all table: ") + table);
+            auto create = [table](Tx& tx) {
+                tx.execute(Schemas::byName(table)->createTableAs(master_data::stagingName(table)));
+            };
+            co_await s_.db->run(std::move(create));
+            staged.append(table);
+            co_await readTable(s_.db, s_.api, table, master_data::stagingName(table), std::nullopt,
+                               maxPagesFor(countOf(counts.tables, table)), onProgress);
+        }
+        // Every requested table in the fixed order, also those the cloud
+        // reports empty: one transaction, so the live tables change whole.
+        QStringList order;
+        for (const QString& table : Schemas::downloadOrder())
+            if (known.contains(table)) order.append(table);
+        for (const QString& table : order)
+            logLine(kDeleteSource, QStringLiteral("Deleting table: ") + table);
+        auto swap = [order, staged](Tx& tx) {
+            for (const QString& table : order) {
+                const QString live = quoteIdentifier(table);
+                tx.execute(QStringLiteral("DELETE FROM ") + live);
+                if (!staged.contains(table)) continue;
+                QString names;
+                for (const std::string& column : master_data::tableColumns(tx, table)) {
+                    if (!names.isEmpty()) names += QStringLiteral(", ");
+                    names += quoteIdentifier(QString::fromStdString(column));
+                }
+                tx.execute(QStringLiteral("INSERT INTO ") + live + QStringLiteral(" (") + names +
+                           QStringLiteral(") SELECT ") + names + QStringLiteral(" FROM ") +
+                           master_data::stagingName(table));
+            }
+        };
+        co_await s_.db->transaction(std::move(swap));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        co_await dropStaging(s_.db);
+    } catch (const std::exception& e) {
+        // The next download drops them first.
+        qCWarning(logFor(kFullSource)) << "Staging tables not dropped:" << e.what();
+    }
+    if (failure) std::rethrow_exception(failure);
+
+    co_await storeDownloadTime(s_.config, counts.timestamp);
+    co_await s_.postSync->runAll();
+}
+
+QCoro::Task<> SyncRepository::incrementalDownload(QStringList tables, OnCounts onCounts,
+                                                  OnProgress onProgress) {
+    const QStringList known = master_data::knownTables(tables);
+    UploadGate::Guard turn = co_await download_->gate.enter();
+    // Read once: the pages ask for the same time the counts did.
+    const std::optional<QDateTime> since = s_.config->localInstance().lastDateTimeUpdated;
+    const CountsAnswer counts = co_await fetchCounts(s_.api, known, true, since);
+    if (onCounts) onCounts(counts.tables);
+    const QStringList kept = keptTables(counts.tables);
+    if (kept.isEmpty()) co_return;
+
+    logLine(kUpdatedSource,
+            QStringLiteral("Last DateTime Updated: ") + (since ? toIsoString(*since) : QString()));
+    co_await writeLive(s_.db, s_.api, kept, true, since, counts.tables, onProgress);
+    co_await storeDownloadTime(s_.config, counts.timestamp);
+    co_await s_.postSync->runAll();
+}
+
+QCoro::Task<> SyncRepository::syncAllTables(QStringList tables, OnProgress onProgress) {
+    const QStringList known = master_data::knownTables(tables);
+    co_await writeLive(s_.db, s_.api, known, false, std::nullopt, std::nullopt, onProgress);
+    co_await s_.postSync->runAll();
+}
+
+QCoro::Task<> SyncRepository::syncTables(QStringList tables, OnProgress onProgress) {
+    const QStringList known = master_data::knownTables(tables);
+    const std::optional<QDateTime> since = s_.config->localInstance().lastDateTimeUpdated;
+    logLine(kUpdatedSource,
+            QStringLiteral("Last DateTime Updated: ") + (since ? toIsoString(*since) : QString()));
+    co_await writeLive(s_.db, s_.api, known, true, since, std::nullopt, onProgress);
+    co_await s_.postSync->runAll();
 }

@@ -17,8 +17,10 @@ public:
         };
         return list;
     }
+
+protected:
     // The pair is the key of the upserts that count or move one variable.
-    QString createTable() const override {
-        return createTableWith(QStringLiteral("UNIQUE(inventory_session_id, product_variable_id)"));
+    QString tableConstraint() const override {
+        return QStringLiteral("UNIQUE(inventory_session_id, product_variable_id)");
     }
 };

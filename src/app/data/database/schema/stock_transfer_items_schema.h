@@ -15,8 +15,10 @@ public:
         };
         return list;
     }
+
+protected:
     // The pair is the key of the upserts that count or move one variable.
-    QString createTable() const override {
-        return createTableWith(QStringLiteral("UNIQUE(stock_transfer_id, product_variable_id)"));
+    QString tableConstraint() const override {
+        return QStringLiteral("UNIQUE(stock_transfer_id, product_variable_id)");
     }
 };

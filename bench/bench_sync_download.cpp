@@ -1,0 +1,311 @@
+// The full master-data download of 100,000 products and 100,000 variables
+// from the fake cloud (on its own thread, page bodies built before timing),
+// through staging tables and the swap, into a fresh file; against a direct
+// bulk insert of the same rows from native values with one prepared SQLiteCpp
+// statement per table in one transaction. The goal: the download within five
+// times the direct insert.
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_info.h"
+#include "app/app_settings.h"
+#include "app/data/api/dio_client.h"
+#include "app/data/database/app_database.h"
+#include "app/repository/config_repository.h"
+#include "app/repository/device_config_source.h"
+#include "app/service_registry.h"
+#include "app/services/api/sync_api_service.h"
+#include "app/services/local/price_type_local_service.h"
+#include "app/services/sync/post_sync_operations.h"
+#include "app/services/sync/sync_repository.h"
+#include "fake_cloud/fake_cloud_server.h"
+
+namespace {
+
+constexpr int kProducts = 100000;
+const QStringList kTables{QStringLiteral("products"), QStringLiteral("product_variables")};
+
+class FixedDevice : public DeviceConfigSource {
+public:
+    explicit FixedDevice(DeviceConfigSnapshot snapshot) : snapshot_(std::move(snapshot)) {}
+    DeviceConfigSnapshot deviceConfig() const override { return snapshot_; }
+
+private:
+    DeviceConfigSnapshot snapshot_;
+};
+
+// One bound value as SQLite takes it.
+struct Native {
+    enum Kind { null, integer, real, text } kind = null;
+    int64_t i = 0;
+    double d = 0;
+    std::string s;
+};
+struct NativeTable {
+    std::string insertSql;
+    std::vector<std::vector<Native>> rows;
+};
+
+// The fake cloud, on a thread of its own, serving the two tables.
+struct Cloud {
+    QThread thread;
+    QObject context;
+    fake_cloud::FakeCloudServer* server = nullptr;
+    std::map<std::string, std::vector<Json>> tables;
+    QString baseUrl;
+    DeviceConfigSnapshot device;
+    qint64 pageBytes = 0;
+
+    Cloud() {
+        fake_cloud::FakeTenant tenant = fake_cloud::FakeTenant::demo();
+        tenant.masterTables["products"].clear();
+        tenant.masterTables["product_variables"].clear();
+        tenant.seedProducts(kProducts);
+        fake_cloud::FakeDevice d;
+        d.guid = QStringLiteral("{BENCH}");
+        d.id = 1;
+        tenant.connect(d);
+        tenant.devices.push_back(d);
+        device = {tenant.subdomain, d.token, QString::number(d.id)};
+        tables["products"] = tenant.masterTables["products"];
+        tables["product_variables"] = tenant.masterTables["product_variables"];
+        thread.start();
+        context.moveToThread(&thread);
+        QMetaObject::invokeMethod(
+            &context,
+            [this, &tenant] {
+                server = new fake_cloud::FakeCloudServer(std::move(tenant));
+                pageBytes = server->prebuildPages(kTables, SyncApiService::kPageLimit);
+                server->start();
+                baseUrl = server->baseUrl();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~Cloud() {
+        QMetaObject::invokeMethod(
+            &context, [this] { delete server; }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
+};
+
+// Made and ended by main, inside the application's lifetime.
+Cloud* theCloud = nullptr;
+Cloud& cloud() {
+    return *theCloud;
+}
+
+std::vector<std::string> columnsOf(SQLite::Database& db, const std::string& table) {
+    std::vector<std::string> names;
+    SQLite::Statement info(db, "PRAGMA table_info(\"" + table + "\")");
+    while (info.executeStep()) names.push_back(info.getColumn("name").getString());
+    return names;
+}
+
+// The served rows as native values in column order, built before timing.
+const std::vector<NativeTable>& nativeTables(const QString& schemaFile) {
+    static const std::vector<NativeTable> out = [&] {
+        std::vector<NativeTable> tables;
+        SQLite::Database db(schemaFile.toStdString(), SQLite::OPEN_READONLY);
+        for (const QString& name : kTables) {
+            const std::string table = name.toStdString();
+            const std::vector<std::string> columns = columnsOf(db, table);
+            NativeTable t;
+            std::string names;
+            std::string marks;
+            for (const std::string& c : columns) {
+                names += (names.empty() ? "\"" : ", \"") + c + "\"";
+                marks += marks.empty() ? "?" : ", ?";
+            }
+            t.insertSql = "INSERT INTO \"" + table + "\" (" + names + ") VALUES (" + marks + ")";
+            for (const Json& row : cloud().tables[table]) {
+                std::vector<Native> values;
+                for (const std::string& c : columns) {
+                    Native v;
+                    const auto it = row.find(c);
+                    if (it == row.end() || it->is_null()) {
+                    } else if (it->is_boolean()) {
+                        v.kind = Native::integer;
+                        v.i = it->get<bool>() ? 1 : 0;
+                    } else if (it->is_number_integer()) {
+                        v.kind = Native::integer;
+                        v.i = it->get<int64_t>();
+                    } else if (it->is_number_float()) {
+                        v.kind = Native::real;
+                        v.d = it->get<double>();
+                    } else if (it->is_string()) {
+                        v.kind = Native::text;
+                        v.s = it->get<std::string>();
+                    } else {
+                        v.kind = Native::text;
+                        v.s = dumpJson(*it);
+                    }
+                    values.push_back(std::move(v));
+                }
+                t.rows.push_back(std::move(values));
+            }
+            tables.push_back(std::move(t));
+        }
+        return tables;
+    }();
+    return out;
+}
+
+QString freshFile(QTemporaryDir& dir, const QString& name) {
+    const QString path = dir.filePath(name);
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    QCoro::waitFor(AppDatabase::openAt(path));
+    return path;
+}
+
+void BM_FullDownload(benchmark::State& state) {
+    QTemporaryDir dir;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto db =
+            QCoro::waitFor(AppDatabase::openAt(freshFile(dir, QStringLiteral("download.db"))));
+        auto config = std::make_shared<ConfigRepository>(db);
+        QCoro::waitFor(config->init());
+        SyncRepository::Services services;
+        services.db = db;
+        services.api = std::make_shared<SyncApiService>(std::make_shared<DioClient>());
+        services.config = config;
+        services.postSync = std::make_shared<PostSyncOperations>(
+            std::make_shared<PriceTypeLocalService>(db), config);
+        SyncRepository repo(std::move(services));
+        rows = 0;
+        MasterDataDownload::OnProgress onProgress = [&rows](int n) { rows += n; };
+        state.ResumeTiming();
+        QCoro::waitFor(repo.fullDownload(kTables, nullptr, onProgress));
+        state.PauseTiming();
+        if (rows != 2 * kProducts) state.SkipWithError("not every row was written");
+        db.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * kProducts);
+}
+
+void BM_DirectInsert(benchmark::State& state) {
+    QTemporaryDir dir;
+    const auto& tables = nativeTables(freshFile(dir, QStringLiteral("schema.db")));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = freshFile(dir, QStringLiteral("direct.db")).toStdString();
+        state.ResumeTiming();
+        SQLite::Database db(path, SQLite::OPEN_READWRITE);
+        SQLite::Transaction transaction(db);
+        for (const NativeTable& table : tables) {
+            SQLite::Statement insert(db, table.insertSql);
+            for (const auto& row : table.rows) {
+                int index = 1;
+                for (const Native& v : row) {
+                    switch (v.kind) {
+                        case Native::null: insert.bind(index); break;
+                        case Native::integer: insert.bind(index, v.i); break;
+                        case Native::real: insert.bind(index, v.d); break;
+                        case Native::text: insert.bindNoCopy(index, v.s); break;
+                    }
+                    ++index;
+                }
+                insert.exec();
+                insert.reset();
+            }
+        }
+        transaction.commit();
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * kProducts);
+}
+
+// Where the download's time goes: parsing the page bodies alone, as the
+// cloud client does on the UI thread for every answer.
+void BM_ParsePagesOnly(benchmark::State& state) {
+    std::vector<std::string> bodies;
+    for (const QString& name : kTables) {
+        const auto& rows = cloud().tables[name.toStdString()];
+        for (std::size_t first = 0; first <= rows.size(); first += SyncApiService::kPageLimit) {
+            Json items = Json::array();
+            for (std::size_t i = first; i < rows.size() && i < first + SyncApiService::kPageLimit;
+                 ++i)
+                items.push_back(rows[i]);
+            bodies.push_back(dumpJson(Json{{"data", Json{{"items", items}}}}));
+        }
+    }
+    for (auto _ : state) {
+        for (const std::string& body : bodies)
+            benchmark::DoNotOptimize(parseJson(QByteArray::fromStdString(body)));
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * kProducts);
+}
+
+BENCHMARK(BM_FullDownload)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DirectInsert)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ParsePagesOnly)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Prints the usual table, then the download time over the direct time.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto download = times_.find("BM_FullDownload");
+        const auto direct = times_.find("BM_DirectInsert");
+        const auto parse = times_.find("BM_ParsePagesOnly");
+        if (parse != times_.end())
+            std::printf("parsing the page bodies alone: %.1f ms\n", parse->second);
+        if (download == times_.end() || direct == times_.end() || direct->second <= 0) return;
+        std::printf(
+            "full download of %d products + %d variables (%.1f MB of pages): download %.1f ms, "
+            "direct insert %.1f ms, ratio %.2f (goal <= 5.00)\n",
+            kProducts, kProducts, double(cloud().pageBytes) / 1e6, download->second, direct->second,
+            download->second / direct->second);
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Results come back through the event loop of the calling thread.
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false"));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    setAppInfo(AppInfo{QStringLiteral("1.0.0"), QStringLiteral("1")});
+    // The fake and its page bodies, built before timing.
+    auto made = std::make_unique<Cloud>();
+    theCloud = made.get();
+    Cloud& c = *made;
+    AppSettings::Values values = AppSettings::defaults();
+    values.apiBaseUrl = c.baseUrl;
+    getIt().replaceInstance(std::make_shared<AppSettings>(values));
+    getIt().replaceInstance<DeviceConfigSource>(std::make_shared<FixedDevice>(c.device));
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    getIt().reset();
+    theCloud = nullptr;
+    made.reset();
+    return 0;
+}

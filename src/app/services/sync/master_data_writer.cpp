@@ -1,0 +1,135 @@
+#include "app/services/sync/master_data_writer.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/data/api/exceptions.h"
+#include "app/data/database/schemas.h"
+#include "helper/logging.h"
+
+namespace master_data {
+
+namespace {
+
+const QString kSource = QStringLiteral("SyncRepository.initLoading");
+constexpr int kMaxLoggedName = 80;
+
+// The answer is a success but cannot be taken; only what was wrong is logged.
+[[noreturn]] void malformedCounts(const char* what) {
+    qCWarning(logFor(kSource)).noquote() << QStringLiteral("Malformed counts answer: ") + what;
+    throw ApiExceptionMessage(t.main.somethingErrorTryAgain);
+}
+
+std::optional<qint64> countOf(const Json& value) {
+    if (value.is_null()) return 0;
+    if (value.is_number_integer() && !value.is_number_unsigned()) {
+        const auto n = value.get<std::int64_t>();
+        if (n >= 0 && n <= kMaxCount) return n;
+        return std::nullopt;
+    }
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        if (n <= std::uint64_t(kMaxCount)) return qint64(n);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QStringList knownTables(const QStringList& tables) {
+    const QStringList& order = Schemas::downloadOrder();
+    QStringList known;
+    for (const QString& table : tables) {
+        const auto it = std::find(order.cbegin(), order.cend(), table);
+        if (it == order.cend()) throw std::invalid_argument("Not a downloaded table");
+        if (!known.contains(*it)) known.append(*it);
+    }
+    return known;
+}
+
+QString escapedForLog(const std::string& name) {
+    QString text = dumpJsonText(Json(name));
+    if (text.size() > kMaxLoggedName) text = text.left(kMaxLoggedName) + QStringLiteral("…");
+    return text;
+}
+
+CountsAnswer readCounts(const Json& data, const QStringList& requested) {
+    if (!data.is_object()) malformedCounts("not an object");
+    const auto counters = data.find("counters");
+    if (counters == data.end() || !counters->is_object())
+        malformedCounts("\"counters\" is not an object");
+    const auto stamp = data.find("timestamp");
+    std::optional<QDateTime> timestamp;
+    if (stamp != data.end() && stamp->is_string())
+        timestamp = parseIsoDateTime(QString::fromStdString(stamp->get<std::string>()));
+    if (!timestamp) malformedCounts("\"timestamp\" does not read");
+
+    CountsAnswer answer;
+    answer.timestamp = *timestamp;
+    for (auto it = counters->begin(); it != counters->end(); ++it) {
+        const QString key = QString::fromStdString(it.key());
+        const auto known = std::find(requested.cbegin(), requested.cend(), key);
+        const bool taken = known != requested.cend() &&
+                           std::none_of(answer.tables.cbegin(), answer.tables.cend(),
+                                        [&](const TableCount& c) { return c.table == *known; });
+        if (!taken) {
+            const QString shown = escapedForLog(it.key());
+            if (!answer.ignored.contains(shown)) answer.ignored.append(shown);
+            continue;
+        }
+        const auto count = countOf(it.value());
+        if (!count) malformedCounts("a count is not an integer");
+        // Our constant, never the answer's text.
+        answer.tables.push_back(TableCount{*known, *count});
+    }
+    return answer;
+}
+
+QString stagingName(const QString& table) {
+    return QStringLiteral("temp.") + quoteIdentifier(QStringLiteral("stage_") + table);
+}
+
+std::vector<std::string> tableColumns(Tx& tx, const QString& table) {
+    std::vector<std::string> columns;
+    for (const Json& row :
+         tx.query(QStringLiteral("PRAGMA table_info(") + quoteIdentifier(table) + u')')) {
+        columns.push_back(row.at("name").get<std::string>());
+    }
+    if (columns.empty()) throw DatabaseError("no such table: " + table.toStdString());
+    return columns;
+}
+
+QString insertOrReplaceSql(const QString& target, const std::vector<std::string>& columns) {
+    QString names;
+    QString marks;
+    for (const std::string& column : columns) {
+        if (!names.isEmpty()) {
+            names += QStringLiteral(", ");
+            marks += QStringLiteral(", ");
+        }
+        names += quoteIdentifier(QString::fromStdString(column));
+        marks += u'?';
+    }
+    return QStringLiteral("INSERT OR REPLACE INTO ") + target + QStringLiteral(" (") + names +
+           QStringLiteral(") VALUES (") + marks + u')';
+}
+
+void writePage(Tx& tx, const QString& sql, const std::vector<std::string>& columns,
+               std::vector<Json>& rows) {
+    Params values;
+    values.reserve(columns.size());
+    for (Json& row : rows) {
+        if (!row.is_object()) throw DatabaseError("a downloaded row is not an object");
+        values.clear();
+        for (const std::string& column : columns) {
+            const auto it = row.find(column);
+            // Objects and lists bind as their compact JSON text, booleans as
+            // 1/0 and integers as integers (Database's binding rules).
+            values.push_back(it == row.end() ? Json() : std::move(it.value()));
+        }
+        tx.execute(sql, values);
+    }
+}
+
+}  // namespace master_data

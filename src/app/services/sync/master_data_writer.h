@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <string>
+#include <vector>
+
+#include "app/data/database/database.h"
+#include "app/services/sync/sync_repository.h"
+#include "helper/json.h"
+
+// The readers of the download's cloud answers and the writer of its pages.
+// Table and column names in SQL come only from our schemas and from
+// PRAGMA table_info, never from the answers; every value is bound.
+namespace master_data {
+
+// A count above this is no real table; a cloud that claims it is treated as
+// a malformed answer rather than letting the totals run away.
+inline constexpr qint64 kMaxCount = qint64(1) << 40;
+// Pages one table may take beyond what its count announced (rows added at the
+// cloud while the download runs), and pages of a table read without a count.
+inline constexpr int kSparePages = 10;
+inline constexpr int kMaxUncountedPages = 100000;
+
+struct CountsAnswer {
+    TableCounts tables;  // only requested known tables, in the answer's order
+    QDateTime timestamp;
+    // Keys dropped, escaped for the log, each once.
+    QStringList ignored;
+};
+
+// Reads the counts answer's "data". Fails with ApiExceptionMessage (the
+// generic text) on a "counters" that is not an object, a kept count that is
+// not an integer in 0..kMaxCount, or a "timestamp" that does not read.
+CountsAnswer readCounts(const Json& data, const QStringList& requested);
+
+// The tables of `tables` that are among the 22 downloaded ones, as our own
+// constants, in the given order and once each. Throws std::invalid_argument
+// on any other name.
+QStringList knownTables(const QStringList& tables);
+
+// A name from outside as the log may show it: JSON-escaped and bounded.
+QString escapedForLog(const std::string& name);
+
+// temp."stage_<table>", for one of our table names.
+QString stagingName(const QString& table);
+
+// Column names of a table, in table order, read with PRAGMA table_info.
+std::vector<std::string> tableColumns(Tx& tx, const QString& table);
+
+// One INSERT OR REPLACE into `target` (an SQL name we built) over `columns`.
+QString insertOrReplaceSql(const QString& target, const std::vector<std::string>& columns);
+
+// Writes one page: for every row, each column's value (moved out of the row)
+// or NULL, bound by the statement `sql`. Runs inside the caller's
+// transaction. Rows that are not objects fail the page.
+void writePage(Tx& tx, const QString& sql, const std::vector<std::string>& columns,
+               std::vector<Json>& rows);
+
+}  // namespace master_data

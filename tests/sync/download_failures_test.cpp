@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <functional>
+
+#include "app/data/database/app_database.h"
+#include "download_fixture.h"
+
+namespace {
+
+using fake_cloud::FaultRule;
+using test::DownloadTest;
+
+const QString kPages = QStringLiteral("/mobile/get-pagination");
+const QString kCounts = QStringLiteral("/mobile/get-all-count");
+
+// A failed full download leaves the master data exactly as it was.
+class FullDownloadFailureTest : public DownloadTest {
+protected:
+    void SetUp() override {
+        DownloadTest::SetUp();
+        // Three pages of products, read first, so that page 2 is the second
+        // page request of the download.
+        server.tenant().seedProducts(250 - int(served("products").size()));
+        countFirst("products");
+        full();
+        setTenantTime(utc(2025, 3, 7, 9, 30));
+        before = snapshot();
+        storedTime = lastUpdated();
+        ASSERT_EQ(storedTime, QStringLiteral("2025-03-06T12:30:00.000"));
+        served0 = server.tenant().masterTables;
+        server.clearRequests();
+    }
+
+    void expectUntouched() {
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(lastUpdated(), storedTime);
+        EXPECT_TRUE(signsIn(QStringLiteral("cashier"), QStringLiteral("1234")));
+        EXPECT_TRUE(stagingTables().isEmpty()) << stagingTables().join(u' ').toStdString();
+    }
+
+    void expectCleanDownload() {
+        server.clearFaults();
+        server.shapeCounters = nullptr;
+        server.tenant().masterTables = served0;
+        full();
+        EXPECT_EQ(countOf(QStringLiteral("products")), qint64(served("products").size()));
+        EXPECT_EQ(lastUpdated(), QStringLiteral("2025-03-07T12:30:00.000"));
+        EXPECT_TRUE(stagingTables().isEmpty());
+    }
+
+    std::map<QString, Rows> before;
+    QString storedTime;
+    std::map<std::string, std::vector<Json>> served0;
+};
+
+struct FaultCase {
+    const char* name;
+    std::function<void(FullDownloadFailureTest&, fake_cloud::FakeCloudServer&)> arrange;
+    // Whether the products pages were read before the failure.
+    bool pagesRead;
+};
+
+class FullDownloadFaultTest : public FullDownloadFailureTest,
+                              public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(FullDownloadFaultTest, LeavesTheMasterDataWhole) {
+    GetParam().arrange(*this, server);
+    EXPECT_ANY_THROW(full());
+    EXPECT_EQ(!pagesRequested().isEmpty(), GetParam().pagesRead);
+    expectUntouched();
+    expectCleanDownload();
+}
+
+FaultRule onSecondProductsPage(FaultRule rule) {
+    rule.skip = 1;
+    return rule;
+}
+
+const QByteArray kJson = "application/json";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, FullDownloadFaultTest,
+    ::testing::Values(
+        FaultCase{"Counts500",
+                  [](auto&, auto& s) {
+                      s.addFault(FaultRule::answer("GET", kCounts, 500, R"({"message":"down"})"));
+                  },
+                  false},
+        FaultCase{"CountAsText",
+                  [](auto&, auto& s) {
+                      s.shapeCounters = [](Json) { return Json{{"products", "12"}}; };
+                  },
+                  false},
+        FaultCase{"CountersNotAnObject",
+                  [](auto&, auto& s) {
+                      s.shapeCounters = [](Json) { return Json::array({1, 2}); };
+                  },
+                  false},
+        FaultCase{"TimestampUnreadable",
+                  [](auto&, auto& s) {
+                      s.addFault(FaultRule::answer(
+                          "GET", kCounts, 200,
+                          R"({"data":{"counters":{"products":250},"timestamp":"x"}})"));
+                  },
+                  false},
+        FaultCase{"Page2Status500",
+                  [](auto&, auto& s) {
+                      s.addFault(onSecondProductsPage(
+                          FaultRule::answer("GET", kPages, 500, R"({"message":"down"})")));
+                  },
+                  true},
+        FaultCase{"Page2Refused422",
+                  [](auto&, auto& s) {
+                      s.addFault(onSecondProductsPage(
+                          FaultRule::answer("GET", kPages, 422, R"({"message":"Bad page"})")));
+                  },
+                  true},
+        FaultCase{"Page2DroppedEveryDelivery",
+                  [](auto&, auto& s) {
+                      s.addFault(onSecondProductsPage(FaultRule::drop("GET", kPages)));
+                  },
+                  true},
+        FaultCase{"Page2PastTheTimeOut",
+                  [](auto&, auto& s) {
+                      s.addFault(onSecondProductsPage(FaultRule::delay("GET", kPages, 1500)));
+                  },
+                  true},
+        FaultCase{"Page2RowNotAnObject",
+                  [](auto&, auto& s) {
+                      s.addFault(onSecondProductsPage(FaultRule::answer(
+                          "GET", kPages, 200, R"({"data":{"items":[{"id":1},7]}})")));
+                  },
+                  true},
+        FaultCase{"RowWithoutNotNullBarcode",
+                  [](auto&, auto& s) { s.tenant().masterTables["products"][120].erase("barcode"); },
+                  true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The refusal's own text reaches the caller.
+TEST_F(FullDownloadFailureTest, ARefusedPageFailsWithItsMessage) {
+    server.addFault(
+        onSecondProductsPage(FaultRule::answer("GET", kPages, 422, R"({"message":"Bad page"})")));
+    EXPECT_EQ(test::failureText(repo->fullDownload(Schemas::downloadOrder(), nullptr, nullptr)),
+              QStringLiteral("Bad page"));
+    expectUntouched();
+}
+
+// The engine's own failure, typed, for a row the live table would refuse.
+TEST_F(FullDownloadFailureTest, ARowMissingANotNullColumnIsADatabaseError) {
+    served("products")[120].erase("barcode");
+    EXPECT_THROW(full(), DatabaseError);
+    expectUntouched();
+}
+
+// ---- sync-runner killed half-way --------------------------------------
+
+class RunnerKillTest : public FullDownloadFailureTest {
+protected:
+    void SetUp() override {
+        FullDownloadFailureTest::SetUp();
+        QDir(home.path()).mkpath(QStringLiteral("config/Tovan Cashier"));
+        QDir(home.path()).mkpath(QStringLiteral("data"));
+        QFile ini(home.file(QStringLiteral("config/Tovan Cashier/settings.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[cloud]\napi_base_url=" + server.baseUrl().toUtf8() +
+                  "\npassword_digest_key=" + server.tenant().digestKey + "\n");
+        ini.close();
+        runnerDb = home.file(QStringLiteral("data/Tovan Cashier/app_database.db"));
+    }
+
+    // Starts the runner; the fake answers from this process's event loop,
+    // so the wait spins it rather than blocking.
+    void start(QProcess& process, const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(TOVAN_SYNC_RUNNER), args);
+        ASSERT_TRUE(process.waitForStarted());
+    }
+    int run(const QStringList& args) {
+        QProcess process;
+        start(process, args);
+        EXPECT_TRUE(
+            test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000));
+        const QByteArray out = process.readAllStandardOutput();
+        EXPECT_EQ(process.exitCode(), 0)
+            << out.toStdString() << process.readAllStandardError().toStdString();
+        return process.exitCode();
+    }
+
+    std::map<QString, Rows> snapshotOf(const std::shared_ptr<Database>& file) {
+        std::map<QString, Rows> out;
+        for (const QString& table : Schemas::downloadOrder())
+            out[table] =
+                test::await(file->query(QStringLiteral("SELECT * FROM ") + quoteIdentifier(table) +
+                                        QStringLiteral(" ORDER BY rowid")));
+        return out;
+    }
+
+    test::TempDir home;
+    QString runnerDb;
+};
+
+TEST_F(RunnerKillTest, KilledWhilePageThreeIsHeldLeavesTheFileWhole) {
+    // The code the tenant gives out, never a literal.
+    ASSERT_EQ(run({QStringLiteral("enrol"), server.tenant().activityCode}), 0);
+    ASSERT_EQ(run({QStringLiteral("full-download")}), 0);
+    std::map<QString, Rows> whole;
+    QString time;
+    {
+        auto file = test::await(AppDatabase::openAt(runnerDb));
+        whole = snapshotOf(file);
+        time = QString::fromStdString(
+            test::await(
+                file->query(QStringLiteral("SELECT last_date_time_updated AS t FROM config")))
+                .at(0)["t"]
+                .get<std::string>());
+    }
+    EXPECT_EQ(qint64(whole[QStringLiteral("products")].size()), qint64(served("products").size()));
+
+    server.clearRequests();
+    setTenantTime(utc(2025, 3, 8, 9, 30));
+    FaultRule hold = FaultRule::never("GET", kPages);
+    hold.skip = 2;
+    server.addFault(hold);
+    QProcess process;
+    start(process, {QStringLiteral("full-download")});
+    ASSERT_TRUE(test::waitUntil([&] { return pagesRequested().size() >= 3; }, 60000));
+    EXPECT_EQ(pagesRequested().back(), QStringLiteral("products:3"));
+    process.kill();
+    ASSERT_TRUE(test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+
+    {
+        auto file = test::await(AppDatabase::openAt(runnerDb));
+        EXPECT_EQ(test::await(file->query(QStringLiteral("PRAGMA integrity_check")))
+                      .at(0)["integrity_check"],
+                  "ok");
+        EXPECT_EQ(snapshotOf(file), whole);
+        EXPECT_EQ(test::await(
+                      file->query(QStringLiteral("SELECT last_date_time_updated AS t FROM config")))
+                      .at(0)["t"],
+                  time.toStdString());
+        EmployeeLocalService employees(file);
+        EXPECT_TRUE(test::await(employees.login(QStringLiteral("cashier"),
+                                                AuthRepository::hashPassword(
+                                                    QStringLiteral("1234"),
+                                                    QString::fromUtf8(server.tenant().digestKey))))
+                        .has_value());
+    }
+
+    server.clearFaults();
+    ASSERT_EQ(run({QStringLiteral("full-download")}), 0);
+    auto file = test::await(AppDatabase::openAt(runnerDb));
+    EXPECT_EQ(
+        test::await(file->query(QStringLiteral("SELECT count(*) AS n FROM products"))).at(0)["n"],
+        Json(served("products").size()));
+    EXPECT_EQ(
+        test::await(file->query(QStringLiteral("SELECT last_date_time_updated AS t FROM config")))
+            .at(0)["t"],
+        "2025-03-08T12:30:00.000");
+}
+
+}  // namespace
