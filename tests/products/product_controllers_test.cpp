@@ -3,6 +3,10 @@
 #include "app/data/api/exceptions.h"
 #include "app/presentation/products/controller/product_form_cubit.h"
 #include "app/presentation/products/controller/products_cubit.h"
+#include "app/services/api/sync_api_service.h"
+#include "app/services/local/price_type_local_service.h"
+#include "app/services/sync/post_sync_operations.h"
+#include "app/services/sync/sync_repository.h"
 #include "products_fixture.h"
 
 namespace products_test {
@@ -326,6 +330,63 @@ TEST_F(ProductsListTest, AClosedListDropsItsAnswer) {
     test::await(std::move(loading));
     EXPECT_EQ(changed.count(), 0);
     EXPECT_TRUE(list->items().isEmpty());
+}
+
+}  // namespace
+}  // namespace products_test
+
+
+namespace products_test {
+namespace {
+
+// The same save with the program's own download behind the repository.
+class ProductFormWithDownloadTest : public ProductsTest {
+protected:
+    void SetUp() override {
+        ProductsTest::SetUp();
+        SyncRepository::Services services;
+        services.db = db;
+        services.api = std::make_shared<SyncApiService>(std::make_shared<DioClient>(fastOptions()));
+        services.config = configRepo;
+        services.postSync = std::make_shared<PostSyncOperations>(
+            std::make_shared<PriceTypeLocalService>(db), configRepo);
+        sync = std::make_shared<SyncRepository>(std::move(services));
+        repo = std::make_shared<GatedProductRepository>(
+            std::make_shared<ProductLocalService>(db),
+            std::make_shared<ProductApiService>(std::make_shared<DioClient>()),
+            std::make_shared<BranchesLocalService>(db), sync);
+    }
+    void TearDown() override {
+        repo.reset();
+        sync.reset();
+        ProductsTest::TearDown();
+    }
+    std::shared_ptr<SyncRepository> sync;
+    ToastLog toasts;
+};
+
+TEST_F(ProductFormWithDownloadTest, AFailedDownloadAfterAnAcceptedCreateIsOnlyAWarning) {
+    auto form = std::make_shared<ProductFormCubit>(repo);
+    test::await(form->initForCreate());
+    form->updateForm(completed(form->formData()));
+    server.addFault(FaultRule::answer("GET", QStringLiteral("/mobile/get-pagination"), 500, "{}"));
+    EXPECT_TRUE(test::await(form->submit()));
+    ASSERT_EQ(toasts.shown.size(), 2u);
+    EXPECT_EQ(toasts.shown[0].first, ToastKind::success);
+    EXPECT_EQ(toasts.shown[1],
+              std::make_pair(ToastKind::warning,
+                             QStringLiteral("Failed to update. Please try again later.")));
+    EXPECT_TRUE(form->is<ProductFormSuccess>());
+    EXPECT_EQ(server.tenant().products.size(), 2u);
+    EXPECT_FALSE(test::await(form->submit())) << "a closed save is not sent again";
+
+    server.clearFaults();
+    test::await(repo->syncProductsAfterSave());
+    const Rows rows = test::await(
+        db->query(QStringLiteral("SELECT name_ar, sku FROM products ORDER BY id DESC LIMIT 1")));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["name_ar"], "شاي أخضر");
+    EXPECT_EQ(rows[0]["sku"], "SKU-777");
 }
 
 }  // namespace

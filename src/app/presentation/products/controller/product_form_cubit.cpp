@@ -144,7 +144,8 @@ QCoro::Task<> ProductFormCubit::generateCode(bool sku) {
 }
 
 QCoro::Task<bool> ProductFormCubit::submit() {
-    if (is<ProductFormSubmitting>()) co_return false;
+    // A save under way or done is never sent again.
+    if (is<ProductFormSubmitting>() || is<ProductFormSuccess>()) co_return false;
     QPointer<ProductFormCubit> self(this);
     const ProductFormData data = form_;
     const QStringList errors = validateProductForm(data);
