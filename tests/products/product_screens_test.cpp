@@ -27,6 +27,8 @@
 #include "app/presentation/products/screens/product_screens.h"
 #include "app/presentation/products/screens/products_screen.h"
 #include "app/presentation/products/widgets/product_form_widgets.h"
+#include "app/router/ui/app_router.h"
+#include "app/router/ui/navigator.h"
 #include "app/ui/application_theme.h"
 #include "helper/layout_tests.h"
 #include "products_fixture.h"
@@ -473,6 +475,43 @@ TEST_F(ProductScreensTest, OfflineNothingOpensButTheDetails) {
     auto* none = missing.findChild<QLabel*>(QStringLiteral("productDetailsEmpty"));
     ASSERT_TRUE(none);
     EXPECT_EQ(none->text(), QStringLiteral("No items found"));
+}
+
+}  // namespace
+}  // namespace products_test
+
+
+namespace products_test {
+namespace {
+
+TEST_F(ProductScreensTest, MobileReturnsReloadAfterTheDetailsButNotAfterAnUnsavedForm) {
+    seedCatalogue(3);
+    windowSize = QSize(400, 800);
+    Navigator nav([](const PageRoute& route) { return AppRouter::buildPage(route); });
+    showAt(&nav, QSize(400, 800));
+    auto root = nav.pushAndPopAll(ProductsRoute());
+    ProductsScreen* list = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        list = qobject_cast<ProductsScreen*>(nav.topPage());
+        if (!list && nav.topPage()) list = nav.topPage()->findChild<ProductsScreen*>();
+        return list && list->cubit()->is<ProductsLoaded>();
+    }));
+    int resets = 0;
+    QObject::connect(list->cubit().get(), &Cubit::changed, list, [&] {
+        if (list->cubit()->is<ProductsLoading>()) ++resets;
+    });
+
+    auto form = list->openForm(std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 2; }));
+    nav.pop();
+    test::await(std::move(form));
+    EXPECT_EQ(resets, 0);
+
+    auto details = list->openDetails(list->cubit()->items().front().product.id);
+    ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 2; }));
+    nav.pop();
+    test::await(std::move(details));
+    EXPECT_EQ(resets, 1);
 }
 
 }  // namespace
