@@ -39,7 +39,8 @@ protected:
     std::vector<fake_cloud::Request> saves() const {
         std::vector<fake_cloud::Request> out;
         for (const auto& request : server.requests()) {
-            if (request.method == "POST" && request.path.startsWith(QStringLiteral("/mobile/product/")))
+            if (request.method == "POST" &&
+                request.path.startsWith(QStringLiteral("/mobile/product/")))
                 out.push_back(request);
         }
         return out;
@@ -84,8 +85,8 @@ TEST_F(ProductFormTest, EditingAsksForTheProductAndExcludesItFromCodes) {
     test::await(form->generateBarcode());
     EXPECT_EQ(server.requestsTo("GET", QStringLiteral("/mobile/product/get/42")).size(), 1u);
     for (const QString& path : {QStringLiteral("/mobile/product/defaults"),
-                               QStringLiteral("/mobile/product/generate-sku"),
-                               QStringLiteral("/mobile/product/generate-barcode")}) {
+                                QStringLiteral("/mobile/product/generate-sku"),
+                                QStringLiteral("/mobile/product/generate-barcode")}) {
         const auto sent = server.requestsTo("GET", path);
         ASSERT_EQ(sent.size(), 1u) << path.toStdString();
         EXPECT_EQ(sent[0].queryValue(QStringLiteral("exclude_id")), QStringLiteral("42"));
@@ -121,8 +122,8 @@ TEST_F(ProductFormTest, AGenerateRefusalShowsItsMessageAndChangesNothing) {
     test::await(form->initForCreate());
     const ProductFormData before = form->formData();
     QSignalSpy changed(form.get(), &Cubit::changed);
-    server.addFault(FaultRule::answer("GET", QStringLiteral("/mobile/product/generate-sku"), 500,
-                                      R"({})"));
+    server.addFault(
+        FaultRule::answer("GET", QStringLiteral("/mobile/product/generate-sku"), 500, R"({})"));
     server.addFault(FaultRule::answer("GET", QStringLiteral("/mobile/product/generate-barcode"),
                                       422, R"({"message":"no"})"));
     test::await(form->generateSku());
@@ -179,8 +180,9 @@ TEST_F(ProductFormTest, ASaveTheCloudKeptIsDoneEvenWhenTheDownloadFails) {
     ASSERT_EQ(toasts.shown.size(), 2u);
     EXPECT_EQ(toasts.shown[0],
               std::make_pair(ToastKind::success, QStringLiteral("Product saved successfully")));
-    EXPECT_EQ(toasts.shown[1], std::make_pair(ToastKind::warning,
-                                              QStringLiteral("Failed to update. Please try again later.")));
+    EXPECT_EQ(toasts.shown[1],
+              std::make_pair(ToastKind::warning,
+                             QStringLiteral("Failed to update. Please try again later.")));
     EXPECT_TRUE(form->is<ProductFormSuccess>());
     ASSERT_EQ(saves().size(), 1u);
     ASSERT_EQ(server.tenant().products.size(), 2u);
@@ -188,8 +190,8 @@ TEST_F(ProductFormTest, ASaveTheCloudKeptIsDoneEvenWhenTheDownloadFails) {
 
     // The next download brings the product.
     test::await(repo->syncProductsAfterSave());
-    const Rows rows = test::await(
-        db->query(QStringLiteral("SELECT id, name_ar, sku FROM products ORDER BY id DESC LIMIT 1")));
+    const Rows rows = test::await(db->query(
+        QStringLiteral("SELECT id, name_ar, sku FROM products ORDER BY id DESC LIMIT 1")));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["id"], created);
     EXPECT_EQ(rows[0]["name_ar"], "شاي أخضر");
@@ -316,7 +318,8 @@ TEST_F(ProductsListTest, OpeningTheFormOfflineShowsTheToast) {
     EXPECT_TRUE(toasts.shown.empty());
     EXPECT_FALSE(test::await(newList(false)->ensureOnlineForEdit()));
     ASSERT_EQ(toasts.shown.size(), 1u);
-    EXPECT_EQ(toasts.shown[0], std::make_pair(ToastKind::error, QStringLiteral("No internet connection")));
+    EXPECT_EQ(toasts.shown[0],
+              std::make_pair(ToastKind::error, QStringLiteral("No internet connection")));
 }
 
 TEST_F(ProductsListTest, AClosedListDropsItsAnswer) {
@@ -334,7 +337,6 @@ TEST_F(ProductsListTest, AClosedListDropsItsAnswer) {
 
 }  // namespace
 }  // namespace products_test
-
 
 namespace products_test {
 namespace {

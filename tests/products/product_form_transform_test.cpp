@@ -12,16 +12,21 @@ const QList<TenantPriceTypeItem> kTypes123{{1, QStringLiteral("تجزئة"), QSt
                                            {2, QStringLiteral("جملة"), QStringLiteral("Wholesale")},
                                            {3, QStringLiteral("خاص"), QStringLiteral("Special")}};
 
-Json parse(const char* text) { return Json::parse(text); }
+Json parse(const char* text) {
+    return Json::parse(text);
+}
 
 TEST(ProductDefaults, BundleUnitsCountIsKeptWithinRange) {
     const struct {
         const char* defaults;
         qint64 count;
     } cases[] = {
-        {R"({"bundle_units_count":0})", 1},       {R"({})", 1},
-        {R"({"bundle_units_count":2000000})", 999999}, {R"({"bundle_units_count":"12"})", 12},
-        {R"({"bundle_units_count":-5})", 1},      {R"({"bundle_units_count":"x"})", 1},
+        {R"({"bundle_units_count":0})", 1},
+        {R"({})", 1},
+        {R"({"bundle_units_count":2000000})", 999999},
+        {R"({"bundle_units_count":"12"})", 12},
+        {R"({"bundle_units_count":-5})", 1},
+        {R"({"bundle_units_count":"x"})", 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(applyDefaultsToForm(ProductFormData(), parse(c.defaults), false).bundleUnitsCount,
@@ -43,11 +48,13 @@ TEST(ProductDefaults, OnlyTheBooleanFalseTurnsATaxFeatureOff) {
     };
     for (const auto& c : cases) {
         const Json defaults = parse(c.defaults);
-        EXPECT_EQ(ProductTaxFeatures::fromDefaults(defaults).productTax, c.productTax) << c.defaults;
+        EXPECT_EQ(ProductTaxFeatures::fromDefaults(defaults).productTax, c.productTax)
+            << c.defaults;
         EXPECT_EQ(applyDefaultsToForm(ProductFormData(), defaults, false).isTaxable, c.productTax)
             << c.defaults;
     }
-    EXPECT_FALSE(ProductTaxFeatures::fromDefaults(parse(R"({"enable_tobacco_tax":false})")).tobaccoTax);
+    EXPECT_FALSE(
+        ProductTaxFeatures::fromDefaults(parse(R"({"enable_tobacco_tax":false})")).tobaccoTax);
 }
 
 TEST(ProductDefaults, MissingFlagsReadAsFalseAndEditingTakesOnlyPriceTypes) {
@@ -199,12 +206,31 @@ TEST(ProductBody, KeysInOrderAndOneEntryPerVariantBranchAndRow) {
     const Json body = formatProductDataForSubmit(form);
     std::vector<std::string> keys;
     for (auto it = body.begin(); it != body.end(); ++it) keys.push_back(it.key());
-    const std::vector<std::string> expectedKeys{
-        "name_ar", "name_en", "description", "sku", "barcode", "is_multivariate", "type",
-        "category_id", "unit_measure_id", "brand_id", "is_weighted", "is_stocked",
-        "is_sold_when_out_of_stock", "is_available_for_purchase", "is_available_for_sale",
-        "is_purchased_as_bundle", "is_sold_as_bundle", "bundle_units_count", "bundle_barcode",
-        "is_taxable", "tax_inclusive", "is_tobacco_taxable", "tax", "tobacco_tax", "variables"};
+    const std::vector<std::string> expectedKeys{"name_ar",
+                                                "name_en",
+                                                "description",
+                                                "sku",
+                                                "barcode",
+                                                "is_multivariate",
+                                                "type",
+                                                "category_id",
+                                                "unit_measure_id",
+                                                "brand_id",
+                                                "is_weighted",
+                                                "is_stocked",
+                                                "is_sold_when_out_of_stock",
+                                                "is_available_for_purchase",
+                                                "is_available_for_sale",
+                                                "is_purchased_as_bundle",
+                                                "is_sold_as_bundle",
+                                                "bundle_units_count",
+                                                "bundle_barcode",
+                                                "is_taxable",
+                                                "tax_inclusive",
+                                                "is_tobacco_taxable",
+                                                "tax",
+                                                "tobacco_tax",
+                                                "variables"};
     EXPECT_EQ(keys, expectedKeys);
     EXPECT_TRUE(body["category_id"].is_null());
     EXPECT_EQ(body["unit_measure_id"], 1);
@@ -224,8 +250,9 @@ TEST(ProductBody, KeysInOrderAndOneEntryPerVariantBranchAndRow) {
     EXPECT_EQ(vars[1]["name_en"], "Piece");
     EXPECT_EQ(vars[0]["expiry_date"], "2026-01-01");
     EXPECT_TRUE(vars[4]["expiry_date"].is_null());
-    EXPECT_EQ(vars[0]["prices"].dump(),
-              R"([{"tenant_price_type_id":"1","price":3.5},{"tenant_price_type_id":"2","price":0}])");
+    EXPECT_EQ(
+        vars[0]["prices"].dump(),
+        R"([{"tenant_price_type_id":"1","price":3.5},{"tenant_price_type_id":"2","price":0}])");
     std::vector<std::string> varKeys;
     for (auto it = vars[0].begin(); it != vars[0].end(); ++it) varKeys.push_back(it.key());
     EXPECT_EQ(varKeys, (std::vector<std::string>{"branch_id", "name_ar", "name_en", "expiry_date",

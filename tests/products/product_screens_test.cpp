@@ -1,3 +1,5 @@
+#include "app/presentation/products/screens/product_screens.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -24,7 +26,6 @@
 #include "app/presentation/products/controller/products_cubit.h"
 #include "app/presentation/products/screens/product_details_screen.h"
 #include "app/presentation/products/screens/product_form_screen.h"
-#include "app/presentation/products/screens/product_screens.h"
 #include "app/presentation/products/screens/products_screen.h"
 #include "app/presentation/products/widgets/product_form_widgets.h"
 #include "app/router/ui/app_router.h"
@@ -82,10 +83,10 @@ public:
         if (current) current->deleteLater();
         const ScreenDescPtr& desc = stack->currentScreen();
         switch (desc->kind) {
-        case ScreenKind::products: current = buildProductsScreen(*desc); break;
-        case ScreenKind::productDetails: current = buildProductDetailsScreen(*desc); break;
-        case ScreenKind::productForm: current = buildProductFormScreen(*desc); break;
-        default: current = new QWidget;
+            case ScreenKind::products: current = buildProductsScreen(*desc); break;
+            case ScreenKind::productDetails: current = buildProductDetailsScreen(*desc); break;
+            case ScreenKind::productForm: current = buildProductFormScreen(*desc); break;
+            default: current = new QWidget;
         }
         layout()->addWidget(current);
     }
@@ -122,7 +123,8 @@ protected:
     // Saves the picture and checks what a reader would see.
     void render(QWidget* w, const QString& name) {
         QTest::qWait(30);
-        const QString dir = QDir::current().absoluteFilePath(QStringLiteral("screenshots/products"));
+        const QString dir =
+            QDir::current().absoluteFilePath(QStringLiteral("screenshots/products"));
         QDir().mkpath(dir);
         const QString lang = isArabic() ? QStringLiteral("ar") : QStringLiteral("en");
         const QString file = QStringLiteral("%1/%2_%3_%4x%5.png")
@@ -227,7 +229,8 @@ TEST_F(ProductScreensTest, TheMainPathCreatesAProductThatListsFirst) {
     ASSERT_TRUE(test::waitUntil([&] { return list->cubit()->is<ProductsLoaded>(); }));
 
     QTest::mouseClick(find<PrimaryButton>(list, QStringLiteral("addProduct")), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<ProductFormScreen*>(host.current.data()); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return qobject_cast<ProductFormScreen*>(host.current.data()); }));
     auto* form = qobject_cast<ProductFormScreen*>(host.current.data());
     ASSERT_TRUE(test::waitUntil([&] { return form->cubit()->is<ProductFormReady>(); }));
     EXPECT_EQ(form->cubit()->formData().variants[0].branches.size(), 2);
@@ -254,7 +257,8 @@ TEST_F(ProductScreensTest, TheMainPathCreatesAProductThatListsFirst) {
 
     QTest::mouseClick(form->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<ProductsScreen*>(host.current.data()); }))
-        << (toasts.shown.empty() ? std::string("no toast") : toasts.shown.back().second.toStdString());
+        << (toasts.shown.empty() ? std::string("no toast")
+                                 : toasts.shown.back().second.toStdString());
     EXPECT_EQ(toasts.shown.front().second, QStringLiteral("Product saved successfully"));
     list = qobject_cast<ProductsScreen*>(host.current.data());
     ASSERT_TRUE(test::waitUntil([&] { return list->cubit()->is<ProductsLoaded>(); }));
@@ -283,9 +287,7 @@ TEST_F(ProductScreensTest, PricingBlocksFollowTheForm) {
     ProductFormScreen form(std::nullopt, cubit);
     showAt(&form, QSize(1920, 1080));
     ASSERT_TRUE(test::waitUntil([&] { return cubit->is<ProductFormReady>(); }));
-    auto count = [&](const QString& name) {
-        return int(allByKey<QWidget>(&form, name).size());
-    };
+    auto count = [&](const QString& name) { return int(allByKey<QWidget>(&form, name).size()); };
     auto blocks = [&](const QString& prefix) {
         int n = 0;
         for (QWidget* w : form.findChildren<QWidget*>())
@@ -325,7 +327,8 @@ TEST_F(ProductScreensTest, PricingBlocksFollowTheForm) {
     EXPECT_EQ(cubit->formData().variants.size(), 1);
 
     // The header button adds a variant without branches and priced at 0.
-    QTest::mouseClick(byKey<PrimaryButton>(&form, QStringLiteral("addNewQuantity")), Qt::LeftButton);
+    QTest::mouseClick(byKey<PrimaryButton>(&form, QStringLiteral("addNewQuantity")),
+                      Qt::LeftButton);
     ASSERT_EQ(cubit->formData().variants.size(), 2);
     EXPECT_TRUE(cubit->formData().variants[1].branches.isEmpty());
     EXPECT_EQ(cubit->formData().variants[1].quantities[0].prices.size(),
@@ -355,7 +358,8 @@ TEST_F(ProductScreensTest, SwitchesShowAndHideTheirFields) {
     EXPECT_TRUE(byKey<CustomTextFormField>(&form, QStringLiteral("Bundle units count")));
 
     // An emptied bundle count shows 1 once the field is left.
-    auto* units = byKey<CustomTextFormField>(&form, QStringLiteral("Bundle units count"))->lineEdit();
+    auto* units =
+        byKey<CustomTextFormField>(&form, QStringLiteral("Bundle units count"))->lineEdit();
     units->clear();
     emit units->editingFinished();
     EXPECT_EQ(units->text(), QStringLiteral("1"));
@@ -381,14 +385,16 @@ TEST_F(ProductScreensTest, WithoutTaxFeaturesOrPriceTypesTheFormShrinks) {
     auto* row = form.findChild<QWidget*>(QStringLiteral("quantityBlock_") +
                                          cubit->formData().variants[0].quantities[0].id);
     ASSERT_TRUE(row);
-    for (auto* field : row->findChildren<CustomTextFormField*>()) rowFields << field->property("key").toString();
+    for (auto* field : row->findChildren<CustomTextFormField*>())
+        rowFields << field->property("key").toString();
     EXPECT_EQ(rowFields, (QStringList{"Stock quantity", "Purchase price", "Minimum sale price"}));
     for (auto* grid : form.findChildren<ProductFormGrid*>()) EXPECT_EQ(grid->columns(), 1);
 }
 
 TEST(ProductFormGridLayout, ColumnsShareTheWidth) {
     QList<QWidget*> children;
-    for (int i = 0; i < 5; ++i) children << new QLabel(QStringLiteral("a rather long caption %1").arg(i));
+    for (int i = 0; i < 5; ++i)
+        children << new QLabel(QStringLiteral("a rather long caption %1").arg(i));
     ProductFormGrid grid(children, 3, false);
     grid.resize(600, 300);
     grid.show();
@@ -424,7 +430,8 @@ TEST_F(ProductScreensTest, ListCellsShowIdsAndPlainPrices) {
     EXPECT_EQ(productListPriceText(whole), QStringLiteral("23.0"));
     ProductListItemModel multi;
     multi.product.isMultivariate = true;
-    multi.product.vars = {ProductVariableModel::fromJson(unpriced), ProductVariableModel::fromJson(unpriced)};
+    multi.product.vars = {ProductVariableModel::fromJson(unpriced),
+                          ProductVariableModel::fromJson(unpriced)};
     EXPECT_EQ(productListPriceText(multi), QStringLiteral("0 - 0"));
 }
 
@@ -479,7 +486,6 @@ TEST_F(ProductScreensTest, OfflineNothingOpensButTheDetails) {
 
 }  // namespace
 }  // namespace products_test
-
 
 namespace products_test {
 namespace {

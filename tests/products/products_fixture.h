@@ -65,7 +65,8 @@ private:
 // Toasts in the order shown.
 struct ToastLog {
     ToastLog() {
-        setToastSink([this](ToastKind kind, const QString& text) { shown.emplace_back(kind, text); });
+        setToastSink(
+            [this](ToastKind kind, const QString& text) { shown.emplace_back(kind, text); });
     }
     ~ToastLog() { setToastSink({}); }
     std::vector<std::pair<ToastKind, QString>> shown;
@@ -106,9 +107,11 @@ protected:
         configRepo = makeConfig();
         getIt().replaceInstance<DeviceConfigSource>(config);
         enrolDevice();
-        sql(QStringLiteral("INSERT INTO branches (id, name, active) VALUES (1, 'Main', 1), "
+        sql(
+            QStringLiteral("INSERT INTO branches (id, name, active) VALUES (1, 'Main', 1), "
                            "(2, 'North', 1), (3, 'Closed', 0)"));
-        sql(QStringLiteral("INSERT INTO branch_employees (branch_id, employee_id) VALUES "
+        sql(
+            QStringLiteral("INSERT INTO branch_employees (branch_id, employee_id) VALUES "
                            "(1, 1), (2, 1), (3, 1)"));
         ConfigModel::Changes signIn;
         signIn.userLoggedInId = 1;
@@ -131,10 +134,10 @@ protected:
         server.tenant().masterTables["products"].clear();
         server.tenant().masterTables["product_variables"].clear();
         server.tenant().seedProducts(n);
-        test::await(download->syncAllTables(
-            {QStringLiteral("categories"), QStringLiteral("unit_measures"),
-             QStringLiteral("tenant_price_types")},
-            {}));
+        test::await(
+            download->syncAllTables({QStringLiteral("categories"), QStringLiteral("unit_measures"),
+                                     QStringLiteral("tenant_price_types")},
+                                    {}));
         download->calls = 0;
         test::await(repo->syncProductsAfterSave());
     }

@@ -58,7 +58,8 @@ TEST(ProductFormAnswersFuzz, StoredProductsAndDefaultsOfAnyShape) {
             applyDefaultsToForm(productFormFromApi(product, types), defaults, true), features);
         expectSound(edited, where);
         const ProductFormData created = applyCreateVariantDefaults(
-            enforceTaxFeatureFlags(applyDefaultsToForm(ProductFormData(), defaults, false), features),
+            enforceTaxFeatureFlags(applyDefaultsToForm(ProductFormData(), defaults, false),
+                                   features),
             parseDropList(gen.chance(50) ? gen.value() : Json::parse(R"([{"id":1,"name":"A"}])")));
         expectSound(created, where);
         if (!features.productTax) {
@@ -76,7 +77,8 @@ TEST(ProductFormAnswersFuzz, TypedFieldsKeepTheirRules) {
         EXPECT_LE(ProductInput::barcode(typed).size(), 9) << where;
         for (QChar c : ProductInput::printableAscii(typed))
             EXPECT_TRUE(c.unicode() >= 0x20 && c.unicode() <= 0x7E) << where;
-        const qint64 units = ProductInput::bundleUnitsCount(QString::fromStdString(gen.nastyString()));
+        const qint64 units =
+            ProductInput::bundleUnitsCount(QString::fromStdString(gen.nastyString()));
         EXPECT_TRUE(units >= 1 && units <= 999999) << where;
         ProductInput::number(QString::fromStdString(gen.nastyString()));
         ProductInput::stockQuantity(typed);

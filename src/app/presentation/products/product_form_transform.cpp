@@ -11,7 +11,9 @@ namespace {
 
 constexpr qint64 kMaxBundleUnits = 999999;
 
-qint64 clampBundleUnits(qint64 count) { return std::clamp<qint64>(count, 1, kMaxBundleUnits); }
+qint64 clampBundleUnits(qint64 count) {
+    return std::clamp<qint64>(count, 1, kMaxBundleUnits);
+}
 
 // The text form of a member, or none when it is missing or null.
 std::optional<QString> presentText(const Json& map, const char* key) {
@@ -24,7 +26,9 @@ QString textOrEmpty(const Json& map, const char* key) {
     return presentText(map, key).value_or(QString());
 }
 
-bool flag(const Json& map, const char* key) { return Parse::toBoolOrFalse(Parse::member(map, key)); }
+bool flag(const Json& map, const char* key) {
+    return Parse::toBoolOrFalse(Parse::member(map, key));
+}
 
 bool isFalse(const Json& map, const char* key) {
     const Json& value = Parse::member(map, key);
@@ -178,7 +182,8 @@ QList<ProductFormVariant> transformApiVariables(const Json& variables,
         if (branch.is_object()) {
             variant.branches = {
                 LabelValue{langName(branch), Parse::toIntOrZero(Parse::member(branch, "id"))}};
-        } else if (const Json& branchId = Parse::member(variable, "branch_id"); !branchId.is_null()) {
+        } else if (const Json& branchId = Parse::member(variable, "branch_id");
+                   !branchId.is_null()) {
             variant.branches = {LabelValue{QString(), Parse::toIntOrZero(branchId)}};
         }
         variant.expiryDate =
@@ -204,7 +209,8 @@ QMap<QString, Num> buildPricesMap(const Json& variable,
         for (const Json& price : prices) {
             const Json& typeId = Parse::member(price, "tenant_price_type_id");
             if (!price.is_object() || typeId.is_null()) continue;
-            given.insert(Field::textForm(typeId), Parse::toNumOrZero(Parse::member(price, "price")));
+            given.insert(Field::textForm(typeId),
+                         Parse::toNumOrZero(Parse::member(price, "price")));
         }
     }
     QMap<QString, Num> out;
@@ -305,14 +311,20 @@ QString digits(const QString& text) {
     return out;
 }
 
-QString barcode(const QString& text) { return digits(text).left(9); }
+QString barcode(const QString& text) {
+    return digits(text).left(9);
+}
 
 qint64 bundleUnitsCount(const QString& text) {
     return clampBundleUnits(Parse::toIntOrZero(Json(text.toStdString())));
 }
 
-Num number(const QString& text) { return Parse::toNumOrZero(Json(text.toStdString())); }
+Num number(const QString& text) {
+    return Parse::toNumOrZero(Json(text.toStdString()));
+}
 
-Num stockQuantity(const QString& text) { return number(text.trimmed()); }
+Num stockQuantity(const QString& text) {
+    return number(text.trimmed());
+}
 
 }  // namespace ProductInput

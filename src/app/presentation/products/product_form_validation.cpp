@@ -32,11 +32,12 @@ QStringList validateProductForm(const ProductFormData& form) {
     for (qsizetype v = 0; v < form.variants.size(); ++v) {
         const ProductFormVariant& variant = form.variants[v];
         const QString variantText = t.productsPageValidationVariant + u' ' + QString::number(v + 1);
-        if (variant.branches.isEmpty()) errors << incomplete + QStringLiteral(" (") + variantText + u')';
+        if (variant.branches.isEmpty())
+            errors << incomplete + QStringLiteral(" (") + variantText + u')';
         for (qsizetype r = 0; r < variant.quantities.size(); ++r) {
             if (rowIsComplete(variant.quantities[r], form.tenantPriceTypes)) continue;
-            errors << incomplete + QStringLiteral(" (") + variantText + QStringLiteral(", ") + t.productsPageValidationQuantity +
-                          u' ' + QString::number(r + 1) + u')';
+            errors << incomplete + QStringLiteral(" (") + variantText + QStringLiteral(", ") +
+                          t.productsPageValidationQuantity + u' ' + QString::number(r + 1) + u')';
         }
     }
     if (form.isTaxable && form.tax <= Num(0)) errors << t.productsPageValidationTaxRate;

@@ -113,13 +113,18 @@ void ProductFormCubit::updateForm(ProductFormData data) {
     }
 }
 
-QCoro::Task<> ProductFormCubit::generateSku() { co_await generateCode(true); }
+QCoro::Task<> ProductFormCubit::generateSku() {
+    co_await generateCode(true);
+}
 
-QCoro::Task<> ProductFormCubit::generateBarcode() { co_await generateCode(false); }
+QCoro::Task<> ProductFormCubit::generateBarcode() {
+    co_await generateCode(false);
+}
 
 QCoro::Task<> ProductFormCubit::generateCode(bool sku) {
     QPointer<ProductFormCubit> self(this);
-    auto task = sku ? repository_->generateSku(productId_) : repository_->generateBarcode(productId_);
+    auto task =
+        sku ? repository_->generateSku(productId_) : repository_->generateBarcode(productId_);
     std::optional<QString> code;
     try {
         code = co_await std::move(task);

@@ -11,8 +11,7 @@ ReachabilityProbe defaultReachabilityProbe() {
     return [] { return AppInternetConnection::hasAccess(); };
 }
 
-ProductsCubit::ProductsCubit(std::shared_ptr<ProductRepository> repository,
-                             ReachabilityProbe probe)
+ProductsCubit::ProductsCubit(std::shared_ptr<ProductRepository> repository, ReachabilityProbe probe)
     : repository_(std::move(repository)), probe_(std::move(probe)) {}
 
 QCoro::Task<> ProductsCubit::init() {

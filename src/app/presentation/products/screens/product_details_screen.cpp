@@ -20,9 +20,9 @@
 #include "app/models/local_setting_model.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/products/controller/product_screen_descs.h"
+#include "app/presentation/products/widgets/product_form_widgets.h"
 #include "app/repository/config_repository.h"
 #include "app/repository/product_repository.h"
-#include "app/presentation/products/widgets/product_form_widgets.h"
 #include "app/router/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
@@ -31,7 +31,9 @@
 
 namespace {
 
-QString yesNo(bool value) { return value ? t.productsPageYes : t.productsPageNo; }
+QString yesNo(bool value) {
+    return value ? t.productsPageYes : t.productsPageNo;
+}
 
 QLabel* sectionTitle(const QString& text) {
     auto* label = styledLabel(text, TextStyles::semiBold18PrimaryDark());
@@ -86,7 +88,8 @@ QWidget* variableCard(const ProductVariableModel& variable, const LocalSettingMo
          realText(variable.selectedPriceDetails(settings).totalPrice)},
     };
     for (const auto& [label, value] : lines) {
-        auto* line = styledLabel(label + QStringLiteral(": ") + value, TextStyles::regular14SubText());
+        auto* line =
+            styledLabel(label + QStringLiteral(": ") + value, TextStyles::regular14SubText());
         alignToStart(line);
         column->addWidget(line);
     }
@@ -117,18 +120,19 @@ ProductDetailsView::ProductDetailsView(const ProductModel& p, QWidget* parent) :
         column->addWidget(text);
     }
     column->addWidget(sectionTitle(t.productsPageViewBuyAndSellDetails));
-    column->addWidget(infoGrid(
-        {{t.productsPageViewIsStocked, yesNo(p.isStocked)},
-         {t.productsPageViewIsAvailableForPurchase, yesNo(p.isAvailableForPurchase)},
-         {t.productsPageViewIsAvailableForSale, yesNo(p.isAvailableForSale)},
-         {t.productsPageViewIsSoldWhenOutOfStock, yesNo(p.isSoldWhenOutOfStock)},
-         {t.productsPageViewBundleUnitsCount, QString::number(p.bundleUnitsCount)}}));
+    column->addWidget(
+        infoGrid({{t.productsPageViewIsStocked, yesNo(p.isStocked)},
+                  {t.productsPageViewIsAvailableForPurchase, yesNo(p.isAvailableForPurchase)},
+                  {t.productsPageViewIsAvailableForSale, yesNo(p.isAvailableForSale)},
+                  {t.productsPageViewIsSoldWhenOutOfStock, yesNo(p.isSoldWhenOutOfStock)},
+                  {t.productsPageViewBundleUnitsCount, QString::number(p.bundleUnitsCount)}}));
     column->addWidget(sectionTitle(t.productsPageViewTaxInfo));
-    column->addWidget(infoGrid({{t.productsPageViewIsTaxable, yesNo(p.isTaxable)},
-                                {t.productsPageViewIsTaxInclusive, yesNo(p.taxInclusive)},
-                                {t.productsPageViewIsTobaccoTaxable, yesNo(p.isTobaccoTaxable)},
-                                {t.productsPageViewTaxRate, p.tax.toString() + u'%'},
-                                {t.productsPageViewTobaccoTaxRate, p.tobaccoTax.toString() + u'%'}}));
+    column->addWidget(
+        infoGrid({{t.productsPageViewIsTaxable, yesNo(p.isTaxable)},
+                  {t.productsPageViewIsTaxInclusive, yesNo(p.taxInclusive)},
+                  {t.productsPageViewIsTobaccoTaxable, yesNo(p.isTobaccoTaxable)},
+                  {t.productsPageViewTaxRate, p.tax.toString() + u'%'},
+                  {t.productsPageViewTobaccoTaxRate, p.tobaccoTax.toString() + u'%'}}));
     column->addWidget(sectionTitle(t.productsPageViewPricingAndQuantity));
     LocalSettingModel settings;
     try {

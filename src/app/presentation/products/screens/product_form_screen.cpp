@@ -138,16 +138,14 @@ private:
                            [](ProductFormData& f, const QString& v) {
                                f.nameEn = ProductInput::printableAscii(v);
                            });
-        auto* sku = textField(t.productsPageDataSku, s_->sku_,
-                              [](ProductFormData& f, const QString& v) {
-                                  f.sku = ProductInput::printableAscii(v);
-                              });
+        auto* sku = textField(
+            t.productsPageDataSku, s_->sku_,
+            [](ProductFormData& f, const QString& v) { f.sku = ProductInput::printableAscii(v); });
         setWidgetKey(sku, QStringLiteral("productSku"));
         cells << sku;
-        auto* barcode = textField(t.productsPageDataBarcode, s_->barcode_,
-                                  [](ProductFormData& f, const QString& v) {
-                                      f.barcode = ProductInput::barcode(v);
-                                  });
+        auto* barcode = textField(
+            t.productsPageDataBarcode, s_->barcode_,
+            [](ProductFormData& f, const QString& v) { f.barcode = ProductInput::barcode(v); });
         setWidgetKey(barcode, QStringLiteral("productBarcode"));
         cells << barcode;
         addGenerator(sku, QStringLiteral("assets/svg/arrow-right.svg"), true);
@@ -160,8 +158,9 @@ private:
                           [](ProductFormData& f, std::optional<LabelValue> v) { f.unit = v; });
         cells << dropList(t.productsPageDataBrand, lists.brands, form().brand,
                           [](ProductFormData& f, std::optional<LabelValue> v) { f.brand = v; });
-        cells << textField(t.productsPageDataDescription, s_->description_,
-                           [](ProductFormData& f, const QString& v) { f.description = v; }, 3);
+        cells << textField(
+            t.productsPageDataDescription, s_->description_,
+            [](ProductFormData& f, const QString& v) { f.description = v; }, 3);
         cells << switchTile(t.productsPageDataIsProductWeighted, form().isWeighted,
                             [](ProductFormData& f, bool on) { f.isWeighted = on; });
         cells << switchTile(t.productsPageDataIsMultiVariant, form().isMultivariate,
@@ -194,7 +193,9 @@ private:
         auto self = *this;
         p.onChanged = [self, apply](std::optional<DropItem> item) mutable {
             if (!item) return;
-            self.update([&](ProductFormData& f) { apply(f, LabelValue{item->label, item->value}); });
+            self.update([&](ProductFormData& f) {
+                apply(f, LabelValue{item->label, item->value});
+            });
         };
         auto* list = new CustomDropList(p);
         setWidgetKey(list, label);
@@ -229,12 +230,17 @@ private:
             cells << numberField(
                 t.productsPageDataTaxRate, f.tax.toString(),
                 [](ProductFormData& d, const QString& v) { d.tax = ProductInput::number(v); },
-                [weak] { auto c = weak.lock(); return c ? c->formData().tax.toString() : QString(); });
+                [weak] {
+                    auto c = weak.lock();
+                    return c ? c->formData().tax.toString() : QString();
+                });
         }
         if (tobacco && f.isTobaccoTaxable) {
             cells << numberField(
                 t.productsPageDataTobaccoTaxRate, f.tobaccoTax.toString(),
-                [](ProductFormData& d, const QString& v) { d.tobaccoTax = ProductInput::number(v); },
+                [](ProductFormData& d, const QString& v) {
+                    d.tobaccoTax = ProductInput::number(v);
+                },
                 [weak] {
                     auto c = weak.lock();
                     return c ? c->formData().tobaccoTax.toString() : QString();
@@ -255,7 +261,8 @@ private:
                                 if (!on) d.isPurchasedAsBundle = false;
                             });
         if (f.isStocked) {
-            cells << switchTile(t.productsPageDataIsProductSoldWhenOutOfStock, f.isSoldWhenOutOfStock,
+            cells << switchTile(t.productsPageDataIsProductSoldWhenOutOfStock,
+                                f.isSoldWhenOutOfStock,
                                 [](ProductFormData& d, bool on) { d.isSoldWhenOutOfStock = on; });
         }
         cells << switchTile(t.productsPageDataIsProductAvailableForSale, f.isAvailableForSale,
@@ -285,17 +292,22 @@ private:
                 [](ProductFormData& d, const QString& v) {
                     d.bundleBarcode = ProductInput::digits(v);
                 },
-                [weak] { auto c = weak.lock(); return c ? c->formData().bundleBarcode : QString(); });
+                [weak] {
+                    auto c = weak.lock();
+                    return c ? c->formData().bundleBarcode : QString();
+                });
             cells << bundleBarcode;
         }
-        auto* card = new ProductFormSectionCard(t.buyAndSell, new ProductFormGrid(cells, 2, compact_));
+        auto* card =
+            new ProductFormSectionCard(t.buyAndSell, new ProductFormGrid(cells, 2, compact_));
         setWidgetKey(card, QStringLiteral("ProductStockSection"));
         return card;
     }
 
     static ProductFormQuantity newRow(const QList<TenantPriceTypeItem>& types) {
         ProductFormQuantity row;
-        for (const TenantPriceTypeItem& type : types) row.prices.insert(QString::number(type.id), Num(0));
+        for (const TenantPriceTypeItem& type : types)
+            row.prices.insert(QString::number(type.id), Num(0));
         return row;
     }
 
@@ -380,16 +392,17 @@ private:
         branches.items = dropItems(cubit_->lists().branches);
         branches.selectedItems = dropItems(variant.branches);
         branches.onChanged = [self, variants, index](const QList<DropItem>& items) mutable {
-            self.changeVariant(variants, index,
-                               [&](ProductFormVariant& v) { v.branches = labelValues(items); }, false);
+            self.changeVariant(
+                variants, index, [&](ProductFormVariant& v) { v.branches = labelValues(items); },
+                false);
         };
         auto* branchList = new CustomMultiDropList(branches);
         setWidgetKey(branchList, QStringLiteral("variantBranches"));
         CustomTextFormFieldParams expiry;
         expiry.label = t.productsPageDataExpirationDate;
         expiry.onChanged = [self, variants, index](const QString& text) mutable {
-            self.changeVariant(variants, index, [&](ProductFormVariant& v) { v.expiryDate = text; },
-                               true);
+            self.changeVariant(
+                variants, index, [&](ProductFormVariant& v) { v.expiryDate = text; }, true);
         };
         auto* expiryField = new CustomTextFormField(expiry);
         if (expiryField->lineEdit()) expiryField->lineEdit()->setText(variant.expiryDate);
@@ -448,27 +461,30 @@ private:
         auto changeRow = [self, variants, vi, rowKey](
                              const std::function<void(ProductFormQuantity&)>& change,
                              bool isTyping) mutable {
-            self.changeVariant(variants, vi,
-                               [&](ProductFormVariant& v) {
-                                   for (ProductFormQuantity& q : v.quantities)
-                                       if (q.id == rowKey) change(q);
-                               },
-                               isTyping);
+            self.changeVariant(
+                variants, vi,
+                [&](ProductFormVariant& v) {
+                    for (ProductFormQuantity& q : v.quantities)
+                        if (q.id == rowKey) change(q);
+                },
+                isTyping);
         };
 
         auto* head = new QHBoxLayout;
-        auto* title = styledLabel(t.productsPageDataQuantityDetails, TextStyles::medium14PrimaryDark());
+        auto* title =
+            styledLabel(t.productsPageDataQuantityDetails, TextStyles::medium14PrimaryDark());
         alignToStart(title);
         head->addWidget(title, 1);
         if (f.isMultivariate) {
             auto* addRow = new CircleActionButton(
                 QStringLiteral("assets/svg/plus.svg"), t.addNewQuantity,
                 [self, variants, vi]() mutable {
-                    self.changeVariant(variants, vi,
-                                       [&](ProductFormVariant& v) {
-                                           v.quantities.append(newRow(self.form().tenantPriceTypes));
-                                       },
-                                       false);
+                    self.changeVariant(
+                        variants, vi,
+                        [&](ProductFormVariant& v) {
+                            v.quantities.append(newRow(self.form().tenantPriceTypes));
+                        },
+                        false);
                 });
             setWidgetKey(addRow, QStringLiteral("addQuantityRow"));
             head->addWidget(addRow);
@@ -499,7 +515,8 @@ private:
                       [](ProductFormQuantity& q, const QString& v) { q.stockQuantity = v; });
         std::weak_ptr<ProductFormCubit> weak = cubit_;
         const QString rowId = row.id;
-        auto storedRow = [weak, rowId](const std::function<QString(const ProductFormQuantity&)>& read) {
+        auto storedRow = [weak,
+                          rowId](const std::function<QString(const ProductFormQuantity&)>& read) {
             return [weak, rowId, read]() -> QString {
                 auto c = weak.lock();
                 if (!c) return {};
@@ -531,26 +548,28 @@ private:
             }
             return field;
         };
-        cells << numeric(t.productsPageDataSalesPrice, row.purchasePrice,
-                         [](ProductFormQuantity& q, const QString& v) {
-                             q.purchasePrice = ProductInput::number(v);
-                         },
-                         [](const ProductFormQuantity& q) { return q.purchasePrice.toString(); });
-        cells << numeric(t.productsPageDataMinSalePrice, row.minSalePrice,
-                         [](ProductFormQuantity& q, const QString& v) {
-                             q.minSalePrice = ProductInput::number(v);
-                         },
-                         [](const ProductFormQuantity& q) { return q.minSalePrice.toString(); });
+        cells << numeric(
+            t.productsPageDataSalesPrice, row.purchasePrice,
+            [](ProductFormQuantity& q, const QString& v) {
+                q.purchasePrice = ProductInput::number(v);
+            },
+            [](const ProductFormQuantity& q) { return q.purchasePrice.toString(); });
+        cells << numeric(
+            t.productsPageDataMinSalePrice, row.minSalePrice,
+            [](ProductFormQuantity& q, const QString& v) {
+                q.minSalePrice = ProductInput::number(v);
+            },
+            [](const ProductFormQuantity& q) { return q.minSalePrice.toString(); });
         for (const TenantPriceTypeItem& type : f.tenantPriceTypes) {
             const QString key = QString::number(type.id);
-            auto* field = numeric(isArabic() ? type.nameAr : type.nameEn,
-                                  row.prices.value(key, Num(0)),
-                                  [key](ProductFormQuantity& q, const QString& v) {
-                                      q.prices.insert(key, ProductInput::number(v));
-                                  },
-                                  [key](const ProductFormQuantity& q) {
-                                      return q.prices.value(key, Num(0)).toString();
-                                  });
+            auto* field = numeric(
+                isArabic() ? type.nameAr : type.nameEn, row.prices.value(key, Num(0)),
+                [key](ProductFormQuantity& q, const QString& v) {
+                    q.prices.insert(key, ProductInput::number(v));
+                },
+                [key](const ProductFormQuantity& q) {
+                    return q.prices.value(key, Num(0)).toString();
+                });
             setWidgetKey(field, QStringLiteral("price_") + key);
             cells << field;
         }
@@ -564,13 +583,13 @@ private:
             del.textColor = AppColors::danger;
             del.borderColor = AppColors::danger;
             del.onTap = [self, variants, vi, rowKey]() mutable {
-                self.changeVariant(variants, vi,
-                                   [&](ProductFormVariant& v) {
-                                       v.quantities.removeIf([&](const ProductFormQuantity& q) {
-                                           return q.id == rowKey;
-                                       });
-                                   },
-                                   false);
+                self.changeVariant(
+                    variants, vi,
+                    [&](ProductFormVariant& v) {
+                        v.quantities.removeIf(
+                            [&](const ProductFormQuantity& q) { return q.id == rowKey; });
+                    },
+                    false);
             };
             auto* remove = new PrimaryButtonOutlined(del);
             setWidgetKey(remove, QStringLiteral("deleteQuantityRow"));
@@ -613,7 +632,9 @@ ProductFormScreen::ProductFormScreen(std::optional<qint64> productId,
     }
 }
 
-ProductFormScreen::~ProductFormScreen() { cubit_->close(); }
+ProductFormScreen::~ProductFormScreen() {
+    cubit_->close();
+}
 
 void ProductFormScreen::onChanged() {
     if (cubit_->is<ProductFormSuccess>()) {
@@ -729,7 +750,8 @@ void ProductFormScreen::redraw() {
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         area->setWidget(buildForm(mobile_));
         // A redraw keeps the place the user scrolled to.
-        QTimer::singleShot(0, area, [area, scroll] { area->verticalScrollBar()->setValue(scroll); });
+        QTimer::singleShot(0, area,
+                           [area, scroll] { area->verticalScrollBar()->setValue(scroll); });
         area->widget()->setAutoFillBackground(false);
         area->viewport()->setAutoFillBackground(false);
         column->addWidget(area, 1);

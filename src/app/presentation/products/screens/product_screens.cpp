@@ -6,7 +6,9 @@
 #include "app/presentation/products/screens/products_screen.h"
 #include "app/router/route_args.h"
 
-QWidget* buildProductsScreen(const ScreenDesc&) { return new ProductsScreen; }
+QWidget* buildProductsScreen(const ScreenDesc&) {
+    return new ProductsScreen;
+}
 
 QWidget* buildProductDetailsScreen(const ScreenDesc& desc) {
     auto* details = dynamic_cast<const ProductDetailsScreenDesc*>(&desc);

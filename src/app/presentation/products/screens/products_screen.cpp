@@ -24,8 +24,8 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/products/controller/product_screen_descs.h"
 #include "app/presentation/products/controller/products_cubit.h"
-#include "app/repository/config_repository.h"
 #include "app/presentation/products/widgets/product_form_widgets.h"
+#include "app/repository/config_repository.h"
 #include "app/router/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
@@ -74,8 +74,8 @@ public:
         column->addLayout(head);
         for (const QString& line :
              {t.productsPageTableCategory + QStringLiteral(": ") + item.categoryName(),
-              t.productsPageTableQuantity + QStringLiteral(": ") +
-                  item.totalQuantity().toString() + u' ' + item.unitName()}) {
+              t.productsPageTableQuantity + QStringLiteral(": ") + item.totalQuantity().toString() +
+                  u' ' + item.unitName()}) {
             auto* label = styledLabel(line, TextStyles::regular14SubText());
             alignToStart(label);
             column->addWidget(label);
@@ -245,7 +245,9 @@ ProductsScreen::ProductsScreen(std::shared_ptr<ProductsCubit> cubit, QWidget* pa
     detach(cubit_->init(), QStringLiteral("ProductsScreen.init"));
 }
 
-ProductsScreen::~ProductsScreen() { cubit_->close(); }
+ProductsScreen::~ProductsScreen() {
+    cubit_->close();
+}
 
 void ProductsScreen::rebuild() {
     if (body_) {
@@ -268,7 +270,8 @@ void ProductsScreen::rebuild() {
     searchParams.prefixIcon = QStringLiteral("assets/svg/search-icon.svg");
     std::weak_ptr<ProductsCubit> weak = cubit_;
     searchParams.onChanged = [weak](const QString& text) {
-        if (auto cubit = weak.lock()) detach(cubit->search(text), QStringLiteral("ProductsScreen.search"));
+        if (auto cubit = weak.lock())
+            detach(cubit->search(text), QStringLiteral("ProductsScreen.search"));
     };
     auto* searchField = new CustomTextFormField(searchParams);
     setWidgetKey(searchField, QStringLiteral("productsSearch"));

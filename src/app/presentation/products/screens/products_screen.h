@@ -14,8 +14,8 @@ class QScrollArea;
 class ProductsListContent : public QWidget {
     Q_OBJECT
 public:
-    ProductsListContent(bool mobile, std::shared_ptr<ProductsCubit> cubit,
-                        TextController* search, QWidget* parent = nullptr);
+    ProductsListContent(bool mobile, std::shared_ptr<ProductsCubit> cubit, TextController* search,
+                        QWidget* parent = nullptr);
     void redraw();
     QScrollArea* scrollArea() const { return area_; }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QFrame>
-#include <QVariant>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 class QLabel;
@@ -11,7 +11,9 @@ class SwitchButton;
 
 // Names a control for lookups without touching its object name, which the
 // kit's style rules select on.
-inline void setWidgetKey(QObject* widget, const QString& key) { widget->setProperty("key", key); }
+inline void setWidgetKey(QObject* widget, const QString& key) {
+    widget->setProperty("key", key);
+}
 
 // Tells everything inside it whether the form is drawn compact (the mobile
 // body) or not.
