@@ -148,7 +148,7 @@ private:
             [](ProductFormData& f, const QString& v) { f.barcode = ProductInput::barcode(v); });
         setWidgetKey(barcode, QStringLiteral("productBarcode"));
         cells << barcode;
-        addGenerator(sku, QStringLiteral("assets/svg/arrow-right.svg"), true);
+        addGenerator(sku, QStringLiteral("assets/svg/rescan.svg"), true);
         addGenerator(barcode, QStringLiteral("assets/svg/scan-barcode.svg"), false);
 
         const ProductFormLists& lists = cubit_->lists();
