@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services/local_server/local_event_bus.h"
 #include "app/app_info.h"
 #include "app/dependencies.h"
 #include "app/repository/cashier_repository.h"
@@ -93,12 +94,12 @@ TEST_F(Registry, EachRepositoryIsOneLazySingletonOverItsServices) {
     }
 }
 
-TEST_F(Registry, TheLinksAreTheCloudClientAndTheDroppingNotifier) {
+TEST_F(Registry, TheLinksAreTheCloudClientAndTheLocalEventBus) {
     const std::shared_ptr<ExpenseInvoiceUploader> uploader = getIt().get<ExpenseInvoiceUploader>();
     EXPECT_EQ(uploader.get(),
               static_cast<ExpenseInvoiceUploader*>(getIt().get<SyncApiService>().get()));
-    EXPECT_NE(dynamic_cast<DroppingLocalEventNotifier*>(getIt().get<LocalEventNotifier>().get()),
-              nullptr);
+    EXPECT_EQ(getIt().get<LocalEventNotifier>().get(),
+              static_cast<LocalEventNotifier*>(LocalEventBus::instance().get()));
 }
 
 }  // namespace
