@@ -156,11 +156,12 @@ QCoro::Task<LocalResponse> saveOrder(Services s, LocalRequest request, QByteArra
         lines.append(std::move(line));
     }
 
-    const TableOrderModel order = co_await s->tableOrders->upsertDraft({.branchId = branchId,
-                                                                        .items = std::move(lines),
-                                                                        .sessionId = session.id,
-                                                                        .tableId = tableId,
-                                                                        .waiterEmployeeId = waiterId});
+    TableOrderDraft draft{.branchId = branchId,
+                          .items = std::move(lines),
+                          .sessionId = session.id,
+                          .tableId = tableId,
+                          .waiterEmployeeId = waiterId};
+    const TableOrderModel order = co_await s->tableOrders->upsertDraft(std::move(draft));
     raise(s, order, branchId);
     co_return localJsonResponse(order.toJson());
 }

@@ -78,7 +78,8 @@ QCoro::Task<std::optional<DiscoveredMainDevice>> LocalDiscoveryService::_probeHo
     const quint16 port = settings_ ? settings_->lanPort() : quint16(8080);
     std::optional<QByteArray> body;
     try {
-        body = co_await prober_->get(address, port, QStringLiteral("/discover"), kTimeoutMs);
+        const QString path = QStringLiteral("/discover");
+        body = co_await prober_->get(address, port, path, kTimeoutMs);
     } catch (const std::exception& e) {
         qCDebug(discoveryLog()).noquote() << address << e.what();
     }

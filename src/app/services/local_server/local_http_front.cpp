@@ -146,7 +146,8 @@ QCoro::Task<std::optional<LocalResponse>> upgradeRefusal(std::shared_ptr<const L
                          head.headers.value("upgrade").toLower() == "websocket";
     if (!upgrade) co_return text(404, "Only WebSocket connections are supported.");
     if (head.headers.contains("origin")) co_return text(403, "Forbidden");
-    const std::optional<QString> refused = co_await authRefusal(site, head, {});
+    const QByteArray noBody;
+    const std::optional<QString> refused = co_await authRefusal(site, head, noBody);
     if (refused) {
         qCInfo(serverLog()).noquote() << "Refused" << QString::fromUtf8(head.path) << ":" << *refused;
         co_return localErrorResponse(QStringLiteral("Unauthorized"), 401);

@@ -93,7 +93,9 @@ QCoro::Task<> LocalServer::bootstrap() {
     if (!connection.enabled || !connection.isMain()) co_return;
     const QString name = connection.localDeviceName;
     try {
-        co_await open(name.isEmpty() ? std::nullopt : std::optional<QString>(name));
+        const std::optional<QString> given =
+            name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+        co_await open(given);
         startError().reset();
     } catch (const std::exception& e) {
         // The till works without the server; the settings show why it is off.
