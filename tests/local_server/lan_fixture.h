@@ -26,13 +26,14 @@
 #include "app/services/local_server/local_event_bus.h"
 #include "app/services/local_server/local_server.h"
 #include "helper/clock.h"
+#include "support/lan_seed.h"
 #include "support/log_capture.h"
 #include "support/test_helpers.h"
 
 namespace lantest {
 
-inline const QString kDigest2 = QStringLiteral("stored-digest-of-two");
-inline const QString kDigest5 = QStringLiteral("stored-digest-of-five");
+inline const QString kDigest2 = test::kLanDigest2;
+inline const QString kDigest5 = test::kLanDigest5;
 
 // Gives addresses as text only; nothing is ever bound or reached at them.
 class FakeAddressProvider : public LocalAddressProvider {
@@ -175,29 +176,11 @@ protected:
     }
     Rows rows(const QString& sql) { return test::await(db->query(sql, {})); }
 
-    static QString priceDetails(double price) {
-        VariablePriceDetail retail;
-        retail.key = QStringLiteral("retail");
-        retail.isDefault = true;
-        retail.priceWithOutAnyTax = Num(price);
-        return dumpJsonText(Json::array({retail.toJson()}));
-    }
+    static QString priceDetails(double price) { return test::retailPriceDetails(price); }
 
     void seed() {
-        exec("INSERT INTO branches (id, name) VALUES (1, 'Main'), (2, 'North')");
-        exec("INSERT INTO employees (id, name, email, password, job_employee_id) VALUES "
-             "(2, 'waiter', 'w@x', ?, 1), (5, 'other', 'o@x', ?, 1), (6, 'nodigest', 'n@x', '', 1)",
-             {kDigest2, kDigest5});
-        exec("INSERT INTO sessions (branch_id, employee_id, start_balance, start_date, "
-             "information_session) VALUES (1, 2, 0, '2026-03-01T08:00:00.000', ?)",
-             {InformationSession{}.toJsonString()});
-        exec("INSERT INTO tables (id, name_ar, name_en, branch_id, is_active, capacity) VALUES "
-             "(4, 'أ', 'A', 1, 1, 4), (7, 'ب', 'B', 1, 1, 2), (9, 'ج', 'C', 2, 1, 2)");
-        exec("INSERT INTO products (id, name_ar, name_en, barcode, category_id, unit_measure_id) VALUES (1, 'قهوة', 'Coffee', '111', 1, 1)");
-        exec("INSERT INTO product_variables (id, product_id, branch_id, name_ar, name_en, "
-             "is_taxable, price_details) VALUES (10, 1, 1, 'كبير', 'Large', 0, ?), "
-             "(20, 1, 2, 'كبير', 'Large', 0, ?)",
-             {priceDetails(25), priceDetails(30)});
+        auto job = [](Tx& tx) { test::seedLanFixture(tx); };
+        test::await(db->transaction(job));
     }
 
     // A line as a waiter device sends it, with the price the peer claims.
