@@ -189,8 +189,8 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     // Table changes reach the local network's clients and in-process listeners.
     r.registerSingleton<LocalEventNotifier>([] { return LocalEventBus::instance(); });
     r.registerSingleton<LocalDiscoveryService>([&r] {
-        return std::make_shared<LocalDiscoveryService>(
-            r.get<LocalAddressProvider>(), r.get<HostProber>(), r.get<AppSettings>());
+        return std::make_shared<LocalDiscoveryService>(r.get<LocalAddressProvider>(),
+                                                       r.get<HostProber>(), r.get<AppSettings>());
     });
     r.registerSingleton<CashierRepository>([&r] {
         return std::make_shared<CashierRepository>(

@@ -41,7 +41,9 @@ TEST_F(LanServerTest, OnlySignedRequestsOfKnownEmployeesAreServed) {
 TEST_F(LanServerTest, TheSignatureCoversTheBodyAndThePath) {
     const quint16 port = start();
     const QByteArray body = orderBody(Json::array({line(10, 1)}));
-    const Reply other = call(port, {.method = "POST", .path = "/local/tables/4/order", .body = body,
+    const Reply other = call(port, {.method = "POST",
+                                    .path = "/local/tables/4/order",
+                                    .body = body,
                                     .signer = Signer{.signedBody = QByteArray("{}")}});
     EXPECT_EQ(other.status, 401);
     // Headers signed for one path replayed on another.
@@ -54,11 +56,16 @@ TEST_F(LanServerTest, TheSignatureCoversTheBodyAndThePath) {
 TEST_F(LanServerTest, DiscoveryIsTheOnlyOpenRoute) {
     const quint16 port = start();
     EXPECT_EQ(call(port, {.path = "/discover", .signer = std::nullopt}).status, 200);
-    EXPECT_EQ(call(port, {.method = "HEAD", .path = "/discover", .signer = std::nullopt}).status, 200);
+    EXPECT_EQ(call(port, {.method = "HEAD", .path = "/discover", .signer = std::nullopt}).status,
+              200);
     for (const auto& [method, path] : std::vector<std::pair<QByteArray, QByteArray>>{
-             {"GET", "/"}, {"POST", "/data"}, {"GET", "/local/tables"},
-             {"GET", "/local/session/current"}, {"GET", "/local/kitchen/orders"},
-             {"GET", "/local/tables/4/order"}, {"POST", "/local/tables/4/order"},
+             {"GET", "/"},
+             {"POST", "/data"},
+             {"GET", "/local/tables"},
+             {"GET", "/local/session/current"},
+             {"GET", "/local/kitchen/orders"},
+             {"GET", "/local/tables/4/order"},
+             {"POST", "/local/tables/4/order"},
              {"POST", "/local/tables/4/order/send-kitchen"},
              {"PATCH", "/local/tables/4/order/status"}}) {
         EXPECT_EQ(call(port, {.method = method, .path = path, .signer = std::nullopt}).status, 401)
@@ -68,26 +75,29 @@ TEST_F(LanServerTest, DiscoveryIsTheOnlyOpenRoute) {
 
 TEST_F(LanServerTest, PostAndPatchTakeJsonOnly) {
     const quint16 port = start();
-    for (const QByteArray& type : {QByteArray("text/plain"), QByteArray("application/jsonx"),
-                                   QByteArray("none")}) {
+    for (const QByteArray& type :
+         {QByteArray("text/plain"), QByteArray("application/jsonx"), QByteArray("none")}) {
         Call c{.method = "POST", .path = "/local/tables/4/order/send-kitchen", .contentType = type};
         if (type == "none") c.contentType = QByteArray();
         const Reply r = call(port, c);
         EXPECT_EQ(r.status, 415) << type.data();
         EXPECT_EQ(r.body, R"({"status":"error","message":"Unsupported media type"})");
     }
-    const Reply withCharset = call(port, {.method = "PATCH", .path = "/local/tables/4/order/status",
-                                          .body = R"({"status":"empty"})",
-                                          .contentType = QByteArray("Application/JSON; charset=utf-8")});
+    const Reply withCharset =
+        call(port, {.method = "PATCH",
+                    .path = "/local/tables/4/order/status",
+                    .body = R"({"status":"empty"})",
+                    .contentType = QByteArray("Application/JSON; charset=utf-8")});
     EXPECT_EQ(withCharset.status, 400);
 }
 
 TEST_F(LanServerTest, OversizedAndMalformedRequestsAreRefused) {
     const quint16 port = start();
     // The answer comes from the declared length; the body is never sent.
-    const Reply large = rawExchange(port, "POST /local/tables/4/order HTTP/1.1\r\n"
-                                          "Content-Type: application/json\r\n"
-                                          "Content-Length: 1048577\r\n\r\n");
+    const Reply large = rawExchange(port,
+                                    "POST /local/tables/4/order HTTP/1.1\r\n"
+                                    "Content-Type: application/json\r\n"
+                                    "Content-Length: 1048577\r\n\r\n");
     EXPECT_EQ(large.status, 413);
     EXPECT_EQ(large.body, R"({"status":"error","message":"Payload too large"})");
 
@@ -117,13 +127,13 @@ TEST_F(LanServerTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
     }));
     QTcpSocket extra;
     extra.connectToHost(test::loopback(), port);
-    EXPECT_TRUE(test::waitUntil([&] { return extra.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return extra.state() == QAbstractSocket::UnconnectedState; }));
     idle.front()->abort();
     idle.erase(idle.begin());
     // A slot is free again once the server has seen the close.
-    EXPECT_TRUE(test::waitUntil([&] {
-        return call(port, {.path = "/local/health"}).status == 200;
-    }));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return call(port, {.path = "/local/health"}).status == 200; }));
 }
 
 TEST(LanAuth, SignatureIsHexHmacOverMethodPathTimeAndBody) {

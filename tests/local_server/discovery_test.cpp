@@ -48,8 +48,9 @@ public:
             while (QTcpSocket* s = server_.nextPendingConnection()) {
                 connect(s, &QTcpSocket::readyRead, s, [this, s] {
                     if (!s->readAll().contains("\r\n\r\n")) return;
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                             QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
+                    s->write(
+                        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                        QByteArray::number(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_);
                     s->disconnectFromHost();
                 });
                 connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
@@ -80,7 +81,8 @@ TEST(LanDiscovery, APrivateAddressIsSweptOnlyThroughTheRecordingProber) {
     EXPECT_EQ(prober->rounds, 11);
 
     for (const std::optional<QString>& none :
-         {std::optional<QString>(), std::optional<QString>("0.0.0.0"), std::optional<QString>("")}) {
+         {std::optional<QString>(), std::optional<QString>("0.0.0.0"),
+          std::optional<QString>("")}) {
         prober->asked.clear();
         addresses->v4 = none;
         EXPECT_TRUE(test::await(service.scanMainDevices()).isEmpty());

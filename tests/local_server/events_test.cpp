@@ -29,7 +29,9 @@ struct EventClient {
     }
 };
 
-QString frame(const char* text) { return QString::fromUtf8(text); }
+QString frame(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 }  // namespace
 
@@ -38,24 +40,30 @@ TEST_F(LanServerTest, SendKitchenReachesClientsBeforeTheAnswer) {
     const int before = LocalEventBus::instance()->channelCount();
     EventClient client(port);
     ASSERT_TRUE(client.connected());
-    ASSERT_TRUE(test::waitUntil([&] { return LocalEventBus::instance()->channelCount() == before + 1; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return LocalEventBus::instance()->channelCount() == before + 1; }));
 
     const QByteArray body = orderBody(Json::array({line(10, 1)}));
-    const Json order = jsonOf(call(port, {.method = "POST", .path = "/local/tables/4/order", .body = body}));
+    const Json order =
+        jsonOf(call(port, {.method = "POST", .path = "/local/tables/4/order", .body = body}));
     ASSERT_TRUE(test::waitUntil([&] { return client.frames.size() == 2; }));
     client.frames.clear();
 
     const Reply sent = call(port, {.method = "POST", .path = "/local/tables/4/order/send-kitchen"});
     ASSERT_EQ(sent.status, 200);
     ASSERT_TRUE(test::waitUntil([&] { return client.frames.size() >= 2; }));
-    EXPECT_EQ(client.frames,
-              QStringList({QStringLiteral(R"({"event":"order.updated","data":{"order_id":%1,"table_id":4,"status":"sent_to_kitchen"}})")
-                               .arg(order["id"].get<qint64>()),
-                           frame(R"({"event":"table.updated","data":{"table_id":4,"branch_id":1}})")}));
+    EXPECT_EQ(
+        client.frames,
+        QStringList(
+            {QStringLiteral(
+                 R"({"event":"order.updated","data":{"order_id":%1,"table_id":4,"status":"sent_to_kitchen"}})")
+                 .arg(order["id"].get<qint64>()),
+             frame(R"({"event":"table.updated","data":{"table_id":4,"branch_id":1}})")}));
 
     // A refused change raises nothing.
     client.frames.clear();
-    EXPECT_EQ(call(port, {.method = "POST", .path = "/local/tables/4/order", .body = body}).status, 500);
+    EXPECT_EQ(call(port, {.method = "POST", .path = "/local/tables/4/order", .body = body}).status,
+              500);
     QTest::qWait(100);
     EXPECT_TRUE(client.frames.isEmpty());
 }
@@ -63,9 +71,10 @@ TEST_F(LanServerTest, SendKitchenReachesClientsBeforeTheAnswer) {
 TEST_F(LanServerTest, EventUpgradesAreCheckedInOrder) {
     const quint16 port = start();
     const int before = LocalEventBus::instance()->channelCount();
-    const QByteArray upgrade = "Connection: Upgrade\r\nUpgrade: websocket\r\n"
-                               "Sec-WebSocket-Version: 13\r\n"
-                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+    const QByteArray upgrade =
+        "Connection: Upgrade\r\nUpgrade: websocket\r\n"
+        "Sec-WebSocket-Version: 13\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
     const QByteArray signedHead = signedHeaders("GET", "/local/events", {}, Signer{});
     struct Case {
         const char* what;
@@ -75,7 +84,8 @@ TEST_F(LanServerTest, EventUpgradesAreCheckedInOrder) {
     const std::vector<Case> cases{
         {"plain GET", "GET /local/events HTTP/1.1\r\n" + signedHead + "\r\n", 404},
         {"with Origin",
-         "GET /local/events HTTP/1.1\r\n" + upgrade + signedHead + "Origin: http://example.test\r\n\r\n",
+         "GET /local/events HTTP/1.1\r\n" + upgrade + signedHead +
+             "Origin: http://example.test\r\n\r\n",
          403},
         {"unsigned", "GET /local/events HTTP/1.1\r\n" + upgrade + "\r\n", 401},
         {"version 8",
@@ -85,7 +95,8 @@ TEST_F(LanServerTest, EventUpgradesAreCheckedInOrder) {
          400},
         {"no key",
          "GET /local/events HTTP/1.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
-         "Sec-WebSocket-Version: 13\r\n" + signedHead + "\r\n",
+         "Sec-WebSocket-Version: 13\r\n" +
+             signedHead + "\r\n",
          400},
         {"HTTP/1.0", "GET /local/events HTTP/1.0\r\n" + upgrade + signedHead + "\r\n", 400},
     };
@@ -105,13 +116,15 @@ TEST_F(LanServerTest, ACutClientLeavesAndTheOtherGetsEveryFrame) {
     EventClient kept(port);
     auto cut = std::make_unique<EventClient>(port);
     ASSERT_TRUE(kept.connected() && cut->connected());
-    ASSERT_TRUE(test::waitUntil([&] { return LocalEventBus::instance()->channelCount() == before + 2; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return LocalEventBus::instance()->channelCount() == before + 2; }));
     cut->socket.abort();
     cut.reset();
     LocalEventBus::instance()->notifyOrderUpdated(5, 4, QStringLiteral("ready"));
     LocalEventBus::instance()->notifyTableUpdated(4, 1);
     ASSERT_TRUE(test::waitUntil([&] { return kept.frames.size() == 2; }));
-    EXPECT_TRUE(test::waitUntil([&] { return LocalEventBus::instance()->channelCount() == before + 1; }));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return LocalEventBus::instance()->channelCount() == before + 1; }));
     LocalEventBus::instance()->notifyTableUpdated(7, 1);
     EXPECT_TRUE(test::waitUntil([&] { return kept.frames.size() == 3; }));
 }
@@ -135,17 +148,22 @@ TEST_F(LanServerTest, InProcessListenersHearLaterEventsAfterTheStep) {
 
 TEST_F(LanServerTest, ACheckoutThatMarksATablePaidReachesClients) {
     const quint16 port = start();
-    const Json order = jsonOf(call(port, {.method = "POST", .path = "/local/tables/4/order",
+    const Json order = jsonOf(call(port, {.method = "POST",
+                                          .path = "/local/tables/4/order",
                                           .body = orderBody(Json::array({line(10, 1)}))}));
     const int before = LocalEventBus::instance()->channelCount();
     EventClient client(port);
     ASSERT_TRUE(client.connected());
-    ASSERT_TRUE(test::waitUntil([&] { return LocalEventBus::instance()->channelCount() == before + 1; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return LocalEventBus::instance()->channelCount() == before + 1; }));
     TablesRepository tables(getIt().get<TableOrdersLocalService>(), LocalEventBus::instance());
     test::await(tables.markTablePaid(4));
     ASSERT_TRUE(test::waitUntil([&] { return client.frames.size() >= 2; }));
-    EXPECT_EQ(client.frames,
-              QStringList({QStringLiteral(R"({"event":"order.updated","data":{"order_id":%1,"table_id":4,"status":"paid"}})")
-                               .arg(order["id"].get<qint64>()),
-                           frame(R"({"event":"table.updated","data":{"table_id":4,"branch_id":1}})")}));
+    EXPECT_EQ(
+        client.frames,
+        QStringList(
+            {QStringLiteral(
+                 R"({"event":"order.updated","data":{"order_id":%1,"table_id":4,"status":"paid"}})")
+                 .arg(order["id"].get<qint64>()),
+             frame(R"({"event":"table.updated","data":{"table_id":4,"branch_id":1}})")}));
 }

@@ -65,10 +65,12 @@ inline Reply rawExchange(quint16 port, const QByteArray& bytes) {
     EXPECT_TRUE(test::waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
     socket.write(bytes);
     QByteArray in;
-    test::waitUntil([&] {
-        in += socket.readAll();
-        return socket.state() == QAbstractSocket::UnconnectedState;
-    }, 15000);
+    test::waitUntil(
+        [&] {
+            in += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        15000);
     in += socket.readAll();
     Reply reply;
     const qsizetype end = in.indexOf("\r\n\r\n");
@@ -118,7 +120,9 @@ inline Reply call(quint16 port, const Call& c) {
     return rawExchange(port, request);
 }
 
-inline Json jsonOf(const Reply& r) { return parseJson(r.body); }
+inline Json jsonOf(const Reply& r) {
+    return parseJson(r.body);
+}
 
 // A main device on loopback: an open session of branch 1, active tables 4
 // and 7 of branch 1, table 9 of branch 2, product 1 with variable 10 of
@@ -137,7 +141,8 @@ protected:
         AppSettings::Values values = AppSettings::defaults();
         values.lanBindAddress = QStringLiteral("127.0.0.1");
         values.lanPort = 0;
-        r.registerSingleton<AppSettings>([values] { return std::make_shared<AppSettings>(values); });
+        r.registerSingleton<AppSettings>(
+            [values] { return std::make_shared<AppSettings>(values); });
         addresses = std::make_shared<FakeAddressProvider>();
         r.registerSingleton<LocalAddressProvider>([a = addresses] { return a; });
         r.registerSingleton<EmployeeLocalService>(

@@ -25,9 +25,9 @@ public:
                            .body = QByteArray::fromStdString(dumpJson(body))});
     }
     Reply sendKitchen(qint64 table) {
-        return call(port, {.method = "POST",
-                           .path = "/local/tables/" + QByteArray::number(table) +
-                                   "/order/send-kitchen"});
+        return call(port,
+                    {.method = "POST",
+                     .path = "/local/tables/" + QByteArray::number(table) + "/order/send-kitchen"});
     }
     qint64 orderCount() { return rows("SELECT COUNT(*) AS n FROM table_orders")[0]["n"]; }
     quint16 port = 0;
@@ -46,7 +46,8 @@ TEST_F(LanRoutes, RefusalsOfTheOrderRoutes) {
          error("Invalid table id")},
         {"empty body", [](LanRoutes& t) { return t.post(4, {}); }, 400,
          error("waiter_employee_id is required")},
-        {"list body", [](LanRoutes& t) { return t.post(4, "[]"); }, 400, error("Invalid JSON body")},
+        {"list body", [](LanRoutes& t) { return t.post(4, "[]"); }, 400,
+         error("Invalid JSON body")},
         {"not JSON", [](LanRoutes& t) { return t.post(4, "x"); }, 500,
          error("Internal server error")},
         {"no items", [](LanRoutes& t) { return t.post(4, orderBody(Json::array())); }, 400,
@@ -70,20 +71,26 @@ TEST_F(LanRoutes, RefusalsOfTheOrderRoutes) {
          [](LanRoutes& t) { return t.post(4, orderBody(Json::array({line(10, 0)}))); }, 400,
          error("Invalid item")},
         {"waiter as text",
-         [](LanRoutes& t) {
-             return t.post(4, R"({"waiter_employee_id":"2","items":[1]})");
-         },
-         500, error("Internal server error")},
-        {"malformed item", [](LanRoutes& t) { return t.post(4, R"({"waiter_employee_id":2,"items":[1]})"); },
-         500, error("Internal server error")},
+         [](LanRoutes& t) { return t.post(4, R"({"waiter_employee_id":"2","items":[1]})"); }, 500,
+         error("Internal server error")},
+        {"malformed item",
+         [](LanRoutes& t) { return t.post(4, R"({"waiter_employee_id":2,"items":[1]})"); }, 500,
+         error("Internal server error")},
         {"status of table 7 without an order",
-         [](LanRoutes& t) { return t.patch(7, Json{{"status", "ready"}}); }, 404,
-         error("No active order")},
+         [](LanRoutes& t) {
+             return t.patch(7, Json{{"status", "ready"}});
+         },
+         404, error("No active order")},
         {"paid on table 7 without an order",
-         [](LanRoutes& t) { return t.patch(7, Json{{"status", "paid"}}); }, 500,
-         error("Bad state: No active order for table 7")},
-        {"status empty", [](LanRoutes& t) { return t.patch(7, Json{{"status", "empty"}}); }, 400,
-         error("Invalid status")},
+         [](LanRoutes& t) {
+             return t.patch(7, Json{{"status", "paid"}});
+         },
+         500, error("Bad state: No active order for table 7")},
+        {"status empty",
+         [](LanRoutes& t) {
+             return t.patch(7, Json{{"status", "empty"}});
+         },
+         400, error("Invalid status")},
         {"no status", [](LanRoutes& t) { return t.patch(7, Json::object()); }, 400,
          error("status is required")},
         {"send-kitchen without an order", [](LanRoutes& t) { return t.sendKitchen(7); }, 500,
@@ -109,8 +116,9 @@ TEST_F(LanRoutes, TheMainDevicePricesTheOrderItself) {
     ASSERT_EQ(first.status, 200) << first.body.data();
     const Json order = jsonOf(first);
     EXPECT_EQ(order["total"].get<double>(), 50);
-    EXPECT_EQ(order["items"][0]["variable"]["price_details"][0]["price_with_out_any_tax"].get<double>(),
-              25);
+    EXPECT_EQ(
+        order["items"][0]["variable"]["price_details"][0]["price_with_out_any_tax"].get<double>(),
+        25);
     EXPECT_EQ(order["waiter_employee_id"], 2);
 
     Clock::fix(Clock::now().addSecs(60));
@@ -135,7 +143,8 @@ TEST_F(LanRoutes, ASentOrderCannotBeChangedAndPaidFreesTheTable) {
     ASSERT_EQ(kitchen.size(), 1u);
     EXPECT_EQ(kitchen[0]["id"], order["id"]);
 
-    const Reply stale = patch(4, Json{{"status", "preparing"}, {"order_id", order["id"].get<qint64>() + 1}});
+    const Reply stale =
+        patch(4, Json{{"status", "preparing"}, {"order_id", order["id"].get<qint64>() + 1}});
     EXPECT_EQ(stale.status, 409);
     EXPECT_EQ(stale.body, error("Order changed"));
     EXPECT_EQ(rows("SELECT status FROM table_orders")[0]["status"], "sent_to_kitchen");
@@ -171,16 +180,19 @@ TEST_F(LanRoutes, OverlappingSavesLeaveOneActiveOrder) {
             if (s->state() != QAbstractSocket::ConnectedState) return false;
         return true;
     }));
-    const QByteArray request = "POST /local/tables/4/order HTTP/1.1\r\n" +
-                               signedHeaders("POST", "/local/tables/4/order", body, Signer{}) +
-                               "Content-Type: application/json\r\nContent-Length: " +
-                               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const QByteArray request =
+        "POST /local/tables/4/order HTTP/1.1\r\n" +
+        signedHeaders("POST", "/local/tables/4/order", body, Signer{}) +
+        "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+        "\r\n\r\n" + body;
     for (auto& s : sockets) s->write(request);
-    ASSERT_TRUE(test::waitUntil([&] {
-        for (auto& s : sockets)
-            if (s->state() != QAbstractSocket::UnconnectedState) return false;
-        return true;
-    }, 15000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            for (auto& s : sockets)
+                if (s->state() != QAbstractSocket::UnconnectedState) return false;
+            return true;
+        },
+        15000));
     for (auto& s : sockets) EXPECT_TRUE(s->readAll().startsWith("HTTP/1.1 200"));
     EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM table_orders WHERE status != 'paid'")[0]["n"], 1);
 }

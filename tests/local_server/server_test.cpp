@@ -34,7 +34,8 @@ TEST_F(LanServerTest, ServedNameAndDiscoveryAnswer) {
     quint16 port = start(QStringLiteral("   "));
     EXPECT_EQ(jsonOf(call(port, {.path = "/discover", .signer = std::nullopt}))["name"],
               "Tovan-Main-7");
-    EXPECT_TRUE(log.has(QStringLiteral("LocalServer: Local server running on 10.0.0.7:%1").arg(port)))
+    EXPECT_TRUE(
+        log.has(QStringLiteral("LocalServer: Local server running on 10.0.0.7:%1").arg(port)))
         << log.lines().join('\n').toStdString();
     test::await(LocalServer::close());
 
@@ -53,7 +54,8 @@ TEST_F(LanServerTest, NoAddressGivesEmptyIpAndUnknownInTheLog) {
     test::LogCapture log;
     const quint16 port = start(QStringLiteral("Bar"));
     EXPECT_EQ(jsonOf(call(port, {.path = "/discover", .signer = std::nullopt}))["ip"], "");
-    EXPECT_TRUE(log.has(QStringLiteral("LocalServer: Local server running on unknown:%1").arg(port)));
+    EXPECT_TRUE(
+        log.has(QStringLiteral("LocalServer: Local server running on unknown:%1").arg(port)));
     addresses->v4 = QStringLiteral("0.0.0.0");
     EXPECT_EQ(test::await(LocalServer::_defaultDeviceName()), "Tovan-Main");
     addresses->v6 = QStringLiteral("fe80::1");
@@ -78,7 +80,8 @@ TEST_F(LanServerTest, OnlyTheEnabledMainDeviceServes) {
     test::LogCapture log;
     test::await(LocalServer::open());
     EXPECT_FALSE(LocalServer::isRunning());
-    EXPECT_TRUE(log.has(QStringLiteral("LocalServer: Local server skipped: local connection is disabled")));
+    EXPECT_TRUE(
+        log.has(QStringLiteral("LocalServer: Local server skipped: local connection is disabled")));
     test::await(LocalServer::close());
     test::await(LocalServer::close());
     EXPECT_EQ(log.count(QStringLiteral("LocalServer: Local server stopped")), 2);
@@ -90,7 +93,8 @@ TEST_F(LanServerTest, ATakenPortNeverStopsStartUp) {
     AppSettings::Values values = AppSettings::defaults();
     values.lanBindAddress = QStringLiteral("127.0.0.1");
     values.lanPort = holder.serverPort();
-    getIt().replaceSingleton<AppSettings>([values] { return std::make_shared<AppSettings>(values); });
+    getIt().replaceSingleton<AppSettings>(
+        [values] { return std::make_shared<AppSettings>(values); });
     setConnection(true, LocalDeviceRole::main, QStringLiteral("Bar"));
     test::LogCapture log;
     EXPECT_NO_THROW(test::await(LocalServer::bootstrap()));
@@ -108,8 +112,9 @@ TEST_F(LanServerTest, BootstrapStartsTheStoredName) {
     test::await(LocalServer::bootstrap());
     ASSERT_TRUE(LocalServer::isRunning());
     EXPECT_FALSE(LocalServer::lastStartError().has_value());
-    EXPECT_EQ(jsonOf(call(LocalServer::port(), {.path = "/discover", .signer = std::nullopt}))["name"],
-              "Front");
+    EXPECT_EQ(
+        jsonOf(call(LocalServer::port(), {.path = "/discover", .signer = std::nullopt}))["name"],
+        "Front");
 }
 
 TEST(LanSettings, BadValuesKeepTheDefaults) {

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/services/local_server/local_event_bus.h"
 #include "app/app_info.h"
 #include "app/dependencies.h"
 #include "app/repository/cashier_repository.h"
@@ -21,6 +20,7 @@
 #include "app/repository/tables_repository.h"
 #include "app/service_registry.h"
 #include "app/services/api/sync_api_service.h"
+#include "app/services/local_server/local_event_bus.h"
 #include "support/test_helpers.h"
 
 namespace {

@@ -36,9 +36,9 @@ class LanFuzzServer : public LanServerTest {};
 TEST(LanFuzz, DiscoveryAnswersGiveADeviceOrNothing) {
     const Json good{{"name", "Bar"}, {"role", "main"}, {"port", 8080}, {"ip", ""}};
     fuzz::run("LocalDiscoveryService::readAnswer", 33, 3000, [&](fuzz::Gen& gen, int i) {
-        const QByteArray body = gen.chance(50)
-                                    ? QByteArray::fromStdString(dumpJson(fuzz::mutateDeep(gen, good)))
-                                    : bodyText(gen);
+        const QByteArray body =
+            gen.chance(50) ? QByteArray::fromStdString(dumpJson(fuzz::mutateDeep(gen, good)))
+                           : bodyText(gen);
         const auto device = LocalDiscoveryService::readAnswer(body, "127.0.0.9");
         if (device) {
             EXPECT_FALSE(device->name.trimmed().isEmpty()) << fuzz::where("readAnswer", 33, i);
@@ -62,8 +62,8 @@ TEST(LanFuzz, ReadJsonBodyGivesAnObjectNoneOrAParseError) {
 TEST(LanFuzz, RandomClaimsAreRefused) {
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(1700000000000);
     fuzz::run("LanAuth::refusal", 35, 3000, [&](fuzz::Gen& gen, int i) {
-        const LanAuth::Claim claim{gen.bytes(24), gen.chance(50) ? QByteArray("1700000000000")
-                                                                 : gen.bytes(24),
+        const LanAuth::Claim claim{gen.bytes(24),
+                                   gen.chance(50) ? QByteArray("1700000000000") : gen.bytes(24),
                                    gen.bytes(70)};
         EXPECT_TRUE(LanAuth::refusal(claim, "GET", "/local/health", {}, "digest", now))
             << fuzz::where("LanAuth::refusal", 35, i);
@@ -73,10 +73,10 @@ TEST(LanFuzz, RandomClaimsAreRefused) {
 // Signed, well-typed requests with hostile bodies straight into the router:
 // every answer is one of the API's own, and a refused save writes nothing.
 TEST_F(LanFuzzServer, RouterAnswersHostileBodiesWithItsOwnStatuses) {
-    LocalRouter router = buildLocalApiRouter(
-        {getIt().get<SessionsLocalService>(), getIt().get<TablesLocalService>(),
-         getIt().get<TableOrdersLocalService>(), getIt().get<ProductLocalService>(),
-         LocalEventBus::instance()});
+    LocalRouter router =
+        buildLocalApiRouter({getIt().get<SessionsLocalService>(), getIt().get<TablesLocalService>(),
+                             getIt().get<TableOrdersLocalService>(),
+                             getIt().get<ProductLocalService>(), LocalEventBus::instance()});
     const Json good = parseJson(orderBody(Json::array({line(10, 1)})));
     const std::vector<std::pair<QByteArray, QByteArray>> targets{
         {"POST", "/local/tables/4/order"},
@@ -114,20 +114,29 @@ TEST_F(LanFuzzServer, RouterAnswersHostileBodiesWithItsOwnStatuses) {
 // server still serves afterwards.
 TEST_F(LanFuzzServer, RawRequestsNeverStopTheServer) {
     const quint16 port = start();
-    const std::vector<QByteArray> methods{"GET", "POST", "PATCH", "HEAD", "PUT", "get", "G\x01T", ""};
-    const std::vector<QByteArray> paths{"/", "/discover", "/data", "/local/events", "/local/health",
-                                        "/local/tables/4/order", "/local/tables/%00/order", "*", ""};
+    const std::vector<QByteArray> methods{"GET", "POST", "PATCH",  "HEAD",
+                                          "PUT", "get",  "G\x01T", ""};
+    const std::vector<QByteArray> paths{"/",
+                                        "/discover",
+                                        "/data",
+                                        "/local/events",
+                                        "/local/health",
+                                        "/local/tables/4/order",
+                                        "/local/tables/%00/order",
+                                        "*",
+                                        ""};
     fuzz::run("local server front", 37, 150, [&](fuzz::Gen& gen, int i) {
         QByteArray request = gen.pick(methods) + ' ' + gen.pick(paths) + ' ' +
                              (gen.chance(80) ? QByteArray("HTTP/1.1") : gen.bytes(10)) + "\r\n";
         const int headers = int(gen.range(0, 6));
         for (int h = 0; h < headers; ++h) {
-            const std::vector<QByteArray> names{"Content-Length", "Content-Type", "Upgrade",
-                                                "Connection", "X-Tovan-Employee",
-                                                "X-Tovan-Signature", "Origin", "Transfer-Encoding"};
-            request += (gen.chance(80) ? gen.pick(names) : gen.bytes(12)) + ": " +
-                       (gen.chance(50) ? QByteArray::number(gen.range(-5, 2000000)) : gen.bytes(20)) +
-                       "\r\n";
+            const std::vector<QByteArray> names{
+                "Content-Length",   "Content-Type",      "Upgrade", "Connection",
+                "X-Tovan-Employee", "X-Tovan-Signature", "Origin",  "Transfer-Encoding"};
+            request +=
+                (gen.chance(80) ? gen.pick(names) : gen.bytes(12)) + ": " +
+                (gen.chance(50) ? QByteArray::number(gen.range(-5, 2000000)) : gen.bytes(20)) +
+                "\r\n";
         }
         const QByteArray body = bodyText(gen);
         request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;

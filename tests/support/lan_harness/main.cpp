@@ -3,7 +3,8 @@
 //
 //   lan-harness seed  --db <file>
 //   lan-harness serve --db <file> [--bind 127.0.0.1] [--port 0]
-//   lan-harness sign  --db <file> [--employee 2] [--method GET] [--path /local/health] [--body text]
+//   lan-harness sign  --db <file> [--employee 2] [--method GET] [--path /local/health] [--body
+//   text]
 //
 // serve prints the bound port on its first line and runs until killed; sign
 // prints the three signing headers for the employee's stored digest.
@@ -45,7 +46,8 @@ void registerServices(std::shared_ptr<Database> db, const QString& bind, quint16
         [db] { return std::make_shared<EmployeeLocalService>(db); });
     r.registerSingleton<SessionsLocalService>(
         [db] { return std::make_shared<SessionsLocalService>(db); });
-    r.registerSingleton<TablesLocalService>([db] { return std::make_shared<TablesLocalService>(db); });
+    r.registerSingleton<TablesLocalService>(
+        [db] { return std::make_shared<TablesLocalService>(db); });
     r.registerSingleton<TableOrdersLocalService>([&r, db] {
         return std::make_shared<TableOrdersLocalService>(db, r.get<TablesLocalService>());
     });
@@ -56,18 +58,19 @@ void registerServices(std::shared_ptr<Database> db, const QString& bind, quint16
 QCoro::Task<int> run(QStringList args) {
     QCommandLineParser parser;
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("seed, serve or sign"));
-    parser.addOptions({{QStringLiteral("db"), QStringLiteral("database file"), QStringLiteral("file")},
-                       {QStringLiteral("bind"), QStringLiteral("loopback address"),
-                        QStringLiteral("address"), QStringLiteral("127.0.0.1")},
-                       {QStringLiteral("port"), QStringLiteral("port"), QStringLiteral("port"),
-                        QStringLiteral("0")},
-                       {QStringLiteral("employee"), QStringLiteral("employee id"),
-                        QStringLiteral("id"), QStringLiteral("2")},
-                       {QStringLiteral("method"), QStringLiteral("method"), QStringLiteral("method"),
-                        QStringLiteral("GET")},
-                       {QStringLiteral("path"), QStringLiteral("path"), QStringLiteral("path"),
-                        QStringLiteral("/local/health")},
-                       {QStringLiteral("body"), QStringLiteral("body"), QStringLiteral("text")}});
+    parser.addOptions(
+        {{QStringLiteral("db"), QStringLiteral("database file"), QStringLiteral("file")},
+         {QStringLiteral("bind"), QStringLiteral("loopback address"), QStringLiteral("address"),
+          QStringLiteral("127.0.0.1")},
+         {QStringLiteral("port"), QStringLiteral("port"), QStringLiteral("port"),
+          QStringLiteral("0")},
+         {QStringLiteral("employee"), QStringLiteral("employee id"), QStringLiteral("id"),
+          QStringLiteral("2")},
+         {QStringLiteral("method"), QStringLiteral("method"), QStringLiteral("method"),
+          QStringLiteral("GET")},
+         {QStringLiteral("path"), QStringLiteral("path"), QStringLiteral("path"),
+          QStringLiteral("/local/health")},
+         {QStringLiteral("body"), QStringLiteral("body"), QStringLiteral("text")}});
     parser.process(args);
     const QString command = parser.positionalArguments().value(0);
     if (!parser.isSet(QStringLiteral("db"))) {
@@ -102,7 +105,8 @@ QCoro::Task<int> run(QStringList args) {
             std::fprintf(stderr, "--bind must be a loopback address\n");
             co_return 2;
         }
-        registerServices(db, bind.toString(), quint16(parser.value(QStringLiteral("port")).toUInt()));
+        registerServices(db, bind.toString(),
+                         quint16(parser.value(QStringLiteral("port")).toUInt()));
         getIt().registerSingleton<LocalEventNotifier>([] { return LocalEventBus::instance(); });
         co_await config()->init();
         LocalConnectionModel::Changes changes;

@@ -32,9 +32,10 @@ QCoro::Task<std::optional<QByteArray>> HttpHostProber::get(QString address, quin
                          QNetworkRequest::ManualRedirectPolicy);
     QPointer<QNetworkReply> reply = network_->get(request);
     // A peer that streams without end is cut at the bound.
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
-        if (received > kMaxAnswerBytes && reply) reply->abort();
-    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply](qint64 received, qint64) {
+                         if (received > kMaxAnswerBytes && reply) reply->abort();
+                     });
     co_await reply.get();
     if (!reply) co_return std::nullopt;
     reply->deleteLater();

@@ -18,9 +18,8 @@ std::optional<qint64> decimal(const QByteArray& text) {
 }
 }  // namespace
 
-QByteArray signature(const QByteArray& method, const QByteArray& path,
-                     const QByteArray& timestamp, const QByteArray& body,
-                     const QString& passwordDigest) {
+QByteArray signature(const QByteArray& method, const QByteArray& path, const QByteArray& timestamp,
+                     const QByteArray& body, const QString& passwordDigest) {
     QMessageAuthenticationCode mac(QCryptographicHash::Sha256, passwordDigest.toUtf8());
     mac.addData(method);
     mac.addData("\n", 1);
@@ -45,9 +44,9 @@ std::optional<qint64> claimedEmployee(const Claim& claim) {
     return id;
 }
 
-std::optional<QString> refusal(const Claim& claim, const QByteArray& method,
-                               const QByteArray& path, const QByteArray& body,
-                               const QString& passwordDigest, const QDateTime& now) {
+std::optional<QString> refusal(const Claim& claim, const QByteArray& method, const QByteArray& path,
+                               const QByteArray& body, const QString& passwordDigest,
+                               const QDateTime& now) {
     if (claim.employee.isEmpty() || claim.timestamp.isEmpty() || claim.signature.isEmpty())
         return QStringLiteral("unsigned request");
     if (!claimedEmployee(claim)) return QStringLiteral("malformed employee id");
@@ -55,17 +54,18 @@ std::optional<QString> refusal(const Claim& claim, const QByteArray& method,
     const auto at = decimal(claim.timestamp);
     if (!at) return QStringLiteral("malformed timestamp");
     const qint64 skew = now.toMSecsSinceEpoch() - *at;
-    if (skew > kWindowMs || skew < -kWindowMs) return QStringLiteral("timestamp outside the window");
+    if (skew > kWindowMs || skew < -kWindowMs)
+        return QStringLiteral("timestamp outside the window");
     const QByteArray expected = signature(method, path, claim.timestamp, body, passwordDigest);
-    if (!sameBytes(expected, claim.signature.toLower())) return QStringLiteral("signature mismatch");
+    if (!sameBytes(expected, claim.signature.toLower()))
+        return QStringLiteral("signature mismatch");
     return std::nullopt;
 }
 
 bool sameBytes(const QByteArray& a, const QByteArray& b) {
     if (a.size() != b.size()) return false;
     unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
 }
 

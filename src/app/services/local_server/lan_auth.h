@@ -19,9 +19,8 @@ inline constexpr const char* kSignatureHeader = "x-tovan-signature";
 inline constexpr qint64 kWindowMs = 300000;
 
 // Lower-case hex HMAC-SHA256 of METHOD "\n" PATH "\n" TIMESTAMP "\n" BODY.
-QByteArray signature(const QByteArray& method, const QByteArray& path,
-                     const QByteArray& timestamp, const QByteArray& body,
-                     const QString& passwordDigest);
+QByteArray signature(const QByteArray& method, const QByteArray& path, const QByteArray& timestamp,
+                     const QByteArray& body, const QString& passwordDigest);
 
 struct SignedHeaders {
     QByteArray employee;
@@ -43,9 +42,9 @@ std::optional<qint64> claimedEmployee(const Claim& claim);
 
 // Why a claim is refused, or none when it holds. The digest is the stored
 // one of the claimed employee (empty when unknown).
-std::optional<QString> refusal(const Claim& claim, const QByteArray& method,
-                               const QByteArray& path, const QByteArray& body,
-                               const QString& passwordDigest, const QDateTime& now);
+std::optional<QString> refusal(const Claim& claim, const QByteArray& method, const QByteArray& path,
+                               const QByteArray& body, const QString& passwordDigest,
+                               const QDateTime& now);
 
 // Compares in time that does not depend on where the texts differ.
 bool sameBytes(const QByteArray& a, const QByteArray& b);

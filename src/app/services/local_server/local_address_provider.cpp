@@ -5,11 +5,13 @@
 namespace {
 bool usable(const QNetworkInterface& i) {
     const auto flags = i.flags();
-    return flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning) &&
+    return flags.testFlag(QNetworkInterface::IsUp) &&
+           flags.testFlag(QNetworkInterface::IsRunning) &&
            !flags.testFlag(QNetworkInterface::IsLoopBack);
 }
 
-std::optional<QString> firstOf(const QNetworkInterface& i, QAbstractSocket::NetworkLayerProtocol p) {
+std::optional<QString> firstOf(const QNetworkInterface& i,
+                               QAbstractSocket::NetworkLayerProtocol p) {
     for (const QNetworkAddressEntry& entry : i.addressEntries())
         if (entry.ip().protocol() == p) return usableAddress(entry.ip().toString());
     return std::nullopt;

@@ -21,7 +21,9 @@ struct Answer {
     LocalResponse response;
 };
 
-Answer fail(const QString& message, int status) { return Answer{localErrorResponse(message, status)}; }
+Answer fail(const QString& message, int status) {
+    return Answer{localErrorResponse(message, status)};
+}
 
 // Runs a handler's steps: refusals are answered, state failures keep their
 // fixed protocol text, and any other failure answers a generic text while its
@@ -99,7 +101,8 @@ QCoro::Task<LocalResponse> tables(Services s) {
 
 QCoro::Task<LocalResponse> tableOrder(Services s, QByteArray segment) {
     const qint64 tableId = tableIdOf(segment);
-    const std::optional<TableOrderModel> order = co_await s->tableOrders->getActiveByTableId(tableId);
+    const std::optional<TableOrderModel> order =
+        co_await s->tableOrders->getActiveByTableId(tableId);
     if (!order) co_return localJsonResponse(std::nullopt);
     co_return localJsonResponse(order->toJson());
 }
@@ -229,35 +232,37 @@ std::optional<QByteArray> tableSegment(const QByteArray& path, const QByteArray&
 
 LocalRouter buildLocalApiRouter(LocalApiServices services) {
     const Services s = std::make_shared<const LocalApiServices>(std::move(services));
-    return [s](const QByteArray& method,
-               const QByteArray& path) -> std::optional<LocalRouteHandler> {
-        const bool get = method == "GET";
-        if (get && path == "/local/health") return LocalRouteHandler(health);
-        if (get && path == "/local/session/current")
-            return LocalRouteHandler(
-                [s](LocalRequest) { return guarded("LocalSessionHandler", currentSession(s)); });
-        if (get && path == "/local/tables")
-            return LocalRouteHandler(
-                [s](LocalRequest) { return guarded("LocalTablesHandler", tables(s)); });
-        if (get && path == "/local/kitchen/orders")
-            return LocalRouteHandler(
-                [s](LocalRequest) { return guarded("LocalKitchenOrdersHandler", kitchenOrders(s)); });
-        if (auto segment = tableSegment(path, ""); segment && get)
-            return LocalRouteHandler([s, id = *segment](LocalRequest) {
-                return guarded("LocalTableOrderGetHandler", tableOrder(s, id));
-            });
-        if (auto segment = tableSegment(path, ""); segment && method == "POST")
-            return LocalRouteHandler([s, id = *segment](LocalRequest r) {
-                return guarded("LocalTableOrderPostHandler", saveOrder(s, std::move(r), id));
-            });
-        if (auto segment = tableSegment(path, "/send-kitchen"); segment && method == "POST")
-            return LocalRouteHandler([s, id = *segment](LocalRequest) {
-                return guarded("LocalSendKitchenHandler", sendKitchen(s, id));
-            });
-        if (auto segment = tableSegment(path, "/status"); segment && method == "PATCH")
-            return LocalRouteHandler([s, id = *segment](LocalRequest r) {
-                return guarded("LocalOrderStatusHandler", changeStatus(s, std::move(r), id));
-            });
-        return std::nullopt;
-    };
+    return
+        [s](const QByteArray& method, const QByteArray& path) -> std::optional<LocalRouteHandler> {
+            const bool get = method == "GET";
+            if (get && path == "/local/health") return LocalRouteHandler(health);
+            if (get && path == "/local/session/current")
+                return LocalRouteHandler([s](LocalRequest) {
+                    return guarded("LocalSessionHandler", currentSession(s));
+                });
+            if (get && path == "/local/tables")
+                return LocalRouteHandler(
+                    [s](LocalRequest) { return guarded("LocalTablesHandler", tables(s)); });
+            if (get && path == "/local/kitchen/orders")
+                return LocalRouteHandler([s](LocalRequest) {
+                    return guarded("LocalKitchenOrdersHandler", kitchenOrders(s));
+                });
+            if (auto segment = tableSegment(path, ""); segment && get)
+                return LocalRouteHandler([s, id = *segment](LocalRequest) {
+                    return guarded("LocalTableOrderGetHandler", tableOrder(s, id));
+                });
+            if (auto segment = tableSegment(path, ""); segment && method == "POST")
+                return LocalRouteHandler([s, id = *segment](LocalRequest r) {
+                    return guarded("LocalTableOrderPostHandler", saveOrder(s, std::move(r), id));
+                });
+            if (auto segment = tableSegment(path, "/send-kitchen"); segment && method == "POST")
+                return LocalRouteHandler([s, id = *segment](LocalRequest) {
+                    return guarded("LocalSendKitchenHandler", sendKitchen(s, id));
+                });
+            if (auto segment = tableSegment(path, "/status"); segment && method == "PATCH")
+                return LocalRouteHandler([s, id = *segment](LocalRequest r) {
+                    return guarded("LocalOrderStatusHandler", changeStatus(s, std::move(r), id));
+                });
+            return std::nullopt;
+        };
 }

@@ -9,13 +9,17 @@
 #include "helper/logging.h"
 
 namespace {
-const QLoggingCategory& discoveryLog() { return logFor(QStringLiteral("LocalDiscoveryService")); }
+const QLoggingCategory& discoveryLog() {
+    return logFor(QStringLiteral("LocalDiscoveryService"));
+}
 }  // namespace
 
 LocalDiscoveryService::LocalDiscoveryService(std::shared_ptr<LocalAddressProvider> addresses,
                                              std::shared_ptr<HostProber> prober,
                                              std::shared_ptr<AppSettings> settings)
-    : addresses_(std::move(addresses)), prober_(std::move(prober)), settings_(std::move(settings)) {}
+    : addresses_(std::move(addresses)),
+      prober_(std::move(prober)),
+      settings_(std::move(settings)) {}
 
 QCoro::Task<QList<DiscoveredMainDevice>> LocalDiscoveryService::scanMainDevices() {
     const std::optional<QString> own = _resolveLocalIp();
@@ -74,7 +78,8 @@ QStringList LocalDiscoveryService::candidates(const QString& ownAddress) {
     return out;
 }
 
-QCoro::Task<std::optional<DiscoveredMainDevice>> LocalDiscoveryService::_probeHost(QString address) {
+QCoro::Task<std::optional<DiscoveredMainDevice>> LocalDiscoveryService::_probeHost(
+    QString address) {
     const quint16 port = settings_ ? settings_->lanPort() : quint16(8080);
     std::optional<QByteArray> body;
     try {
@@ -87,8 +92,8 @@ QCoro::Task<std::optional<DiscoveredMainDevice>> LocalDiscoveryService::_probeHo
     co_return readAnswer(*body, address);
 }
 
-std::optional<DiscoveredMainDevice> LocalDiscoveryService::readAnswer(const QByteArray& body,
-                                                                     const QString& probedAddress) {
+std::optional<DiscoveredMainDevice> LocalDiscoveryService::readAnswer(
+    const QByteArray& body, const QString& probedAddress) {
     Json answer;
     try {
         answer = parseJson(body);

@@ -29,7 +29,8 @@ public:
     static constexpr int kTimeoutMs = 700;
 
     LocalDiscoveryService(std::shared_ptr<LocalAddressProvider> addresses,
-                          std::shared_ptr<HostProber> prober, std::shared_ptr<AppSettings> settings);
+                          std::shared_ptr<HostProber> prober,
+                          std::shared_ptr<AppSettings> settings);
 
     // Sorted by name, code unit by code unit. Never fails.
     QCoro::Task<QList<DiscoveredMainDevice>> scanMainDevices();
@@ -44,7 +45,7 @@ public:
     // The device a discovery answer names, reached at the probed address;
     // none for anything but a main device with a name.
     static std::optional<DiscoveredMainDevice> readAnswer(const QByteArray& body,
-                                                         const QString& probedAddress);
+                                                          const QString& probedAddress);
 
 private:
     std::shared_ptr<LocalAddressProvider> addresses_;

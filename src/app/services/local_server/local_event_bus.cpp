@@ -9,7 +9,9 @@ std::shared_ptr<LocalEventBus> LocalEventBus::instance() {
     return std::shared_ptr<LocalEventBus>(bus, [](LocalEventBus*) {});
 }
 
-LocalEventBus::LocalEventBus() { qRegisterMetaType<LocalClientEvent>(); }
+LocalEventBus::LocalEventBus() {
+    qRegisterMetaType<LocalClientEvent>();
+}
 
 QMetaObject::Connection LocalEventBus::localEvents(
     QObject* context, std::function<void(const LocalClientEvent&)> listener) {
@@ -25,7 +27,8 @@ void LocalEventBus::subscribe(QWebSocket* channel) {
     channels_.append(channel);
     // Incoming messages are read by the socket and ignored.
     connect(channel, &QWebSocket::disconnected, this, [this, channel] { drop(channel); });
-    connect(channel, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this, channel] { drop(channel); });
+    connect(channel, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [this, channel] { drop(channel); });
 }
 
 void LocalEventBus::drop(QWebSocket* channel) {
@@ -58,7 +61,8 @@ void LocalEventBus::notifyOrderUpdated(qint64 orderId, qint64 tableId, QString s
 }
 
 void LocalEventBus::notifyTableUpdated(qint64 tableId, qint64 branchId) {
-    broadcast(QStringLiteral("table.updated"), Json{{"table_id", tableId}, {"branch_id", branchId}});
+    broadcast(QStringLiteral("table.updated"),
+              Json{{"table_id", tableId}, {"branch_id", branchId}});
 }
 
 int LocalEventBus::channelCount() const {

@@ -12,8 +12,8 @@
 // One request as the local server hands it on: read whole and checked
 // against the size caps already.
 struct LocalRequest {
-    QByteArray method;  // upper case; HEAD is routed as GET
-    QByteArray path;    // the path of the request target, without the query
+    QByteArray method;                     // upper case; HEAD is routed as GET
+    QByteArray path;                       // the path of the request target, without the query
     QMap<QByteArray, QByteArray> headers;  // names in lower case
     QByteArray body;
     // The signed-in employee that signed the request; 0 on the open routes.
@@ -30,8 +30,8 @@ struct LocalResponse {
 
 using LocalRouteHandler = std::function<QCoro::Task<LocalResponse>(LocalRequest)>;
 // The handler for a method and path, or none to fall through.
-using LocalRouter =
-    std::function<std::optional<LocalRouteHandler>(const QByteArray& method, const QByteArray& path)>;
+using LocalRouter = std::function<std::optional<LocalRouteHandler>(const QByteArray& method,
+                                                                   const QByteArray& path)>;
 
 inline constexpr const char* kLocalJsonContentType = "application/json; charset=utf-8";
 

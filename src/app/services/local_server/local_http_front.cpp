@@ -15,7 +15,9 @@
 
 namespace {
 
-const QLoggingCategory& serverLog() { return logFor(QStringLiteral("LocalServer")); }
+const QLoggingCategory& serverLog() {
+    return logFor(QStringLiteral("LocalServer"));
+}
 
 QByteArray reason(int status) {
     switch (status) {
@@ -97,8 +99,8 @@ void answer(const QPointer<QTcpSocket>& socket, const QByteArray& method, const 
         << QDateTime::currentDateTime().toString(Qt::ISODateWithMs) << took.elapsed() << "ms"
         << QString::fromLatin1(method) << response.status << QString::fromUtf8(path);
     if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
-                     reason(response.status) + "\r\n";
+    QByteArray out =
+        "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
     if (!response.contentType.isEmpty()) out += "Content-Type: " + response.contentType + "\r\n";
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
@@ -107,8 +109,8 @@ void answer(const QPointer<QTcpSocket>& socket, const QByteArray& method, const 
     socket->disconnectFromHost();
 }
 
-QCoro::Task<std::optional<QString>> authRefusal(std::shared_ptr<const LocalSite> site,
-                                                 Head head, QByteArray body) {
+QCoro::Task<std::optional<QString>> authRefusal(std::shared_ptr<const LocalSite> site, Head head,
+                                                QByteArray body) {
     const LanAuth::Claim claim{head.headers.value(LanAuth::kEmployeeHeader),
                                head.headers.value(LanAuth::kTimestampHeader),
                                head.headers.value(LanAuth::kSignatureHeader)};
@@ -126,12 +128,12 @@ QCoro::Task<LocalResponse> respond(std::shared_ptr<const LocalSite> site, Head h
     if (!route->open) {
         const std::optional<QString> refused = co_await authRefusal(site, head, body);
         if (refused) {
-            qCInfo(serverLog()).noquote() << "Refused" << QString::fromUtf8(head.path) << ":"
-                                          << *refused;
+            qCInfo(serverLog()).noquote()
+                << "Refused" << QString::fromUtf8(head.path) << ":" << *refused;
             co_return localErrorResponse(QStringLiteral("Unauthorized"), 401);
         }
-        request.employeeId = *LanAuth::claimedEmployee(
-            {head.headers.value(LanAuth::kEmployeeHeader), {}, {}});
+        request.employeeId =
+            *LanAuth::claimedEmployee({head.headers.value(LanAuth::kEmployeeHeader), {}, {}});
     }
     if ((routeMethod == "POST" || routeMethod == "PATCH") &&
         !isJsonType(head.headers.value("content-type")))
@@ -149,7 +151,8 @@ QCoro::Task<std::optional<LocalResponse>> upgradeRefusal(std::shared_ptr<const L
     const QByteArray noBody;
     const std::optional<QString> refused = co_await authRefusal(site, head, noBody);
     if (refused) {
-        qCInfo(serverLog()).noquote() << "Refused" << QString::fromUtf8(head.path) << ":" << *refused;
+        qCInfo(serverLog()).noquote()
+            << "Refused" << QString::fromUtf8(head.path) << ":" << *refused;
         co_return localErrorResponse(QStringLiteral("Unauthorized"), 401);
     }
     const QByteArray key = head.headers.value("sec-websocket-key");
@@ -165,7 +168,9 @@ class Connection : public QObject {
 public:
     Connection(QTcpSocket* socket, std::shared_ptr<const LocalSite> site,
                QPointer<QWebSocketServer> webSockets)
-        : QObject(socket), socket_(socket), site_(std::move(site)),
+        : QObject(socket),
+          socket_(socket),
+          site_(std::move(site)),
           webSockets_(std::move(webSockets)) {
         took_.start();
         socket->setReadBufferSize(64 * 1024);
@@ -269,9 +274,11 @@ private:
 }  // namespace
 
 LocalHttpFront::LocalHttpFront(std::shared_ptr<const LocalSite> site, QObject* parent)
-    : QObject(parent), site_(std::move(site)), server_(new QTcpServer(this)),
-      webSockets_(new QWebSocketServer(QStringLiteral("Tovan"), QWebSocketServer::NonSecureMode,
-                                       this)) {
+    : QObject(parent),
+      site_(std::move(site)),
+      server_(new QTcpServer(this)),
+      webSockets_(
+          new QWebSocketServer(QStringLiteral("Tovan"), QWebSocketServer::NonSecureMode, this)) {
     connect(server_, &QTcpServer::newConnection, this, &LocalHttpFront::accept);
     connect(webSockets_, &QWebSocketServer::newConnection, this, [this] {
         while (QWebSocket* channel = webSockets_->nextPendingConnection()) {
@@ -285,7 +292,9 @@ LocalHttpFront::LocalHttpFront(std::shared_ptr<const LocalSite> site, QObject* p
     });
 }
 
-LocalHttpFront::~LocalHttpFront() { closeNow(); }
+LocalHttpFront::~LocalHttpFront() {
+    closeNow();
+}
 
 void LocalHttpFront::listen(const QHostAddress& address, quint16 port) {
     if (!server_->listen(address, port))
@@ -296,7 +305,9 @@ void LocalHttpFront::listen(const QHostAddress& address, quint16 port) {
                                      .toStdString());
 }
 
-quint16 LocalHttpFront::port() const { return server_->serverPort(); }
+quint16 LocalHttpFront::port() const {
+    return server_->serverPort();
+}
 
 void LocalHttpFront::closeNow() {
     server_->close();

@@ -25,7 +25,8 @@ struct LocalRoute {
 // the signing check's key lookup.
 struct LocalSite {
     // The route for a method and path (HEAD is asked as GET), or none: 404.
-    std::function<std::optional<LocalRoute>(const QByteArray& method, const QByteArray& path)> routes;
+    std::function<std::optional<LocalRoute>(const QByteArray& method, const QByteArray& path)>
+        routes;
     // The stored password digest of an employee; empty when unknown.
     std::function<QCoro::Task<QString>(qint64 employeeId)> digestOf;
     // Receives each WebSocket connection of "/local/events".

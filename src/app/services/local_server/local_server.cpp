@@ -19,7 +19,9 @@
 
 namespace {
 
-const QLoggingCategory& serverLog() { return logFor(QStringLiteral("LocalServer")); }
+const QLoggingCategory& serverLog() {
+    return logFor(QStringLiteral("LocalServer"));
+}
 
 struct Running {
     std::unique_ptr<LocalHttpFront> front;
@@ -44,17 +46,18 @@ LocalConnectionModel storedConnection() {
 
 std::shared_ptr<const LocalSite> buildSite(std::shared_ptr<const Running> served) {
     auto& r = getIt();
-    LocalRouter api = buildLocalApiRouter({r.get<SessionsLocalService>(), r.get<TablesLocalService>(),
-                                           r.get<TableOrdersLocalService>(),
-                                           r.get<ProductLocalService>(), LocalEventBus::instance()});
+    LocalRouter api =
+        buildLocalApiRouter({r.get<SessionsLocalService>(), r.get<TablesLocalService>(),
+                             r.get<TableOrdersLocalService>(), r.get<ProductLocalService>(),
+                             LocalEventBus::instance()});
     auto employees = r.get<EmployeeLocalService>();
     auto site = std::make_shared<LocalSite>();
     site->routes = [api, served](const QByteArray& method,
                                  const QByteArray& path) -> std::optional<LocalRoute> {
         if (method == "GET" && path == "/") {
             return LocalRoute{[](LocalRequest) -> QCoro::Task<LocalResponse> {
-                                  co_return LocalServer::_jsonResponse(
-                                      Json{{"message", "Tovan local server"}, {"status", "success"}});
+                                  co_return LocalServer::_jsonResponse(Json{
+                                      {"message", "Tovan local server"}, {"status", "success"}});
                               },
                               false};
         }
@@ -144,13 +147,21 @@ QCoro::Task<> LocalServer::close() {
     co_return;
 }
 
-QCoro::Task<std::optional<QString>> LocalServer::getLocalIp() { co_return _resolveLocalIp(); }
+QCoro::Task<std::optional<QString>> LocalServer::getLocalIp() {
+    co_return _resolveLocalIp();
+}
 
-bool LocalServer::isRunning() { return state().front != nullptr; }
+bool LocalServer::isRunning() {
+    return state().front != nullptr;
+}
 
-quint16 LocalServer::port() { return state().front ? state().front->port() : 0; }
+quint16 LocalServer::port() {
+    return state().front ? state().front->port() : 0;
+}
 
-std::optional<QString> LocalServer::lastStartError() { return startError(); }
+std::optional<QString> LocalServer::lastStartError() {
+    return startError();
+}
 
 QCoro::Task<QString> LocalServer::_defaultDeviceName() {
     const std::optional<QString> address = _resolveLocalIp();
@@ -158,7 +169,9 @@ QCoro::Task<QString> LocalServer::_defaultDeviceName() {
     co_return QStringLiteral("Tovan-Main-") + address->section(QLatin1Char('.'), -1);
 }
 
-LocalResponse LocalServer::_jsonResponse(const Json& map) { return localJsonResponse(map, 200); }
+LocalResponse LocalServer::_jsonResponse(const Json& map) {
+    return localJsonResponse(map, 200);
+}
 
 std::optional<QString> LocalServer::_resolveLocalIp() {
     auto& r = getIt();
