@@ -167,3 +167,21 @@ TEST_F(LanServerTest, ACheckoutThatMarksATablePaidReachesClients) {
                  .arg(order["id"].get<qint64>()),
              frame(R"({"event":"table.updated","data":{"table_id":4,"branch_id":1}})")}));
 }
+
+TEST_F(LanServerTest, AnOversizedIncomingFrameEndsThatClientOnly) {
+    const quint16 port = start();
+    const int before = LocalEventBus::instance()->channelCount();
+    EventClient small(port);
+    EventClient large(port);
+    ASSERT_TRUE(small.connected() && large.connected());
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return LocalEventBus::instance()->channelCount() == before + 2; }));
+    small.socket.sendTextMessage(QStringLiteral("ignored"));
+    large.socket.sendTextMessage(QString(70 * 1024, QLatin1Char('x')));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return large.socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return LocalEventBus::instance()->channelCount() == before + 1; }));
+    LocalEventBus::instance()->notifyTableUpdated(4, 1);
+    EXPECT_TRUE(test::waitUntil([&] { return small.frames.size() == 1; }));
+}

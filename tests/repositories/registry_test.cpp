@@ -20,6 +20,7 @@
 #include "app/repository/tables_repository.h"
 #include "app/service_registry.h"
 #include "app/services/api/sync_api_service.h"
+#include "app/services/local_server/local_discovery_service.h"
 #include "app/services/local_server/local_event_bus.h"
 #include "support/test_helpers.h"
 
@@ -100,6 +101,8 @@ TEST_F(Registry, TheLinksAreTheCloudClientAndTheLocalEventBus) {
               static_cast<ExpenseInvoiceUploader*>(getIt().get<SyncApiService>().get()));
     EXPECT_EQ(getIt().get<LocalEventNotifier>().get(),
               static_cast<LocalEventNotifier*>(LocalEventBus::instance().get()));
+    EXPECT_TRUE(getIt().isRegistered<LocalDiscoveryService>());
+    EXPECT_FALSE(getIt().isBuilt<LocalDiscoveryService>());
 }
 
 }  // namespace
