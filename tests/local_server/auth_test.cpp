@@ -154,3 +154,12 @@ TEST(LanAuth, SignatureIsHexHmacOverMethodPathTimeAndBody) {
         EXPECT_TRUE(LanAuth::refusal(bad, "GET", "/local/health", {}, "key", now))
             << bad.employee.data() << ' ' << bad.timestamp.data();
 }
+
+TEST_F(LanServerTest, ABodyOfExactlyTheCapIsReadWhole) {
+    const quint16 port = start();
+    const QByteArray body(1024 * 1024, 'b');
+    const Reply r = call(port, {.method = "POST", .path = "/data", .body = body});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body.size(), body.size() + 10);
+    EXPECT_TRUE(r.body.startsWith("received: bbb"));
+}
