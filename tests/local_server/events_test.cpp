@@ -174,14 +174,14 @@ TEST_F(LanServerTest, AnOversizedIncomingFrameEndsThatClientOnly) {
     EventClient small(port);
     EventClient large(port);
     ASSERT_TRUE(small.connected() && large.connected());
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return LocalEventBus::instance()->channelCount() == before + 2; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return LocalEventBus::instance()->channelCount() == before + 2; }));
     small.socket.sendTextMessage(QStringLiteral("ignored"));
     large.socket.sendTextMessage(QString(70 * 1024, QLatin1Char('x')));
-    EXPECT_TRUE(test::waitUntil(
-        [&] { return large.socket.state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_TRUE(test::waitUntil(
-        [&] { return LocalEventBus::instance()->channelCount() == before + 1; }));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return large.socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return LocalEventBus::instance()->channelCount() == before + 1; }));
     LocalEventBus::instance()->notifyTableUpdated(4, 1);
     EXPECT_TRUE(test::waitUntil([&] { return small.frames.size() == 1; }));
 }

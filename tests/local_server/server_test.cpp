@@ -149,17 +149,17 @@ TEST_F(LanServerTest, ARequestLeftIncompleteIsClosed) {
     ASSERT_TRUE(test::waitUntil([&] { return idle.state() == QAbstractSocket::ConnectedState; }));
     idle.write("POST /data HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
     // The server gives up on its own; a generous bound keeps this from hanging.
-    EXPECT_TRUE(test::waitUntil(
-        [&] { return idle.state() == QAbstractSocket::UnconnectedState; }, 30000));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return idle.state() == QAbstractSocket::UnconnectedState; }, 30000));
     EXPECT_TRUE(idle.readAll().isEmpty());
 }
 
 TEST_F(LanServerTest, EveryGetRouteAnswersHead) {
     const quint16 port = start();
-    for (const QByteArray& path : {QByteArray("/local/health"), QByteArray("/local/tables"),
-                                   QByteArray("/local/session/current"),
-                                   QByteArray("/local/kitchen/orders"),
-                                   QByteArray("/local/tables/4/order")}) {
+    for (const QByteArray& path :
+         {QByteArray("/local/health"), QByteArray("/local/tables"),
+          QByteArray("/local/session/current"), QByteArray("/local/kitchen/orders"),
+          QByteArray("/local/tables/4/order")}) {
         const Reply get = call(port, {.path = path});
         const Reply head = call(port, {.method = "HEAD", .path = path});
         EXPECT_EQ(head.status, get.status) << path.data();

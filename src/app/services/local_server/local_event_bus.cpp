@@ -71,3 +71,7 @@ int LocalEventBus::channelCount() const {
         if (c) ++n;
     return n;
 }
+
+std::function<void(QWebSocket*)> buildWebSocketHandler() {
+    return [](QWebSocket* channel) { LocalEventBus::instance()->subscribe(channel); };
+}

@@ -55,3 +55,7 @@ private:
 
     QList<QPointer<QWebSocket>> channels_;
 };
+
+// The receiver of the event endpoint "/local/events": every upgraded
+// connection joins the bus.
+std::function<void(QWebSocket*)> buildWebSocketHandler();

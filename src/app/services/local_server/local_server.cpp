@@ -85,7 +85,7 @@ std::shared_ptr<const LocalSite> buildSite(std::shared_ptr<const Running> served
         const std::optional<EmployeeModel> employee = co_await employees->getById(id);
         co_return employee ? employee->password : QString();
     };
-    site->subscribe = [](QWebSocket* channel) { LocalEventBus::instance()->subscribe(channel); };
+    site->subscribe = buildWebSocketHandler();
     return site;
 }
 
