@@ -64,6 +64,10 @@
 #include "app/services/local/suppliers_local_service.h"
 #include "app/services/local/table_orders_local_service.h"
 #include "app/services/local/tables_local_service.h"
+#include "app/services/local_server/host_prober.h"
+#include "app/services/local_server/local_address_provider.h"
+#include "app/services/local_server/local_discovery_service.h"
+#include "app/services/local_server/local_event_bus.h"
 #include "app/services/sync/post_sync_operations.h"
 #include "app/services/sync/sync_repository.h"
 #include "app/services/sync/upload_gate.h"
@@ -188,9 +192,12 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         return std::make_shared<PostSyncOperations>(r.get<PriceTypeLocalService>(),
                                                     r.get<ConfigRepository>());
     });
-    // The local server's event bus replaces this once it runs.
-    r.registerSingleton<LocalEventNotifier>(
-        [] { return std::make_shared<DroppingLocalEventNotifier>(); });
+    // Table changes reach the local network's clients and in-process listeners.
+    r.registerSingleton<LocalEventNotifier>([] { return LocalEventBus::instance(); });
+    r.registerSingleton<LocalDiscoveryService>([&r] {
+        return std::make_shared<LocalDiscoveryService>(r.get<LocalAddressProvider>(),
+                                                       r.get<HostProber>(), r.get<AppSettings>());
+    });
     r.registerSingleton<CashierRepository>([&r] {
         return std::make_shared<CashierRepository>(
             r.get<SessionsLocalService>(), r.get<CategoryLocalService>(),
@@ -293,6 +300,9 @@ void registerPlatformLayers(ServiceRegistry& r) {
     r.registerSingleton<BluetoothPrinterManager>(
         [] { return std::make_shared<QtBluetoothPrinterManager>(); });
     r.registerSingleton<UploadGate>([] { return std::make_shared<UploadGate>(); });
+    r.registerSingleton<LocalAddressProvider>(
+        [] { return std::make_shared<SystemLocalAddressProvider>(); });
+    r.registerSingleton<HostProber>([] { return std::make_shared<HttpHostProber>(); });
 }
 
 // The thermal printers' transports, over the platform layers above.
