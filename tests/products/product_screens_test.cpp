@@ -522,3 +522,39 @@ TEST_F(ProductScreensTest, MobileReturnsReloadAfterTheDetailsButNotAfterAnUnsave
 
 }  // namespace
 }  // namespace products_test
+
+namespace products_test {
+namespace {
+
+TEST_F(ProductScreensTest, RoutesBuildTheirScreensFromTheirParameters) {
+    const auto numbered = [](int number) {
+        for (const RouteEntry& entry : AppRouter::routes())
+            if (entry.number == number) return entry.name;
+        return QString();
+    };
+    EXPECT_EQ(numbered(34), QStringLiteral("ProductsRoute"));
+    EXPECT_EQ(numbered(35), QStringLiteral("ProductDetailsRoute"));
+    EXPECT_EQ(numbered(36), QStringLiteral("ProductFormRoute"));
+
+    const ProductDetailsRoute details(7);
+    EXPECT_EQ(details.pathParams.value(QStringLiteral("productId")).toLongLong(), 7);
+    const ProductFormRoute edit(42);
+    EXPECT_EQ(edit.queryParams.value(QStringLiteral("productId")).toLongLong(), 42);
+    EXPECT_TRUE(ProductFormRoute().queryParams.isEmpty());
+
+    std::unique_ptr<QWidget> page(AppRouter::buildPage(details));
+    EXPECT_TRUE(qobject_cast<ProductDetailsScreen*>(page.get()));
+    page.reset(AppRouter::buildPage(ProductFormRoute()));
+    auto* form = qobject_cast<ProductFormScreen*>(page.get());
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(test::waitUntil([&] { return form->cubit()->is<ProductFormReady>(); }));
+    EXPECT_EQ(form->cubit()->productId(), std::nullopt);
+    page.reset();
+
+    PageRoute broken = ProductDetailsRoute(7);
+    broken.pathParams[QStringLiteral("productId")] = QStringLiteral("7; DROP");
+    EXPECT_THROW(AppRouter::buildPage(broken), RouteError);
+}
+
+}  // namespace
+}  // namespace products_test

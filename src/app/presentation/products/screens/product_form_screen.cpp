@@ -638,7 +638,9 @@ ProductFormScreen::~ProductFormScreen() {
 
 void ProductFormScreen::onChanged() {
     if (cubit_->is<ProductFormSuccess>()) {
-        leave();
+        // Left after the controller's emission has returned: closing the
+        // screen ends the controller too.
+        QTimer::singleShot(0, this, &ProductFormScreen::leave);
         return;
     }
     if (cubit_->is<ProductFormReady>()) {
