@@ -597,6 +597,9 @@ TEST_F(SyncScreensRendering, SyncDataScreenInBothLanguagesAndSizes) {
                 render(screen, nameOf(variant, locale, size) + "_frame", locale);
                 EXPECT_EQ(screen->loadingCard()->isVisible(), uploading);
                 EXPECT_EQ(screen->failuresCard()->isVisible(), !uploading);
+                // The header's buttons keep their width across rebuilds.
+                if (!uploading && size.width() > 1280)
+                    EXPECT_EQ(screen->failuresCard()->retryButton()->width(), 130);
             }
         }
     }
