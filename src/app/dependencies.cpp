@@ -10,6 +10,10 @@
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/printing/hardware/esc_pos_sender.h"
 #include "app/printing/pdf/barcode_labels.h"
+#include "app/printing/services/print_services.h"
+#include "app/presentation/printers/controller/printers_cubit.h"
+#include "platform/app_lifecycle.h"
+#include "platform/bluetooth_device_scanner.h"
 #include "app/repository/auth_repository.h"
 #include "app/repository/cashier_repository.h"
 #include "app/repository/cashier_return_invoice_repository.h"
@@ -301,6 +305,16 @@ void registerPrinting(ServiceRegistry& r) {
             std::make_shared<RawQueueTransport>(r.get<RawPrintQueue>()),
             std::make_shared<BluetoothTransport>(r.get<UnifiedBluetoothEscpos>()));
     });
+    r.registerSingleton<AppLifecycle>([] { return std::make_shared<GuiAppLifecycle>(); });
+    r.registerSingleton<BluetoothScannerSource>(
+        [] { return std::make_shared<QtBluetoothScannerSource>(); });
+    r.registerSingleton<PrintServices>([&r] {
+        return std::make_shared<PrintServices>(r.get<ConfigRepository>(), r.get<EscPosSender>(),
+                                               PrintTicketBuilders::templates(), realPrinterPause(),
+                                               r.get<AppLifecycle>().get());
+    });
+    r.registerSingleton<PrintersCubit>(
+        [&r] { return std::make_shared<PrintersCubit>(r.get<ConfigRepository>()); });
 }
 
 }  // namespace

@@ -497,7 +497,8 @@ TEST_F(SyncScreensTest, OpeningTheSyncScreenCountsOnceAndTheShellBuildsIt) {
     EXPECT_TRUE(hasDesktopScreen(ScreenKind::syncData));
     std::unique_ptr<QWidget> built(buildDesktopScreen(*ScreenDesc::of(ScreenKind::syncData)));
     EXPECT_TRUE(qobject_cast<SyncDataScreen*>(built.get()));
-    EXPECT_EQ(buildDesktopScreen(*ScreenDesc::of(ScreenKind::printers)), nullptr);
+    EXPECT_TRUE(hasDesktopScreen(ScreenKind::printers));
+    EXPECT_EQ(buildDesktopScreen(*ScreenDesc::of(ScreenKind::customers)), nullptr);
 }
 
 // ---- Rendering -------------------------------------------------------------
@@ -511,7 +512,7 @@ protected:
         EXPECT_TRUE(
             w->grab().save(QDir(QStringLiteral("screens")).absoluteFilePath(name + ".png")));
         if (locale == AppLocale::ar)
-            test::expectRendersWhole(w, name);
+            test::expectRenderedCleanly(w, name);
         else
             test::expectNoZeroSizes(w, name);
     }

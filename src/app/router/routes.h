@@ -58,6 +58,14 @@ struct InitSyncRoute : PageRoute {
     InitSyncRoute() : PageRoute{QStringLiteral("InitSyncRoute"), nullptr, {}, {}} {}
 };
 
+struct PrintersRoute : PageRoute {
+    PrintersRoute() : PageRoute{QStringLiteral("PrintersRoute"), nullptr, {}, {}} {}
+};
+
+struct AddPrinterRoute : PageRoute {
+    AddPrinterRoute() : PageRoute{QStringLiteral("AddPrinterRoute"), nullptr, {}, {}} {}
+};
+
 struct CashierInvoiceRouteArgs : ArgsRecord<CashierInvoiceRouteArgs> {
     static constexpr const char* kName = "CashierInvoiceRouteArgs";
     std::optional<QString> key;

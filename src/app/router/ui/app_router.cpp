@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/presentation/printers/screens/add_printer/add_printer_screen.h"
+#include "app/presentation/printers/screens/printers/printers_screen.h"
 #include "app/presentation/splash/screens/splash_screen.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/presentation/sync/screens/init_sync_screen.h"
@@ -30,6 +32,10 @@ const QList<RouteEntry>& AppRouter::routes() {
                          return new InitSyncScreen(std::move(c));
                      });
              }},
+            {48, QStringLiteral("PrintersRoute"), false,
+             [](const PageRoute&) -> QWidget* { return new PrintersScreen; }},
+            {55, QStringLiteral("AddPrinterRoute"), false,
+             [](const PageRoute&) -> QWidget* { return new AddPrinterScreen; }},
         };
         std::sort(t.begin(), t.end(),
                   [](const RouteEntry& a, const RouteEntry& b) { return a.number < b.number; });

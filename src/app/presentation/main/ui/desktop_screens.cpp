@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/presentation/printers/screens/printers/printers_screen.h"
 #include "app/presentation/sync/screens/sync_data_screen.h"
 
 namespace {
@@ -9,6 +10,8 @@ namespace {
 std::map<ScreenKind, DesktopScreenBuilder>& table() {
     static std::map<ScreenKind, DesktopScreenBuilder> builders{
         {ScreenKind::syncData, [](const ScreenDesc&) -> QWidget* { return new SyncDataScreen; }},
+        {ScreenKind::printers, buildPrintersScreen},
+        {ScreenKind::addPrinter, buildAddPrinterScreen},
     };
     return builders;
 }
