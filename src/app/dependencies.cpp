@@ -7,6 +7,7 @@
 #include "app/data/api/dio_client.h"
 #include "app/data/database/app_database.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/printing/hardware/esc_pos_sender.h"
 #include "app/printing/pdf/barcode_labels.h"
 #include "app/printing/services/print_services.h"
@@ -279,6 +280,10 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
             r.get<ConfigRepository>());
     });
     r.registerFactory<MainDesktopCubit>([] { return std::make_shared<MainDesktopCubit>(); });
+    r.registerFactory<SyncCubit>([&r] {
+        return std::make_shared<SyncCubit>(r.get<SyncRepository>(), r.get<UploadGate>(),
+                                           r.get<PostSyncOperations>());
+    });
 }
 
 // After the services above, so that tests can replace them.
