@@ -270,7 +270,9 @@ TEST_F(SyncScreensTest, AuthBodyFramesTheContentForTheLayout) {
         EXPECT_EQ(body->picture()->width(), 576);
         EXPECT_TRUE(body->welcomeLabel()->text().contains(t.tovan));
         EXPECT_EQ(body->supportButton() != nullptr, support);
-        if (support) EXPECT_FALSE(body->supportButton()->isVisible());
+        if (support) {
+            EXPECT_FALSE(body->supportButton()->isVisible());
+        }
         // The content pane comes first in the reading direction.
         EXPECT_LT(body->content()->mapTo(body, QPoint()).x(),
                   body->brandPane()->mapTo(body, QPoint()).x());
@@ -599,8 +601,9 @@ TEST_F(SyncScreensRendering, SyncDataScreenInBothLanguagesAndSizes) {
                 EXPECT_EQ(screen->loadingCard()->isVisible(), uploading);
                 EXPECT_EQ(screen->failuresCard()->isVisible(), !uploading);
                 // The header's buttons keep their width across rebuilds.
-                if (!uploading && size.width() > 1280)
+                if (!uploading && size.width() > 1280) {
                     EXPECT_EQ(screen->failuresCard()->retryButton()->width(), 130);
+                }
             }
         }
     }
