@@ -1,6 +1,7 @@
 #include <QMainWindow>
 #include <algorithm>
 
+#include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/service_registry.h"
 #include "app/startup.h"
 #include "app/ui/app_root.h"
@@ -40,7 +41,10 @@ int main(int argc, char* argv[]) {
                                        [] { return std::make_shared<SaveCopyShareService>(); });
                                    co_return;
                                }});
-    auto* bootstrap = new BootstrapWidget(std::move(steps), [] { return new AppRoot(nullptr); });
+    // The root's sync controller comes from the registry, built when a page
+    // first reads it.
+    const AppRoot::SyncFactory makeSync = [] { return getIt().get<SyncCubit>(); };
+    auto* bootstrap = new BootstrapWidget(std::move(steps), [makeSync] { return new AppRoot(makeSync); });
     window.setCentralWidget(bootstrap);
     window.resize(1280, 800);
     window.show();

@@ -9,6 +9,7 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/products/controller/product_form_cubit.h"
 #include "app/presentation/products/controller/products_cubit.h"
+#include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/printing/hardware/esc_pos_sender.h"
 #include "app/printing/pdf/barcode_labels.h"
 #include "app/printing/services/print_services.h"
@@ -285,6 +286,10 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         [&r] { return std::make_shared<ProductsCubit>(r.get<ProductRepository>()); });
     r.registerFactory<ProductFormCubit>(
         [&r] { return std::make_shared<ProductFormCubit>(r.get<ProductRepository>()); });
+    r.registerFactory<SyncCubit>([&r] {
+        return std::make_shared<SyncCubit>(r.get<SyncRepository>(), r.get<UploadGate>(),
+                                           r.get<PostSyncOperations>());
+    });
 }
 
 // After the services above, so that tests can replace them.

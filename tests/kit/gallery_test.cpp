@@ -1,8 +1,5 @@
 #include <QDir>
-#include <QGlyphRun>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QTextLayout>
 
 #include "app/core/widgets/svg_icon.h"
 #include "kit_gallery/kit_gallery.h"
@@ -11,10 +8,6 @@
 
 namespace {
 using kit::KitTest;
-
-using test::expectNoMissingGlyphs;
-using test::expectNoZeroSizes;
-using test::hasArabic;
 
 TEST_F(KitTest, GalleryRendersEveryPageInBothLanguagesAndSizes) {
     host.reset();
@@ -39,10 +32,10 @@ TEST_F(KitTest, GalleryRendersEveryPageInBothLanguagesAndSizes) {
                                          .arg(size.width())
                                          .arg(size.height());
                 EXPECT_TRUE(content->grab().save(QDir(QStringLiteral("gallery")).absoluteFilePath(name + ".png")));
-                expectNoZeroSizes(content, name);
                 if (locale == AppLocale::ar)
-                    for (QLabel* label : content->findChildren<QLabel*>())
-                        if (label->isVisible() && hasArabic(label->text())) expectNoMissingGlyphs(label);
+                    test::expectRenderedCleanly(content, name);
+                else
+                    test::expectNoZeroSizes(content, name);
             }
         }
     }
@@ -59,8 +52,8 @@ TEST(KitAssets, EveryNamedAssetIsEmbedded) {
         "svg/arrow-back.svg", "svg/arrow-down.svg", "svg/arrow-next.svg", "svg/arrow-right.svg",
         "svg/bill_icon.svg", "svg/calender_icon.svg", "svg/closeCircle.svg", "svg/connect.svg", "svg/copy.svg",
         "svg/delete_icon.svg", "svg/double_save_icon.svg", "svg/edit_icon.svg", "svg/empty_table.svg",
-        "svg/eye-off.svg", "svg/eye_on.svg", "svg/filter-search.svg", "svg/global-search.svg",
-        "svg/minus_counter.svg", "svg/mirroring-screen.svg", "svg/money_logo.svg", "svg/more.svg", "svg/plus.svg",
+        "svg/eye-off.svg", "svg/eye_on.svg", "svg/filter-search.svg", "svg/global-search.svg", "svg/loading_icon.svg",
+        "svg/minus_counter.svg", "svg/mirroring-screen.svg", "svg/money_logo.svg", "svg/more.svg", "svg/Onboarding2.svg", "svg/plus.svg",
         "svg/plus_counter.svg", "svg/printer_icon.svg", "svg/save_icon.svg", "svg/scan-barcode.svg",
         "svg/search-icon.svg", "svg/send_down_icon.svg", "svg/send_up_icon.svg", "svg/share_icon.svg",
         "svg/shopping-cart_icon.svg", "svg/sidebar/returns.svg", "svg/verify.svg", "svg/view_icon.svg",

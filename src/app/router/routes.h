@@ -33,6 +33,31 @@ struct SplashRoute : PageRoute {
     SplashRoute() : PageRoute{QStringLiteral("SplashRoute"), nullptr, {}, {}} {}
 };
 
+struct SignInRouteArgs : ArgsRecord<SignInRouteArgs> {
+    static constexpr const char* kName = "SignInRouteArgs";
+    std::optional<QString> key;
+    bool isFirstTime = false;
+
+    auto fields() const {
+        return std::tuple{ArgField<std::optional<QString>>{"key", key},
+                          ArgField<bool>{"isFirstTime", isFirstTime}};
+    }
+};
+
+struct SignInRoute : PageRoute {
+    explicit SignInRoute(SignInRouteArgs a = {})
+        : PageRoute{QStringLiteral("SignInRoute"), std::make_shared<SignInRouteArgs>(std::move(a)),
+                    {}, {}} {}
+};
+
+struct SyncDataRoute : PageRoute {
+    SyncDataRoute() : PageRoute{QStringLiteral("SyncDataRoute"), nullptr, {}, {}} {}
+};
+
+struct InitSyncRoute : PageRoute {
+    InitSyncRoute() : PageRoute{QStringLiteral("InitSyncRoute"), nullptr, {}, {}} {}
+};
+
 struct PrintersRoute : PageRoute {
     PrintersRoute() : PageRoute{QStringLiteral("PrintersRoute"), nullptr, {}, {}} {}
 };

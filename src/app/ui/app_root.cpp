@@ -11,8 +11,10 @@
 
 #include "app/core/utils/cubit.h"
 #include "app/core/utils/layout_notifier.h"
+#include "app/core/utils/provider.h"
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/toast_layer.h"
+#include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/router/ui/app_router.h"
 #include "app/router/ui/navigator.h"
 #include "helper/async.h"
@@ -21,6 +23,9 @@
 AppRoot::AppRoot(SyncFactory makeSync, QWidget* parent)
     : QWidget(parent), makeSync_(std::move(makeSync)) {
     setObjectName(QStringLiteral("appRoot"));
+    provideLazily<SyncCubit>(this, [this] {
+        return std::dynamic_pointer_cast<SyncCubit>(syncController());
+    });
     navigator_ = new Navigator(&AppRouter::buildPage, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -27,7 +27,8 @@ public:
     ToastLayer* toasts() const { return toasts_; }
 
     // The one sync controller of the run: made on the first read, shared by
-    // every later reader, closed with the root.
+    // every later reader, closed with the root. Pages reach it with
+    // lookup<SyncCubit>.
     std::shared_ptr<Cubit> syncController();
 
 protected:

@@ -8,12 +8,33 @@
 #include "app/presentation/products/screens/product_form_screen.h"
 #include "app/presentation/products/screens/products_screen.h"
 #include "app/presentation/splash/screens/splash_screen.h"
+#include "app/presentation/sync/controller/sync_cubit.h"
+#include "app/presentation/sync/screens/init_sync_screen.h"
+#include "app/presentation/sync/screens/sync_data_screen.h"
+#include "app/router/ui/own_controller_page.h"
+#include "app/service_registry.h"
+#include "helper/async.h"
 
 const QList<RouteEntry>& AppRouter::routes() {
     static const QList<RouteEntry> table = [] {
         QList<RouteEntry> t{
             {1, QStringLiteral("SplashRoute"), true,
              [](const PageRoute&) -> QWidget* { return new SplashScreen; }},
+            {5, QStringLiteral("SyncDataRoute"), false,
+             [](const PageRoute&) -> QWidget* { return new SyncDataScreen; }},
+            {21, QStringLiteral("InitSyncRoute"), false,
+             [](const PageRoute&) -> QWidget* {
+                 // Its own controller, which starts the first full download
+                 // as soon as it exists.
+                 return new OwnControllerPage<SyncCubit>(
+                     find<SyncCubit>(),
+                     [](SyncCubit& c) {
+                         detach(c.startSyncAllData(), QStringLiteral("InitSyncRoute"));
+                     },
+                     [](std::shared_ptr<SyncCubit> c) -> QWidget* {
+                         return new InitSyncScreen(std::move(c));
+                     });
+             }},
             {34, QStringLiteral("ProductsRoute"), false,
              [](const PageRoute&) -> QWidget* { return new ProductsScreen; }},
             {35, QStringLiteral("ProductDetailsRoute"), false,

@@ -1,0 +1,34 @@
+#include "app/presentation/main/ui/desktop_screens.h"
+
+#include <map>
+
+#include "app/presentation/printers/screens/printers/printers_screen.h"
+#include "app/presentation/sync/screens/sync_data_screen.h"
+
+namespace {
+
+std::map<ScreenKind, DesktopScreenBuilder>& table() {
+    static std::map<ScreenKind, DesktopScreenBuilder> builders{
+        {ScreenKind::syncData, [](const ScreenDesc&) -> QWidget* { return new SyncDataScreen; }},
+        {ScreenKind::printers, buildPrintersScreen},
+        {ScreenKind::addPrinter, buildAddPrinterScreen},
+    };
+    return builders;
+}
+
+}  // namespace
+
+void registerDesktopScreen(ScreenKind kind, DesktopScreenBuilder builder) {
+    table()[kind] = std::move(builder);
+}
+
+QWidget* buildDesktopScreen(const ScreenDesc& desc) {
+    const auto it = table().find(desc.kind);
+    if (it == table().end() || !it->second) return nullptr;
+    return it->second(desc);
+}
+
+bool hasDesktopScreen(ScreenKind kind) {
+    const auto it = table().find(kind);
+    return it != table().end() && it->second;
+}
