@@ -21,6 +21,7 @@
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/models/product_list_item_model.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/main/ui/desktop_screens.h"
 #include "app/presentation/products/controller/product_form_cubit.h"
 #include "app/presentation/products/controller/product_screen_descs.h"
 #include "app/presentation/products/controller/products_cubit.h"
@@ -70,7 +71,7 @@ ReachabilityProbe probeSaying(bool online) {
 }
 
 // The desktop shell's content area in small: shows the current screen of
-// the stack, built anew at every change.
+// the stack from the shell's builder table, built anew at every change.
 class StackHost : public QWidget {
 public:
     StackHost() {
@@ -81,13 +82,8 @@ public:
     }
     void show() {
         if (current) current->deleteLater();
-        const ScreenDescPtr& desc = stack->currentScreen();
-        switch (desc->kind) {
-            case ScreenKind::products: current = buildProductsScreen(*desc); break;
-            case ScreenKind::productDetails: current = buildProductDetailsScreen(*desc); break;
-            case ScreenKind::productForm: current = buildProductFormScreen(*desc); break;
-            default: current = new QWidget;
-        }
+        current = buildDesktopScreen(*stack->currentScreen());
+        if (!current) current = new QWidget;
         layout()->addWidget(current);
     }
     std::shared_ptr<MainDesktopCubit> stack = std::make_shared<MainDesktopCubit>();

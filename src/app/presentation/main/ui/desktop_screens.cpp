@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/presentation/printers/screens/printers/printers_screen.h"
+#include "app/presentation/products/screens/product_screens.h"
 #include "app/presentation/sync/screens/sync_data_screen.h"
 
 namespace {
@@ -12,6 +13,9 @@ std::map<ScreenKind, DesktopScreenBuilder>& table() {
         {ScreenKind::syncData, [](const ScreenDesc&) -> QWidget* { return new SyncDataScreen; }},
         {ScreenKind::printers, buildPrintersScreen},
         {ScreenKind::addPrinter, buildAddPrinterScreen},
+        {ScreenKind::products, buildProductsScreen},
+        {ScreenKind::productDetails, buildProductDetailsScreen},
+        {ScreenKind::productForm, buildProductFormScreen},
     };
     return builders;
 }
