@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "helper/logging.h"
+
 #ifndef TOVAN_DEFAULT_API_BASE_URL
 #error "the build gives the settings' defaults"
 #endif
@@ -20,6 +22,41 @@ QString AppSettings::defaultPath() {
         .filePath(QStringLiteral("settings.ini"));
 }
 
+namespace {
+bool isIpv4Literal(const QString& text) {
+    const QHostAddress address(text);
+    return !address.isNull() && address.protocol() == QAbstractSocket::IPv4Protocol &&
+           text.count(QLatin1Char('.')) == 3;
+}
+}  // namespace
+
+void AppSettings::readLanSettings(Values& values, const QString& bindAddress, const QString& port,
+                                  const QString& localAddress) {
+    if (!bindAddress.isEmpty()) {
+        if (isIpv4Literal(bindAddress))
+            values.lanBindAddress = bindAddress;
+        else
+            qCWarning(logFor(QStringLiteral("AppSettings")))
+                << "lan/bind_address is not an IPv4 address; using" << values.lanBindAddress;
+    }
+    if (!port.isEmpty()) {
+        bool ok = false;
+        const uint number = port.toUInt(&ok);
+        if (ok && number <= 65535)
+            values.lanPort = static_cast<quint16>(number);
+        else
+            qCWarning(logFor(QStringLiteral("AppSettings")))
+                << "lan/port is not a port number; using" << values.lanPort;
+    }
+    if (!localAddress.isEmpty()) {
+        if (isIpv4Literal(localAddress))
+            values.lanLocalAddress = localAddress;
+        else
+            qCWarning(logFor(QStringLiteral("AppSettings")))
+                << "lan/local_address is not an IPv4 address; ignored";
+    }
+}
+
 AppSettings AppSettings::load(const QString& path) {
     Values values = defaults();
     const QSettings file(path, QSettings::IniFormat);
@@ -32,6 +69,8 @@ AppSettings AppSettings::load(const QString& path) {
     if (!key.isEmpty()) values.passwordDigestKey = key;
     values.dashboardHost = text("links/dashboard_host", values.dashboardHost);
     values.supportPhone = text("links/support_phone", values.supportPhone);
+    readLanSettings(values, text("lan/bind_address", QString()), text("lan/port", QString()),
+                    text("lan/local_address", QString()));
     return AppSettings(std::move(values));
 }
 

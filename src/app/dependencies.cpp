@@ -8,9 +8,15 @@
 #include "app/data/database/app_database.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/auth/controller/auth_cubit.h"
+#include "app/presentation/products/controller/product_form_cubit.h"
+#include "app/presentation/products/controller/products_cubit.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/printing/hardware/esc_pos_sender.h"
 #include "app/printing/pdf/barcode_labels.h"
+#include "app/printing/services/print_services.h"
+#include "app/presentation/printers/controller/printers_cubit.h"
+#include "platform/app_lifecycle.h"
+#include "platform/bluetooth_device_scanner.h"
 #include "app/repository/auth_repository.h"
 #include "app/repository/cashier_repository.h"
 #include "app/repository/cashier_return_invoice_repository.h"
@@ -60,6 +66,10 @@
 #include "app/services/local/suppliers_local_service.h"
 #include "app/services/local/table_orders_local_service.h"
 #include "app/services/local/tables_local_service.h"
+#include "app/services/local_server/host_prober.h"
+#include "app/services/local_server/local_address_provider.h"
+#include "app/services/local_server/local_discovery_service.h"
+#include "app/services/local_server/local_event_bus.h"
 #include "app/services/sync/post_sync_operations.h"
 #include "app/services/sync/sync_repository.h"
 #include "app/services/sync/upload_gate.h"
@@ -184,9 +194,12 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         return std::make_shared<PostSyncOperations>(r.get<PriceTypeLocalService>(),
                                                     r.get<ConfigRepository>());
     });
-    // The local server's event bus replaces this once it runs.
-    r.registerSingleton<LocalEventNotifier>(
-        [] { return std::make_shared<DroppingLocalEventNotifier>(); });
+    // Table changes reach the local network's clients and in-process listeners.
+    r.registerSingleton<LocalEventNotifier>([] { return LocalEventBus::instance(); });
+    r.registerSingleton<LocalDiscoveryService>([&r] {
+        return std::make_shared<LocalDiscoveryService>(r.get<LocalAddressProvider>(),
+                                                       r.get<HostProber>(), r.get<AppSettings>());
+    });
     r.registerSingleton<CashierRepository>([&r] {
         return std::make_shared<CashierRepository>(
             r.get<SessionsLocalService>(), r.get<CategoryLocalService>(),
@@ -270,6 +283,10 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
             r.get<ConfigRepository>());
     });
     r.registerFactory<MainDesktopCubit>([] { return std::make_shared<MainDesktopCubit>(); });
+    r.registerFactory<ProductsCubit>(
+        [&r] { return std::make_shared<ProductsCubit>(r.get<ProductRepository>()); });
+    r.registerFactory<ProductFormCubit>(
+        [&r] { return std::make_shared<ProductFormCubit>(r.get<ProductRepository>()); });
     r.registerFactory<SyncCubit>([&r] {
         return std::make_shared<SyncCubit>(r.get<SyncRepository>(), r.get<UploadGate>(),
                                            r.get<PostSyncOperations>());
@@ -290,6 +307,9 @@ void registerPlatformLayers(ServiceRegistry& r) {
     r.registerSingleton<BluetoothPrinterManager>(
         [] { return std::make_shared<QtBluetoothPrinterManager>(); });
     r.registerSingleton<UploadGate>([] { return std::make_shared<UploadGate>(); });
+    r.registerSingleton<LocalAddressProvider>(
+        [] { return std::make_shared<SystemLocalAddressProvider>(); });
+    r.registerSingleton<HostProber>([] { return std::make_shared<HttpHostProber>(); });
 }
 
 // The thermal printers' transports, over the platform layers above.
@@ -303,6 +323,16 @@ void registerPrinting(ServiceRegistry& r) {
             std::make_shared<RawQueueTransport>(r.get<RawPrintQueue>()),
             std::make_shared<BluetoothTransport>(r.get<UnifiedBluetoothEscpos>()));
     });
+    r.registerSingleton<AppLifecycle>([] { return std::make_shared<GuiAppLifecycle>(); });
+    r.registerSingleton<BluetoothScannerSource>(
+        [] { return std::make_shared<QtBluetoothScannerSource>(); });
+    r.registerSingleton<PrintServices>([&r] {
+        return std::make_shared<PrintServices>(r.get<ConfigRepository>(), r.get<EscPosSender>(),
+                                               PrintTicketBuilders::templates(), realPrinterPause(),
+                                               r.get<AppLifecycle>().get());
+    });
+    r.registerSingleton<PrintersCubit>(
+        [&r] { return std::make_shared<PrintersCubit>(r.get<ConfigRepository>()); });
 }
 
 }  // namespace

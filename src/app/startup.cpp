@@ -8,11 +8,10 @@
 #include "app/data/preferences/prefs.h"
 #include "app/dependencies.h"
 #include "app/repository/config_repository.h"
+#include "app/services/local_server/local_server.h"
 #include "platform/window_frame.h"
 
 namespace {
-QCoro::Task<void> nothing() { co_return; }
-
 // The engine is linked in; initialising it here makes a broken engine fail
 // start-up with its own message rather than at the first query.
 QCoro::Task<void> prepareSqliteEngine() {
@@ -31,7 +30,7 @@ QList<BootstrapStep> startupSteps(std::function<WindowFrame*()> frame) {
         {QStringLiteral("setupDependencies"), setupDependencies},
         {QStringLiteral("ConfigRepository.init"),
          []() -> QCoro::Task<void> { co_await config()->init(); }},
-        {QStringLiteral("LocalServer.bootstrap"), nothing},
+        {QStringLiteral("LocalServer.bootstrap"), LocalServer::bootstrap},
         {QStringLiteral("setScreenSize"),
          [frame]() -> QCoro::Task<void> {
              if (WindowFrame* f = frame()) setScreenSize(*f);

@@ -321,6 +321,7 @@ TEST_F(ProductApiTest, RefusalsUseTheMessageOrTheFixedText) {
         const char* fallback;
     };
     auto ignore = [](QCoro::Task<Json> t) -> QCoro::Task<> { co_await std::move(t); };
+    auto ignoreId = [](QCoro::Task<qint64> t) -> QCoro::Task<> { co_await std::move(t); };
     const std::vector<Case> cases{
         {"GET", QStringLiteral("/mobile/product/lists"),
          [&] { return ignore(service->fetchLists()); }, "Failed to fetch lists"},
@@ -331,7 +332,7 @@ TEST_F(ProductApiTest, RefusalsUseTheMessageOrTheFixedText) {
         {"POST", QStringLiteral("/mobile/product/update/{id}"),
          [&] { return service->updateProduct(1, form); }, "Failed to update product"},
         {"POST", QStringLiteral("/mobile/product/create"),
-         [&] { return service->createProduct(form); }, "Failed to create product"},
+         [&] { return ignoreId(service->createProduct(form)); }, "Failed to create product"},
     };
     for (const Case& c : cases) {
         answerWith(c.method, c.path, 422, "nope", "text/plain");
@@ -371,11 +372,12 @@ TEST_F(ProductApiTest, SavesWriteTheProductTablesOfTheFake) {
     auto& tables = server.tenant().masterTables;
     const size_t products = tables["products"].size();
     const size_t variables = tables["product_variables"].size();
-    test::await(service->createProduct(form));
+    const qint64 id = test::await(service->createProduct(form));
     EXPECT_EQ(server.tenant().products.size(), 2u);
     EXPECT_EQ(tables["products"].size(), products + 1);
     EXPECT_EQ(tables["product_variables"].size(), variables + 2);
     const qint64 created = server.tenant().products.rbegin()->first;
+    EXPECT_EQ(id, created);
     test::await(service->updateProduct(created, form));
     EXPECT_EQ(tables["products"].size(), products + 1);
     EXPECT_EQ(tables["product_variables"].size(), variables + 2);

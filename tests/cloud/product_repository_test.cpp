@@ -98,18 +98,27 @@ TEST_F(ProductRepositoryTest, ReadsPassTheCloudsAnswersOn) {
     EXPECT_EQ(test::await(repo->getProductLocally(1)), std::nullopt);
 }
 
-TEST_F(ProductRepositoryTest, SavesCompleteAfterTheProductsAreReloaded) {
-    test::await(repo->createProduct(form));
+TEST_F(ProductRepositoryTest, SavesCompleteWhenTheCloudAcceptedAndTheReloadIsItsOwnStep) {
+    const qint64 id = test::await(repo->createProduct(form));
     EXPECT_EQ(productsInCloud(), 2u);
-    EXPECT_EQ(download->finished, 1);
+    EXPECT_EQ(id, server.tenant().products.rbegin()->first);
 
     test::await(repo->updateProduct(1, form));
     EXPECT_EQ(server.tenant().products[1]["name_en"], "Tea");
-    EXPECT_EQ(download->finished, 2);
+    EXPECT_TRUE(download->requests.empty());
+
+    test::await(repo->syncProductsAfterSave());
+    EXPECT_EQ(download->finished, 1);
     for (const QStringList& tables : download->requests) {
         EXPECT_EQ(tables,
                   (QStringList{QStringLiteral("products"), QStringLiteral("product_variables")}));
     }
+}
+
+TEST_F(ProductRepositoryTest, ACreateAnswerWithoutAnIdGivesZero) {
+    server.addFault(FaultRule::answer("POST", QStringLiteral("/mobile/product/create"), 200,
+                                      R"({"data":{"name":"x"}})"));
+    EXPECT_EQ(test::await(repo->createProduct(form)), 0);
 }
 
 TEST_F(ProductRepositoryTest, ARefusalDoesNotReload) {
@@ -121,10 +130,11 @@ TEST_F(ProductRepositoryTest, ARefusalDoesNotReload) {
     EXPECT_TRUE(download->requests.empty());
 }
 
-TEST_F(ProductRepositoryTest, AFailedReloadFailsTheSaveButTheCloudKeepsTheProduct) {
+TEST_F(ProductRepositoryTest, AFailedReloadLeavesTheAcceptedSaveDone) {
     download->fails = true;
-    EXPECT_THROW(test::await(repo->createProduct(form)), std::runtime_error);
+    EXPECT_NO_THROW(test::await(repo->createProduct(form)));
     EXPECT_EQ(productsInCloud(), 2u);
+    EXPECT_THROW(test::await(repo->syncProductsAfterSave()), std::runtime_error);
     EXPECT_EQ(download->requests.size(), 1u);
 }
 

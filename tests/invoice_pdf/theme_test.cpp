@@ -53,7 +53,9 @@ TEST_F(ThemeTest, LabelValueStyles) {
     };
     for (const Case& c : {Case{true, 12, 13, true, a4PrimaryColor()},
                           Case{false, 11, 11, false, QColor(0xFF616161)}}) {
-        const QList<const Block*> t = pdf::textsOf(theme.labelValue("L", "V", c.highlight));
+        // The texts point into the row: it must outlive them.
+        const BlockPtr row = theme.labelValue("L", "V", c.highlight);
+        const QList<const Block*> t = pdf::textsOf(row);
         ASSERT_EQ(t.size(), 2);
         EXPECT_EQ(t[0]->style.size, c.labelSize);
         EXPECT_EQ(t[1]->style.size, c.valueSize);

@@ -33,7 +33,7 @@ TEST_F(KitTest, GalleryRendersEveryPageInBothLanguagesAndSizes) {
                                          .arg(size.height());
                 EXPECT_TRUE(content->grab().save(QDir(QStringLiteral("gallery")).absoluteFilePath(name + ".png")));
                 if (locale == AppLocale::ar)
-                    test::expectRendersWhole(content, name);
+                    test::expectRenderedCleanly(content, name);
                 else
                     test::expectNoZeroSizes(content, name);
             }

@@ -20,6 +20,8 @@
 #include "app/repository/tables_repository.h"
 #include "app/service_registry.h"
 #include "app/services/api/sync_api_service.h"
+#include "app/services/local_server/local_discovery_service.h"
+#include "app/services/local_server/local_event_bus.h"
 #include "support/test_helpers.h"
 
 namespace {
@@ -93,12 +95,14 @@ TEST_F(Registry, EachRepositoryIsOneLazySingletonOverItsServices) {
     }
 }
 
-TEST_F(Registry, TheLinksAreTheCloudClientAndTheDroppingNotifier) {
+TEST_F(Registry, TheLinksAreTheCloudClientAndTheLocalEventBus) {
     const std::shared_ptr<ExpenseInvoiceUploader> uploader = getIt().get<ExpenseInvoiceUploader>();
     EXPECT_EQ(uploader.get(),
               static_cast<ExpenseInvoiceUploader*>(getIt().get<SyncApiService>().get()));
-    EXPECT_NE(dynamic_cast<DroppingLocalEventNotifier*>(getIt().get<LocalEventNotifier>().get()),
-              nullptr);
+    EXPECT_EQ(getIt().get<LocalEventNotifier>().get(),
+              static_cast<LocalEventNotifier*>(LocalEventBus::instance().get()));
+    EXPECT_TRUE(getIt().isRegistered<LocalDiscoveryService>());
+    EXPECT_FALSE(getIt().isBuilt<LocalDiscoveryService>());
 }
 
 }  // namespace

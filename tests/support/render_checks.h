@@ -4,7 +4,6 @@
 
 #include <QGlyphRun>
 #include <QLabel>
-#include <QRawFont>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QWidget>
@@ -40,9 +39,8 @@ inline void expectNoZeroSizes(QWidget* page, const QString& where) {
     }
 }
 
-// Both checks over a rendered page: sizes always, glyphs of every shown label
-// that holds Arabic.
-inline void expectRendersWhole(QWidget* page, const QString& where) {
+// Both checks on a rendered page; glyphs only matter for Arabic labels.
+inline void expectRenderedCleanly(QWidget* page, const QString& where) {
     expectNoZeroSizes(page, where);
     for (QLabel* label : page->findChildren<QLabel*>())
         if (label->isVisible() && hasArabic(label->text())) expectNoMissingGlyphs(label);

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/services/local_server/lan_targets.h"
 #include "app/ui/guarded_application.h"
 #include "support/test_helpers.h"
 
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
                                                                   : qgetenv("QT_QPA_PLATFORM"));
     if (qgetenv("TZ").isEmpty()) qputenv("TZ", "Asia/Riyadh");
     QStandardPaths::setTestModeEnabled(true);
+    // Tests reach loopback only; any other target fails at once.
+    LanTargets::restrictToLoopback(true);
     // The program's own application object, so its guarded zone is under test too.
     GuardedApplication app(argc, argv);
     ::testing::InitGoogleMock(&argc, argv);

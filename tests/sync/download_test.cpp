@@ -378,7 +378,8 @@ TEST_F(DownloadTest, UnknownRequestedTablesAreRefusedBeforeAnyRequest) {
     EXPECT_TRUE(server.requests().empty());
 }
 
-// The product repository of the registry reloads through the real download.
+// The product repository of the registry reloads through the real download,
+// as its own step after the save.
 TEST_F(DownloadTest, RegistryProductRepositoryReloadsThroughTheDownload) {
     full();
     getIt().reset();
@@ -392,6 +393,8 @@ TEST_F(DownloadTest, RegistryProductRepositoryReloadsThroughTheDownload) {
     const qint64 before = countOf(QStringLiteral("products"));
     test::await(products->createProduct(
         Json{{"name_ar", "شاي بالنعناع"}, {"name_en", "Mint tea"}, {"variables", Json::array()}}));
+    EXPECT_EQ(countOf(QStringLiteral("products")), before);
+    test::await(products->syncProductsAfterSave());
     EXPECT_EQ(countOf(QStringLiteral("products")), before + 1);
     const Rows rows = test::await(
         db->query(QStringLiteral("SELECT id FROM products WHERE name_en = 'Mint tea'")));

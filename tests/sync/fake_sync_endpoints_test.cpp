@@ -343,7 +343,8 @@ TEST_F(FakeSyncTest, CountsFollowTheRequestUnlessReshaped) {
         return out;
     };
     counters = responseDataObject(get(QStringLiteral("/mobile/get-all-count"), query))["counters"];
-    EXPECT_EQ(counters, (Json{{"config", 5}, {"products", 20}}));
+    const qint64 demoProducts = qint64(server.tenant().masterTables["products"].size());
+    EXPECT_EQ(counters, (Json{{"config", 5}, {"products", demoProducts}}));
 }
 
 }  // namespace

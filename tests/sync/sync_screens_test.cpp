@@ -270,7 +270,9 @@ TEST_F(SyncScreensTest, AuthBodyFramesTheContentForTheLayout) {
         EXPECT_EQ(body->picture()->width(), 576);
         EXPECT_TRUE(body->welcomeLabel()->text().contains(t.tovan));
         EXPECT_EQ(body->supportButton() != nullptr, support);
-        if (support) EXPECT_FALSE(body->supportButton()->isVisible());
+        if (support) {
+            EXPECT_FALSE(body->supportButton()->isVisible());
+        }
         // The content pane comes first in the reading direction.
         EXPECT_LT(body->content()->mapTo(body, QPoint()).x(),
                   body->brandPane()->mapTo(body, QPoint()).x());
@@ -497,7 +499,8 @@ TEST_F(SyncScreensTest, OpeningTheSyncScreenCountsOnceAndTheShellBuildsIt) {
     EXPECT_TRUE(hasDesktopScreen(ScreenKind::syncData));
     std::unique_ptr<QWidget> built(buildDesktopScreen(*ScreenDesc::of(ScreenKind::syncData)));
     EXPECT_TRUE(qobject_cast<SyncDataScreen*>(built.get()));
-    EXPECT_EQ(buildDesktopScreen(*ScreenDesc::of(ScreenKind::printers)), nullptr);
+    EXPECT_TRUE(hasDesktopScreen(ScreenKind::printers));
+    EXPECT_EQ(buildDesktopScreen(*ScreenDesc::of(ScreenKind::customers)), nullptr);
 }
 
 // ---- Rendering -------------------------------------------------------------
@@ -511,7 +514,7 @@ protected:
         EXPECT_TRUE(
             w->grab().save(QDir(QStringLiteral("screens")).absoluteFilePath(name + ".png")));
         if (locale == AppLocale::ar)
-            test::expectRendersWhole(w, name);
+            test::expectRenderedCleanly(w, name);
         else
             test::expectNoZeroSizes(w, name);
     }
@@ -597,6 +600,10 @@ TEST_F(SyncScreensRendering, SyncDataScreenInBothLanguagesAndSizes) {
                 render(screen, nameOf(variant, locale, size) + "_frame", locale);
                 EXPECT_EQ(screen->loadingCard()->isVisible(), uploading);
                 EXPECT_EQ(screen->failuresCard()->isVisible(), !uploading);
+                // The header's buttons keep their width across rebuilds.
+                if (!uploading && size.width() > 1280) {
+                    EXPECT_EQ(screen->failuresCard()->retryButton()->width(), 130);
+                }
             }
         }
     }

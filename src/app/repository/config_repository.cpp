@@ -162,6 +162,15 @@ QCoro::Task<> ConfigRepository::updateSetting(LocalSettingModel::Changes changes
     return write(std::move(columns), QStringLiteral("Updated Successfully ✔"));
 }
 
+QCoro::Task<> ConfigRepository::updatePrinters(PrintersChange change) {
+    ColumnsFor columns = [change](const ConfigModel& current) {
+        LocalSettingModel next = current.localeSettings.value_or(LocalSettingModel{});
+        next.printers = change(next.printers);
+        return Json{{"local_setting", next.toJsonString()}};
+    };
+    return write(std::move(columns), QStringLiteral("Updated Successfully ✔"));
+}
+
 QCoro::Task<> ConfigRepository::updateLocalConnection(LocalConnectionModel::Changes changes) {
     ColumnsFor columns = [changes](const ConfigModel& current) {
         const LocalConnectionModel next =

@@ -52,6 +52,10 @@ public:
     // Fields not given keep their value: update cannot empty a field.
     QCoro::Task<> update(ConfigModel::Changes changes);
     QCoro::Task<> updateSetting(LocalSettingModel::Changes changes);
+    // Rewrites the printer list from the list as it stands when the write's
+    // turn comes, so that changes made one after another all take effect.
+    using PrintersChange = std::function<QList<PrinterModel>(QList<PrinterModel> current)>;
+    QCoro::Task<> updatePrinters(PrintersChange change);
     QCoro::Task<> updateLocalConnection(LocalConnectionModel::Changes changes);
     QCoro::Task<> resetSettings();
     // Token, device id and subdomain.

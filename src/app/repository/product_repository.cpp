@@ -61,14 +61,12 @@ QCoro::Task<std::optional<QString>> ProductRepository::generateSku(
     return api_->generateSku(excludeId);
 }
 
-QCoro::Task<> ProductRepository::createProduct(Json form) {
-    co_await api_->createProduct(form);
-    co_await syncProductsAfterSave();
+QCoro::Task<qint64> ProductRepository::createProduct(Json form) {
+    return api_->createProduct(std::move(form));
 }
 
 QCoro::Task<> ProductRepository::updateProduct(qint64 productId, Json form) {
-    co_await api_->updateProduct(productId, form);
-    co_await syncProductsAfterSave();
+    return api_->updateProduct(productId, std::move(form));
 }
 
 QCoro::Task<> ProductRepository::syncProductsAfterSave() {

@@ -25,9 +25,12 @@ public:
                       std::shared_ptr<BranchesLocalService> branches,
                       std::shared_ptr<MasterDataDownload> download);
 
-    QCoro::Task<QList<ProductListItemModel>> getProducts(int page, QString search);
-    QCoro::Task<qint64> getProductsCount(QString search);
-    QCoro::Task<std::optional<ProductModel>> getProductLocally(qint64 productId);
+    virtual ~ProductRepository() = default;
+
+    // Virtual so that tests can hold an answer back.
+    virtual QCoro::Task<QList<ProductListItemModel>> getProducts(int page, QString search);
+    virtual QCoro::Task<qint64> getProductsCount(QString search);
+    virtual QCoro::Task<std::optional<ProductModel>> getProductLocally(qint64 productId);
 
     // The lists of the cloud plus the signed-in employee's active branches
     // (none with nobody signed in).
@@ -38,14 +41,16 @@ public:
         std::optional<qint64> excludeId = std::nullopt);
     QCoro::Task<std::optional<QString>> generateSku(std::optional<qint64> excludeId = std::nullopt);
 
-    // Both complete once the products have been downloaded again; a failed
-    // download fails the save although the cloud kept the product.
-    QCoro::Task<> createProduct(Json form);
+    // Both complete as soon as the cloud accepted the product, without the
+    // download that should follow: a failed download must not make a kept
+    // product look unsaved, or the next try would create it twice.
+    // createProduct gives the cloud's id of the product (0 when it sent none).
+    QCoro::Task<qint64> createProduct(Json form);
     QCoro::Task<> updateProduct(qint64 productId, Json form);
-
-private:
+    // Downloads the products and their variables again.
     QCoro::Task<> syncProductsAfterSave();
 
+private:
     std::shared_ptr<ProductLocalService> products_;
     std::shared_ptr<ProductApiService> api_;
     std::shared_ptr<BranchesLocalService> branches_;

@@ -76,6 +76,14 @@ struct InitSyncRoute : PageRoute {
     InitSyncRoute() : PageRoute{QStringLiteral("InitSyncRoute"), nullptr, {}, {}} {}
 };
 
+struct PrintersRoute : PageRoute {
+    PrintersRoute() : PageRoute{QStringLiteral("PrintersRoute"), nullptr, {}, {}} {}
+};
+
+struct AddPrinterRoute : PageRoute {
+    AddPrinterRoute() : PageRoute{QStringLiteral("AddPrinterRoute"), nullptr, {}, {}} {}
+};
+
 struct CashierInvoiceRouteArgs : ArgsRecord<CashierInvoiceRouteArgs> {
     static constexpr const char* kName = "CashierInvoiceRouteArgs";
     std::optional<QString> key;
@@ -94,4 +102,45 @@ struct CashierInvoiceRoute : PageRoute {
     explicit CashierInvoiceRoute(CashierInvoiceRouteArgs a = {})
         : PageRoute{QStringLiteral("CashierInvoiceRoute"),
                     std::make_shared<CashierInvoiceRouteArgs>(std::move(a)), {}, {}} {}
+};
+
+struct ProductsRoute : PageRoute {
+    ProductsRoute() : PageRoute{QStringLiteral("ProductsRoute"), nullptr, {}, {}} {}
+};
+
+struct ProductDetailsRouteArgs : ArgsRecord<ProductDetailsRouteArgs> {
+    static constexpr const char* kName = "ProductDetailsRouteArgs";
+    explicit ProductDetailsRouteArgs(qint64 id = 0) : productId(id) {}
+    qint64 productId = 0;
+
+    auto fields() const { return std::tuple{ArgField<qint64>{"productId", productId}}; }
+};
+
+// Also carries the id as the path parameter "productId".
+struct ProductDetailsRoute : PageRoute {
+    explicit ProductDetailsRoute(qint64 productId)
+        : PageRoute{QStringLiteral("ProductDetailsRoute"),
+                    std::make_shared<ProductDetailsRouteArgs>(productId),
+                    {{QStringLiteral("productId"), productId}},
+                    {}} {}
+};
+
+struct ProductFormRouteArgs : ArgsRecord<ProductFormRouteArgs> {
+    static constexpr const char* kName = "ProductFormRouteArgs";
+    explicit ProductFormRouteArgs(std::optional<qint64> id = std::nullopt) : productId(id) {}
+    std::optional<qint64> productId;
+
+    auto fields() const {
+        return std::tuple{ArgField<std::optional<qint64>>{"productId", productId}};
+    }
+};
+
+// Also carries the id, when given, as the query parameter "productId".
+struct ProductFormRoute : PageRoute {
+    explicit ProductFormRoute(std::optional<qint64> productId = std::nullopt)
+        : PageRoute{QStringLiteral("ProductFormRoute"),
+                    std::make_shared<ProductFormRouteArgs>(productId),
+                    {},
+                    productId ? QVariantMap{{QStringLiteral("productId"), *productId}}
+                              : QVariantMap{}} {}
 };

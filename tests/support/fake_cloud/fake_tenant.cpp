@@ -309,8 +309,9 @@ void FakeTenant::addDemoMasterData() {
               Json{{"id", 2}, {"tenant_permission_id", "2"}, {"job_employee_id", 1}},
               Json{{"id", 3}, {"tenant_permission_id", "3"}, {"job_employee_id", 2}}});
 
-    // Twenty products in both branches. The first is the product form's
-    // seed product; one is sold by weight and one comes in two sizes.
+    // Twenty products in both branches, and one without variables. The first
+    // is the product form's seed product; one is sold by weight and one
+    // comes in two sizes.
     auto& products = masterTables["products"];
     auto& variables = masterTables["product_variables"];
     static const char* const names[][2] = {{"قهوة", "Coffee"},
@@ -387,6 +388,21 @@ void FakeTenant::addDemoMasterData() {
             }
         }
     }
+    // A product with a 13-digit barcode and no variables yet: the products
+    // list shows it priced 0 with no stock.
+    products.push_back(stamped(Json{{"id", 21},
+                                    {"name_ar", "بطاقة هدية"},
+                                    {"name_en", "Gift card"},
+                                    {"sku", "SKU-21"},
+                                    {"barcode", "6281000000219"},
+                                    {"is_multivariate", 0},
+                                    {"type", "product"},
+                                    {"category_id", 3},
+                                    {"unit_measure_id", 1},
+                                    {"brand_id", 1},
+                                    {"is_stocked", 0},
+                                    {"is_taxable", 0},
+                                    {"tax", 0}}));
 }
 
 }  // namespace fake_cloud

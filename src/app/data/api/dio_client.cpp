@@ -1,6 +1,7 @@
 #include "app/data/api/dio_client.h"
 
 #include <QCoreApplication>
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QFile>
 #include <QHttpMultiPart>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -130,13 +132,12 @@ std::unique_ptr<QHttpMultiPart> buildForm(const MultipartForm& form) {
     return multi;
 }
 
-ApiResponse readResponse(QNetworkReply* reply, int status, const QByteArray& method,
-                         const QString& path) {
+// Pure, so that large answers can be parsed away from the UI thread.
+ApiResponse readResponse(const QByteArray& raw, bool jsonType, int status,
+                         const QByteArray& method, const QString& path) {
     ApiResponse response;
     response.statusCode = status;
-    const QByteArray raw = reply->readAll();
-    const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
-    if (contentType.contains(QLatin1String("json"), Qt::CaseInsensitive)) {
+    if (jsonType) {
         try {
             response.json = parseJson(raw);
             response.bodyIsJson = true;
@@ -154,6 +155,11 @@ ApiResponse readResponse(QNetworkReply* reply, int status, const QByteArray& met
     if (!response.bodyIsJson) response.text = QString::fromUtf8(raw);
     return response;
 }
+
+// Answers from this size on are parsed on the thread pool: a page of master
+// data takes milliseconds to parse, and a download reads thousands of them
+// while the screens must keep drawing.
+constexpr qsizetype kParseOffThreadBytes = 64 * 1024;
 
 // The first reason given is the one reported.
 void abortFor(QNetworkReply* reply, const char* reason) {
@@ -346,7 +352,18 @@ QCoro::Task<ApiResponse> DioClient::send(Call call) {
         failure.path = call.path;
         throw failure;
     }
-    ApiResponse response = readResponse(rawReply, status.toInt(), call.method, call.path);
+    const QByteArray raw = rawReply->readAll();
+    const bool jsonType = rawReply->header(QNetworkRequest::ContentTypeHeader)
+                              .toString()
+                              .contains(QLatin1String("json"), Qt::CaseInsensitive);
+    ApiResponse response;
+    if (raw.size() >= kParseOffThreadBytes) {
+        QFuture<ApiResponse> parsed =
+            QtConcurrent::run(readResponse, raw, jsonType, status.toInt(), call.method, call.path);
+        response = co_await parsed;
+    } else {
+        response = readResponse(raw, jsonType, status.toInt(), call.method, call.path);
+    }
     UnitsDioInterceptor().onResponse(response);
     co_return response;
 }

@@ -35,13 +35,17 @@ class EscPosSender {
 public:
     EscPosSender(std::shared_ptr<TcpPrinterTransport> tcp, std::shared_ptr<RawQueueTransport> raw,
                  std::shared_ptr<BluetoothTransport> bluetooth);
+    virtual ~EscPosSender() = default;
 
-    // Never throws: transport failures end in toasts.
-    QCoro::Task<> send(PrinterModel printer, QByteArray bytes);
+    // Never throws: transport failures end in toasts. Virtual so that the
+    // print service's tests can watch the jobs it hands over.
+    virtual QCoro::Task<> send(PrinterModel printer, QByteArray bytes);
 
-    QCoro::Task<bool> connectBluetooth(QString address);
-    QCoro::Task<> disconnectBluetooth();
-    const QString& bluetoothAddress() const { return bluetooth_->address(); }
+    virtual QCoro::Task<bool> connectBluetooth(QString address);
+    virtual QCoro::Task<> disconnectBluetooth();
+    // The printer the Bluetooth connection was last opened to; empty when
+    // none is remembered.
+    virtual QString bluetoothAddress() const { return bluetooth_->address(); }
 
 private:
     std::shared_ptr<TcpPrinterTransport> tcp_;

@@ -1,5 +1,9 @@
 #include "app/printing/hardware/unified_bluetooth_escpos.h"
 
+#include <QTimer>
+
+#include "app/printing/hardware/printer_discovery_filter.h"
+#include "app/service_registry.h"
 #include "helper/async.h"
 #include "helper/logging.h"
 
@@ -62,4 +66,98 @@ QCoro::Task<> UnifiedBluetoothEscpos::disconnect() {
         qCWarning(btLog()).noquote()
             << QStringLiteral("Unified BT disconnect error: ") + exceptionText(failure);
     address_.clear();
+}
+
+namespace {
+// The scanner of the running scan and its connections to the scan object.
+struct _BtScanSession {
+    std::unique_ptr<BluetoothDeviceScanner> manager;
+    QList<QMetaObject::Connection> subscription;
+};
+std::unique_ptr<_BtScanSession>& scanSlot() {
+    static std::unique_ptr<_BtScanSession> slot;
+    return slot;
+}
+
+QCoro::Task<> runScan(std::shared_ptr<BluetoothPrinterScan> scan) {
+    co_await UnifiedBluetoothEscpos::stopScan();
+    if (scan->isClosed()) co_return;
+    std::shared_ptr<BluetoothScannerSource> source;
+    try {
+        source = find<BluetoothScannerSource>();
+    } catch (...) {
+    }
+    auto session = std::make_unique<_BtScanSession>();
+    session->manager =
+        source ? source->create() : QtBluetoothScannerSource().create();
+    BluetoothDeviceScanner* manager = session->manager.get();
+    std::weak_ptr<BluetoothPrinterScan> weak = scan;
+    session->subscription.append(QObject::connect(
+        manager, &BluetoothDeviceScanner::devicesFound, manager,
+        [weak](const QList<ScannedBluetoothDevice>& devices) {
+            auto s = weak.lock();
+            if (s && !s->isClosed())
+                emit s->devices(UnifiedBluetoothEscpos::_mapDiscoveredDevices(devices));
+        }));
+    session->subscription.append(QObject::connect(
+        manager, &BluetoothDeviceScanner::failed, manager, [weak](const QString& error) {
+            qCWarning(btLog()).noquote() << QStringLiteral("Unified BT scan error: ") + error;
+            auto s = weak.lock();
+            if (s && !s->isClosed()) {
+                emit s->devices({});
+                emit s->failed(error);
+                s->settle();
+            }
+        }));
+    session->subscription.append(
+        QObject::connect(manager, &BluetoothDeviceScanner::finished, manager, [weak] {
+            auto s = weak.lock();
+            if (s && !s->isClosed()) {
+                s->close();
+                emit s->ended();
+                s->settle();
+            }
+            detach(UnifiedBluetoothEscpos::stopScan(),
+                   QStringLiteral("UnifiedBluetoothEscpos.stopScan"));
+        }));
+    scanSlot() = std::move(session);
+    manager->start(UnifiedBluetoothEscpos::_scanTypesForPlatform());
+}
+}  // namespace
+
+QList<BluetoothScanKind> UnifiedBluetoothEscpos::_scanTypesForPlatform() {
+    return {BluetoothScanKind::classic, BluetoothScanKind::lowEnergy};
+}
+
+QList<UnifiedBluetoothPrinter> UnifiedBluetoothEscpos::_mapDiscoveredDevices(
+    const QList<ScannedBluetoothDevice>& devices) {
+    QList<UnifiedBluetoothPrinter> out;
+    for (const ScannedBluetoothDevice& d : devices)
+        if (d.kind != ScannedBluetoothDevice::other) out.append({d.name, d.address});
+    return out;
+}
+
+std::shared_ptr<BluetoothPrinterScan> UnifiedBluetoothEscpos::scanPrinters() {
+    auto scan = std::make_shared<BluetoothPrinterScan>();
+    // From the event loop: a platform without an adapter fails inside start,
+    // and the caller must have connected to the scan by then.
+    QTimer::singleShot(0, [scan] {
+        detach(runScan(scan), QStringLiteral("UnifiedBluetoothEscpos.scanPrinters"));
+    });
+    return scan;
+}
+
+QCoro::Task<> UnifiedBluetoothEscpos::stopScan() {
+    std::unique_ptr<_BtScanSession> session = std::move(scanSlot());
+    if (!session) co_return;
+    try {
+        co_await session->manager->stop();
+    } catch (...) {
+        const QString text = exceptionText(std::current_exception());
+        if (!text.contains(QStringLiteral("No active stream to cancel")))
+            qCWarning(btLog()).noquote() << QStringLiteral("Unified BT scan subscription cancel: ") + text;
+    }
+    for (const QMetaObject::Connection& c : session->subscription) QObject::disconnect(c);
+    // The scanner may be the sender of the signal that got us here.
+    session->manager.release()->deleteLater();
 }

@@ -6,6 +6,11 @@
 #include "app/presentation/auth/screens/setup_screen.h"
 #include "app/presentation/auth/screens/sign_in_screen.h"
 #include "app/presentation/onboarding/screens/onboarding_screen.h"
+#include "app/presentation/printers/screens/add_printer/add_printer_screen.h"
+#include "app/presentation/printers/screens/printers/printers_screen.h"
+#include "app/presentation/products/screens/product_details_screen.h"
+#include "app/presentation/products/screens/product_form_screen.h"
+#include "app/presentation/products/screens/products_screen.h"
 #include "app/presentation/splash/screens/splash_screen.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/presentation/sync/screens/init_sync_screen.h"
@@ -56,6 +61,20 @@ const QList<RouteEntry>& AppRouter::routes() {
                          return new InitSyncScreen(std::move(c));
                      });
              }},
+            {34, QStringLiteral("ProductsRoute"), false,
+             [](const PageRoute&) -> QWidget* { return new ProductsScreen; }},
+            {35, QStringLiteral("ProductDetailsRoute"), false,
+             [](const PageRoute& r) -> QWidget* {
+                 return new ProductDetailsScreen(strictProductId(r.pathParams));
+             }},
+            {36, QStringLiteral("ProductFormRoute"), false,
+             [](const PageRoute& r) -> QWidget* {
+                 return new ProductFormScreen(lenientProductId(r.queryParams));
+             }},
+            {48, QStringLiteral("PrintersRoute"), false,
+             [](const PageRoute&) -> QWidget* { return new PrintersScreen; }},
+            {55, QStringLiteral("AddPrinterRoute"), false,
+             [](const PageRoute&) -> QWidget* { return new AddPrinterScreen; }},
         };
         std::sort(t.begin(), t.end(),
                   [](const RouteEntry& a, const RouteEntry& b) { return a.number < b.number; });

@@ -2,6 +2,7 @@
 
 #include "app/data/api/dio_client.h"
 #include "app/data/api/exceptions.h"
+#include "helper/parse.h"
 #include "helper/text_forms.h"
 
 namespace {
@@ -44,12 +45,13 @@ QCoro::Task<> ProductApiService::updateProduct(qint64 productId, Json form) {
     }
 }
 
-QCoro::Task<> ProductApiService::createProduct(Json form) {
+QCoro::Task<qint64> ProductApiService::createProduct(Json form) {
     const ApiResponse response =
         co_await client_->post(QStringLiteral("/mobile/product/create"), form);
     if (response.statusCode != 200) {
         throw refusedAnswer(response, QStringLiteral("Failed to create product"));
     }
+    co_return Parse::toIntOrZero(Parse::member(responseDataObject(response), "id"));
 }
 
 QCoro::Task<std::optional<QString>> ProductApiService::generate(QString path, const char* key,

@@ -19,7 +19,8 @@ public:
     QCoro::Task<Json> fetchDefaults(std::optional<qint64> excludeId = std::nullopt);
     QCoro::Task<Json> fetchProduct(qint64 productId);
     QCoro::Task<> updateProduct(qint64 productId, Json form);
-    QCoro::Task<> createProduct(Json form);
+    // The id the cloud gave the product ("data"."id"); 0 when it sent none.
+    QCoro::Task<qint64> createProduct(Json form);
     // None on a refused answer or a missing value; the client's own failures
     // (401, 500, empty body, transport) still reach the caller.
     QCoro::Task<std::optional<QString>> generateBarcode(

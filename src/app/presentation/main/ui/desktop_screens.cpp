@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "app/presentation/printers/screens/printers/printers_screen.h"
+#include "app/presentation/products/screens/product_screens.h"
 #include "app/presentation/sync/screens/sync_data_screen.h"
 
 namespace {
@@ -9,6 +11,11 @@ namespace {
 std::map<ScreenKind, DesktopScreenBuilder>& table() {
     static std::map<ScreenKind, DesktopScreenBuilder> builders{
         {ScreenKind::syncData, [](const ScreenDesc&) -> QWidget* { return new SyncDataScreen; }},
+        {ScreenKind::printers, buildPrintersScreen},
+        {ScreenKind::addPrinter, buildAddPrinterScreen},
+        {ScreenKind::products, buildProductsScreen},
+        {ScreenKind::productDetails, buildProductDetailsScreen},
+        {ScreenKind::productForm, buildProductFormScreen},
     };
     return builders;
 }

@@ -59,6 +59,14 @@ void setLoading(PrimaryButton* button, bool loading) {
     if (button->params().isLoading != loading) button->setLoading(loading);
 }
 
+// Through the button's own parameters, so its next rebuild keeps the width.
+void setButtonWidth(PrimaryButton* button, std::optional<int> width) {
+    if (button->params().width == width) return;
+    PrimaryButtonParams params = button->params();
+    params.width = width;
+    button->setParams(params);
+}
+
 QHBoxLayout* hbox(int spacing) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -415,6 +423,7 @@ UnuploadedInvoicesMobile::UnuploadedInvoicesMobile(QWidget* parent) : SyncCardBa
     PrimaryButtonParams button;
     button.width = 90;
     button.height = 40;
+    button.textStyle = TextStyles::medium14White();
     button.leadingIcon = QStringLiteral("assets/svg/connect.svg");
     button.onTap = [this] {
         if (SyncCubit* c = controller()) detach(c->uploadAllData(), kSource);
@@ -435,6 +444,9 @@ UnuploadedInvoicesMobile::UnuploadedInvoicesMobile(QWidget* parent) : SyncCardBa
 void UnuploadedInvoicesMobile::refresh() {
     title_->setText(t.unuploadedInvoices);
     upload_->setLabelText(t.upload);
+    // 90 wide unless the label of the language needs more.
+    const int label = QFontMetrics(TextStyles::medium14().font).horizontalAdvance(t.upload);
+    setButtonWidth(upload_, std::max(90, label + 20 + 8 + 32));
     SyncCubit* c = controller();
     total_->setCount(c ? c->totalNotUploadedInvoices() : 0);
     setLoading(upload_, c && c->isUploading());
@@ -571,19 +583,17 @@ void UploadFailuresCard::arrangeHeader(bool mobile) {
         col->addLayout(first);
         col->addWidget(retry_);
         col->addWidget(support_);
-        retry_->setMinimumWidth(0);
-        retry_->setMaximumWidth(QWIDGETSIZE_MAX);
-        support_->setMinimumWidth(0);
-        support_->setMaximumWidth(QWIDGETSIZE_MAX);
+        setButtonWidth(retry_, std::nullopt);
+        setButtonWidth(support_, std::nullopt);
     } else {
         first->addWidget(retry_);
         first->addWidget(support_);
         first->addWidget(close_);
-        retry_->setFixedWidth(130);
+        setButtonWidth(retry_, 130);
         // 170 wide unless the label needs more (it does in both languages).
         const int label = QFontMetrics(TextStyles::medium14().font)
                               .horizontalAdvance(t.main.sendProblemToSupport);
-        support_->setFixedWidth(std::max(170, label + 20 + 8 + 40));
+        setButtonWidth(support_, std::max(170, label + 20 + 8 + 40));
         auto* col = vbox(header_, 0);
         col->addLayout(first);
     }

@@ -1,0 +1,48 @@
+#include "app/presentation/products/product_form_validation.h"
+
+#include "app/core/i18n/locale_settings.h"
+
+namespace {
+
+bool rowIsComplete(const ProductFormQuantity& row, const QList<TenantPriceTypeItem>& types) {
+    if (row.stockQuantity.isEmpty()) return false;
+    for (const TenantPriceTypeItem& type : types) {
+        if (!row.prices.contains(QString::number(type.id))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QStringList validateProductForm(const ProductFormData& form) {
+    QStringList errors;
+    if (form.nameAr.isEmpty()) errors << t.productsPageValidationProductNameAr;
+    if (form.nameEn.isEmpty()) errors << t.productsPageValidationProductNameEn;
+    if (form.sku.isEmpty()) errors << t.productsPageValidationSku;
+    if (form.barcode.isEmpty()) errors << t.productsPageValidationBarcode;
+    if (!form.category) errors << t.productsPageValidationCategory;
+    if (!form.unit) errors << t.productsPageValidationUnit;
+    if (form.isSoldAsBundle && form.bundleUnitsCount < 1) {
+        errors << t.productsPageValidationBundleUnitsCountError;
+    }
+    if (form.isSoldAsBundle && form.bundleBarcode.isEmpty()) {
+        errors << t.productsPageValidationBundleBarcodeError;
+    }
+    const QString incomplete = t.productsPageValidationVariantsError;
+    for (qsizetype v = 0; v < form.variants.size(); ++v) {
+        const ProductFormVariant& variant = form.variants[v];
+        const QString variantText = t.productsPageValidationVariant + u' ' + QString::number(v + 1);
+        if (variant.branches.isEmpty())
+            errors << incomplete + QStringLiteral(" (") + variantText + u')';
+        for (qsizetype r = 0; r < variant.quantities.size(); ++r) {
+            if (rowIsComplete(variant.quantities[r], form.tenantPriceTypes)) continue;
+            errors << incomplete + QStringLiteral(" (") + variantText + QStringLiteral(", ") +
+                          t.productsPageValidationQuantity + u' ' + QString::number(r + 1) + u')';
+        }
+    }
+    if (form.isTaxable && form.tax <= Num(0)) errors << t.productsPageValidationTaxRate;
+    if (form.isTobaccoTaxable && form.tobaccoTax <= Num(0)) {
+        errors << t.productsPageValidationTobaccoTaxRate;
+    }
+    return errors;
+}

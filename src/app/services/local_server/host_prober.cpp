@@ -1,0 +1,48 @@
+#include "app/services/local_server/host_prober.h"
+
+#include <QCoroNetworkReply>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QUrl>
+
+#include "app/services/local_server/lan_targets.h"
+
+HttpHostProber::HttpHostProber() : network_(std::make_unique<QNetworkAccessManager>()) {
+    network_->setProxy(QNetworkProxy::NoProxy);
+}
+
+HttpHostProber::~HttpHostProber() = default;
+
+QCoro::Task<std::optional<QByteArray>> HttpHostProber::get(QString address, quint16 port,
+                                                           QString path, int timeoutMs) {
+    if (!LanTargets::allows(address)) co_return std::nullopt;
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(address);
+    url.setPort(port);
+    url.setPath(path);
+    QNetworkRequest request(url);
+    request.setRawHeader("Accept", "application/json");
+    request.setTransferTimeout(timeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    QPointer<QNetworkReply> reply = network_->get(request);
+    // A peer that streams without end is cut at the bound.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [reply](qint64 received, qint64) {
+                         if (received > kMaxAnswerBytes && reply) reply->abort();
+                     });
+    co_await reply.get();
+    if (!reply) co_return std::nullopt;
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
+        co_return std::nullopt;
+    const QByteArray body = reply->read(kMaxAnswerBytes + 1);
+    if (body.size() > kMaxAnswerBytes) co_return std::nullopt;
+    co_return body;
+}

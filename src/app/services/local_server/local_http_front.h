@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "app/services/local_server/local_http.h"
+
+class QTcpServer;
+class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
+
+// One route of the server's table.
+struct LocalRoute {
+    LocalRouteHandler handler;
+    // Only the discovery answer is served to peers that do not sign.
+    bool open = false;
+};
+
+// What the front serves: the route table, the event endpoint's receiver and
+// the signing check's key lookup.
+struct LocalSite {
+    // The route for a method and path (HEAD is asked as GET), or none: 404.
+    std::function<std::optional<LocalRoute>(const QByteArray& method, const QByteArray& path)>
+        routes;
+    // The stored password digest of an employee; empty when unknown.
+    std::function<QCoro::Task<QString>(qint64 employeeId)> digestOf;
+    // Receives each WebSocket connection of "/local/events".
+    std::function<void(QWebSocket*)> subscribe;
+};
+
+// A small HTTP/1.1 server on QTcpServer that enforces its caps before any
+// body is buffered: Content-Length bodies only, one request per connection,
+// every answer closes the connection. Signed upgrades of "/local/events" are
+// handed to a QWebSocketServer.
+class LocalHttpFront : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qsizetype kMaxHeadBytes = 16 * 1024;
+    static constexpr qint64 kMaxBodyBytes = 1024 * 1024;
+    static constexpr int kRequestTimeoutMs = 10000;
+    static constexpr int kMaxConnections = 64;
+    static constexpr qint64 kMaxFrameBytes = 64 * 1024;
+    static constexpr const char* kEventsPath = "/local/events";
+
+    explicit LocalHttpFront(std::shared_ptr<const LocalSite> site, QObject* parent = nullptr);
+    ~LocalHttpFront() override;
+
+    // Throws std::runtime_error naming the address and the reason.
+    void listen(const QHostAddress& address, quint16 port);
+    quint16 port() const;
+    // Stops listening and cuts every connection at once.
+    void closeNow();
+    int openConnections() const;
+
+private:
+    void accept();
+
+    std::shared_ptr<const LocalSite> site_;
+    QTcpServer* server_;
+    QWebSocketServer* webSockets_;
+    QList<QPointer<QTcpSocket>> sockets_;
+};

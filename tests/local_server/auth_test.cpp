@@ -1,0 +1,165 @@
+#include "lan_fixture.h"
+
+using namespace lantest;
+
+namespace {
+const QByteArray kUnauthorized = R"({"status":"error","message":"Unauthorized"})";
+}
+
+TEST_F(LanServerTest, OnlySignedRequestsOfKnownEmployeesAreServed) {
+    const quint16 port = start();
+    struct Case {
+        const char* what;
+        std::optional<Signer> signer;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {"unsigned", std::nullopt, 401},
+        {"unknown employee", Signer{.employee = 77, .digest = kDigest2}, 401},
+        {"digest of another employee", Signer{.employee = 2, .digest = kDigest5}, 401},
+        {"employee without a digest", Signer{.employee = 6, .digest = QString()}, 401},
+        {"301 s old", Signer{.skewMs = -301000}, 401},
+        {"301 s ahead", Signer{.skewMs = 301000}, 401},
+        {"299 s old", Signer{.skewMs = -299000}, 200},
+        {"fresh", Signer{}, 200},
+    };
+    test::LogCapture log;
+    for (const Case& c : cases) {
+        const Reply r = call(port, {.path = "/local/health", .signer = c.signer});
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.body, c.status == 200 ? QByteArray(R"({"status":"ok"})") : kUnauthorized)
+            << c.what;
+    }
+    // The reasons are logged, never a digest or a signature.
+    EXPECT_TRUE(log.has(QStringLiteral("LocalServer: Refused")));
+    for (const QString& line : log.lines()) {
+        EXPECT_FALSE(line.contains(kDigest2) || line.contains(kDigest5)) << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1String("X-Tovan"), Qt::CaseInsensitive));
+    }
+}
+
+TEST_F(LanServerTest, TheSignatureCoversTheBodyAndThePath) {
+    const quint16 port = start();
+    const QByteArray body = orderBody(Json::array({line(10, 1)}));
+    const Reply other = call(port, {.method = "POST",
+                                    .path = "/local/tables/4/order",
+                                    .body = body,
+                                    .signer = Signer{.signedBody = QByteArray("{}")}});
+    EXPECT_EQ(other.status, 401);
+    // Headers signed for one path replayed on another.
+    QByteArray request = "GET /local/tables HTTP/1.1\r\n" +
+                         signedHeaders("GET", "/local/health", {}, Signer{}) + "\r\n";
+    EXPECT_EQ(rawExchange(port, request).status, 401);
+    EXPECT_EQ(test::await(db->query("SELECT * FROM table_orders", {})).size(), 0u);
+}
+
+TEST_F(LanServerTest, DiscoveryIsTheOnlyOpenRoute) {
+    const quint16 port = start();
+    EXPECT_EQ(call(port, {.path = "/discover", .signer = std::nullopt}).status, 200);
+    EXPECT_EQ(call(port, {.method = "HEAD", .path = "/discover", .signer = std::nullopt}).status,
+              200);
+    for (const auto& [method, path] : std::vector<std::pair<QByteArray, QByteArray>>{
+             {"GET", "/"},
+             {"POST", "/data"},
+             {"GET", "/local/tables"},
+             {"GET", "/local/session/current"},
+             {"GET", "/local/kitchen/orders"},
+             {"GET", "/local/tables/4/order"},
+             {"POST", "/local/tables/4/order"},
+             {"POST", "/local/tables/4/order/send-kitchen"},
+             {"PATCH", "/local/tables/4/order/status"}}) {
+        EXPECT_EQ(call(port, {.method = method, .path = path, .signer = std::nullopt}).status, 401)
+            << path.data();
+    }
+}
+
+TEST_F(LanServerTest, PostAndPatchTakeJsonOnly) {
+    const quint16 port = start();
+    for (const QByteArray& type :
+         {QByteArray("text/plain"), QByteArray("application/jsonx"), QByteArray("none")}) {
+        Call c{.method = "POST", .path = "/local/tables/4/order/send-kitchen", .contentType = type};
+        if (type == "none") c.contentType = QByteArray();
+        const Reply r = call(port, c);
+        EXPECT_EQ(r.status, 415) << type.data();
+        EXPECT_EQ(r.body, R"({"status":"error","message":"Unsupported media type"})");
+    }
+    const Reply withCharset =
+        call(port, {.method = "PATCH",
+                    .path = "/local/tables/4/order/status",
+                    .body = R"({"status":"empty"})",
+                    .contentType = QByteArray("Application/JSON; charset=utf-8")});
+    EXPECT_EQ(withCharset.status, 400);
+}
+
+TEST_F(LanServerTest, OversizedAndMalformedRequestsAreRefused) {
+    const quint16 port = start();
+    // The answer comes from the declared length; the body is never sent.
+    const Reply large = rawExchange(port,
+                                    "POST /local/tables/4/order HTTP/1.1\r\n"
+                                    "Content-Type: application/json\r\n"
+                                    "Content-Length: 1048577\r\n\r\n");
+    EXPECT_EQ(large.status, 413);
+    EXPECT_EQ(large.body, R"({"status":"error","message":"Payload too large"})");
+
+    const QByteArray filler(17 * 1024, 'a');
+    EXPECT_EQ(rawExchange(port, "GET / HTTP/1.1\r\nX-Filler: " + filler + "\r\n\r\n").status, 431);
+    EXPECT_EQ(rawExchange(port, "POST /data HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n").status,
+              411);
+    for (const QByteArray& bad :
+         {QByteArray("GARBAGE\r\n\r\n"), QByteArray("GET nowhere HTTP/1.1\r\n\r\n"),
+          QByteArray("GET / HTTP/1.1\r\nNoColon\r\n\r\n"),
+          QByteArray("POST /data HTTP/1.1\r\nContent-Length: -5\r\n\r\n"),
+          QByteArray("POST /data HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n")})
+        EXPECT_EQ(rawExchange(port, bad).status, 400) << bad.data();
+}
+
+TEST_F(LanServerTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
+    const quint16 port = start();
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 64; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        idle.back()->connectToHost(test::loopback(), port);
+    }
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (auto& s : idle)
+            if (s->state() != QAbstractSocket::ConnectedState) return false;
+        return true;
+    }));
+    QTcpSocket extra;
+    extra.connectToHost(test::loopback(), port);
+    EXPECT_TRUE(
+        test::waitUntil([&] { return extra.state() == QAbstractSocket::UnconnectedState; }));
+    idle.front()->abort();
+    idle.erase(idle.begin());
+    // A slot is free again once the server has seen the close.
+    EXPECT_TRUE(
+        test::waitUntil([&] { return call(port, {.path = "/local/health"}).status == 200; }));
+}
+
+TEST(LanAuth, SignatureIsHexHmacOverMethodPathTimeAndBody) {
+    // HMAC-SHA256 of "GET\n/local/health\n1000\n" keyed by "key".
+    const QByteArray sig = LanAuth::signature("GET", "/local/health", "1000", {}, "key");
+    EXPECT_EQ(sig.size(), 64);
+    EXPECT_EQ(sig, sig.toLower());
+    EXPECT_NE(sig, LanAuth::signature("GET", "/local/health", "1000", "x", "key"));
+    EXPECT_NE(sig, LanAuth::signature("GET", "/local/health", "1001", {}, "key"));
+    EXPECT_NE(sig, LanAuth::signature("GET", "/local/health", "1000", {}, "key2"));
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1000);
+    const LanAuth::Claim good{"2", "1000", sig};
+    EXPECT_FALSE(LanAuth::refusal(good, "GET", "/local/health", {}, "key", now));
+    for (const LanAuth::Claim& bad :
+         {LanAuth::Claim{"02x", "1000", sig}, LanAuth::Claim{"-2", "1000", sig},
+          LanAuth::Claim{"2", "1e3", sig}, LanAuth::Claim{"2", "99999999999999999999", sig},
+          LanAuth::Claim{"2", "1000", sig.left(63)}, LanAuth::Claim{"", "", ""}})
+        EXPECT_TRUE(LanAuth::refusal(bad, "GET", "/local/health", {}, "key", now))
+            << bad.employee.data() << ' ' << bad.timestamp.data();
+}
+
+TEST_F(LanServerTest, ABodyOfExactlyTheCapIsReadWhole) {
+    const quint16 port = start();
+    const QByteArray body(1024 * 1024, 'b');
+    const Reply r = call(port, {.method = "POST", .path = "/data", .body = body});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body.size(), body.size() + 10);
+    EXPECT_TRUE(r.body.startsWith("received: bbb"));
+}

@@ -1,0 +1,198 @@
+#include "lan_fixture.h"
+
+using namespace lantest;
+
+namespace {
+QByteArray error(const char* message) {
+    return QByteArray(R"({"status":"error","message":")") + message + "\"}";
+}
+}  // namespace
+
+class LanRoutes : public LanServerTest {
+public:
+    void SetUp() override {
+        LanServerTest::SetUp();
+        port = start();
+    }
+    Reply post(qint64 table, const QByteArray& body) {
+        return call(port, {.method = "POST",
+                           .path = "/local/tables/" + QByteArray::number(table) + "/order",
+                           .body = body});
+    }
+    Reply patch(qint64 table, const Json& body) {
+        return call(port, {.method = "PATCH",
+                           .path = "/local/tables/" + QByteArray::number(table) + "/order/status",
+                           .body = QByteArray::fromStdString(dumpJson(body))});
+    }
+    Reply sendKitchen(qint64 table) {
+        return call(port,
+                    {.method = "POST",
+                     .path = "/local/tables/" + QByteArray::number(table) + "/order/send-kitchen"});
+    }
+    qint64 orderCount() { return rows("SELECT COUNT(*) AS n FROM table_orders")[0]["n"]; }
+    quint16 port = 0;
+};
+
+TEST_F(LanRoutes, RefusalsOfTheOrderRoutes) {
+    struct Case {
+        const char* what;
+        std::function<Reply(LanRoutes&)> send;
+        int status;
+        QByteArray body;
+    };
+    const std::vector<Case> cases{
+        {"table id not a number",
+         [](LanRoutes& t) { return call(t.port, {.path = "/local/tables/abc/order"}); }, 400,
+         error("Invalid table id")},
+        {"empty body", [](LanRoutes& t) { return t.post(4, {}); }, 400,
+         error("waiter_employee_id is required")},
+        {"list body", [](LanRoutes& t) { return t.post(4, "[]"); }, 400,
+         error("Invalid JSON body")},
+        {"not JSON", [](LanRoutes& t) { return t.post(4, "x"); }, 500,
+         error("Internal server error")},
+        {"no items", [](LanRoutes& t) { return t.post(4, orderBody(Json::array())); }, 400,
+         error("items are required")},
+        {"table of another branch",
+         [](LanRoutes& t) { return t.post(9, orderBody(Json::array({line(10, 1)}))); }, 404,
+         error("Table not found")},
+        {"unknown table",
+         [](LanRoutes& t) { return t.post(99, orderBody(Json::array({line(10, 1)}))); }, 404,
+         error("Table not found")},
+        {"another waiter",
+         [](LanRoutes& t) { return t.post(4, orderBody(Json::array({line(10, 1)}), 5)); }, 403,
+         error("Forbidden")},
+        {"variable of another branch",
+         [](LanRoutes& t) { return t.post(4, orderBody(Json::array({line(20, 1)}))); }, 400,
+         error("Invalid item")},
+        {"unknown variable",
+         [](LanRoutes& t) { return t.post(4, orderBody(Json::array({line(11, 1)}))); }, 400,
+         error("Invalid item")},
+        {"quantity 0",
+         [](LanRoutes& t) { return t.post(4, orderBody(Json::array({line(10, 0)}))); }, 400,
+         error("Invalid item")},
+        {"waiter as text",
+         [](LanRoutes& t) { return t.post(4, R"({"waiter_employee_id":"2","items":[1]})"); }, 500,
+         error("Internal server error")},
+        {"malformed item",
+         [](LanRoutes& t) { return t.post(4, R"({"waiter_employee_id":2,"items":[1]})"); }, 500,
+         error("Internal server error")},
+        {"status of table 7 without an order",
+         [](LanRoutes& t) {
+             return t.patch(7, Json{{"status", "ready"}});
+         },
+         404, error("No active order")},
+        {"paid on table 7 without an order",
+         [](LanRoutes& t) {
+             return t.patch(7, Json{{"status", "paid"}});
+         },
+         500, error("Bad state: No active order for table 7")},
+        {"status empty",
+         [](LanRoutes& t) {
+             return t.patch(7, Json{{"status", "empty"}});
+         },
+         400, error("Invalid status")},
+        {"no status", [](LanRoutes& t) { return t.patch(7, Json::object()); }, 400,
+         error("status is required")},
+        {"send-kitchen without an order", [](LanRoutes& t) { return t.sendKitchen(7); }, 500,
+         error("Bad state: No active order for table 7")},
+    };
+    for (const Case& c : cases) {
+        const Reply r = c.send(*this);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.body, c.body) << c.what;
+    }
+    EXPECT_EQ(orderCount(), 0);
+
+    exec("UPDATE sessions SET end_date = '2026-03-01T10:00:00.000'");
+    EXPECT_EQ(post(4, {}).body, error("No active session"));
+    EXPECT_EQ(call(port, {.path = "/local/tables"}).status, 404);
+    EXPECT_EQ(call(port, {.path = "/local/session/current"}).body, error("No active session"));
+    EXPECT_EQ(call(port, {.path = "/local/kitchen/orders"}).status, 404);
+}
+
+TEST_F(LanRoutes, TheMainDevicePricesTheOrderItself) {
+    EXPECT_TRUE(call(port, {.path = "/local/tables/4/order"}).body.isEmpty());
+    const Reply first = post(4, orderBody(Json::array({line(10, 2, 999)})));
+    ASSERT_EQ(first.status, 200) << first.body.data();
+    const Json order = jsonOf(first);
+    EXPECT_EQ(order["total"].get<double>(), 50);
+    EXPECT_EQ(
+        order["items"][0]["variable"]["price_details"][0]["price_with_out_any_tax"].get<double>(),
+        25);
+    EXPECT_EQ(order["waiter_employee_id"], 2);
+
+    Clock::fix(Clock::now().addSecs(60));
+    const Json second = jsonOf(post(4, orderBody(Json::array({line(10, 3)}))));
+    EXPECT_EQ(second["id"], order["id"]);
+    EXPECT_EQ(second["created_at"], order["created_at"]);
+    EXPECT_EQ(second["items"][0]["quantity"], 3);
+    EXPECT_EQ(orderCount(), 1);
+    EXPECT_EQ(rows("SELECT total FROM table_orders")[0]["total"].get<double>(), 75);
+    EXPECT_EQ(jsonOf(call(port, {.path = "/local/tables/4/order"}))["id"], order["id"]);
+}
+
+TEST_F(LanRoutes, ASentOrderCannotBeChangedAndPaidFreesTheTable) {
+    const Json order = jsonOf(post(4, orderBody(Json::array({line(10, 1)}))));
+    EXPECT_EQ(jsonOf(sendKitchen(4))["status"], "sent_to_kitchen");
+    const Reply refused = post(4, orderBody(Json::array({line(10, 5)})));
+    EXPECT_EQ(refused.status, 500);
+    EXPECT_EQ(refused.body, error("Bad state: Order cannot be modified in status sent_to_kitchen"));
+    EXPECT_EQ(rows("SELECT total FROM table_orders")[0]["total"].get<double>(), 25);
+
+    const Json kitchen = jsonOf(call(port, {.path = "/local/kitchen/orders"}));
+    ASSERT_EQ(kitchen.size(), 1u);
+    EXPECT_EQ(kitchen[0]["id"], order["id"]);
+
+    const Reply stale =
+        patch(4, Json{{"status", "preparing"}, {"order_id", order["id"].get<qint64>() + 1}});
+    EXPECT_EQ(stale.status, 409);
+    EXPECT_EQ(stale.body, error("Order changed"));
+    EXPECT_EQ(rows("SELECT status FROM table_orders")[0]["status"], "sent_to_kitchen");
+    EXPECT_EQ(jsonOf(patch(4, Json{{"status", "preparing"}, {"order_id", order["id"]}}))["status"],
+              "preparing");
+
+    EXPECT_EQ(jsonOf(patch(4, Json{{"status", "paid"}}))["status"], "paid");
+    const Json tables = jsonOf(call(port, {.path = "/local/tables"}));
+    ASSERT_EQ(tables.size(), 2u);
+    for (const Json& entry : tables) {
+        if (entry["table"]["id"] != 4) continue;
+        EXPECT_EQ(entry["status"], "empty");
+        EXPECT_TRUE(entry["order_id"].is_null());
+        EXPECT_EQ(entry["total"].get<double>(), 0);
+    }
+    EXPECT_TRUE(call(port, {.path = "/local/tables/4/order"}).body.isEmpty());
+    const Json next = jsonOf(post(4, orderBody(Json::array({line(10, 1)}))));
+    EXPECT_NE(next["id"], order["id"]);
+    EXPECT_EQ(jsonOf(call(port, {.path = "/local/session/current"})),
+              Json({{"session_id", 1}, {"branch_id", 1}, {"status", "open"}}));
+}
+
+TEST_F(LanRoutes, OverlappingSavesLeaveOneActiveOrder) {
+    const QByteArray body = orderBody(Json::array({line(10, 1)}));
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < 4; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->connectToHost(test::loopback(), port);
+        sockets.push_back(std::move(socket));
+    }
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (auto& s : sockets)
+            if (s->state() != QAbstractSocket::ConnectedState) return false;
+        return true;
+    }));
+    const QByteArray request =
+        "POST /local/tables/4/order HTTP/1.1\r\n" +
+        signedHeaders("POST", "/local/tables/4/order", body, Signer{}) +
+        "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+        "\r\n\r\n" + body;
+    for (auto& s : sockets) s->write(request);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            for (auto& s : sockets)
+                if (s->state() != QAbstractSocket::UnconnectedState) return false;
+            return true;
+        },
+        15000));
+    for (auto& s : sockets) EXPECT_TRUE(s->readAll().startsWith("HTTP/1.1 200"));
+    EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM table_orders WHERE status != 'paid'")[0]["n"], 1);
+}
