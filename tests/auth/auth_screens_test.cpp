@@ -568,7 +568,7 @@ protected:
                 .arg(size.height());
         EXPECT_TRUE(
             w->grab().save(QDir(QStringLiteral("screens/auth")).absoluteFilePath(name + ".png")));
-        test::expectRendersWhole(w, name);
+        test::expectRenderedCleanly(w, name);
     }
 };
 
