@@ -15,6 +15,7 @@
 #include "app/service_registry.h"
 #include "app/services/api/employee_api_service.h"
 #include "app/services/api/product_api_service.h"
+#include "cloud_client_setup.h"
 #include "fuzz.h"
 #include "support/log_capture.h"
 #include "support/raw_http_server.h"
@@ -30,13 +31,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::RawAnswer;
-
-class FixedDevice : public DeviceConfigSource {
-public:
-    DeviceConfigSnapshot deviceConfig() const override {
-        return {QStringLiteral("demo"), QStringLiteral("token-1"), QStringLiteral("1")};
-    }
-};
 
 constexpr qint64 kCap = 256 * 1024;
 
@@ -201,14 +195,8 @@ RawAnswer randomProbeAnswer(fuzz::Gen& gen) {
 class CloudAnswersFuzz : public ::testing::Test {
 protected:
     void SetUp() override {
-        getIt().reset();
-        DioClient::resetTransport();
-        setAppInfo(AppInfo{QStringLiteral("1.0.0"), QStringLiteral("1")});
         ASSERT_NE(server.start(), 0);
-        AppSettings::Values values = AppSettings::defaults();
-        values.apiBaseUrl = server.baseUrl();
-        getIt().replaceInstance(std::make_shared<AppSettings>(values));
-        getIt().replaceInstance<DeviceConfigSource>(std::make_shared<FixedDevice>());
+        fuzz::useCloudAt(server.baseUrl());
         upload = dir.file(QStringLiteral("app_database_1.db"));
         QFile file(upload);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));

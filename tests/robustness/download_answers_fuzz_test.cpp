@@ -18,6 +18,7 @@
 #include "app/services/sync/master_data_writer.h"
 #include "app/services/sync/post_sync_operations.h"
 #include "app/services/sync/sync_repository.h"
+#include "cloud_client_setup.h"
 #include "fuzz.h"
 #include "support/log_capture.h"
 #include "support/raw_http_server.h"
@@ -113,24 +114,11 @@ test::RawAnswer pageAnswer(fuzz::Gen& gen, bool endless) {
     }
 }
 
-class FixedDevice : public DeviceConfigSource {
-public:
-    DeviceConfigSnapshot deviceConfig() const override {
-        return {QStringLiteral("demo"), QStringLiteral("token-1"), QStringLiteral("1")};
-    }
-};
-
 class DownloadAnswersFuzz : public ::testing::Test {
 protected:
     void SetUp() override {
-        getIt().reset();
-        DioClient::resetTransport();
-        setAppInfo(AppInfo{QStringLiteral("1.0.0"), QStringLiteral("1")});
         ASSERT_NE(server.start(), 0);
-        AppSettings::Values values = AppSettings::defaults();
-        values.apiBaseUrl = server.baseUrl();
-        getIt().replaceInstance(std::make_shared<AppSettings>(values));
-        getIt().replaceInstance<DeviceConfigSource>(std::make_shared<FixedDevice>());
+        fuzz::useCloudAt(server.baseUrl());
         db = test::await(AppDatabase::openAt(dir.file(QStringLiteral("app_database.db"))));
         config = std::make_shared<ConfigRepository>(db);
         test::await(config->init());

@@ -9,6 +9,7 @@
 #include "app/repository/device_config_source.h"
 #include "app/service_registry.h"
 #include "app/services/sync/upload_gate.h"
+#include "cloud_client_setup.h"
 #include "fuzz.h"
 #include "support/log_capture.h"
 #include "support/raw_http_server.h"
@@ -24,13 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::RawAnswer;
-
-class Device7 : public DeviceConfigSource {
-public:
-    DeviceConfigSnapshot deviceConfig() const override {
-        return {QStringLiteral("demo"), QStringLiteral("token-1"), QStringLiteral("7")};
-    }
-};
 
 RawAnswer randomUploadAnswer(fuzz::Gen& gen) {
     static const std::vector<int> statuses = {200, 200, 201, 201, 201, 204, 400, 404, 422, 500};
@@ -65,14 +59,8 @@ RawAnswer randomUploadAnswer(fuzz::Gen& gen) {
 class UploadAnswersFuzz : public ::testing::Test {
 protected:
     void SetUp() override {
-        getIt().reset();
-        DioClient::resetTransport();
-        setAppInfo(AppInfo{QStringLiteral("1.0.0"), QStringLiteral("1")});
         ASSERT_NE(server.start(), 0);
-        AppSettings::Values values = AppSettings::defaults();
-        values.apiBaseUrl = server.baseUrl();
-        getIt().replaceInstance(std::make_shared<AppSettings>(values));
-        getIt().replaceInstance<DeviceConfigSource>(std::make_shared<Device7>());
+        fuzz::useCloudAt(server.baseUrl(), QStringLiteral("7"));
         Clock::fix(test::local(2025, 3, 5, 10));
     }
     void TearDown() override {

@@ -176,6 +176,8 @@ private:
     QCoro::Task<> uploadExpense(ExpenseInvoiceModel invoice);
     QCoro::Task<> uploadInventoryCount(InventorySessionModel session);
     QCoro::Task<> uploadStockTransfer(StockTransferModel transfer);
+    template <typename Items, typename SendBatch>
+    QCoro::Task<> uploadLines(Items& items, qint64 documentId, SendBatch sendBatch);
     std::optional<EmployeeModel> signedInEmployee() const;
 
     const SyncRepository::Services& s_;
@@ -407,6 +409,28 @@ QCoro::Task<> UploadRun::uploadExpense(ExpenseInvoiceModel invoice) {
     if (errorToStore) co_await s_.expenseInvoices->markFailed(invoice.id, *errorToStore);
 }
 
+// The document's pending lines in batches (the service hands out at most 100
+// at a time). A line recounted after it was sent is left unmarked; it goes
+// with the next run rather than again in this one, which also bounds the loop.
+template <typename Items, typename SendBatch>
+QCoro::Task<> UploadRun::uploadLines(Items& items, qint64 documentId, SendBatch sendBatch) {
+    QSet<qint64> sent;
+    for (;;) {
+        const qint64 left = co_await items.getNotUploadedItemsCount(documentId);
+        if (left < 1) break;
+        const auto batch = co_await items.getNotUploadedItems(documentId);
+        if (batch.isEmpty()) break;
+        bool again = false;
+        for (const auto& item : batch) again = again || sent.contains(item.id);
+        if (again) break;
+        const bool accepted = co_await sendBatch(batch);
+        if (!accepted) break;
+        for (const auto& item : batch) sent.insert(item.id);
+        co_await items.markItemsUploaded(batch);
+        reportProgress();
+    }
+}
+
 QCoro::Task<> UploadRun::uploadInventoryCount(InventorySessionModel session) {
     try {
         qint64 remoteId = session.remoteId.value_or(0);
@@ -418,24 +442,10 @@ QCoro::Task<> UploadRun::uploadInventoryCount(InventorySessionModel session) {
             co_await s_.inventorySessions->setRemoteId(session.id, remoteId);
             reportProgress();
         }
-        // A line recounted after it was sent is left unmarked; it goes with
-        // the next run rather than again in this one, which also bounds the loop.
-        QSet<qint64> sent;
-        for (;;) {
-            const qint64 left = co_await s_.inventoryItems->getNotUploadedItemsCount(session.id);
-            if (left < 1) break;
-            const QList<InventorySessionItemModel> batch =
-                co_await s_.inventoryItems->getNotUploadedItems(session.id);
-            if (batch.isEmpty()) break;
-            bool again = false;
-            for (const auto& item : batch) again = again || sent.contains(item.id);
-            if (again) break;
-            const bool accepted = co_await s_.api->addInventorySessionItems(remoteId, batch);
-            if (!accepted) break;
-            for (const auto& item : batch) sent.insert(item.id);
-            co_await s_.inventoryItems->markItemsUploaded(batch);
-            reportProgress();
-        }
+        const auto sendItems = [this, remoteId](QList<InventorySessionItemModel> batch) {
+            return s_.api->addInventorySessionItems(remoteId, std::move(batch));
+        };
+        co_await uploadLines(*s_.inventoryItems, session.id, sendItems);
         if (session.isClosedUploaded) co_return;
         const qint64 left = co_await s_.inventoryItems->getNotUploadedItemsCount(session.id);
         if (left > 0) co_return;
@@ -467,23 +477,10 @@ QCoro::Task<> UploadRun::uploadStockTransfer(StockTransferModel transfer) {
             co_await s_.stockTransfers->setRemoteId(transfer.id, remoteId);
             reportProgress();
         }
-        QSet<qint64> sent;
-        for (;;) {
-            const qint64 left =
-                co_await s_.stockTransferItems->getNotUploadedItemsCount(transfer.id);
-            if (left < 1) break;
-            const QList<StockTransferItemModel> batch =
-                co_await s_.stockTransferItems->getNotUploadedItems(transfer.id);
-            if (batch.isEmpty()) break;
-            bool again = false;
-            for (const auto& item : batch) again = again || sent.contains(item.id);
-            if (again) break;
-            const bool accepted = co_await s_.api->addStockTransferItems(remoteId, batch);
-            if (!accepted) break;
-            for (const auto& item : batch) sent.insert(item.id);
-            co_await s_.stockTransferItems->markItemsUploaded(batch);
-            reportProgress();
-        }
+        const auto sendItems = [this, remoteId](QList<StockTransferItemModel> batch) {
+            return s_.api->addStockTransferItems(remoteId, std::move(batch));
+        };
+        co_await uploadLines(*s_.stockTransferItems, transfer.id, sendItems);
         if (transfer.isSubmittedUploaded) co_return;
         const qint64 left = co_await s_.stockTransferItems->getNotUploadedItemsCount(transfer.id);
         if (left > 0) co_return;
