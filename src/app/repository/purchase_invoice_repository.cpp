@@ -37,12 +37,8 @@ QCoro::Task<QList<SupplierModel>> PurchaseInvoiceRepository::searchSuppliers(QSt
 
 QCoro::Task<QList<ProductModel>> PurchaseInvoiceRepository::searchProducts(QString search,
                                                                            qint64 branchId) {
-    qCDebug(logFor(source("searchProducts"))).noquote()
-        << QStringLiteral("Searching Products for query: ") + search +
-               QStringLiteral(", branchId: ") + QString::number(branchId);
-    return repo::emptyOnFailure(
-        products_->getProductsByCategoryId(-1, search, branchId, 1, kProductSearchLimit),
-        source("searchProducts"));
+    return repo::searchBranchProducts(products_, std::move(search), branchId, kProductSearchLimit,
+                                      source("searchProducts"));
 }
 
 QCoro::Task<> PurchaseInvoiceRepository::addPurchaseInvoice(PurchaseInvoiceModel invoice) {

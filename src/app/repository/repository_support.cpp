@@ -5,6 +5,7 @@
 #include "app/data/api/exceptions.h"
 #include "app/repository/config_repository.h"
 #include "app/services/local/branches_local_service.h"
+#include "app/services/local/product_local_service.h"
 #include "app/services/local/sessions_local_service.h"
 #include "helper/async.h"
 #include "helper/logging.h"
@@ -54,6 +55,17 @@ QString failureText(std::exception_ptr error) {
 
 void logFailure(const QString& source, const QString& prefix, std::exception_ptr error) {
     qCWarning(logFor(source)).noquote() << prefix + failureText(error);
+}
+
+QCoro::Task<QList<ProductModel>> searchBranchProducts(std::shared_ptr<ProductLocalService> products,
+                                                      QString search, qint64 branchId, int limit,
+                                                      QString source) {
+    qCDebug(logFor(source)).noquote()
+        << QStringLiteral("Searching Products for query: ") + search +
+               QStringLiteral(", branchId: ") + QString::number(branchId);
+    return emptyOnFailure(
+        products->getProductsByCategoryId(-1, std::move(search), branchId, 1, limit),
+        std::move(source));
 }
 
 }  // namespace repo

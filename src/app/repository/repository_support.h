@@ -8,9 +8,11 @@
 #include <optional>
 
 #include "app/models/branch_model.h"
+#include "app/models/product_model.h"
 #include "app/models/session_model.h"
 
 class BranchesLocalService;
+class ProductLocalService;
 class ConfigRepository;
 class SessionsLocalService;
 
@@ -49,5 +51,11 @@ QCoro::Task<QList<T>> emptyOnFailure(QCoro::Task<QList<T>> task, QString source)
     }
     co_return QList<T>{};
 }
+
+// The invoice forms' product search: the branch's products matching the
+// text, at most `limit`, logged; an empty list when the read fails.
+QCoro::Task<QList<ProductModel>> searchBranchProducts(std::shared_ptr<ProductLocalService> products,
+                                                      QString search, qint64 branchId, int limit,
+                                                      QString source);
 
 }  // namespace repo

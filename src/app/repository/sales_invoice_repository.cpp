@@ -52,12 +52,8 @@ QCoro::Task<QList<ClientModel>> SalesInvoiceRepository::searchCustomers(QString 
 
 QCoro::Task<QList<ProductModel>> SalesInvoiceRepository::searchProducts(QString search,
                                                                         qint64 branchId) {
-    qCDebug(logFor(source("searchProducts"))).noquote()
-        << QStringLiteral("Searching Products for query: ") + search +
-               QStringLiteral(", branchId: ") + QString::number(branchId);
-    return repo::emptyOnFailure(
-        products_->getProductsByCategoryId(-1, search, branchId, 1, kProductSearchLimit),
-        source("searchProducts"));
+    return repo::searchBranchProducts(products_, std::move(search), branchId, kProductSearchLimit,
+                                      source("searchProducts"));
 }
 
 QCoro::Task<> SalesInvoiceRepository::addSalesInvoice(SalesInvoiceModel invoice) {
