@@ -1,6 +1,5 @@
 #include "app/presentation/splash/screens/splash_screen.h"
 
-#include <QCoroTimer>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -24,12 +23,10 @@
 
 namespace {
 
-QCoro::Task<> timerDelay(std::chrono::milliseconds duration) {
-    co_await QCoro::sleepFor(duration);
-}
-
+// Empty unless a test sets its own wait: the screen then waits on a timer it
+// owns, so a splash that goes before the wait ends leaves nothing suspended.
 SplashScreen::Delay& decisionDelay() {
-    static SplashScreen::Delay delay = timerDelay;
+    static SplashScreen::Delay delay;
     return delay;
 }
 
@@ -132,7 +129,7 @@ void SplashLoader::paintEvent(QPaintEvent*) {
 }
 
 void SplashScreen::setDelay(Delay delay) {
-    decisionDelay() = delay ? std::move(delay) : Delay(timerDelay);
+    decisionDelay() = std::move(delay);
 }
 
 SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
@@ -222,15 +219,26 @@ void SplashScreen::showEvent(QShowEvent* e) {
     QPointer<SplashScreen> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self) return;
-        detach(self->navigateNext(), QStringLiteral("SplashScreen"));
+        if (decisionDelay()) {
+            detach(self->waitThenNavigate(), QStringLiteral("SplashScreen"));
+            return;
+        }
+        QTimer::singleShot(kDecisionDelay, self.data(), [self] {
+            if (self) detach(self->navigateNext(), QStringLiteral("SplashScreen"));
+        });
     });
 }
 
-QCoro::Task<> SplashScreen::navigateNext() {
+QCoro::Task<> SplashScreen::waitThenNavigate() {
     QPointer<SplashScreen> self(this);
     const Delay delay = decisionDelay();
     co_await delay(kDecisionDelay);
     if (!self) co_return;
+    co_await self->navigateNext();
+}
+
+QCoro::Task<> SplashScreen::navigateNext() {
+    QPointer<SplashScreen> self(this);
     const auto configuration = config();
     if (!configuration->isRegistered()) {
         detach(ContextExtentions::pushAndPopAll(self.data(), SetupRoute()),

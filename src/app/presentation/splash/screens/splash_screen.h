@@ -80,6 +80,7 @@ protected:
 
 private:
     void onTick();
+    QCoro::Task<> waitThenNavigate();
     QCoro::Task<> navigateNext();
     void retranslate();
 
