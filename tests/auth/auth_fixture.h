@@ -32,14 +32,22 @@ struct Toast {
 
 // A wait that tests hold: every duration asked for is recorded, and the
 // waits end only once the test releases them.
+// A wait still held when its test ends stops polling instead of reading
+// the fixture that is gone.
 struct HeldDelay {
     std::vector<std::chrono::milliseconds> asked;
     bool released = false;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    ~HeldDelay() { *alive = false; }
     std::function<QCoro::Task<>(std::chrono::milliseconds)> fn() {
-        return [this](std::chrono::milliseconds d) -> QCoro::Task<> {
-            asked.push_back(d);
-            while (!released) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-        };
+        // The wait is a plain function: a coroutine lambda's captures live in
+        // the closure, which goes when the delay is replaced mid-wait.
+        return [this, alive = alive](std::chrono::milliseconds d) { return hold(this, alive, d); };
+    }
+    static QCoro::Task<> hold(HeldDelay* self, std::shared_ptr<bool> alive,
+                              std::chrono::milliseconds d) {
+        self->asked.push_back(d);
+        while (*alive && !self->released) co_await QCoro::sleepFor(std::chrono::milliseconds(5));
     }
 };
 
