@@ -88,7 +88,12 @@ protected:
         configRepo = std::make_shared<ConfigRepository>(db);
         test::await(configRepo->init());
         getIt().replaceInstance(configRepo);
-        getIt().replaceInstance(std::make_shared<DioClient>(fastOptions()));
+        // No test here waits out a silent cloud, and the screens' requests
+        // pass through delay faults: a roomy inactivity limit keeps slow
+        // (sanitizer) runs from turning a delay into a time-out.
+        DioClient::Options options = fastOptions();
+        options.inactivityTimeout = std::chrono::milliseconds(3000);
+        getIt().replaceInstance(std::make_shared<DioClient>(options));
         auth = find<AuthRepository>();
         auth->setDelay([this](std::chrono::milliseconds d) { return recordOnly(&signInWaits, d); });
         setToastSink([this](ToastKind kind, const QString& text) {

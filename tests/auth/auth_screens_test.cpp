@@ -79,6 +79,9 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        // A splash still waiting ends its wait before the test goes.
+        splashDelay.released = true;
+        QTest::qWait(20);
         AuthAppTest::TearDown();
     }
     void openRoot(QSize size = {1920, 1080}) {

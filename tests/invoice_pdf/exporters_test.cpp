@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/printing/thermal/back_office_tickets.h"
 #include "invoice_pdf_support.h"
@@ -58,7 +60,14 @@ TEST(Exporters, PaperFormats) {
     EXPECT_EQ(thermal.format.marginTop + thermal.format.marginBottom + thermal.format.marginLeft +
                   thermal.format.marginRight,
               0);
-    EXPECT_EQ(test::await(SalesInvoicePdfExporter::buildPdf(invoice)), thermal.bytes);
+    // The writer stamps the wall clock's second into the file: compare without it.
+    const auto undated = [](QByteArray pdf) {
+        return QString::fromLatin1(pdf)
+            .remove(QRegularExpression(QStringLiteral("/CreationDate \\(D:[^)]*\\)")))
+            .remove(QRegularExpression(QStringLiteral("<xmp:\\w*Date>[^<]*</xmp:\\w*Date>")));
+    };
+    const QByteArray again = test::await(SalesInvoicePdfExporter::buildPdf(invoice));
+    EXPECT_EQ(undated(again), undated(thermal.bytes));
     EXPECT_EQ(pdfPages(thermal.bytes), 1);
 }
 
