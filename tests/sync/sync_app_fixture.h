@@ -57,7 +57,11 @@ protected:
         configRepo = std::make_shared<ConfigRepository>(db);
         test::await(configRepo->init());
         getIt().replaceInstance(configRepo);
-        getIt().replaceInstance(std::make_shared<DioClient>(fastOptions()));
+        // Roomy enough that a slow (sanitizer) run never turns an answer
+        // into a time-out; the one test that waits one out pays it twice.
+        DioClient::Options options = fastOptions();
+        options.inactivityTimeout = std::chrono::milliseconds(3000);
+        getIt().replaceInstance(std::make_shared<DioClient>(options));
         enrol();
         setToastSink([this](ToastKind kind, const QString& text) {
             toasts.push_back({kind, text});
