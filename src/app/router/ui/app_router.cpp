@@ -13,6 +13,7 @@
 #include "app/presentation/products/screens/product_details_screen.h"
 #include "app/presentation/products/screens/product_form_screen.h"
 #include "app/presentation/products/screens/products_screen.h"
+#include "app/presentation/settings/screens/setting_screen.h"
 #include "app/presentation/splash/screens/splash_screen.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/presentation/sync/screens/init_sync_screen.h"
@@ -84,6 +85,8 @@ const QList<RouteEntry>& AppRouter::routes() {
              }},
             {48, QStringLiteral("PrintersRoute"), false,
              [](const PageRoute&) -> QWidget* { return new PrintersScreen; }},
+            {50, QStringLiteral("SettingRoute"), false,
+             [](const PageRoute&) -> QWidget* { return new SettingScreen; }},
             {55, QStringLiteral("AddPrinterRoute"), false,
              [](const PageRoute&) -> QWidget* { return new AddPrinterScreen; }},
         };

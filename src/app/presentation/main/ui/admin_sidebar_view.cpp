@@ -128,8 +128,16 @@ AdminSidebarView::AdminSidebarView(QWidget* parent) : QFrame(parent) {
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setAutoFillBackground(false);
-    area->viewport()->setAutoFillBackground(false);
+    // The menu is drawn on the dark sidebar whatever the application's
+    // palette gives scroll areas.
+    for (QWidget* w : {static_cast<QWidget*>(area), area->viewport(), list_}) {
+        QPalette dark = w->palette();
+        dark.setColor(QPalette::Window, AppColors::primary);
+        dark.setColor(QPalette::Base, AppColors::primary);
+        w->setPalette(dark);
+        w->setAutoFillBackground(true);
+    }
+    area->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;border:none;}"));
     // Taps on entries must not wait for a drag gesture to be ruled out; the
     // menu scrolls with the wheel.
     area->viewport()->setProperty("dragScroll", true);
@@ -146,7 +154,9 @@ AdminSidebarView::AdminSidebarView(QWidget* parent) : QFrame(parent) {
 
 bool AdminSidebarView::event(QEvent* e) {
     if (!bound_ && (e->type() == QEvent::Polish || e->type() == QEvent::Show)) bind();
-    if (e->type() == QEvent::LanguageChange) rebuild();
+    // After the children: the search field resets its own hint on the change.
+    if (e->type() == QEvent::LanguageChange)
+        QMetaObject::invokeMethod(this, &AdminSidebarView::rebuild, Qt::QueuedConnection);
     return QFrame::event(e);
 }
 
@@ -172,6 +182,7 @@ bool AdminSidebarView::isSoon(const SidebarMenuDef& entry) const {
 void AdminSidebarView::rebuild() {
     if (QAction* clear = search_->suffixAction()) clear->setVisible(!searchText_.isEmpty());
     empty_->setText(t.main.noItemsFound);
+    search_->lineEdit()->setPlaceholderText(t.sidebar.searchYourFeatures + QStringLiteral("..."));
     while (QLayoutItem* item = listLayout_->takeAt(0)) {
         if (QWidget* w = item->widget(); w && w != empty_) {
             w->hide();

@@ -1,0 +1,267 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QRadioButton>
+
+#include "app/core/widgets/app_bar/custom_scaffold.h"
+#include "app/core/widgets/choice_elements.h"
+#include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/presentation/settings/screens/setting_screen.h"
+#include "shell_fixture.h"
+#include "support/render_checks.h"
+
+namespace shelltest {
+namespace {
+
+using authtest::Toast;
+
+class SettingsTest : public ShellTest {
+protected:
+    // Signs in and opens the settings from the sidebar.
+    void openSettings(QSize size = {1920, 1080}) {
+        signIn(size);
+        if (size.width() >= 1000) {
+            click(entry(QStringLiteral("Settings")));
+            screen = qobject_cast<SettingScreen*>(shell->content());
+        } else {
+            shell->bottomNavigation()->selectTab(3);
+            settle();
+            screen = qobject_cast<SettingScreen*>(shell->bottomNavigation()->page());
+        }
+        ASSERT_TRUE(screen);
+        settle();
+    }
+    void setCounter(CounterNumberType type, qint64 start) {
+        LocalSettingModel::Changes c;
+        c.counterNumberType = type;
+        c.startNumberCount = start;
+        test::await(configRepo->updateSetting(c));
+    }
+    void waitWrites() {
+        ASSERT_TRUE(test::waitUntil([&] { return screen->pendingWrites() == 0; }));
+        settle();
+    }
+    LocalSettingModel stored() const { return *configRepo->localInstance().localeSettings; }
+    QString sql(const QString& query) {
+        const Rows rows = test::await(db->query(query));
+        if (rows.empty()) return {};
+        QStringList parts;
+        for (const auto& [k, v] : rows.front().items())
+            parts << (v.is_string() ? QString::fromStdString(v.get<std::string>())
+                                    : QString::fromStdString(v.dump()));
+        return parts.join(QLatin1Char('|'));
+    }
+    std::vector<Toast> warnings() const {
+        std::vector<Toast> out;
+        for (const Toast& toast : toasts)
+            if (toast.kind == ToastKind::warning) out.push_back(toast);
+        return out;
+    }
+    ConfirmDialog* dialog() const {
+        for (auto* d : root->findChildren<ConfirmDialog*>())
+            if (d->isVisible()) return d;
+        return nullptr;
+    }
+    SettingScreen* screen = nullptr;
+};
+
+void sendText(QWidget* w, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+    settle();
+}
+
+TEST_F(SettingsTest, TheCounterStartRuleCorrectsWhatIsTyped) {
+    enum Edit { replace, append, empty };
+    const struct {
+        const char* name;
+        CounterNumberType type;
+        qint64 before;
+        Edit edit;
+        QString typed;
+        qint64 stored;
+        QString field;
+        QString warning;
+    } cases[] = {
+        {"odd 12", CounterNumberType::odd, 1, replace, "12", 13, "13", "Start number must be odd"},
+        {"even 7", CounterNumberType::even, 2, replace, "7", 8, "8", "Start number must be even"},
+        {"even 2 then 1", CounterNumberType::even, 2, append, "1", 22, "22",
+         "Start number must be even"},
+        {"both 12", CounterNumberType::both, 1, replace, "12", 12, "12", {}},
+        {"even emptied", CounterNumberType::even, 4, empty, {}, 2, "2", "Start number must be even"},
+        {"odd emptied", CounterNumberType::odd, 5, empty, {}, 1, "", {}},
+        {"both emptied", CounterNumberType::both, 6, empty, {}, 1, "", {}},
+        {"both zero", CounterNumberType::both, 3, replace, "0", 1, "1",
+         "Enter a valid count greater than zero"},
+        {"even negative", CounterNumberType::even, 4, replace, "-4", 2, "2",
+         "Enter a valid count greater than zero"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setCounter(c.type, c.before);
+        openSettings();
+        QLineEdit* edit = screen->counterStartField()->lineEdit();
+        ASSERT_EQ(edit->text(), QString::number(c.before));
+        edit->setFocus();
+        toasts.clear();
+        if (c.edit == append) {
+            edit->end(false);
+            QTest::keyClicks(edit, c.typed);
+        } else {
+            edit->selectAll();
+            if (c.edit == empty) QTest::keyClick(edit, Qt::Key_Backspace);
+            else if (c.typed.startsWith(QLatin1Char('-'))) sendText(edit, c.typed);
+            else QTest::keyClicks(edit, c.typed);
+        }
+        waitWrites();
+        EXPECT_EQ(stored().startNumberCount, c.stored);
+        EXPECT_EQ(screen->counterStartField()->lineEdit()->text(), c.field);
+        const auto shown = warnings();
+        if (c.warning.isEmpty()) EXPECT_TRUE(shown.empty());
+        else {
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.back().text, c.warning);
+        }
+        window.reset();
+        settle();
+        test::await(auth->logout());
+    }
+}
+
+TEST_F(SettingsTest, PickingACounterTypeKeepsTheStartUntilTheFieldIsEdited) {
+    setCounter(CounterNumberType::both, 2);
+    openSettings();
+    screen->counterTypeList()->pick(0);
+    waitWrites();
+    EXPECT_EQ(stored().counterNumberType, CounterNumberType::odd);
+    EXPECT_EQ(stored().startNumberCount, 2);
+    EXPECT_EQ(sql(QStringLiteral("SELECT json_extract(local_setting,'$.counter_number_type') AS a, "
+                                 "json_extract(local_setting,'$.start_number_count') AS b FROM config")),
+              QStringLiteral("odd|2"));
+}
+
+TEST_F(SettingsTest, ResetRestoresTheDefaultsOnlyWhenConfirmed) {
+    setCounter(CounterNumberType::even, 8);
+    LocalSettingModel::Changes c;
+    c.isSuperMarketViewActive = true;
+    c.sellingMethod = SellingMethod::wholesale;
+    c.priceMode = PriceMode::variable;
+    c.selectedPriceTypeKey = QStringLiteral("whole");
+    test::await(configRepo->updateSetting(c));
+    openSettings();
+    click(screen->resetButton());
+    ASSERT_TRUE(dialog());
+    click(dialog()->cancelButton());
+    settle();
+    EXPECT_EQ(stored().startNumberCount, 8);
+    EXPECT_TRUE(stored().isSuperMarketViewActive);
+
+    click(screen->resetButton());
+    ASSERT_TRUE(dialog());
+    click(dialog()->confirmButton());
+    ASSERT_TRUE(test::waitUntil([&] { return !stored().isSuperMarketViewActive; }));
+    waitWrites();
+    EXPECT_EQ(screen->counterStartField()->lineEdit()->text(), QStringLiteral("1"));
+    EXPECT_EQ(screen->counterTypeList()->combo()->currentText(), QStringLiteral("Both"));
+    EXPECT_FALSE(screen->supermarketSwitch()->value());
+    EXPECT_EQ(screen->sellingMethodChoice()->selectedIndex(), 0);
+    EXPECT_EQ(screen->priceSection()->modeChoice()->selectedIndex(), 0);
+    EXPECT_TRUE(stored().printers.isEmpty());
+    EXPECT_EQ(sql(QStringLiteral(
+                  "SELECT json_extract(local_setting,'$.price_mode') AS a, "
+                  "json_extract(local_setting,'$.label_pdf_test_settings.margin_left_mm') AS b, "
+                  "json_extract(local_setting,'$.selected_price_type_key') IS NULL AS c FROM config")),
+              QStringLiteral("fixed|2.0|1"));
+}
+
+TEST_F(SettingsTest, ChoicesAndSwitchStoreTheirSettings) {
+    openSettings();
+    click(screen->supermarketSwitch());
+    waitWrites();
+    EXPECT_TRUE(stored().isSuperMarketViewActive);
+    EXPECT_TRUE(screen->supermarketSwitch()->value());
+    screen->sellingMethodChoice()->pick(1);
+    waitWrites();
+    EXPECT_EQ(stored().sellingMethod, SellingMethod::wholesale);
+    const auto before = stored();
+    screen->paymentMethodList()->pick(1);
+    waitWrites();
+    EXPECT_EQ(stored(), before);
+    screen->priceSection()->modeChoice()->pick(1);
+    ASSERT_TRUE(test::waitUntil([&] { return stored().priceMode == PriceMode::variable; }));
+    settle();
+    ASSERT_TRUE(screen->priceSection()->variableNotice());
+    EXPECT_FALSE(screen->priceSection()->typeList());
+}
+
+TEST_F(SettingsTest, AFailedWriteShowsTheErrorAndTheStoredValue) {
+    openSettings();
+    test::await(db->execute(QStringLiteral("ALTER TABLE config RENAME TO config_away")));
+    toasts.clear();
+    click(screen->supermarketSwitch());
+    waitWrites();
+    test::await(db->execute(QStringLiteral("ALTER TABLE config_away RENAME TO config")));
+    EXPECT_FALSE(screen->supermarketSwitch()->value());
+    EXPECT_FALSE(stored().isSuperMarketViewActive);
+    EXPECT_TRUE(std::count(toasts.begin(), toasts.end(),
+                           Toast{ToastKind::error, QStringLiteral("An error occurred, try again.")}));
+}
+
+TEST_F(SettingsTest, EnglishAndArabicSwitchEveryTextAtOnce) {
+    openSettings();
+    EXPECT_EQ(screen->languageChoice()->selectedIndex(), 1);
+    screen->languageChoice()->pick(0);
+    settle();
+    settle();
+    EXPECT_EQ(LocaleSettings::currentLocale(), AppLocale::ar);
+    ASSERT_TRUE(screen->languageChoice());
+    EXPECT_EQ(screen->languageChoice()->selectedIndex(), 0);
+    EXPECT_TRUE(entry(t.settings));
+    screen->languageChoice()->pick(1);
+    settle();
+    settle();
+    EXPECT_EQ(LocaleSettings::currentLocale(), AppLocale::en);
+    EXPECT_TRUE(entry(QStringLiteral("Settings")));
+}
+
+TEST_F(SettingsTest, TheLogoutCardLeavesOnlyTheSignIn) {
+    openSettings();
+    click(screen->logoutButton());
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SignInRoute"); }));
+    EXPECT_EQ(nav()->pageCount(), 1);
+    EXPECT_FALSE(configRepo->localInstance().userLoggedInId.has_value());
+}
+
+TEST_F(SettingsTest, TheSettingsRenderInBothLanguagesAndSizes) {
+    QDir().mkpath(QStringLiteral("shell_screens"));
+    const QDir dir(QStringLiteral("shell_screens"));
+    for (const QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+        for (const PriceMode mode : {PriceMode::fixed, PriceMode::variable}) {
+            LocalSettingModel::Changes c;
+            c.priceMode = mode;
+            test::await(configRepo->updateSetting(c));
+            openSettings(size);
+            for (const AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+                test::useLocale(locale);
+                settle();
+                settle();
+                const QString name = QStringLiteral("settings_%1_%2_%3x%4")
+                                         .arg(locale == AppLocale::ar ? "ar" : "en")
+                                         .arg(mode == PriceMode::fixed ? "fixed" : "variable")
+                                         .arg(size.width())
+                                         .arg(size.height());
+                test::expectRenderedCleanly(window.get(), name);
+                EXPECT_TRUE(window->grab().save(dir.absoluteFilePath(name + ".png")));
+            }
+            test::useLocale(AppLocale::en);
+            window.reset();
+            settle();
+            test::await(auth->logout());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace shelltest
