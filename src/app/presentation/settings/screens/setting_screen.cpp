@@ -311,8 +311,9 @@ QWidget* SettingScreen::logoutSection() {
 
 QWidget* SettingScreen::buildDesktop() {
     const LocalSettingModel s = stored();
+    // Wider than the others so the Arabic label fits on one line.
     reset_ = new PrimaryButtonOutlined({.text = t.resetToDefault,
-                                        .width = 200,
+                                        .width = 240,
                                         .height = 48,
                                         .onTap = [this] { reset(); },
                                         .leadingIcon = QStringLiteral("assets/svg/sidebar/returns.svg")});
@@ -409,12 +410,12 @@ QWidget* SettingScreen::buildDesktop() {
                                        t.labelPdfPrinterSettings, labelText);
 
     auto* panel = column({columns, labelCard, logoutSection()}, 24);
-    panel->setContentsMargins(24, 24, 24, 24);
     auto* body = new QWidget;
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(24, 0, 24, 24);
     col->addWidget(header);
-    col->addWidget(scrolling(panel), 1);
+    col->addWidget(
+        scrolling(new CustomContainer({.color = Qt::white, .child = panel, .padding = 24})), 1);
     return body;
 }
 
