@@ -1,11 +1,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QProgressBar>
 #include <QRadioButton>
 
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/presentation/settings/dialogs/support_request_dialog.h"
 #include "app/presentation/settings/screens/setting_screen.h"
 #include "shell_fixture.h"
 #include "support/render_checks.h"
@@ -261,6 +263,87 @@ TEST_F(SettingsTest, TheSettingsRenderInBothLanguagesAndSizes) {
             test::await(auth->logout());
         }
     }
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+class SupportTest : public SettingsTest {
+protected:
+    SupportRequestDialog* openDialog() {
+        openSettings();
+        click(screen->requestSupportButton());
+        auto* dialog = root->findChild<SupportRequestDialog*>();
+        return dialog;
+    }
+    std::vector<fake_cloud::FakeSupportRequest>& requests() {
+        return server.tenant().supportRequests;
+    }
+};
+
+TEST_F(SupportTest, NotesAreSentTrimmedAndLeftOutWhenBlank) {
+    const struct {
+        const char* name;
+        QString typed;
+        std::optional<QString> sent;
+    } cases[] = {
+        {"empty", QString(), std::nullopt},
+        {"blanks", QStringLiteral("   "), std::nullopt},
+        {"text", QStringLiteral("  hi  "), QStringLiteral("hi")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        requests().clear();
+        toasts.clear();
+        auto* dialog = openDialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->step(), _DialogStep::input);
+        if (!c.typed.isEmpty()) QTest::keyClicks(dialog->notesField()->editor(), c.typed);
+        click(dialog->confirmButton());
+        ASSERT_TRUE(test::waitUntil([&] { return requests().size() == 1; }));
+        ASSERT_TRUE(test::waitUntil([&] { return !root->findChild<SupportRequestDialog*>() ||
+                                                 !root->findChild<SupportRequestDialog*>()->isVisible(); }));
+        const auto& request = requests().front();
+        EXPECT_EQ(request.notes, c.sent);
+        EXPECT_TRUE(request.fileName.startsWith(QStringLiteral("app_database_")));
+        EXPECT_TRUE(std::count(toasts.begin(), toasts.end(),
+                               Toast{ToastKind::success,
+                                     QStringLiteral("Support request sent successfully")}));
+        window.reset();
+        settle();
+        test::await(auth->logout());
+    }
+}
+
+TEST_F(SupportTest, ProgressShowsWholePercents) {
+    auto* dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    const struct {
+        qint64 sent, total;
+        QString percent;
+        bool moving;
+    } cases[] = {{0, 0, "0%", true}, {50, 100, "50%", false}, {999, 1000, "99%", false}};
+    for (const auto& c : cases) {
+        dialog->setProgress(c.sent, c.total);
+        EXPECT_EQ(dialog->percentLabel()->text(), c.percent);
+        EXPECT_EQ(dialog->progressBar()->maximum() == 0, c.moving);
+    }
+}
+
+TEST_F(SupportTest, AFailedUploadReturnsToTheNotes) {
+    server.addFault(fake_cloud::FaultRule::answer(
+        "POST", QStringLiteral("/mobile/data-support-request/create"), 500, "{}"));
+    auto* dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    QTest::keyClicks(dialog->notesField()->editor(), QStringLiteral("hi"));
+    click(dialog->confirmButton());
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->step() == _DialogStep::input; }, 30000));
+    EXPECT_EQ(dialog->notesField()->text(), QStringLiteral("hi"));
+    EXPECT_TRUE(std::count(toasts.begin(), toasts.end(),
+                           Toast{ToastKind::error, QStringLiteral("Failed to send support request")}));
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "app/models/price_type_lookup.h"
 #include "app/models/product_variable_model.h"
 #include "app/presentation/settings/controller/settings_rules.h"
+#include "app/presentation/settings/dialogs/support_request_dialog.h"
 #include "app/repository/auth_repository.h"
 #include "app/repository/config_repository.h"
 #include "app/router/ui/navigation.h"
@@ -321,6 +322,7 @@ QWidget* SettingScreen::buildDesktop() {
     support_ = new PrimaryButton({.text = t.requestSupport,
                                   .width = 200,
                                   .height = 48,
+                                  .onTap = [this] { SupportRequestDialog::show(this); },
                                   .leadingIcon = QStringLiteral("assets/svg/headphone_icon.svg")});
     support_->setProperty("settingsRole", QStringLiteral("support"));
     auto* header = new MainScreenDesktopHeader(
@@ -498,6 +500,7 @@ QWidget* SettingScreen::buildMobile() {
     auto* supportText = styledLabel(t.allYourDataWillBeSentToTheSupportTeam, TextStyles::regular14SubText());
     supportText->setWordWrap(true);
     support_ = new PrimaryButton({.text = t.requestSupport,
+                                  .onTap = [this] { SupportRequestDialog::show(this); },
                                   .leadingIcon = QStringLiteral("assets/svg/headphone_icon.svg")});
     support_->setProperty("settingsRole", QStringLiteral("support"));
     auto* supportCard = new SettingsCard(QStringLiteral("assets/svg/headphone_icon.svg"),
