@@ -346,5 +346,36 @@ TEST_F(SupportTest, AFailedUploadReturnsToTheNotes) {
                            Toast{ToastKind::error, QStringLiteral("Failed to send support request")}));
 }
 
+TEST_F(SupportTest, BothStepsRenderInBothLanguagesAndSizes) {
+    server.addFault(fake_cloud::FaultRule::never(
+        "POST", QStringLiteral("/mobile/data-support-request/create")));
+    QDir().mkpath(QStringLiteral("shell_screens"));
+    const QDir dir(QStringLiteral("shell_screens"));
+    for (const QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+        for (const AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+            openSettings(size);
+            test::useLocale(locale);
+            settle();
+            auto* dialog = SupportRequestDialog::show(screen);
+            settle();
+            const QString name = QStringLiteral("support_%1_%2x%3")
+                                     .arg(locale == AppLocale::ar ? "ar" : "en")
+                                     .arg(size.width())
+                                     .arg(size.height());
+            test::expectRenderedCleanly(dialog, name);
+            EXPECT_TRUE(window->grab().save(dir.absoluteFilePath(name + "_input.png")));
+            click(dialog->confirmButton());
+            dialog->setProgress(50, 100);
+            settle();
+            EXPECT_EQ(dialog->step(), _DialogStep::uploading);
+            EXPECT_TRUE(window->grab().save(dir.absoluteFilePath(name + "_uploading.png")));
+            window.reset();
+            settle();
+            test::useLocale(AppLocale::en);
+            test::await(auth->logout());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace shelltest

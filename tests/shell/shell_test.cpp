@@ -276,6 +276,19 @@ TEST_F(ShellTest, TheShellRendersInBothLanguagesAndSizes) {
                 EXPECT_TRUE(window->grab().save(dir.absoluteFilePath(name + "_drawer.png")));
                 shell->scaffold()->closeDrawer();
             } else {
+                click(shell->appBar()->notificationsButton());
+                const auto visible = [&](const QString& objectName) {
+                    QList<QWidget*> out;
+                    for (QWidget* w : root->findChildren<QWidget*>(objectName))
+                        if (w->isVisible()) out.append(w);
+                    return out;
+                };
+                EXPECT_EQ(visible(QStringLiteral("notificationTile")).size(), 2);
+                EXPECT_TRUE(window->grab().save(dir.absoluteFilePath(name + "_notifications.png")));
+                ASSERT_EQ(visible(QStringLiteral("notificationsClose")).size(), 1);
+                click(visible(QStringLiteral("notificationsClose")).front());
+                EXPECT_TRUE(visible(QStringLiteral("notificationTile")).isEmpty());
+                settle();
                 sidebar()->setSearchText(QStringLiteral("invoices"));
                 settle();
                 EXPECT_TRUE(window->grab().save(dir.absoluteFilePath(name + "_search.png")));

@@ -68,7 +68,12 @@ SidebarItem::SidebarItem(const QString& label, const QString& icon, bool selecte
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
     row->addWidget(new SvgLabel(icon, {24, 24}, ink));
-    label_ = styledLabel(label, TextStyles::medium14().withColor(ink));
+    // A long label gives way to the badge, cut with an ellipsis.
+    auto* text = new ElidedLabel(label);
+    text->setFont(TextStyles::medium14().font);
+    text->setStyleSheet(QStringLiteral("color:%1;").arg(ink.name()));
+    text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label_ = text;
     label_->setObjectName(QStringLiteral("sidebarItemLabel"));
     row->addWidget(label_, 1);
     if (soon) {
@@ -81,7 +86,7 @@ SidebarItem::SidebarItem(const QString& label, const QString& icon, bool selecte
     setCursor(soon ? Qt::ArrowCursor : Qt::PointingHandCursor);
 }
 
-QString SidebarItem::text() const { return label_->text(); }
+QString SidebarItem::text() const { return static_cast<ElidedLabel*>(label_)->fullText(); }
 
 void SidebarItem::paintEvent(QPaintEvent*) {
     if (!selected_) return;
