@@ -7,6 +7,7 @@
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/models/price_type_lookup.h"
 #include "app/presentation/settings/dialogs/support_request_dialog.h"
 #include "app/presentation/settings/screens/setting_screen.h"
 #include "shell_fixture.h"
@@ -375,6 +376,87 @@ TEST_F(SupportTest, BothStepsRenderInBothLanguagesAndSizes) {
             test::await(auth->logout());
         }
     }
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+PriceTypeModel type(const char* key, const char* en, bool isDefault = false) {
+    PriceTypeModel p;
+    p.key = QString::fromLatin1(key);
+    p.nameEn = QString::fromLatin1(en);
+    p.nameAr = QStringLiteral("سعر ") + p.nameEn;
+    p.isDefault = isDefault;
+    return p;
+}
+
+TEST(PriceTypeLookup, KeyThenDefaultFlagThenFirst) {
+    const QList<PriceTypeModel> withDefault{type("retail", "Retail"),
+                                            type("default_price", "Default")};
+    const QList<PriceTypeModel> flagged{type("a", "A"), type("b", "B", true)};
+    const struct {
+        const char* name;
+        QList<PriceTypeModel> types;
+        QString key;
+        std::optional<QString> found;
+    } cases[] = {
+        {"none", {}, QStringLiteral("default_price"), std::nullopt},
+        {"by key", withDefault, QStringLiteral("default_price"), QStringLiteral("default_price")},
+        {"flagged", flagged, QStringLiteral("default_price"), QStringLiteral("b")},
+        {"unknown key, no flag", withDefault, QStringLiteral("gone"), QStringLiteral("retail")},
+    };
+    for (const auto& c : cases) {
+        const auto found = priceTypeForKey(c.types, c.key);
+        EXPECT_EQ(found ? std::optional(found->key) : std::nullopt, c.found) << c.name;
+    }
+}
+
+TEST(PriceTypeLookup, SearchIgnoresCaseOverNamesAndKey) {
+    const QList<PriceTypeModel> types{type("retail", "Retail"), type("whole_sale", "Wholesale")};
+    EXPECT_EQ(searchPriceTypes(types, QStringLiteral("WHOLE")).size(), 1);
+    EXPECT_EQ(searchPriceTypes(types, QStringLiteral("le_s")).front().key,
+              QStringLiteral("whole_sale"));
+    EXPECT_EQ(searchPriceTypes(types, QStringLiteral("سعر")).size(), 2);
+    EXPECT_EQ(searchPriceTypes(types, QString()).size(), 2);
+}
+
+// The road a user takes through the real widgets: search, settings,
+// counter, support request, logout.
+TEST_F(SupportTest, FromTheSidebarSearchThroughSettingsToLogout) {
+    signIn();
+    auto* search = sidebar()->searchField()->lineEdit();
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("set"));
+    settle();
+    click(entry(QStringLiteral("Settings")));
+    screen = qobject_cast<SettingScreen*>(shell->content());
+    ASSERT_TRUE(screen);
+    screen->counterTypeList()->pick(0);
+    waitWrites();
+    QLineEdit* field = screen->counterStartField()->lineEdit();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("12"));
+    waitWrites();
+    EXPECT_EQ(screen->counterStartField()->lineEdit()->text(), QStringLiteral("13"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT json_extract(local_setting,'$.counter_number_type') AS a, "
+                                 "json_extract(local_setting,'$.start_number_count') AS b FROM config")),
+              QStringLiteral("odd|13"));
+    click(screen->requestSupportButton());
+    QPointer<SupportRequestDialog> dialog = root->findChild<SupportRequestDialog*>();
+    ASSERT_TRUE(dialog);
+    QTest::keyClicks(dialog->notesField()->editor(), QStringLiteral("printer jams"));
+    click(dialog->confirmButton());
+    ASSERT_TRUE(test::waitUntil([&] { return requests().size() == 1; }));
+    EXPECT_EQ(server.requestsTo("POST", QStringLiteral("/mobile/data-support-request/create")).size(),
+              1u);
+    ASSERT_TRUE(test::waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+    click(shell->appBar()->logoutButton());
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SignInRoute"); }));
+    EXPECT_EQ(nav()->pageCount(), 1);
 }
 
 }  // namespace
