@@ -33,6 +33,9 @@ cat > "$trial/config/Tovan Cashier/settings.ini" <<INI
 [cloud]
 api_base_url=http://127.0.0.1:$port/api
 password_digest_key=$key
+
+[links]
+dashboard_host=dashboard.trial.invalid
 INI
 
 # Word splitting of FAKE_CLOUD_ARGS is wanted: it holds several options.

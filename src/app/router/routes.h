@@ -108,6 +108,43 @@ struct ProductsRoute : PageRoute {
     ProductsRoute() : PageRoute{QStringLiteral("ProductsRoute"), nullptr, {}, {}} {}
 };
 
+// Screens the shell opens as routes on the mobile layout.
+struct SessionsRoute : PageRoute {
+    SessionsRoute() : PageRoute{QStringLiteral("SessionsRoute"), nullptr, {}, {}} {}
+};
+
+struct OffersInvoiceRoute : PageRoute {
+    OffersInvoiceRoute() : PageRoute{QStringLiteral("OffersInvoiceRoute"), nullptr, {}, {}} {}
+};
+
+struct PurchaseInvoicesRoute : PageRoute {
+    PurchaseInvoicesRoute() : PageRoute{QStringLiteral("PurchaseInvoicesRoute"), nullptr, {}, {}} {}
+};
+
+struct SalesInvoicesRoute : PageRoute {
+    SalesInvoicesRoute() : PageRoute{QStringLiteral("SalesInvoicesRoute"), nullptr, {}, {}} {}
+};
+
+struct ExpensesInvoicesRoute : PageRoute {
+    ExpensesInvoicesRoute() : PageRoute{QStringLiteral("ExpensesInvoicesRoute"), nullptr, {}, {}} {}
+};
+
+struct InventoryRoute : PageRoute {
+    InventoryRoute() : PageRoute{QStringLiteral("InventoryRoute"), nullptr, {}, {}} {}
+};
+
+struct StockTransferRoute : PageRoute {
+    StockTransferRoute() : PageRoute{QStringLiteral("StockTransferRoute"), nullptr, {}, {}} {}
+};
+
+struct LocalConnectionsSettingRoute : PageRoute {
+    LocalConnectionsSettingRoute() : PageRoute{QStringLiteral("LocalConnectionsSettingRoute"), nullptr, {}, {}} {}
+};
+
+struct SettingRoute : PageRoute {
+    SettingRoute() : PageRoute{QStringLiteral("SettingRoute"), nullptr, {}, {}} {}
+};
+
 struct ProductDetailsRouteArgs : ArgsRecord<ProductDetailsRouteArgs> {
     static constexpr const char* kName = "ProductDetailsRouteArgs";
     explicit ProductDetailsRouteArgs(qint64 id = 0) : productId(id) {}

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/i18n/locale_settings.h"
+#include "app/models/price_type_lookup.h"
 #include "app/repository/price_mode_source.h"
 #include "app/service_registry.h"
 #include "app/services/local/price_type_source.h"
@@ -62,23 +63,11 @@ void InvoicePriceTypeSelector::reselect() {
 }
 
 std::optional<PriceTypeModel> InvoicePriceTypeSelector::findPriceTypeByKey(const QString& key) const {
-    for (const PriceTypeModel& type : types_)
-        if (type.key == key) return type;
-    for (const PriceTypeModel& type : types_)
-        if (type.isDefault) return type;
-    if (!types_.isEmpty()) return types_.first();
-    return std::nullopt;
+    return priceTypeForKey(types_, key);
 }
 
 QList<PriceTypeModel> InvoicePriceTypeSelector::search(const QList<PriceTypeModel>& types, const QString& q) {
-    if (q.isEmpty()) return types;
-    const QString needle = q.toLower();
-    QList<PriceTypeModel> out;
-    for (const PriceTypeModel& type : types)
-        if (type.nameAr.toLower().contains(needle) || type.nameEn.toLower().contains(needle) ||
-            type.key.toLower().contains(needle))
-            out.append(type);
-    return out;
+    return searchPriceTypes(types, q);
 }
 
 QCoro::Task<> InvoicePriceTypeSelector::loadPriceTypes(QPointer<InvoicePriceTypeSelector> self,

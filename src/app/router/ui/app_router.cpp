@@ -5,12 +5,15 @@
 #include "app/presentation/auth/controller/auth_cubit.h"
 #include "app/presentation/auth/screens/setup_screen.h"
 #include "app/presentation/auth/screens/sign_in_screen.h"
+#include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/main/ui/main_screen.h"
 #include "app/presentation/onboarding/screens/onboarding_screen.h"
 #include "app/presentation/printers/screens/add_printer/add_printer_screen.h"
 #include "app/presentation/printers/screens/printers/printers_screen.h"
 #include "app/presentation/products/screens/product_details_screen.h"
 #include "app/presentation/products/screens/product_form_screen.h"
 #include "app/presentation/products/screens/products_screen.h"
+#include "app/presentation/settings/screens/setting_screen.h"
 #include "app/presentation/splash/screens/splash_screen.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/presentation/sync/screens/init_sync_screen.h"
@@ -48,6 +51,15 @@ const QList<RouteEntry>& AppRouter::routes() {
              }},
             {5, QStringLiteral("SyncDataRoute"), false,
              [](const PageRoute&) -> QWidget* { return new SyncDataScreen; }},
+            {6, QStringLiteral("MainRoute"), false,
+             [](const PageRoute&) -> QWidget* {
+                 // Every shell has its own screen stack.
+                 return new OwnControllerPage<MainDesktopCubit>(
+                     find<MainDesktopCubit>(), nullptr,
+                     [](std::shared_ptr<MainDesktopCubit> c) -> QWidget* {
+                         return new MainScreen(std::move(c));
+                     });
+             }},
             {21, QStringLiteral("InitSyncRoute"), false,
              [](const PageRoute&) -> QWidget* {
                  // Its own controller, which starts the first full download
@@ -73,6 +85,8 @@ const QList<RouteEntry>& AppRouter::routes() {
              }},
             {48, QStringLiteral("PrintersRoute"), false,
              [](const PageRoute&) -> QWidget* { return new PrintersScreen; }},
+            {50, QStringLiteral("SettingRoute"), false,
+             [](const PageRoute&) -> QWidget* { return new SettingScreen; }},
             {55, QStringLiteral("AddPrinterRoute"), false,
              [](const PageRoute&) -> QWidget* { return new AddPrinterScreen; }},
         };

@@ -4,6 +4,7 @@
 
 #include "app/presentation/printers/screens/printers/printers_screen.h"
 #include "app/presentation/products/screens/product_screens.h"
+#include "app/presentation/settings/screens/setting_screen.h"
 #include "app/presentation/sync/screens/sync_data_screen.h"
 
 namespace {
@@ -16,6 +17,7 @@ std::map<ScreenKind, DesktopScreenBuilder>& table() {
         {ScreenKind::products, buildProductsScreen},
         {ScreenKind::productDetails, buildProductDetailsScreen},
         {ScreenKind::productForm, buildProductFormScreen},
+        {ScreenKind::setting, [](const ScreenDesc&) -> QWidget* { return new SettingScreen; }},
     };
     return builders;
 }

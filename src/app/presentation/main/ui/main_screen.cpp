@@ -1,0 +1,100 @@
+#include "app/presentation/main/ui/main_screen.h"
+
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/core/theme/app_colors.h"
+#include "app/core/utils/provider.h"
+#include "app/core/widgets/app_bar/custom_scaffold.h"
+#include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/main/ui/admin_app_bar.h"
+#include "app/presentation/main/ui/admin_sidebar_view.h"
+#include "app/presentation/main/ui/bottom_navigation_screen.h"
+#include "app/presentation/main/ui/desktop_screens.h"
+#include "app/presentation/sync/controller/sync_cubit.h"
+#include "app/repository/config_repository.h"
+#include "app/service_registry.h"
+#include "helper/async.h"
+
+MainScreen::MainScreen(std::shared_ptr<MainDesktopCubit> stack, QWidget* parent)
+    : QWidget(parent), stack_(std::move(stack)) {
+    setObjectName(QStringLiteral("mainScreen"));
+    provide(this, stack_);
+
+    auto* desktop = new QWidget;
+    desktop->setObjectName(QStringLiteral("mainDesktopBody"));
+    auto* row = new QHBoxLayout(desktop);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    sidebar_ = new AdminSidebarView;
+    row->addWidget(sidebar_);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* strip = new QWidget;
+    strip->setFixedHeight(8);
+    strip->setAutoFillBackground(true);
+    QPalette pal = strip->palette();
+    pal.setColor(QPalette::Window, AppColors::white);
+    strip->setPalette(pal);
+    column->addWidget(strip);
+    appBar_ = new AdminAppBar;
+    column->addWidget(appBar_);
+    contentLayout_ = new QVBoxLayout;
+    contentLayout_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(contentLayout_, 1);
+    row->addLayout(column, 1);
+
+    bottom_ = new BottomNavigationScreen;
+    drawer_ = new AdminSidebarView;
+    drawer_->setObjectName(QStringLiteral("drawerSidebar"));
+    scaffold_ = new CustomScaffold({.mobileBody = bottom_,
+                                    .desktopBody = desktop,
+                                    .appBar = new NoAppBar,
+                                    .drawer = drawer_});
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scaffold_);
+
+    connect(stack_.get(), &Cubit::changed, this, &MainScreen::rebuildContent);
+    rebuildContent();
+}
+
+void MainScreen::rebuildContent() {
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+    }
+    QWidget* screen = buildDesktopScreen(*stack_->currentScreen());
+    if (!screen) {
+        screen = new QWidget;
+        screen->setObjectName(QStringLiteral("emptyScreen"));
+    }
+    content_ = screen;
+    contentLayout_->addWidget(screen);
+    screen->show();
+}
+
+void MainScreen::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (shown_) return;
+    shown_ = true;
+    QTimer::singleShot(0, this, &MainScreen::firstFrame);
+}
+
+namespace {
+// Holds the controller until the download ends, whatever happens to the shell.
+QCoro::Task<> downloadKeeping(std::shared_ptr<SyncCubit> sync) {
+    co_await sync->startSyncData();
+}
+}  // namespace
+
+void MainScreen::firstFrame() {
+    const auto config = getIt().get<ConfigRepository>();
+    if (!config) return;
+    const auto& settings = config->localInstance().localeSettings;
+    if (!settings || !settings->autoUpdateFromApi) return;
+    if (const auto sync = lookup<SyncCubit>(this))
+        detach(downloadKeeping(sync), QStringLiteral("MainScreen"));
+}

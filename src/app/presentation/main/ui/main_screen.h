@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class AdminAppBar;
+class AdminSidebarView;
+class BottomNavigationScreen;
+class CustomScaffold;
+class MainDesktopCubit;
+class QVBoxLayout;
+
+// The signed-in back office: on the desktop the sidebar, the app bar and the
+// current screen of its own screen stack; on mobile the bottom navigation
+// with the sidebar as a drawer.
+class MainScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainScreen(std::shared_ptr<MainDesktopCubit> stack, QWidget* parent = nullptr);
+
+    MainDesktopCubit* stack() const { return stack_.get(); }
+    CustomScaffold* scaffold() const { return scaffold_; }
+    AdminSidebarView* sidebar() const { return sidebar_; }
+    AdminSidebarView* drawerSidebar() const { return drawer_; }
+    AdminAppBar* appBar() const { return appBar_; }
+    BottomNavigationScreen* bottomNavigation() const { return bottom_; }
+    // The widget of the current screen, or an empty page when its kind has
+    // no screen yet.
+    QWidget* content() const { return content_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void rebuildContent();
+    void firstFrame();
+
+    std::shared_ptr<MainDesktopCubit> stack_;
+    CustomScaffold* scaffold_;
+    AdminSidebarView* sidebar_;
+    AdminSidebarView* drawer_;
+    AdminAppBar* appBar_;
+    BottomNavigationScreen* bottom_;
+    QVBoxLayout* contentLayout_;
+    QPointer<QWidget> content_;
+    bool shown_ = false;
+};

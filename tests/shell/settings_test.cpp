@@ -1,0 +1,463 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QProgressBar>
+#include <QRadioButton>
+
+#include "app/core/widgets/app_bar/custom_scaffold.h"
+#include "app/core/widgets/choice_elements.h"
+#include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/models/price_type_lookup.h"
+#include "app/presentation/settings/dialogs/support_request_dialog.h"
+#include "app/presentation/settings/screens/setting_screen.h"
+#include "shell_fixture.h"
+#include "support/render_checks.h"
+
+namespace shelltest {
+namespace {
+
+using authtest::Toast;
+
+class SettingsTest : public ShellTest {
+protected:
+    // Signs in and opens the settings from the sidebar.
+    void openSettings(QSize size = {1920, 1080}) {
+        signIn(size);
+        if (size.width() >= 1000) {
+            click(entry(QStringLiteral("Settings")));
+            screen = qobject_cast<SettingScreen*>(shell->content());
+        } else {
+            shell->bottomNavigation()->selectTab(3);
+            settle();
+            screen = qobject_cast<SettingScreen*>(shell->bottomNavigation()->page());
+        }
+        ASSERT_TRUE(screen);
+        settle();
+    }
+    void setCounter(CounterNumberType type, qint64 start) {
+        LocalSettingModel::Changes c;
+        c.counterNumberType = type;
+        c.startNumberCount = start;
+        test::await(configRepo->updateSetting(c));
+    }
+    void waitWrites() {
+        ASSERT_TRUE(test::waitUntil([&] { return screen->pendingWrites() == 0; }));
+        settle();
+    }
+    LocalSettingModel stored() const { return *configRepo->localInstance().localeSettings; }
+    QString sql(const QString& query) {
+        const Rows rows = test::await(db->query(query));
+        if (rows.empty()) return {};
+        QStringList parts;
+        for (const auto& [k, v] : rows.front().items())
+            parts << (v.is_string() ? QString::fromStdString(v.get<std::string>())
+                                    : QString::fromStdString(v.dump()));
+        return parts.join(QLatin1Char('|'));
+    }
+    std::vector<Toast> warnings() const {
+        std::vector<Toast> out;
+        for (const Toast& toast : toasts)
+            if (toast.kind == ToastKind::warning) out.push_back(toast);
+        return out;
+    }
+    ConfirmDialog* dialog() const {
+        for (auto* d : root->findChildren<ConfirmDialog*>())
+            if (d->isVisible()) return d;
+        return nullptr;
+    }
+    SettingScreen* screen = nullptr;
+};
+
+void sendText(QWidget* w, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, text);
+    QApplication::sendEvent(w, &release);
+    settle();
+}
+
+TEST_F(SettingsTest, TheCounterStartRuleCorrectsWhatIsTyped) {
+    enum Edit { replace, append, empty };
+    const struct {
+        const char* name;
+        CounterNumberType type;
+        qint64 before;
+        Edit edit;
+        QString typed;
+        qint64 stored;
+        QString field;
+        QString warning;
+    } cases[] = {
+        {"odd 12", CounterNumberType::odd, 1, replace, "12", 13, "13", "Start number must be odd"},
+        {"even 7", CounterNumberType::even, 2, replace, "7", 8, "8", "Start number must be even"},
+        {"even 2 then 1", CounterNumberType::even, 2, append, "1", 22, "22",
+         "Start number must be even"},
+        {"both 12", CounterNumberType::both, 1, replace, "12", 12, "12", {}},
+        {"even emptied", CounterNumberType::even, 4, empty, {}, 2, "2", "Start number must be even"},
+        {"odd emptied", CounterNumberType::odd, 5, empty, {}, 1, "", {}},
+        {"both emptied", CounterNumberType::both, 6, empty, {}, 1, "", {}},
+        {"both zero", CounterNumberType::both, 3, replace, "0", 1, "1",
+         "Enter a valid count greater than zero"},
+        {"even negative", CounterNumberType::even, 4, replace, "-4", 2, "2",
+         "Enter a valid count greater than zero"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setCounter(c.type, c.before);
+        openSettings();
+        QLineEdit* edit = screen->counterStartField()->lineEdit();
+        ASSERT_EQ(edit->text(), QString::number(c.before));
+        edit->setFocus();
+        toasts.clear();
+        if (c.edit == append) {
+            edit->end(false);
+            QTest::keyClicks(edit, c.typed);
+        } else {
+            edit->selectAll();
+            if (c.edit == empty) QTest::keyClick(edit, Qt::Key_Backspace);
+            else if (c.typed.startsWith(QLatin1Char('-'))) sendText(edit, c.typed);
+            else QTest::keyClicks(edit, c.typed);
+        }
+        waitWrites();
+        EXPECT_EQ(stored().startNumberCount, c.stored);
+        EXPECT_EQ(screen->counterStartField()->lineEdit()->text(), c.field);
+        const auto shown = warnings();
+        if (c.warning.isEmpty()) EXPECT_TRUE(shown.empty());
+        else {
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.back().text, c.warning);
+        }
+        window.reset();
+        settle();
+        test::await(auth->logout());
+    }
+}
+
+TEST_F(SettingsTest, PickingACounterTypeKeepsTheStartUntilTheFieldIsEdited) {
+    setCounter(CounterNumberType::both, 2);
+    openSettings();
+    screen->counterTypeList()->pick(0);
+    waitWrites();
+    EXPECT_EQ(stored().counterNumberType, CounterNumberType::odd);
+    EXPECT_EQ(stored().startNumberCount, 2);
+    EXPECT_EQ(sql(QStringLiteral("SELECT json_extract(local_setting,'$.counter_number_type') AS a, "
+                                 "json_extract(local_setting,'$.start_number_count') AS b FROM config")),
+              QStringLiteral("odd|2"));
+}
+
+TEST_F(SettingsTest, ResetRestoresTheDefaultsOnlyWhenConfirmed) {
+    setCounter(CounterNumberType::even, 8);
+    LocalSettingModel::Changes c;
+    c.isSuperMarketViewActive = true;
+    c.sellingMethod = SellingMethod::wholesale;
+    c.priceMode = PriceMode::variable;
+    c.selectedPriceTypeKey = QStringLiteral("whole");
+    test::await(configRepo->updateSetting(c));
+    openSettings();
+    click(screen->resetButton());
+    ASSERT_TRUE(dialog());
+    click(dialog()->cancelButton());
+    settle();
+    EXPECT_EQ(stored().startNumberCount, 8);
+    EXPECT_TRUE(stored().isSuperMarketViewActive);
+
+    click(screen->resetButton());
+    ASSERT_TRUE(dialog());
+    click(dialog()->confirmButton());
+    ASSERT_TRUE(test::waitUntil([&] { return !stored().isSuperMarketViewActive; }));
+    waitWrites();
+    EXPECT_EQ(screen->counterStartField()->lineEdit()->text(), QStringLiteral("1"));
+    EXPECT_EQ(screen->counterTypeList()->combo()->currentText(), QStringLiteral("Both"));
+    EXPECT_FALSE(screen->supermarketSwitch()->value());
+    EXPECT_EQ(screen->sellingMethodChoice()->selectedIndex(), 0);
+    EXPECT_EQ(screen->priceSection()->modeChoice()->selectedIndex(), 0);
+    EXPECT_TRUE(stored().printers.isEmpty());
+    EXPECT_EQ(sql(QStringLiteral(
+                  "SELECT json_extract(local_setting,'$.price_mode') AS a, "
+                  "json_extract(local_setting,'$.label_pdf_test_settings.margin_left_mm') AS b, "
+                  "json_extract(local_setting,'$.selected_price_type_key') IS NULL AS c FROM config")),
+              QStringLiteral("fixed|2.0|1"));
+}
+
+TEST_F(SettingsTest, ChoicesAndSwitchStoreTheirSettings) {
+    openSettings();
+    click(screen->supermarketSwitch());
+    waitWrites();
+    EXPECT_TRUE(stored().isSuperMarketViewActive);
+    EXPECT_TRUE(screen->supermarketSwitch()->value());
+    screen->sellingMethodChoice()->pick(1);
+    waitWrites();
+    EXPECT_EQ(stored().sellingMethod, SellingMethod::wholesale);
+    const auto before = stored();
+    screen->paymentMethodList()->pick(1);
+    waitWrites();
+    EXPECT_EQ(stored(), before);
+    screen->priceSection()->modeChoice()->pick(1);
+    ASSERT_TRUE(test::waitUntil([&] { return stored().priceMode == PriceMode::variable; }));
+    settle();
+    ASSERT_TRUE(screen->priceSection()->variableNotice());
+    EXPECT_FALSE(screen->priceSection()->typeList());
+}
+
+TEST_F(SettingsTest, AFailedWriteShowsTheErrorAndTheStoredValue) {
+    openSettings();
+    test::await(db->execute(QStringLiteral("ALTER TABLE config RENAME TO config_away")));
+    toasts.clear();
+    click(screen->supermarketSwitch());
+    waitWrites();
+    test::await(db->execute(QStringLiteral("ALTER TABLE config_away RENAME TO config")));
+    EXPECT_FALSE(screen->supermarketSwitch()->value());
+    EXPECT_FALSE(stored().isSuperMarketViewActive);
+    EXPECT_TRUE(std::count(toasts.begin(), toasts.end(),
+                           Toast{ToastKind::error, QStringLiteral("An error occurred, try again.")}));
+}
+
+TEST_F(SettingsTest, EnglishAndArabicSwitchEveryTextAtOnce) {
+    openSettings();
+    EXPECT_EQ(screen->languageChoice()->selectedIndex(), 1);
+    screen->languageChoice()->pick(0);
+    settle();
+    settle();
+    EXPECT_EQ(LocaleSettings::currentLocale(), AppLocale::ar);
+    ASSERT_TRUE(screen->languageChoice());
+    EXPECT_EQ(screen->languageChoice()->selectedIndex(), 0);
+    EXPECT_TRUE(entry(t.settings));
+    screen->languageChoice()->pick(1);
+    settle();
+    settle();
+    EXPECT_EQ(LocaleSettings::currentLocale(), AppLocale::en);
+    EXPECT_TRUE(entry(QStringLiteral("Settings")));
+}
+
+TEST_F(SettingsTest, TheLogoutCardLeavesOnlyTheSignIn) {
+    openSettings();
+    click(screen->logoutButton());
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SignInRoute"); }));
+    EXPECT_EQ(nav()->pageCount(), 1);
+    EXPECT_FALSE(configRepo->localInstance().userLoggedInId.has_value());
+}
+
+TEST_F(SettingsTest, TheSettingsRenderInBothLanguagesAndSizes) {
+    QDir().mkpath(QStringLiteral("shell_screens"));
+    const QDir dir(QStringLiteral("shell_screens"));
+    for (const QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+        for (const PriceMode mode : {PriceMode::fixed, PriceMode::variable}) {
+            LocalSettingModel::Changes c;
+            c.priceMode = mode;
+            test::await(configRepo->updateSetting(c));
+            openSettings(size);
+            for (const AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+                test::useLocale(locale);
+                settle();
+                settle();
+                const QString name = QStringLiteral("settings_%1_%2_%3x%4")
+                                         .arg(locale == AppLocale::ar ? "ar" : "en")
+                                         .arg(mode == PriceMode::fixed ? "fixed" : "variable")
+                                         .arg(size.width())
+                                         .arg(size.height());
+                test::expectRenderedCleanly(window.get(), name);
+                EXPECT_TRUE(window->grab().save(dir.absoluteFilePath(name + ".png")));
+            }
+            test::useLocale(AppLocale::en);
+            window.reset();
+            settle();
+            test::await(auth->logout());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+class SupportTest : public SettingsTest {
+protected:
+    SupportRequestDialog* openDialog() {
+        openSettings();
+        click(screen->requestSupportButton());
+        auto* dialog = root->findChild<SupportRequestDialog*>();
+        return dialog;
+    }
+    std::vector<fake_cloud::FakeSupportRequest>& requests() {
+        return server.tenant().supportRequests;
+    }
+};
+
+TEST_F(SupportTest, NotesAreSentTrimmedAndLeftOutWhenBlank) {
+    const struct {
+        const char* name;
+        QString typed;
+        std::optional<QString> sent;
+    } cases[] = {
+        {"empty", QString(), std::nullopt},
+        {"blanks", QStringLiteral("   "), std::nullopt},
+        {"text", QStringLiteral("  hi  "), QStringLiteral("hi")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        requests().clear();
+        toasts.clear();
+        auto* dialog = openDialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->step(), _DialogStep::input);
+        if (!c.typed.isEmpty()) QTest::keyClicks(dialog->notesField()->editor(), c.typed);
+        click(dialog->confirmButton());
+        ASSERT_TRUE(test::waitUntil([&] { return requests().size() == 1; }));
+        ASSERT_TRUE(test::waitUntil([&] { return !root->findChild<SupportRequestDialog*>() ||
+                                                 !root->findChild<SupportRequestDialog*>()->isVisible(); }));
+        const auto& request = requests().front();
+        EXPECT_EQ(request.notes, c.sent);
+        EXPECT_TRUE(request.fileName.startsWith(QStringLiteral("app_database_")));
+        EXPECT_TRUE(std::count(toasts.begin(), toasts.end(),
+                               Toast{ToastKind::success,
+                                     QStringLiteral("Support request sent successfully")}));
+        window.reset();
+        settle();
+        test::await(auth->logout());
+    }
+}
+
+TEST_F(SupportTest, ProgressShowsWholePercents) {
+    auto* dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    const struct {
+        qint64 sent, total;
+        QString percent;
+        bool moving;
+    } cases[] = {{0, 0, "0%", true}, {50, 100, "50%", false}, {999, 1000, "99%", false}};
+    for (const auto& c : cases) {
+        dialog->setProgress(c.sent, c.total);
+        EXPECT_EQ(dialog->percentLabel()->text(), c.percent);
+        EXPECT_EQ(dialog->progressBar()->maximum() == 0, c.moving);
+    }
+}
+
+TEST_F(SupportTest, AFailedUploadReturnsToTheNotes) {
+    server.addFault(fake_cloud::FaultRule::answer(
+        "POST", QStringLiteral("/mobile/data-support-request/create"), 500, "{}"));
+    auto* dialog = openDialog();
+    ASSERT_TRUE(dialog);
+    QTest::keyClicks(dialog->notesField()->editor(), QStringLiteral("hi"));
+    click(dialog->confirmButton());
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->step() == _DialogStep::input; }, 30000));
+    EXPECT_EQ(dialog->notesField()->text(), QStringLiteral("hi"));
+    EXPECT_TRUE(std::count(toasts.begin(), toasts.end(),
+                           Toast{ToastKind::error, QStringLiteral("Failed to send support request")}));
+}
+
+TEST_F(SupportTest, BothStepsRenderInBothLanguagesAndSizes) {
+    server.addFault(fake_cloud::FaultRule::never(
+        "POST", QStringLiteral("/mobile/data-support-request/create")));
+    QDir().mkpath(QStringLiteral("shell_screens"));
+    const QDir dir(QStringLiteral("shell_screens"));
+    for (const QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+        for (const AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+            openSettings(size);
+            test::useLocale(locale);
+            settle();
+            auto* dialog = SupportRequestDialog::show(screen);
+            settle();
+            const QString name = QStringLiteral("support_%1_%2x%3")
+                                     .arg(locale == AppLocale::ar ? "ar" : "en")
+                                     .arg(size.width())
+                                     .arg(size.height());
+            test::expectRenderedCleanly(dialog, name);
+            EXPECT_TRUE(window->grab().save(dir.absoluteFilePath(name + "_input.png")));
+            click(dialog->confirmButton());
+            dialog->setProgress(50, 100);
+            settle();
+            EXPECT_EQ(dialog->step(), _DialogStep::uploading);
+            EXPECT_TRUE(window->grab().save(dir.absoluteFilePath(name + "_uploading.png")));
+            window.reset();
+            settle();
+            test::useLocale(AppLocale::en);
+            test::await(auth->logout());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+PriceTypeModel type(const char* key, const char* en, bool isDefault = false) {
+    PriceTypeModel p;
+    p.key = QString::fromLatin1(key);
+    p.nameEn = QString::fromLatin1(en);
+    p.nameAr = QStringLiteral("سعر ") + p.nameEn;
+    p.isDefault = isDefault;
+    return p;
+}
+
+TEST(PriceTypeLookup, KeyThenDefaultFlagThenFirst) {
+    const QList<PriceTypeModel> withDefault{type("retail", "Retail"),
+                                            type("default_price", "Default")};
+    const QList<PriceTypeModel> flagged{type("a", "A"), type("b", "B", true)};
+    const struct {
+        const char* name;
+        QList<PriceTypeModel> types;
+        QString key;
+        std::optional<QString> found;
+    } cases[] = {
+        {"none", {}, QStringLiteral("default_price"), std::nullopt},
+        {"by key", withDefault, QStringLiteral("default_price"), QStringLiteral("default_price")},
+        {"flagged", flagged, QStringLiteral("default_price"), QStringLiteral("b")},
+        {"unknown key, no flag", withDefault, QStringLiteral("gone"), QStringLiteral("retail")},
+    };
+    for (const auto& c : cases) {
+        const auto found = priceTypeForKey(c.types, c.key);
+        EXPECT_EQ(found ? std::optional(found->key) : std::nullopt, c.found) << c.name;
+    }
+}
+
+TEST(PriceTypeLookup, SearchIgnoresCaseOverNamesAndKey) {
+    const QList<PriceTypeModel> types{type("retail", "Retail"), type("whole_sale", "Wholesale")};
+    EXPECT_EQ(searchPriceTypes(types, QStringLiteral("WHOLE")).size(), 1);
+    EXPECT_EQ(searchPriceTypes(types, QStringLiteral("le_s")).front().key,
+              QStringLiteral("whole_sale"));
+    EXPECT_EQ(searchPriceTypes(types, QStringLiteral("سعر")).size(), 2);
+    EXPECT_EQ(searchPriceTypes(types, QString()).size(), 2);
+}
+
+// The road a user takes through the real widgets: search, settings,
+// counter, support request, logout.
+TEST_F(SupportTest, FromTheSidebarSearchThroughSettingsToLogout) {
+    signIn();
+    auto* search = sidebar()->searchField()->lineEdit();
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("set"));
+    settle();
+    click(entry(QStringLiteral("Settings")));
+    screen = qobject_cast<SettingScreen*>(shell->content());
+    ASSERT_TRUE(screen);
+    screen->counterTypeList()->pick(0);
+    waitWrites();
+    QLineEdit* field = screen->counterStartField()->lineEdit();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("12"));
+    waitWrites();
+    EXPECT_EQ(screen->counterStartField()->lineEdit()->text(), QStringLiteral("13"));
+    EXPECT_EQ(sql(QStringLiteral("SELECT json_extract(local_setting,'$.counter_number_type') AS a, "
+                                 "json_extract(local_setting,'$.start_number_count') AS b FROM config")),
+              QStringLiteral("odd|13"));
+    click(screen->requestSupportButton());
+    QPointer<SupportRequestDialog> dialog = root->findChild<SupportRequestDialog*>();
+    ASSERT_TRUE(dialog);
+    QTest::keyClicks(dialog->notesField()->editor(), QStringLiteral("printer jams"));
+    click(dialog->confirmButton());
+    ASSERT_TRUE(test::waitUntil([&] { return requests().size() == 1; }));
+    EXPECT_EQ(server.requestsTo("POST", QStringLiteral("/mobile/data-support-request/create")).size(),
+              1u);
+    ASSERT_TRUE(test::waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+    click(shell->appBar()->logoutButton());
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SignInRoute"); }));
+    EXPECT_EQ(nav()->pageCount(), 1);
+}
+
+}  // namespace
+}  // namespace shelltest

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/auth/screens/sign_in_screen.h"
+#include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/main/ui/admin_app_bar.h"
+#include "app/presentation/main/ui/admin_sidebar_view.h"
+#include "app/presentation/main/ui/bottom_navigation_screen.h"
+#include "app/presentation/main/ui/desktop_screens.h"
+#include "app/presentation/main/ui/main_screen.h"
+#include "app/presentation/sync/controller/sync_cubit.h"
+#include "app/router/ui/navigator.h"
+#include "app/ui/app_root.h"
+#include "auth/auth_fixture.h"
+#include "helper/clock.h"
+
+namespace shelltest {
+
+using authtest::settle;
+
+inline void click(QWidget* w) {
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    settle();
+}
+
+// The program's real root over the fake cloud, the device enrolled and its
+// employees downloaded, so the splash leads to the sign-in.
+class ShellTest : public authtest::AuthAppTest {
+protected:
+    void SetUp() override {
+        AuthAppTest::SetUp();
+        Clock::fix(QDateTime(QDate(2025, 3, 5), QTime(10, 0)));
+        fake_cloud::FakeDevice device;
+        device.guid = QStringLiteral("{DEVICE-SHELL}");
+        device.id = qint64(server.tenant().devices.size()) + 1;
+        server.tenant().connect(device);
+        server.tenant().devices.push_back(device);
+        ConfigModel::Changes changes;
+        changes.subdomain = server.tenant().subdomain;
+        changes.deviceToken = device.token;
+        changes.deviceId = QString::number(device.id);
+        changes.deviceStatus = QStringLiteral("connected");
+        test::await(configRepo->update(changes));
+        downloadEmployees();
+        setAutoUpdate(false);
+        SplashScreen::setDelay(
+            [this](std::chrono::milliseconds d) { return authtest::recordOnly(&splashWaits, d); });
+    }
+    void TearDown() override {
+        window.reset();
+        settle();
+        for (ScreenKind kind : standIns) registerDesktopScreen(kind, nullptr);
+        Clock::reset();
+        AuthAppTest::TearDown();
+    }
+    void setAutoUpdate(bool on) {
+        LocalSettingModel::Changes c;
+        c.autoUpdateFromApi = on;
+        test::await(configRepo->updateSetting(c));
+    }
+    // A stand-in screen naming its kind, for kinds whose screens come later.
+    void standIn(ScreenKind kind) {
+        if (hasDesktopScreen(kind)) return;
+        standIns.push_back(kind);
+        registerDesktopScreen(kind, [](const ScreenDesc& d) -> QWidget* {
+            auto* w = new QLabel(QStringLiteral("standIn%1").arg(int(d.kind)));
+            w->setObjectName(QStringLiteral("standIn"));
+            return w;
+        });
+    }
+    void openRoot(QSize size = {1920, 1080}) {
+        window = std::make_unique<QWidget>();
+        window->resize(size);
+        root = new AppRoot([] { return getIt().get<SyncCubit>(); }, window.get());
+        root->resize(size);
+        window->show();
+        setToastSink([this](ToastKind kind, const QString& text) {
+            toasts.push_back({kind, text});
+        });
+        settle();
+    }
+    Navigator* nav() const { return root->navigator(); }
+    QString top() const { return nav()->topRoute() ? nav()->topRoute()->name : QString(); }
+    template <typename W>
+    W* onTop() const {
+        QWidget* page = nav()->topPage();
+        if (!page) return nullptr;
+        if (auto* w = qobject_cast<W*>(page)) return w;
+        return page->findChild<W*>();
+    }
+    // Signs in as the tenant's cashier through the sign-in screen.
+    void signIn(QSize size = {1920, 1080}) {
+        openRoot(size);
+        ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SignInRoute"); }));
+        settle();
+        auto* screen = onTop<SignInScreen>();
+        ASSERT_TRUE(screen);
+        QTest::keyClicks(screen->userNameField()->lineEdit(), QStringLiteral("cashier"));
+        QTest::keyClicks(screen->passwordField()->field()->lineEdit(), QStringLiteral("1234"));
+        settle();
+        click(screen->loginButton());
+        ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("MainRoute"); }));
+        settle();
+        shell = onTop<MainScreen>();
+        ASSERT_TRUE(shell);
+    }
+    AdminSidebarView* sidebar() const { return shell->sidebar(); }
+    SidebarItem* entry(const QString& label) const { return sidebar()->item(label); }
+
+    std::unique_ptr<QWidget> window;
+    AppRoot* root = nullptr;
+    MainScreen* shell = nullptr;
+    std::vector<ScreenKind> standIns;
+    std::vector<std::chrono::milliseconds> splashWaits;
+};
+
+}  // namespace shelltest

@@ -1,0 +1,307 @@
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+
+#include "app/core/utils/provider.h"
+#include "app/core/widgets/app_bar/custom_scaffold.h"
+
+#include "app/presentation/printers/screens/printers/printers_screen.h"
+#include "app/presentation/products/screens/products_screen.h"
+#include "app/presentation/sync/screens/sync_data_screen.h"
+#include "shell_fixture.h"
+#include "support/render_checks.h"
+
+namespace shelltest {
+namespace {
+
+template <typename W>
+bool shows(QWidget* content) {
+    return content && (qobject_cast<W*>(content) || content->findChild<W*>());
+}
+
+// Key by key; characters outside ASCII go as key events carrying their text,
+// as an Arabic keyboard sends them.
+void typeText(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClicks(w, QString(c));
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+    settle();
+}
+
+QStringList labels(const AdminSidebarView* view) {
+    QStringList out;
+    for (SidebarItem* item : view->items()) out.append(item->text());
+    return out;
+}
+
+// ---- the main road through the real widgets -----------------------------
+
+TEST_F(ShellTest, SignInLeadsToTheShellWhoseSidebarOpensTheBuiltScreens) {
+    signIn();
+    ASSERT_TRUE(sidebar()->isVisible());
+    EXPECT_EQ(shell->stack()->currentScreen()->kind, ScreenKind::home);
+
+    click(entry(QStringLiteral("Sync Data")));
+    EXPECT_TRUE(shows<SyncDataScreen>(shell->content()));
+    EXPECT_TRUE(entry(QStringLiteral("Sync Data"))->selected());
+
+    click(entry(QStringLiteral("Printers")));
+    EXPECT_TRUE(shows<PrintersScreen>(shell->content()));
+    EXPECT_TRUE(entry(QStringLiteral("Printers"))->selected());
+    EXPECT_FALSE(entry(QStringLiteral("Sync Data"))->selected());
+
+    click(entry(QStringLiteral("Products")));
+    EXPECT_TRUE(shows<ProductsScreen>(shell->content()));
+    EXPECT_EQ(shell->stack()->screens().size(), 1);
+    EXPECT_EQ(top(), QStringLiteral("MainRoute"));
+    EXPECT_EQ(nav()->pageCount(), 1);
+}
+
+TEST_F(ShellTest, TheFirstFrameDownloadsOnlyWithAutomaticUpdateOn) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        server.clearRequests();
+        setAutoUpdate(on);
+        signIn();
+        const auto sync = lookup<SyncCubit>(shell);
+        ASSERT_TRUE(sync);
+        if (on) {
+            ASSERT_TRUE(test::waitUntil([&] {
+                return !server.requestsTo("GET", QStringLiteral("/mobile/get-all-count")).empty();
+            }));
+            ASSERT_TRUE(test::waitUntil([&] { return !sync->isSyncing(); }, 60000));
+        } else {
+            settle();
+            EXPECT_FALSE(sync->isSyncing());
+            EXPECT_TRUE(
+                server.requestsTo("GET", QStringLiteral("/mobile/get-all-count")).empty());
+        }
+        window.reset();
+        settle();
+        test::await(auth->logout());
+    }
+}
+
+// ---- the sidebar ---------------------------------------------------------
+
+TEST_F(ShellTest, TheSearchFindsEntriesByEitherLanguageAndGroup) {
+    signIn();
+    const struct {
+        const char* name;
+        QString query;
+        QStringList entries;
+        QStringList headings;
+    } cases[] = {
+        {"capitals with blanks", QStringLiteral(" INVOICES "),
+         {"Cashier Invoices", "Quotations", "Purchase Invoices", "Sales Invoices",
+          "Expenses Invoices"},
+         {"Cashier", "Invoices"}},
+        {"the other language", QStringLiteral("فواتير"),
+         {"Cashier Invoices", "Quotations", "Purchase Invoices", "Sales Invoices",
+          "Expenses Invoices"},
+         {"Cashier", "Invoices"}},
+        {"a group label", QStringLiteral("Local Connections"),
+         {"Local Connection", "Help Screens"},
+         {"Local Connections"}},
+        {"nothing", QStringLiteral("zzqq"), {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* edit = sidebar()->searchField()->lineEdit();
+        edit->clear();
+        edit->setFocus();
+        typeText(edit, c.query);
+        EXPECT_EQ(labels(sidebar()), c.entries);
+        EXPECT_EQ(sidebar()->headings(), c.headings);
+        EXPECT_EQ(sidebar()->emptyLabel()->isVisible(), c.entries.isEmpty());
+        if (c.entries.isEmpty())
+            EXPECT_EQ(sidebar()->emptyLabel()->text(), QStringLiteral("No items found"));
+        EXPECT_TRUE(sidebar()->searchField()->suffixAction()->isVisible());
+    }
+    sidebar()->searchField()->suffixAction()->trigger();
+    settle();
+    EXPECT_EQ(sidebar()->searchField()->text(), QString());
+    EXPECT_EQ(sidebar()->items().size(), 15);
+    EXPECT_EQ(sidebar()->headings().size(), 6);
+    EXPECT_FALSE(sidebar()->emptyLabel()->isVisible());
+    EXPECT_FALSE(sidebar()->searchField()->suffixAction()->isVisible());
+}
+
+TEST_F(ShellTest, EntriesWithoutAScreenAreSoonAndDoNothing) {
+    signIn();
+    auto* help = entry(QStringLiteral("Help Screens"));
+    ASSERT_TRUE(help);
+    ASSERT_TRUE(help->badge());
+    EXPECT_EQ(help->badge()->text(), QStringLiteral("Soon"));
+    auto* quotations = entry(QStringLiteral("Quotations"));
+    ASSERT_TRUE(quotations->soon());
+    EXPECT_FALSE(entry(QStringLiteral("Sync Data"))->soon());
+    const auto before = shell->stack()->currentScreen();
+    click(quotations);
+    click(entry(QStringLiteral("Help Screens")));
+    EXPECT_EQ(shell->stack()->currentScreen(), before);
+    EXPECT_TRUE(shell->stack()->screens().isEmpty());
+
+    standIn(ScreenKind::offersInvoice);
+    standIn(ScreenKind::displayHelpScreens);
+    shell->stack()->resetScreens();
+    settle();
+    EXPECT_FALSE(entry(QStringLiteral("Quotations"))->soon());
+    EXPECT_TRUE(entry(QStringLiteral("Help Screens"))->soon());
+    click(entry(QStringLiteral("Quotations")));
+    EXPECT_EQ(shell->stack()->currentScreen()->kind, ScreenKind::offersInvoice);
+    EXPECT_EQ(shell->content()->objectName(), QStringLiteral("standIn"));
+    shell->stack()->setNewScreen(ScreenDesc::of(ScreenKind::displayHelpScreens));
+    settle();
+    EXPECT_FALSE(entry(QStringLiteral("Help Screens"))->selected());
+}
+
+TEST_F(ShellTest, SelectionFollowsTheStack) {
+    standIn(ScreenKind::purchaseInvoices);
+    standIn(ScreenKind::offersInvoice);
+    signIn();
+    shell->stack()->setNewScreen(ScreenDesc::of(ScreenKind::productForm));
+    settle();
+    EXPECT_TRUE(entry(QStringLiteral("Products"))->selected());
+    click(entry(QStringLiteral("Products")));
+    ASSERT_EQ(shell->stack()->screens().size(), 1);
+    EXPECT_EQ(shell->stack()->screens().front()->kind, ScreenKind::products);
+
+    click(entry(QStringLiteral("Purchase Invoices")));
+    for (int above = 1; above <= 4; ++above) {
+        SCOPED_TRACE(above);
+        shell->stack()->setNewScreen(std::make_shared<const ScreenDesc>(ScreenKind::offersInvoice));
+        settle();
+        EXPECT_EQ(entry(QStringLiteral("Purchase Invoices"))->selected(), above < 4);
+    }
+}
+
+TEST_F(ShellTest, TheMobileDrawerPushesRoutesAndKeepsTheTab) {
+    standIn(ScreenKind::home);
+    signIn({400, 800});
+    auto* bottom = shell->bottomNavigation();
+    ASSERT_TRUE(bottom->isVisible());
+    EXPECT_EQ(bottom->currentIndex(), 0);
+    EXPECT_TRUE(bottom->tabs()[0]->selected());
+    click(bottom->tabs()[2]);
+    EXPECT_EQ(bottom->currentIndex(), 2);
+    EXPECT_EQ(bottom->page()->objectName(), QStringLiteral("emptyScreen"));
+    click(bottom->centreButton());
+    ASSERT_TRUE(shell->scaffold()->drawerOpen());
+    click(shell->drawerSidebar()->item(QStringLiteral("Home")));
+    EXPECT_FALSE(shell->scaffold()->drawerOpen());
+    EXPECT_EQ(top(), QStringLiteral("MainRoute"));
+    click(bottom->centreButton());
+    click(shell->drawerSidebar()->item(QStringLiteral("Printers")));
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("PrintersRoute"); }));
+    EXPECT_EQ(bottom->currentIndex(), 2);
+}
+
+TEST_F(ShellTest, ALandscapeMobileWindowShowsTheSidebarAndPushesRoutes) {
+    signIn({1300, 800});
+    ASSERT_TRUE(sidebar()->isVisible());
+    click(entry(QStringLiteral("Printers")));
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("PrintersRoute"); }));
+}
+
+// ---- the app bar ---------------------------------------------------------
+
+TEST(Greeting, DependsOnTheHourAndTheTrimmedName) {
+    test::useLocale(AppLocale::en);
+    const QString ali = QStringLiteral("  Ali  "), plain = QStringLiteral("Ali"),
+                  blank = QStringLiteral("   ");
+    const struct {
+        int hour;
+        const QString* name;
+        QString line;
+    } cases[] = {
+        {11, &ali, QStringLiteral("Good morning، Ali")},
+        {12, &plain, QStringLiteral("Good afternoon، Ali")},
+        {16, &blank, QStringLiteral("Good afternoon")},
+        {17, nullptr, QStringLiteral("Good evening")},
+        {0, nullptr, QStringLiteral("Good morning")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(greetingLine(c.hour, c.name, t), c.line) << c.hour;
+}
+
+TEST_F(ShellTest, TheAppBarGreetsShowsTheVersionAndLogsOut) {
+    signIn();
+    auto* bar = shell->appBar();
+    ASSERT_TRUE(test::waitUntil([&] { return !bar->loading(); }));
+    settle();
+    const auto employee = test::await(auth->getLoggedInEmployee());
+    ASSERT_TRUE(employee);
+    EXPECT_EQ(static_cast<ElidedLabel*>(bar->greeting())->fullText(),
+              greetingLine(10, &employee->name, t));
+    EXPECT_EQ(static_cast<ElidedLabel*>(bar->dateLine())->fullText(),
+              QStringLiteral("Wishing you a productive day · 5 March 2025"));
+    EXPECT_EQ(bar->versionChip()->text(), QStringLiteral("v1.2.3"));
+    EXPECT_TRUE(bar->dashboardButton()->isVisible());
+    click(bar->dashboardButton());
+    ASSERT_FALSE(opener->opened.empty());
+    EXPECT_EQ(opener->opened.back().toString(),
+              QStringLiteral("https://%1.dash.example.test/home").arg(server.tenant().subdomain));
+    click(bar->logoutButton());
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SignInRoute"); }));
+    EXPECT_EQ(nav()->pageCount(), 1);
+    EXPECT_FALSE(configRepo->localInstance().userLoggedInId.has_value());
+}
+
+// ---- rendering -----------------------------------------------------------
+
+TEST_F(ShellTest, TheShellRendersInBothLanguagesAndSizes) {
+    QDir().mkpath(QStringLiteral("shell_screens"));
+    const QDir dir(QStringLiteral("shell_screens"));
+    for (const QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+        signIn(size);
+        for (const AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+            test::useLocale(locale);
+            settle();
+            const QString name = QStringLiteral("shell_%1_%2x%3")
+                                     .arg(locale == AppLocale::ar ? "ar" : "en")
+                                     .arg(size.width())
+                                     .arg(size.height());
+            test::expectRenderedCleanly(window.get(), name);
+            EXPECT_TRUE(window->grab().save(dir.absoluteFilePath(name + ".png")));
+            if (size.width() < 1000) {
+                shell->scaffold()->openDrawer();
+                settle();
+                EXPECT_TRUE(window->grab().save(dir.absoluteFilePath(name + "_drawer.png")));
+                shell->scaffold()->closeDrawer();
+            } else {
+                click(shell->appBar()->notificationsButton());
+                const auto visible = [&](const QString& objectName) {
+                    QList<QWidget*> out;
+                    for (QWidget* w : root->findChildren<QWidget*>(objectName))
+                        if (w->isVisible()) out.append(w);
+                    return out;
+                };
+                EXPECT_EQ(visible(QStringLiteral("notificationTile")).size(), 2);
+                EXPECT_TRUE(window->grab().save(dir.absoluteFilePath(name + "_notifications.png")));
+                ASSERT_EQ(visible(QStringLiteral("notificationsClose")).size(), 1);
+                click(visible(QStringLiteral("notificationsClose")).front());
+                EXPECT_TRUE(visible(QStringLiteral("notificationTile")).isEmpty());
+                settle();
+                sidebar()->setSearchText(QStringLiteral("invoices"));
+                settle();
+                EXPECT_TRUE(window->grab().save(dir.absoluteFilePath(name + "_search.png")));
+                sidebar()->setSearchText({});
+            }
+            settle();
+        }
+        test::useLocale(AppLocale::en);
+        window.reset();
+        settle();
+        test::await(auth->logout());
+    }
+}
+
+}  // namespace
+}  // namespace shelltest
