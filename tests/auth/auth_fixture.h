@@ -104,7 +104,10 @@ protected:
         AppRouter::setPageOverride(nullptr);
         SplashScreen::setDelay(nullptr);
         setToastSink(nullptr);
+        // A request a screen left in flight is aborted with the transport and
+        // ends its task now, not never (its frame would outlive the program).
         DioClient::resetTransport();
+        QTest::qWait(50);
         getIt().reset();
         setAppInfo(std::nullopt);
         test::useLocale(AppLocale::en);

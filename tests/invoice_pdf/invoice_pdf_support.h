@@ -135,8 +135,14 @@ public:
                               PageFormat format) override {
         calls.append({QStringLiteral("direct"), printerName, jobName, pdf, format});
         if (direct == Mode::fail) throw std::runtime_error("queue refused the job");
-        if (direct == Mode::hang) co_await QCoro::sleepFor(std::chrono::seconds(3));
+        if (direct == Mode::hang) {
+            co_await QCoro::sleepFor(std::chrono::seconds(1));
+            ++hangsEnded;
+        }
     }
+    // Hung jobs that answered at last; a test waits for them so that no
+    // job is still pending when the program ends.
+    int hangsEnded = 0;
 
 private:
     QCoro::Task<PrintOutcome> answer(QString jobName, QByteArray pdf,

@@ -235,6 +235,10 @@ TEST_F(LabelServiceTest, NoAnswerInTimeWarnsAndNeverSendsTwice) {
     EXPECT_EQ(printer->calls[0].kind, QStringLiteral("direct"));
     EXPECT_EQ(toasts.toasts, (QList<Toast>{{ToastKind::warning, "An error occurred, try again."}}));
     EXPECT_TRUE(pauses.ms.isEmpty());
+    // The late answer changes nothing: still one job, no second toast.
+    ASSERT_TRUE(test::waitUntil([&] { return printer->hangsEnded == 1; }));
+    EXPECT_EQ(printer->calls.size(), 1);
+    EXPECT_EQ(toasts.toasts.size(), 1);
 }
 
 TEST_F(LabelServiceTest, WithoutDirectPrintingTheDialogCarriesThePrinterName) {

@@ -121,8 +121,9 @@ TEST_F(ShellTest, TheSearchFindsEntriesByEitherLanguageAndGroup) {
         EXPECT_EQ(labels(sidebar()), c.entries);
         EXPECT_EQ(sidebar()->headings(), c.headings);
         EXPECT_EQ(sidebar()->emptyLabel()->isVisible(), c.entries.isEmpty());
-        if (c.entries.isEmpty())
+        if (c.entries.isEmpty()) {
             EXPECT_EQ(sidebar()->emptyLabel()->text(), QStringLiteral("No items found"));
+        }
         EXPECT_TRUE(sidebar()->searchField()->suffixAction()->isVisible());
     }
     sidebar()->searchField()->suffixAction()->trigger();
