@@ -251,8 +251,16 @@ DioClient::DioClient(Options options) : options_(options) {}
 
 void DioClient::resetTransport() {
     auto& shared = sharedTransport();
-    if (shared && shared->manager) shared->manager->deleteLater();
+    const QPointer<QNetworkAccessManager> manager = shared ? shared->manager : nullptr;
     shared.reset();
+    if (!manager) return;
+    // Requests still in flight end now, as cancelled: deleting the manager
+    // would delete their replies without a `finished`, and the tasks awaiting
+    // them would never end.
+    for (QNetworkReply* reply : manager->findChildren<QNetworkReply*>()) {
+        if (!reply->isFinished()) reply->abort();
+    }
+    manager->deleteLater();
 }
 
 QCoro::Task<ApiResponse> DioClient::get(QString path, QueryParams params) {
