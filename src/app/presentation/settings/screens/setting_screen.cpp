@@ -310,6 +310,37 @@ QWidget* SettingScreen::logoutSection() {
                             AppColors::danger, t.logout, logout_);
 }
 
+// The counter type, payment method and supermarket controls, alike on both
+// layouts; each layout places them.
+void SettingScreen::makeCashierControls(std::optional<int> selectedType) {
+    const LocalSettingModel s = stored();
+    counterType_ = new CustomDropList(
+        {.label = t.counterType,
+         .items = {{t.odd, CounterNumberType::odd},
+                   {t.even, CounterNumberType::even},
+                   {t.both, CounterNumberType::both}},
+         .selectedValue = selectedType,
+         .onChanged =
+             [this](std::optional<DropItem> item) {
+                 if (!item) return;
+                 LocalSettingModel::Changes c;
+                 c.counterNumberType = CounterNumberType::Value(item->value);
+                 store(c);
+             },
+         .hint = t.selectCounterType});
+    counterType_->setObjectName(QStringLiteral("counterTypeList"));
+    payment_ = new CustomDropList({.label = t.defaultPaymentMethod,
+                                   .items = {{t.cash, 0}, {t.creditCard, 1}},
+                                   .hint = t.selectPaymentMethod});
+    payment_->setObjectName(QStringLiteral("paymentMethodList"));
+    supermarket_ = new SwitchButton({.value = s.isSuperMarketViewActive, .onChanged = [this](bool on) {
+                                         LocalSettingModel::Changes c;
+                                         c.isSuperMarketViewActive = on;
+                                         store(c);
+                                     }});
+    supermarket_->setObjectName(QStringLiteral("supermarketSwitch"));
+}
+
 QWidget* SettingScreen::buildDesktop() {
     const LocalSettingModel s = stored();
     // Wider than the others so the Arabic label fits on one line.
@@ -337,31 +368,7 @@ QWidget* SettingScreen::buildDesktop() {
                                              }});
     counterStart_->setObjectName(QStringLiteral("counterStartField"));
     const int typeValue = s.counterNumberType.index();
-    counterType_ = new CustomDropList(
-        {.label = t.counterType,
-         .items = {{t.odd, CounterNumberType::odd},
-                   {t.even, CounterNumberType::even},
-                   {t.both, CounterNumberType::both}},
-         .selectedValue = typeValue,
-         .onChanged =
-             [this](std::optional<DropItem> item) {
-                 if (!item) return;
-                 LocalSettingModel::Changes c;
-                 c.counterNumberType = CounterNumberType::Value(item->value);
-                 store(c);
-             },
-         .hint = t.selectCounterType});
-    counterType_->setObjectName(QStringLiteral("counterTypeList"));
-    payment_ = new CustomDropList({.label = t.defaultPaymentMethod,
-                                   .items = {{t.cash, 0}, {t.creditCard, 1}},
-                                   .hint = t.selectPaymentMethod});
-    payment_->setObjectName(QStringLiteral("paymentMethodList"));
-    supermarket_ = new SwitchButton({.value = s.isSuperMarketViewActive, .onChanged = [this](bool on) {
-                                         LocalSettingModel::Changes c;
-                                         c.isSuperMarketViewActive = on;
-                                         store(c);
-                                     }});
-    supermarket_->setObjectName(QStringLiteral("supermarketSwitch"));
+    makeCashierControls(typeValue);
     auto* switchRow = new QWidget;
     auto* sr = new QHBoxLayout(switchRow);
     sr->setContentsMargins(0, 0, 0, 0);
@@ -453,31 +460,7 @@ QWidget* SettingScreen::buildMobile() {
                                                  onCounterEdited(text);
                                              }});
     counterStart_->setObjectName(QStringLiteral("counterStartField"));
-    counterType_ = new CustomDropList(
-        {.label = t.counterType,
-         .items = {{t.odd, CounterNumberType::odd},
-                   {t.even, CounterNumberType::even},
-                   {t.both, CounterNumberType::both}},
-         .selectedValue = s.counterNumberType.index(),
-         .onChanged =
-             [this](std::optional<DropItem> item) {
-                 if (!item) return;
-                 LocalSettingModel::Changes c;
-                 c.counterNumberType = CounterNumberType::Value(item->value);
-                 store(c);
-             },
-         .hint = t.selectCounterType});
-    counterType_->setObjectName(QStringLiteral("counterTypeList"));
-    payment_ = new CustomDropList({.label = t.defaultPaymentMethod,
-                                   .items = {{t.cash, 0}, {t.creditCard, 1}},
-                                   .hint = t.selectPaymentMethod});
-    payment_->setObjectName(QStringLiteral("paymentMethodList"));
-    supermarket_ = new SwitchButton({.value = s.isSuperMarketViewActive, .onChanged = [this](bool on) {
-                                         LocalSettingModel::Changes c;
-                                         c.isSuperMarketViewActive = on;
-                                         store(c);
-                                     }});
-    supermarket_->setObjectName(QStringLiteral("supermarketSwitch"));
+    makeCashierControls(s.counterNumberType.index());
     auto* switchRow = new QWidget;
     auto* sr = new QHBoxLayout(switchRow);
     sr->setContentsMargins(0, 0, 0, 0);

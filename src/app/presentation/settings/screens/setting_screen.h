@@ -89,6 +89,7 @@ protected:
 
 private:
     void rebuild();
+    void makeCashierControls(std::optional<int> selectedType);
     QWidget* buildDesktop();
     QWidget* buildMobile();
     QWidget* logoutSection();
