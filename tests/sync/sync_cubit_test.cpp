@@ -272,8 +272,10 @@ TEST_F(SyncCubitTest, TriggersRunOnlyWhenAutomaticUploadIsOn) {
     on.autoUploadToApi = true;
     test::await(configRepo->updateSetting(on));
     SyncTriggers::uploadIfAutomatic();
-    EXPECT_TRUE(find<UploadGate>()->isHeld());
-    ASSERT_TRUE(test::waitUntil([&] { return !find<UploadGate>()->isHeld(); }, 20000));
+    // The detached run may already be over when the call returns (the
+    // database can answer before the run first waits): wait for its toast.
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return toasts.size() == 1 && !find<UploadGate>()->isHeld(); }, 20000));
     test::await(SyncTriggers::uploadIfAutomaticAndWait());
     EXPECT_FALSE(find<UploadGate>()->isHeld());
     EXPECT_EQ(toasts.size(), 2u);
