@@ -303,7 +303,7 @@ TEST_F(SyncScreensTest, LoadingCardTurnsUntilOneThenChecksAndCompletesOnce) {
     EXPECT_EQ(card->rotation()->duration(), 2000);
     EXPECT_EQ(card->rotation()->loopCount(), -1);
 
-    card->setProgress(0.999);
+    card->setProgress(999 / 1000.0);
     EXPECT_EQ(card->percentText(), QStringLiteral("100% "));
     EXPECT_EQ(card->percentLabel()->text(), QStringLiteral("100% "));
     EXPECT_TRUE(card->isTurning());
