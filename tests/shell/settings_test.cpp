@@ -240,7 +240,8 @@ TEST_F(SettingsTest, EnglishAndArabicSwitchEveryTextAtOnce) {
 }
 
 TEST_F(SettingsTest, TheLogoutCardLeavesOnlyTheSignIn) {
-    openSettings();
+    // Tall enough for the whole settings panel without scrolling.
+    openSettings({1920, 1600});
     click(screen->logoutButton());
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SignInRoute"); }));
     EXPECT_EQ(nav()->pageCount(), 1);
@@ -497,16 +498,15 @@ protected:
         };
         BarcodeLabelPrintService::sharedInstance()->dialogDelayMs = 0;
     }
-    BarcodePrinterSettingsDialog* openDialog(QSize size = {1920, 1080}) {
+    // Tall enough that the card's button is on screen for the mouse.
+    BarcodePrinterSettingsDialog* openDialog(QSize size = {1920, 1600}, bool byMouse = true) {
         openSettings(size);
         if (!screen) return nullptr;
         QWidget* button = screen->labelPrinterButton();
-        for (QWidget* w = button; w; w = w->parentWidget())
-            if (auto* area = qobject_cast<QScrollArea*>(w))
-                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-        settle();
-        button = screen->labelPrinterButton();
-        static_cast<QPushButton*>(button)->click();
+        if (byMouse)
+            click(button);
+        else  // the rendering sizes leave it below the fold
+            static_cast<QPushButton*>(button)->click();
         settle();
         return current();
     }
@@ -674,7 +674,7 @@ TEST_F(LabelDialogTest, TheDialogRendersInBothLanguagesAndSizes) {
     system->printers = {{QStringLiteral("Zebra ZD420"), QStringLiteral("usb://Zebra/ZD420"), QString()},
                         {QStringLiteral("Xprinter XP-365B"), QStringLiteral("usb://X/365"), QString()}};
     for (const QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
-        auto* d = openDialog(size);
+        auto* d = openDialog(size, false);
         ASSERT_TRUE(d);
         click(d->scanButton());
         ASSERT_TRUE(test::waitUntil([&] { return d->tiles().size() == 2; }));
