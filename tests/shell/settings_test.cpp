@@ -499,9 +499,15 @@ protected:
         BarcodeLabelPrintService::sharedInstance()->dialogDelayMs = 0;
     }
     // Tall enough that the card's button is on screen for the mouse.
-    BarcodePrinterSettingsDialog* openDialog(QSize size = {1920, 1600}, bool byMouse = true) {
+    BarcodePrinterSettingsDialog* openDialog(QSize size = {1920, 1600}, bool byMouse = true,
+                                             AppLocale locale = AppLocale::en) {
         openSettings(size);
         if (!screen) return nullptr;
+        if (locale != AppLocale::en) {
+            test::useLocale(locale);
+            settle();
+            settle();
+        }
         QWidget* button = screen->labelPrinterButton();
         if (byMouse)
             click(button);
@@ -674,14 +680,12 @@ TEST_F(LabelDialogTest, TheDialogRendersInBothLanguagesAndSizes) {
     system->printers = {{QStringLiteral("Zebra ZD420"), QStringLiteral("usb://Zebra/ZD420"), QString()},
                         {QStringLiteral("Xprinter XP-365B"), QStringLiteral("usb://X/365"), QString()}};
     for (const QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
-        auto* d = openDialog(size, false);
-        ASSERT_TRUE(d);
-        click(d->scanButton());
-        ASSERT_TRUE(test::waitUntil([&] { return d->tiles().size() == 2; }));
-        click(d->tiles().front());
         for (const AppLocale locale : {AppLocale::ar, AppLocale::en}) {
-            test::useLocale(locale);
-            settle();
+            auto* d = openDialog(size, false, locale);
+            ASSERT_TRUE(d);
+            click(d->scanButton());
+            ASSERT_TRUE(test::waitUntil([&] { return d->tiles().size() == 2; }));
+            click(d->tiles().front());
             settle();
             const QString name = QStringLiteral("label_dialog_%1_%2x%3")
                                      .arg(locale == AppLocale::ar ? "ar" : "en")
@@ -689,11 +693,11 @@ TEST_F(LabelDialogTest, TheDialogRendersInBothLanguagesAndSizes) {
                                      .arg(size.height());
             test::expectRenderedCleanly(window.get(), name);
             EXPECT_TRUE(window->grab().save(dir.absoluteFilePath(name + ".png")));
+            test::useLocale(AppLocale::en);
+            window.reset();
+            settle();
+            test::await(auth->logout());
         }
-        test::useLocale(AppLocale::en);
-        window.reset();
-        settle();
-        test::await(auth->logout());
     }
 }
 

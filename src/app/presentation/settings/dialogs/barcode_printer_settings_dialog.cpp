@@ -130,6 +130,7 @@ PrinterDiscoveryTile::PrinterDiscoveryTile(QString title, QString detail, bool s
                                            std::function<void()> onTap, QWidget* parent)
     : QFrame(parent), title_(std::move(title)), selected_(selected), onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("printerDiscoveryTile"));
+    setMinimumHeight(56);
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(
         selected_ ? QStringLiteral("#printerDiscoveryTile{background:%1;border:2px solid %2;"
@@ -400,5 +401,10 @@ void BarcodePrinterSettingsDialog::_buildUsbSection() {
     } else if (!printerName_.isEmpty()) {
         usb_->addWidget(new PrinterDiscoveryTile(printerName_, t.rescanPrinters, true,
                                                  [this] { _scanUsbPrinters(); }));
+    }
+    // The host sized the frame for the rows it had: fit the new ones.
+    if (QWidget* frame = parentWidget()) {
+        usb_->activate();
+        frame->resize(frame->width(), std::max(frame->height(), frame->sizeHint().height()));
     }
 }
