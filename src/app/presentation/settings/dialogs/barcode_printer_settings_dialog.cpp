@@ -2,7 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QCoreApplication>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
@@ -375,7 +377,10 @@ void BarcodePrinterSettingsDialog::_print() {
 
 void BarcodePrinterSettingsDialog::_buildUsbSection() {
     while (QLayoutItem* item = usb_->takeAt(0)) {
-        if (item->widget()) item->widget()->deleteLater();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
     scan_->setLabelText(scanning_ ? t.searchingForPrinters : t.searchAboutUsbPrinters);
@@ -403,8 +408,9 @@ void BarcodePrinterSettingsDialog::_buildUsbSection() {
                                                  [this] { _scanUsbPrinters(); }));
     }
     // The host sized the frame for the rows it had: fit the new ones.
-    if (QWidget* frame = parentWidget()) {
-        usb_->activate();
-        frame->resize(frame->width(), std::max(frame->height(), frame->sizeHint().height()));
+    DialogHost* host = DialogHost::instance();
+    if (host && host->topPanel() && host->topPanel()->isAncestorOf(this)) {
+        QResizeEvent relayout(host->size(), host->size());
+        QCoreApplication::sendEvent(host, &relayout);
     }
 }
