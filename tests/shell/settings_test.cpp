@@ -8,7 +8,17 @@
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/models/price_type_lookup.h"
+#include "app/presentation/settings/dialogs/barcode_printer_settings_dialog.h"
 #include "app/presentation/settings/dialogs/support_request_dialog.h"
+#include "app/printing/pdf/barcode_labels.h"
+#include "app/core/widgets/dialogs/pdf_preview_dialog.h"
+#include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "support/fake_printing.h"
+#include <QLineEdit>
+#include <iostream>
+#include <QScrollArea>
+#include <QScrollBar>
 #include "app/presentation/settings/screens/setting_screen.h"
 #include "shell_fixture.h"
 #include "support/render_checks.h"
@@ -230,7 +240,8 @@ TEST_F(SettingsTest, EnglishAndArabicSwitchEveryTextAtOnce) {
 }
 
 TEST_F(SettingsTest, TheLogoutCardLeavesOnlyTheSignIn) {
-    openSettings();
+    // Tall enough for the whole settings panel without scrolling.
+    openSettings({1920, 1600});
     click(screen->logoutButton());
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SignInRoute"); }));
     EXPECT_EQ(nav()->pageCount(), 1);
@@ -457,6 +468,237 @@ TEST_F(SupportTest, FromTheSidebarSearchThroughSettingsToLogout) {
     click(shell->appBar()->logoutButton());
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SignInRoute"); }));
     EXPECT_EQ(nav()->pageCount(), 1);
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// Records every job and answers "printed" at once.
+class JobRecordingPdfPrinter : public PdfPrinter {
+public:
+    QStringList jobs;
+    QCoro::Task<PrintOutcome> print(QString jobName, QByteArray pdf) override {
+        (void)pdf;
+        jobs << jobName;
+        co_return PrintOutcome::printed;
+    }
+};
+
+class LabelDialogTest : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        getIt().replaceInstance<SystemPrinters>(system);
+        getIt().replaceInstance<PdfPrinter>(printer);
+        BarcodeLabelPrintService::sharedInstance()->pause = [](int) {
+            return test::completedTask();
+        };
+        BarcodeLabelPrintService::sharedInstance()->dialogDelayMs = 0;
+    }
+    // Tall enough that the card's button is on screen for the mouse.
+    BarcodePrinterSettingsDialog* openDialog(QSize size = {1920, 1600}, bool byMouse = true,
+                                             AppLocale locale = AppLocale::en) {
+        openSettings(size);
+        if (!screen) return nullptr;
+        if (locale != AppLocale::en) {
+            test::useLocale(locale);
+            settle();
+            settle();
+        }
+        QWidget* button = screen->labelPrinterButton();
+        if (byMouse)
+            click(button);
+        else  // the rendering sizes leave it below the fold
+            static_cast<QPushButton*>(button)->click();
+        settle();
+        return current();
+    }
+    static BarcodePrinterSettingsDialog* current() {
+        DialogHost* host = DialogHost::instance();
+        if (!host || !host->topPanel()) return nullptr;
+        return host->topPanel()->findChild<BarcodePrinterSettingsDialog*>();
+    }
+    LabelPdfTestSettings label() const { return stored().labelPdfTestSettings; }
+    void type(BarcodePrinterSettingsDialog* d, int field, const QString& text) {
+        QLineEdit* line = d->field(field)->lineEdit();
+        line->setFocus();
+        line->selectAll();
+        if (text.isEmpty()) {
+            QTest::keyClick(line, Qt::Key_Backspace);
+        } else {
+            for (const QChar c : text) QTest::keyClicks(line, QString(c));
+        }
+    }
+    bool dialogOpen() const { return current() != nullptr; }
+    std::shared_ptr<test::FakeSystemPrinters> system = std::make_shared<test::FakeSystemPrinters>();
+    std::shared_ptr<JobRecordingPdfPrinter> printer = std::make_shared<JobRecordingPdfPrinter>();
+};
+
+TEST_F(LabelDialogTest, OpensWithTheStoredValuesAndStoresEditsAfterThePause) {
+    LocalSettingModel::Changes c;
+    LabelPdfTestSettings start;
+    start.marginLeftMm = 2.5;
+    c.labelPdfTestSettings = start;
+    test::await(configRepo->updateSetting(c));
+    auto* d = openDialog();
+    ASSERT_TRUE(d);
+    const QStringList shown = {"40", "22", "0", "0", "2.5", "0"};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(d->field(i)->lineEdit()->text(), shown[i]) << i;
+
+    type(d, 0, QStringLiteral("45"));
+    // Nothing stored while the pause runs, then the last value.
+    EXPECT_EQ(label().widthMm, 40);
+    ASSERT_TRUE(test::waitUntil([&] { return label().widthMm == 45; }));
+    EXPECT_EQ(d->field(0)->lineEdit()->text(), QStringLiteral("45"));
+
+    // An emptied margin and one with two points count as 0.
+    type(d, 4, QString());
+    type(d, 5, QStringLiteral("1.2.3"));
+    ASSERT_TRUE(test::waitUntil([&] { return label().marginLeftMm == 0; }));
+    EXPECT_EQ(label().marginRightMm, 0);
+
+    // Cancel right after an edit stores it.
+    type(d, 1, QStringLiteral("30"));
+    click(d->cancelButton());
+    ASSERT_TRUE(test::waitUntil([&] { return label().heightMm == 30; }));
+    settle();
+    EXPECT_FALSE(dialogOpen());
+}
+
+TEST_F(LabelDialogTest, InvalidSizesAreRefusedAndNothingIsStoredFromThem) {
+    const struct {
+        int field;
+        const char* text;
+        const char* warning;
+    } cases[] = {
+        {0, "0", "Enter a valid size (width × height in mm)"},
+        {1, "", "Enter a valid size (width × height in mm)"},
+        {0, "5000", nullptr},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text);
+        auto* d = openDialog();
+        ASSERT_TRUE(d);
+        toasts.clear();
+        type(d, k.field, QString::fromUtf8(k.text));
+        click(d->previewButton());
+        settle();
+        if (k.warning) {
+            ASSERT_FALSE(warnings().empty());
+            EXPECT_EQ(warnings().back().text, QString::fromUtf8(k.warning));
+            EXPECT_TRUE(dialogOpen());
+        } else {
+            // Beyond what the label service accepts: the PDF is refused.
+            ASSERT_TRUE(test::waitUntil([&] {
+                for (const Toast& t : toasts)
+                    if (t.kind == ToastKind::error &&
+                        t.text.startsWith(QStringLiteral("Failed to generate label: ")))
+                        return true;
+                return false;
+            }));
+            EXPECT_TRUE(dialogOpen());
+            EXPECT_FALSE(d->isBusy());
+        }
+        popDialog(d);
+        settle();
+        EXPECT_EQ(label().widthMm, k.text == std::string("5000") ? 5000 : 40);
+        EXPECT_EQ(label().heightMm, 22);
+        LocalSettingModel::Changes c;
+        c.labelPdfTestSettings = LabelPdfTestSettings{};
+        test::await(configRepo->updateSetting(c));
+        window.reset();
+        settle();
+        test::await(auth->logout());
+    }
+}
+
+TEST_F(LabelDialogTest, APrinterIsScannedPickedStoredAndPrintedTo) {
+    LocalSettingModel::Changes c;
+    LabelPdfTestSettings start;
+    start.usbPrinterName = QStringLiteral("Old");
+    start.usbVendorId = QStringLiteral("0A5F");
+    start.usbProductId = QStringLiteral("0001");
+    c.labelPdfTestSettings = start;
+    test::await(configRepo->updateSetting(c));
+    system->printers = {{QStringLiteral("Zebra"), QStringLiteral("usb://Zebra/ZD420"), QString()}};
+    auto* d = openDialog();
+    ASSERT_TRUE(d);
+    // The stored printer as one selected row offering a rescan.
+    ASSERT_EQ(d->tiles().size(), 1);
+    EXPECT_EQ(d->tiles().front()->title(), QStringLiteral("Old"));
+    EXPECT_TRUE(d->tiles().front()->isSelected());
+    click(d->tiles().front());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !d->isScanning() && d->tiles().size() == 1 &&
+               d->tiles().front()->title() == QStringLiteral("Zebra");
+    }));
+    settle();
+    EXPECT_FALSE(d->tiles().front()->isSelected());
+    click(d->tiles().front());
+    settle();
+    ASSERT_EQ(d->tiles().size(), 1);
+    EXPECT_TRUE(d->tiles().front()->isSelected());
+    ASSERT_TRUE(test::waitUntil([&] { return label().usbPrinterName == QStringLiteral("Zebra"); }));
+    EXPECT_FALSE(label().usbVendorId.has_value());
+    EXPECT_FALSE(label().usbProductId.has_value());
+
+    // Unplugged before the print: the service falls back to the print
+    // dialog, which shows the job's name.
+    system->printers.clear();
+    click(d->printButton());
+    ASSERT_TRUE(test::waitUntil([&] { return !dialogOpen() && !printer->jobs.isEmpty(); }));
+    EXPECT_EQ(printer->jobs.front(), QStringLiteral("label_test_40.0x22.0"));
+}
+
+TEST_F(LabelDialogTest, PrintWithoutAPrinterWarnsAndAnEmptyScanSaysSo) {
+    auto* d = openDialog();
+    ASSERT_TRUE(d);
+    click(d->printButton());
+    ASSERT_FALSE(warnings().empty());
+    EXPECT_EQ(warnings().back().text, QStringLiteral("Select a USB printer from the list"));
+    EXPECT_TRUE(printer->jobs.isEmpty());
+    click(d->scanButton());
+    ASSERT_TRUE(test::waitUntil([&] { return !d->isScanning(); }));
+    settle();
+    auto* none = d->findChild<QLabel*>(QStringLiteral("labelNoPrinters"));
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->text(), QStringLiteral("No printers found"));
+    EXPECT_EQ(warnings().back().text, QStringLiteral("No printers found"));
+
+    click(d->previewButton());
+    ASSERT_TRUE(test::waitUntil([&] { return root->findChild<PdfPreviewDialog*>() != nullptr; }));
+    settle();
+    EXPECT_FALSE(dialogOpen());
+}
+
+TEST_F(LabelDialogTest, TheDialogRendersInBothLanguagesAndSizes) {
+    QDir().mkpath(QStringLiteral("shell_screens"));
+    const QDir dir(QStringLiteral("shell_screens"));
+    system->printers = {{QStringLiteral("Zebra ZD420"), QStringLiteral("usb://Zebra/ZD420"), QString()},
+                        {QStringLiteral("Xprinter XP-365B"), QStringLiteral("usb://X/365"), QString()}};
+    for (const QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+        for (const AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+            auto* d = openDialog(size, false, locale);
+            ASSERT_TRUE(d);
+            click(d->scanButton());
+            ASSERT_TRUE(test::waitUntil([&] { return d->tiles().size() == 2; }));
+            click(d->tiles().front());
+            settle();
+            const QString name = QStringLiteral("label_dialog_%1_%2x%3")
+                                     .arg(locale == AppLocale::ar ? "ar" : "en")
+                                     .arg(size.width())
+                                     .arg(size.height());
+            test::expectRenderedCleanly(window.get(), name);
+            EXPECT_TRUE(window->grab().save(dir.absoluteFilePath(name + ".png")));
+            test::useLocale(AppLocale::en);
+            window.reset();
+            settle();
+            test::await(auth->logout());
+        }
+    }
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "app/models/price_type_lookup.h"
 #include "app/models/product_variable_model.h"
 #include "app/presentation/settings/controller/settings_rules.h"
+#include "app/presentation/settings/dialogs/barcode_printer_settings_dialog.h"
 #include "app/presentation/settings/dialogs/support_request_dialog.h"
 #include "app/repository/auth_repository.h"
 #include "app/repository/config_repository.h"
@@ -298,6 +299,14 @@ void SettingScreen::rebuild() {
     }
 }
 
+QWidget* SettingScreen::makeLabelPrinterButton() {
+    labelPrinter_ = new PrimaryButton({.text = t.labelPdfPrinterSettings,
+                                       .onTap = [this] { BarcodePrinterSettingsDialog::show(this); },
+                                       .leadingIcon = QStringLiteral("assets/svg/printer_icon.svg")});
+    labelPrinter_->setProperty("settingsRole", QStringLiteral("labelPrinter"));
+    return labelPrinter_;
+}
+
 QWidget* SettingScreen::logoutSection() {
     logout_ = new PrimaryButton({.text = t.logout,
                                  .textColor = AppColors::danger,
@@ -416,7 +425,8 @@ QWidget* SettingScreen::buildDesktop() {
     labelText->setWordWrap(true);
     auto* labelCard = new SettingsCard(QStringLiteral("assets/svg/printer_icon.svg"),
                                        AppColors::primaryLight, AppColors::primary,
-                                       t.labelPdfPrinterSettings, labelText);
+                                       t.labelPdfPrinterSettings,
+                                       column({labelText, makeLabelPrinterButton()}, 12));
 
     auto* panel = column({columns, labelCard, logoutSection()}, 24);
     auto* body = new QWidget;
@@ -479,7 +489,8 @@ QWidget* SettingScreen::buildMobile() {
     labelText->setWordWrap(true);
     auto* labelCard = new SettingsCard(QStringLiteral("assets/svg/printer_icon.svg"),
                                        AppColors::primaryLight, AppColors::primary,
-                                       t.labelPdfPrinterSettings, labelText);
+                                       t.labelPdfPrinterSettings,
+                                       column({labelText, makeLabelPrinterButton()}, 12));
     auto* supportText = styledLabel(t.allYourDataWillBeSentToTheSupportTeam, TextStyles::regular14SubText());
     supportText->setWordWrap(true);
     support_ = new PrimaryButton({.text = t.requestSupport,

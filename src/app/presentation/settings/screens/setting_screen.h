@@ -79,6 +79,7 @@ public:
     PriceSettingsSection* priceSection() const { return price_; }
     PrimaryButton* resetButton() const { return reset_; }
     PrimaryButton* requestSupportButton() const { return support_; }
+    PrimaryButton* labelPrinterButton() const { return labelPrinter_; }
     PrimaryButton* logoutButton() const { return logout_; }
     // Writes still running.
     int pendingWrites() const { return pending_; }
@@ -93,6 +94,7 @@ private:
     QWidget* buildDesktop();
     QWidget* buildMobile();
     QWidget* logoutSection();
+    QWidget* makeLabelPrinterButton();
     void updateControllers();
     void onCounterEdited(const QString& text);
     void store(LocalSettingModel::Changes changes);
@@ -116,5 +118,6 @@ private:
     PriceSettingsSection* price_ = nullptr;
     PrimaryButton* reset_ = nullptr;
     PrimaryButton* support_ = nullptr;
+    PrimaryButton* labelPrinter_ = nullptr;
     PrimaryButton* logout_ = nullptr;
 };
