@@ -506,6 +506,14 @@ void logPending(const QString& operation, const QString& table, qint64 count) {
                QString::number(count);
 }
 
+// One kind's documents without a cloud id, logged as the sync screen reads them.
+template <typename Service>
+QCoro::Task<qint64> pendingCount(Service& service, QString operation, QString table) {
+    const qint64 count = co_await service.getNotUploadedCount();
+    logPending(operation, table, count);
+    co_return count;
+}
+
 }  // namespace
 
 QCoro::Task<QList<SyncFailure>> SyncRepository::uploadCasherData(const UploadGate::Guard&,
@@ -515,50 +523,37 @@ QCoro::Task<QList<SyncFailure>> SyncRepository::uploadCasherData(const UploadGat
 }
 
 QCoro::Task<qint64> SyncRepository::getNotUploadedPurchaseInvoicesCount() {
-    const qint64 count = co_await s_.purchaseInvoices->getNotUploadedCount();
-    logPending(QStringLiteral("getNotUploadedPurchaseInvoicesCount"),
-               QStringLiteral("purchase_invoices"), count);
-    co_return count;
+    return pendingCount(*s_.purchaseInvoices, QStringLiteral("getNotUploadedPurchaseInvoicesCount"),
+                        QStringLiteral("purchase_invoices"));
 }
 
 QCoro::Task<qint64> SyncRepository::getNotUploadedPurchaseReturnsCount() {
-    const qint64 count = co_await s_.purchaseReturns->getNotUploadedCount();
-    logPending(QStringLiteral("getNotUploadedPurchaseReturnsCount"),
-               QStringLiteral("purchase_return_invoices"), count);
-    co_return count;
+    return pendingCount(*s_.purchaseReturns, QStringLiteral("getNotUploadedPurchaseReturnsCount"),
+                        QStringLiteral("purchase_return_invoices"));
 }
 
 QCoro::Task<qint64> SyncRepository::getNotUploadedSalesInvoicesCount() {
-    const qint64 count = co_await s_.salesInvoices->getNotUploadedCount();
-    logPending(QStringLiteral("getNotUploadedSalesInvoicesCount"), QStringLiteral("sales_invoices"),
-               count);
-    co_return count;
+    return pendingCount(*s_.salesInvoices, QStringLiteral("getNotUploadedSalesInvoicesCount"),
+                        QStringLiteral("sales_invoices"));
 }
 
 QCoro::Task<qint64> SyncRepository::getNotUploadedOffersInvoicesCount() {
-    const qint64 count = co_await s_.offersInvoices->getNotUploadedCount();
-    logPending(QStringLiteral("getNotUploadedOffersInvoicesCount"),
-               QStringLiteral("offers_invoices"), count);
-    co_return count;
+    return pendingCount(*s_.offersInvoices, QStringLiteral("getNotUploadedOffersInvoicesCount"),
+                        QStringLiteral("offers_invoices"));
 }
 
 QCoro::Task<qint64> SyncRepository::getNotUploadedExpenseInvoicesCount() {
-    const qint64 count = co_await s_.expenseInvoices->getNotUploadedCount();
-    logPending(QStringLiteral("getNotUploadedExpenseInvoicesCount"),
-               QStringLiteral("expense_invoices"), count);
-    co_return count;
+    return pendingCount(*s_.expenseInvoices, QStringLiteral("getNotUploadedExpenseInvoicesCount"),
+                        QStringLiteral("expense_invoices"));
 }
 
 QCoro::Task<qint64> SyncRepository::getNotUploadedInventorySessionsCount() {
-    const qint64 count = co_await s_.inventorySessions->getNotUploadedCount();
-    logPending(QStringLiteral("getNotUploadedInventorySessionsCount"),
-               QStringLiteral("inventory_sessions"), count);
-    co_return count;
+    return pendingCount(*s_.inventorySessions,
+                        QStringLiteral("getNotUploadedInventorySessionsCount"),
+                        QStringLiteral("inventory_sessions"));
 }
 
 QCoro::Task<qint64> SyncRepository::getNotUploadedStockTransfersCount() {
-    const qint64 count = co_await s_.stockTransfers->getNotUploadedCount();
-    logPending(QStringLiteral("getNotUploadedStockTransfersCount"),
-               QStringLiteral("stock_transfers"), count);
-    co_return count;
+    return pendingCount(*s_.stockTransfers, QStringLiteral("getNotUploadedStockTransfersCount"),
+                        QStringLiteral("stock_transfers"));
 }

@@ -179,12 +179,14 @@ void PriceSettingsSection::rebuild() {
     notice_ = nullptr;
     list_ = nullptr;
     if (variable) {
-        auto* text = styledLabel(t.variablePriceDescription, TextStyles::medium14().withColor(AppColors::warning));
+        auto* text = styledLabel(t.variablePriceDescription,
+                                 TextStyles::medium14().withColor(AppColors::warning));
         text->setWordWrap(true);
         auto* row = new QWidget;
         auto* rl = new QHBoxLayout(row);
         rl->setContentsMargins(12, 12, 12, 12);
-        rl->addWidget(new SvgLabel(QStringLiteral("assets/svg/warning.svg"), {20, 20}, AppColors::warning));
+        rl->addWidget(
+            new SvgLabel(QStringLiteral("assets/svg/warning.svg"), {20, 20}, AppColors::warning));
         rl->addWidget(text, 1);
         auto* panel = new CustomContainer({.color = AppColors::warningLight, .child = row});
         panel->setObjectName(QStringLiteral("variablePriceNotice"));
@@ -196,8 +198,8 @@ void PriceSettingsSection::rebuild() {
         .label = t.priceType,
         .hint = t.selectPriceType,
         .maxSelection = 1,
-        .initialSelectedItems = selected_ ? std::optional(std::vector<PriceTypeModel>{*selected_})
-                                          : std::nullopt,
+        .initialSelectedItems =
+            selected_ ? std::optional(std::vector<PriceTypeModel>{*selected_}) : std::nullopt,
         .itemLabel = [](const PriceTypeModel& type) { return type.name(); },
         .onChanged =
             [this](const std::vector<PriceTypeModel>& picked) {
@@ -223,7 +225,8 @@ void PriceSettingsSection::pickMode(int index) {
 }
 
 void PriceSettingsSection::pickType(const PriceTypeModel& type) {
-    if (selected_ && selected_->key == type.key && stored().selectedPriceTypeKey == type.key) return;
+    if (selected_ && selected_->key == type.key && stored().selectedPriceTypeKey == type.key)
+        return;
     LocalSettingModel::Changes c;
     c.selectedPriceTypeKey = type.key;
     detach(writeThen(c, this,
@@ -300,9 +303,10 @@ void SettingScreen::rebuild() {
 }
 
 QWidget* SettingScreen::makeLabelPrinterButton() {
-    labelPrinter_ = new PrimaryButton({.text = t.labelPdfPrinterSettings,
-                                       .onTap = [this] { BarcodePrinterSettingsDialog::show(this); },
-                                       .leadingIcon = QStringLiteral("assets/svg/printer_icon.svg")});
+    labelPrinter_ =
+        new PrimaryButton({.text = t.labelPdfPrinterSettings,
+                           .onTap = [this] { BarcodePrinterSettingsDialog::show(this); },
+                           .leadingIcon = QStringLiteral("assets/svg/printer_icon.svg")});
     labelPrinter_->setProperty("settingsRole", QStringLiteral("labelPrinter"));
     return labelPrinter_;
 }
@@ -323,41 +327,64 @@ QWidget* SettingScreen::logoutSection() {
 // layouts; each layout places them.
 void SettingScreen::makeCashierControls(std::optional<int> selectedType) {
     const LocalSettingModel s = stored();
-    counterType_ = new CustomDropList(
-        {.label = t.counterType,
-         .items = {{t.odd, CounterNumberType::odd},
-                   {t.even, CounterNumberType::even},
-                   {t.both, CounterNumberType::both}},
-         .selectedValue = selectedType,
-         .onChanged =
-             [this](std::optional<DropItem> item) {
-                 if (!item) return;
-                 LocalSettingModel::Changes c;
-                 c.counterNumberType = CounterNumberType::Value(item->value);
-                 store(c);
-             },
-         .hint = t.selectCounterType});
+    counterType_ = new CustomDropList({.label = t.counterType,
+                                       .items = {{t.odd, CounterNumberType::odd},
+                                                 {t.even, CounterNumberType::even},
+                                                 {t.both, CounterNumberType::both}},
+                                       .selectedValue = selectedType,
+                                       .onChanged =
+                                           [this](std::optional<DropItem> item) {
+                                               if (!item) return;
+                                               LocalSettingModel::Changes c;
+                                               c.counterNumberType =
+                                                   CounterNumberType::Value(item->value);
+                                               store(c);
+                                           },
+                                       .hint = t.selectCounterType});
     counterType_->setObjectName(QStringLiteral("counterTypeList"));
     payment_ = new CustomDropList({.label = t.defaultPaymentMethod,
                                    .items = {{t.cash, 0}, {t.creditCard, 1}},
                                    .hint = t.selectPaymentMethod});
     payment_->setObjectName(QStringLiteral("paymentMethodList"));
-    supermarket_ = new SwitchButton({.value = s.isSuperMarketViewActive, .onChanged = [this](bool on) {
-                                         LocalSettingModel::Changes c;
-                                         c.isSuperMarketViewActive = on;
-                                         store(c);
-                                     }});
+    supermarket_ =
+        new SwitchButton({.value = s.isSuperMarketViewActive, .onChanged = [this](bool on) {
+                              LocalSettingModel::Changes c;
+                              c.isSuperMarketViewActive = on;
+                              store(c);
+                          }});
     supermarket_->setObjectName(QStringLiteral("supermarketSwitch"));
+}
+
+// The language and selling-method choices, alike on both layouts.
+void SettingScreen::makeGeneralControls(const LocalSettingModel& s) {
+    language_ = new CustomRadioButtons(
+        {.options = {t.arabic, QStringLiteral("English")},
+         .initialIndex = LocaleSettings::currentLocale() == AppLocale::ar ? 0 : 1,
+         .onChanged = [](int i) {
+             detach(LocaleSettings::setLocale(i == 0 ? AppLocale::ar : AppLocale::en), kSource);
+         }});
+    language_->setObjectName(QStringLiteral("languageChoice"));
+    selling_ =
+        new CustomRadioButtons({.options = {t.retailPrice, t.wholesalePrice},
+                                .initialIndex = s.sellingMethod == SellingMethod::wholesale ? 1 : 0,
+                                .onChanged = [this](int i) {
+                                    LocalSettingModel::Changes c;
+                                    c.sellingMethod =
+                                        i == 1 ? SellingMethod::wholesale : SellingMethod::retail;
+                                    store(c);
+                                }});
+    selling_->setObjectName(QStringLiteral("sellingMethodChoice"));
 }
 
 QWidget* SettingScreen::buildDesktop() {
     const LocalSettingModel s = stored();
     // Wider than the others so the Arabic label fits on one line.
-    reset_ = new PrimaryButtonOutlined({.text = t.resetToDefault,
-                                        .width = 240,
-                                        .height = 48,
-                                        .onTap = [this] { reset(); },
-                                        .leadingIcon = QStringLiteral("assets/svg/sidebar/returns.svg")});
+    reset_ = new PrimaryButtonOutlined(
+        {.text = t.resetToDefault,
+         .width = 240,
+         .height = 48,
+         .onTap = [this] { reset(); },
+         .leadingIcon = QStringLiteral("assets/svg/sidebar/returns.svg")});
     reset_->setProperty("settingsRole", QStringLiteral("reset"));
     support_ = new PrimaryButton({.text = t.requestSupport,
                                   .width = 200,
@@ -368,13 +395,12 @@ QWidget* SettingScreen::buildDesktop() {
     auto* header = new MainScreenDesktopHeader(
         {.title = t.settings, .showBack = false, .actions = {reset_, support_}});
 
-    counterStart_ = new CustomTextFormField({.label = t.counterStart,
-                                             .hint = t.main.enter,
-                                             .controller = counterText_,
-                                             .keyboardType = Qt::ImhDigitsOnly,
-                                             .onChanged = [this](const QString& text) {
-                                                 onCounterEdited(text);
-                                             }});
+    counterStart_ = new CustomTextFormField(
+        {.label = t.counterStart,
+         .hint = t.main.enter,
+         .controller = counterText_,
+         .keyboardType = Qt::ImhDigitsOnly,
+         .onChanged = [this](const QString& text) { onCounterEdited(text); }});
     counterStart_->setObjectName(QStringLiteral("counterStartField"));
     const int typeValue = s.counterNumberType.index();
     makeCashierControls(typeValue);
@@ -387,32 +413,16 @@ QWidget* SettingScreen::buildDesktop() {
         QStringLiteral("assets/svg/clock.svg"), AppColors::secondaryLight1, AppColors::secondary,
         t.cashierSettings, column({counterStart_, counterType_, payment_, switchRow}, 16));
 
-    language_ = new CustomRadioButtons(
-        {.options = {t.arabic, QStringLiteral("English")},
-         .initialIndex = LocaleSettings::currentLocale() == AppLocale::ar ? 0 : 1,
-         .onChanged = [](int i) {
-             detach(LocaleSettings::setLocale(i == 0 ? AppLocale::ar : AppLocale::en), kSource);
-         }});
-    language_->setObjectName(QStringLiteral("languageChoice"));
-    selling_ = new CustomRadioButtons(
-        {.options = {t.retailPrice, t.wholesalePrice},
-         .initialIndex = s.sellingMethod == SellingMethod::wholesale ? 1 : 0,
-         .onChanged = [this](int i) {
-             LocalSettingModel::Changes c;
-             c.sellingMethod = i == 1 ? SellingMethod::wholesale : SellingMethod::retail;
-             store(c);
-         }});
-    selling_->setObjectName(QStringLiteral("sellingMethodChoice"));
-    auto* general = new SettingsCard(
-        QStringLiteral("assets/svg/setting_icon.svg"), AppColors::linkLight, AppColors::link,
-        t.generalSettings,
-        column({caption(t.defaultSystemLanguage, true), language_, caption(t.sellingMethod, true),
-                selling_},
-               12));
+    makeGeneralControls(s);
+    auto* general = new SettingsCard(QStringLiteral("assets/svg/setting_icon.svg"),
+                                     AppColors::linkLight, AppColors::link, t.generalSettings,
+                                     column({caption(t.defaultSystemLanguage, true), language_,
+                                             caption(t.sellingMethod, true), selling_},
+                                            12));
     price_ = new PriceSettingsSection([this] { rebuild(); });
-    auto* priceCard = new SettingsCard(QStringLiteral("assets/svg/money_logo.svg"),
-                                       AppColors::successLight, AppColors::success, t.priceSettings,
-                                       price_);
+    auto* priceCard =
+        new SettingsCard(QStringLiteral("assets/svg/money_logo.svg"), AppColors::successLight,
+                         AppColors::success, t.priceSettings, price_);
 
     auto* columns = new QWidget;
     auto* cr = new QHBoxLayout(columns);
@@ -423,10 +433,9 @@ QWidget* SettingScreen::buildDesktop() {
 
     auto* labelText = styledLabel(t.labelPdfTestDesc, TextStyles::regular14SubText());
     labelText->setWordWrap(true);
-    auto* labelCard = new SettingsCard(QStringLiteral("assets/svg/printer_icon.svg"),
-                                       AppColors::primaryLight, AppColors::primary,
-                                       t.labelPdfPrinterSettings,
-                                       column({labelText, makeLabelPrinterButton()}, 12));
+    auto* labelCard = new SettingsCard(
+        QStringLiteral("assets/svg/printer_icon.svg"), AppColors::primaryLight, AppColors::primary,
+        t.labelPdfPrinterSettings, column({labelText, makeLabelPrinterButton()}, 12));
 
     auto* panel = column({columns, labelCard, logoutSection()}, 24);
     auto* body = new QWidget;
@@ -440,35 +449,18 @@ QWidget* SettingScreen::buildDesktop() {
 
 QWidget* SettingScreen::buildMobile() {
     const LocalSettingModel s = stored();
-    language_ = new CustomRadioButtons(
-        {.options = {t.arabic, QStringLiteral("English")},
-         .initialIndex = LocaleSettings::currentLocale() == AppLocale::ar ? 0 : 1,
-         .onChanged = [](int i) {
-             detach(LocaleSettings::setLocale(i == 0 ? AppLocale::ar : AppLocale::en), kSource);
-         }});
-    language_->setObjectName(QStringLiteral("languageChoice"));
-    selling_ = new CustomRadioButtons(
-        {.options = {t.retailPrice, t.wholesalePrice},
-         .initialIndex = s.sellingMethod == SellingMethod::wholesale ? 1 : 0,
-         .onChanged = [this](int i) {
-             LocalSettingModel::Changes c;
-             c.sellingMethod = i == 1 ? SellingMethod::wholesale : SellingMethod::retail;
-             store(c);
-         }});
-    selling_->setObjectName(QStringLiteral("sellingMethodChoice"));
-    auto* general = new SettingsCard(
-        QStringLiteral("assets/svg/setting_icon.svg"), AppColors::linkLight, AppColors::link,
-        t.generalSettings,
-        column({caption(t.defaultSystemLanguage, false), language_,
-                caption(t.sellingMethod, false), selling_},
-               12));
-    counterStart_ = new CustomTextFormField({.label = t.counterStart,
-                                             .hint = QStringLiteral("1"),
-                                             .controller = counterText_,
-                                             .keyboardType = Qt::ImhDigitsOnly,
-                                             .onChanged = [this](const QString& text) {
-                                                 onCounterEdited(text);
-                                             }});
+    makeGeneralControls(s);
+    auto* general = new SettingsCard(QStringLiteral("assets/svg/setting_icon.svg"),
+                                     AppColors::linkLight, AppColors::link, t.generalSettings,
+                                     column({caption(t.defaultSystemLanguage, false), language_,
+                                             caption(t.sellingMethod, false), selling_},
+                                            12));
+    counterStart_ = new CustomTextFormField(
+        {.label = t.counterStart,
+         .hint = QStringLiteral("1"),
+         .controller = counterText_,
+         .keyboardType = Qt::ImhDigitsOnly,
+         .onChanged = [this](const QString& text) { onCounterEdited(text); }});
     counterStart_->setObjectName(QStringLiteral("counterStartField"));
     makeCashierControls(s.counterNumberType.index());
     auto* switchRow = new QWidget;
@@ -482,24 +474,24 @@ QWidget* SettingScreen::buildMobile() {
         QStringLiteral("assets/svg/clock.svg"), AppColors::secondaryLight1, AppColors::secondary,
         t.cashierSettings, column({counterStart_, counterType_, payment_, switchRow}, 12));
     price_ = new PriceSettingsSection([this] { rebuild(); });
-    auto* priceCard = new SettingsCard(QStringLiteral("assets/svg/money_logo.svg"),
-                                       AppColors::successLight, AppColors::success, t.priceSettings,
-                                       price_);
+    auto* priceCard =
+        new SettingsCard(QStringLiteral("assets/svg/money_logo.svg"), AppColors::successLight,
+                         AppColors::success, t.priceSettings, price_);
     auto* labelText = styledLabel(t.labelPdfTestDesc, TextStyles::regular14SubText());
     labelText->setWordWrap(true);
-    auto* labelCard = new SettingsCard(QStringLiteral("assets/svg/printer_icon.svg"),
-                                       AppColors::primaryLight, AppColors::primary,
-                                       t.labelPdfPrinterSettings,
-                                       column({labelText, makeLabelPrinterButton()}, 12));
-    auto* supportText = styledLabel(t.allYourDataWillBeSentToTheSupportTeam, TextStyles::regular14SubText());
+    auto* labelCard = new SettingsCard(
+        QStringLiteral("assets/svg/printer_icon.svg"), AppColors::primaryLight, AppColors::primary,
+        t.labelPdfPrinterSettings, column({labelText, makeLabelPrinterButton()}, 12));
+    auto* supportText =
+        styledLabel(t.allYourDataWillBeSentToTheSupportTeam, TextStyles::regular14SubText());
     supportText->setWordWrap(true);
     support_ = new PrimaryButton({.text = t.requestSupport,
                                   .onTap = [this] { SupportRequestDialog::show(this); },
                                   .leadingIcon = QStringLiteral("assets/svg/headphone_icon.svg")});
     support_->setProperty("settingsRole", QStringLiteral("support"));
-    auto* supportCard = new SettingsCard(QStringLiteral("assets/svg/headphone_icon.svg"),
-                                         AppColors::primaryLight, AppColors::primary,
-                                         t.requestSupport, column({supportText, support_}, 12));
+    auto* supportCard =
+        new SettingsCard(QStringLiteral("assets/svg/headphone_icon.svg"), AppColors::primaryLight,
+                         AppColors::primary, t.requestSupport, column({supportText, support_}, 12));
     auto* list = column({general, cashier, priceCard, labelCard, supportCard, logoutSection()}, 16);
     list->setContentsMargins(8, 8, 8, 8);
     return scrolling(list);
@@ -570,4 +562,6 @@ void SettingScreen::reset() {
          }});
 }
 
-void SettingScreen::logoutFromSettings() { detach(logoutThen(this), kSource); }
+void SettingScreen::logoutFromSettings() {
+    detach(logoutThen(this), kSource);
+}

@@ -91,6 +91,7 @@ protected:
 private:
     void rebuild();
     void makeCashierControls(std::optional<int> selectedType);
+    void makeGeneralControls(const LocalSettingModel& s);
     QWidget* buildDesktop();
     QWidget* buildMobile();
     QWidget* logoutSection();
