@@ -3,9 +3,13 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
+#include "app/models/cashier_cart_model.h"
+#include "app/models/cashier_invoice_model.h"
+#include "app/models/session_model.h"
 #include "app/router/route_args.h"
 
 // A route value: the screen's route name (the class name), its optional
@@ -180,4 +184,131 @@ struct ProductFormRoute : PageRoute {
                     {},
                     productId ? QVariantMap{{QStringLiteral("productId"), *productId}}
                               : QVariantMap{}} {}
+};
+
+// A callback handed to a screen through its route; records compare it by
+// identity, so the same callback object makes the same route.
+using RouteCallback = std::shared_ptr<const std::function<void()>>;
+inline RouteCallback makeRouteCallback(std::function<void()> f) {
+    return std::make_shared<const std::function<void()>>(std::move(f));
+}
+
+// ---- Sessions ----
+
+struct PreviousSessionsRoute : PageRoute {
+    PreviousSessionsRoute() : PageRoute{QStringLiteral("PreviousSessionsRoute"), nullptr, {}, {}} {}
+};
+
+struct DisplaySessionRouteArgs : ArgsRecord<DisplaySessionRouteArgs> {
+    static constexpr const char* kName = "DisplaySessionRouteArgs";
+    explicit DisplaySessionRouteArgs(std::shared_ptr<const SessionModel> s = {}) : session(std::move(s)) {}
+    std::shared_ptr<const SessionModel> session;
+
+    auto fields() const {
+        return std::tuple{ArgField<std::shared_ptr<const SessionModel>>{"session", session}};
+    }
+};
+
+struct DisplaySessionRoute : PageRoute {
+    explicit DisplaySessionRoute(SessionModel session)
+        : PageRoute{QStringLiteral("DisplaySessionRoute"),
+                    std::make_shared<DisplaySessionRouteArgs>(
+                        std::make_shared<const SessionModel>(std::move(session))),
+                    {}, {}} {}
+};
+
+// ---- Point of sale ----
+
+struct CashierRouteArgs : ArgsRecord<CashierRouteArgs> {
+    static constexpr const char* kName = "CashierRouteArgs";
+    explicit CashierRouteArgs(RouteCallback open = {}) : openInvoiceScreen(std::move(open)) {}
+    RouteCallback openInvoiceScreen;
+
+    auto fields() const {
+        return std::tuple{ArgField<RouteCallback>{"openInvoiceScreen", openInvoiceScreen}};
+    }
+};
+
+struct CashierRoute : PageRoute {
+    explicit CashierRoute(RouteCallback openInvoiceScreen)
+        : PageRoute{QStringLiteral("CashierRoute"),
+                    std::make_shared<CashierRouteArgs>(std::move(openInvoiceScreen)), {}, {}} {}
+};
+
+struct TablesRoute : PageRoute {
+    TablesRoute() : PageRoute{QStringLiteral("TablesRoute"), nullptr, {}, {}} {}
+};
+
+struct AdditionsRoute : PageRoute {
+    AdditionsRoute() : PageRoute{QStringLiteral("AdditionsRoute"), nullptr, {}, {}} {}
+};
+
+// ---- Checkout and cashier invoices ----
+
+struct CheckoutRouteArgs : ArgsRecord<CheckoutRouteArgs> {
+    static constexpr const char* kName = "CheckoutRouteArgs";
+    CheckoutRouteArgs(std::shared_ptr<const CashierCartModel> cart = {}, RouteCallback onCreate = {})
+        : initCart(std::move(cart)), onCreateOrder(std::move(onCreate)) {}
+    std::shared_ptr<const CashierCartModel> initCart;
+    RouteCallback onCreateOrder;
+
+    auto fields() const {
+        return std::tuple{ArgField<std::shared_ptr<const CashierCartModel>>{"initCart", initCart},
+                          ArgField<RouteCallback>{"onCreateOrder", onCreateOrder}};
+    }
+};
+
+struct CheckoutRoute : PageRoute {
+    CheckoutRoute(CashierCartModel initCart, RouteCallback onCreateOrder)
+        : PageRoute{QStringLiteral("CheckoutRoute"),
+                    std::make_shared<CheckoutRouteArgs>(
+                        std::make_shared<const CashierCartModel>(std::move(initCart)),
+                        std::move(onCreateOrder)),
+                    {}, {}} {}
+};
+
+struct DisplayCashierInvoiceRouteArgs : ArgsRecord<DisplayCashierInvoiceRouteArgs> {
+    static constexpr const char* kName = "DisplayCashierInvoiceRouteArgs";
+    explicit DisplayCashierInvoiceRouteArgs(std::shared_ptr<const CashierInvoiceModel> m = {})
+        : model(std::move(m)) {}
+    std::shared_ptr<const CashierInvoiceModel> model;
+
+    auto fields() const {
+        return std::tuple{ArgField<std::shared_ptr<const CashierInvoiceModel>>{"model", model}};
+    }
+};
+
+struct DisplayCashierInvoiceRoute : PageRoute {
+    explicit DisplayCashierInvoiceRoute(CashierInvoiceModel model)
+        : PageRoute{QStringLiteral("DisplayCashierInvoiceRoute"),
+                    std::make_shared<DisplayCashierInvoiceRouteArgs>(
+                        std::make_shared<const CashierInvoiceModel>(std::move(model))),
+                    {}, {}} {}
+};
+
+// ---- Cashier returns ----
+
+struct CashierReturnInvoiceRouteArgs : ArgsRecord<CashierReturnInvoiceRouteArgs> {
+    static constexpr const char* kName = "CashierReturnInvoiceRouteArgs";
+    explicit CashierReturnInvoiceRouteArgs(std::shared_ptr<const CashierInvoiceModel> o = {})
+        : order(std::move(o)) {}
+    std::shared_ptr<const CashierInvoiceModel> order;
+
+    auto fields() const {
+        return std::tuple{ArgField<std::shared_ptr<const CashierInvoiceModel>>{"order", order}};
+    }
+};
+
+struct CashierReturnInvoiceRoute : PageRoute {
+    explicit CashierReturnInvoiceRoute(CashierInvoiceModel order)
+        : PageRoute{QStringLiteral("CashierReturnInvoiceRoute"),
+                    std::make_shared<CashierReturnInvoiceRouteArgs>(
+                        std::make_shared<const CashierInvoiceModel>(std::move(order))),
+                    {}, {}} {}
+};
+
+// ---- Customers ----
+
+struct CustomersRoute : PageRoute {
+    CustomersRoute() : PageRoute{QStringLiteral("CustomersRoute"), nullptr, {}, {}} {}
 };

@@ -18,6 +18,7 @@
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/presentation/sync/screens/init_sync_screen.h"
 #include "app/presentation/sync/screens/sync_data_screen.h"
+#include "app/router/ui/feature_pages.h"
 #include "app/router/ui/own_controller_page.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
@@ -90,6 +91,7 @@ const QList<RouteEntry>& AppRouter::routes() {
             {55, QStringLiteral("AddPrinterRoute"), false,
              [](const PageRoute&) -> QWidget* { return new AddPrinterScreen; }},
         };
+        for (const auto& feature : allFeaturePages()) t += feature.routes;
         std::sort(t.begin(), t.end(),
                   [](const RouteEntry& a, const RouteEntry& b) { return a.number < b.number; });
         return t;

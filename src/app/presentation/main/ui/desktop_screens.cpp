@@ -6,19 +6,25 @@
 #include "app/presentation/products/screens/product_screens.h"
 #include "app/presentation/settings/screens/setting_screen.h"
 #include "app/presentation/sync/screens/sync_data_screen.h"
+#include "app/router/ui/feature_pages.h"
 
 namespace {
 
 std::map<ScreenKind, DesktopScreenBuilder>& table() {
-    static std::map<ScreenKind, DesktopScreenBuilder> builders{
-        {ScreenKind::syncData, [](const ScreenDesc&) -> QWidget* { return new SyncDataScreen; }},
-        {ScreenKind::printers, buildPrintersScreen},
-        {ScreenKind::addPrinter, buildAddPrinterScreen},
-        {ScreenKind::products, buildProductsScreen},
-        {ScreenKind::productDetails, buildProductDetailsScreen},
-        {ScreenKind::productForm, buildProductFormScreen},
-        {ScreenKind::setting, [](const ScreenDesc&) -> QWidget* { return new SettingScreen; }},
-    };
+    static std::map<ScreenKind, DesktopScreenBuilder> builders = [] {
+        std::map<ScreenKind, DesktopScreenBuilder> b{
+            {ScreenKind::syncData, [](const ScreenDesc&) -> QWidget* { return new SyncDataScreen; }},
+            {ScreenKind::printers, buildPrintersScreen},
+            {ScreenKind::addPrinter, buildAddPrinterScreen},
+            {ScreenKind::products, buildProductsScreen},
+            {ScreenKind::productDetails, buildProductDetailsScreen},
+            {ScreenKind::productForm, buildProductFormScreen},
+            {ScreenKind::setting, [](const ScreenDesc&) -> QWidget* { return new SettingScreen; }},
+        };
+        for (const auto& feature : allFeaturePages())
+            for (const auto& [kind, builder] : feature.desktopScreens) b[kind] = builder;
+        return b;
+    }();
     return builders;
 }
 

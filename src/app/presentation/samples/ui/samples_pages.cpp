@@ -1,0 +1,3 @@
+#include "app/router/ui/feature_pages.h"
+
+FeaturePages samplesFeaturePages() { return {}; }
