@@ -138,4 +138,3 @@ public:
     TOVAN_ENUM_BODY(DocumentCodePrefix, cashierInvoice)
 };
 
-#undef TOVAN_ENUM_BODY
