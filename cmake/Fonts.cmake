@@ -18,7 +18,8 @@ endfunction()
 # Embeds the icons and pictures under assets/ as ":/svg/..." and ":/png/...".
 function(tovan_embed_assets target)
   file(GLOB_RECURSE assets CONFIGURE_DEPENDS
-    ${CMAKE_SOURCE_DIR}/assets/png/*.png ${CMAKE_SOURCE_DIR}/assets/svg/*.svg)
+    ${CMAKE_SOURCE_DIR}/assets/png/*.png ${CMAKE_SOURCE_DIR}/assets/png/*.jpg
+    ${CMAKE_SOURCE_DIR}/assets/svg/*.svg)
   if(assets)
     qt_add_resources(${target} tovan_assets PREFIX / BASE ${CMAKE_SOURCE_DIR}/assets FILES ${assets})
   endif()

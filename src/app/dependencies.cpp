@@ -8,6 +8,8 @@
 #include "app/data/database/app_database.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/auth/controller/auth_cubit.h"
+#include "app/presentation/customers/controller/customers_cubit.h"
+#include "app/presentation/home/controller/home_statistics_cubit.h"
 #include "app/presentation/products/controller/product_form_cubit.h"
 #include "app/presentation/products/controller/products_cubit.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
@@ -22,6 +24,7 @@
 #include "app/repository/cashier_return_invoice_repository.h"
 #include "app/repository/checkout_repository.h"
 #include "app/repository/config_repository.h"
+#include "app/repository/customer_repository.h"
 #include "app/repository/data_support_repository.h"
 #include "app/repository/expense_invoice_repository.h"
 #include "app/repository/inventory_session_repository.h"
@@ -277,6 +280,8 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         return std::make_shared<ProductRepository>(std::move(products), std::move(api),
                                                    std::move(branches), std::move(download));
     });
+    r.registerSingleton<CustomerRepository>(
+        [&r] { return std::make_shared<CustomerRepository>(r.get<ClientLocalService>()); });
     r.registerSingleton<PurchaseReturnInvoiceRepository>([&r] {
         return std::make_shared<PurchaseReturnInvoiceRepository>(
             r.get<PurchaseReturnLocalService>(), r.get<SessionsLocalService>(),
@@ -291,6 +296,11 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         return std::make_shared<SyncCubit>(r.get<SyncRepository>(), r.get<UploadGate>(),
                                            r.get<PostSyncOperations>());
     });
+    r.registerFactory<HomeStatisticsCubit>([&r] {
+        return std::make_shared<HomeStatisticsCubit>(r.get<HomeStatisticsLocalService>());
+    });
+    r.registerFactory<CustomersCubit>(
+        [&r] { return std::make_shared<CustomersCubit>(r.get<CustomerRepository>()); });
     r.registerFactory<AuthCubit>([&r] { return std::make_shared<AuthCubit>(r.get<AuthRepository>()); });
 }
 

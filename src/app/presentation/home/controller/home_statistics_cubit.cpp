@@ -1,0 +1,56 @@
+#include "app/presentation/home/controller/home_statistics_cubit.h"
+
+#include <QPointer>
+
+#include "app/services/local/home_statistics_local_service.h"
+#include "helper/async.h"
+#include "helper/clock.h"
+#include "helper/logging.h"
+
+HomeStatisticsCubit::HomeStatisticsCubit(std::shared_ptr<HomeStatisticsLocalService> service)
+    : service_(std::move(service)) {}
+
+QCoro::Task<> HomeStatisticsCubit::loadStats() {
+    QPointer<HomeStatisticsCubit> self(this);
+    const quint64 generation = ++generation_;
+    emitState(HomeStatisticsLoading{});
+    const StatisticsPeriod period = period_;
+    auto service = service_;
+    HomeStatisticsState result;
+    try {
+        const QDateTime now = Clock::now();
+        const StatisticsRange current = rangeFor(period, now);
+        const StatisticsRange previous = previousRangeFor(period, now);
+        // All six are queued on the database worker before the first await.
+        auto cashierNow = service->getCashierMetrics(current.start, current.end);
+        auto cashierBefore = service->getCashierMetrics(previous.start, previous.end);
+        auto salesNow = service->getSalesMetrics(current.start, current.end);
+        auto salesBefore = service->getSalesMetrics(previous.start, previous.end);
+        auto payments = service->getPaymentMethodsBreakdown(current.start, current.end);
+        auto top = service->getTopSellingProducts(current.start, current.end);
+        const PeriodMetrics cn = co_await std::move(cashierNow);
+        const PeriodMetrics cb = co_await std::move(cashierBefore);
+        const PeriodMetrics sn = co_await std::move(salesNow);
+        const PeriodMetrics sb = co_await std::move(salesBefore);
+        HomeStatisticsLoaded loaded;
+        loaded.period = period;
+        loaded.cashierCount = StatCardData::compare(Num(cn.count), Num(cb.count));
+        loaded.cashierAmount = StatCardData::compare(cn.total, cb.total);
+        loaded.salesCount = StatCardData::compare(Num(sn.count), Num(sb.count));
+        loaded.salesAmount = StatCardData::compare(sn.total, sb.total);
+        loaded.paymentMethods = co_await std::move(payments);
+        loaded.topSelling = co_await std::move(top);
+        result = std::move(loaded);
+    } catch (...) {
+        const QString text = exceptionText(std::current_exception());
+        qCWarning(logFor(QStringLiteral("HomeStatisticsCubit"))).noquote() << text;
+        result = HomeStatisticsError{text};
+    }
+    if (!self || isClosed() || generation != generation_) co_return;
+    emitState(std::move(result));
+}
+
+QCoro::Task<> HomeStatisticsCubit::changePeriod(StatisticsPeriod period) {
+    period_ = period;
+    co_await loadStats();
+}
