@@ -60,7 +60,6 @@ void CustomersScreen::rebuild() {
     add.height = 44;
     add.onTap = [this] { openAdd(); };
     add_ = new PrimaryButton(add);
-    add_->setObjectName(QStringLiteral("addCustomerButton"));
     MainScreenDesktopHeaderParams header;
     header.title = t.sidebar.customers;
     header.showBack = false;

@@ -125,7 +125,6 @@ AddCustomerDialog::AddCustomerDialog(OnSaved onSaved, QWidget* parent)
                                .height = 48,
                                .onTap = [this] { save(); },
                                .leadingIcon = QStringLiteral("assets/svg/save_icon.svg")});
-    save_->setObjectName(QStringLiteral("addCustomerSave"));
     col->addWidget(save_);
 }
 

@@ -105,7 +105,6 @@ CustomerDetailsDialog::CustomerDetailsDialog(ClientModel customer,
                                        CustomerDataEditor::show(nullptr, customer, controller);
                                    },
                                .leadingIcon = QStringLiteral("assets/svg/edit_icon.svg")});
-    edit_->setObjectName(QStringLiteral("customerDetailsEdit"));
     col->addWidget(edit_);
 }
 
@@ -169,7 +168,6 @@ CustomerDataEditor::CustomerDataEditor(ClientModel customer,
                                .height = 48,
                                .onTap = [this] { save(); },
                                .leadingIcon = QStringLiteral("assets/svg/save_icon.svg")});
-    save_->setObjectName(QStringLiteral("customerEditorSave"));
     col->addWidget(save_);
 }
 

@@ -362,10 +362,15 @@ QWidget* HomeStatisticsSection::loaded() {
                                       .iconPath = cards[i].icon,
                                       .changePercent = cards[i].data->change,
                                       .isIncrease = cards[i].data->rising});
-        if (desktop_)
+        if (desktop_) {
             grid->addWidget(item, 0, i);
-        else
+        } else {
+            // Two cards side by side are wider than a phone; they share the
+            // width and cut their change line rather than push the screen
+            // wider than the window.
+            item->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             grid->addWidget(item, i / 2, i % 2);
+        }
     }
     for (int c = 0; c < (desktop_ ? 4 : 2); ++c) grid->setColumnStretch(c, 1);
     col->addLayout(grid);
