@@ -1,6 +1,7 @@
 #include "app/presentation/customers/screens/customers_screen.h"
 
 #include <QEvent>
+#include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -60,6 +61,13 @@ void CustomersScreen::rebuild() {
     add.height = 44;
     add.onTap = [this] { openAdd(); };
     add_ = new PrimaryButton(add);
+    // 127 wide as designed, wider where the label would not fit (the font
+    // and the language decide).
+    const int needed = add_->label()->fontMetrics().horizontalAdvance(t.addCustomer) + 64;
+    if (needed > 127) {
+        add.width = needed;
+        add_->setParams(add);
+    }
     MainScreenDesktopHeaderParams header;
     header.title = t.sidebar.customers;
     header.showBack = false;

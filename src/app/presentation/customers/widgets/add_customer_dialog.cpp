@@ -1,6 +1,8 @@
 #include "app/presentation/customers/widgets/add_customer_dialog.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -42,6 +44,17 @@ InputFilter phoneCharactersOnly() {
 int customerDialogContentWidth() {
     // The alert frame adds 24 on each side.
     return std::max(500, layoutWindowSize().width() / 2) - 48;
+}
+
+void refitCustomerDialog(QWidget* content) {
+    DialogHost* host = DialogHost::instance();
+    if (!host || !host->topPanel() || !host->topPanel()->isAncestorOf(content)) return;
+    for (QWidget* w = content; w && w != host; w = w->parentWidget())
+        if (w->layout()) w->layout()->activate();
+    // The host sizes its top panel on a resize; shown or hidden fields and
+    // error lines change the height the form needs.
+    QResizeEvent relayout(host->size(), host->size());
+    QCoreApplication::sendEvent(host, &relayout);
 }
 
 namespace {
@@ -134,7 +147,11 @@ CustomTextFormField* AddCustomerDialog::field(const QString& label, const QStrin
     CustomTextFormFieldParams params;
     params.label = label;
     params.validator = customerFieldRequired(requiredMessage);
-    params.onChanged = std::move(store);
+    params.onChanged = [this, store = std::move(store)](const QString& text) {
+        store(text);
+        // Checked as typed: error lines come and go.
+        if (form_->autovalidate()) refitCustomerDialog(this);
+    };
     params.inputFormatters = std::move(filters);
     params.form = form_;
     return new CustomTextFormField(std::move(params));
@@ -150,12 +167,14 @@ void AddCustomerDialog::setType(ClientTypeEnum type) {
         commercial_->setErrorText(std::nullopt);
         tax_->setErrorText(std::nullopt);
     }
+    refitCustomerDialog(this);
 }
 
 void AddCustomerDialog::save() {
     if (saved_) return;
     if (!form_->validate()) {
         form_->setAutovalidate(true);
+        refitCustomerDialog(this);
         return;
     }
     saved_ = true;

@@ -16,6 +16,8 @@ FieldValidator customerFieldRequired(const QString& message);
 InputFilter phoneCharactersOnly();
 // Half the window, but at least 500, frame included.
 int customerDialogContentWidth();
+// Fits the open dialog around a form whose height changed.
+void refitCustomerDialog(QWidget* content);
 
 // The desktop form for a new customer (individual or company). It stores
 // nothing itself: a valid form hands the filled record to whoever opened it.

@@ -184,6 +184,7 @@ void CustomerDataEditor::save() {
     if (saving_) return;
     if (!form_->validate()) {
         form_->setAutovalidate(true);
+        refitCustomerDialog(this);
         return;
     }
     saving_ = true;
