@@ -1,0 +1,130 @@
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/table/table_elements.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/core/widgets/cards.h"
+#include "app/presentation/customers/controller/customers_cubit.h"
+#include "app/presentation/customers/screens/customers_screen.h"
+#include "app/presentation/customers/widgets/add_customer_dialog.h"
+#include "app/presentation/customers/widgets/customer_dialogs.h"
+#include "app/presentation/home/controller/home_statistics_cubit.h"
+#include "app/presentation/home/screens/home_screen.h"
+#include "app/presentation/home/widgets/home_statistics_widgets.h"
+#include "helper/async.h"
+#include "local_services/local_db.h"
+#include "shell/shell_fixture.h"
+
+namespace {
+
+using localtest::cartLine;
+using shelltest::click;
+using shelltest::ShellTest;
+using authtest::settle;
+
+class MainRoad : public ShellTest {
+protected:
+    void order(const QDateTime& at, qint64 productId) {
+        CashierInvoiceModel o;
+        o.id = productId;
+        o.openAt = at;
+        o.createdAt = at;
+        o.items = {cartLine(productId, 10, 1)};
+        test::await(db->insert(QStringLiteral("cashier_invoices"), o.toJson()));
+    }
+    template <typename W>
+    W* topDialog() const {
+        QWidget* top = root->dialogs()->topPanel();
+        return top ? top->findChild<W*>() : nullptr;
+    }
+    static double cashierCount(HomeScreen* home) {
+        return std::get<HomeStatisticsLoaded>(home->controller()->state()).cashierCount.value.toDouble();
+    }
+    // Opens the row's menu with a click and picks the action in it.
+    void rowAction(RowTable* row, ActionTable action) {
+        settle();
+        ASSERT_TRUE(row && row->actionsCell());
+        QTimer::singleShot(0, [action] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            for (QAction* a : menu->actions())
+                if (a->data().toInt() == int(action)) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+                    return;
+                }
+            menu->close();
+        });
+        click(row->actionsCell()->trigger());
+        settle();
+    }
+};
+
+}  // namespace
+
+TEST_F(MainRoad, DashboardByWeekThenACustomerAddedEditedAndDeleted) {
+    // Wednesday 5 March 2025; Monday 3 March is in the same week.
+    order(QDateTime(QDate(2025, 3, 5), QTime(9, 0)), 1);
+    order(QDateTime(QDate(2025, 3, 5), QTime(9, 30)), 2);
+    order(QDateTime(QDate(2025, 3, 3), QTime(9, 0)), 3);
+    signIn();
+    auto* home = qobject_cast<HomeScreen*>(shell->content());
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(test::waitUntil([&] { return home->controller()->is<HomeStatisticsLoaded>(); }));
+    settle();
+    EXPECT_EQ(cashierCount(home), 2);
+
+    FilterStatistics* filter = home->section()->filter();
+    ASSERT_TRUE(filter);
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        QAction* week = menu->actions().value(1);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(week).center());
+    });
+    click(filter);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return home->controller()->is<HomeStatisticsLoaded>() && home->controller()->selectedPeriod() == StatisticsPeriod::week;
+    }));
+    settle();
+    EXPECT_EQ(cashierCount(home), 3);
+    EXPECT_EQ(home->section()->filter()->text(), QStringLiteral("Week"));
+
+    detach(nav()->push(CustomersRoute()), QStringLiteral("test"));
+    ASSERT_TRUE(test::waitUntil([&] { return onTop<CustomersScreen>() != nullptr; }));
+    auto* screen = onTop<CustomersScreen>();
+    ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->is<CustomerCustomerUpdate>(); }));
+    settle();
+    const int before = screen->rows().size();
+
+    click(screen->addButton());
+    auto* add = topDialog<AddCustomerDialog>();
+    ASSERT_TRUE(add);
+    QTest::keyClicks(add->nameField()->lineEdit(), QStringLiteral("Road Customer"));
+    QTest::keyClicks(add->phoneField()->lineEdit(), QStringLiteral("0570000000"));
+    QTest::keyClicks(add->addressField()->lineEdit(), QStringLiteral("Khobar"));
+    click(add->saveButton());
+    ASSERT_TRUE(test::waitUntil([&] { return screen->rows().size() == before + 1; }));
+    settle();
+    rowAction(screen->rows().last(), ActionTable::edit);
+    auto* editor = topDialog<CustomerDataEditor>();
+    ASSERT_TRUE(editor);
+    editor->nameField()->lineEdit()->selectAll();
+    QTest::keyClicks(editor->nameField()->lineEdit(), QStringLiteral("Road Customer 2"));
+    click(editor->saveButton());
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto& list = screen->controller()->customers();
+        return !list.isEmpty() && list.last().name == QStringLiteral("Road Customer 2");
+    }));
+    settle();
+
+    rowAction(screen->rows().last(), ActionTable::delete_);
+    auto* confirm = topDialog<ConfirmDialog>();
+    ASSERT_TRUE(confirm);
+    click(confirm->confirmButton());
+    ASSERT_TRUE(test::waitUntil([&] { return screen->rows().size() == before; }));
+    const Rows left = test::await(db->query(QStringLiteral("SELECT count(*) AS n FROM clients WHERE phone = '0570000000'")));
+    EXPECT_EQ(left[0]["n"], 0);
+}
