@@ -404,3 +404,20 @@ TEST_F(CustomersScreenTest, MobileLayoutShowsTheScaffoldPlaceholder) {
     EXPECT_EQ(screen->scaffold()->fallbackLabel()->text(), QStringLiteral("Mobile version not implemented yet"));
     EXPECT_TRUE(screen->scaffold()->fallbackLabel()->isVisible());
 }
+
+// Two loads in flight: the older answer is dropped, so only one list lands.
+TEST_F(CustomersTest, OnlyTheNewestOfTwoLoadsReplacesTheList) {
+    client(1, QStringLiteral("Ali"), QStringLiteral("0500"));
+    auto cubit = getIt().get<CustomersCubit>();
+    int updates = 0;
+    QObject::connect(cubit.get(), &Cubit::changed, cubit.get(),
+                     [&] { updates += cubit->is<CustomerCustomerUpdate>(); });
+    holdDatabase();
+    detach(cubit->loadCustomers(), QStringLiteral("test"));
+    detach(cubit->loadCustomers(), QStringLiteral("test"));
+    releaseDatabase();
+    ASSERT_TRUE(test::waitUntil([&] { return cubit->is<CustomerCustomerUpdate>(); }));
+    settle();
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(names(cubit->customers()), QStringList({"Ali"}));
+}

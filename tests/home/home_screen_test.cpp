@@ -92,6 +92,7 @@ TEST_F(HomeScreenTest, PlaceholderWhileHeldThenCardsWithTheirChange) {
     useLocale(AppLocale::ar);
     settle();
     EXPECT_EQ(cards(screen)[0]->changeLabel()->text(), QStringLiteral(" 50.0٪"));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("headerTitle"))->text(), QStringLiteral("الرئيسية"));
 }
 
 TEST_F(HomeScreenTest, PaymentRowsOnlyForBucketsThatTookMoneyAndBestSellerRows) {

@@ -91,6 +91,9 @@ TEST_F(MainRoad, DashboardByWeekThenACustomerAddedEditedAndDeleted) {
     settle();
     EXPECT_EQ(cashierCount(home), 3);
     EXPECT_EQ(home->section()->filter()->text(), QStringLiteral("Week"));
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/home_screens");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/shell_home_week_en_1920x1080.png")));
 
     detach(nav()->push(CustomersRoute()), QStringLiteral("test"));
     ASSERT_TRUE(test::waitUntil([&] { return onTop<CustomersScreen>() != nullptr; }));

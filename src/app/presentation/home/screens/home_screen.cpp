@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -222,6 +223,14 @@ bool HomeScreen::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+void HomeScreen::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::LanguageChange) {
+        header_->title()->setText(t.home);
+        syncLink_->label()->setFullText(t.syncData);
+    }
+    QWidget::changeEvent(e);
+}
+
 void HomeScreen::bind() {
     const auto sync = lookup<SyncCubit>(this);
     if (!sync) return;
@@ -246,8 +255,8 @@ QWidget* HomeScreen::buildDesktop() {
     MainScreenDesktopHeaderParams header;
     header.title = t.home;
     header.showBack = false;
-    auto* head = new MainScreenDesktopHeader(header);
-    col->addWidget(head);
+    header_ = new MainScreenDesktopHeader(header);
+    col->addWidget(header_);
 
     auto* inner = new QWidget;
     auto* innerCol = new QVBoxLayout(inner);
@@ -292,7 +301,7 @@ QWidget* HomeScreen::buildMobile() {
     logo->setFixedSize(48, 48);
     top->addWidget(logo);
     top->addStretch(1);
-    auto* sync = new TextWithUnderline({.text = t.syncData,
+    auto* sync = syncLink_ = new TextWithUnderline({.text = t.syncData,
                                         .style = TextStyles::medium14Primary(),
                                         .onTap = [this] {
                                             detach(ContextExtentions::push(this, SyncDataRoute()), kSource);

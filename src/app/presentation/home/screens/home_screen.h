@@ -6,6 +6,8 @@
 
 class CustomScaffold;
 class HomeStatisticsCubit;
+class MainScreenDesktopHeader;
+class TextWithUnderline;
 class HomeStatisticsSection;
 class LoadingCard;
 class QGraphicsOpacityEffect;
@@ -90,6 +92,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void bind();
@@ -105,6 +108,8 @@ private:
     HomeStatisticsSection* mobileSection_ = nullptr;
     HomeSyncCardSlot* desktopSlot_ = nullptr;
     HomeSyncCardSlot* mobileSlot_ = nullptr;
+    MainScreenDesktopHeader* header_ = nullptr;
+    TextWithUnderline* syncLink_ = nullptr;
     QPointer<SyncCubit> sync_;
     bool bound_ = false;
 };
