@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
@@ -219,4 +220,17 @@ void EmptyState::changeEvent(QEvent* e) {
 void EmptyState::retranslate() {
     title_->setText(t.noDataHasBeenAddedYet);
     subtitle_->setText(t.noDataYetStartAddingToBeginYourJourneyWithUs);
+}
+
+QScrollArea* transparentScrollArea(QWidget* content, const QString& name) {
+    auto* area = new QScrollArea;
+    if (!name.isEmpty()) area->setObjectName(name);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    area->setWidget(content);
+    return area;
 }

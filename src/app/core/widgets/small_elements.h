@@ -124,6 +124,12 @@ private:
     CustomContainerParams params_;
 };
 
+class QScrollArea;
+// A vertical scroller over the content, drawing no background of its own so
+// the screen's picture shows through; no style sheet, which would reach the
+// kit's buttons inside.
+QScrollArea* transparentScrollArea(QWidget* content, const QString& name = {});
+
 // Fixed gaps and a flexible one.
 class Height : public QWidget {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/presentation/customers/controller/customers_cubit.h"
 #include "app/presentation/customers/widgets/add_customer_dialog.h"
@@ -82,21 +83,12 @@ void CustomersScreen::rebuild() {
                                        .showIndex = true,
                                        .indexWidth = 50,
                                        .showActions = true}));
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("customersRows"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
     auto* rows = new QWidget;
-    rows->setAutoFillBackground(false);
     rowsLayout_ = new QVBoxLayout(rows);
     rowsLayout_->setContentsMargins(0, 0, 0, 16);
     rowsLayout_->setSpacing(0);
     rowsLayout_->addStretch(1);
-    scroll->setWidget(rows);
-    tableCol->addWidget(scroll, 1);
+    tableCol->addWidget(transparentScrollArea(rows, QStringLiteral("customersRows")), 1);
     column->addWidget(table, 1);
     desktop_ = desktop;
     rowsBox_ = nullptr;

@@ -46,6 +46,15 @@ int customerDialogContentWidth() {
     return std::max(500, layoutWindowSize().width() / 2) - 48;
 }
 
+QGridLayout* customerFormGrid(int rowSpacing) {
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(rowSpacing);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    return grid;
+}
+
 void refitCustomerDialog(QWidget* content) {
     DialogHost* host = DialogHost::instance();
     if (!host || !host->topPanel() || !host->topPanel()->isAncestorOf(content)) return;
@@ -118,12 +127,7 @@ AddCustomerDialog::AddCustomerDialog(OnSaved onSaved, QWidget* parent)
     tax_ = field(t.taxNumber, t.taxNumberIsRequired,
                  [this](const QString& v) { client_ = client_.copyWith({.taxNumber = v}); });
 
-    // Two equal columns, so a hidden company field leaves its share empty.
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(12);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    auto* grid = customerFormGrid();
     grid->addWidget(name_, 0, 0);
     grid->addWidget(phone_, 0, 1);
     grid->addWidget(address_, 1, 0);

@@ -7,6 +7,7 @@
 #include "app/models/client_model.h"
 
 class CustomIcon;
+class QGridLayout;
 class CustomRadioButtons;
 class PrimaryButton;
 
@@ -16,6 +17,8 @@ FieldValidator customerFieldRequired(const QString& message);
 InputFilter phoneCharactersOnly();
 // Half the window, but at least 500, frame included.
 int customerDialogContentWidth();
+// Two equal columns, so a field left out leaves its share empty.
+QGridLayout* customerFormGrid(int rowSpacing = 12);
 // Fits the open dialog around a form whose height changed.
 void refitCustomerDialog(QWidget* content);
 

@@ -72,11 +72,7 @@ CustomerDetailsDialog::CustomerDetailsDialog(ClientModel customer,
         {t.phoneNumber, customerValueOrDash(customer_.phone)},
         {t.address, customerValueOrDash(customer_.address)},
     };
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(16);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    auto* grid = customerFormGrid(16);
     for (int i = 0; i < entries.size(); ++i) {
         auto* cell = new QWidget;
         auto* cellCol = new QVBoxLayout(cell);
@@ -153,11 +149,7 @@ CustomerDataEditor::CustomerDataEditor(ClientModel customer,
     name_ = make(t.customerName, customer_.name, customerFieldRequired(t.nameIsRequired));
     phone_ = make(t.phoneNumber, customer_.phone, {}, {phoneCharactersOnly()});
     address_ = make(t.address, customer_.address, {});
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(12);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    auto* grid = customerFormGrid();
     grid->addWidget(name_, 0, 0);
     grid->addWidget(phone_, 0, 1);
     grid->addWidget(address_, 1, 0);

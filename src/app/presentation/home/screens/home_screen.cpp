@@ -33,19 +33,6 @@ namespace {
 const QString kSource = QStringLiteral("HomeScreen");
 constexpr int kSlotGap = 16;
 
-QScrollArea* scrolling(QWidget* content, const QString& name) {
-    auto* area = new QScrollArea;
-    area->setObjectName(name);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setAutoFillBackground(false);
-    area->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    area->setWidget(content);
-    return area;
-}
-
 }  // namespace
 
 // ---- HomeSyncCardSlot ----
@@ -283,7 +270,7 @@ QWidget* HomeScreen::buildDesktop() {
     contentCol->setContentsMargins(24, 16, 24, 24);
     contentCol->addWidget(panel);
     contentCol->addStretch(1);
-    col->addWidget(scrolling(content, QStringLiteral("homeDesktopScroll")), 1);
+    col->addWidget(transparentScrollArea(content, QStringLiteral("homeDesktopScroll")), 1);
     return body;
 }
 
@@ -337,6 +324,6 @@ QWidget* HomeScreen::buildMobile() {
     auto* sectionBox = new CustomContainer({.color = Qt::white, .child = mobileSection_, .padding = 16});
     listCol->addWidget(sectionBox);
     listCol->addStretch(1);
-    col->addWidget(scrolling(list, QStringLiteral("homeMobileScroll")), 1);
+    col->addWidget(transparentScrollArea(list, QStringLiteral("homeMobileScroll")), 1);
     return body;
 }
