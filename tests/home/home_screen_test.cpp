@@ -1,4 +1,5 @@
 #include <QMenu>
+#include <QVariantAnimation>
 
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/choice_elements.h"
@@ -191,6 +192,17 @@ TEST_F(HomeScreenTest, TabletWindowShowsTheScaffoldPlaceholderAndMobileTheMobile
     EXPECT_EQ(screen->scaffold()->fallbackLabel()->text(), QStringLiteral("Tablet version not implemented yet"));
     resizeTo({400, 800});
     EXPECT_EQ(screen->scaffold()->currentBody()->objectName(), QStringLiteral("homeMobile"));
+    // The desktop banners wait while hidden and turn again, endlessly every
+    // 3 s, once the desktop body shows.
+    const QList<HomeBanner*> banners = screen->findChildren<HomeBanner*>();
+    ASSERT_EQ(banners.size(), 2);
+    EXPECT_NE(banners[0]->rotation()->state(), QAbstractAnimation::Running);
+    resizeTo({1920, 1080});
+    for (HomeBanner* banner : banners) {
+        EXPECT_EQ(banner->rotation()->state(), QAbstractAnimation::Running);
+        EXPECT_EQ(banner->rotation()->duration(), 3000);
+        EXPECT_EQ(banner->rotation()->loopCount(), -1);
+    }
 }
 
 TEST_F(HomeScreenTest, DesktopKindsBuildTheHomeAndCustomersScreens) {

@@ -138,7 +138,21 @@ HomeBanner::HomeBanner(const QString& picture, QWidget* parent)
         angle_ = v.toDouble();
         update();
     });
-    rotation_->start();
+}
+
+// Turns only while it can be seen: the body of the other layout keeps its
+// banners hidden.
+void HomeBanner::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (rotation_->state() == QAbstractAnimation::Paused)
+        rotation_->resume();
+    else if (rotation_->state() == QAbstractAnimation::Stopped)
+        rotation_->start();
+}
+
+void HomeBanner::hideEvent(QHideEvent* e) {
+    QWidget::hideEvent(e);
+    if (rotation_->state() == QAbstractAnimation::Running) rotation_->pause();
 }
 
 void HomeBanner::paintEvent(QPaintEvent*) {
