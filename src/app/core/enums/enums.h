@@ -137,4 +137,3 @@ public:
     QString prefix() const;
     TOVAN_ENUM_BODY(DocumentCodePrefix, cashierInvoice)
 };
-
