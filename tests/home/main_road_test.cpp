@@ -2,6 +2,7 @@
 #include <QMenu>
 #include <QTimer>
 
+#include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/table/table_elements.h"
@@ -130,4 +131,24 @@ TEST_F(MainRoad, DashboardByWeekThenACustomerAddedEditedAndDeleted) {
     ASSERT_TRUE(test::waitUntil([&] { return screen->rows().size() == before; }));
     const Rows left = test::await(db->query(QStringLiteral("SELECT count(*) AS n FROM clients WHERE phone = '0570000000'")));
     EXPECT_EQ(left[0]["n"], 0);
+}
+
+// On a phone the dashboard is the bottom bar's first tab; its link opens the
+// sync screen as a route.
+TEST_F(MainRoad, ThePhonesFirstTabIsTheDashboardWithItsSyncLink) {
+    order(QDateTime(QDate(2025, 3, 5), QTime(9, 0)), 1);
+    signIn({400, 800});
+    auto* bottom = shell->bottomNavigation();
+    ASSERT_TRUE(bottom->isVisible());
+    auto* home = qobject_cast<HomeScreen*>(bottom->page());
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(test::waitUntil([&] { return home->controller()->is<HomeStatisticsLoaded>(); }));
+    settle();
+    EXPECT_EQ(home->scaffold()->currentBody()->objectName(), QStringLiteral("homeMobile"));
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/home_screens");
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/shell_home_en_400x800.png")));
+    auto* link = home->findChild<QWidget*>(QStringLiteral("homeSyncDataLink"));
+    click(link);
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SyncDataRoute"); }));
 }
