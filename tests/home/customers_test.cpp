@@ -244,6 +244,19 @@ TEST_F(AddCustomerDialogTest, CompanyValuesStayWhenSwitchedBackAndPhoneKeepsDigi
     EXPECT_FALSE(dialogs()->hasDialog());
 }
 
+// Half the window but 500 at least, frame included; a phone-sized window
+// still shows the whole form.
+TEST_F(AddCustomerDialogTest, WidthFollowsTheWindow) {
+    const QList<std::pair<QSize, int>> cases{{{1920, 1080}, 960}, {{1300, 800}, 650}, {{800, 1280}, 500},
+                                             {{400, 800}, 384}};
+    for (const auto& [size, frame] : cases) {
+        openRoot(size);
+        EXPECT_EQ(customerDialogContentWidth() + 48, frame) << size.width();
+        window.reset();
+        settle();
+    }
+}
+
 TEST_F(AddCustomerDialogTest, CloseIconClosesWithoutHandingAnything) {
     AddCustomerDialog* d = openDialog();
     QTest::keyClicks(d->nameField()->lineEdit(), QStringLiteral("X"));

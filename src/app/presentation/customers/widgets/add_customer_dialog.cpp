@@ -42,8 +42,11 @@ InputFilter phoneCharactersOnly() {
 }
 
 int customerDialogContentWidth() {
+    const int window = layoutWindowSize().width();
+    // 500 at least, but never wider than a narrow window can show.
+    const int frame = std::min(std::max(500, window / 2), window - 16);
     // The alert frame adds 24 on each side.
-    return std::max(500, layoutWindowSize().width() / 2) - 48;
+    return std::max(frame - 48, 240);
 }
 
 QGridLayout* customerFormGrid(int rowSpacing) {

@@ -15,7 +15,7 @@ class PrimaryButton;
 // (a blank counts), and a phone keeps only the digits 0-9 and "+".
 FieldValidator customerFieldRequired(const QString& message);
 InputFilter phoneCharactersOnly();
-// Half the window, but at least 500, frame included.
+// Half the window, but at least 500 (and at most the window), frame included.
 int customerDialogContentWidth();
 // Two equal columns, so a field left out leaves its share empty.
 QGridLayout* customerFormGrid(int rowSpacing = 12);
