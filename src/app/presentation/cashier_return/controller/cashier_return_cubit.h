@@ -94,5 +94,6 @@ private:
 // screen closing half-way cannot pull it away from under its own coroutine.
 template <typename T>
 QCoro::Task<T> keepingAlive(std::shared_ptr<CashierReturnCubit> controller, QCoro::Task<T> task) {
+    const std::shared_ptr<CashierReturnCubit> held = std::move(controller);
     co_return co_await std::move(task);
 }
