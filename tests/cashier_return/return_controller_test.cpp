@@ -316,3 +316,18 @@ TEST_F(ReturnTest, NewestReturnFirstAcrossSessions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReturnTest, AnOrderWithoutAnyKeyIsNeverReturned) {
+    // Stored under "" its returns would mix with every such order and never
+    // lower what remains.
+    const CashierInvoiceModel o = order({{1, 10, 3}}, QString(), false);
+    auto cubit = controller();
+    test::await(cubit->initialize(o, true));
+    EXPECT_FALSE(test::await(cubit->saveReturnInvoice()));
+    EXPECT_EQ(toasts, QStringList{"Failed to create return invoice"});
+    EXPECT_EQ(count(QStringLiteral("cashier_invoice_returns")), 0);
+}
+
+}  // namespace
