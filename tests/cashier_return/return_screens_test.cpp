@@ -448,3 +448,24 @@ TEST_F(ReturnScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CashierReturnTaxChip, ShowsTheRateAsAWholeNumberWhateverTheDataHolds) {
+    test::await(LocaleSettings::setLocale(AppLocale::en));
+    struct Case {
+        double rate;
+        bool spaced;
+        const char* text;
+    };
+    for (const Case& c : {Case{15, true, "Tax 15 %"}, Case{14.6, false, "Tax 15%"},
+                          Case{0, true, "Tax 0 %"}, Case{std::nan(""), true, "Tax 0 %"},
+                          Case{1e300, true, "Tax 1000 %"}}) {
+        CashierCartItem line = returns_test::cartItem({1, 10, 1});
+        line.product.tax = Num(c.rate);
+        std::unique_ptr<QLabel> chip(cashierReturnTaxChip(line, c.spaced));
+        EXPECT_EQ(chip->text(), c.text) << c.rate;
+    }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "app/core/i18n/locale_settings.h"
@@ -98,9 +99,12 @@ QWidget* action(const QString& icon, const QString& label, bool withLabel,
 
 }  // namespace
 
-QLabel* cashierReturnTaxChip(const CashierCartItem& line) {
-    const qint64 rate = std::llround(line.product.tax.toDouble());
-    auto* chip = styledLabel(t.tax + u' ' + QString::number(rate) + QStringLiteral(" %"),
+QLabel* cashierReturnTaxChip(const CashierCartItem& line, bool spaced) {
+    // The rate comes from downloaded data: keep the text defined whatever it holds.
+    const double raw = line.product.tax.toDouble();
+    const qint64 rate = std::isfinite(raw) ? std::llround(std::clamp(raw, -1000.0, 1000.0)) : 0;
+    auto* chip = styledLabel(t.tax + u' ' + QString::number(rate) +
+                                 (spaced ? QStringLiteral(" %") : QStringLiteral("%")),
                              TextStyles::medium12Primary());
     chip->setObjectName(QStringLiteral("taxChip"));
     chip->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:10px;padding:2px 10px;")
@@ -162,7 +166,7 @@ CashierReturnQuantityCard::CashierReturnQuantityCard(std::shared_ptr<CashierRetu
     priceRow->addWidget(
         new PriceWithMoneyLogo(PriceWithMoneyLogoParams{unit, TextStyles::semiBold16Primary()}));
     priceRow->addStretch(1);
-    priceRow->addWidget(cashierReturnTaxChip(item));
+    priceRow->addWidget(cashierReturnTaxChip(item, false));
     column->addLayout(priceRow);
 
     auto* counterRow = new QHBoxLayout;

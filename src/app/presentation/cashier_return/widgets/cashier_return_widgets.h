@@ -115,5 +115,5 @@ public:
         : CashierPreviousReturnsList(std::move(controller), false, true, parent) {}
 };
 
-// "Tax 15 %": the product's rate as a whole number.
-QLabel* cashierReturnTaxChip(const CashierCartItem& line);
+// "Tax 15 %" (or "Tax 15%" unspaced): the product's rate as a whole number.
+QLabel* cashierReturnTaxChip(const CashierCartItem& line, bool spaced = true);
