@@ -247,8 +247,15 @@ CashierReturnItemsList::CashierReturnItemsList(std::shared_ptr<CashierReturnCubi
         column->setSpacing(12);
         layout = column;
     } else {
-        auto* flow = new FlowLayout(inner, 16);
-        flow->setContentsMargins(24, 16, 24, 16);
+        // The margins sit on a plain column around the flow: the flow places
+        // its items from the reading edge without them.
+        auto* column = new QVBoxLayout(inner);
+        column->setContentsMargins(24, 16, 24, 16);
+        auto* holder = new QWidget;
+        auto* flow = new FlowLayout(holder, 16);
+        flow->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(holder);
+        column->addStretch(1);
         layout = flow;
     }
     for (const CashierCartItem& line : controller->returnItems()) {
