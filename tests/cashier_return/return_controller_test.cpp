@@ -331,3 +331,20 @@ TEST_F(ReturnTest, AnOrderWithoutAnyKeyIsNeverReturned) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReturnTest, TheTicketIsTheReturnJustSavedEvenWhenTheClockWentBack) {
+    const CashierInvoiceModel o = order({{1, 10, 5}});
+    // An earlier return dated after "now": the device's clock was later then.
+    earlierReturn(o.code, 3, 1, {{1, 10, 1}}, "2025-03-06T09:00:00.000");
+    auto cubit = controller();
+    test::await(cubit->initialize(o, false));
+    cubit->updateReturnQuantity(QStringLiteral("1-10"), 2);
+    ASSERT_TRUE(test::await(cubit->saveReturnInvoice()));
+    const qint64 saved = value(QStringLiteral("SELECT max(id) FROM cashier_invoice_returns")).get<qint64>();
+    EXPECT_EQ(events.first(), QStringLiteral("print CR-7-%1").arg(saved));
+    EXPECT_EQ(cubit->returnHistory().first().createdAt.date(), QDate(2025, 3, 6)) << "listed by date";
+}
+
+}  // namespace

@@ -183,7 +183,11 @@ QCoro::Task<bool> CashierReturnCubit::saveReturnInvoice() {
     }
     emitState(CashierReturnHistoryLoaded{});
     if (reloaded && !history_.isEmpty()) {
-        const CashierReturnInvoiceModel newest = history_.first();
+        // The row just written has the highest id, whatever the device's
+        // clock wrote into the dates of earlier ones.
+        const CashierReturnInvoiceModel newest = *std::max_element(
+            history_.cbegin(), history_.cend(),
+            [](const auto& a, const auto& b) { return a.id < b.id; });
         try {
             co_await printReturnInvoice(newest);
         } catch (const std::exception& e) {
