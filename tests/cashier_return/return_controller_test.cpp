@@ -32,7 +32,8 @@ TEST_P(RemainingQuantities, EveryEarlierReturnOfTheOrderCounts) {
     session(4, 2, 1, false);
     session(5, 1, 1, false);
     const CashierInvoiceModel o = order(c.order);
-    for (const EarlierReturn& r : c.earlier) earlierReturn(o.code, r.sessionId, r.branchId, r.lines);
+    for (const EarlierReturn& r : c.earlier)
+        earlierReturn(o.code, r.sessionId, r.branchId, r.lines);
     // Another order's return never counts against this one.
     earlierReturn(QStringLiteral("CI-7-99"), 3, 1, {{1, 10, 5}});
 
@@ -59,18 +60,40 @@ TEST_P(RemainingQuantities, EveryEarlierReturnOfTheOrderCounts) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RemainingQuantities,
     ::testing::Values(
-        RemainingCase{"fullAfterReturnInThisSession", {{1, 10, 5}}, {{3, 1, {{1, 10, 2}}}}, true, {3}, {3}},
-        RemainingCase{"partialAfterReturnInThisSession", {{1, 10, 5}}, {{3, 1, {{1, 10, 2}}}}, false, {3}, {0}},
-        RemainingCase{"returnInAnEarlierSession", {{1, 10, 5}}, {{5, 1, {{1, 10, 2}}}}, true, {3}, {3}},
-        RemainingCase{"returnInAnotherBranch", {{1, 10, 5}}, {{4, 2, {{1, 10, 2}}}}, true, {3}, {3}},
-        RemainingCase{"twoVariablesOfOneProduct", {{1, 10, 4}, {1, 11, 2}}, {{3, 1, {{1, 10, 1}}}}, false, {3, 2}, {0, 0}},
-        RemainingCase{"returnsAcrossSessionsAddUp", {{1, 10, 5}, {2, 20, 1}},
-                      {{5, 1, {{1, 10, 2}}}, {4, 2, {{1, 10, 1}, {2, 20, 1}}}}, true, {2, 0}, {2, 0}},
+        RemainingCase{
+            "fullAfterReturnInThisSession", {{1, 10, 5}}, {{3, 1, {{1, 10, 2}}}}, true, {3}, {3}},
+        RemainingCase{"partialAfterReturnInThisSession",
+                      {{1, 10, 5}},
+                      {{3, 1, {{1, 10, 2}}}},
+                      false,
+                      {3},
+                      {0}},
+        RemainingCase{
+            "returnInAnEarlierSession", {{1, 10, 5}}, {{5, 1, {{1, 10, 2}}}}, true, {3}, {3}},
+        RemainingCase{
+            "returnInAnotherBranch", {{1, 10, 5}}, {{4, 2, {{1, 10, 2}}}}, true, {3}, {3}},
+        RemainingCase{"twoVariablesOfOneProduct",
+                      {{1, 10, 4}, {1, 11, 2}},
+                      {{3, 1, {{1, 10, 1}}}},
+                      false,
+                      {3, 2},
+                      {0, 0}},
+        RemainingCase{"returnsAcrossSessionsAddUp",
+                      {{1, 10, 5}, {2, 20, 1}},
+                      {{5, 1, {{1, 10, 2}}}, {4, 2, {{1, 10, 1}, {2, 20, 1}}}},
+                      true,
+                      {2, 0},
+                      {2, 0}},
         // Rows written before returns were bounded must not make more
         // returnable than was sold, nor less than nothing.
-        RemainingCase{"overReturnedNeverBelowZero", {{1, 10, 2}}, {{5, 1, {{1, 10, 3}}}}, true, {0}, {0}},
-        RemainingCase{"everyLineFullyReturned", {{1, 10, 2}, {2, 20, 1}},
-                      {{3, 1, {{1, 10, 2}, {2, 20, 1}}}}, true, {0, 0}, {0, 0}}),
+        RemainingCase{
+            "overReturnedNeverBelowZero", {{1, 10, 2}}, {{5, 1, {{1, 10, 3}}}}, true, {0}, {0}},
+        RemainingCase{"everyLineFullyReturned",
+                      {{1, 10, 2}, {2, 20, 1}},
+                      {{3, 1, {{1, 10, 2}, {2, 20, 1}}}},
+                      true,
+                      {0, 0},
+                      {0, 0}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ReturnTest, QuantitiesOutsideWhatRemainsAreRefused) {
@@ -92,7 +115,8 @@ TEST_F(ReturnTest, QuantitiesOutsideWhatRemainsAreRefused) {
         const qsizetype before = changed.size();
         cubit->updateReturnQuantity(key, s.set);
         EXPECT_EQ(cubit->returnItems()[0].quantity, s.expected) << s.set;
-        EXPECT_EQ(toasts, s.refused ? QStringList{"Invalid return quantity"} : QStringList{}) << s.set;
+        EXPECT_EQ(toasts, s.refused ? QStringList{"Invalid return quantity"} : QStringList{})
+            << s.set;
         EXPECT_EQ(changed.size() - before, s.refused ? 0 : 1) << s.set;
     }
     // An unknown line is no error and changes nothing.
@@ -256,8 +280,8 @@ TEST_F(ReturnTest, AnOrderWithoutCodeIsReturnedUnderItsInvoiceNumber) {
               "12");
     ASSERT_EQ(cubit->returnHistory().size(), 1);
     EXPECT_EQ(cubit->remainingQuantity(QStringLiteral("1-10")), 2);
-    const QSet<QString> marked = test::await(
-        get<CashierReturnInvoiceRepository>()->getInvoiceCodesWithReturns(
+    const QSet<QString> marked =
+        test::await(get<CashierReturnInvoiceRepository>()->getInvoiceCodesWithReturns(
             {cashierReturnKeyOf(o), cashierReturnKeyOf(other), QStringLiteral("14")}));
     EXPECT_EQ(marked, (QSet<QString>{"12", "13"}));
 
@@ -307,7 +331,8 @@ TEST_F(ReturnTest, NewestReturnFirstAcrossSessions) {
     session(5, 1, 1, false);
     earlierReturn(o.code, 5, 1, {{1, 10, 1}}, "2025-03-04T09:00:00.000");
     earlierReturn(o.code, 3, 1, {{1, 10, 1}}, "2025-03-05T11:30:00.000");
-    const auto all = test::await(get<CashierReturnLocalService>()->getAllReturnInvoicesForInvoice(o.code));
+    const auto all =
+        test::await(get<CashierReturnLocalService>()->getAllReturnInvoicesForInvoice(o.code));
     ASSERT_EQ(all.size(), 2);
     EXPECT_EQ(all[0].sessionId, 3);
     EXPECT_EQ(all[1].sessionId, 5);
@@ -342,9 +367,11 @@ TEST_F(ReturnTest, TheTicketIsTheReturnJustSavedEvenWhenTheClockWentBack) {
     test::await(cubit->initialize(o, false));
     cubit->updateReturnQuantity(QStringLiteral("1-10"), 2);
     ASSERT_TRUE(test::await(cubit->saveReturnInvoice()));
-    const qint64 saved = value(QStringLiteral("SELECT max(id) FROM cashier_invoice_returns")).get<qint64>();
+    const qint64 saved =
+        value(QStringLiteral("SELECT max(id) FROM cashier_invoice_returns")).get<qint64>();
     EXPECT_EQ(events.first(), QStringLiteral("print CR-7-%1").arg(saved));
-    EXPECT_EQ(cubit->returnHistory().first().createdAt.date(), QDate(2025, 3, 6)) << "listed by date";
+    EXPECT_EQ(cubit->returnHistory().first().createdAt.date(), QDate(2025, 3, 6))
+        << "listed by date";
 }
 
 }  // namespace

@@ -125,23 +125,31 @@ protected:
     // A stored order of session 3 in branch 1, read back as the list shows it.
     CashierInvoiceModel order(const QList<Line>& lines, const QString& number = "1",
                               bool withCode = true) {
-        Json row{{"invoice_number", number}, {"open_at", "2025-03-05T10:00:00.000"},
-                 {"created_at", "2025-03-05T10:05:00.000"}, {"client", nullptr},
-                 {"employee", nullptr}, {"order_type", nullptr},
-                 {"discount_type", "amount"}, {"discount_value", 0},
-                 {"creator_employee_id", 1}, {"branch_id", 1}, {"session_id", 3}};
+        Json row{{"invoice_number", number},
+                 {"open_at", "2025-03-05T10:00:00.000"},
+                 {"created_at", "2025-03-05T10:05:00.000"},
+                 {"client", nullptr},
+                 {"employee", nullptr},
+                 {"order_type", nullptr},
+                 {"discount_type", "amount"},
+                 {"discount_value", 0},
+                 {"creator_employee_id", 1},
+                 {"branch_id", 1},
+                 {"session_id", 3}};
         row["payment_methods"] = dumpJsonText(Json::array());
         row["items"] = dumpJsonText(linesJson(lines));
         CashierInvoiceModel stored = test::await(get<OrderLocalService>()->createNewOrder(row));
         if (!withCode) {
-            sql(QStringLiteral("UPDATE cashier_invoices SET code = NULL WHERE id = ?"), {stored.id});
+            sql(QStringLiteral("UPDATE cashier_invoices SET code = NULL WHERE id = ?"),
+                {stored.id});
             stored.code.clear();
         }
         return stored;
     }
     // An earlier return stored as another session would have stored it.
     void earlierReturn(const QString& key, qint64 sessionId, qint64 branchId,
-                       const QList<Line>& lines, const QString& createdAt = "2025-03-05T11:00:00.000") {
+                       const QList<Line>& lines,
+                       const QString& createdAt = "2025-03-05T11:00:00.000") {
         test::await(db->insert(QStringLiteral("cashier_invoice_returns"),
                                Json{{"original_invoice_code", key},
                                     {"return_items", dumpJsonText(linesJson(lines))},

@@ -1,8 +1,9 @@
 #include <QDir>
-#include <QVBoxLayout>
 #include <QLabel>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include "app/core/utils/provider.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/cashier_return_session_guard.h"
@@ -12,7 +13,6 @@
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
-#include "app/core/utils/provider.h"
 #include "app/presentation/cashier_return/controller/cashier_return_screen_descs.h"
 #include "app/presentation/cashier_return/screens/cashier_return_screens.h"
 #include "app/presentation/cashier_return/ui/open_cashier_return.h"
@@ -111,8 +111,8 @@ protected:
     }
     void render(QWidget* w, const QString& name) {
         QTest::qWait(30);
-        const QString dir = QCoreApplication::applicationDirPath() +
-                            QStringLiteral("/cashier_return_screens");
+        const QString dir =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/cashier_return_screens");
         QDir().mkpath(dir);
         const QString lang =
             currentAppLocale() == AppLocale::ar ? QStringLiteral("ar") : QStringLiteral("en");
@@ -279,7 +279,8 @@ TEST_F(ReturnScreensTest, DesktopFullReturnLeavesTheStackAndListsTheNewReturnFir
         [&] { return host.stack->currentScreen()->kind == ScreenKind::cashierReturnProcessing; }));
     auto* processing = waitFor<CashierReturnProcessingScreen>(&host);
     ASSERT_TRUE(processing);
-    ASSERT_TRUE(test::waitUntil([&] { return processing->findChildren<CashierReturnQuantityCard*>().size() == 2; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return processing->findChildren<CashierReturnQuantityCard*>().size() == 2; }));
     EXPECT_EQ(processing->findChild<MainScreenDesktopHeader*>()->title()->text(),
               "Return the Full Invoice");
     EXPECT_EQ(text(processing, "returnTotal"), "34.50");
@@ -322,16 +323,17 @@ TEST_F(ReturnScreensTest, DesktopFullReturnLeavesTheStackAndListsTheNewReturnFir
 
 TEST_F(ReturnScreensTest, AReturnWithoutCodeIsSharedAndPreviewedUnderItsId) {
     const CashierInvoiceModel o = order({{1, 10, 3}});
-    test::await(db->insert(QStringLiteral("cashier_invoice_returns"),
-                           Json{{"id", 9},
-                                {"original_invoice_code", o.code},
-                                {"return_items", dumpJsonText(returns_test::linesJson({{1, 10, 1}}))},
-                                {"total_return_amount", 11.5},
-                                {"total_tax_amount", 1.5},
-                                {"created_at", "2025-03-05T11:00:00.000"},
-                                {"branch_id", 1},
-                                {"session_id", 3},
-                                {"creator_employee_id", 1}}));
+    test::await(
+        db->insert(QStringLiteral("cashier_invoice_returns"),
+                   Json{{"id", 9},
+                        {"original_invoice_code", o.code},
+                        {"return_items", dumpJsonText(returns_test::linesJson({{1, 10, 1}}))},
+                        {"total_return_amount", 11.5},
+                        {"total_tax_amount", 1.5},
+                        {"created_at", "2025-03-05T11:00:00.000"},
+                        {"branch_id", 1},
+                        {"session_id", 3},
+                        {"creator_employee_id", 1}}));
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -343,7 +345,9 @@ TEST_F(ReturnScreensTest, AReturnWithoutCodeIsSharedAndPreviewedUnderItsId) {
     auto* item = waitFor<CashierPreviousReturnItem>(screen);
     ASSERT_TRUE(item);
     EXPECT_TRUE(item->invoice().code.isEmpty());
-    EXPECT_EQ(item->findChild<InvoiceNumberItem*>()->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly) != nullptr, true);
+    EXPECT_EQ(item->findChild<InvoiceNumberItem*>()->findChild<QLabel*>(
+                  QString(), Qt::FindDirectChildrenOnly) != nullptr,
+              true);
 
     click(item->shareAction());
     ASSERT_TRUE(test::waitUntil([&] { return share->files.size() == 1; }));
@@ -410,7 +414,8 @@ TEST_F(ReturnScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
                                (size.width() > 1280);
                 }));
                 if (size.width() <= 1280) {
-                    auto* arrow = screen->findChild<SvgLabel*>(QStringLiteral("previousReturnsArrow"));
+                    auto* arrow =
+                        screen->findChild<SvgLabel*>(QStringLiteral("previousReturnsArrow"));
                     ASSERT_TRUE(arrow);
                     EXPECT_EQ(arrow->mirrored(), locale == AppLocale::en);
                 }
@@ -423,8 +428,9 @@ TEST_F(ReturnScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
                     std::make_shared<CashierReturnProcessingScreenDesc>(o, full));
                 auto* screen = waitFor<CashierReturnProcessingScreen>(&host);
                 ASSERT_TRUE(screen);
-                ASSERT_TRUE(test::waitUntil(
-                    [&] { return screen->findChildren<CashierReturnQuantityCard*>().size() == 3; }));
+                ASSERT_TRUE(test::waitUntil([&] {
+                    return screen->findChildren<CashierReturnQuantityCard*>().size() == 3;
+                }));
                 if (!full) screen->controller()->updateReturnQuantity(QStringLiteral("1-10"), 2);
                 render(&host, full ? QStringLiteral("processing_full")
                                    : QStringLiteral("processing_partial"));
@@ -458,9 +464,9 @@ TEST(CashierReturnTaxChip, ShowsTheRateAsAWholeNumberWhateverTheDataHolds) {
         bool spaced;
         const char* text;
     };
-    for (const Case& c : {Case{15, true, "Tax 15 %"}, Case{14.6, false, "Tax 15%"},
-                          Case{0, true, "Tax 0 %"}, Case{std::nan(""), true, "Tax 0 %"},
-                          Case{1e300, true, "Tax 1000 %"}}) {
+    for (const Case& c :
+         {Case{15, true, "Tax 15 %"}, Case{14.6, false, "Tax 15%"}, Case{0, true, "Tax 0 %"},
+          Case{std::nan(""), true, "Tax 0 %"}, Case{1e300, true, "Tax 1000 %"}}) {
         CashierCartItem line = returns_test::cartItem({1, 10, 1});
         line.product.tax = Num(c.rate);
         std::unique_ptr<QLabel> chip(cashierReturnTaxChip(line, c.spaced));

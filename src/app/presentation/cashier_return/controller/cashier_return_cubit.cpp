@@ -14,7 +14,9 @@
 
 namespace {
 
-const QLoggingCategory& log() { return logFor(QStringLiteral("CashierReturnCubit")); }
+const QLoggingCategory& log() {
+    return logFor(QStringLiteral("CashierReturnCubit"));
+}
 
 // Clears the saving mark on every way out of a save.
 struct SavingMark {
@@ -106,9 +108,8 @@ QCoro::Task<> CashierReturnCubit::fetchReturnInvoices(QString invoiceCode) {
 }
 
 void CashierReturnCubit::updateReturnQuantity(const QString& lineKey, qint64 quantity) {
-    const auto it = std::find_if(returnItems_.begin(), returnItems_.end(), [&](const auto& line) {
-        return returnLineKey(line) == lineKey;
-    });
+    const auto it = std::find_if(returnItems_.begin(), returnItems_.end(),
+                                 [&](const auto& line) { return returnLineKey(line) == lineKey; });
     if (it == returnItems_.end()) return;
     if (quantity < 0 || quantity > remaining_.value(lineKey, 0)) {
         setErrorMassage(t.invalidReturnQuantity);
@@ -153,7 +154,8 @@ QCoro::Task<bool> CashierReturnCubit::saveReturnInvoice() {
     const QString code = invoiceCode_;
     bool stored = false;
     try {
-        if (code.trimmed().isEmpty()) throw std::runtime_error("the order has no code to return under");
+        if (code.trimmed().isEmpty())
+            throw std::runtime_error("the order has no code to return under");
         Json lines = Json::array();
         for (const CashierCartItem& line : valid) lines.push_back(line.toJson());
         const double amount = totalReturnAmount();
@@ -185,13 +187,14 @@ QCoro::Task<bool> CashierReturnCubit::saveReturnInvoice() {
     if (reloaded && !history_.isEmpty()) {
         // The row just written has the highest id, whatever the device's
         // clock wrote into the dates of earlier ones.
-        const CashierReturnInvoiceModel newest = *std::max_element(
-            history_.cbegin(), history_.cend(),
-            [](const auto& a, const auto& b) { return a.id < b.id; });
+        const CashierReturnInvoiceModel newest =
+            *std::max_element(history_.cbegin(), history_.cend(),
+                              [](const auto& a, const auto& b) { return a.id < b.id; });
         try {
             co_await printReturnInvoice(newest);
         } catch (const std::exception& e) {
-            qCWarning(log()).noquote() << QStringLiteral("Error printing return invoice: ") + e.what();
+            qCWarning(log()).noquote()
+                << QStringLiteral("Error printing return invoice: ") + e.what();
         }
     }
     setSuccessMassage(t.returnInvoiceCreatedSuccessfully);

@@ -21,9 +21,9 @@ struct CashierReturnHistoryLoaded {};
 struct CashierReturnUpdated {};
 struct CashierReturnSuccess {};
 struct CashierReturnError {};
-using CashierReturnState = std::variant<CashierReturnInitial, CashierReturnHistoryLoaded,
-                                        CashierReturnUpdated, CashierReturnSuccess,
-                                        CashierReturnError>;
+using CashierReturnState =
+    std::variant<CashierReturnInitial, CashierReturnHistoryLoaded, CashierReturnUpdated,
+                 CashierReturnSuccess, CashierReturnError>;
 
 // The key an order's returns are stored and found under: its document code,
 // else its invoice number, so that orders without a code never share "".

@@ -15,7 +15,9 @@ struct CashierReturnInvoiceScreenDesc : ScreenDesc {
 // The quantities of a full or partial return inside the desktop shell.
 struct CashierReturnProcessingScreenDesc : ScreenDesc {
     CashierReturnProcessingScreenDesc(CashierInvoiceModel o, bool full)
-        : ScreenDesc(ScreenKind::cashierReturnProcessing), order(std::move(o)), isFullyReturn(full) {}
+        : ScreenDesc(ScreenKind::cashierReturnProcessing),
+          order(std::move(o)),
+          isFullyReturn(full) {}
     const CashierInvoiceModel order;
     const bool isFullyReturn;
 };

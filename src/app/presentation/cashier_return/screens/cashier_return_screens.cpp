@@ -68,7 +68,9 @@ CashierReturnScreenBase::CashierReturnScreenBase(std::shared_ptr<CashierReturnCu
     connect(controller_.get(), &Cubit::changed, this, &CashierReturnScreenBase::onChanged);
 }
 
-CashierReturnScreenBase::~CashierReturnScreenBase() { controller_->close(); }
+CashierReturnScreenBase::~CashierReturnScreenBase() {
+    controller_->close();
+}
 
 QString CashierReturnScreenBase::shape() const {
     QStringList parts{QString::number(controller_->returnItems().size()),
@@ -110,9 +112,8 @@ void CashierReturnScreenBase::changeEvent(QEvent* e) {
 
 // ---- CashierReturnInvoiceScreen ----
 
-CashierReturnInvoiceScreen::CashierReturnInvoiceScreen(CashierInvoiceModel order,
-                                                       std::shared_ptr<CashierReturnCubit> controller,
-                                                       QWidget* parent)
+CashierReturnInvoiceScreen::CashierReturnInvoiceScreen(
+    CashierInvoiceModel order, std::shared_ptr<CashierReturnCubit> controller, QWidget* parent)
     : CashierReturnScreenBase(std::move(controller), parent), order_(std::move(order)) {
     setObjectName(QStringLiteral("CashierReturnInvoiceScreen"));
     rebuild();
@@ -138,8 +139,12 @@ QCoro::Task<> CashierReturnInvoiceScreen::openProcessing(QPointer<CashierReturnI
     co_await keepingAlive(controller, controller->initialize(order, false));
 }
 
-PrimaryButton* CashierReturnInvoiceScreen::fullButton() const { return full_; }
-PrimaryButton* CashierReturnInvoiceScreen::partialButton() const { return partial_; }
+PrimaryButton* CashierReturnInvoiceScreen::fullButton() const {
+    return full_;
+}
+PrimaryButton* CashierReturnInvoiceScreen::partialButton() const {
+    return partial_;
+}
 
 QWidget* CashierReturnInvoiceScreen::itemsCard() {
     auto* inner = new QWidget;
@@ -170,7 +175,8 @@ QWidget* CashierReturnInvoiceScreen::buildBody() {
     col->setSpacing(0);
     QPointer<CashierReturnInvoiceScreen> self(this);
     auto open = [self](bool full) {
-        if (self) detach(openProcessing(self, full), QStringLiteral("CashierReturnInvoiceScreen.open"));
+        if (self)
+            detach(openProcessing(self, full), QStringLiteral("CashierReturnInvoiceScreen.open"));
     };
     const QString date = formatDateTime(order_.createdAt);
     if (isMobileLayout()) {
@@ -178,7 +184,8 @@ QWidget* CashierReturnInvoiceScreen::buildBody() {
         QVBoxLayout* content;
         QWidget* inner = column(&content, {16, 12, 16, 16}, 12);
         auto* top = new QHBoxLayout;
-        top->addWidget(new InvoiceNumberItem(order_.displayCode(), TextStyles::semiBold16Primary(), 20));
+        top->addWidget(
+            new InvoiceNumberItem(order_.displayCode(), TextStyles::semiBold16Primary(), 20));
         top->addStretch(1);
         const QString key = cashierReturnKeyOf(order_);
         auto goToPrevious = [self, key] {
@@ -186,11 +193,13 @@ QWidget* CashierReturnInvoiceScreen::buildBody() {
                 detach(ContextExtentions::push(self, CashierPreviousReturnsRoute(key)),
                        QStringLiteral("CashierReturnInvoiceScreen.previous"));
         };
-        auto* link = new TextWithUnderline(
-            {t.previousReturnsForInvoice, TextStyles::medium14Primary(), AppColors::primary, goToPrevious});
+        auto* link =
+            new TextWithUnderline({t.previousReturnsForInvoice, TextStyles::medium14Primary(),
+                                   AppColors::primary, goToPrevious});
         link->setObjectName(QStringLiteral("previousReturnsLink"));
         top->addWidget(link);
-        auto* arrow = new SvgLabel(QStringLiteral("assets/svg/arrow-next.svg"), {18, 18}, AppColors::primary);
+        auto* arrow =
+            new SvgLabel(QStringLiteral("assets/svg/arrow-next.svg"), {18, 18}, AppColors::primary);
         arrow->setObjectName(QStringLiteral("previousReturnsArrow"));
         // The asset points left: forward in Arabic, turned round in English.
         arrow->setDirectional(Qt::RightToLeft);
@@ -242,7 +251,8 @@ QWidget* CashierReturnInvoiceScreen::buildBody() {
     titleRow->setSpacing(24);
     titleRow->addWidget(styledLabel(t.invoiceProducts, TextStyles::semiBold18PrimaryDark()));
     titleRow->addStretch(1);
-    titleRow->addWidget(new InvoiceNumberItem(order_.displayCode(), TextStyles::semiBold16Primary(), 20));
+    titleRow->addWidget(
+        new InvoiceNumberItem(order_.displayCode(), TextStyles::semiBold16Primary(), 20));
     titleRow->addWidget(new InvoiceDateItem(date, TextStyles::regular14SubText(), 18));
     cardColumn->addLayout(titleRow);
     cardColumn->addWidget(itemsCard());
@@ -286,7 +296,9 @@ QCoro::Task<> CashierReturnProcessingScreen::save(QPointer<CashierReturnProcessi
     ContextExtentions::pop(self, QVariant(true));
 }
 
-PrimaryButton* CashierReturnProcessingScreen::returnButton() const { return returnButton_; }
+PrimaryButton* CashierReturnProcessingScreen::returnButton() const {
+    return returnButton_;
+}
 
 void CashierReturnProcessingScreen::refreshTotal() {
     if (total_) total_->setText(toPrice(controller_->totalReturnAmount()));
@@ -313,14 +325,15 @@ QWidget* CashierReturnProcessingScreen::buildBody() {
 
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("returnTotalPanel"));
-    panel->setStyleSheet(QStringLiteral("QFrame#returnTotalPanel{background:%1;border-radius:12px;}")
-                             .arg(cssColor(AppColors::primaryLight)));
+    panel->setStyleSheet(
+        QStringLiteral("QFrame#returnTotalPanel{background:%1;border-radius:12px;}")
+            .arg(cssColor(AppColors::primaryLight)));
     auto* totalRow = new QHBoxLayout(panel);
     totalRow->setContentsMargins(16, 12, 16, 12);
     const bool mobile = isMobileLayout();
-    totalRow->addWidget(styledLabel(t.totalReturnsIncludingTax,
-                                    mobile ? TextStyles::medium16PrimaryDark()
-                                           : TextStyles::semiBold20PrimaryDark()));
+    totalRow->addWidget(
+        styledLabel(t.totalReturnsIncludingTax, mobile ? TextStyles::medium16PrimaryDark()
+                                                       : TextStyles::semiBold20PrimaryDark()));
     totalRow->addStretch(1);
     auto* price = new PriceWithMoneyLogo(PriceWithMoneyLogoParams{
         controller_->totalReturnAmount(),
@@ -354,10 +367,10 @@ QWidget* CashierReturnProcessingScreen::buildBody() {
 
 // ---- CashierPreviousReturnsScreen ----
 
-CashierPreviousReturnsScreen::CashierPreviousReturnsScreen(QString invoiceNumber,
-                                                           std::shared_ptr<CashierReturnCubit> controller,
-                                                           QWidget* parent)
-    : CashierReturnScreenBase(std::move(controller), parent), invoiceNumber_(std::move(invoiceNumber)) {
+CashierPreviousReturnsScreen::CashierPreviousReturnsScreen(
+    QString invoiceNumber, std::shared_ptr<CashierReturnCubit> controller, QWidget* parent)
+    : CashierReturnScreenBase(std::move(controller), parent),
+      invoiceNumber_(std::move(invoiceNumber)) {
     setObjectName(QStringLiteral("CashierPreviousReturnsScreen"));
     rebuild();
     detach(keepingAlive(controller_, controller_->initForInvoice(invoiceNumber_)),
@@ -379,7 +392,8 @@ QWidget* CashierPreviousReturnsScreen::buildBody() {
         col->addWidget(new MainScreenDesktopHeader(header));
     }
     QVBoxLayout* content;
-    QWidget* inner = column(&content, mobile ? QMargins{16, 12, 16, 16} : QMargins{24, 16, 24, 24}, 12);
+    QWidget* inner =
+        column(&content, mobile ? QMargins{16, 12, 16, 16} : QMargins{24, 16, 24, 24}, 12);
     const bool empty = controller_->returnHistory().isEmpty();
     if (empty) content->addStretch(1);
     content->addWidget(new CashierPreviousReturnsList(controller_, mobile, false));

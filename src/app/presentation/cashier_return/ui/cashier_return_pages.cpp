@@ -17,8 +17,7 @@ const CashierInvoiceModel& requireOrder(const std::shared_ptr<const CashierInvoi
 
 // The two screens that move money exist only while a session is open.
 QWidget* guardedReturnOfInvoice(CashierInvoiceModel order) {
-    return new CashierReturnSessionGuard(
-        [order] { return new CashierReturnInvoiceScreen(order); });
+    return new CashierReturnSessionGuard([order] { return new CashierReturnInvoiceScreen(order); });
 }
 
 QWidget* guardedProcessing(CashierInvoiceModel order, bool full) {
@@ -40,8 +39,8 @@ FeaturePages cashierReturnFeaturePages() {
     pages.routes = {
         {12, QStringLiteral("CashierReturnInvoiceRoute"), false,
          [](const PageRoute& r) -> QWidget* {
-             const auto& args =
-                 requireArgs<CashierReturnInvoiceRouteArgs>(r, CashierReturnInvoiceRouteArgs::kName);
+             const auto& args = requireArgs<CashierReturnInvoiceRouteArgs>(
+                 r, CashierReturnInvoiceRouteArgs::kName);
              return guardedReturnOfInvoice(requireOrder(args.order, "CashierReturnInvoiceRoute"));
          }},
         {30, QStringLiteral("CashierReturnProcessingRoute"), false,
@@ -73,7 +72,8 @@ FeaturePages cashierReturnFeaturePages() {
         {ScreenKind::cashierPreviousReturns,
          [](const ScreenDesc& d) -> QWidget* {
              return new CashierPreviousReturnsScreen(
-                 requireDesc<CashierPreviousReturnsScreenDesc>(d, "The earlier returns").invoiceNumber);
+                 requireDesc<CashierPreviousReturnsScreenDesc>(d, "The earlier returns")
+                     .invoiceNumber);
          }},
     };
     return pages;

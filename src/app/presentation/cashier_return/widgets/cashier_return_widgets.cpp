@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "app/core/i18n/locale_settings.h"
-#include "app/core/utils/toasts.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
+#include "app/core/utils/toasts.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/dialogs/pdf_preview_dialog.h"
@@ -30,7 +30,9 @@ namespace {
 constexpr int kItemCardWidth = 290;
 constexpr int kReturnedLineWidth = 280;
 
-const QLoggingCategory& log() { return logFor(QStringLiteral("CashierPreviousReturnItem")); }
+const QLoggingCategory& log() {
+    return logFor(QStringLiteral("CashierPreviousReturnItem"));
+}
 
 void styleCard(QFrame* card, const QString& name, const QColor& background) {
     card->setObjectName(name);
@@ -58,7 +60,8 @@ QWidget* amountLine(const QString& caption, QLabel** amount) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(styledLabel(caption + QStringLiteral(" :"), TextStyles::regular14SubText()));
-    auto* price = new PriceWithMoneyLogo(PriceWithMoneyLogoParams{0, TextStyles::medium14MainText()});
+    auto* price =
+        new PriceWithMoneyLogo(PriceWithMoneyLogoParams{0, TextStyles::medium14MainText()});
     *amount = price->amountLabel();
     layout->addWidget(price);
     layout->addStretch(1);
@@ -107,8 +110,9 @@ QLabel* cashierReturnTaxChip(const CashierCartItem& line, bool spaced) {
                                  (spaced ? QStringLiteral(" %") : QStringLiteral("%")),
                              TextStyles::medium12Primary());
     chip->setObjectName(QStringLiteral("taxChip"));
-    chip->setStyleSheet(QStringLiteral("color:%1;background:%2;border-radius:10px;padding:2px 10px;")
-                            .arg(cssColor(AppColors::primary), cssColor(AppColors::primaryLight)));
+    chip->setStyleSheet(
+        QStringLiteral("color:%1;background:%2;border-radius:10px;padding:2px 10px;")
+            .arg(cssColor(AppColors::primary), cssColor(AppColors::primaryLight)));
     chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return chip;
 }
@@ -281,30 +285,35 @@ CashierPreviousReturnItem::CashierPreviousReturnItem(std::shared_ptr<CashierRetu
     std::weak_ptr<CashierReturnCubit> weak = controller_;
     const CashierReturnInvoiceModel shown = invoice_;
     QPointer<CashierPreviousReturnItem> self(this);
-    print_ = action(QStringLiteral("assets/svg/printer_icon.svg"), t.print, !mobile,
-                    [weak, shown] {
-                        if (auto c = weak.lock())
-                            detach(keepingAlive(c, c->printReturnInvoice(shown)),
-                                   QStringLiteral("CashierPreviousReturnItem.print"));
-                    },
-                    QStringLiteral("returnPrint"));
-    share_ = action(QStringLiteral("assets/svg/share_icon.svg"), t.share, !mobile,
-                    [weak, shown] {
-                        if (auto c = weak.lock())
-                            detach(share(c, shown), QStringLiteral("CashierPreviousReturnItem.share"));
-                    },
-                    QStringLiteral("returnShare"));
-    download_ = action(QStringLiteral("assets/svg/send_down_icon.svg"), t.download, !mobile,
-                       [weak, shown, self] {
-                           if (auto c = weak.lock())
-                               detach(download(c, shown, self),
-                                      QStringLiteral("CashierPreviousReturnItem.download"));
-                       },
-                       QStringLiteral("returnDownload"));
+    print_ = action(
+        QStringLiteral("assets/svg/printer_icon.svg"), t.print, !mobile,
+        [weak, shown] {
+            if (auto c = weak.lock())
+                detach(keepingAlive(c, c->printReturnInvoice(shown)),
+                       QStringLiteral("CashierPreviousReturnItem.print"));
+        },
+        QStringLiteral("returnPrint"));
+    share_ = action(
+        QStringLiteral("assets/svg/share_icon.svg"), t.share, !mobile,
+        [weak, shown] {
+            if (auto c = weak.lock())
+                detach(share(c, shown), QStringLiteral("CashierPreviousReturnItem.share"));
+        },
+        QStringLiteral("returnShare"));
+    download_ = action(
+        QStringLiteral("assets/svg/send_down_icon.svg"), t.download, !mobile,
+        [weak, shown, self] {
+            if (auto c = weak.lock())
+                detach(download(c, shown, self),
+                       QStringLiteral("CashierPreviousReturnItem.download"));
+        },
+        QStringLiteral("returnDownload"));
 
-    auto* number = new InvoiceNumberItem(invoice_.displayCode(), TextStyles::semiBold16Primary(), 20);
+    auto* number =
+        new InvoiceNumberItem(invoice_.displayCode(), TextStyles::semiBold16Primary(), 20);
     number->setObjectName(QStringLiteral("returnNumber"));
-    auto* date = new InvoiceDateItem(formatDateTime(invoice_.createdAt), TextStyles::regular14SubText(), 18);
+    auto* date =
+        new InvoiceDateItem(formatDateTime(invoice_.createdAt), TextStyles::regular14SubText(), 18);
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
     for (QWidget* w : {print_, share_, download_}) actions->addWidget(w);
@@ -344,8 +353,9 @@ CashierPreviousReturnItem::CashierPreviousReturnItem(std::shared_ptr<CashierRetu
         c->setContentsMargins(12, 10, 12, 10);
         c->setSpacing(6);
         c->addWidget(startLabel(line.name(), TextStyles::semiBold14PrimaryDark()));
-        c->addWidget(startLabel(t.returnQuantity + QStringLiteral(": ") + QString::number(line.quantity),
-                                TextStyles::regular14SubText()));
+        c->addWidget(
+            startLabel(t.returnQuantity + QStringLiteral(": ") + QString::number(line.quantity),
+                       TextStyles::regular14SubText()));
         auto* divider = new QFrame;
         divider->setObjectName(QStringLiteral("returnedLineDivider"));
         divider->setFixedHeight(1);
@@ -359,8 +369,8 @@ CashierPreviousReturnItem::CashierPreviousReturnItem(std::shared_ptr<CashierRetu
         auto* amount = new QHBoxLayout;
         amount->addWidget(styledLabel(t.returnedAmount + u':', TextStyles::medium14MainText()));
         amount->addStretch(1);
-        amount->addWidget(
-            new PriceWithMoneyLogo(PriceWithMoneyLogoParams{total, TextStyles::semiBold14Primary()}));
+        amount->addWidget(new PriceWithMoneyLogo(
+            PriceWithMoneyLogoParams{total, TextStyles::semiBold14Primary()}));
         c->addLayout(amount);
         flow->addWidget(card);
     }
@@ -374,7 +384,8 @@ QCoro::Task<> CashierPreviousReturnItem::share(std::shared_ptr<CashierReturnCubi
                                                                invoice);
         const QByteArray bytes = co_await std::move(build);
         auto sharing = shareService();
-        const QString name = CashierReturnInvoicePdfExporter::fileNameFor(invoice) + QStringLiteral(".pdf");
+        const QString name =
+            CashierReturnInvoicePdfExporter::fileNameFor(invoice) + QStringLiteral(".pdf");
         co_await sharing->shareFile(name, bytes);
     } catch (const std::exception& e) {
         qCWarning(log()).noquote() << QStringLiteral("Error sharing return invoice: ") + e.what();
@@ -402,8 +413,8 @@ QCoro::Task<> CashierPreviousReturnItem::download(std::shared_ptr<CashierReturnC
 
 // ---- CashierPreviousReturnsList ----
 
-CashierPreviousReturnsList::CashierPreviousReturnsList(std::shared_ptr<CashierReturnCubit> controller,
-                                                       bool mobile, bool withTitle, QWidget* parent)
+CashierPreviousReturnsList::CashierPreviousReturnsList(
+    std::shared_ptr<CashierReturnCubit> controller, bool mobile, bool withTitle, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("previousReturnsList"));
     auto* column = new QVBoxLayout(this);
