@@ -1,6 +1,8 @@
 #include <QSignalSpy>
 
+#include "app/app_settings.h"
 #include "app/services/local/cashier_return_local_service.h"
+#include "app/services/sync/upload_gate.h"
 #include "return_fixture.h"
 #include "support/escpos_ticket_parser.h"
 
@@ -372,6 +374,29 @@ TEST_F(ReturnTest, TheTicketIsTheReturnJustSavedEvenWhenTheClockWentBack) {
     EXPECT_EQ(events.first(), QStringLiteral("print CR-7-%1").arg(saved));
     EXPECT_EQ(cubit->returnHistory().first().createdAt.date(), QDate(2025, 3, 6))
         << "listed by date";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReturnTest, ASavedReturnStartsTheAutomaticUpload) {
+    // The cloud is a loopback port that refuses: the run fails at once and
+    // says so, which shows that it ran.
+    AppSettings::Values cloud = AppSettings::defaults();
+    cloud.apiBaseUrl = QStringLiteral("http://127.0.0.1:%1").arg(test::refusedLoopbackPort());
+    getIt().replaceInstance(std::make_shared<AppSettings>(cloud));
+    LocalSettingModel::Changes on;
+    on.autoUploadToApi = true;
+    test::await(config->updateSetting(on));
+
+    const CashierInvoiceModel o = order({{1, 10, 5}});
+    auto cubit = controller();
+    test::await(cubit->initialize(o, true));
+    ASSERT_TRUE(test::await(cubit->saveReturnInvoice()));
+    ASSERT_TRUE(test::waitUntil([&] { return events.size() > 2; }, 20000));
+    EXPECT_EQ(events[1], "toast Return invoice created successfully");
+    EXPECT_TRUE(test::waitUntil([] { return !find<UploadGate>()->isHeld(); }, 20000));
 }
 
 }  // namespace
