@@ -8,6 +8,7 @@
 #include "app/data/database/app_database.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/auth/controller/auth_cubit.h"
+#include "app/presentation/cashier_return/controller/cashier_return_cubit.h"
 #include "app/presentation/customers/controller/customers_cubit.h"
 #include "app/presentation/home/controller/home_statistics_cubit.h"
 #include "app/presentation/products/controller/product_form_cubit.h"
@@ -302,6 +303,10 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     r.registerFactory<CustomersCubit>(
         [&r] { return std::make_shared<CustomersCubit>(r.get<CustomerRepository>()); });
     r.registerFactory<AuthCubit>([&r] { return std::make_shared<AuthCubit>(r.get<AuthRepository>()); });
+    r.registerFactory<CashierReturnCubit>([&r] {
+        return std::make_shared<CashierReturnCubit>(r.get<CashierReturnInvoiceRepository>(),
+                                                    r.get<CashierRepository>());
+    });
 }
 
 // After the services above, so that tests can replace them.

@@ -60,6 +60,18 @@ CashierReturnInvoiceRepository::getReturnInvoicesForInvoice(QString originalInvo
     co_return QList<CashierReturnInvoiceModel>{};
 }
 
+QCoro::Task<QList<CashierReturnInvoiceModel>>
+CashierReturnInvoiceRepository::getAllReturnInvoicesForInvoice(QString originalInvoiceCode) {
+    try {
+        co_return co_await returns_->getAllReturnInvoicesForInvoice(std::move(originalInvoiceCode));
+    } catch (...) {
+        repo::logFailure(kSource + QStringLiteral(".getAllReturnInvoicesForInvoice"),
+                         QStringLiteral("Error getting return invoices: "),
+                         std::current_exception());
+        throw;
+    }
+}
+
 QCoro::Task<QSet<QString>> CashierReturnInvoiceRepository::getInvoiceCodesWithReturns(
     QStringList invoiceCodes) {
     return returns_->getOriginalInvoiceCodesWithReturns(std::move(invoiceCodes));

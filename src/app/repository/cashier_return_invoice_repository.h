@@ -30,6 +30,10 @@ public:
     // first; empty without one or on failure.
     QCoro::Task<QList<CashierReturnInvoiceModel>> getReturnInvoicesForInvoice(
         QString originalInvoiceCode);
+    // Every return of the order on the device, whatever its session and
+    // branch, newest first; failures are logged and passed on.
+    QCoro::Task<QList<CashierReturnInvoiceModel>> getAllReturnInvoicesForInvoice(
+        QString originalInvoiceCode);
     QCoro::Task<QSet<QString>> getInvoiceCodesWithReturns(QStringList invoiceCodes);
 
 private:

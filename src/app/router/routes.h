@@ -288,6 +288,46 @@ struct DisplayCashierInvoiceRoute : PageRoute {
 
 // ---- Cashier returns ----
 
+struct CashierReturnProcessingRouteArgs : ArgsRecord<CashierReturnProcessingRouteArgs> {
+    static constexpr const char* kName = "CashierReturnProcessingRouteArgs";
+    CashierReturnProcessingRouteArgs(std::shared_ptr<const CashierInvoiceModel> o = {},
+                                     bool full = false)
+        : order(std::move(o)), isFullyReturn(full) {}
+    std::shared_ptr<const CashierInvoiceModel> order;
+    bool isFullyReturn = false;
+
+    auto fields() const {
+        return std::tuple{ArgField<std::shared_ptr<const CashierInvoiceModel>>{"order", order},
+                          ArgField<bool>{"isFullyReturn", isFullyReturn}};
+    }
+};
+
+struct CashierReturnProcessingRoute : PageRoute {
+    CashierReturnProcessingRoute(CashierInvoiceModel order, bool isFullyReturn)
+        : PageRoute{QStringLiteral("CashierReturnProcessingRoute"),
+                    std::make_shared<CashierReturnProcessingRouteArgs>(
+                        std::make_shared<const CashierInvoiceModel>(std::move(order)),
+                        isFullyReturn),
+                    {}, {}} {}
+};
+
+// The order's earlier returns, found by the order's return key.
+struct CashierPreviousReturnsRouteArgs : ArgsRecord<CashierPreviousReturnsRouteArgs> {
+    static constexpr const char* kName = "CashierPreviousReturnsRouteArgs";
+    explicit CashierPreviousReturnsRouteArgs(QString number = {})
+        : invoiceNumber(std::move(number)) {}
+    QString invoiceNumber;
+
+    auto fields() const { return std::tuple{ArgField<QString>{"invoiceNumber", invoiceNumber}}; }
+};
+
+struct CashierPreviousReturnsRoute : PageRoute {
+    explicit CashierPreviousReturnsRoute(QString invoiceNumber)
+        : PageRoute{QStringLiteral("CashierPreviousReturnsRoute"),
+                    std::make_shared<CashierPreviousReturnsRouteArgs>(std::move(invoiceNumber)),
+                    {}, {}} {}
+};
+
 struct CashierReturnInvoiceRouteArgs : ArgsRecord<CashierReturnInvoiceRouteArgs> {
     static constexpr const char* kName = "CashierReturnInvoiceRouteArgs";
     explicit CashierReturnInvoiceRouteArgs(std::shared_ptr<const CashierInvoiceModel> o = {})

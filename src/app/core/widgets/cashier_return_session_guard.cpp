@@ -36,6 +36,12 @@ void CashierReturnSessionGuard::finish(bool active) {
     stack_->addWidget(shown);
     stack_->setCurrentWidget(shown);
     emit checked(active);
-    // Leaving may delete this guard with its page: nothing may follow it.
-    if (!active) popCashierReturnScreen(this);
+    // The answer can come before the page holding this guard is on its
+    // router (a check whose query finished at once resumes inside the
+    // constructor); leaving waits for the next turn of the event loop, and
+    // is dropped with the guard if the page went meanwhile. Leaving may
+    // delete this guard with its page: nothing may follow it.
+    if (!active)
+        QMetaObject::invokeMethod(
+            this, [this] { popCashierReturnScreen(this); }, Qt::QueuedConnection);
 }

@@ -61,6 +61,16 @@ CashierReturnLocalService::getReturnInvoicesForInvoice(qint64 branchId, QString 
     }
 }
 
+QCoro::Task<QList<CashierReturnInvoiceModel>>
+CashierReturnLocalService::getAllReturnInvoicesForInvoice(QString originalInvoiceCode) {
+    if (originalInvoiceCode.trimmed().isEmpty()) co_return QList<CashierReturnInvoiceModel>{};
+    const Params params{originalInvoiceCode};
+    co_return co_await list(
+        QStringLiteral("SELECT * FROM cashier_invoice_returns WHERE original_invoice_code = ? "
+                       "ORDER BY created_at DESC, id DESC"),
+        params);
+}
+
 QCoro::Task<QSet<QString>> CashierReturnLocalService::getOriginalInvoiceCodesWithReturns(
     QStringList codes) {
     Params kept;

@@ -26,6 +26,11 @@ public:
     // Only returns of that session and branch; a failure gives an empty list.
     QCoro::Task<QList<CashierReturnInvoiceModel>> getReturnInvoicesForInvoice(
         qint64 branchId, QString originalInvoiceCode, qint64 sessionId);
+    // Every return of the order on this device, whatever its session and
+    // branch, newest first; a blank code has none. Failures are passed on:
+    // what is still returnable must never be guessed.
+    QCoro::Task<QList<CashierReturnInvoiceModel>> getAllReturnInvoicesForInvoice(
+        QString originalInvoiceCode);
     QCoro::Task<QSet<QString>> getOriginalInvoiceCodesWithReturns(QStringList codes);
     QCoro::Task<QList<CashierReturnInvoiceModel>> getNotUploadedBySession(qint64 sessionId);
     QCoro::Task<QList<CashierReturnInvoiceModel>> getAllNotCreatedOnline();

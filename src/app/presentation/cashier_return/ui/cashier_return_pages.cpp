@@ -1,3 +1,80 @@
+#include "app/core/widgets/cashier_return_session_guard.h"
+#include "app/presentation/cashier_return/controller/cashier_return_screen_descs.h"
+#include "app/presentation/cashier_return/screens/cashier_return_screens.h"
+#include "app/router/route_args.h"
 #include "app/router/ui/feature_pages.h"
 
-FeaturePages cashierReturnFeaturePages() { return {}; }
+namespace {
+
+const CashierInvoiceModel& requireOrder(const std::shared_ptr<const CashierInvoiceModel>& order,
+                                        const char* route) {
+    if (!order)
+        throw RouteError(QStringLiteral("Missing required parameter: order of %1")
+                             .arg(QString::fromLatin1(route))
+                             .toStdString());
+    return *order;
+}
+
+// The two screens that move money exist only while a session is open.
+QWidget* guardedReturnOfInvoice(CashierInvoiceModel order) {
+    return new CashierReturnSessionGuard([order] { return new CashierReturnInvoiceScreen(order); });
+}
+
+QWidget* guardedProcessing(CashierInvoiceModel order, bool full) {
+    return new CashierReturnSessionGuard(
+        [order, full] { return new CashierReturnProcessingScreen(order, full); });
+}
+
+template <typename D>
+const D& requireDesc(const ScreenDesc& desc, const char* what) {
+    auto* d = dynamic_cast<const D*>(&desc);
+    if (!d) throw RouteError(std::string(what) + " needs its screen description");
+    return *d;
+}
+
+}  // namespace
+
+FeaturePages cashierReturnFeaturePages() {
+    FeaturePages pages;
+    pages.routes = {
+        {12, QStringLiteral("CashierReturnInvoiceRoute"), false,
+         [](const PageRoute& r) -> QWidget* {
+             const auto& args = requireArgs<CashierReturnInvoiceRouteArgs>(
+                 r, CashierReturnInvoiceRouteArgs::kName);
+             return guardedReturnOfInvoice(requireOrder(args.order, "CashierReturnInvoiceRoute"));
+         }},
+        {30, QStringLiteral("CashierReturnProcessingRoute"), false,
+         [](const PageRoute& r) -> QWidget* {
+             const auto& args = requireArgs<CashierReturnProcessingRouteArgs>(
+                 r, CashierReturnProcessingRouteArgs::kName);
+             return guardedProcessing(requireOrder(args.order, "CashierReturnProcessingRoute"),
+                                      args.isFullyReturn);
+         }},
+        {42, QStringLiteral("CashierPreviousReturnsRoute"), false,
+         [](const PageRoute& r) -> QWidget* {
+             const auto& args = requireArgs<CashierPreviousReturnsRouteArgs>(
+                 r, CashierPreviousReturnsRouteArgs::kName);
+             return new CashierPreviousReturnsScreen(args.invoiceNumber);
+         }},
+    };
+    pages.desktopScreens = {
+        {ScreenKind::cashierReturnInvoice,
+         [](const ScreenDesc& d) -> QWidget* {
+             return guardedReturnOfInvoice(
+                 requireDesc<CashierReturnInvoiceScreenDesc>(d, "The return of an order").order);
+         }},
+        {ScreenKind::cashierReturnProcessing,
+         [](const ScreenDesc& d) -> QWidget* {
+             const auto& desc =
+                 requireDesc<CashierReturnProcessingScreenDesc>(d, "The return quantities");
+             return guardedProcessing(desc.order, desc.isFullyReturn);
+         }},
+        {ScreenKind::cashierPreviousReturns,
+         [](const ScreenDesc& d) -> QWidget* {
+             return new CashierPreviousReturnsScreen(
+                 requireDesc<CashierPreviousReturnsScreenDesc>(d, "The earlier returns")
+                     .invoiceNumber);
+         }},
+    };
+    return pages;
+}

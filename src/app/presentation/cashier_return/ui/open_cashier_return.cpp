@@ -1,8 +1,24 @@
 #include "app/presentation/cashier_return/ui/open_cashier_return.h"
 
-#include "helper/logging.h"
+#include <QPointer>
+#include <QWidget>
 
-QCoro::Task<> openCashierReturnInvoice(QWidget*, CashierInvoiceModel) {
-    qCWarning(logFor(QStringLiteral("CashierReturn"))) << "returns are not available yet";
-    co_return;
+#include "app/core/utils/provider.h"
+#include "app/core/utils/session_guard.h"
+#include "app/presentation/cashier_return/controller/cashier_return_screen_descs.h"
+#include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/router/ui/navigation.h"
+#include "helper/layout_tests.h"
+
+QCoro::Task<> openCashierReturnInvoice(QWidget* context, CashierInvoiceModel order) {
+    QPointer<QWidget> guard(context);
+    const bool active = co_await ensureActiveSessionForCashierReturn();
+    if (!active || !guard) co_return;
+    if (!isMobileView()) {
+        if (auto shell = lookup<MainDesktopCubit>(guard)) {
+            shell->setNewScreen(std::make_shared<CashierReturnInvoiceScreenDesc>(std::move(order)));
+            co_return;
+        }
+    }
+    co_await ContextExtentions::push(guard, CashierReturnInvoiceRoute(std::move(order)));
 }

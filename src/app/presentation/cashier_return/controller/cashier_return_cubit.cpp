@@ -1,0 +1,216 @@
+#include "app/presentation/cashier_return/controller/cashier_return_cubit.h"
+
+#include <QPointer>
+#include <algorithm>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/toasts.h"
+#include "app/printing/services/print_services.h"
+#include "app/repository/cashier_repository.h"
+#include "app/repository/cashier_return_invoice_repository.h"
+#include "helper/async.h"
+#include "helper/logging.h"
+
+namespace {
+
+const QLoggingCategory& log() {
+    return logFor(QStringLiteral("CashierReturnCubit"));
+}
+
+// Clears the saving mark on every way out of a save.
+struct SavingMark {
+    bool& flag;
+    explicit SavingMark(bool& f) : flag(f) { flag = true; }
+    ~SavingMark() { flag = false; }
+};
+
+}  // namespace
+
+QString cashierReturnKeyOf(const CashierInvoiceModel& order) {
+    return order.code.isEmpty() ? order.invoiceNumber : order.code;
+}
+
+QString returnLineKey(const CashierCartItem& line) {
+    return QString::number(line.productId) + u'-' + QString::number(line.varId);
+}
+
+CashierReturnCubit::CashierReturnCubit(std::shared_ptr<CashierReturnInvoiceRepository> returns,
+                                       std::shared_ptr<CashierRepository> cashier)
+    : returns_(std::move(returns)), cashier_(std::move(cashier)) {}
+
+qint64 CashierReturnCubit::remainingOrSold(const CashierCartItem& line) const {
+    const auto it = remaining_.constFind(returnLineKey(line));
+    return it == remaining_.cend() ? line.quantity : *it;
+}
+
+QCoro::Task<> CashierReturnCubit::_loadBranches() {
+    if (!branches_.isEmpty()) co_return;
+    auto cashier = cashier_;
+    QList<BranchModel> loaded;
+    try {
+        loaded = co_await cashier->getBranchesForEmployee();
+    } catch (const std::exception& e) {
+        qCWarning(log()).noquote() << QStringLiteral("Error loading branches: ") + e.what();
+    }
+    branches_ = std::move(loaded);
+}
+
+QCoro::Task<> CashierReturnCubit::initialize(CashierInvoiceModel order, bool isFullyReturn) {
+    invoiceCode_ = cashierReturnKeyOf(order);
+    co_await _loadBranches();
+    // The sold quantities afresh, so a second start subtracts the history
+    // from them and not from what an earlier start left.
+    remaining_.clear();
+    for (const CashierCartItem& line : order.items) remaining_[returnLineKey(line)] = line.quantity;
+    const QString code = invoiceCode_;
+    co_await fetchReturnInvoices(code);
+    QList<CashierCartItem> lines;
+    lines.reserve(order.items.size());
+    for (const CashierCartItem& line : order.items)
+        lines.append(line.copyWith(isFullyReturn ? remaining_.value(returnLineKey(line), 0) : 0));
+    returnItems_ = std::move(lines);
+    emitState(CashierReturnUpdated{});
+}
+
+QCoro::Task<> CashierReturnCubit::initForInvoice(QString invoiceCode) {
+    invoiceCode_ = invoiceCode;
+    co_await _loadBranches();
+    co_await fetchReturnInvoices(std::move(invoiceCode));
+}
+
+QCoro::Task<> CashierReturnCubit::fetchReturnInvoices(QString invoiceCode) {
+    auto returns = returns_;
+    QList<CashierReturnInvoiceModel> history;
+    bool failed = false;
+    try {
+        history = co_await returns->getAllReturnInvoicesForInvoice(std::move(invoiceCode));
+    } catch (...) {
+        failed = true;
+    }
+    historyFailed_ = failed;
+    if (failed) {
+        // Without the history nothing may be refunded: the same goods could
+        // be returned twice.
+        history_.clear();
+        for (auto it = remaining_.begin(); it != remaining_.end(); ++it) it.value() = 0;
+        setErrorMassage(t.failedToLoadReturnInvoices);
+        emitState(CashierReturnHistoryLoaded{});
+        co_return;
+    }
+    history_ = std::move(history);
+    for (const CashierReturnInvoiceModel& invoice : history_)
+        for (const CashierCartItem& line : invoice.returnItems) {
+            const QString key = returnLineKey(line);
+            remaining_[key] = std::max<qint64>(0, remaining_.value(key, 0) - line.quantity);
+        }
+    emitState(CashierReturnHistoryLoaded{});
+}
+
+void CashierReturnCubit::updateReturnQuantity(const QString& lineKey, qint64 quantity) {
+    const auto it = std::find_if(returnItems_.begin(), returnItems_.end(),
+                                 [&](const auto& line) { return returnLineKey(line) == lineKey; });
+    if (it == returnItems_.end()) return;
+    if (quantity < 0 || quantity > remaining_.value(lineKey, 0)) {
+        setErrorMassage(t.invalidReturnQuantity);
+        return;
+    }
+    *it = it->copyWith(quantity);
+    emitState(CashierReturnUpdated{});
+}
+
+double CashierReturnCubit::totalReturnAmount() const {
+    double sum = 0;
+    for (const CashierCartItem& line : returnItems_) sum += line.total();
+    return sum;
+}
+
+double CashierReturnCubit::totalTaxAmount() const {
+    double sum = 0;
+    for (const CashierCartItem& line : returnItems_) sum += line.tax();
+    return sum;
+}
+
+QList<CashierCartItem> CashierReturnCubit::validReturnItems() const {
+    QList<CashierCartItem> valid;
+    for (const CashierCartItem& line : returnItems_)
+        if (line.quantity > 0) valid.append(line);
+    return valid;
+}
+
+QCoro::Task<bool> CashierReturnCubit::saveReturnInvoice() {
+    if (saving_) co_return false;
+    const QList<CashierCartItem> valid = validReturnItems();
+    if (valid.isEmpty()) {
+        setErrorMassage(t.noProductsToReturn);
+        co_return false;
+    }
+    if (historyFailed_) {
+        setErrorMassage(t.failedToLoadReturnInvoices);
+        co_return false;
+    }
+    SavingMark mark(saving_);
+    auto returns = returns_;
+    const QString code = invoiceCode_;
+    bool stored = false;
+    try {
+        if (code.trimmed().isEmpty())
+            throw std::runtime_error("the order has no code to return under");
+        Json lines = Json::array();
+        for (const CashierCartItem& line : valid) lines.push_back(line.toJson());
+        const double amount = totalReturnAmount();
+        const double tax = totalTaxAmount();
+        co_await returns->createReturnInvoice(code, std::move(lines), amount, tax);
+        stored = true;
+    } catch (const std::exception& e) {
+        qCWarning(log()).noquote() << QStringLiteral("Error saving return invoice: ") + e.what();
+    } catch (...) {
+        qCWarning(log()) << "Error saving return invoice";
+    }
+    if (!stored) {
+        setErrorMassage(t.failedToCreateReturnInvoice);
+        emitState(CashierReturnError{});
+        co_return false;
+    }
+    for (const CashierCartItem& line : valid) {
+        const QString key = returnLineKey(line);
+        remaining_[key] = std::max<qint64>(0, remaining_.value(key, 0) - line.quantity);
+    }
+    bool reloaded = false;
+    try {
+        history_ = co_await returns->getAllReturnInvoicesForInvoice(code);
+        reloaded = true;
+    } catch (...) {
+        // The return is stored; an old list must not pick the ticket.
+    }
+    emitState(CashierReturnHistoryLoaded{});
+    if (reloaded && !history_.isEmpty()) {
+        // The row just written has the highest id, whatever the device's
+        // clock wrote into the dates of earlier ones.
+        const CashierReturnInvoiceModel newest =
+            *std::max_element(history_.cbegin(), history_.cend(),
+                              [](const auto& a, const auto& b) { return a.id < b.id; });
+        try {
+            co_await printReturnInvoice(newest);
+        } catch (const std::exception& e) {
+            qCWarning(log()).noquote()
+                << QStringLiteral("Error printing return invoice: ") + e.what();
+        }
+    }
+    setSuccessMassage(t.returnInvoiceCreatedSuccessfully);
+    emitState(CashierReturnSuccess{});
+    // Returns travel with the next upload a sale or a session starts.
+    co_return true;
+}
+
+QCoro::Task<> CashierReturnCubit::printReturnInvoice(CashierReturnInvoiceModel invoice) {
+    auto printer = PrintServices::sharedInstance();
+    std::optional<BranchModel> branch = branchForReturn(invoice);
+    co_await printer->printCashierReturnInvoice(std::move(invoice), std::move(branch));
+}
+
+std::optional<BranchModel> CashierReturnCubit::branchForReturn(
+    const CashierReturnInvoiceModel& invoice) const {
+    for (const BranchModel& branch : branches_)
+        if (branch.id == invoice.branchId) return branch;
+    return std::nullopt;
+}

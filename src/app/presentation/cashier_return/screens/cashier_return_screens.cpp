@@ -1,0 +1,403 @@
+#include "app/presentation/cashier_return/screens/cashier_return_screens.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/theme/text_styles.h"
+#include "app/core/utils/provider.h"
+#include "app/core/utils/session_guard.h"
+#include "app/core/widgets/app_bar/custom_scaffold.h"
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/drop_lists/flow_layout.h"
+#include "app/core/widgets/headers.h"
+#include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/svg_icon.h"
+#include "app/presentation/cashier_return/controller/cashier_return_cubit.h"
+#include "app/presentation/cashier_return/controller/cashier_return_screen_descs.h"
+#include "app/presentation/cashier_return/widgets/cashier_return_widgets.h"
+#include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/router/ui/navigation.h"
+#include "app/service_registry.h"
+#include "helper/async.h"
+#include "helper/dates.h"
+#include "helper/layout_tests.h"
+#include "helper/text_forms.h"
+
+namespace {
+
+const QString kReturnsIcon = QStringLiteral("assets/svg/sidebar/returns.svg");
+const QString kDocumentIcon = QStringLiteral("assets/svg/bill_icon.svg");
+
+QScrollArea* scrolling(QWidget* inner) {
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    inner->setAutoFillBackground(false);
+    area->setWidget(inner);
+    return area;
+}
+
+QWidget* column(QVBoxLayout** layout, QMargins margins, int spacing) {
+    auto* w = new QWidget;
+    *layout = new QVBoxLayout(w);
+    (*layout)->setContentsMargins(margins);
+    (*layout)->setSpacing(spacing);
+    return w;
+}
+
+}  // namespace
+
+// ---- CashierReturnScreenBase ----
+
+CashierReturnScreenBase::CashierReturnScreenBase(std::shared_ptr<CashierReturnCubit> controller,
+                                                 QWidget* parent)
+    : QWidget(parent),
+      controller_(controller ? std::move(controller) : ::find<CashierReturnCubit>()) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    provide<CashierReturnCubit>(this, controller_);
+    connect(controller_.get(), &Cubit::changed, this, &CashierReturnScreenBase::onChanged);
+}
+
+CashierReturnScreenBase::~CashierReturnScreenBase() {
+    controller_->close();
+}
+
+QString CashierReturnScreenBase::shape() const {
+    QStringList parts{QString::number(controller_->returnItems().size()),
+                      controller_->historyFailed() ? QStringLiteral("failed") : QString()};
+    for (const CashierReturnInvoiceModel& r : controller_->returnHistory())
+        parts << QString::number(r.id);
+    return parts.join(u',');
+}
+
+void CashierReturnScreenBase::onChanged() {
+    if (shape() != shape_) rebuild();
+}
+
+void CashierReturnScreenBase::rebuild() {
+    if (body_) {
+        // Out of the tree at once; deleted later because the control that
+        // caused the redraw may still be running its own signal.
+        body_->hide();
+        body_->setParent(nullptr);
+        body_->deleteLater();
+    }
+    mobile_ = isMobileView();
+    shape_ = shape();
+    QWidget* body = buildBody();
+    body->setParent(this);
+    layout()->addWidget(body);
+    body_ = body;
+}
+
+void CashierReturnScreenBase::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (body_ && isMobileView() != mobile_) rebuild();
+}
+
+void CashierReturnScreenBase::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::LanguageChange && body_) rebuild();
+}
+
+// ---- CashierReturnInvoiceScreen ----
+
+CashierReturnInvoiceScreen::CashierReturnInvoiceScreen(
+    CashierInvoiceModel order, std::shared_ptr<CashierReturnCubit> controller, QWidget* parent)
+    : CashierReturnScreenBase(std::move(controller), parent), order_(std::move(order)) {
+    setObjectName(QStringLiteral("CashierReturnInvoiceScreen"));
+    rebuild();
+    detach(keepingAlive(controller_, controller_->initialize(order_, false)),
+           QStringLiteral("CashierReturnInvoiceScreen.initialize"));
+}
+
+QCoro::Task<> CashierReturnInvoiceScreen::openProcessing(QPointer<CashierReturnInvoiceScreen> self,
+                                                         bool full) {
+    const bool active = co_await ensureActiveSessionForCashierReturn();
+    if (!active || !self) co_return;
+    const CashierInvoiceModel order = self->order_;
+    if (!self->isMobileLayout()) {
+        if (auto shell = lookup<MainDesktopCubit>(self)) {
+            shell->setNewScreen(std::make_shared<CashierReturnProcessingScreenDesc>(order, full));
+            co_return;
+        }
+    }
+    std::shared_ptr<CashierReturnCubit> controller = self->controller_;
+    auto pushed = ContextExtentions::push(self, CashierReturnProcessingRoute(order, full));
+    const std::optional<QVariant> result = co_await std::move(pushed);
+    if (!self || !result || !result->toBool()) co_return;
+    co_await keepingAlive(controller, controller->initialize(order, false));
+}
+
+PrimaryButton* CashierReturnInvoiceScreen::fullButton() const {
+    return full_;
+}
+PrimaryButton* CashierReturnInvoiceScreen::partialButton() const {
+    return partial_;
+}
+
+QWidget* CashierReturnInvoiceScreen::itemsCard() {
+    auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("returnableItems"));
+    QLayout* layout;
+    if (isMobileLayout()) {
+        auto* col = new QVBoxLayout(inner);
+        col->setSpacing(8);
+        layout = col;
+    } else {
+        layout = new FlowLayout(inner, 8);
+    }
+    layout->setContentsMargins(0, 0, 0, 0);
+    // Until the controller has built its lines the order's own lines stand
+    // in, with their sold quantities.
+    const QList<CashierCartItem>& lines =
+        controller_->returnItems().isEmpty() ? order_.items : controller_->returnItems();
+    for (const CashierCartItem& line : lines)
+        layout->addWidget(new CashierReturnableItemCard(controller_, line, isMobileLayout()));
+    return inner;
+}
+
+QWidget* CashierReturnInvoiceScreen::buildBody() {
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("cashierReturnInvoiceBody"));
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    QPointer<CashierReturnInvoiceScreen> self(this);
+    auto open = [self](bool full) {
+        if (self)
+            detach(openProcessing(self, full), QStringLiteral("CashierReturnInvoiceScreen.open"));
+    };
+    const QString date = formatDateTime(order_.createdAt);
+    if (isMobileLayout()) {
+        col->addWidget(new CustomAppBar(t.returnInvoice, true));
+        QVBoxLayout* content;
+        QWidget* inner = column(&content, {16, 12, 16, 16}, 12);
+        auto* top = new QHBoxLayout;
+        top->addWidget(
+            new InvoiceNumberItem(order_.displayCode(), TextStyles::semiBold16Primary(), 20));
+        top->addStretch(1);
+        const QString key = cashierReturnKeyOf(order_);
+        auto goToPrevious = [self, key] {
+            if (self)
+                detach(ContextExtentions::push(self, CashierPreviousReturnsRoute(key)),
+                       QStringLiteral("CashierReturnInvoiceScreen.previous"));
+        };
+        auto* link =
+            new TextWithUnderline({t.previousReturnsForInvoice, TextStyles::medium14Primary(),
+                                   AppColors::primary, goToPrevious});
+        link->setObjectName(QStringLiteral("previousReturnsLink"));
+        top->addWidget(link);
+        auto* arrow =
+            new SvgLabel(QStringLiteral("assets/svg/arrow-next.svg"), {18, 18}, AppColors::primary);
+        arrow->setObjectName(QStringLiteral("previousReturnsArrow"));
+        // The asset points left: forward in Arabic, turned round in English.
+        arrow->setDirectional(Qt::RightToLeft);
+        top->addWidget(new CustomInkWell(goToPrevious, arrow));
+        content->addLayout(top);
+        QVBoxLayout* cardColumn;
+        QWidget* cardInner = column(&cardColumn, {0, 0, 0, 0}, 12);
+        auto* dateRow = new QHBoxLayout;
+        dateRow->addWidget(new InvoiceDateItem(date, TextStyles::regular14SubText(), 18));
+        dateRow->addStretch(1);
+        cardColumn->addLayout(dateRow);
+        cardColumn->addWidget(itemsCard());
+        content->addWidget(new CustomContainer(CustomContainerParams{Qt::white, cardInner}));
+        content->addStretch(1);
+        col->addWidget(scrolling(inner), 1);
+        MobileInvoiceActionButtonsParams buttons;
+        buttons.primaryText = t.returnTheFullInvoice;
+        buttons.primaryIcon = kDocumentIcon;
+        buttons.onPrimary = [open] { open(true); };
+        buttons.secondaryText = t.partialReturnOfTheInvoice;
+        buttons.secondaryIcon = kReturnsIcon;
+        buttons.onSecondary = [open] { open(false); };
+        auto* bar = new MobileInvoiceActionButtons(buttons);
+        full_ = bar->primary();
+        partial_ = bar->secondary();
+        col->addWidget(bar);
+        return body;
+    }
+    auto button = [&](const QString& text, bool full) {
+        PrimaryButtonParams p;
+        p.text = text;
+        p.leadingIcon = kReturnsIcon;
+        p.width = 180;
+        p.height = 48;
+        p.onTap = [open, full] { open(full); };
+        return new PrimaryButton(p);
+    };
+    MainScreenDesktopHeaderParams header;
+    header.title = t.returnInvoice;
+    full_ = button(t.returnTheFullInvoice, true);
+    partial_ = button(t.partialReturnOfTheInvoice, false);
+    header.actions = {full_, partial_};
+    col->addWidget(new MainScreenDesktopHeader(header));
+    QVBoxLayout* content;
+    QWidget* inner = column(&content, {24, 16, 24, 24}, 16);
+    QVBoxLayout* cardColumn;
+    QWidget* cardInner = column(&cardColumn, {0, 0, 0, 0}, 16);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(24);
+    titleRow->addWidget(styledLabel(t.invoiceProducts, TextStyles::semiBold18PrimaryDark()));
+    titleRow->addStretch(1);
+    titleRow->addWidget(
+        new InvoiceNumberItem(order_.displayCode(), TextStyles::semiBold16Primary(), 20));
+    titleRow->addWidget(new InvoiceDateItem(date, TextStyles::regular14SubText(), 18));
+    cardColumn->addLayout(titleRow);
+    cardColumn->addWidget(itemsCard());
+    content->addWidget(new CustomContainer(CustomContainerParams{Qt::white, cardInner}));
+    content->addWidget(new CashierPreviousReturnsSectionDesktop(controller_));
+    content->addStretch(1);
+    col->addWidget(scrolling(inner), 1);
+    return body;
+}
+
+// ---- CashierReturnProcessingScreen ----
+
+CashierReturnProcessingScreen::CashierReturnProcessingScreen(
+    CashierInvoiceModel order, bool isFullyReturn, std::shared_ptr<CashierReturnCubit> controller,
+    QWidget* parent)
+    : CashierReturnScreenBase(std::move(controller), parent),
+      order_(std::move(order)),
+      full_(isFullyReturn) {
+    setObjectName(QStringLiteral("CashierReturnProcessingScreen"));
+    rebuild();
+    connect(controller_.get(), &Cubit::changed, this, &CashierReturnProcessingScreen::refreshTotal);
+    detach(keepingAlive(controller_, controller_->initialize(order_, full_)),
+           QStringLiteral("CashierReturnProcessingScreen.initialize"));
+}
+
+QCoro::Task<> CashierReturnProcessingScreen::save(QPointer<CashierReturnProcessingScreen> self) {
+    if (!self) co_return;
+    std::shared_ptr<CashierReturnCubit> controller = self->controller_;
+    if (controller->isSaving()) co_return;
+    if (self->returnButton_) self->returnButton_->setLoading(true);
+    const bool saved = co_await keepingAlive(controller, controller->saveReturnInvoice());
+    if (!self) co_return;
+    if (self->returnButton_) self->returnButton_->setLoading(false);
+    if (!saved) co_return;
+    if (!self->isMobileLayout()) {
+        if (auto shell = lookup<MainDesktopCubit>(self)) {
+            shell->popScreen();
+            co_return;
+        }
+    }
+    ContextExtentions::pop(self, QVariant(true));
+}
+
+PrimaryButton* CashierReturnProcessingScreen::returnButton() const {
+    return returnButton_;
+}
+
+void CashierReturnProcessingScreen::refreshTotal() {
+    if (total_) total_->setText(toPrice(controller_->totalReturnAmount()));
+}
+
+QWidget* CashierReturnProcessingScreen::buildBody() {
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("cashierReturnProcessingBody"));
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    const QString title = full_ ? t.returnTheFullInvoice : t.partialReturnOfTheInvoice;
+    QPointer<CashierReturnProcessingScreen> self(this);
+    PrimaryButtonParams p;
+    p.text = t.kReturn;
+    p.leadingIcon = kReturnsIcon;
+    p.height = 48;
+    p.onTap = [self] {
+        if (self) detach(save(self), QStringLiteral("CashierReturnProcessingScreen.save"));
+    };
+    if (!isMobileLayout()) p.width = 150;
+    auto* button = new PrimaryButton(p);
+    returnButton_ = button;
+
+    auto* panel = new QFrame;
+    panel->setObjectName(QStringLiteral("returnTotalPanel"));
+    panel->setStyleSheet(
+        QStringLiteral("QFrame#returnTotalPanel{background:%1;border-radius:12px;}")
+            .arg(cssColor(AppColors::primaryLight)));
+    auto* totalRow = new QHBoxLayout(panel);
+    totalRow->setContentsMargins(16, 12, 16, 12);
+    const bool mobile = isMobileLayout();
+    totalRow->addWidget(
+        styledLabel(t.totalReturnsIncludingTax, mobile ? TextStyles::medium16PrimaryDark()
+                                                       : TextStyles::semiBold20PrimaryDark()));
+    totalRow->addStretch(1);
+    auto* price = new PriceWithMoneyLogo(PriceWithMoneyLogoParams{
+        controller_->totalReturnAmount(),
+        mobile ? TextStyles::semiBold18Primary() : TextStyles::bold32Primary(), AppColors::primary,
+        mobile ? 16 : 28});
+    total_ = price->amountLabel();
+    total_->setObjectName(QStringLiteral("returnTotal"));
+    totalRow->addWidget(price);
+
+    if (mobile) {
+        col->addWidget(new CustomAppBar(title, true));
+        col->addWidget(new CashierReturnItemsList(controller_, true), 1);
+        QVBoxLayout* foot;
+        QWidget* footer = column(&foot, {16, 8, 16, 12}, 8);
+        foot->addWidget(panel);
+        foot->addWidget(button);
+        col->addWidget(footer);
+        return body;
+    }
+    MainScreenDesktopHeaderParams header;
+    header.title = title;
+    header.actions = {button};
+    col->addWidget(new MainScreenDesktopHeader(header));
+    col->addWidget(new CashierReturnItemsList(controller_, false), 1);
+    QVBoxLayout* foot;
+    QWidget* footer = column(&foot, {24, 8, 24, 16}, 0);
+    foot->addWidget(panel);
+    col->addWidget(footer);
+    return body;
+}
+
+// ---- CashierPreviousReturnsScreen ----
+
+CashierPreviousReturnsScreen::CashierPreviousReturnsScreen(
+    QString invoiceNumber, std::shared_ptr<CashierReturnCubit> controller, QWidget* parent)
+    : CashierReturnScreenBase(std::move(controller), parent),
+      invoiceNumber_(std::move(invoiceNumber)) {
+    setObjectName(QStringLiteral("CashierPreviousReturnsScreen"));
+    rebuild();
+    detach(keepingAlive(controller_, controller_->initForInvoice(invoiceNumber_)),
+           QStringLiteral("CashierPreviousReturnsScreen.initForInvoice"));
+}
+
+QWidget* CashierPreviousReturnsScreen::buildBody() {
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("cashierPreviousReturnsBody"));
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    const bool mobile = isMobileLayout();
+    if (mobile) {
+        col->addWidget(new CustomAppBar(t.previousReturnsForInvoice, true));
+    } else {
+        MainScreenDesktopHeaderParams header;
+        header.title = t.previousReturnsForInvoice;
+        col->addWidget(new MainScreenDesktopHeader(header));
+    }
+    QVBoxLayout* content;
+    QWidget* inner =
+        column(&content, mobile ? QMargins{16, 12, 16, 16} : QMargins{24, 16, 24, 24}, 12);
+    const bool empty = controller_->returnHistory().isEmpty();
+    if (empty) content->addStretch(1);
+    content->addWidget(new CashierPreviousReturnsList(controller_, mobile, false));
+    content->addStretch(1);
+    col->addWidget(scrolling(inner), 1);
+    return body;
+}

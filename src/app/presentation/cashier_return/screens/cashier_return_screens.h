@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "app/models/cashier_invoice_model.h"
+
+class CashierReturnCubit;
+class PrimaryButton;
+class QLabel;
+
+// Shared frame of the return screens: each owns its controller, closes it
+// when it goes, and builds its body again when the layout, the language or
+// the shape of the controller's data changes (cards keep their own figures
+// up to date in between, so a counter tap never rebuilds the list under it).
+class CashierReturnScreenBase : public QWidget {
+    Q_OBJECT
+public:
+    ~CashierReturnScreenBase() override;
+    const std::shared_ptr<CashierReturnCubit>& controller() const { return controller_; }
+    bool isMobileLayout() const { return mobile_; }
+
+protected:
+    CashierReturnScreenBase(std::shared_ptr<CashierReturnCubit> controller, QWidget* parent);
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void rebuild();
+    virtual QWidget* buildBody() = 0;
+    // What decides whether the body must be built again.
+    virtual QString shape() const;
+
+    std::shared_ptr<CashierReturnCubit> controller_;
+
+private:
+    void onChanged();
+    QPointer<QWidget> body_;
+    QString shape_;
+    bool mobile_ = false;
+};
+
+// The order's lines with what remains returnable, the choice of a full or a
+// partial return and, on the desktop, the order's earlier returns.
+class CashierReturnInvoiceScreen : public CashierReturnScreenBase {
+    Q_OBJECT
+public:
+    explicit CashierReturnInvoiceScreen(CashierInvoiceModel order,
+                                        std::shared_ptr<CashierReturnCubit> controller = nullptr,
+                                        QWidget* parent = nullptr);
+    const CashierInvoiceModel& order() const { return order_; }
+    PrimaryButton* fullButton() const;
+    PrimaryButton* partialButton() const;
+    static QCoro::Task<> openProcessing(QPointer<CashierReturnInvoiceScreen> self, bool full);
+
+protected:
+    QWidget* buildBody() override;
+
+private:
+    QWidget* itemsCard();
+    CashierInvoiceModel order_;
+    QPointer<PrimaryButton> full_;
+    QPointer<PrimaryButton> partial_;
+};
+
+// The return quantities of each line, the running total and the save.
+class CashierReturnProcessingScreen : public CashierReturnScreenBase {
+    Q_OBJECT
+public:
+    CashierReturnProcessingScreen(CashierInvoiceModel order, bool isFullyReturn,
+                                  std::shared_ptr<CashierReturnCubit> controller = nullptr,
+                                  QWidget* parent = nullptr);
+    bool isFullyReturn() const { return full_; }
+    PrimaryButton* returnButton() const;
+    static QCoro::Task<> save(QPointer<CashierReturnProcessingScreen> self);
+
+protected:
+    QWidget* buildBody() override;
+
+private:
+    void refreshTotal();
+    CashierInvoiceModel order_;
+    bool full_;
+    QPointer<PrimaryButton> returnButton_;
+    QPointer<QLabel> total_;
+};
+
+// The earlier returns of an order, by the order's return key.
+class CashierPreviousReturnsScreen : public CashierReturnScreenBase {
+    Q_OBJECT
+public:
+    explicit CashierPreviousReturnsScreen(QString invoiceNumber,
+                                          std::shared_ptr<CashierReturnCubit> controller = nullptr,
+                                          QWidget* parent = nullptr);
+
+protected:
+    QWidget* buildBody() override;
+
+private:
+    QString invoiceNumber_;
+};

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QFrame>
+#include <QPointer>
+#include <QScrollArea>
+#include <memory>
+
+#include "app/models/cashier_cart_model.h"
+#include "app/models/cashier_invoice_model.h"
+
+class CashierReturnCubit;
+class QLabel;
+class QHBoxLayout;
+class UpdateCounter;
+class PrimaryButton;
+class PriceWithMoneyLogo;
+
+// One order line: its name, what remains returnable and its tax rate.
+// Keeps itself up to date with the controller.
+class CashierReturnableItemCard : public QFrame {
+    Q_OBJECT
+public:
+    CashierReturnableItemCard(std::shared_ptr<CashierReturnCubit> controller, CashierCartItem line,
+                              bool mobile, QWidget* parent = nullptr);
+    QLabel* remainingLabel() const { return remaining_; }
+    void refresh();
+
+private:
+    std::shared_ptr<CashierReturnCubit> controller_;
+    CashierCartItem line_;
+    QLabel* remaining_;
+};
+
+// One return line: the counter of its return quantity and what that amounts
+// to. Keeps itself up to date with the controller.
+class CashierReturnQuantityCard : public QFrame {
+    Q_OBJECT
+public:
+    CashierReturnQuantityCard(std::shared_ptr<CashierReturnCubit> controller, QString lineKey,
+                              bool mobile, QWidget* parent = nullptr);
+    const QString& lineKey() const { return key_; }
+    UpdateCounter* counter() const { return counter_; }
+    QLabel* remainingLabel() const { return remaining_; }
+    QLabel* subAmountLabel() const { return subAmount_; }
+    QLabel* taxLabel() const { return tax_; }
+    void refresh();
+
+private:
+    std::shared_ptr<CashierReturnCubit> controller_;
+    QString key_;
+    QLabel* remaining_;
+    QLabel* subAmount_;
+    QLabel* tax_;
+    UpdateCounter* counter_;
+};
+
+// Every return line of the controller, in a scrolling list.
+class CashierReturnItemsList : public QScrollArea {
+    Q_OBJECT
+public:
+    CashierReturnItemsList(std::shared_ptr<CashierReturnCubit> controller, bool mobile,
+                           QWidget* parent = nullptr);
+    QList<CashierReturnQuantityCard*> cards() const { return cards_; }
+
+private:
+    QList<CashierReturnQuantityCard*> cards_;
+};
+
+// One earlier return: number, date, print / share / download, and a card per
+// returned line.
+class CashierPreviousReturnItem : public QFrame {
+    Q_OBJECT
+public:
+    CashierPreviousReturnItem(std::shared_ptr<CashierReturnCubit> controller,
+                              CashierReturnInvoiceModel invoice, bool mobile,
+                              QWidget* parent = nullptr);
+    const CashierReturnInvoiceModel& invoice() const { return invoice_; }
+    QWidget* printAction() const { return print_; }
+    QWidget* shareAction() const { return share_; }
+    QWidget* downloadAction() const { return download_; }
+
+    static QCoro::Task<> share(std::shared_ptr<CashierReturnCubit> controller,
+                               CashierReturnInvoiceModel invoice);
+    static QCoro::Task<> download(std::shared_ptr<CashierReturnCubit> controller,
+                                  CashierReturnInvoiceModel invoice,
+                                  QPointer<CashierPreviousReturnItem> item);
+
+private:
+    std::shared_ptr<CashierReturnCubit> controller_;
+    CashierReturnInvoiceModel invoice_;
+    QWidget* print_;
+    QWidget* share_;
+    QWidget* download_;
+};
+
+// The earlier returns of the order, newest first, or "No previous returns".
+class CashierPreviousReturnsList : public QWidget {
+    Q_OBJECT
+public:
+    CashierPreviousReturnsList(std::shared_ptr<CashierReturnCubit> controller, bool mobile,
+                               bool withTitle, QWidget* parent = nullptr);
+    QList<CashierPreviousReturnItem*> items() const { return items_; }
+
+private:
+    QList<CashierPreviousReturnItem*> items_;
+};
+
+// The earlier returns under the order's card on the desktop layout.
+class CashierPreviousReturnsSectionDesktop : public CashierPreviousReturnsList {
+    Q_OBJECT
+public:
+    explicit CashierPreviousReturnsSectionDesktop(std::shared_ptr<CashierReturnCubit> controller,
+                                                  QWidget* parent = nullptr)
+        : CashierPreviousReturnsList(std::move(controller), false, true, parent) {}
+};
+
+// "Tax 15 %" (or "Tax 15%" unspaced): the product's rate as a whole number.
+QLabel* cashierReturnTaxChip(const CashierCartItem& line, bool spaced = true);
