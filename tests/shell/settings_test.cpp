@@ -240,8 +240,7 @@ TEST_F(SettingsTest, EnglishAndArabicSwitchEveryTextAtOnce) {
 }
 
 TEST_F(SettingsTest, TheLogoutCardLeavesOnlyTheSignIn) {
-    // Tall enough for the whole settings panel without scrolling.
-    openSettings({1920, 1600});
+    openSettings();
     click(screen->logoutButton());
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SignInRoute"); }));
     EXPECT_EQ(nav()->pageCount(), 1);
@@ -498,8 +497,7 @@ protected:
         };
         BarcodeLabelPrintService::sharedInstance()->dialogDelayMs = 0;
     }
-    // Tall enough that the card's button is on screen for the mouse.
-    BarcodePrinterSettingsDialog* openDialog(QSize size = {1920, 1600}, bool byMouse = true,
+    BarcodePrinterSettingsDialog* openDialog(QSize size = {1920, 1080},
                                              AppLocale locale = AppLocale::en) {
         openSettings(size);
         if (!screen) return nullptr;
@@ -508,12 +506,7 @@ protected:
             settle();
             settle();
         }
-        QWidget* button = screen->labelPrinterButton();
-        if (byMouse)
-            click(button);
-        else  // the rendering sizes leave it below the fold
-            static_cast<QPushButton*>(button)->click();
-        settle();
+        click(screen->labelPrinterButton());
         return current();
     }
     static BarcodePrinterSettingsDialog* current() {
@@ -681,7 +674,7 @@ TEST_F(LabelDialogTest, TheDialogRendersInBothLanguagesAndSizes) {
                         {QStringLiteral("Xprinter XP-365B"), QStringLiteral("usb://X/365"), QString()}};
     for (const QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
         for (const AppLocale locale : {AppLocale::ar, AppLocale::en}) {
-            auto* d = openDialog(size, false, locale);
+            auto* d = openDialog(size, locale);
             ASSERT_TRUE(d);
             click(d->scanButton());
             ASSERT_TRUE(test::waitUntil([&] { return d->tiles().size() == 2; }));

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 #include "app/core/widgets/buttons/primary_button.h"
@@ -23,9 +24,22 @@ namespace shelltest {
 
 using authtest::settle;
 
+// A widget below the fold of a scroll area is "visible" yet outside its
+// viewport, where a click lands on whatever the window shows at that point:
+// scroll it into view first, as a user would.
+inline void scrollIntoView(QWidget* w) {
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p); area && area->widget() &&
+                                                        area->widget()->isAncestorOf(w)) {
+            area->ensureWidgetVisible(w, 0, 0);
+            settle();
+        }
+}
+
 inline void click(QWidget* w) {
     ASSERT_TRUE(w);
     ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    scrollIntoView(w);
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     settle();
 }
