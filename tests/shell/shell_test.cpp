@@ -255,6 +255,26 @@ TEST_F(ShellTest, TheAppBarGreetsShowsTheVersionAndLogsOut) {
     EXPECT_FALSE(configRepo->localInstance().userLoggedInId.has_value());
 }
 
+TEST_F(ShellTest, TheSyncChipShowsWhileADownloadRunsAndGoesAfter) {
+    setAutoUpdate(true);
+    // Looked at while the fake serves the download's first request: the
+    // download is then surely running.
+    std::optional<bool> chipDuring;
+    QObject::connect(&server, &fake_cloud::FakeCloudServer::requestReceived, &server,
+            [&](const QByteArray&, const QString& path) {
+                if (chipDuring || path != QStringLiteral("/mobile/get-all-count")) return;
+                if (auto* s = onTop<MainScreen>()) chipDuring = s->appBar()->syncChip()->isVisible();
+            });
+    signIn();
+    ASSERT_TRUE(test::waitUntil([&] { return chipDuring.has_value(); }));
+    EXPECT_TRUE(*chipDuring);
+    const auto sync = lookup<SyncCubit>(shell);
+    ASSERT_TRUE(sync);
+    ASSERT_TRUE(test::waitUntil([&] { return !sync->isSyncing(); }, 60000));
+    settle();
+    EXPECT_FALSE(shell->appBar()->syncChip()->isVisible());
+}
+
 // ---- rendering -----------------------------------------------------------
 
 TEST_F(ShellTest, TheShellRendersInBothLanguagesAndSizes) {
