@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 
 #include "app/core/widgets/app_bar/custom_scaffold.h"
@@ -214,6 +215,13 @@ TEST_F(SamplesTest, TheAddServiceSheetStaysOpenAndStoresNothing) {
     expectNoMessage();
     EXPECT_EQ(visible<AddServiceBottomSheet>(), sheet);
     EXPECT_EQ(top(), QStringLiteral("MainRoute"));
+    // An open sheet follows a language change.
+    test::useLocale(AppLocale::ar);
+    settle();
+    EXPECT_TRUE(labelTexts(sheet).contains(t.addService));
+    EXPECT_FALSE(labelTexts(sheet).contains(QStringLiteral("Add Service")));
+    EXPECT_EQ(sheet->nameField()->lineEdit()->placeholderText(), t.enterServiceName);
+    test::useLocale(AppLocale::en);
 }
 
 TEST_F(SamplesTest, TheReturnsListNumbersItsRowsAndShowOpensTheDetails) {
@@ -306,6 +314,12 @@ TEST_F(SamplesTest, EverySampleRendersInBothLanguagesAndSizes) {
             enter(size);
             screen.open(*this);
             settle();
+            // A sheet is drawn where it comes to rest.
+            if (auto* frame = qobject_cast<BottomSheetFrame*>(DialogHost::instance()->topPanel())) {
+                ASSERT_TRUE(test::waitUntil([&] {
+                    return frame->panel()->geometry().bottom() == frame->rect().bottom();
+                }));
+            }
             for (const AppLocale locale : {AppLocale::ar, AppLocale::en}) {
                 test::useLocale(locale);
                 settle();

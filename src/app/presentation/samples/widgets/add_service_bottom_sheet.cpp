@@ -1,6 +1,8 @@
 #include "app/presentation/samples/widgets/add_service_bottom_sheet.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -13,13 +15,12 @@
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 
 namespace {
-QWidget* switchRow(SwitchButton* button, const QString& text) {
+QWidget* switchRow(SwitchButton* button, QLabel* label) {
     auto* w = new QWidget;
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
     row->addWidget(button);
-    auto* label = styledLabel(text, TextStyles::medium14MainText());
     label->setWordWrap(true);
     row->addWidget(label, 1);
     return w;
@@ -31,7 +32,8 @@ AddServiceBottomSheet::AddServiceBottomSheet(QWidget* parent) : QWidget(parent) 
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(16, 8, 16, 16);
     col->setSpacing(14);
-    col->addWidget(styledLabel(t.addService, TextStyles::semiBold18Primary()));
+    title_ = styledLabel(t.addService, TextStyles::semiBold18Primary());
+    col->addWidget(title_);
     name_ = new CustomTextFormField({.label = t.serviceName, .hint = t.enterServiceName});
     name_->setObjectName(QStringLiteral("serviceName"));
     col->addWidget(name_);
@@ -41,7 +43,8 @@ AddServiceBottomSheet::AddServiceBottomSheet(QWidget* parent) : QWidget(parent) 
     price_->setObjectName(QStringLiteral("servicePrice"));
     col->addWidget(price_);
     auto* quantityRow = new QHBoxLayout;
-    quantityRow->addWidget(styledLabel(t.quantity + QStringLiteral(":"), TextStyles::medium14MainText()), 1);
+    quantityLabel_ = styledLabel(t.quantity + QStringLiteral(":"), TextStyles::medium14MainText());
+    quantityRow->addWidget(quantityLabel_, 1);
     // The sample keeps no quantity: the counter's changes go nowhere.
     quantity_ = new UpdateCounter({.initialValue = Num(1), .maxValue = 5, .minValue = 1});
     quantityRow->addWidget(quantity_);
@@ -50,12 +53,33 @@ AddServiceBottomSheet::AddServiceBottomSheet(QWidget* parent) : QWidget(parent) 
     const auto ignored = [](bool) {};
     tax_ = new SwitchButton({.value = true, .onChanged = ignored});
     tax_->setObjectName(QStringLiteral("serviceTaxSwitch"));
-    col->addWidget(switchRow(tax_, t.priceIncludesTax));
+    taxLabel_ = styledLabel(t.priceIncludesTax, TextStyles::medium14MainText());
+    col->addWidget(switchRow(tax_, taxLabel_));
     tobacco_ = new SwitchButton({.value = true, .onChanged = ignored});
     tobacco_->setObjectName(QStringLiteral("serviceTobaccoSwitch"));
-    col->addWidget(switchRow(tobacco_, t.priceIncludesTobaccoTax));
+    tobaccoLabel_ = styledLabel(t.priceIncludesTobaccoTax, TextStyles::medium14MainText());
+    col->addWidget(switchRow(tobacco_, tobaccoLabel_));
     // Saving adds nothing and the sheet stays open.
     save_ = new PrimaryButton({.text = t.main.save});
     save_->setProperty("sampleRole", QStringLiteral("serviceSave"));
     col->addWidget(save_);
+}
+
+void AddServiceBottomSheet::changeEvent(QEvent* e) {
+    // After the fields, which put back their first hint on the change.
+    if (e->type() == QEvent::LanguageChange)
+        QMetaObject::invokeMethod(this, &AddServiceBottomSheet::retranslate, Qt::QueuedConnection);
+    QWidget::changeEvent(e);
+}
+
+void AddServiceBottomSheet::retranslate() {
+    title_->setText(t.addService);
+    if (QLabel* label = name_->labelWidget()) label->setText(t.serviceName);
+    name_->lineEdit()->setPlaceholderText(t.enterServiceName);
+    if (QLabel* label = price_->labelWidget()) label->setText(t.enterServicePrice);
+    price_->lineEdit()->setPlaceholderText(t.enterServicePrice);
+    quantityLabel_->setText(t.quantity + QStringLiteral(":"));
+    taxLabel_->setText(t.priceIncludesTax);
+    tobaccoLabel_->setText(t.priceIncludesTobaccoTax);
+    save_->setLabelText(t.main.save);
 }

@@ -20,7 +20,15 @@ public:
     SwitchButton* tobaccoSwitch() const { return tobacco_; }
     PrimaryButton* saveButton() const { return save_; }
 
+protected:
+    void changeEvent(QEvent* e) override;
+
 private:
+    void retranslate();
+    class QLabel* title_;
+    class QLabel* quantityLabel_;
+    class QLabel* taxLabel_;
+    class QLabel* tobaccoLabel_;
     CustomTextFormField* name_;
     CustomTextFormField* price_;
     UpdateCounter* quantity_;

@@ -355,7 +355,10 @@ void BarcodePrinterSettingsDialog::resizeEvent(QResizeEvent* e) {
 }
 
 void BarcodePrinterSettingsDialog::changeEvent(QEvent* e) {
-    if (e->type() == QEvent::LanguageChange) retranslate();
+    // After the fields, which put back their first texts on the change.
+    if (e->type() == QEvent::LanguageChange)
+        QMetaObject::invokeMethod(this, &BarcodePrinterSettingsDialog::retranslate,
+                                  Qt::QueuedConnection);
     QWidget::changeEvent(e);
 }
 
