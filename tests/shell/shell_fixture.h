@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
@@ -126,6 +127,12 @@ protected:
         ASSERT_TRUE(shell);
     }
     AdminSidebarView* sidebar() const { return shell->sidebar(); }
+    // Puts every sidebar entry where its slide ends, for a still picture.
+    void finishSlides() const {
+        for (SidebarItem* item : sidebar()->items())
+            item->slideAnimation()->setCurrentTime(item->slideAnimation()->duration());
+        settle();
+    }
     SidebarItem* entry(const QString& label) const { return sidebar()->item(label); }
 
     std::unique_ptr<QWidget> window;

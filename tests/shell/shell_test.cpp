@@ -285,6 +285,7 @@ TEST_F(ShellTest, TheShellRendersInBothLanguagesAndSizes) {
         for (const AppLocale locale : {AppLocale::ar, AppLocale::en}) {
             test::useLocale(locale);
             settle();
+            if (size.width() >= 1000) finishSlides();
             const QString name = QStringLiteral("shell_%1_%2x%3")
                                      .arg(locale == AppLocale::ar ? "ar" : "en")
                                      .arg(size.width())
@@ -312,6 +313,7 @@ TEST_F(ShellTest, TheShellRendersInBothLanguagesAndSizes) {
                 settle();
                 sidebar()->setSearchText(QStringLiteral("invoices"));
                 settle();
+                finishSlides();
                 EXPECT_TRUE(window->grab().save(dir.absoluteFilePath(name + "_search.png")));
                 sidebar()->setSearchText({});
             }

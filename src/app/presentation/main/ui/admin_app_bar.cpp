@@ -269,6 +269,8 @@ NotificationTile::NotificationTile(const NotificationItemModel& item, QWidget* p
     auto* top = new QHBoxLayout;
     auto* title = styledLabel(item.title, TextStyles::semiBold14());
     title->setObjectName(QStringLiteral("notificationTitle"));
+    // The fixed Arabic texts keep the reading direction's start, like the rest.
+    alignToStart(title);
     top->addWidget(title, 1);
     auto* time = styledLabel(item.timeLabel, TextStyles::regular12SubText());
     time->setObjectName(QStringLiteral("notificationTime"));
@@ -276,6 +278,7 @@ NotificationTile::NotificationTile(const NotificationItemModel& item, QWidget* p
     c->addLayout(top);
     auto* text = styledLabel(item.text, TextStyles::regular12SubText());
     text->setWordWrap(true);
+    alignToStart(text);
     c->addWidget(text);
 }
 
