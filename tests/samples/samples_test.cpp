@@ -189,6 +189,19 @@ TEST_F(SamplesTest, TheMobileAdditionsScreenShowsOneGroupAndGoesBack) {
     EXPECT_EQ(top(), QStringLiteral("MainRoute"));
 }
 
+TEST_F(SamplesTest, TheAdditionsRouteOnAWideWindowStillLeadsBack) {
+    enter(kDesktop);
+    pushRoute(AdditionsRoute());
+    auto* screen = onTop<AdditionsScreen>();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->groups().size(), 1);
+    auto* back = screen->findChild<CustomInkWell*>(QStringLiteral("headerBack"));
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(back->isVisible());
+    click(back);
+    EXPECT_EQ(top(), QStringLiteral("MainRoute"));
+}
+
 TEST_F(SamplesTest, TheAddServiceSheetStaysOpenAndStoresNothing) {
     enter(kPhone);
     openAddServiceSheet(shell);

@@ -14,11 +14,13 @@
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/drop_lists/flow_layout.h"
+#include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/samples/widgets/sample_parts.h"
+#include "app/router/ui/navigation.h"
 #include "helper/async.h"
 
 namespace {
@@ -133,6 +135,29 @@ void AdditionsScreen::rebuild() {
         scaffold_->hide();
         scaffold_->deleteLater();
     }
+    QWidget* mobile = buildList();
+    // A phone screen; should the window widen while it is open, a header
+    // with a back arrow keeps the way out that the hidden app bar gave.
+    auto* header = new MainScreenDesktopHeader({.title = t.additions, .showBack = true});
+    if (CustomInkWell* back = header->backArrow())
+        back->setOnTap([header] { ContextExtentions::pop(header); });
+    auto* desktop = new QWidget;
+    auto* dc = new QVBoxLayout(desktop);
+    dc->setContentsMargins(12, 0, 12, 0);
+    dc->addWidget(header);
+    PrimaryButton* mobileSave = save_;
+    PrimaryButton* mobileAddGroup = addGroup_;
+    dc->addWidget(buildList(), 1);
+    save_ = mobileSave;
+    addGroup_ = mobileAddGroup;
+    scaffold_ = new CustomScaffold({.mobileBody = mobile,
+                                    .desktopBody = desktop,
+                                    .appBar = new CustomAppBar(t.additions, true),
+                                    .backgroundColor = AppColors::bg});
+    outer_->addWidget(scaffold_);
+}
+
+QWidget* AdditionsScreen::buildList() {
     auto* card = new QWidget;
     auto* cc = new QVBoxLayout(card);
     cc->setContentsMargins(0, 0, 0, 0);
@@ -153,15 +178,15 @@ void AdditionsScreen::rebuild() {
     addGroup_->setProperty("sampleRole", QStringLiteral("additionsAddGroup"));
     lc->addWidget(addGroup_);
     lc->addStretch();
-
-    scaffold_ = new CustomScaffold({.body = sampleScroll(list),
-                                    .appBar = new CustomAppBar(t.additions, true),
-                                    .backgroundColor = AppColors::bg});
-    outer_->addWidget(scaffold_);
+    return sampleScroll(list);
 }
 
 QList<AdditionsGroupItem*> AdditionsScreen::groups() const {
-    return scaffold_ ? scaffold_->findChildren<AdditionsGroupItem*>() : QList<AdditionsGroupItem*>{};
+    QList<AdditionsGroupItem*> out;
+    if (!scaffold_ || !scaffold_->currentBody()) return out;
+    for (AdditionsGroupItem* group : scaffold_->currentBody()->findChildren<AdditionsGroupItem*>())
+        if (group->isVisible()) out.append(group);
+    return out;
 }
 
 // ---- the desktop dialog -------------------------------------------------------

@@ -49,8 +49,10 @@ protected:
 
 private:
     void rebuild();
+    QWidget* buildList();
     QVBoxLayout* outer_;
     CustomScaffold* scaffold_ = nullptr;
+    // The phone body's buttons.
     PrimaryButton* save_ = nullptr;
     PrimaryButton* addGroup_ = nullptr;
 };
