@@ -2,14 +2,13 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include "app/core/utils/provider.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/bottom_sheets/bottom_sheet.h"
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/headers.h"
-#include "app/core/utils/provider.h"
-#include "helper/async.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/presentation/samples/controller/tables_cubit.h"
@@ -19,6 +18,7 @@
 #include "app/presentation/samples/screens/tables_screen.h"
 #include "app/presentation/samples/ui/sample_screens.h"
 #include "app/presentation/samples/widgets/add_service_bottom_sheet.h"
+#include "helper/async.h"
 #include "shell/shell_fixture.h"
 #include "support/render_checks.h"
 
@@ -83,8 +83,9 @@ TEST_F(SamplesTest, TablesShowSixSectionsAndAnyTileReturnsUnchanged) {
             for (int i = 0; i < tiles.size(); ++i) {
                 const bool withOrder = i % 3 == 1;
                 EXPECT_EQ(tiles[i]->isFree(), !withOrder) << i;
-                EXPECT_EQ(tiles[i]->ordersLabel()->text(),
-                          withOrder ? QStringLiteral("Orders Count: 1") : QStringLiteral("Orders Count: 0"));
+                EXPECT_EQ(tiles[i]->ordersLabel()->text(), withOrder
+                                                               ? QStringLiteral("Orders Count: 1")
+                                                               : QStringLiteral("Orders Count: 0"));
                 EXPECT_EQ(tiles[i]->namePill()->text(), QStringLiteral("ط-٢٣ علوي"));
             }
             click(tiles[tile]);
@@ -216,8 +217,8 @@ TEST_F(SamplesTest, TheAddServiceSheetStaysOpenAndStoresNothing) {
     EXPECT_EQ(sheet->quantityCounter()->value(), Num(1));
     EXPECT_TRUE(sheet->taxSwitch()->value());
     EXPECT_TRUE(sheet->tobaccoSwitch()->value());
-    for (const char* text : {"Add Service", "Name", "Enter Service Price", "Quantity:",
-                             "Price Includes Tax", "Price Includes Tobacco Tax"})
+    for (const char* text : {"Add Service", "Name", "Enter Service Price",
+                             "Quantity:", "Price Includes Tax", "Price Includes Tobacco Tax"})
         EXPECT_TRUE(labelTexts(sheet).contains(QString::fromUtf8(text))) << text;
     click(sheet->quantityCounter()->minusButton());
     EXPECT_EQ(sheet->quantityCounter()->value(), Num(1));
@@ -329,9 +330,8 @@ TEST_F(SamplesTest, EverySampleRendersInBothLanguagesAndSizes) {
             settle();
             // A sheet is drawn where it comes to rest.
             if (auto* frame = qobject_cast<BottomSheetFrame*>(DialogHost::instance()->topPanel())) {
-                ASSERT_TRUE(test::waitUntil([&] {
-                    return frame->panel()->geometry().bottom() == frame->rect().bottom();
-                }));
+                ASSERT_TRUE(test::waitUntil(
+                    [&] { return frame->panel()->geometry().bottom() == frame->rect().bottom(); }));
             }
             for (const AppLocale locale : {AppLocale::ar, AppLocale::en}) {
                 test::useLocale(locale);

@@ -2,9 +2,9 @@
 #include <QVariantAnimation>
 
 #include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/svg_icon.h"
 #include "app/presentation/settings/dialogs/barcode_printer_settings_dialog.h"
 #include "app/presentation/settings/screens/setting_screen.h"
-#include "app/core/widgets/svg_icon.h"
 #include "shell_fixture.h"
 #include "support/fake_printing.h"
 
@@ -156,7 +156,8 @@ TEST_F(LabelDialogLook, APhoneWindowFitsEveryTitleAndButtonText) {
         EXPECT_GE(d->width(), 300);
         expectWholeTexts(d);
         // Print under the other two rather than squeezed beside them.
-        EXPECT_GT(d->printButton()->mapTo(d, QPoint()).y(), d->cancelButton()->mapTo(d, QPoint()).y());
+        EXPECT_GT(d->printButton()->mapTo(d, QPoint()).y(),
+                  d->cancelButton()->mapTo(d, QPoint()).y());
         window.reset();
         settle();
         test::await(auth->logout());
@@ -181,9 +182,9 @@ TEST_F(LabelDialogLook, AnOpenDialogFollowsALanguageChange) {
             if (label->isVisible() && label->text() == text) return true;
         return false;
     };
-    for (const QString& text : {t.labelPdfPrinterSettings, t.labelPdfWidthMm, t.labelPdfMarginsMm,
-                                t.usbPrinterName, t.searchAboutUsbPrinters, t.cancel,
-                                t.labelPdfViewPdf, t.print})
+    for (const QString& text :
+         {t.labelPdfPrinterSettings, t.labelPdfWidthMm, t.labelPdfMarginsMm, t.usbPrinterName,
+          t.searchAboutUsbPrinters, t.cancel, t.labelPdfViewPdf, t.print})
         EXPECT_TRUE(shows(text)) << text.toStdString();
     EXPECT_FALSE(shows(QStringLiteral("Barcode printer settings")));
     test::useLocale(AppLocale::en);

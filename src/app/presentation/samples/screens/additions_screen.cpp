@@ -42,7 +42,8 @@ QWidget* groupsHeading(QWidget* end) {
     auto* w = new QWidget;
     auto* row = new QHBoxLayout(w);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(styledLabel(t.yourGroups + QStringLiteral(" (2)"), TextStyles::semiBold16Primary()));
+    row->addWidget(
+        styledLabel(t.yourGroups + QStringLiteral(" (2)"), TextStyles::semiBold16Primary()));
     row->addStretch(1);
     if (end) row->addWidget(end);
     return w;
@@ -81,8 +82,8 @@ AdditionsGroupItem::AdditionsGroupItem(int number, QWidget* parent) : QFrame(par
 
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(new SvgLabel(QStringLiteral("assets/svg/group_icon.svg"), {20, 20},
-                                 AppColors::primary));
+    head->addWidget(
+        new SvgLabel(QStringLiteral("assets/svg/group_icon.svg"), {20, 20}, AppColors::primary));
     auto* title = styledLabel(t.group + QStringLiteral(" ") + QString::number(number),
                               TextStyles::semiBold16Primary());
     title->setObjectName(QStringLiteral("additionsGroupTitle"));
@@ -104,16 +105,19 @@ AdditionsGroupItem::AdditionsGroupItem(int number, QWidget* parent) : QFrame(par
     for (int i = 0; i < kAdditionsPerGroup; ++i) flow->addWidget(new AdditionItem);
     col->addWidget(items);
 
-    col->addWidget(new CustomTextFormField(
-        {.label = t.specialInstructions, .hint = t.addYourInstructions}));
+    col->addWidget(
+        new CustomTextFormField({.label = t.specialInstructions, .hint = t.addYourInstructions}));
     col->addWidget(sampleDivider());
     auto* total = new QHBoxLayout;
     total->addWidget(styledLabel(t.groupTotal, TextStyles::medium14MainText()), 1);
-    total->addWidget(new PriceWithMoneyLogo({.amount = 100, .style = TextStyles::semiBold16Primary()}));
+    total->addWidget(
+        new PriceWithMoneyLogo({.amount = 100, .style = TextStyles::semiBold16Primary()}));
     col->addLayout(total);
 }
 
-QList<AdditionItem*> AdditionsGroupItem::additions() const { return findChildren<AdditionItem*>(); }
+QList<AdditionItem*> AdditionsGroupItem::additions() const {
+    return findChildren<AdditionItem*>();
+}
 
 // ---- the mobile screen ------------------------------------------------------
 
@@ -162,7 +166,8 @@ QWidget* AdditionsScreen::buildList() {
     auto* cc = new QVBoxLayout(card);
     cc->setContentsMargins(0, 0, 0, 0);
     cc->setSpacing(12);
-    auto* total = amountRow(t.totalAmount + QStringLiteral(":  "), 100, TextStyles::semiBold14Primary());
+    auto* total =
+        amountRow(t.totalAmount + QStringLiteral(":  "), 100, TextStyles::semiBold14Primary());
     total->setObjectName(QStringLiteral("additionsTotal"));
     cc->addWidget(groupsHeading(total));
     cc->addWidget(new AdditionsGroupItem(1));
@@ -238,15 +243,18 @@ void AdditionsDialog::rebuild() {
 
     auto* head = new QHBoxLayout;
     head->addWidget(styledLabel(t.addAdditions, TextStyles::semiBold20Primary()), 1);
-    auto* close = new CustomIcon({.iconPath = QStringLiteral("assets/svg/Close-Dialog.svg"), .size = 28});
+    auto* close =
+        new CustomIcon({.iconPath = QStringLiteral("assets/svg/Close-Dialog.svg"), .size = 28});
     close->setObjectName(QStringLiteral("additionsClose"));
     connect(close, &QToolButton::clicked, this, [this] { popDialog(this); });
     close_ = close;
     head->addWidget(close);
     col->addLayout(head);
 
-    addGroup_ = new PrimaryButtonOutlined(
-        {.text = t.addGroup, .width = 160, .height = 40, .leadingIcon = QStringLiteral("assets/svg/plus.svg")});
+    addGroup_ = new PrimaryButtonOutlined({.text = t.addGroup,
+                                           .width = 160,
+                                           .height = 40,
+                                           .leadingIcon = QStringLiteral("assets/svg/plus.svg")});
     addGroup_->setProperty("sampleRole", QStringLiteral("additionsAddGroup"));
     col->addWidget(groupsHeading(addGroup_));
 
@@ -262,7 +270,8 @@ void AdditionsDialog::rebuild() {
 
     auto* total = amountRow(t.totalAmount, 250, TextStyles::semiBold16Primary());
     total->setObjectName(QStringLiteral("additionsTotal"));
-    auto* box = new CustomContainer({.child = total, .padding = 12, .borderColor = AppColors::borders});
+    auto* box =
+        new CustomContainer({.child = total, .padding = 12, .borderColor = AppColors::borders});
     col->addWidget(box);
     save_ = makeSaveButton();
     col->addWidget(save_);

@@ -27,7 +27,9 @@ const QString kCustomer = QStringLiteral("محمد أحمد");
 const QString kReturnTime = QStringLiteral("1 يونيو 2025 - 9:24 م");
 
 // The sample rows alternate their upload status, the first uploaded.
-bool uploadedAt(int index) { return index % 2 == 0; }
+bool uploadedAt(int index) {
+    return index % 2 == 0;
+}
 
 }  // namespace
 
@@ -75,8 +77,8 @@ QWidget* ReturnsScreen::buildDesktop() {
                                  .borderColor = AppColors::borders,
                                  .leadingIconColor = AppColors::primary});
     filter_->setProperty("sampleRole", QStringLiteral("returnsFilter"));
-    auto* header = new MainScreenDesktopHeader(
-        {.title = t.returns, .showBack = false, .actions = {filter_}});
+    auto* header =
+        new MainScreenDesktopHeader({.title = t.returns, .showBack = false, .actions = {filter_}});
 
     auto* table = new QWidget;
     auto* tc = new QVBoxLayout(table);
@@ -92,21 +94,21 @@ QWidget* ReturnsScreen::buildDesktop() {
     rc->setContentsMargins(0, 0, 0, 0);
     rc->setSpacing(0);
     for (int i = 0; i < kRows; ++i) {
-        auto* row = new RowTable(
-            {.leading = kRows + 1 - i,
-             .isUploaded = uploadedAt(i),
-             .cells = {{.text = QStringLiteral("INV-1-2025-1055"), .isCopyable = true},
-                       {.text = kCustomer},
-                       {.text = QStringLiteral("224"), .isPrice = true},
-                       {.text = QStringLiteral("122")},
-                       {.text = QStringLiteral("12")},
-                       {.text = kReturnTime}},
-             .actions = QList<ActionTable>{ActionTable::show, ActionTable::print, ActionTable::returns,
-                                           ActionTable::share, ActionTable::save},
-             .onAction =
-                 [this](ActionTable action) {
-                     if (action == ActionTable::show) showDetails();
-                 }});
+        auto* row =
+            new RowTable({.leading = kRows + 1 - i,
+                          .isUploaded = uploadedAt(i),
+                          .cells = {{.text = QStringLiteral("INV-1-2025-1055"), .isCopyable = true},
+                                    {.text = kCustomer},
+                                    {.text = QStringLiteral("224"), .isPrice = true},
+                                    {.text = QStringLiteral("122")},
+                                    {.text = QStringLiteral("12")},
+                                    {.text = kReturnTime}},
+                          .actions = QList<ActionTable>{ActionTable::show, ActionTable::print,
+                                                        ActionTable::returns, ActionTable::share,
+                                                        ActionTable::save},
+                          .onAction = [this](ActionTable action) {
+                              if (action == ActionTable::show) showDetails();
+                          }});
         // The sample's copy icon copies nothing.
         if (auto* copy = row->findChild<CustomIcon*>(QStringLiteral("copyIcon")))
             copy->setParams({.iconPath = copy->iconPath()});
@@ -130,26 +132,34 @@ QWidget* ReturnsScreen::buildMobile() {
     col->setContentsMargins(12, 12, 12, 12);
     col->setSpacing(12);
     for (int i = 0; i < 3; ++i) {
-        auto* actions = new BuildActionsCell(
-            {ActionTable::show, ActionTable::print, ActionTable::share}, [this](ActionTable action) {
-                if (action == ActionTable::show) showDetails();
-            });
+        auto* actions =
+            new BuildActionsCell({ActionTable::show, ActionTable::print, ActionTable::share},
+                                 [this](ActionTable action) {
+                                     if (action == ActionTable::show) showDetails();
+                                 });
         auto* card = new QWidget;
         auto* cc = new QVBoxLayout(card);
         cc->setContentsMargins(0, 0, 0, 0);
         cc->setSpacing(10);
-        cc->addWidget(new InvoicesResultHeader(QStringLiteral("INv-000123"), uploadedAt(i), actions));
+        cc->addWidget(
+            new InvoicesResultHeader(QStringLiteral("INv-000123"), uploadedAt(i), actions));
         cc->addWidget(sampleDivider());
         const OverviewItemParams lines[] = {
-            {.label = t.customerName, .value = kCustomer,
+            {.label = t.customerName,
+             .value = kCustomer,
              .iconPath = QStringLiteral("assets/svg/group_icon.svg")},
-            {.label = t.totalPrice, .value = QStringLiteral("123"),
-             .iconPath = QStringLiteral("assets/svg/money_logo.svg"), .isPrice = true},
-            {.label = t.orderNumber, .value = QStringLiteral("12"),
+            {.label = t.totalPrice,
+             .value = QStringLiteral("123"),
+             .iconPath = QStringLiteral("assets/svg/money_logo.svg"),
+             .isPrice = true},
+            {.label = t.orderNumber,
+             .value = QStringLiteral("12"),
              .iconPath = QStringLiteral("assets/svg/bill_icon.svg")},
-            {.label = t.sessionNumber, .value = QStringLiteral("56"),
+            {.label = t.sessionNumber,
+             .value = QStringLiteral("56"),
              .iconPath = QStringLiteral("assets/svg/clock.svg")},
-            {.label = t.invoiceCreationDate, .value = kReturnTime,
+            {.label = t.invoiceCreationDate,
+             .value = kReturnTime,
              .iconPath = QStringLiteral("assets/svg/calender_icon.svg")},
         };
         for (const OverviewItemParams& line : lines) cc->addWidget(new OverviewItem(line));
@@ -198,8 +208,10 @@ void ReturnDetailsScreen::rebuild() {
     // In the shell the arrow pops its stack; as a route, the route.
     if (CustomInkWell* back = header->backArrow())
         back->setOnTap([header] {
-            if (const auto shell = lookup<MainDesktopCubit>(header)) shell->popScreen();
-            else ContextExtentions::pop(header);
+            if (const auto shell = lookup<MainDesktopCubit>(header))
+                shell->popScreen();
+            else
+                ContextExtentions::pop(header);
         });
     auto* desktop = new QWidget;
     auto* dc = new QVBoxLayout(desktop);
@@ -213,7 +225,8 @@ void ReturnDetailsScreen::rebuild() {
     auto* mc = new QVBoxLayout(mobile);
     mc->setContentsMargins(12, 12, 12, 12);
     mc->addWidget(new CustomContainer(
-        {.child = new InvoiceNumberItem(number, TextStyles::semiBold16Primary(), 20), .padding = 16}));
+        {.child = new InvoiceNumberItem(number, TextStyles::semiBold16Primary(), 20),
+         .padding = 16}));
     mc->addStretch();
 
     scaffold_ = new CustomScaffold({.mobileBody = mobile,

@@ -85,15 +85,18 @@ TablesItem::TablesItem(QStringList orders, QWidget* parent)
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(8, 12, 8, 12);
     col->setSpacing(8);
-    pill_ = styledLabel(kTableName, free ? TextStyles::medium14White() : TextStyles::medium14MainText());
+    pill_ = styledLabel(kTableName,
+                        free ? TextStyles::medium14White() : TextStyles::medium14MainText());
     pill_->setObjectName(QStringLiteral("tablesItemName"));
     pill_->setAlignment(Qt::AlignCenter);
-    pill_->setStyleSheet(pill_->styleSheet() + QStringLiteral("background:%1;border-radius:10px;padding:4px 8px;")
-                                                   .arg(free ? AppColors::secondary.name()
-                                                             : AppColors::primaryLight.name()));
+    pill_->setStyleSheet(
+        pill_->styleSheet() +
+        QStringLiteral("background:%1;border-radius:10px;padding:4px 8px;")
+            .arg(free ? AppColors::secondary.name() : AppColors::primaryLight.name()));
     col->addWidget(pill_);
-    count_ = styledLabel(t.ordersCount + QStringLiteral(": ") + QString::number(orders_.size()),
-                         free ? TextStyles::medium12SecondaryDark() : TextStyles::medium12SubText());
+    count_ =
+        styledLabel(t.ordersCount + QStringLiteral(": ") + QString::number(orders_.size()),
+                    free ? TextStyles::medium12SecondaryDark() : TextStyles::medium12SubText());
     count_->setObjectName(QStringLiteral("tablesItemOrders"));
     count_->setAlignment(Qt::AlignCenter);
     col->addWidget(count_);
@@ -106,7 +109,8 @@ void TablesItem::mouseReleaseEvent(QMouseEvent* e) {
     QFrame::mouseReleaseEvent(e);
     // After the event: popping deletes the page, this tile with it.
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        QMetaObject::invokeMethod(this, [this] { ContextExtentions::pop(this); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { ContextExtentions::pop(this); }, Qt::QueuedConnection);
 }
 
 TabletDesktopTopBar::TabletDesktopTopBar(QWidget* parent) : QWidget(parent) {
@@ -122,14 +126,15 @@ TabletDesktopTopBar::TabletDesktopTopBar(QWidget* parent) : QWidget(parent) {
     search_ = makeSearchField();
     row->addWidget(search_);
     row->addStretch(1);
-    close_ = new PrimaryButtonOutlined({.text = t.main.close,
-                                        .textColor = AppColors::danger,
-                                        .width = 130,
-                                        .height = 44,
-                                        .onTap = [this] { ContextExtentions::pop(this); },
-                                        .leadingIcon = QStringLiteral("assets/svg/shortcut_icon.svg"),
-                                        .borderColor = AppColors::danger,
-                                        .leadingIconColor = AppColors::danger});
+    close_ =
+        new PrimaryButtonOutlined({.text = t.main.close,
+                                   .textColor = AppColors::danger,
+                                   .width = 130,
+                                   .height = 44,
+                                   .onTap = [this] { ContextExtentions::pop(this); },
+                                   .leadingIcon = QStringLiteral("assets/svg/shortcut_icon.svg"),
+                                   .borderColor = AppColors::danger,
+                                   .leadingIconColor = AppColors::danger});
     close_->setProperty("sampleRole", QStringLiteral("tablesClose"));
     row->addWidget(close_);
 }

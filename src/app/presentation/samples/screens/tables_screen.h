@@ -19,8 +19,12 @@ class TablesItem : public QFrame {
 public:
     explicit TablesItem(QStringList orders, QWidget* parent = nullptr);
     bool isFree() const { return orders_.isEmpty(); }
-    class QLabel* ordersLabel() const { return count_; }
-    class QLabel* namePill() const { return pill_; }
+    class QLabel* ordersLabel() const {
+        return count_;
+    }
+    class QLabel* namePill() const {
+        return pill_;
+    }
 
 protected:
     void mouseReleaseEvent(class QMouseEvent* e) override;

@@ -7,7 +7,9 @@
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 
-void openAddServiceSheet(QWidget*) { showBottomSheet(new AddServiceBottomSheet); }
+void openAddServiceSheet(QWidget*) {
+    showBottomSheet(new AddServiceBottomSheet);
+}
 
 void openAdditions(QWidget* context) {
     if (isMobileView()) {

@@ -17,13 +17,16 @@ FeaturePages samplesFeaturePages() {
              // A new controller with every tables route, closed with it.
              return new OwnControllerPage<TablesCubit>(
                  std::make_shared<TablesCubit>(), nullptr,
-                 [](std::shared_ptr<TablesCubit> c) -> QWidget* { return new TablesScreen(std::move(c)); });
+                 [](std::shared_ptr<TablesCubit> c) -> QWidget* {
+                     return new TablesScreen(std::move(c));
+                 });
          }},
         {22, QStringLiteral("AdditionsRoute"), false,
          [](const PageRoute&) -> QWidget* { return new AdditionsScreen; }},
     };
     pages.desktopScreens = {
-        {ScreenKind::returnDetails, [](const ScreenDesc&) -> QWidget* { return new ReturnDetailsScreen; }},
+        {ScreenKind::returnDetails,
+         [](const ScreenDesc&) -> QWidget* { return new ReturnDetailsScreen; }},
     };
     return pages;
 }
