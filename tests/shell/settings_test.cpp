@@ -1,29 +1,28 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
-
-#include "app/core/widgets/drop_lists/multi_select_drop_list.h"
+#include <iostream>
 
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/choice_elements.h"
+#include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/dialogs/pdf_preview_dialog.h"
+#include "app/core/widgets/drop_lists/multi_select_drop_list.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/models/price_type_lookup.h"
 #include "app/presentation/settings/dialogs/barcode_printer_settings_dialog.h"
 #include "app/presentation/settings/dialogs/support_request_dialog.h"
-#include "app/printing/pdf/barcode_labels.h"
-#include "app/core/widgets/dialogs/pdf_preview_dialog.h"
-#include "app/core/widgets/dialog_host.h"
-#include "app/core/widgets/text_fields/custom_text_form_field.h"
-#include "support/fake_printing.h"
-#include <QLineEdit>
-#include <iostream>
-#include <QScrollArea>
-#include <QScrollBar>
 #include "app/presentation/settings/screens/setting_screen.h"
+#include "app/printing/pdf/barcode_labels.h"
 #include "shell_fixture.h"
+#include "support/fake_printing.h"
 #include "support/render_checks.h"
 
 namespace shelltest {
@@ -752,8 +751,9 @@ protected:
         test::await(db->execute(QStringLiteral("DELETE FROM tenant_price_types")));
         for (const Row& r : rows)
             test::await(db->execute(
-                QStringLiteral("INSERT INTO tenant_price_types (id, name_ar, name_en, key, is_default) "
-                               "VALUES (?, ?, ?, ?, ?)"),
+                QStringLiteral(
+                    "INSERT INTO tenant_price_types (id, name_ar, name_en, key, is_default) "
+                    "VALUES (?, ?, ?, ?, ?)"),
                 {r.id, r.ar, r.en, r.key, r.isDefault ? 1 : 0}));
     }
     void storeKey(std::optional<QString> key) {
@@ -799,12 +799,19 @@ TEST_F(PriceSectionTest, TheListShowsTheLookedUpType) {
         QString shown;
     } cases[] = {
         {"no types", {}, std::nullopt, QString()},
-        {"default key", {{1, "تجزئة", "Retail", "retail", false}, {2, "افتراضي", "Default", "default_price", false}},
-         std::nullopt, "Default"},
-        {"flagged second", {{1, "تجزئة", "Retail", "retail", false}, {2, "جملة", "Wholesale", "whole", true}},
-         std::nullopt, "Wholesale"},
-        {"stored key gone", {{1, "تجزئة", "Retail", "retail", false}, {2, "جملة", "Wholesale", "whole", true}},
-         QStringLiteral("gone"), "Wholesale"},
+        {"default key",
+         {{1, "تجزئة", "Retail", "retail", false},
+          {2, "افتراضي", "Default", "default_price", false}},
+         std::nullopt,
+         "Default"},
+        {"flagged second",
+         {{1, "تجزئة", "Retail", "retail", false}, {2, "جملة", "Wholesale", "whole", true}},
+         std::nullopt,
+         "Wholesale"},
+        {"stored key gone",
+         {{1, "تجزئة", "Retail", "retail", false}, {2, "جملة", "Wholesale", "whole", true}},
+         QStringLiteral("gone"),
+         "Wholesale"},
         {"no English name", {{1, "تجزئة", "", "retail", false}}, QStringLiteral("retail"), "تجزئة"},
     };
     for (const auto& c : cases) {

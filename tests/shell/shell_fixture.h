@@ -30,8 +30,8 @@ using authtest::settle;
 // scroll it into view first, as a user would.
 inline void scrollIntoView(QWidget* w) {
     for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(p); area && area->widget() &&
-                                                        area->widget()->isAncestorOf(w)) {
+        if (auto* area = qobject_cast<QScrollArea*>(p);
+            area && area->widget() && area->widget()->isAncestorOf(w)) {
             area->ensureWidgetVisible(w, 0, 0);
             settle();
         }

@@ -261,10 +261,11 @@ TEST_F(ShellTest, TheSyncChipShowsWhileADownloadRunsAndGoesAfter) {
     // download is then surely running.
     std::optional<bool> chipDuring;
     QObject::connect(&server, &fake_cloud::FakeCloudServer::requestReceived, &server,
-            [&](const QByteArray&, const QString& path) {
-                if (chipDuring || path != QStringLiteral("/mobile/get-all-count")) return;
-                if (auto* s = onTop<MainScreen>()) chipDuring = s->appBar()->syncChip()->isVisible();
-            });
+                     [&](const QByteArray&, const QString& path) {
+                         if (chipDuring || path != QStringLiteral("/mobile/get-all-count")) return;
+                         if (auto* s = onTop<MainScreen>())
+                             chipDuring = s->appBar()->syncChip()->isVisible();
+                     });
     signIn();
     ASSERT_TRUE(test::waitUntil([&] { return chipDuring.has_value(); }));
     EXPECT_TRUE(*chipDuring);

@@ -259,11 +259,11 @@ NotificationTile::NotificationTile(const NotificationItemModel& item, QWidget* p
     : QFrame(parent), item_(item) {
     setObjectName(QStringLiteral("notificationTile"));
     setProperty("read", item.read);
-    setStyleSheet(QStringLiteral("#notificationTile{background:%1;border:1px solid %2;"
-                                 "border-radius:10px;}")
-                      .arg(item.read ? QStringLiteral("transparent")
-                                     : AppColors::secondaryLight2.name(),
-                           AppColors::borders.name()));
+    setStyleSheet(
+        QStringLiteral("#notificationTile{background:%1;border:1px solid %2;"
+                       "border-radius:10px;}")
+            .arg(item.read ? QStringLiteral("transparent") : AppColors::secondaryLight2.name(),
+                 AppColors::borders.name()));
     auto* c = new QVBoxLayout(this);
     c->setContentsMargins(12, 10, 12, 10);
     auto* top = new QHBoxLayout;

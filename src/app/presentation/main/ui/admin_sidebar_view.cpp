@@ -6,8 +6,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"

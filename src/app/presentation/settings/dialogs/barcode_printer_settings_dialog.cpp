@@ -3,16 +3,16 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QVariantAnimation>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QResizeEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <cmath>
 
 #include "app/core/i18n/locale_settings.h"
@@ -186,8 +186,8 @@ PrinterDiscoveryTile::PrinterDiscoveryTile(QString title, QString detail, bool s
         texts->addWidget(d);
     }
     row->addLayout(texts, 1);
-    check_ = new SvgLabel(QStringLiteral("assets/svg/check_circle.svg"), {22, 22},
-                          AppColors::primary);
+    check_ =
+        new SvgLabel(QStringLiteral("assets/svg/check_circle.svg"), {22, 22}, AppColors::primary);
     check_->setObjectName(QStringLiteral("printerTileCheck"));
     check_->setVisible(selected_);
     row->addWidget(check_);
@@ -214,8 +214,8 @@ void PrinterDiscoveryTile::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(mix(AppColors::borders, AppColors::primary), border));
     p.setBrush(mix(AppColors::white, AppColors::primaryLight));
-    p.drawRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2),
-                      12, 12);
+    p.drawRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 12,
+                      12);
 }
 
 void PrinterDiscoveryTile::mouseReleaseEvent(QMouseEvent* e) {
@@ -345,7 +345,9 @@ void BarcodePrinterSettingsDialog::placeButtons() {
     }
 }
 
-QSize BarcodePrinterSettingsDialog::sizeHint() const { return content_->sizeHint(); }
+QSize BarcodePrinterSettingsDialog::sizeHint() const {
+    return content_->sizeHint();
+}
 
 void BarcodePrinterSettingsDialog::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
@@ -365,9 +367,8 @@ void BarcodePrinterSettingsDialog::changeEvent(QEvent* e) {
 void BarcodePrinterSettingsDialog::retranslate() {
     title_->setText(t.labelPdfPrinterSettings);
     desc_->setText(t.labelPdfTestDesc);
-    const QString labels[6] = {t.labelPdfWidthMm,      t.labelPdfHeightMm,
-                               t.labelPdfMarginTop,    t.labelPdfMarginBottom,
-                               t.labelPdfMarginLeft,   t.labelPdfMarginRight};
+    const QString labels[6] = {t.labelPdfWidthMm,      t.labelPdfHeightMm,   t.labelPdfMarginTop,
+                               t.labelPdfMarginBottom, t.labelPdfMarginLeft, t.labelPdfMarginRight};
     for (int i = 0; i < 6; ++i)
         if (QLabel* label = fields_[i]->labelWidget()) label->setText(labels[i]);
     margins_->setText(t.labelPdfMarginsMm);
