@@ -1,26 +1,28 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <iostream>
 
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/choice_elements.h"
+#include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/dialogs/pdf_preview_dialog.h"
+#include "app/core/widgets/drop_lists/multi_select_drop_list.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/models/price_type_lookup.h"
 #include "app/presentation/settings/dialogs/barcode_printer_settings_dialog.h"
 #include "app/presentation/settings/dialogs/support_request_dialog.h"
-#include "app/printing/pdf/barcode_labels.h"
-#include "app/core/widgets/dialogs/pdf_preview_dialog.h"
-#include "app/core/widgets/dialog_host.h"
-#include "app/core/widgets/text_fields/custom_text_form_field.h"
-#include "support/fake_printing.h"
-#include <QLineEdit>
-#include <iostream>
-#include <QScrollArea>
-#include <QScrollBar>
 #include "app/presentation/settings/screens/setting_screen.h"
+#include "app/printing/pdf/barcode_labels.h"
 #include "shell_fixture.h"
+#include "support/fake_printing.h"
 #include "support/render_checks.h"
 
 namespace shelltest {
@@ -239,9 +241,42 @@ TEST_F(SettingsTest, EnglishAndArabicSwitchEveryTextAtOnce) {
     EXPECT_TRUE(entry(QStringLiteral("Settings")));
 }
 
+TEST_F(SettingsTest, TheMobileControlsStoreLikeTheDesktopOnes) {
+    setCounter(CounterNumberType::even, 2);
+    openSettings({400, 800});
+    ASSERT_TRUE(screen->supermarketSwitch());
+    EXPECT_FALSE(screen->supermarketSwitch()->value());
+    click(screen->supermarketSwitch());
+    waitWrites();
+    EXPECT_TRUE(stored().isSuperMarketViewActive);
+    screen->sellingMethodChoice()->pick(1);
+    waitWrites();
+    EXPECT_EQ(stored().sellingMethod, SellingMethod::wholesale);
+    QLineEdit* field = screen->counterStartField()->lineEdit();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("7"));
+    waitWrites();
+    EXPECT_EQ(stored().startNumberCount, 8);
+    EXPECT_EQ(screen->counterStartField()->lineEdit()->text(), QStringLiteral("8"));
+    const auto before = stored();
+    screen->paymentMethodList()->pick(0);
+    waitWrites();
+    EXPECT_EQ(stored(), before);
+
+    // The desktop settings show what the phone stored.
+    window.reset();
+    settle();
+    test::await(auth->logout());
+    openSettings();
+    ASSERT_TRUE(screen->resetButton());
+    EXPECT_TRUE(screen->supermarketSwitch()->value());
+    EXPECT_EQ(screen->sellingMethodChoice()->selectedIndex(), 1);
+    EXPECT_EQ(screen->counterStartField()->lineEdit()->text(), QStringLiteral("8"));
+}
+
 TEST_F(SettingsTest, TheLogoutCardLeavesOnlyTheSignIn) {
-    // Tall enough for the whole settings panel without scrolling.
-    openSettings({1920, 1600});
+    openSettings();
     click(screen->logoutButton());
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SignInRoute"); }));
     EXPECT_EQ(nav()->pageCount(), 1);
@@ -498,8 +533,7 @@ protected:
         };
         BarcodeLabelPrintService::sharedInstance()->dialogDelayMs = 0;
     }
-    // Tall enough that the card's button is on screen for the mouse.
-    BarcodePrinterSettingsDialog* openDialog(QSize size = {1920, 1600}, bool byMouse = true,
+    BarcodePrinterSettingsDialog* openDialog(QSize size = {1920, 1080},
                                              AppLocale locale = AppLocale::en) {
         openSettings(size);
         if (!screen) return nullptr;
@@ -508,12 +542,7 @@ protected:
             settle();
             settle();
         }
-        QWidget* button = screen->labelPrinterButton();
-        if (byMouse)
-            click(button);
-        else  // the rendering sizes leave it below the fold
-            static_cast<QPushButton*>(button)->click();
-        settle();
+        click(screen->labelPrinterButton());
         return current();
     }
     static BarcodePrinterSettingsDialog* current() {
@@ -681,7 +710,7 @@ TEST_F(LabelDialogTest, TheDialogRendersInBothLanguagesAndSizes) {
                         {QStringLiteral("Xprinter XP-365B"), QStringLiteral("usb://X/365"), QString()}};
     for (const QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
         for (const AppLocale locale : {AppLocale::ar, AppLocale::en}) {
-            auto* d = openDialog(size, false, locale);
+            auto* d = openDialog(size, locale);
             ASSERT_TRUE(d);
             click(d->scanButton());
             ASSERT_TRUE(test::waitUntil([&] { return d->tiles().size() == 2; }));
@@ -699,6 +728,137 @@ TEST_F(LabelDialogTest, TheDialogRendersInBothLanguagesAndSizes) {
             test::await(auth->logout());
         }
     }
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// The price settings section as the user drives it: its pick list shows the
+// looked-up type, searches the loaded types and stores a pick.
+class PriceSectionTest : public SettingsTest {
+protected:
+    struct Row {
+        qint64 id;
+        const char* ar;
+        const char* en;
+        const char* key;
+        bool isDefault;
+    };
+    void seed(std::initializer_list<Row> rows) {
+        test::await(db->execute(QStringLiteral("DELETE FROM tenant_price_types")));
+        for (const Row& r : rows)
+            test::await(db->execute(
+                QStringLiteral(
+                    "INSERT INTO tenant_price_types (id, name_ar, name_en, key, is_default) "
+                    "VALUES (?, ?, ?, ?, ?)"),
+                {r.id, r.ar, r.en, r.key, r.isDefault ? 1 : 0}));
+    }
+    void storeKey(std::optional<QString> key) {
+        LocalSettingModel::Changes c;
+        c.selectedPriceTypeKey = key;
+        test::await(configRepo->updateSetting(c));
+    }
+    PriceSettingsSection* make() {
+        window = std::make_unique<QWidget>();
+        window->resize(1920, 1080);
+        auto* layout = new QVBoxLayout(window.get());
+        section = new PriceSettingsSection([this] { ++callbacks; });
+        layout->addWidget(section);
+        layout->addStretch();
+        window->show();
+        EXPECT_TRUE(test::waitUntil([&] { return section->loaded(); }));
+        settle();
+        return section;
+    }
+    QString shown() const { return section->typeList()->lineEdit()->text(); }
+    QStringList suggest(const QString& text) {
+        QLineEdit* line = section->typeList()->lineEdit();
+        line->setFocus();
+        line->selectAll();
+        QTest::keyClicks(line, text);
+        const int before = section->typeList()->searchesStarted();
+        EXPECT_TRUE(test::waitUntil([&] {
+            return section->typeList()->searchesStarted() > before &&
+                   section->typeList()->suggestionsBox();
+        }));
+        settle();
+        return section->typeList()->suggestionLabels();
+    }
+    PriceSettingsSection* section = nullptr;
+    int callbacks = 0;
+};
+
+TEST_F(PriceSectionTest, TheListShowsTheLookedUpType) {
+    const struct {
+        const char* name;
+        std::initializer_list<Row> rows;
+        std::optional<QString> key;
+        QString shown;
+    } cases[] = {
+        {"no types", {}, std::nullopt, QString()},
+        {"default key",
+         {{1, "تجزئة", "Retail", "retail", false},
+          {2, "افتراضي", "Default", "default_price", false}},
+         std::nullopt,
+         "Default"},
+        {"flagged second",
+         {{1, "تجزئة", "Retail", "retail", false}, {2, "جملة", "Wholesale", "whole", true}},
+         std::nullopt,
+         "Wholesale"},
+        {"stored key gone",
+         {{1, "تجزئة", "Retail", "retail", false}, {2, "جملة", "Wholesale", "whole", true}},
+         QStringLiteral("gone"),
+         "Wholesale"},
+        {"no English name", {{1, "تجزئة", "", "retail", false}}, QStringLiteral("retail"), "تجزئة"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed(c.rows);
+        storeKey(c.key);
+        make();
+        ASSERT_TRUE(section->typeList());
+        EXPECT_EQ(shown(), c.shown);
+        if (c.shown.isEmpty()) {
+            EXPECT_EQ(section->typeList()->lineEdit()->placeholderText(),
+                      QStringLiteral("Select Price Type"));
+        }
+        // Showing a type is no pick: the stored key stays as it was.
+        EXPECT_EQ(stored().selectedPriceTypeKey, c.key);
+        EXPECT_EQ(callbacks, 0);
+        window.reset();
+        settle();
+    }
+}
+
+TEST_F(PriceSectionTest, SearchFindsByEitherNameOrKeyAndAPickIsStored) {
+    seed({{1, "تجزئة", "Retail", "retail", true}, {2, "جملة", "Wholesale", "whole_sale", false}});
+    make();
+    EXPECT_EQ(suggest(QStringLiteral("WHOLE")), QStringList{QStringLiteral("Wholesale")});
+    EXPECT_EQ(suggest(QStringLiteral("e_s")), QStringList{QStringLiteral("Wholesale")});
+    EXPECT_EQ(suggest(QStringLiteral("zz")), QStringList{QStringLiteral("No items found")});
+    const QStringList all = suggest(QStringLiteral("l"));
+    ASSERT_EQ(all, (QStringList{QStringLiteral("Retail"), QStringLiteral("Wholesale")}));
+    section->typeList()->pickSuggestion(1);
+    ASSERT_TRUE(test::waitUntil([&] { return callbacks == 1; }));
+    EXPECT_EQ(stored().selectedPriceTypeKey, QStringLiteral("whole_sale"));
+    EXPECT_EQ(section->selected()->key, QStringLiteral("whole_sale"));
+    EXPECT_EQ(shown(), QStringLiteral("Wholesale"));
+
+    // Variable prices: the notice takes the list's place, one callback more.
+    section->modeChoice()->pick(1);
+    ASSERT_TRUE(test::waitUntil([&] { return callbacks == 2; }));
+    settle();
+    EXPECT_TRUE(section->variableNotice());
+    EXPECT_FALSE(section->typeList());
+    EXPECT_EQ(stored().selectedPriceTypeKey, QStringLiteral("whole_sale"));
+    section->modeChoice()->pick(0);
+    ASSERT_TRUE(test::waitUntil([&] { return callbacks == 3; }));
+    settle();
+    ASSERT_TRUE(section->typeList());
+    EXPECT_EQ(shown(), QStringLiteral("Wholesale"));
 }
 
 }  // namespace

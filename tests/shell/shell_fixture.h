@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
@@ -23,9 +25,22 @@ namespace shelltest {
 
 using authtest::settle;
 
+// A widget below the fold of a scroll area is "visible" yet outside its
+// viewport, where a click lands on whatever the window shows at that point:
+// scroll it into view first, as a user would.
+inline void scrollIntoView(QWidget* w) {
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p);
+            area && area->widget() && area->widget()->isAncestorOf(w)) {
+            area->ensureWidgetVisible(w, 0, 0);
+            settle();
+        }
+}
+
 inline void click(QWidget* w) {
     ASSERT_TRUE(w);
     ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    scrollIntoView(w);
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     settle();
 }
@@ -112,6 +127,12 @@ protected:
         ASSERT_TRUE(shell);
     }
     AdminSidebarView* sidebar() const { return shell->sidebar(); }
+    // Puts every sidebar entry where its slide ends, for a still picture.
+    void finishSlides() const {
+        for (SidebarItem* item : sidebar()->items())
+            item->slideAnimation()->setCurrentTime(item->slideAnimation()->duration());
+        settle();
+    }
     SidebarItem* entry(const QString& label) const { return sidebar()->item(label); }
 
     std::unique_ptr<QWidget> window;

@@ -255,6 +255,27 @@ TEST_F(ShellTest, TheAppBarGreetsShowsTheVersionAndLogsOut) {
     EXPECT_FALSE(configRepo->localInstance().userLoggedInId.has_value());
 }
 
+TEST_F(ShellTest, TheSyncChipShowsWhileADownloadRunsAndGoesAfter) {
+    setAutoUpdate(true);
+    // Looked at while the fake serves the download's first request: the
+    // download is then surely running.
+    std::optional<bool> chipDuring;
+    QObject::connect(&server, &fake_cloud::FakeCloudServer::requestReceived, &server,
+                     [&](const QByteArray&, const QString& path) {
+                         if (chipDuring || path != QStringLiteral("/mobile/get-all-count")) return;
+                         if (auto* s = onTop<MainScreen>())
+                             chipDuring = s->appBar()->syncChip()->isVisible();
+                     });
+    signIn();
+    ASSERT_TRUE(test::waitUntil([&] { return chipDuring.has_value(); }));
+    EXPECT_TRUE(*chipDuring);
+    const auto sync = lookup<SyncCubit>(shell);
+    ASSERT_TRUE(sync);
+    ASSERT_TRUE(test::waitUntil([&] { return !sync->isSyncing(); }, 60000));
+    settle();
+    EXPECT_FALSE(shell->appBar()->syncChip()->isVisible());
+}
+
 // ---- rendering -----------------------------------------------------------
 
 TEST_F(ShellTest, TheShellRendersInBothLanguagesAndSizes) {
@@ -265,6 +286,7 @@ TEST_F(ShellTest, TheShellRendersInBothLanguagesAndSizes) {
         for (const AppLocale locale : {AppLocale::ar, AppLocale::en}) {
             test::useLocale(locale);
             settle();
+            if (size.width() >= 1000) finishSlides();
             const QString name = QStringLiteral("shell_%1_%2x%3")
                                      .arg(locale == AppLocale::ar ? "ar" : "en")
                                      .arg(size.width())
@@ -292,6 +314,7 @@ TEST_F(ShellTest, TheShellRendersInBothLanguagesAndSizes) {
                 settle();
                 sidebar()->setSearchText(QStringLiteral("invoices"));
                 settle();
+                finishSlides();
                 EXPECT_TRUE(window->grab().save(dir.absoluteFilePath(name + "_search.png")));
                 sidebar()->setSearchText({});
             }

@@ -1,3 +1,6 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,12 +13,25 @@ int main(int argc, char** argv) {
     // Screens are tested as real widgets without a display.
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
                                                                   : qgetenv("QT_QPA_PLATFORM"));
+    // The offscreen screen is 800 x 600 unless told otherwise, smaller than
+    // the windows the tests open; a press that drag-scrolling holds back is
+    // replayed on the widget found at its screen position, and beyond the
+    // screen there is none. One screen larger than any test window.
+    QFile screens(QDir::temp().filePath(
+        QStringLiteral("tovan-offscreen-%1.json").arg(QCoreApplication::applicationPid())));
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screens.open(QIODevice::WriteOnly)) {
+        screens.write(R"({"screens":[{"name":"OffscreenScreen","x":0,"y":0,"width":3840,)"
+                      R"("height":2160,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+        screens.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+    }
     if (qgetenv("TZ").isEmpty()) qputenv("TZ", "Asia/Riyadh");
     QStandardPaths::setTestModeEnabled(true);
     // Tests reach loopback only; any other target fails at once.
     LanTargets::restrictToLoopback(true);
     // The program's own application object, so its guarded zone is under test too.
     GuardedApplication app(argc, argv);
+    screens.remove();
     ::testing::InitGoogleMock(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new test::ClockResetListener);
     return RUN_ALL_TESTS();

@@ -34,6 +34,9 @@ public:
     bool close(QWidget* panel, std::optional<QVariant> result = std::nullopt);
     // Closes the top dialog when a barrier tap, Esc or back may close it.
     bool dismissTop();
+    // Sizes and centres the top dialog again, for content that grew or
+    // shrank while it was open.
+    void relayout() { layoutTop(); }
     bool topDismissible() const { return !dialogs_.isEmpty() && dialogs_.last().dismissible; }
 
     static DialogHost* instance();

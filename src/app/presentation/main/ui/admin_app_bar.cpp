@@ -255,6 +255,33 @@ void AdminAppBar::onSync() {
 
 void AdminAppBar::logout() { detach(logoutThen(this), kSource); }
 
+NotificationTile::NotificationTile(const NotificationItemModel& item, QWidget* parent)
+    : QFrame(parent), item_(item) {
+    setObjectName(QStringLiteral("notificationTile"));
+    setProperty("read", item.read);
+    setStyleSheet(
+        QStringLiteral("#notificationTile{background:%1;border:1px solid %2;"
+                       "border-radius:10px;}")
+            .arg(item.read ? QStringLiteral("transparent") : AppColors::secondaryLight2.name(),
+                 AppColors::borders.name()));
+    auto* c = new QVBoxLayout(this);
+    c->setContentsMargins(12, 10, 12, 10);
+    auto* top = new QHBoxLayout;
+    auto* title = styledLabel(item.title, TextStyles::semiBold14());
+    title->setObjectName(QStringLiteral("notificationTitle"));
+    // The fixed Arabic texts keep the reading direction's start, like the rest.
+    alignToStart(title);
+    top->addWidget(title, 1);
+    auto* time = styledLabel(item.timeLabel, TextStyles::regular12SubText());
+    time->setObjectName(QStringLiteral("notificationTime"));
+    top->addWidget(time);
+    c->addLayout(top);
+    auto* text = styledLabel(item.text, TextStyles::regular12SubText());
+    text->setWordWrap(true);
+    alignToStart(text);
+    c->addWidget(text);
+}
+
 void NotificationsDialog::show(const QWidget* context, const QList<NotificationItemModel>& items) {
     (void)context;
     QList<QWidget*> widgets;
@@ -271,25 +298,6 @@ void NotificationsDialog::show(const QWidget* context, const QList<NotificationI
     QObject::connect(close, &QToolButton::clicked, close, [close] { popDialog(close); });
     hr->addWidget(close);
     widgets.append(header);
-    for (const NotificationItemModel& item : items) {
-        auto* tile = new QFrame;
-        tile->setObjectName(QStringLiteral("notificationTile"));
-        tile->setProperty("read", item.read);
-        tile->setStyleSheet(QStringLiteral("#notificationTile{background:%1;border:1px solid %2;"
-                                           "border-radius:10px;}")
-                                .arg(item.read ? QStringLiteral("transparent")
-                                               : AppColors::secondaryLight2.name(),
-                                     AppColors::borders.name()));
-        auto* c = new QVBoxLayout(tile);
-        c->setContentsMargins(12, 10, 12, 10);
-        auto* top = new QHBoxLayout;
-        top->addWidget(styledLabel(item.title, TextStyles::semiBold14()), 1);
-        top->addWidget(styledLabel(item.timeLabel, TextStyles::regular12SubText()));
-        c->addLayout(top);
-        auto* text = styledLabel(item.text, TextStyles::regular12SubText());
-        text->setWordWrap(true);
-        c->addWidget(text);
-        widgets.append(tile);
-    }
+    for (const NotificationItemModel& item : items) widgets.append(new NotificationTile(item));
     detach(showListDialog(widgets), QStringLiteral("NotificationsDialog"));
 }

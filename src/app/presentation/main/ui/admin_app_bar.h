@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <optional>
 
+#include "app/models/dashboard_models.h"
 #include "app/models/employee_model.h"
 
 class QLabel;
@@ -63,7 +64,17 @@ private:
     QWidget* spinner_;
 };
 
-struct NotificationItemModel;
+// One notification: title and time on the first line, the text below; an
+// unread one stands out on a cream background.
+class NotificationTile : public QFrame {
+    Q_OBJECT
+public:
+    explicit NotificationTile(const NotificationItemModel& item, QWidget* parent = nullptr);
+    const NotificationItemModel& item() const { return item_; }
+
+private:
+    NotificationItemModel item_;
+};
 
 // Opens the notifications over the current screen.
 class NotificationsDialog {

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
@@ -65,7 +66,7 @@ SidebarItem::SidebarItem(const QString& label, const QString& icon, bool selecte
     setProperty("soon", soon);
     const QColor ink = selected ? AppColors::primary : AppColors::white;
     auto* row = new QHBoxLayout(child());
-    row->setContentsMargins(12, 10, 12, 10);
+    row_ = row;
     row->setSpacing(10);
     row->addWidget(new SvgLabel(icon, {24, 24}, ink));
     // A long label gives way to the badge, cut with an ellipsis.
@@ -84,6 +85,23 @@ SidebarItem::SidebarItem(const QString& label, const QString& icon, bool selecte
         row->addWidget(badge_);
     }
     setCursor(soon ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    // Slides the content and its highlight, not the entry: the list's
+    // layout and the tap area stay where they end.
+    slide_ = new QVariantAnimation(this);
+    slide_->setStartValue(-8);
+    slide_->setEndValue(0);
+    slide_->setDuration(250);
+    slide_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(slide_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { setSlideOffset(v.toInt()); });
+    setSlideOffset(-8);
+    slide_->start();
+}
+
+void SidebarItem::setSlideOffset(int offset) {
+    offset_ = offset;
+    row_->setContentsMargins(12, 10 + offset, 12, 10 - offset);
+    update();
 }
 
 QString SidebarItem::text() const { return static_cast<ElidedLabel*>(label_)->fullText(); }
@@ -94,7 +112,7 @@ void SidebarItem::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(AppColors::secondary);
-    p.drawRoundedRect(rect(), 8, 8);
+    p.drawRoundedRect(rect().translated(0, offset_), 8, 8);
 }
 
 AdminSidebarView::AdminSidebarView(QWidget* parent) : QFrame(parent) {

@@ -9,7 +9,9 @@
 #include "app/presentation/main/controller/sidebar_menu.h"
 #include "app/router/routes.h"
 
+class QHBoxLayout;
 class QLabel;
+class QVariantAnimation;
 class QVBoxLayout;
 class CustomTextFormField;
 class MainDesktopCubit;
@@ -25,13 +27,21 @@ public:
     bool soon() const { return soon_; }
     QString text() const;
     QLabel* badge() const { return badge_; }
+    // How far above its place the entry is drawn while it slides in.
+    int slideOffset() const { return offset_; }
+    QVariantAnimation* slideAnimation() const { return slide_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void setSlideOffset(int offset);
+
     bool selected_;
     bool soon_;
+    int offset_ = 0;
+    QHBoxLayout* row_;
+    QVariantAnimation* slide_;
     QLabel* label_;
     QLabel* badge_ = nullptr;
 };

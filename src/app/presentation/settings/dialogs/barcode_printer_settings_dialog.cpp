@@ -1,14 +1,18 @@
 #include "app/presentation/settings/dialogs/barcode_printer_settings_dialog.h"
 
+#include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QCoreApplication>
 #include <QMouseEvent>
-#include <QResizeEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <cmath>
 
 #include "app/core/i18n/locale_settings.h"
@@ -21,6 +25,7 @@
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/dialogs/pdf_preview_dialog.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/printing/pdf/barcode_labels.h"
@@ -65,8 +70,19 @@ QCoro::Task<> writeSettings(LabelPdfTestSettings settings) {
     }
 }
 
+// 55 % of the window, but never so narrow on a phone that the title and the
+// buttons no longer fit: there it takes all but a margin, up to 360 px.
+double dialogWidthShare() {
+    const DialogHost* host = DialogHost::instance();
+    const QWidget* window = host ? host->parentWidget() : nullptr;
+    if (!window || window->width() <= 0) return 0.55;
+    const double w = window->width();
+    const double narrowest = std::min(w - 32, 360.0);
+    return std::max(0.55, narrowest / w);
+}
+
 QCoro::Task<> present(QPointer<BarcodePrinterSettingsDialog> dialog) {
-    co_await customDialog(dialog.data(), 0.55);
+    co_await customDialog(dialog.data(), dialogWidthShare());
     // The close hook: Cancel, a tap outside, or before a preview or print.
     if (dialog) dialog->finalSave();
 }
@@ -130,17 +146,20 @@ QString _fmt(double value) {
 
 PrinterDiscoveryTile::PrinterDiscoveryTile(QString title, QString detail, bool selected,
                                            std::function<void()> onTap, QWidget* parent)
-    : QFrame(parent), title_(std::move(title)), selected_(selected), onTap_(std::move(onTap)) {
+    : QFrame(parent),
+      title_(std::move(title)),
+      selected_(selected),
+      look_(selected ? 1 : 0),
+      onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("printerDiscoveryTile"));
     setMinimumHeight(56);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(
-        selected_ ? QStringLiteral("#printerDiscoveryTile{background:%1;border:2px solid %2;"
-                                   "border-radius:12px;}")
-                        .arg(AppColors::primaryLight.name(), AppColors::primary.name())
-                  : QStringLiteral("#printerDiscoveryTile{background:#ffffff;border:1px solid %1;"
-                                   "border-radius:12px;}")
-                        .arg(AppColors::borders.name()));
+    lookAnimation_ = new QVariantAnimation(this);
+    lookAnimation_->setDuration(160);
+    connect(lookAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        look_ = v.toDouble();
+        update();
+    });
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
@@ -155,24 +174,48 @@ PrinterDiscoveryTile::PrinterDiscoveryTile(QString title, QString detail, bool s
     row->addWidget(iconBox);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = styledLabel(title_, TextStyles::medium14MainText());
-    name->setStyleSheet(name->styleSheet() + QStringLiteral("border:none;background:transparent;"));
-    name->setMinimumWidth(1);
-    name->setText(name->fontMetrics().elidedText(title_, Qt::ElideRight, 400));
+    auto* name = new ElidedLabel(title_);
+    styleLabel(name, TextStyles::medium14MainText());
+    name->setObjectName(QStringLiteral("printerTileTitle"));
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(name);
     if (!detail.isEmpty()) {
-        auto* d = styledLabel(detail, TextStyles::regular14SubText());
-        d->setStyleSheet(d->styleSheet() + QStringLiteral("border:none;background:transparent;"));
-        d->setMinimumWidth(1);
+        auto* d = new ElidedLabel(detail);
+        styleLabel(d, TextStyles::regular14SubText());
+        d->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         texts->addWidget(d);
     }
     row->addLayout(texts, 1);
-    if (selected_) {
-        auto* check = new SvgLabel(QStringLiteral("assets/svg/check_circle.svg"), {22, 22},
-                                   AppColors::primary);
-        check->setObjectName(QStringLiteral("printerTileCheck"));
-        row->addWidget(check);
-    }
+    check_ =
+        new SvgLabel(QStringLiteral("assets/svg/check_circle.svg"), {22, 22}, AppColors::primary);
+    check_->setObjectName(QStringLiteral("printerTileCheck"));
+    check_->setVisible(selected_);
+    row->addWidget(check_);
+}
+
+void PrinterDiscoveryTile::setSelected(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    check_->setVisible(selected);
+    lookAnimation_->stop();
+    lookAnimation_->setStartValue(look_);
+    lookAnimation_->setEndValue(selected ? 1.0 : 0.0);
+    lookAnimation_->start();
+}
+
+void PrinterDiscoveryTile::paintEvent(QPaintEvent*) {
+    const auto mix = [this](const QColor& a, const QColor& b) {
+        return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * look_,
+                                a.greenF() + (b.greenF() - a.greenF()) * look_,
+                                a.blueF() + (b.blueF() - a.blueF()) * look_);
+    };
+    const double border = 1 + look_;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(mix(AppColors::borders, AppColors::primary), border));
+    p.setBrush(mix(AppColors::white, AppColors::primaryLight));
+    p.drawRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 12,
+                      12);
 }
 
 void PrinterDiscoveryTile::mouseReleaseEvent(QMouseEvent* e) {
@@ -194,16 +237,32 @@ BarcodePrinterSettingsDialog::BarcodePrinterSettingsDialog(QWidget* parent) : QW
     saveTimer_->setInterval(400);
     connect(saveTimer_, &QTimer::timeout, this, [this] { _saveSettings(); });
 
-    auto* col = new QVBoxLayout(this);
+    // One scrolling column: on a short window the rows scroll instead of
+    // being squeezed.
+    content_ = new QWidget;
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("labelDialogScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    content_->setAutoFillBackground(false);
+    scroll->setWidget(content_);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    auto* col = new QVBoxLayout(content_);
     col->setContentsMargins(24, 24, 24, 24);
     col->setSpacing(14);
-    auto* title = styledLabel(t.labelPdfPrinterSettings, TextStyles::semiBold18Primary());
-    title->setAlignment(Qt::AlignCenter);
-    col->addWidget(title);
-    auto* desc = styledLabel(t.labelPdfTestDesc, TextStyles::regular14SubText());
-    desc->setAlignment(Qt::AlignCenter);
-    desc->setWordWrap(true);
-    col->addWidget(desc);
+    title_ = styledLabel(t.labelPdfPrinterSettings, TextStyles::semiBold18Primary());
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setWordWrap(true);
+    col->addWidget(title_);
+    desc_ = styledLabel(t.labelPdfTestDesc, TextStyles::regular14SubText());
+    desc_->setAlignment(Qt::AlignCenter);
+    desc_->setWordWrap(true);
+    col->addWidget(desc_);
 
     const double values[6] = {s.widthMm,        s.heightMm,       s.marginTopMm,
                               s.marginBottomMm, s.marginLeftMm, s.marginRightMm};
@@ -232,11 +291,13 @@ BarcodePrinterSettingsDialog::BarcodePrinterSettingsDialog(QWidget* parent) : QW
         return w;
     };
     col->addWidget(pair(fields_[0], fields_[1]));
-    col->addWidget(styledLabel(t.labelPdfMarginsMm, TextStyles::medium14MainText()));
+    margins_ = styledLabel(t.labelPdfMarginsMm, TextStyles::medium14MainText());
+    col->addWidget(margins_);
     col->addWidget(pair(fields_[2], fields_[3]));
     col->addWidget(pair(fields_[4], fields_[5]));
 
-    col->addWidget(styledLabel(t.usbPrinterName, TextStyles::medium14MainText()));
+    usbTitle_ = styledLabel(t.usbPrinterName, TextStyles::medium14MainText());
+    col->addWidget(usbTitle_);
     scan_ = new PrimaryButtonOutlined({.text = t.searchAboutUsbPrinters,
                                        .onTap = [this] { _scanUsbPrinters(); }});
     scan_->setProperty("labelRole", QStringLiteral("scan"));
@@ -247,19 +308,87 @@ BarcodePrinterSettingsDialog::BarcodePrinterSettingsDialog(QWidget* parent) : QW
     usb_->setSpacing(8);
     col->addWidget(usbBox);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
+    buttons_ = new QGridLayout;
+    buttons_->setSpacing(12);
     cancel_ = new PrimaryButtonOutlined({.text = t.cancel, .onTap = [this] { popDialog(this); }});
     cancel_->setProperty("labelRole", QStringLiteral("cancel"));
     preview_ = new SecondaryButton({.text = t.labelPdfViewPdf, .onTap = [this] { _preview(); }});
     preview_->setProperty("labelRole", QStringLiteral("preview"));
     print_ = new PrimaryButton({.text = t.print, .onTap = [this] { _print(); }});
     print_->setProperty("labelRole", QStringLiteral("print"));
-    buttons->addWidget(cancel_, 1);
-    buttons->addWidget(preview_, 1);
-    buttons->addWidget(print_, 1);
-    col->addLayout(buttons);
+    col->addLayout(buttons_);
+    placeButtons();
     _buildUsbSection();
+}
+
+// Side by side where the three fit; on a narrow dialog Print takes its own
+// row so no label is cut.
+void BarcodePrinterSettingsDialog::placeButtons() {
+    const bool stacked = width() > 0 && width() < 480;
+    if (stacked == stacked_ && buttons_->count() == 3) return;
+    stacked_ = stacked;
+    for (QWidget* b : {static_cast<QWidget*>(cancel_), static_cast<QWidget*>(preview_),
+                       static_cast<QWidget*>(print_)})
+        buttons_->removeWidget(b);
+    for (int c = 0; c < 3; ++c) buttons_->setColumnStretch(c, 0);
+    if (stacked) {
+        buttons_->addWidget(cancel_, 0, 0);
+        buttons_->addWidget(preview_, 0, 1);
+        buttons_->addWidget(print_, 1, 0, 1, 2);
+        buttons_->setColumnStretch(0, 1);
+        buttons_->setColumnStretch(1, 1);
+    } else {
+        buttons_->addWidget(cancel_, 0, 0);
+        buttons_->addWidget(preview_, 0, 1);
+        buttons_->addWidget(print_, 0, 2);
+        for (int c = 0; c < 3; ++c) buttons_->setColumnStretch(c, 1);
+    }
+}
+
+QSize BarcodePrinterSettingsDialog::sizeHint() const {
+    return content_->sizeHint();
+}
+
+void BarcodePrinterSettingsDialog::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    const bool wasStacked = stacked_;
+    placeButtons();
+    if (stacked_ != wasStacked) relayoutHost();
+}
+
+void BarcodePrinterSettingsDialog::changeEvent(QEvent* e) {
+    // After the fields, which put back their first texts on the change.
+    if (e->type() == QEvent::LanguageChange)
+        QMetaObject::invokeMethod(this, &BarcodePrinterSettingsDialog::retranslate,
+                                  Qt::QueuedConnection);
+    QWidget::changeEvent(e);
+}
+
+void BarcodePrinterSettingsDialog::retranslate() {
+    title_->setText(t.labelPdfPrinterSettings);
+    desc_->setText(t.labelPdfTestDesc);
+    const QString labels[6] = {t.labelPdfWidthMm,      t.labelPdfHeightMm,   t.labelPdfMarginTop,
+                               t.labelPdfMarginBottom, t.labelPdfMarginLeft, t.labelPdfMarginRight};
+    for (int i = 0; i < 6; ++i)
+        if (QLabel* label = fields_[i]->labelWidget()) label->setText(labels[i]);
+    margins_->setText(t.labelPdfMarginsMm);
+    usbTitle_->setText(t.usbPrinterName);
+    cancel_->setLabelText(t.cancel);
+    preview_->setLabelText(t.labelPdfViewPdf);
+    print_->setLabelText(t.print);
+    _buildUsbSection();
+}
+
+void BarcodePrinterSettingsDialog::relayoutHost() {
+    DialogHost* host = DialogHost::instance();
+    if (!host || !host->topPanel() || !host->topPanel()->isAncestorOf(this)) return;
+    // The scroll area keeps its content's growth from its parents' layouts:
+    // they must ask for the new size before the host fits the frame.
+    for (QWidget* w = content_; w && w != host; w = w->parentWidget()) {
+        if (w->layout()) w->layout()->invalidate();
+        w->updateGeometry();
+    }
+    host->relayout();
 }
 
 BarcodePrinterSettingsDialog::~BarcodePrinterSettingsDialog() {
@@ -345,7 +474,8 @@ void BarcodePrinterSettingsDialog::_selectUsbPrinter(const DiscoveredPrinterRow&
     printerName_ = row.name;
     vendorId_.reset();
     productId_.reset();
-    _buildUsbSection();
+    // The rows stay: only their look changes, so the change can be seen.
+    for (PrinterDiscoveryTile* tile : tiles()) tile->setSelected(tile->title() == printerName_);
     _scheduleSave();
 }
 
@@ -407,10 +537,9 @@ void BarcodePrinterSettingsDialog::_buildUsbSection() {
         usb_->addWidget(new PrinterDiscoveryTile(printerName_, t.rescanPrinters, true,
                                                  [this] { _scanUsbPrinters(); }));
     }
-    // The host sized the frame for the rows it had: fit the new ones.
-    DialogHost* host = DialogHost::instance();
-    if (host && host->topPanel() && host->topPanel()->isAncestorOf(this)) {
-        QResizeEvent relayout(host->size(), host->size());
-        QCoreApplication::sendEvent(host, &relayout);
-    }
+    // Shown now rather than by the layout's later pass, so that they count
+    // when the host fits the frame, which it sized for the rows it had.
+    for (int i = 0; i < usb_->count(); ++i)
+        if (QWidget* w = usb_->itemAt(i)->widget()) w->show();
+    relayoutHost();
 }

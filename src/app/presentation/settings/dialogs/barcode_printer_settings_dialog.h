@@ -9,7 +9,10 @@
 #include "app/models/label_pdf_test_settings.h"
 #include "app/printing/hardware/printer_discovery_filter.h"
 
+class QGridLayout;
+class QLabel;
 class QTimer;
+class QVariantAnimation;
 class QVBoxLayout;
 class TextController;
 class CustomTextFormField;
@@ -23,14 +26,24 @@ public:
                          std::function<void()> onTap, QWidget* parent = nullptr);
     QString title() const { return title_; }
     bool isSelected() const { return selected_; }
+    // Moves to the other look over 160 ms.
+    void setSelected(bool selected);
+    // 0 is the plain look, 1 the selected one; in between while it changes.
+    double lookProgress() const { return look_; }
+    QVariantAnimation* lookAnimation() const { return lookAnimation_; }
+    QWidget* checkMark() const { return check_; }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     QString title_;
     bool selected_;
+    double look_;
     std::function<void()> onTap_;
+    QVariantAnimation* lookAnimation_;
+    QWidget* check_;
 };
 
 // The label size, margins and USB label printer, stored 400 ms after the
@@ -41,6 +54,7 @@ public:
     explicit BarcodePrinterSettingsDialog(QWidget* parent = nullptr);
     ~BarcodePrinterSettingsDialog() override;
     static BarcodePrinterSettingsDialog* show(const QWidget* context);
+    QSize sizeHint() const override;
 
     // The six fields: width, height, top, bottom, left, right.
     CustomTextFormField* field(int index) const { return fields_[index]; }
@@ -68,8 +82,15 @@ public:
     void setBusy(bool busy);
     bool isBusy() const { return busy_; }
 
+protected:
+    void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
     void _buildUsbSection();
+    void retranslate();
+    void placeButtons();
+    void relayoutHost();
 
     QList<TextController*> controllers_;
     QList<CustomTextFormField*> fields_;
@@ -83,6 +104,13 @@ private:
     bool closed_ = false;
     QTimer* saveTimer_;
     QVBoxLayout* usb_;
+    QWidget* content_;
+    QGridLayout* buttons_;
+    bool stacked_ = false;
+    QLabel* title_;
+    QLabel* desc_;
+    QLabel* margins_;
+    QLabel* usbTitle_;
     PrimaryButton* scan_;
     PrimaryButton* cancel_;
     PrimaryButton* preview_;

@@ -1,0 +1,1 @@
+#include "app/presentation/samples/controller/tables_cubit.h"
