@@ -236,3 +236,18 @@ int InventoryCubit::differencesCount() const {
     }
     return n;
 }
+
+QList<InventorySessionModel> sessionsMatching(const QList<InventorySessionModel>& sessions,
+                                              const QString& text) {
+    const QString needle = text.trimmed();
+    if (needle.isEmpty()) return sessions;
+    QList<InventorySessionModel> out;
+    for (const InventorySessionModel& s : sessions) {
+        if (s.displayCode().contains(needle, Qt::CaseInsensitive) ||
+            s.branch.name.contains(needle, Qt::CaseInsensitive) ||
+            s.employee.name.contains(needle, Qt::CaseInsensitive)) {
+            out.append(s);
+        }
+    }
+    return out;
+}

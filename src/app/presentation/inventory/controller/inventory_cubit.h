@@ -88,3 +88,8 @@ private:
     bool closing_ = false;
     bool saving_ = false;
 };
+
+// The sessions whose code, branch name or employee name contains the text,
+// ignoring case; blank text keeps them all.
+QList<InventorySessionModel> sessionsMatching(const QList<InventorySessionModel>& sessions,
+                                              const QString& text);
