@@ -14,6 +14,14 @@
 
 namespace inventorytest {
 
+// The control named with setWidgetKey, or null.
+template <typename W>
+W* byKey(const QObject* root, const QString& key) {
+    for (W* w : root->findChildren<W*>())
+        if (w->property("key").toString() == key) return w;
+    return nullptr;
+}
+
 using synctest::Toast;
 
 // The program's registry over a fresh database file and the fake cloud on

@@ -140,7 +140,7 @@ InventorySessionHeaderCard::InventorySessionHeaderCard(const InventorySessionMod
     if (!compact) end.width = 160;
     end.onTap = std::move(onEnd);
     end_ = new PrimaryButton(end);
-    end_->setObjectName(QStringLiteral("endSession"));
+    setWidgetKey(end_, QStringLiteral("endSession"));
 
     if (compact) {
         auto* column = new QVBoxLayout(this);
@@ -191,7 +191,7 @@ QWidget* InventorySessionScreen::searchFieldWidget() {
             detach(cubit->searchProducts(text), QStringLiteral("InventoryScreen.searchProducts"));
     };
     search_ = new CustomTextFormField(p);
-    search_->setObjectName(QStringLiteral("inventoryProductSearch"));
+    setWidgetKey(search_, QStringLiteral("inventoryProductSearch"));
     return search_;
 }
 
@@ -244,7 +244,7 @@ void InventorySessionScreen::buildMobile() {
             self->refresh();
         };
         auto* tab = new PrimaryButton(p);
-        tab->setObjectName(QStringLiteral("inventoryTab%1").arg(i));
+        setWidgetKey(tab, QStringLiteral("inventoryTab%1").arg(i));
         tabButtons_ << tab;
         tabRow->addWidget(tab, 1);
     }
@@ -452,7 +452,7 @@ QWidget* InventoryScreen::buildStartPanel() {
     search.hint = t.main.search;
     search.controller = sessionSearch_;
     auto* bar = new SearchBarMainScreenDesktop(search);
-    bar->setObjectName(QStringLiteral("inventorySessionSearch"));
+    setWidgetKey(bar, QStringLiteral("inventorySessionSearch"));
     layout->addWidget(bar);
     list_ = new WidgetSlot;
     layout->addWidget(list_, 1);
@@ -465,12 +465,12 @@ QWidget* InventoryScreen::startCard() {
     std::weak_ptr<InventoryCubit> weak = cubit_;
     auto* inner = new QWidget;
     auto* row = new QHBoxLayout(inner);
-    row->setContentsMargins(8, 8, 8, 8);
+    row->setContentsMargins(20, 16, 20, 16);
     row->setSpacing(24);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(12);
     auto* illustration = new SvgLabel(kInventoryIcon, {96, 96}, AppColors::secondary);
-    illustration->setObjectName(QStringLiteral("inventoryIllustration"));
+    setWidgetKey(illustration, QStringLiteral("inventoryIllustration"));
     if (mobile_) texts->addWidget(illustration, 0, Qt::AlignHCenter);
     texts->addWidget(startText(t.startInventorySession,
                                TextStyles::semiBold20().withColor(AppColors::primary)));
@@ -486,9 +486,10 @@ QWidget* InventoryScreen::startCard() {
         cubit->selectBranch(item ? std::optional<qint64>(item->value) : std::nullopt);
     };
     auto* branches = new CustomDropList(drop);
-    branches->setObjectName(QStringLiteral("inventoryBranch"));
+    setWidgetKey(branches, QStringLiteral("inventoryBranch"));
+    const Qt::Alignment fixedWidth = mobile_ ? Qt::Alignment() : Qt::AlignLeading;
     if (!mobile_) branches->setFixedWidth(360);
-    texts->addWidget(branches);
+    texts->addWidget(branches, 0, fixedWidth);
 
     PrimaryButtonParams start;
     start.text = t.startInventorySession;
@@ -501,17 +502,18 @@ QWidget* InventoryScreen::startCard() {
             detach(cubit->startSession(), QStringLiteral("InventoryScreen.startSession"));
     };
     auto* button = new PrimaryButton(start);
-    button->setObjectName(QStringLiteral("startInventorySession"));
-    texts->addWidget(button);
+    setWidgetKey(button, QStringLiteral("startInventorySession"));
+    texts->addWidget(button, 0, fixedWidth);
     row->addLayout(texts, 1);
     if (!mobile_) {
         row->addWidget(illustration, 0, Qt::AlignVCenter);
     }
-    CustomContainerParams card;
-    card.child = inner;
-    auto* container = new CustomContainer(card);
-    container->setObjectName(QStringLiteral("startSessionCard"));
-    return container;
+    inner->setObjectName(QStringLiteral("startSessionCard"));
+    inner->setAttribute(Qt::WA_StyledBackground);
+    inner->setStyleSheet(QStringLiteral("#startSessionCard{background:%1;border:1px solid %2;"
+                                        "border-radius:12px;}")
+                             .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+    return inner;
 }
 
 QWidget* InventoryScreen::sessionsList() {
@@ -532,7 +534,7 @@ QWidget* InventoryScreen::sessionsList() {
     };
     if (shown.isEmpty()) {
         auto* empty = new EmptyState(true);
-        empty->setObjectName(QStringLiteral("inventoryEmpty"));
+        setWidgetKey(empty, QStringLiteral("inventoryEmpty"));
         return empty;
     }
     if (mobile_) {
@@ -581,7 +583,7 @@ QWidget* InventoryScreen::sessionsList() {
             if (action == ActionTable::show && session.isOpen()) resume(session);
         };
         auto* rowWidget = new RowTable(row);
-        rowWidget->setObjectName(QStringLiteral("sessionRow_%1").arg(session.id));
+        setWidgetKey(rowWidget, QStringLiteral("sessionRow_%1").arg(session.id));
         rowsLayout->addWidget(rowWidget);
     }
     rowsLayout->addStretch(1);

@@ -52,6 +52,15 @@ std::pair<QString, int> quantityCharacters(const QString& text, int cursor) {
     return {out, newCursor};
 }
 
+// A label drawn as a pill; its colours go in one rule, since a later rule
+// replaces the label's own colour rule.
+void paintPill(QLabel* label, const QColor& ink, const QColor& fill) {
+    label->setStyleSheet(
+        QStringLiteral("QLabel{color:%1;background:%2;border-radius:10px;padding:2px 10px;}")
+            .arg(cssColor(ink), rgba(fill)));
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
 QLabel* startLabel(const QString& text, const TextStyle& style) {
     auto* label = styledLabel(text, style);
     alignToStart(label);
@@ -83,9 +92,7 @@ QList<std::pair<ProductModel, ProductVariableModel>> productEntries(
 QLabel* inventoryPill(const QString& text, const QColor& ink, const QColor& fill) {
     auto* pill = styledLabel(text, TextStyles::medium12().withColor(ink));
     pill->setObjectName(QStringLiteral("inventoryPill"));
-    pill->setStyleSheet(QStringLiteral("QLabel{background:%1;border-radius:10px;padding:2px 10px;}")
-                            .arg(rgba(fill)));
-    pill->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    paintPill(pill, ink, fill);
     return pill;
 }
 
@@ -200,7 +207,7 @@ CountQuantityCard::CountQuantityCard(CountQuantityCardParams params, QWidget* pa
     close.size = 20;
     close.onTap = params.onClear;
     auto* closeIcon = new CustomIcon(close);
-    closeIcon->setObjectName(QStringLiteral("countCardClear"));
+    setWidgetKey(closeIcon, QStringLiteral("countCardClear"));
     clear_ = closeIcon;
     first->addWidget(closeIcon);
     column->addLayout(first);
@@ -219,7 +226,7 @@ CountQuantityCard::CountQuantityCard(CountQuantityCardParams params, QWidget* pa
             if (onStep) onStep(step);
         };
         auto* button = new CustomIcon(p);
-        button->setObjectName(key);
+        setWidgetKey(button, key);
         button->setFixedSize(48, 48);
         button->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:1px solid %2;"
                                              "border-radius:10px;}")
@@ -239,7 +246,7 @@ CountQuantityCard::CountQuantityCard(CountQuantityCardParams params, QWidget* pa
     field.inputFormatters = {quantityCharacters};
     field.maxLength = 15;
     field_ = new CustomTextFormField(field);
-    field_->setObjectName(QStringLiteral("countCardQuantity"));
+    setWidgetKey(field_, QStringLiteral("countCardQuantity"));
     row->addWidget(field_, 1);
     plus_ = stepButton(QStringLiteral("assets/svg/plus_counter.svg"), 1,
                        QStringLiteral("countCardPlus"));
@@ -251,7 +258,7 @@ CountQuantityCard::CountQuantityCard(CountQuantityCardParams params, QWidget* pa
     save.height = 48;
     save.onTap = params.onSave;
     save_ = new PrimaryButton(save);
-    save_->setObjectName(QStringLiteral("countCardSave"));
+    setWidgetKey(save_, QStringLiteral("countCardSave"));
     column->addWidget(save_);
 }
 
@@ -317,9 +324,7 @@ DifferenceChip::DifferenceChip(const Num& difference, QWidget* parent) : QLabel(
     styleLabel(this, TextStyles::semiBold12().withColor(ink));
     // The sign stays in front of the number in either language.
     setLayoutDirection(Qt::LeftToRight);
-    setStyleSheet(QStringLiteral("QLabel{background:%1;border-radius:10px;padding:2px 10px;}")
-                      .arg(cssColor(fill)));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    paintPill(this, ink, fill);
 }
 
 CountedItemTile::CountedItemTile(const InventorySessionItemModel& item, QWidget* parent)
@@ -351,7 +356,7 @@ CountedItemTile::CountedItemTile(const InventorySessionItemModel& item, QWidget*
     auto* cloud = new SvgLabel(item.isUploaded ? QStringLiteral("assets/svg/check_circle.svg")
                                                : QStringLiteral("assets/svg/send_up_icon.svg"),
                                {20, 20}, item.isUploaded ? AppColors::success : AppColors::placeholderText);
-    cloud->setObjectName(item.isUploaded ? QStringLiteral("cloudUploaded")
+    setWidgetKey(cloud, item.isUploaded ? QStringLiteral("cloudUploaded")
                                          : QStringLiteral("cloudNotUploaded"));
     row->addWidget(cloud);
 }
@@ -361,9 +366,7 @@ SessionStatusChip::SessionStatusChip(bool open, QWidget* parent) : QLabel(parent
     const QColor ink = open ? AppColors::success : AppColors::subText;
     setText(QStringLiteral("● ") + (open ? t.sessionOpen : t.sessionClosed));
     styleLabel(this, TextStyles::medium12().withColor(ink));
-    setStyleSheet(QStringLiteral("QLabel{background:%1;border-radius:10px;padding:2px 10px;}")
-                      .arg(cssColor(open ? AppColors::successLight : AppColors::primaryLight)));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    paintPill(this, ink, open ? AppColors::successLight : AppColors::primaryLight);
 }
 
 TransferStatusChip::TransferStatusChip(const StockTransferModel& transfer, QWidget* parent)
@@ -371,11 +374,9 @@ TransferStatusChip::TransferStatusChip(const StockTransferModel& transfer, QWidg
     setObjectName(QStringLiteral("transferStatusChip"));
     const bool draft = transfer.isDraft();
     setText(draft ? t.stockTransferDraft : t.stockTransferSubmitted);
-    styleLabel(this, TextStyles::medium12().withColor(draft ? AppColors::primaryDark
-                                                            : AppColors::subText));
-    setStyleSheet(QStringLiteral("QLabel{background:%1;border-radius:10px;padding:2px 10px;}")
-                      .arg(cssColor(draft ? AppColors::linkLight : AppColors::primaryLight)));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    const QColor ink = draft ? AppColors::primaryDark : AppColors::subText;
+    styleLabel(this, TextStyles::medium12().withColor(ink));
+    paintPill(this, ink, draft ? AppColors::linkLight : AppColors::primaryLight);
 }
 
 void retire(QWidget* widget) {
