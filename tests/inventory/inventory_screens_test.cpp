@@ -8,7 +8,9 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include "app/core/utils/provider.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/headers.h"
@@ -17,7 +19,9 @@
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/inventory/screens/inventory_screen.h"
 #include "app/presentation/inventory/screens/stock_transfer_screen.h"
+#include "app/presentation/inventory/stock_transfer_routes.h"
 #include "app/presentation/inventory/widgets/counting_widgets.h"
+#include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/repository/stock_transfer_repository.h"
 #include "helper/layout_tests.h"
 #include "inventory_fixture.h"
@@ -276,6 +280,165 @@ TEST_F(InventoryScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
             }
         }
     }
+}
+
+}  // namespace
+}  // namespace inventorytest
+
+namespace inventorytest {
+namespace {
+
+// ---- Transfer screens --------------------------------------------------------------
+
+class TransferScreensTest : public InventoryScreensTest {
+protected:
+    // The screen inside a host that provides the desktop screen stack.
+    struct Host {
+        QWidget window;
+        std::shared_ptr<MainDesktopCubit> stack = std::make_shared<MainDesktopCubit>();
+        Host() { provide<MainDesktopCubit>(&window, stack); }
+    };
+    StockTransferScreen* open(Host& host, QSize size) {
+        auto* layout = new QVBoxLayout(&host.window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* screen = new StockTransferScreen;
+        layout->addWidget(screen);
+        showAt(&host.window, size);
+        EXPECT_TRUE(test::waitUntil([&] { return screen->cubit()->is<StockTransferLoaded>(); }));
+        settle();
+        return screen;
+    }
+    QStringList rowNumbers(StockTransferScreen* screen) {
+        QStringList out;
+        for (RowTable* row : screen->findChildren<RowTable*>())
+            if (row->isVisible())
+                if (auto* n = qobject_cast<QLabel*>(row->leadingCell())) out << n->text();
+        return out;
+    }
+};
+
+TEST_F(TransferScreensTest, PagesNumberDownAndTheHeadStaysPinned) {
+    storedTransfers(23, false);
+    Host host;
+    // Low enough that a page of ten rows scrolls the head out of sight.
+    auto* screen = open(host, {1920, 700});
+    ASSERT_TRUE(screen->pagination());
+    EXPECT_EQ(screen->pagination()->numbers().size(), 3);
+    EXPECT_EQ(visibleTexts(screen, QStringLiteral("transfersBadge")), QStringList{"23"});
+    EXPECT_EQ(rowNumbers(screen).first(), "23");
+    QTest::mouseClick(screen->pagination()->numbers()[2], Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->transfersPage().page == 3; }));
+    settle();
+    EXPECT_EQ(rowNumbers(screen), (QStringList{"3", "2", "1"}));
+
+    test::await(screen->cubit()->loadTransfersPage(1));
+    settle();
+    QScrollBar* bar = screen->pageArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_FALSE(screen->pinnedHead()->isVisible());
+    bar->setValue(bar->maximum());
+    settle();
+    ASSERT_TRUE(screen->pinnedHead()->isVisible());
+    QScrollArea* area = screen->pageArea();
+    EXPECT_EQ(screen->pinnedHead()->mapTo(area, QPoint(0, 0)).y(),
+              area->viewport()->mapTo(area, QPoint(0, 0)).y());
+    EXPECT_EQ(screen->pinnedHead()->height(), 56);
+    EXPECT_LT(screen->tableHead()->mapTo(screen->pageArea()->viewport(), QPoint(0, 0)).y(), 0);
+    render(&host.window, QStringLiteral("transfer_start_scrolled"));
+    bar->setValue(0);
+    settle();
+    EXPECT_FALSE(screen->pinnedHead()->isVisible());
+}
+
+TEST_F(TransferScreensTest, ASearchMatchingNothingShowsNoPages) {
+    storedTransfers(3, false);
+    Host host;
+    auto* screen = open(host, {1920, 1080});
+    QTest::keyClicks(screen->searchField()->lineEdit(), QStringLiteral("nothing"));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->transfersPage().count == 0; }));
+    settle();
+    EXPECT_FALSE(screen->pagination());
+    EXPECT_TRUE(byKey<EmptyState>(screen, QStringLiteral("transfersEmpty")));
+    EXPECT_EQ(visibleTexts(screen, QStringLiteral("transfersBadge")), QStringList{"0"});
+    // Typing went on in the same field: the list redraws around it.
+    EXPECT_EQ(screen->searchField()->lineEdit()->text(), "nothing");
+}
+
+TEST_F(TransferScreensTest, DraftRowsOpenTheirFormAndSubmittedOnesTheDisplay) {
+    storedTransfers(2, true);
+    sql("UPDATE stock_transfers SET notes = '   ' WHERE code = 'ST-7-2'");
+    signInAs(2);  // the draft is Sara's: anyone may resume it
+    Host host;
+    auto* screen = open(host, {1920, 1080});
+    auto showOf = [&](const QString& code) {
+        for (const StockTransferModel& tr : screen->cubit()->transfersPage().items) {
+            if (tr.code != code) continue;
+            auto* row = byKey<RowTable>(screen, QStringLiteral("transferRow_%1").arg(tr.id));
+            EXPECT_TRUE(row);
+            if (row) row->actionsCell()->menu()->actions().first()->trigger();
+            settle();
+            return;
+        }
+        ADD_FAILURE() << code.toStdString();
+    };
+    showOf(QStringLiteral("ST-7-2"));
+    ASSERT_EQ(host.stack->currentScreen()->kind, ScreenKind::displayStockTransfer);
+    auto shown = std::dynamic_pointer_cast<const DisplayStockTransferScreenDesc>(
+        host.stack->currentScreen());
+    ASSERT_TRUE(shown);
+    {
+        DisplayStockTransferScreen display(shown->transfer);
+        showAt(&display, {1920, 1080});
+        ASSERT_TRUE(test::waitUntil([&] { return !display.isLoading(); }));
+        EXPECT_FALSE(display.findChild<QWidget*>(QStringLiteral("transferNotesRow")));
+    }
+    {
+        StockTransferModel withNotes = shown->transfer;
+        withNotes.notes = QStringLiteral("Weekly restock");
+        DisplayStockTransferScreen display(withNotes);
+        showAt(&display, {1920, 1080});
+        ASSERT_TRUE(test::waitUntil([&] { return !display.isLoading(); }));
+        EXPECT_TRUE(display.findChild<QWidget*>(QStringLiteral("transferNotesRow")));
+    }
+    showOf(QStringLiteral("ST-7-99"));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->form() != nullptr; }));
+    EXPECT_EQ(screen->cubit()->activeTransfer()->code, "ST-7-99");
+}
+
+TEST_F(TransferScreensTest, TheDeleteIconRemovesAnItemAtOnce) {
+    storedTransfers(0, true);
+    sql("INSERT INTO stock_transfer_items (stock_transfer_id, product_variable_id, quantity) "
+        "VALUES (1, 11, 3), (1, 999, 2)");
+    Host host;
+    auto* screen = open(host, {1920, 1080});
+    ASSERT_TRUE(test::waitUntil([&] { return screen->form() != nullptr; }));
+    settle();
+    EXPECT_EQ(visibleTexts(screen, QStringLiteral("transferItemName")),
+              (QStringList{"#999", "Small"}));
+    auto* title = screen->findChild<QLabel*>(QStringLiteral("transferItemsTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "Transfer Items (2)");
+    QWidget* remove = byKey<QWidget>(screen, QStringLiteral("removeTransferItem"));
+    ASSERT_TRUE(remove);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->transferItems().size() == 1; }));
+    settle();
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("transferItemsTitle"))->text(),
+              "Transfer Items (1)");
+    EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(TransferScreensTest, UnreadableItemsShowAnErrorAndNoSpinner) {
+    storedTransfers(1, false);
+    const StockTransfersPage page =
+        test::await(find<StockTransferRepository>()->getTransfersPaginated(1, {}));
+    sql("DROP TABLE stock_transfer_items");
+    DisplayStockTransferScreen display(page.pagination.items.first());
+    showAt(&display, {400, 800});
+    ASSERT_TRUE(test::waitUntil([&] { return !display.isLoading(); }));
+    settle();
+    EXPECT_EQ(toasts, (std::vector<Toast>{{ToastKind::error, "An error occurred, try again."}}));
+    EXPECT_TRUE(byKey<EmptyState>(&display, QStringLiteral("transferItemsEmpty")));
 }
 
 }  // namespace

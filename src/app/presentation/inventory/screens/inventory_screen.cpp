@@ -217,7 +217,7 @@ void InventorySessionScreen::buildDesktop() {
     auto* panels = new QHBoxLayout;
     panels->setSpacing(16);
     auto* productsPanel = new InventorySectionPanel(t.products, productsColumn(), std::nullopt);
-    productsPanel->setObjectName(QStringLiteral("productsPanel"));
+    setWidgetKey(productsPanel, QStringLiteral("productsPanel"));
     panels->addWidget(productsPanel, 5);
     countedPanel_ = new WidgetSlot;
     panels->addWidget(countedPanel_, 4);
@@ -349,7 +349,7 @@ void InventorySessionScreen::refresh() {
         counted_->setWidget(countedItemsList());
         auto* panel =
             new InventorySectionPanel(t.countedProducts, counted_, cubit_->countedItemsCount());
-        panel->setObjectName(QStringLiteral("countedPanel"));
+        setWidgetKey(panel, QStringLiteral("countedPanel"));
         countedPanel_->set(panel);
     }
 }
