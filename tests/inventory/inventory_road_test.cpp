@@ -89,9 +89,19 @@ TEST_F(InventoryRoadTest, ACountFromTheSidebarToItsClose) {
     EXPECT_EQ(screen->cubit()->selectedBranch()->id, 2);
     shown<CustomDropList>(QStringLiteral("inventoryBranch"))->pick(0);
     settle();
-    click(shown<PrimaryButton>(QStringLiteral("startInventorySession")));
+    toasts.clear();
+    // The second press finds the button busy and only asks to wait.
+    shown<PrimaryButton>(QStringLiteral("startInventorySession"))->tap();
+    // Redrawn busy but not yet painted: the old button has left the tree.
+    auto* busy = byKey<PrimaryButton>(root, QStringLiteral("startInventorySession"));
+    ASSERT_TRUE(busy);
+    EXPECT_TRUE(busy->params().isLoading);
+    busy->tap();
     ASSERT_TRUE(test::waitUntil([&] { return screen->sessionScreen() != nullptr; }));
     settle();
+    EXPECT_EQ(toastTexts(),
+              (QStringList{"Please wait for processing", "Start Inventory Session"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT id FROM inventory_sessions")).size(), 1u);
 
     auto* search = shown<CustomTextFormField>(QStringLiteral("inventoryProductSearch"));
     ASSERT_TRUE(search);
