@@ -288,6 +288,21 @@ TEST_F(InventoryControllerTest, AClosedCountCannotBeResumed) {
     EXPECT_FALSE(cubit->activeSession().has_value());
 }
 
+// A search overtaken by a newer one never sets the products: only the newer
+// answer is shown.
+TEST_F(InventoryControllerTest, AnOvertakenSearchIsDropped) {
+    auto cubit = counting();
+    int emissions = 0;
+    QObject::connect(cubit.get(), &Cubit::changed, cubit.get(), [&] { ++emissions; });
+    auto older = cubit->searchProducts(QStringLiteral("Coffee"));
+    auto newer = cubit->searchProducts(QStringLiteral("Tea"));
+    test::await(std::move(newer));
+    test::await(std::move(older));
+    EXPECT_EQ(emissions, 1);
+    ASSERT_EQ(cubit->products().size(), 1);
+    EXPECT_EQ(cubit->products()[0].nameEn, "Tea");
+}
+
 TEST_F(InventoryControllerTest, AFailedInitShowsNoToast) {
     sql("DROP TABLE inventory_sessions");
     auto cubit = inventory();

@@ -191,6 +191,29 @@ TEST_F(TransferControllerTest, SubmittingWaitsForTheUpload) {
     EXPECT_TRUE(transfers[0].close.has_value());
 }
 
+// Answers overtaken by newer ones are dropped: one emission per pair.
+TEST_F(TransferControllerTest, OvertakenSearchesAndListLoadsAreDropped) {
+    storedTransfers(3);
+    auto cubit = drafting();
+    int emissions = 0;
+    QObject::connect(cubit.get(), &Cubit::changed, cubit.get(), [&] { ++emissions; });
+    auto olderProducts = cubit->searchProducts(QStringLiteral("Coffee"));
+    auto newerProducts = cubit->searchProducts(QStringLiteral("Tea"));
+    test::await(std::move(newerProducts));
+    test::await(std::move(olderProducts));
+    EXPECT_EQ(emissions, 1);
+    ASSERT_EQ(cubit->products().size(), 1);
+
+    auto olderPage = cubit->loadTransfers(1);
+    cubit->transfersSearchController()->setText(QStringLiteral("T2"));
+    ASSERT_TRUE(test::waitUntil([&] { return emissions == 2; }));
+    test::await(std::move(olderPage));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(emissions, 2);
+    ASSERT_EQ(cubit->transfersPage().count, 1);
+    EXPECT_EQ(cubit->transfersPage().items[0].code, "T2");
+}
+
 TEST_F(TransferControllerTest, InitResumesTheDraftAndDraftsOfOthersCanBeResumed) {
     signInAs(2);
     {
