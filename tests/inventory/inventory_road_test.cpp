@@ -222,5 +222,31 @@ TEST_F(InventoryRoadTest, ATransferFromTheSidebarToItsDisplay) {
     EXPECT_EQ(stored[0]["notes"], "Shelf");
 }
 
+TEST_F(InventoryRoadTest, OnAPhoneASubmittedTransferOpensItsDisplayPage) {
+    signIn({400, 800});
+    seedStock();
+    test::await(db->execute(QStringLiteral(
+        "INSERT INTO stock_transfers (employee_id, from_branch_id, to_branch_id, transfer_date, "
+        "status, code) VALUES (1, 1, 2, '2025-03-04T10:00:00.000', 'submitted', 'ST-9-1')")));
+    click(shell->bottomNavigation()->centreButton());
+    click(shell->drawerSidebar()->item(QStringLiteral("Stock Transfer")));
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("StockTransferRoute"); }));
+    auto* screen = screenOnTop<StockTransferScreen>();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->is<StockTransferLoaded>(); }));
+    settle();
+    QFrame* card = nullptr;
+    for (auto* frame : root->findChildren<QFrame*>(QStringLiteral("transferSummaryCard")))
+        if (frame->isVisible()) card = frame;
+    ASSERT_TRUE(card);
+    click(card);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return top() == QStringLiteral("DisplayStockTransferRoute"); }));
+    auto* display = screenOnTop<DisplayStockTransferScreen>();
+    ASSERT_TRUE(display);
+    ASSERT_TRUE(test::waitUntil([&] { return !display->isLoading(); }));
+    EXPECT_TRUE(display->items().isEmpty());
+}
+
 }  // namespace
 }  // namespace inventorytest

@@ -219,7 +219,9 @@ void InventorySessionScreen::buildDesktop() {
     auto* productsPanel = new InventorySectionPanel(t.products, productsColumn(), std::nullopt);
     setWidgetKey(productsPanel, QStringLiteral("productsPanel"));
     panels->addWidget(productsPanel, 5);
-    countedPanel_ = new WidgetSlot;
+    counted_ = plainScrollArea(QStringLiteral("inventoryCounted"));
+    countedPanel_ = new InventorySectionPanel(t.countedProducts, counted_, 0);
+    setWidgetKey(countedPanel_, QStringLiteral("countedPanel"));
     panels->addWidget(countedPanel_, 4);
     column->addLayout(panels, 1);
 }
@@ -345,12 +347,8 @@ void InventorySessionScreen::refresh() {
             tab->setParams(p);
         }
     } else {
-        counted_ = plainScrollArea(QStringLiteral("inventoryCounted"));
-        counted_->setWidget(countedItemsList());
-        auto* panel =
-            new InventorySectionPanel(t.countedProducts, counted_, cubit_->countedItemsCount());
-        setWidgetKey(panel, QStringLiteral("countedPanel"));
-        countedPanel_->set(panel);
+        countedPanel_->badge()->setText(QString::number(cubit_->countedItemsCount()));
+        replaceScrolled(counted_, countedItemsList());
     }
 }
 

@@ -15,6 +15,7 @@ class QStackedWidget;
 class CustomTextFormField;
 class PrimaryButton;
 class TextController;
+class InventorySectionPanel;
 class WidgetSlot;
 
 // The head of the counting screen: the count, its statistics and the end
@@ -63,7 +64,7 @@ private:
     CustomTextFormField* search_ = nullptr;
     WidgetSlot* header_ = nullptr;
     WidgetSlot* card_ = nullptr;
-    WidgetSlot* countedPanel_ = nullptr;
+    InventorySectionPanel* countedPanel_ = nullptr;
     QScrollArea* products_ = nullptr;
     QScrollArea* counted_ = nullptr;
     QStackedWidget* tabs_ = nullptr;
