@@ -1,3 +1,4 @@
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -113,7 +114,14 @@ TEST_F(InventoryRoadTest, ACountFromTheSidebarToItsClose) {
     // the same one.
     EXPECT_EQ(search->lineEdit()->text(), "Tea");
     EXPECT_EQ(shown<CustomTextFormField>(QStringLiteral("inventoryProductSearch")), search);
-    for (qint64 id : {11, 12, 13}) ASSERT_TRUE(tileOf(id)) << id;
+    const std::pair<qint64, const char*> tiles[] = {
+        {11, "Tea small"}, {12, "Tea large"}, {13, "Tea box"}};
+    for (const auto& [id, name] : tiles) {
+        ProductVariableTile* tile = tileOf(id);
+        ASSERT_TRUE(tile) << id;
+        EXPECT_EQ(tile->findChild<QLabel*>(QStringLiteral("variableName"))->text(), name);
+        EXPECT_EQ(tile->findChild<QLabel*>(QStringLiteral("productTitle"))->text(), "Tea");
+    }
     EXPECT_FALSE(tileOf(21));
 
     click(tileOf(12));
