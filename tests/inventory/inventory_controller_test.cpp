@@ -19,15 +19,16 @@ class QuantitySteps : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(QuantitySteps, KeepTheTextsKindAndNeverGoBelowZero) {
     const StepCase& c = GetParam();
-    EXPECT_EQ(steppedQuantityText(QString::fromUtf8(c.text), c.step), QString::fromUtf8(c.expected));
+    EXPECT_EQ(steppedQuantityText(QString::fromUtf8(c.text), c.step),
+              QString::fromUtf8(c.expected));
 }
-INSTANTIATE_TEST_SUITE_P(
-    Cases, QuantitySteps,
-    ::testing::Values(StepCase{"0", -1, "0"}, StepCase{"", -1, "0"}, StepCase{"", 1, "1"},
-                      StepCase{"5.0", 1, "6.0"}, StepCase{"3", 1, "4"},
-                      StepCase{" 3 ", -1, "2"}, StepCase{"0.5", -1, "0.0"},
-                      StepCase{"1.2.3", 1, "1"}, StepCase{"abc", 1, "1"},
-                      StepCase{"1e999", 1, "1"}, StepCase{"-4", 1, "0"}));
+INSTANTIATE_TEST_SUITE_P(Cases, QuantitySteps,
+                         ::testing::Values(StepCase{"0", -1, "0"}, StepCase{"", -1, "0"},
+                                           StepCase{"", 1, "1"}, StepCase{"5.0", 1, "6.0"},
+                                           StepCase{"3", 1, "4"}, StepCase{" 3 ", -1, "2"},
+                                           StepCase{"0.5", -1, "0.0"}, StepCase{"1.2.3", 1, "1"},
+                                           StepCase{"abc", 1, "1"}, StepCase{"1e999", 1, "1"},
+                                           StepCase{"-4", 1, "0"}));
 
 TEST(QuantityTexts, OnlyNumbersRead) {
     EXPECT_FALSE(readQuantityText(QStringLiteral("1.2.3")).has_value());
@@ -130,12 +131,12 @@ TEST_F(InventoryControllerTest, CountsAreStoredWithTheirDifference) {
     EXPECT_EQ(cubit->itemsCountOf(cubit->activeSession()->id), 2);
     EXPECT_FALSE(cubit->selectedVariable().has_value());
     EXPECT_TRUE(cubit->quantityController()->text().isEmpty());
-    EXPECT_EQ(toastTexts(),
-              QStringList(3, QStringLiteral("Data updated successfully")));
+    EXPECT_EQ(toastTexts(), QStringList(3, QStringLiteral("Data updated successfully")));
 
     count(*cubit, 12, QStringLiteral("0"));
-    EXPECT_EQ(lines("SELECT difference FROM inventory_session_items WHERE product_variable_id = 12"),
-              QStringList{"-2.5"});
+    EXPECT_EQ(
+        lines("SELECT difference FROM inventory_session_items WHERE product_variable_id = 12"),
+        QStringList{"-2.5"});
     EXPECT_EQ(cubit->differencesCount(), 2);
 }
 
@@ -165,7 +166,8 @@ TEST_F(InventoryControllerTest, RefusedSavesKeepTheTextAndTheSelection) {
         {"", 11, {}, {ToastKind::warning, kValidQuantity}},
         {"-1", 11, {}, {ToastKind::warning, kValidQuantity}},
         {"4", 13, {}, {ToastKind::error, "Branch"}},
-        {"4", 11,
+        {"4",
+         11,
          [](InventoryTest& t) { t.sql("DROP TABLE inventory_session_items"); },
          {ToastKind::error, "An error occurred, try again."}},
     };
@@ -177,7 +179,8 @@ TEST_F(InventoryControllerTest, RefusedSavesKeepTheTextAndTheSelection) {
         SCOPED_TRACE(c.typed.toStdString());
         toasts.clear();
         if (c.before) c.before(*this);
-        cubit->selectProductVariable(c.variable == 13 ? otherBranch : variableOf(*cubit, c.variable));
+        cubit->selectProductVariable(c.variable == 13 ? otherBranch
+                                                      : variableOf(*cubit, c.variable));
         cubit->quantityController()->setText(c.typed);
         test::await(cubit->saveCountedItem());
         EXPECT_EQ(toasts, std::vector<Toast>{c.shown});
@@ -294,10 +297,14 @@ TEST_F(InventoryControllerTest, AnOvertakenSearchIsDropped) {
     auto cubit = counting();
     int emissions = 0;
     QObject::connect(cubit.get(), &Cubit::changed, cubit.get(), [&] { ++emissions; });
-    auto older = cubit->searchProducts(QStringLiteral("Coffee"));
-    auto newer = cubit->searchProducts(QStringLiteral("Tea"));
-    test::await(std::move(newer));
-    test::await(std::move(older));
+    {
+        DatabaseHold hold(db);
+        auto older = cubit->searchProducts(QStringLiteral("Coffee"));
+        auto newer = cubit->searchProducts(QStringLiteral("Tea"));
+        hold.release();
+        test::await(std::move(older));
+        test::await(std::move(newer));
+    }
     EXPECT_EQ(emissions, 1);
     ASSERT_EQ(cubit->products().size(), 1);
     EXPECT_EQ(cubit->products()[0].nameEn, "Tea");

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QSemaphore>
 #include <QStringList>
 #include <memory>
 
+#include "app/core/utils/text_controller.h"
 #include "app/models/local_setting_model.h"
 #include "app/presentation/inventory/controller/inventory_cubit.h"
 #include "app/presentation/inventory/controller/stock_transfer_cubit.h"
-#include "app/core/utils/text_controller.h"
 #include "helper/clock.h"
 #include "sync/sync_app_fixture.h"
 
@@ -23,6 +24,28 @@ W* byKey(const QObject* root, const QString& key) {
 }
 
 using synctest::Toast;
+
+// Holds the database worker until released, so that answers queued behind it
+// all arrive after the calls that asked for them; released at the latest
+// when it goes.
+class DatabaseHold {
+public:
+    explicit DatabaseHold(const std::shared_ptr<Database>& db)
+        : gate_(std::make_shared<QSemaphore>(0)),
+          job_(db->run([gate = gate_](Tx&) { gate->acquire(); })) {}
+    ~DatabaseHold() { release(); }
+    void release() {
+        if (released_) return;
+        released_ = true;
+        gate_->release();
+        test::await(std::move(job_));
+    }
+
+private:
+    std::shared_ptr<QSemaphore> gate_;
+    QCoro::Task<> job_;
+    bool released_ = false;
+};
 
 // The program's registry over a fresh database file and the fake cloud on
 // loopback: device "7", employee 1 signed in with active branches 1 "Main"
@@ -88,8 +111,9 @@ protected:
             "is_available_for_purchase) VALUES (?, ?, ?, ?, 1, 1, 1)",
             {id, name + QStringLiteral(" ع"), name, QStringLiteral("B%1").arg(id)});
         for (qsizetype i = 0; i < variables.size(); ++i) {
-            const QString vName =
-                i < variableNames.size() ? variableNames[i] : name + QStringLiteral(" %1").arg(i + 1);
+            const QString vName = i < variableNames.size()
+                                      ? variableNames[i]
+                                      : name + QStringLiteral(" %1").arg(i + 1);
             sql("INSERT INTO product_variables (id, product_id, branch_id, name_ar, name_en, "
                 "stock_quantity, price_details) VALUES (?, ?, ?, ?, ?, ?, '[]')",
                 {id * 10 + i + 1, id, variables[i].first, vName + QStringLiteral(" ع"), vName,

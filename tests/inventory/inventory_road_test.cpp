@@ -100,8 +100,7 @@ TEST_F(InventoryRoadTest, ACountFromTheSidebarToItsClose) {
     busy->tap();
     ASSERT_TRUE(test::waitUntil([&] { return screen->sessionScreen() != nullptr; }));
     settle();
-    EXPECT_EQ(toastTexts(),
-              (QStringList{"Please wait for processing", "Start Inventory Session"}));
+    EXPECT_EQ(toastTexts(), (QStringList{"Please wait for processing", "Start Inventory Session"}));
     EXPECT_EQ(rows(QStringLiteral("SELECT id FROM inventory_sessions")).size(), 1u);
 
     auto* search = shown<CustomTextFormField>(QStringLiteral("inventoryProductSearch"));
@@ -144,8 +143,9 @@ TEST_F(InventoryRoadTest, ACountFromTheSidebarToItsClose) {
     settle();
     EXPECT_EQ(toastTexts(), QStringList{"Session Closed Successfully"});
     EXPECT_TRUE(shown<PrimaryButton>(QStringLiteral("startInventorySession")));
-    const Rows stored = rows(QStringLiteral("SELECT status, end_date IS NOT NULL AS ended "
-                                            "FROM inventory_sessions"));
+    const Rows stored =
+        rows(QStringLiteral("SELECT status, end_date IS NOT NULL AS ended "
+                            "FROM inventory_sessions"));
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]["status"], "closed");
 }
@@ -173,7 +173,8 @@ TEST_F(InventoryRoadTest, OnAPhoneTheCountTabsFollowTheSaves) {
     for (qint64 id : {11, 21}) {
         click(tileOf(id));
         click(shown<PrimaryButton>(QStringLiteral("countCardSave")));
-        ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->countedQuantityFor(id).has_value(); }));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return screen->cubit()->countedQuantityFor(id).has_value(); }));
         settle();
     }
     EXPECT_EQ(tabTitle(), "Counted products (2)");
@@ -196,7 +197,7 @@ TEST_F(InventoryRoadTest, ATransferFromTheSidebarToItsDisplay) {
     auto* notes = shown<CustomTextFormField>(QStringLiteral("transferNotes"));
     ASSERT_TRUE(notes);
     QTest::keyClicks(notes->textEdit() ? static_cast<QWidget*>(notes->textEdit())
-                                            : static_cast<QWidget*>(notes->lineEdit()),
+                                       : static_cast<QWidget*>(notes->lineEdit()),
                      QStringLiteral("Shelf"));
     click(shown<PrimaryButton>(QStringLiteral("startStockTransfer")));
     ASSERT_TRUE(test::waitUntil([&] { return screen->form() != nullptr; }));
@@ -223,8 +224,7 @@ TEST_F(InventoryRoadTest, ATransferFromTheSidebarToItsDisplay) {
     ASSERT_TRUE(test::waitUntil([&] { return !display->isLoading(); }));
     EXPECT_EQ(display->items().size(), 1);
     EXPECT_TRUE(entry(QStringLiteral("Stock Transfer"))->selected());
-    const Rows stored =
-        rows(QStringLiteral("SELECT code, status, notes FROM stock_transfers"));
+    const Rows stored = rows(QStringLiteral("SELECT code, status, notes FROM stock_transfers"));
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]["status"], "submitted");
     EXPECT_EQ(stored[0]["notes"], "Shelf");

@@ -66,11 +66,11 @@ protected:
     void render(QWidget* w, const QString& name) {
         settle();
         QTest::qWait(20);
-        const QString dir = QCoreApplication::applicationDirPath() +
-                            QStringLiteral("/inventory_screens");
+        const QString dir =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/inventory_screens");
         QDir().mkpath(dir);
-        const QString lang = test::hasArabic(t.inventory) ? QStringLiteral("ar")
-                                                           : QStringLiteral("en");
+        const QString lang =
+            test::hasArabic(t.inventory) ? QStringLiteral("ar") : QStringLiteral("en");
         const QString file = QStringLiteral("%1/%2_%3_%4x%5.png")
                                  .arg(dir, name, lang)
                                  .arg(w->width())
@@ -99,8 +99,8 @@ protected:
                 "VALUES (2, 2, 1, ?, 'submitted', ?, ?, ?, ?)",
                 {QStringLiteral("2025-02-%1T10:00:00.000").arg(i, 2, 10, QChar(u'0')),
                  QStringLiteral("ST-7-%1").arg(i),
-                 i % 2 ? Json(QStringLiteral("Weekly restock")) : Json(),
-                 i % 3 ? Json(i) : Json(), i % 3 ? 1 : 0});
+                 i % 2 ? Json(QStringLiteral("Weekly restock")) : Json(), i % 3 ? Json(i) : Json(),
+                 i % 3 ? 1 : 0});
         }
         if (withDraft) {
             sql("INSERT INTO stock_transfers (employee_id, from_branch_id, to_branch_id, "
@@ -191,12 +191,14 @@ TEST_F(InventoryScreensTest, TheSessionSearchMatchesCodeBranchOrEmployee) {
     InventoryScreen screen;
     showAt(&screen, {1920, 1080});
     ASSERT_TRUE(test::waitUntil([&] { return screen.cubit()->is<InventoryLoaded>(); }));
-    auto* bar = byKey<SearchBarMainScreenDesktop>(&screen, QStringLiteral("inventorySessionSearch"));
+    auto* bar =
+        byKey<SearchBarMainScreenDesktop>(&screen, QStringLiteral("inventorySessionSearch"));
     ASSERT_TRUE(bar);
     const struct {
         const char* text;
         QList<int> rows;
-    } cases[] = {{"main", {3, 1}}, {"north", {2}}, {"is-7-2", {2}}, {"   ", {3, 2, 1}}, {"zzz", {}}};
+    } cases[] = {
+        {"main", {3, 1}}, {"north", {2}}, {"is-7-2", {2}}, {"   ", {3, 2, 1}}, {"zzz", {}}};
     for (const auto& c : cases) {
         bar->field()->lineEdit()->clear();
         QTest::keyClicks(bar->field()->lineEdit(), QString::fromUtf8(c.text));
@@ -257,7 +259,8 @@ TEST_F(InventoryScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
             {
                 StockTransferScreen screen;
                 showAt(&screen, size);
-                ASSERT_TRUE(test::waitUntil([&] { return screen.cubit()->is<StockTransferLoaded>(); }));
+                ASSERT_TRUE(
+                    test::waitUntil([&] { return screen.cubit()->is<StockTransferLoaded>(); }));
                 render(&screen, QStringLiteral("transfer_start"));
             }
             signInAs(1);

@@ -40,8 +40,9 @@ protected:
         for (int i = 1; i <= n; ++i) {
             sql("INSERT INTO stock_transfers (employee_id, from_branch_id, to_branch_id, "
                 "transfer_date, status, code) VALUES (2, 2, 1, ?, 'submitted', ?)",
-                {QStringLiteral("2025-03-0%1T10:%2:00.000").arg(1 + i / 60).arg(i % 60, 2, 10,
-                                                                               QChar(u'0')),
+                {QStringLiteral("2025-03-0%1T10:%2:00.000")
+                     .arg(1 + i / 60)
+                     .arg(i % 60, 2, 10, QChar(u'0')),
                  QStringLiteral("T%1").arg(i)});
         }
     }
@@ -197,17 +198,24 @@ TEST_F(TransferControllerTest, OvertakenSearchesAndListLoadsAreDropped) {
     auto cubit = drafting();
     int emissions = 0;
     QObject::connect(cubit.get(), &Cubit::changed, cubit.get(), [&] { ++emissions; });
-    auto olderProducts = cubit->searchProducts(QStringLiteral("Coffee"));
-    auto newerProducts = cubit->searchProducts(QStringLiteral("Tea"));
-    test::await(std::move(newerProducts));
-    test::await(std::move(olderProducts));
+    {
+        DatabaseHold hold(db);
+        auto older = cubit->searchProducts(QStringLiteral("Coffee"));
+        auto newer = cubit->searchProducts(QStringLiteral("Tea"));
+        hold.release();
+        test::await(std::move(older));
+        test::await(std::move(newer));
+    }
     EXPECT_EQ(emissions, 1);
     ASSERT_EQ(cubit->products().size(), 1);
-
-    auto olderPage = cubit->loadTransfers(1);
-    cubit->transfersSearchController()->setText(QStringLiteral("T2"));
-    ASSERT_TRUE(test::waitUntil([&] { return emissions == 2; }));
-    test::await(std::move(olderPage));
+    {
+        DatabaseHold hold(db);
+        auto older = cubit->loadTransfers(1);
+        cubit->transfersSearchController()->setText(QStringLiteral("T2"));
+        hold.release();
+        test::await(std::move(older));
+        ASSERT_TRUE(test::waitUntil([&] { return emissions >= 2; }));
+    }
     QCoreApplication::processEvents();
     EXPECT_EQ(emissions, 2);
     ASSERT_EQ(cubit->transfersPage().count, 1);
@@ -263,7 +271,7 @@ TEST_F(TransferControllerTest, PagesOfTenNumberedDownAndSearched) {
     EXPECT_EQ(cubit->transfersPage().numberOfPages, 0);
 
     cubit->transfersSearchController()->setText(QStringLiteral("North"));
-    ASSERT_TRUE(test::waitUntil([&] { return emissions == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return emissions == 2; })) << emissions;
     EXPECT_EQ(cubit->transfersPage().count, 23);
     cubit->transfersSearchController()->setText(QStringLiteral(" North "));
     // A load would emit; a later plain load shows none came in between.

@@ -12,10 +12,20 @@ namespace {
 
 TEST(QuantityTextFuzz, SteppedTextsAlwaysReadBackAsFiniteAndNotNegative) {
     fuzz::Gen gen(20261215);
-    const std::vector<std::string> edges = {"9223372036854775807", "-9223372036854775808",
-                                            "1e308",   "1e309",  "-0", "0.0000001",
-                                            ".5",      "5.",     "+3", "1.2.3",
-                                            "",        "   ",    "٣", "nan"};
+    const std::vector<std::string> edges = {"9223372036854775807",
+                                            "-9223372036854775808",
+                                            "1e308",
+                                            "1e309",
+                                            "-0",
+                                            "0.0000001",
+                                            ".5",
+                                            "5.",
+                                            "+3",
+                                            "1.2.3",
+                                            "",
+                                            "   ",
+                                            "٣",
+                                            "nan"};
     for (int i = 0; i < 3000; ++i) {
         const std::string raw = i < int(edges.size()) ? edges[std::size_t(i)] : gen.nastyString();
         const QString text = QString::fromUtf8(raw.data(), qsizetype(raw.size()));

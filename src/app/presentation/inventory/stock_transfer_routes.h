@@ -28,10 +28,12 @@ struct DisplayStockTransferRouteArgs : ArgsRecord<DisplayStockTransferRouteArgs>
 
 struct DisplayStockTransferRoute : PageRoute {
     explicit DisplayStockTransferRoute(StockTransferModel transfer)
-        : PageRoute{QStringLiteral("DisplayStockTransferRoute"),
-                    std::make_shared<DisplayStockTransferRouteArgs>(
-                        std::nullopt, std::make_shared<const StockTransferModel>(std::move(transfer))),
-                    {}, {}} {}
+        : PageRoute{
+              QStringLiteral("DisplayStockTransferRoute"),
+              std::make_shared<DisplayStockTransferRouteArgs>(
+                  std::nullopt, std::make_shared<const StockTransferModel>(std::move(transfer))),
+              {},
+              {}} {}
 };
 
 struct DisplayStockTransferScreenDesc : ScreenDesc {

@@ -62,7 +62,9 @@ public:
     const QList<ProductModel>& products() const { return products_; }
     TextController* productSearchController() const { return productSearch_; }
     TextController* quantityController() const { return quantity_; }
-    const std::optional<ProductVariableModel>& selectedVariable() const { return selectedVariable_; }
+    const std::optional<ProductVariableModel>& selectedVariable() const {
+        return selectedVariable_;
+    }
     const QHash<qint64, qint64>& itemCounts() const { return itemCounts_; }
     // A start or a close is under way; the buttons show it.
     bool isActionRunning() const { return starting_ || closing_; }

@@ -23,9 +23,9 @@ struct StockTransferLoading {};
 struct StockTransferActionLoading {};
 struct StockTransferLoaded {};
 struct StockTransferError {};
-using StockTransferState = std::variant<StockTransferInitial, StockTransferLoading,
-                                        StockTransferActionLoading, StockTransferLoaded,
-                                        StockTransferError>;
+using StockTransferState =
+    std::variant<StockTransferInitial, StockTransferLoading, StockTransferActionLoading,
+                 StockTransferLoaded, StockTransferError>;
 
 // Requests to move stock between two branches: a draft is filled with
 // quantities per product variable and submitted; the stored transfers are
@@ -71,7 +71,9 @@ public:
     TextController* productSearchController() const { return productSearch_; }
     TextController* quantityController() const { return quantity_; }
     TextController* notesController() const { return notes_; }
-    const std::optional<ProductVariableModel>& selectedVariable() const { return selectedVariable_; }
+    const std::optional<ProductVariableModel>& selectedVariable() const {
+        return selectedVariable_;
+    }
     // A start or a submission is under way; the buttons show it.
     bool isActionRunning() const { return starting_ || submitting_; }
 

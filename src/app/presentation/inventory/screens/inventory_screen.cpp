@@ -62,15 +62,16 @@ public:
                          1);
         first->addWidget(new SessionStatusChip(session.isOpen()));
         column->addLayout(first);
-        column->addWidget(startText(session.branch.name + QStringLiteral(" • ") +
-                                        session.employee.name,
-                                    TextStyles::regular14SubText()));
-        column->addWidget(startText(inventoryDateText(session.startDate),
-                                    TextStyles::regular14SubText()));
+        column->addWidget(
+            startText(session.branch.name + QStringLiteral(" • ") + session.employee.name,
+                      TextStyles::regular14SubText()));
+        column->addWidget(
+            startText(inventoryDateText(session.startDate), TextStyles::regular14SubText()));
         auto* last = new QHBoxLayout;
-        last->addWidget(startText(t.productsCount + QStringLiteral(": ") + QString::number(itemsCount),
-                                  TextStyles::medium14MainText()),
-                        1);
+        last->addWidget(
+            startText(t.productsCount + QStringLiteral(": ") + QString::number(itemsCount),
+                      TextStyles::medium14MainText()),
+            1);
         if (onTap_) {
             auto* view = styledLabel(t.main.view, TextStyles::medium14Link());
             view->setObjectName(QStringLiteral("sessionCardView"));
@@ -125,9 +126,9 @@ InventorySessionHeaderCard::InventorySessionHeaderCard(const InventorySessionMod
     auto* counted = new InventoryStatTile(kInventoryIcon, t.countedProducts,
                                           QString::number(countedItems), AppColors::primary);
     counted->setObjectName(QStringLiteral("countedStat"));
-    auto* diffs = new InventoryStatTile(QStringLiteral("assets/svg/sidebar/returns.svg"),
-                                        t.differencesCount, QString::number(differences),
-                                        AppColors::warning);
+    auto* diffs =
+        new InventoryStatTile(QStringLiteral("assets/svg/sidebar/returns.svg"), t.differencesCount,
+                              QString::number(differences), AppColors::warning);
     diffs->setObjectName(QStringLiteral("differencesStat"));
     stats->addWidget(counted, compact ? 1 : 0);
     stats->addWidget(diffs, compact ? 1 : 0);
@@ -325,7 +326,8 @@ void InventorySessionScreen::refresh() {
     std::weak_ptr<InventoryCubit> weak = cubit_;
     auto onEnd = [weak] {
         if (auto cubit = weak.lock())
-            detach(cubit->closeActiveSession(), QStringLiteral("InventoryScreen.closeActiveSession"));
+            detach(cubit->closeActiveSession(),
+                   QStringLiteral("InventoryScreen.closeActiveSession"));
     };
     header_->set(new InventorySessionHeaderCard(session_, cubit_->countedItemsCount(),
                                                 cubit_->differencesCount(), onEnd, mobile_));
@@ -371,7 +373,9 @@ InventoryScreen::InventoryScreen(std::shared_ptr<InventoryCubit> cubit, QWidget*
     detach(cubit_->init(), QStringLiteral("InventoryScreen.init"));
 }
 
-InventoryScreen::~InventoryScreen() { cubit_->close(); }
+InventoryScreen::~InventoryScreen() {
+    cubit_->close();
+}
 
 InventoryScreen::Mode InventoryScreen::currentMode() const {
     if (cubit_->activeSession()) return Mode::session;
@@ -470,8 +474,8 @@ QWidget* InventoryScreen::startCard() {
     auto* illustration = new SvgLabel(kInventoryIcon, {96, 96}, AppColors::secondary);
     setWidgetKey(illustration, QStringLiteral("inventoryIllustration"));
     if (mobile_) texts->addWidget(illustration, 0, Qt::AlignHCenter);
-    texts->addWidget(startText(t.startInventorySession,
-                               TextStyles::semiBold20().withColor(AppColors::primary)));
+    texts->addWidget(
+        startText(t.startInventorySession, TextStyles::semiBold20().withColor(AppColors::primary)));
     texts->addWidget(startText(t.sessionsNoActiveSession, TextStyles::regular14SubText()));
 
     CustomDropListParams drop;
@@ -553,8 +557,8 @@ QWidget* InventoryScreen::sessionsList() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     HeadTableParams head;
-    head.titles = {t.sessionNumber, t.branch,     t.employee.employee, t.startTime,
-                   t.endTime,       t.status,     t.productsCount};
+    head.titles = {t.sessionNumber, t.branch, t.employee.employee, t.startTime,
+                   t.endTime,       t.status, t.productsCount};
     head.showIndex = true;
     head.showStatus = true;
     head.showActions = true;

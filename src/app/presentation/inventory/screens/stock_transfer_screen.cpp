@@ -87,16 +87,17 @@ public:
                          1);
         first->addWidget(new TransferStatusChip(transfer));
         column->addLayout(first);
-        column->addWidget(startText(transfer.fromBranch.name + QStringLiteral(" → ") +
-                                        transfer.toBranch.name,
-                                    TextStyles::regular14SubText()));
+        column->addWidget(
+            startText(transfer.fromBranch.name + QStringLiteral(" → ") + transfer.toBranch.name,
+                      TextStyles::regular14SubText()));
         column->addWidget(startText(transfer.employee.name + QStringLiteral(" • ") +
                                         inventoryDateText(transfer.transferDate),
                                     TextStyles::regular14SubText()));
         auto* last = new QHBoxLayout;
-        last->addWidget(startText(t.productsCount + QStringLiteral(": ") + QString::number(itemsCount),
-                                  TextStyles::medium14MainText()),
-                        1);
+        last->addWidget(
+            startText(t.productsCount + QStringLiteral(": ") + QString::number(itemsCount),
+                      TextStyles::medium14MainText()),
+            1);
         last->addWidget(styledLabel(t.main.view, TextStyles::medium14Link()));
         column->addLayout(last);
     }
@@ -126,8 +127,9 @@ public:
                                TextStyles::semiBold14().withColor(AppColors::mainText));
         name->setObjectName(QStringLiteral("transferItemName"));
         column->addWidget(name);
-        column->addWidget(startText(t.transferQuantity + QStringLiteral(": ") + toPrice(item.quantity),
-                                    TextStyles::regular12SubText()));
+        column->addWidget(
+            startText(t.transferQuantity + QStringLiteral(": ") + toPrice(item.quantity),
+                      TextStyles::regular12SubText()));
         row->addLayout(column, 1);
         CustomIconParams remove;
         remove.iconPath = QStringLiteral("assets/svg/delete_icon.svg");
@@ -188,8 +190,8 @@ StartTransferCard::StartTransferCard(std::shared_ptr<StockTransferCubit> cubit, 
     column->setSpacing(12);
     auto* illustration = new SvgLabel(kTransferIcon, {96, 96}, AppColors::secondary);
     if (mobile) column->addWidget(illustration, 0, Qt::AlignHCenter);
-    column->addWidget(startText(t.startStockTransfer,
-                                TextStyles::semiBold20().withColor(AppColors::primary)));
+    column->addWidget(
+        startText(t.startStockTransfer, TextStyles::semiBold20().withColor(AppColors::primary)));
     column->addWidget(startText(t.stockTransferDescription, TextStyles::regular14SubText()));
 
     CustomDropListParams from;
@@ -396,9 +398,10 @@ QWidget* TransferFormBody::itemsCard() {
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(8);
-    auto* title = startText(t.stockTransferItems + QStringLiteral(" (") +
-                                QString::number(cubit_->transferItems().size()) + QStringLiteral(")"),
-                            TextStyles::semiBold16().withColor(AppColors::primary));
+    auto* title =
+        startText(t.stockTransferItems + QStringLiteral(" (") +
+                      QString::number(cubit_->transferItems().size()) + QStringLiteral(")"),
+                  TextStyles::semiBold16().withColor(AppColors::primary));
     title->setObjectName(QStringLiteral("transferItemsTitle"));
     column->addWidget(title);
     if (cubit_->transferItems().isEmpty()) {
@@ -440,7 +443,8 @@ void TransferFormBody::refresh() {
         p.quantity = cubit_->quantityController();
         p.onSave = [weak] {
             if (auto c = weak.lock())
-                detach(c->saveTransferItem(), QStringLiteral("StockTransferScreen.saveTransferItem"));
+                detach(c->saveTransferItem(),
+                       QStringLiteral("StockTransferScreen.saveTransferItem"));
         };
         p.onClear = [weak] {
             if (auto c = weak.lock()) c->clearSelectedVariable();
@@ -473,7 +477,9 @@ StockTransferScreen::StockTransferScreen(std::shared_ptr<StockTransferCubit> cub
     detach(cubit_->init(), QStringLiteral("StockTransferScreen.init"));
 }
 
-StockTransferScreen::~StockTransferScreen() { cubit_->close(); }
+StockTransferScreen::~StockTransferScreen() {
+    cubit_->close();
+}
 
 StockTransferScreen::Mode StockTransferScreen::currentMode() const {
     if (cubit_->activeTransfer()) return Mode::form;
@@ -578,7 +584,7 @@ QWidget* StockTransferScreen::buildStartPanel() {
     page_->setWidget(inner);
     if (!mobile_) {
         HeadTableParams head;
-        head.titles = {t.transferNumber, t.fromBranch, t.toBranch, t.employee.employee,
+        head.titles = {t.transferNumber, t.fromBranch, t.toBranch,     t.employee.employee,
                        t.transferDate,   t.status,     t.productsCount};
         head.showIndex = true;
         head.showStatus = true;
@@ -617,7 +623,7 @@ QWidget* StockTransferScreen::transfersList() {
     column->setSpacing(mobile_ ? 10 : 0);
     if (!mobile_) {
         HeadTableParams head;
-        head.titles = {t.transferNumber, t.fromBranch, t.toBranch, t.employee.employee,
+        head.titles = {t.transferNumber, t.fromBranch, t.toBranch,     t.employee.employee,
                        t.transferDate,   t.status,     t.productsCount};
         head.showIndex = true;
         head.showStatus = true;
@@ -637,14 +643,14 @@ QWidget* StockTransferScreen::transfersList() {
         }
         RowTableParams row;
         row.leading = QVariant::fromValue(number);
-        row.cells = {RowTableItem{transfer.displayCode()},
-                     RowTableItem{transfer.fromBranch.name},
-                     RowTableItem{transfer.toBranch.name},
-                     RowTableItem{transfer.employee.name},
-                     RowTableItem{inventoryDateText(transfer.transferDate)},
-                     RowTableItem{transfer.isDraft() ? t.stockTransferDraft
-                                                     : t.stockTransferSubmitted},
-                     RowTableItem{QString::number(cubit_->itemsCountOf(transfer.id))}};
+        row.cells = {
+            RowTableItem{transfer.displayCode()},
+            RowTableItem{transfer.fromBranch.name},
+            RowTableItem{transfer.toBranch.name},
+            RowTableItem{transfer.employee.name},
+            RowTableItem{inventoryDateText(transfer.transferDate)},
+            RowTableItem{transfer.isDraft() ? t.stockTransferDraft : t.stockTransferSubmitted},
+            RowTableItem{QString::number(cubit_->itemsCountOf(transfer.id))}};
         row.isUploaded = uploadedTransfer(transfer);
         row.actions = QList<ActionTable>{ActionTable::show};
         row.onAction = [open, transfer](ActionTable action) {
@@ -824,8 +830,9 @@ QWidget* DisplayStockTransferScreen::itemCards() {
                                TextStyles::semiBold14().withColor(AppColors::mainText));
         name->setObjectName(QStringLiteral("transferItemName"));
         lines->addWidget(name);
-        lines->addWidget(startText(t.transferQuantity + QStringLiteral(": ") + toPrice(item.quantity),
-                                   TextStyles::regular12SubText()));
+        lines->addWidget(
+            startText(t.transferQuantity + QStringLiteral(": ") + toPrice(item.quantity),
+                      TextStyles::regular12SubText()));
         column->addWidget(card);
     }
     return inner;
@@ -855,8 +862,8 @@ void DisplayStockTransferScreen::rebuild() {
         content->setContentsMargins(mobile_ ? 12 : 24, 16, mobile_ ? 12 : 24, 16);
         content->setSpacing(16);
         content->addWidget(infoCard());
-        content->addWidget(
-            startText(t.stockTransferItems, TextStyles::semiBold18().withColor(AppColors::primary)));
+        content->addWidget(startText(t.stockTransferItems,
+                                     TextStyles::semiBold18().withColor(AppColors::primary)));
         content->addWidget(mobile_ ? itemCards() : itemsTable());
         content->addStretch(1);
         area->setWidget(inner);

@@ -113,7 +113,8 @@ IconBox::IconBox(const QString& icon, const QColor& color, int box, QWidget* par
     : QFrame(parent) {
     setObjectName(QStringLiteral("iconBox"));
     setFixedSize(box, box);
-    setStyleSheet(QStringLiteral("#iconBox{background:%1;border-radius:8px;}").arg(rgba(tinted(color))));
+    setStyleSheet(
+        QStringLiteral("#iconBox{background:%1;border-radius:8px;}").arg(rgba(tinted(color))));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new SvgLabel(icon, {18, 18}, color), 0, Qt::AlignCenter);
@@ -188,9 +189,10 @@ InventoryEmptyHint::InventoryEmptyHint(const QString& title, const QString& subt
 CountQuantityCard::CountQuantityCard(CountQuantityCardParams params, QWidget* parent)
     : QFrame(parent) {
     setObjectName(QStringLiteral("countQuantityCard"));
-    setStyleSheet(QStringLiteral("#countQuantityCard{background:%1;border:1px solid %2;"
-                                 "border-radius:12px;}")
-                      .arg(cssColor(AppColors::secondaryLight2), cssColor(AppColors::secondaryLight)));
+    setStyleSheet(
+        QStringLiteral("#countQuantityCard{background:%1;border:1px solid %2;"
+                       "border-radius:12px;}")
+            .arg(cssColor(AppColors::secondaryLight2), cssColor(AppColors::secondaryLight)));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 12);
     column->setSpacing(8);
@@ -212,9 +214,9 @@ CountQuantityCard::CountQuantityCard(CountQuantityCardParams params, QWidget* pa
     first->addWidget(closeIcon);
     column->addLayout(first);
 
-    column->addWidget(startLabel(t.currentQuantity + QStringLiteral(": ") +
-                                     toPrice(params.variable.stockQuantity),
-                                 TextStyles::regular14SubText()));
+    column->addWidget(startLabel(
+        t.currentQuantity + QStringLiteral(": ") + toPrice(params.variable.stockQuantity),
+        TextStyles::regular14SubText()));
 
     auto stepButton = [&](const QString& icon, int step, const QString& key) {
         CustomIconParams p;
@@ -278,7 +280,8 @@ ProductVariableTile::ProductVariableTile(const QString& title, const ProductVari
     row->addWidget(new IconBox(kBoxIcon, quantity ? AppColors::success : AppColors::primary));
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
-    auto* name = startLabel(variable.name(), TextStyles::semiBold14().withColor(AppColors::mainText));
+    auto* name =
+        startLabel(variable.name(), TextStyles::semiBold14().withColor(AppColors::mainText));
     name->setObjectName(QStringLiteral("variableName"));
     name->setWordWrap(true);
     names->addWidget(name);
@@ -336,7 +339,8 @@ CountedItemTile::CountedItemTile(const InventorySessionItemModel& item, QWidget*
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(10);
-    row->addWidget(new IconBox(kBoxIcon, item.isUploaded ? AppColors::success : AppColors::warning));
+    row->addWidget(
+        new IconBox(kBoxIcon, item.isUploaded ? AppColors::success : AppColors::warning));
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     name_ = startLabel(variableNameOrId(item.productVariable, item.productVariableId),
@@ -344,20 +348,21 @@ CountedItemTile::CountedItemTile(const InventorySessionItemModel& item, QWidget*
     name_->setObjectName(QStringLiteral("countedItemName"));
     name_->setWordWrap(true);
     column->addWidget(name_);
-    auto* amounts = startLabel(t.currentQuantity + QStringLiteral(": ") + toPrice(item.oldQuantity) +
-                                   QStringLiteral("  •  ") + t.newQuantity + QStringLiteral(": ") +
-                                   toPrice(item.newQuantity),
+    auto* amounts = startLabel(t.currentQuantity + QStringLiteral(": ") +
+                                   toPrice(item.oldQuantity) + QStringLiteral("  •  ") +
+                                   t.newQuantity + QStringLiteral(": ") + toPrice(item.newQuantity),
                                TextStyles::regular12SubText());
     amounts->setObjectName(QStringLiteral("countedItemAmounts"));
     amounts->setWordWrap(true);
     column->addWidget(amounts);
     row->addLayout(column, 1);
     row->addWidget(new DifferenceChip(item.difference));
-    auto* cloud = new SvgLabel(item.isUploaded ? QStringLiteral("assets/svg/check_circle.svg")
-                                               : QStringLiteral("assets/svg/send_up_icon.svg"),
-                               {20, 20}, item.isUploaded ? AppColors::success : AppColors::placeholderText);
+    auto* cloud =
+        new SvgLabel(item.isUploaded ? QStringLiteral("assets/svg/check_circle.svg")
+                                     : QStringLiteral("assets/svg/send_up_icon.svg"),
+                     {20, 20}, item.isUploaded ? AppColors::success : AppColors::placeholderText);
     setWidgetKey(cloud, item.isUploaded ? QStringLiteral("cloudUploaded")
-                                         : QStringLiteral("cloudNotUploaded"));
+                                        : QStringLiteral("cloudNotUploaded"));
     row->addWidget(cloud);
 }
 
