@@ -11,6 +11,8 @@
 #include "app/presentation/cashier_return/controller/cashier_return_cubit.h"
 #include "app/presentation/customers/controller/customers_cubit.h"
 #include "app/presentation/home/controller/home_statistics_cubit.h"
+#include "app/presentation/inventory/controller/inventory_cubit.h"
+#include "app/presentation/inventory/controller/stock_transfer_cubit.h"
 #include "app/presentation/products/controller/product_form_cubit.h"
 #include "app/presentation/products/controller/products_cubit.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
@@ -293,6 +295,12 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         [&r] { return std::make_shared<ProductsCubit>(r.get<ProductRepository>()); });
     r.registerFactory<ProductFormCubit>(
         [&r] { return std::make_shared<ProductFormCubit>(r.get<ProductRepository>()); });
+    r.registerFactory<InventoryCubit>([&r] {
+        return std::make_shared<InventoryCubit>(r.get<InventorySessionRepository>(),
+                                                r.get<InventorySessionItemLocalService>());
+    });
+    r.registerFactory<StockTransferCubit>(
+        [&r] { return std::make_shared<StockTransferCubit>(r.get<StockTransferRepository>()); });
     r.registerFactory<SyncCubit>([&r] {
         return std::make_shared<SyncCubit>(r.get<SyncRepository>(), r.get<UploadGate>(),
                                            r.get<PostSyncOperations>());

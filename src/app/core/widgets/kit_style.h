@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -19,6 +20,9 @@ QLabel* styledLabel(const QString& text, const TextStyle& style, QWidget* parent
 // Re-runs `restyle` whenever the window's layout answer changes, for as long
 // as `owner` lives.
 void onLayoutAnswerChanged(QWidget* owner, std::function<void()> restyle);
+// Names a control for lookups without touching its object name, which the
+// kit's style rules select on.
+inline void setWidgetKey(QObject* widget, const QString& key) { widget->setProperty("key", key); }
 // Keeps a caption at the start of its line by the layout direction, whatever
 // the script of its text (a Latin caption on an Arabic screen stays right).
 void alignToStart(QLabel* label);

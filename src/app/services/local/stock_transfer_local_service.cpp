@@ -66,8 +66,9 @@ QCoro::Task<qint64> StockTransferLocalService::startNewTransfer(qint64 employeeI
              {"from_branch_id", fromBranchId},
              {"to_branch_id", toBranchId},
              {"transfer_date", toIsoString(Clock::now())},
-             {"notes", notes},
              {"status", "draft"}};
+    // Blank notes are no notes: the row keeps NULL rather than an empty text.
+    row["notes"] = notes.trimmed().isEmpty() ? Json() : Json(notes);
     auto job = [row = std::move(row), deviceId](Tx& tx) {
         return docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::stockTransfer, deviceId)
             .id;

@@ -36,6 +36,7 @@ enum class ScreenKind {
     productForm,
     inventory,
     stockTransfer,
+    displayStockTransfer,
     customers,
     sessions,
     previousSessions,

@@ -88,7 +88,7 @@ bool sidebarEntrySelected(const SidebarMenuDef& entry, const MainDesktopCubit& s
         case K::products:
             return currentIn({K::products, K::productDetails, K::productForm});
         case K::stockTransfer:
-            return currentIn({K::stockTransfer});
+            return currentIn({K::stockTransfer, K::displayStockTransfer});
         case K::printers:
             return currentIn({K::printers, K::addPrinter});
         default:

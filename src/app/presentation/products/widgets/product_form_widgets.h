@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/core/widgets/kit_style.h"
+
 #include <QFrame>
 #include <QList>
 #include <QString>
@@ -9,11 +11,6 @@
 class QLabel;
 class SwitchButton;
 
-// Names a control for lookups without touching its object name, which the
-// kit's style rules select on.
-inline void setWidgetKey(QObject* widget, const QString& key) {
-    widget->setProperty("key", key);
-}
 
 // Tells everything inside it whether the form is drawn compact (the mobile
 // body) or not.

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include "app/core/utils/cubit.h"
+#include "app/models/branch_model.h"
+#include "app/models/inventory_session_model.h"
+#include "app/models/product_model.h"
+#include "app/models/product_variable_model.h"
+
+class InventorySessionItemLocalService;
+class InventorySessionRepository;
+class TextController;
+
+struct InventoryInitial {};
+struct InventoryLoading {};
+struct InventoryActionLoading {};
+struct InventoryLoaded {};
+struct InventoryError {};
+using InventoryState = std::variant<InventoryInitial, InventoryLoading, InventoryActionLoading,
+                                    InventoryLoaded, InventoryError>;
+
+// Stock counts of a branch: starts a count, finds the branch's product
+// variables, stores the quantities found on the shelf and closes the count.
+// The screens read the fields below on every state.
+class InventoryCubit : public StateCubit<InventoryState> {
+    Q_OBJECT
+public:
+    InventoryCubit(std::shared_ptr<InventorySessionRepository> repository,
+                   std::shared_ptr<InventorySessionItemLocalService> items);
+    ~InventoryCubit() override;
+
+    QCoro::Task<> init();
+    QCoro::Task<> loadSessions();
+    QCoro::Task<> loadSessionItems(qint64 sessionId);
+    QCoro::Task<> searchProducts(QString text);
+    void selectBranch(std::optional<qint64> branchId);
+    QCoro::Task<> startSession();
+    QCoro::Task<> resumeSession(InventorySessionModel session);
+    void selectProductVariable(const ProductVariableModel& variable);
+    void changeQuantityBy(int step);
+    void clearSelectedVariable();
+    QCoro::Task<> saveCountedItem();
+    QCoro::Task<> closeActiveSession();
+
+    std::optional<Num> countedQuantityFor(qint64 productVariableId) const;
+    int countedItemsCount() const { return int(sessionItems_.size()); }
+    int differencesCount() const;
+    qint64 itemsCountOf(qint64 sessionId) const { return itemCounts_.value(sessionId, 0); }
+
+    const QList<BranchModel>& branches() const { return branches_; }
+    const std::optional<BranchModel>& selectedBranch() const { return selectedBranch_; }
+    const std::optional<InventorySessionModel>& activeSession() const { return activeSession_; }
+    const QList<InventorySessionModel>& sessions() const { return sessions_; }
+    const QList<InventorySessionItemModel>& sessionItems() const { return sessionItems_; }
+    const QList<ProductModel>& products() const { return products_; }
+    TextController* productSearchController() const { return productSearch_; }
+    TextController* quantityController() const { return quantity_; }
+    const std::optional<ProductVariableModel>& selectedVariable() const {
+        return selectedVariable_;
+    }
+    const QHash<qint64, qint64>& itemCounts() const { return itemCounts_; }
+    // A start or a close is under way; the buttons show it.
+    bool isActionRunning() const { return starting_ || closing_; }
+
+private:
+    std::shared_ptr<InventorySessionRepository> repository_;
+    std::shared_ptr<InventorySessionItemLocalService> items_;
+    QList<BranchModel> branches_;
+    std::optional<BranchModel> selectedBranch_;
+    std::optional<InventorySessionModel> activeSession_;
+    QList<InventorySessionModel> sessions_;
+    QList<InventorySessionItemModel> sessionItems_;
+    QList<ProductModel> products_;
+    TextController* productSearch_;
+    TextController* quantity_;
+    std::optional<ProductVariableModel> selectedVariable_;
+    QHash<qint64, qint64> itemCounts_;
+
+    // Each search takes a new number; an answer of an older one is dropped,
+    // so text typed quickly never ends with a stale list.
+    quint64 searchGeneration_ = 0;
+    bool starting_ = false;
+    bool closing_ = false;
+    bool saving_ = false;
+};
+
+// The sessions whose code, branch name or employee name contains the text,
+// ignoring case; blank text keeps them all.
+QList<InventorySessionModel> sessionsMatching(const QList<InventorySessionModel>& sessions,
+                                              const QString& text);

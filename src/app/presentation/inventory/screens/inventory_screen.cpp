@@ -1,0 +1,627 @@
+#include "app/presentation/inventory/screens/inventory_screen.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/theme/text_styles.h"
+#include "app/core/utils/provider.h"
+#include "app/core/utils/text_controller.h"
+#include "app/core/widgets/app_bar/custom_scaffold.h"
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/choice_elements.h"
+#include "app/core/widgets/circular_progress.h"
+#include "app/core/widgets/headers.h"
+#include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/svg_icon.h"
+#include "app/core/widgets/table/table_elements.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/inventory/controller/inventory_cubit.h"
+#include "app/presentation/inventory/widgets/counting_widgets.h"
+#include "app/service_registry.h"
+#include "helper/async.h"
+#include "helper/layout_tests.h"
+#include "helper/text_forms.h"
+
+namespace {
+
+const QString kSessionsIcon = QStringLiteral("assets/svg/sidebar/sales-sessions.svg");
+const QString kInventoryIcon = QStringLiteral("assets/svg/sidebar/inventory_icon.svg");
+
+QLabel* startText(const QString& text, const TextStyle& style) {
+    auto* label = styledLabel(text, style);
+    alignToStart(label);
+    label->setWordWrap(true);
+    return label;
+}
+
+// One stored count on the mobile layout; a closed count's card does nothing.
+class SessionSummaryCard : public QFrame {
+public:
+    SessionSummaryCard(const InventorySessionModel& session, qint64 itemsCount,
+                       std::function<void()> onTap)
+        : onTap_(std::move(onTap)) {
+        setObjectName(QStringLiteral("sessionSummaryCard"));
+        if (onTap_) setCursor(Qt::PointingHandCursor);
+        setStyleSheet(QStringLiteral("#sessionSummaryCard{background:%1;border:1px solid %2;"
+                                     "border-radius:12px;}")
+                          .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(12, 10, 12, 10);
+        column->setSpacing(4);
+        auto* first = new QHBoxLayout;
+        first->addWidget(startText(t.sessionNumber + u' ' + session.displayCode(),
+                                   TextStyles::semiBold16().withColor(AppColors::primary)),
+                         1);
+        first->addWidget(new SessionStatusChip(session.isOpen()));
+        column->addLayout(first);
+        column->addWidget(
+            startText(session.branch.name + QStringLiteral(" • ") + session.employee.name,
+                      TextStyles::regular14SubText()));
+        column->addWidget(
+            startText(inventoryDateText(session.startDate), TextStyles::regular14SubText()));
+        auto* last = new QHBoxLayout;
+        last->addWidget(
+            startText(t.productsCount + QStringLiteral(": ") + QString::number(itemsCount),
+                      TextStyles::medium14MainText()),
+            1);
+        if (onTap_) {
+            auto* view = styledLabel(t.main.view, TextStyles::medium14Link());
+            view->setObjectName(QStringLiteral("sessionCardView"));
+            last->addWidget(view);
+        }
+        column->addLayout(last);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && onTap_) onTap_();
+    }
+
+private:
+    std::function<void()> onTap_;
+};
+
+}  // namespace
+
+// ---- Header card -------------------------------------------------------------
+
+InventorySessionHeaderCard::InventorySessionHeaderCard(const InventorySessionModel& session,
+                                                       int countedItems, int differences,
+                                                       std::function<void()> onEnd, bool compact,
+                                                       QWidget* parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("inventorySessionHeaderCard"));
+    setStyleSheet(QStringLiteral("#inventorySessionHeaderCard{background:%1;border:1px solid %2;"
+                                 "border-radius:12px;}")
+                      .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+    auto* identity = new QHBoxLayout;
+    identity->setSpacing(12);
+    identity->addWidget(new IconBox(kInventoryIcon, AppColors::primary, 44), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    auto* title = styledLabel(t.sessionNumber + u' ' + session.displayCode(),
+                              TextStyles::semiBold18().withColor(AppColors::primary));
+    title->setObjectName(QStringLiteral("sessionTitle"));
+    titleRow->addWidget(title);
+    titleRow->addWidget(new SessionStatusChip(session.isOpen()));
+    titleRow->addStretch(1);
+    texts->addLayout(titleRow);
+    texts->addWidget(startText(session.branch.name + QStringLiteral(" • ") + session.employee.name +
+                                   QStringLiteral(" • ") + inventoryDateText(session.startDate),
+                               TextStyles::regular14SubText()));
+    identity->addLayout(texts, 1);
+
+    auto* stats = new QHBoxLayout;
+    stats->setSpacing(12);
+    auto* counted = new InventoryStatTile(kInventoryIcon, t.countedProducts,
+                                          QString::number(countedItems), AppColors::primary);
+    counted->setObjectName(QStringLiteral("countedStat"));
+    auto* diffs =
+        new InventoryStatTile(QStringLiteral("assets/svg/sidebar/returns.svg"), t.differencesCount,
+                              QString::number(differences), AppColors::warning);
+    diffs->setObjectName(QStringLiteral("differencesStat"));
+    stats->addWidget(counted, compact ? 1 : 0);
+    stats->addWidget(diffs, compact ? 1 : 0);
+
+    PrimaryButtonParams end;
+    end.text = t.endSession;
+    end.textColor = AppColors::danger;
+    end.backgroundColor = AppColors::dangerLight;
+    end.height = 48;
+    if (!compact) end.width = 160;
+    end.onTap = std::move(onEnd);
+    end_ = new PrimaryButton(end);
+    setWidgetKey(end_, QStringLiteral("endSession"));
+
+    if (compact) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(12, 12, 12, 12);
+        column->setSpacing(10);
+        column->addLayout(identity);
+        column->addLayout(stats);
+        column->addWidget(end_);
+    } else {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 12, 16, 12);
+        row->setSpacing(16);
+        row->addLayout(identity, 1);
+        row->addLayout(stats);
+        row->addWidget(end_, 0, Qt::AlignVCenter);
+    }
+}
+
+// ---- Counting screen ---------------------------------------------------------
+
+InventorySessionScreen::InventorySessionScreen(InventorySessionModel session, bool mobile,
+                                               std::shared_ptr<InventoryCubit> cubit,
+                                               QWidget* parent)
+    : QWidget(parent), session_(std::move(session)), mobile_(mobile), cubit_(std::move(cubit)) {
+    setObjectName(QStringLiteral("InventorySessionScreen"));
+    if (mobile_) {
+        buildMobile();
+    } else {
+        buildDesktop();
+    }
+    refresh();
+}
+
+PrimaryButton* InventorySessionScreen::endButton() const {
+    auto* card = header_ ? qobject_cast<InventorySessionHeaderCard*>(header_->content()) : nullptr;
+    return card ? card->endButton() : nullptr;
+}
+
+QWidget* InventorySessionScreen::searchFieldWidget() {
+    CustomTextFormFieldParams p;
+    p.hint = t.productNameOrSKU;
+    p.controller = cubit_->productSearchController();
+    p.prefixIcon = QStringLiteral("assets/svg/search-icon.svg");
+    p.maxLength = 100;
+    std::weak_ptr<InventoryCubit> weak = cubit_;
+    p.onChanged = [weak](const QString& text) {
+        if (auto cubit = weak.lock())
+            detach(cubit->searchProducts(text), QStringLiteral("InventoryScreen.searchProducts"));
+    };
+    search_ = new CustomTextFormField(p);
+    setWidgetKey(search_, QStringLiteral("inventoryProductSearch"));
+    return search_;
+}
+
+QWidget* InventorySessionScreen::productsColumn() {
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(searchFieldWidget());
+    card_ = new WidgetSlot;
+    layout->addWidget(card_);
+    products_ = plainScrollArea(QStringLiteral("inventoryProducts"));
+    layout->addWidget(products_, 1);
+    return column;
+}
+
+void InventorySessionScreen::buildDesktop() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 16, 24, 16);
+    column->setSpacing(16);
+    header_ = new WidgetSlot;
+    column->addWidget(header_);
+    auto* panels = new QHBoxLayout;
+    panels->setSpacing(16);
+    auto* productsPanel = new InventorySectionPanel(t.products, productsColumn(), std::nullopt);
+    setWidgetKey(productsPanel, QStringLiteral("productsPanel"));
+    panels->addWidget(productsPanel, 5);
+    counted_ = plainScrollArea(QStringLiteral("inventoryCounted"));
+    countedPanel_ = new InventorySectionPanel(t.countedProducts, counted_, 0);
+    setWidgetKey(countedPanel_, QStringLiteral("countedPanel"));
+    panels->addWidget(countedPanel_, 4);
+    column->addLayout(panels, 1);
+}
+
+void InventorySessionScreen::buildMobile() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 0);
+    column->setSpacing(10);
+    header_ = new WidgetSlot;
+    column->addWidget(header_);
+    auto* tabRow = new QHBoxLayout;
+    tabRow->setSpacing(8);
+    tabs_ = new QStackedWidget;
+    for (int i = 0; i < 2; ++i) {
+        PrimaryButtonParams p;
+        p.height = 40;
+        const QPointer<QStackedWidget> stack = tabs_;
+        QPointer<InventorySessionScreen> self(this);
+        p.onTap = [self, i] {
+            if (!self) return;
+            self->tabs_->setCurrentIndex(i);
+            self->refresh();
+        };
+        auto* tab = new PrimaryButton(p);
+        setWidgetKey(tab, QStringLiteral("inventoryTab%1").arg(i));
+        tabButtons_ << tab;
+        tabRow->addWidget(tab, 1);
+    }
+    column->addLayout(tabRow);
+    auto* first = new QWidget;
+    auto* firstLayout = new QVBoxLayout(first);
+    firstLayout->setContentsMargins(0, 0, 0, 0);
+    firstLayout->addWidget(productsColumn());
+    tabs_->addWidget(first);
+    counted_ = plainScrollArea(QStringLiteral("inventoryCounted"));
+    tabs_->addWidget(counted_);
+    column->addWidget(tabs_, 1);
+}
+
+QWidget* InventorySessionScreen::quantityCard() {
+    const auto& selected = cubit_->selectedVariable();
+    if (!selected) return nullptr;
+    std::weak_ptr<InventoryCubit> weak = cubit_;
+    CountQuantityCardParams p;
+    p.variable = *selected;
+    p.quantity = cubit_->quantityController();
+    p.onSave = [weak] {
+        if (auto cubit = weak.lock())
+            detach(cubit->saveCountedItem(), QStringLiteral("InventoryScreen.saveCountedItem"));
+    };
+    p.onClear = [weak] {
+        if (auto cubit = weak.lock()) cubit->clearSelectedVariable();
+    };
+    p.onStep = [weak](int step) {
+        if (auto cubit = weak.lock()) cubit->changeQuantityBy(step);
+    };
+    return new CountQuantityCard(p);
+}
+
+QWidget* InventorySessionScreen::productsList() {
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 4, 0);
+    column->setSpacing(8);
+    const auto entries = productEntries(cubit_->products());
+    if (entries.isEmpty()) {
+        column->addWidget(new InventoryEmptyHint(t.noSearchResults, t.searchToStartCounting), 1);
+        return inner;
+    }
+    const auto& selected = cubit_->selectedVariable();
+    std::weak_ptr<InventoryCubit> weak = cubit_;
+    for (const auto& [product, variable] : entries) {
+        const ProductVariableModel chosen = variable;
+        column->addWidget(new ProductVariableTile(
+            product.name(), variable, cubit_->countedQuantityFor(variable.id),
+            selected && selected->id == variable.id, [weak, chosen] {
+                if (auto cubit = weak.lock()) cubit->selectProductVariable(chosen);
+            }));
+    }
+    column->addStretch(1);
+    return inner;
+}
+
+QWidget* InventorySessionScreen::countedItemsList() {
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 4, 0);
+    column->setSpacing(8);
+    if (cubit_->sessionItems().isEmpty()) {
+        column->addWidget(new InventoryEmptyHint(t.noProductsAddedYet, t.searchToStartCounting), 1);
+        return inner;
+    }
+    for (const InventorySessionItemModel& item : cubit_->sessionItems())
+        column->addWidget(new CountedItemTile(item));
+    column->addStretch(1);
+    return inner;
+}
+
+void InventorySessionScreen::refresh() {
+    if (cubit_->activeSession()) session_ = *cubit_->activeSession();
+    std::weak_ptr<InventoryCubit> weak = cubit_;
+    auto onEnd = [weak] {
+        if (auto cubit = weak.lock())
+            detach(cubit->closeActiveSession(),
+                   QStringLiteral("InventoryScreen.closeActiveSession"));
+    };
+    header_->set(new InventorySessionHeaderCard(session_, cubit_->countedItemsCount(),
+                                                cubit_->differencesCount(), onEnd, mobile_));
+    card_->set(quantityCard());
+    replaceScrolled(products_, productsList());
+    if (mobile_) {
+        replaceScrolled(counted_, countedItemsList());
+        const QStringList titles{t.products, t.countedProducts + QStringLiteral(" (") +
+                                                 QString::number(cubit_->countedItemsCount()) +
+                                                 QStringLiteral(")")};
+        for (int i = 0; i < tabButtons_.size(); ++i) {
+            auto* tab = static_cast<PrimaryButton*>(tabButtons_[i]);
+            PrimaryButtonParams p = tab->params();
+            const bool current = tabs_->currentIndex() == i;
+            p.text = titles[i];
+            p.backgroundColor = current ? AppColors::primary : AppColors::white;
+            p.textColor = current ? AppColors::white : AppColors::primary;
+            p.borderColor = current ? AppColors::primary : AppColors::borders;
+            tab->setParams(p);
+        }
+    } else {
+        countedPanel_->badge()->setText(QString::number(cubit_->countedItemsCount()));
+        replaceScrolled(counted_, countedItemsList());
+    }
+}
+
+// ---- Inventory screen --------------------------------------------------------
+
+InventoryScreen::InventoryScreen(std::shared_ptr<InventoryCubit> cubit, QWidget* parent)
+    : QWidget(parent),
+      cubit_(cubit ? std::move(cubit) : getIt().get<InventoryCubit>()),
+      sessionSearch_(new TextController({}, this)) {
+    setObjectName(QStringLiteral("InventoryScreen"));
+    provide<InventoryCubit>(this, cubit_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    connect(cubit_.get(), &Cubit::changed, this, &InventoryScreen::onChanged);
+    connect(sessionSearch_, &TextController::changed, this, [this] {
+        if (start_) refreshStartPanel();
+    });
+    rebuild();
+    detach(cubit_->init(), QStringLiteral("InventoryScreen.init"));
+}
+
+InventoryScreen::~InventoryScreen() {
+    cubit_->close();
+}
+
+InventoryScreen::Mode InventoryScreen::currentMode() const {
+    if (cubit_->activeSession()) return Mode::session;
+    if (cubit_->is<InventoryLoading>()) return Mode::loading;
+    return Mode::start;
+}
+
+void InventoryScreen::onChanged() {
+    const Mode mode = currentMode();
+    const qint64 sessionId = cubit_->activeSession() ? cubit_->activeSession()->id : 0;
+    if (mode != mode_ || sessionId != sessionId_) {
+        rebuild();
+        return;
+    }
+    if (mode_ == Mode::session && session_) session_->refresh();
+    if (mode_ == Mode::start) refreshStartPanel();
+}
+
+void InventoryScreen::rebuild() {
+    retire(body_);
+    mobile_ = isMobileView();
+    mode_ = currentMode();
+    sessionId_ = cubit_->activeSession() ? cubit_->activeSession()->id : 0;
+    start_ = nullptr;
+    session_ = nullptr;
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("inventoryBody"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (mobile_) column->addWidget(new CustomAppBar(t.inventory, true));
+    switch (mode_) {
+        case Mode::session:
+            session_ = new InventorySessionScreen(*cubit_->activeSession(), mobile_, cubit_);
+            column->addWidget(session_, 1);
+            break;
+        case Mode::loading:
+            column->addWidget(new CircularProgress(AppColors::primary), 1, Qt::AlignCenter);
+            break;
+        case Mode::start:
+            start_ = buildStartPanel();
+            column->addWidget(start_, 1);
+            refreshStartPanel();
+            break;
+    }
+    layout()->addWidget(body);
+    body_ = body;
+}
+
+QWidget* InventoryScreen::buildStartPanel() {
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("inventoryStartPanel"));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    startCard_ = heading_ = list_ = nullptr;
+    mobileArea_ = nullptr;
+    if (mobile_) {
+        mobileArea_ = plainScrollArea(QStringLiteral("inventoryStartScroll"));
+        column->addWidget(mobileArea_, 1);
+        return panel;
+    }
+    MainScreenDesktopHeaderParams header;
+    header.title = t.inventory;
+    header.showBack = false;
+    column->addWidget(new MainScreenDesktopHeader(header));
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(24, 16, 24, 16);
+    layout->setSpacing(16);
+    startCard_ = new WidgetSlot;
+    layout->addWidget(startCard_);
+    heading_ = new WidgetSlot;
+    layout->addWidget(heading_);
+    SearchBarMainScreenDesktopParams search;
+    search.hint = t.main.search;
+    search.controller = sessionSearch_;
+    auto* bar = new SearchBarMainScreenDesktop(search);
+    setWidgetKey(bar, QStringLiteral("inventorySessionSearch"));
+    layout->addWidget(bar);
+    list_ = new WidgetSlot;
+    layout->addWidget(list_, 1);
+    column->addWidget(content, 1);
+    return panel;
+}
+
+QWidget* InventoryScreen::startCard() {
+    const bool busy = cubit_->is<InventoryActionLoading>() || cubit_->isActionRunning();
+    std::weak_ptr<InventoryCubit> weak = cubit_;
+    auto* inner = new QWidget;
+    auto* row = new QHBoxLayout(inner);
+    row->setContentsMargins(20, 16, 20, 16);
+    row->setSpacing(24);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(12);
+    auto* illustration = new SvgLabel(kInventoryIcon, {96, 96}, AppColors::secondary);
+    setWidgetKey(illustration, QStringLiteral("inventoryIllustration"));
+    if (mobile_) texts->addWidget(illustration, 0, Qt::AlignHCenter);
+    texts->addWidget(
+        startText(t.startInventorySession, TextStyles::semiBold20().withColor(AppColors::primary)));
+    texts->addWidget(startText(t.sessionsNoActiveSession, TextStyles::regular14SubText()));
+
+    CustomDropListParams drop;
+    drop.label = t.branch;
+    for (const BranchModel& b : cubit_->branches()) drop.items.append({b.name, int(b.id)});
+    if (cubit_->selectedBranch()) drop.selectedValue = int(cubit_->selectedBranch()->id);
+    drop.onChanged = [weak](std::optional<DropItem> item) {
+        auto cubit = weak.lock();
+        if (!cubit) return;
+        cubit->selectBranch(item ? std::optional<qint64>(item->value) : std::nullopt);
+    };
+    auto* branches = new CustomDropList(drop);
+    setWidgetKey(branches, QStringLiteral("inventoryBranch"));
+    const Qt::Alignment fixedWidth = mobile_ ? Qt::Alignment() : Qt::AlignLeading;
+    if (!mobile_) branches->setFixedWidth(360);
+    texts->addWidget(branches, 0, fixedWidth);
+
+    PrimaryButtonParams start;
+    start.text = t.startInventorySession;
+    start.height = 48;
+    if (!mobile_) start.width = 240;
+    start.leadingIcon = kSessionsIcon;
+    start.isLoading = busy;
+    start.onTap = [weak] {
+        if (auto cubit = weak.lock())
+            detach(cubit->startSession(), QStringLiteral("InventoryScreen.startSession"));
+    };
+    auto* button = new PrimaryButton(start);
+    setWidgetKey(button, QStringLiteral("startInventorySession"));
+    texts->addWidget(button, 0, fixedWidth);
+    row->addLayout(texts, 1);
+    if (!mobile_) {
+        row->addWidget(illustration, 0, Qt::AlignVCenter);
+    }
+    inner->setObjectName(QStringLiteral("startSessionCard"));
+    inner->setAttribute(Qt::WA_StyledBackground);
+    inner->setStyleSheet(QStringLiteral("#startSessionCard{background:%1;border:1px solid %2;"
+                                        "border-radius:12px;}")
+                             .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+    return inner;
+}
+
+QWidget* InventoryScreen::sessionsList() {
+    const QList<InventorySessionModel>& all = cubit_->sessions();
+    const QList<InventorySessionModel> shown =
+        mobile_ ? all : sessionsMatching(all, sessionSearch_->text());
+    std::weak_ptr<InventoryCubit> weak = cubit_;
+    auto resume = [weak](const InventorySessionModel& session) {
+        if (auto cubit = weak.lock())
+            detach(cubit->resumeSession(session), QStringLiteral("InventoryScreen.resumeSession"));
+    };
+    // Numbers belong to the session, not to its place in a filtered list.
+    auto numberOf = [&all](const InventorySessionModel& session) {
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            if (all[i].id == session.id) return qint64(all.size() - i);
+        }
+        return qint64(0);
+    };
+    if (shown.isEmpty()) {
+        auto* empty = new EmptyState(true);
+        setWidgetKey(empty, QStringLiteral("inventoryEmpty"));
+        return empty;
+    }
+    if (mobile_) {
+        auto* inner = new QWidget;
+        auto* column = new QVBoxLayout(inner);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(10);
+        for (const InventorySessionModel& session : shown) {
+            std::function<void()> tap;
+            if (session.isOpen()) tap = [resume, session] { resume(session); };
+            column->addWidget(
+                new SessionSummaryCard(session, cubit_->itemsCountOf(session.id), tap));
+        }
+        return inner;
+    }
+    auto* table = new QWidget;
+    auto* column = new QVBoxLayout(table);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    HeadTableParams head;
+    head.titles = {t.sessionNumber, t.branch, t.employee.employee, t.startTime,
+                   t.endTime,       t.status, t.productsCount};
+    head.showIndex = true;
+    head.showStatus = true;
+    head.showActions = true;
+    column->addWidget(new HeadTable(head));
+    auto* area = plainScrollArea(QStringLiteral("inventorySessionRows"));
+    auto* rows = new QWidget;
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    for (const InventorySessionModel& session : shown) {
+        RowTableParams row;
+        row.leading = QVariant::fromValue(numberOf(session));
+        row.cells = {RowTableItem{session.displayCode()},
+                     RowTableItem{session.branch.name},
+                     RowTableItem{session.employee.name},
+                     RowTableItem{inventoryDateText(session.startDate)},
+                     RowTableItem{session.endDate ? inventoryDateText(*session.endDate)
+                                                  : QStringLiteral("-")},
+                     RowTableItem{session.isOpen() ? t.sessionOpen : t.sessionClosed},
+                     RowTableItem{QString::number(cubit_->itemsCountOf(session.id))}};
+        row.isUploaded = session.remoteId.has_value() && session.isClosedUploaded;
+        row.actions = QList<ActionTable>{ActionTable::show};
+        row.onAction = [resume, session](ActionTable action) {
+            if (action == ActionTable::show && session.isOpen()) resume(session);
+        };
+        auto* rowWidget = new RowTable(row);
+        setWidgetKey(rowWidget, QStringLiteral("sessionRow_%1").arg(session.id));
+        rowsLayout->addWidget(rowWidget);
+    }
+    rowsLayout->addStretch(1);
+    area->setWidget(rows);
+    column->addWidget(area, 1);
+    return table;
+}
+
+void InventoryScreen::refreshStartPanel() {
+    if (mobile_) {
+        if (!mobileArea_) return;
+        auto* inner = new QWidget;
+        auto* column = new QVBoxLayout(inner);
+        column->setContentsMargins(16, 12, 16, 16);
+        column->setSpacing(16);
+        column->addWidget(startCard());
+        column->addWidget(headingWithBadge(t.previousSessions, cubit_->sessions().size(),
+                                           QStringLiteral("sessionsBadge")));
+        column->addWidget(sessionsList());
+        column->addStretch(1);
+        replaceScrolled(mobileArea_, inner);
+        return;
+    }
+    if (!startCard_) return;
+    startCard_->set(startCard());
+    heading_->set(headingWithBadge(t.previousSessions, cubit_->sessions().size(),
+                                   QStringLiteral("sessionsBadge")));
+    list_->set(sessionsList());
+}
+
+void InventoryScreen::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (isMobileView() != mobile_) rebuild();
+}
+
+void InventoryScreen::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::LanguageChange && body_) rebuild();
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/models/inventory_session_model.h"
+
+class InventoryCubit;
+class QScrollArea;
+class QStackedWidget;
+class CustomTextFormField;
+class PrimaryButton;
+class TextController;
+class InventorySectionPanel;
+class WidgetSlot;
+
+// The head of the counting screen: the count, its statistics and the end
+// button; wide in one row or compact in one column.
+class InventorySessionHeaderCard : public QFrame {
+    Q_OBJECT
+public:
+    InventorySessionHeaderCard(const InventorySessionModel& session, int countedItems,
+                               int differences, std::function<void()> onEnd, bool compact,
+                               QWidget* parent = nullptr);
+    PrimaryButton* endButton() const { return end_; }
+
+private:
+    PrimaryButton* end_;
+};
+
+// Counting one open count: the branch's products with the entry card and the
+// counted items, side by side on the desktop layout and in two tabs on the
+// mobile one.
+class InventorySessionScreen : public QWidget {
+    Q_OBJECT
+public:
+    InventorySessionScreen(InventorySessionModel session, bool mobile,
+                           std::shared_ptr<InventoryCubit> cubit, QWidget* parent = nullptr);
+    void refresh();
+
+    CustomTextFormField* searchField() const { return search_; }
+    PrimaryButton* endButton() const;
+    QStackedWidget* tabs() const { return tabs_; }
+    QList<QWidget*> tabButtons() const { return tabButtons_; }
+    QScrollArea* productsArea() const { return products_; }
+    QScrollArea* countedArea() const { return counted_; }
+
+private:
+    QWidget* searchFieldWidget();
+    QWidget* productsList();
+    QWidget* countedItemsList();
+    QWidget* quantityCard();
+    QWidget* productsColumn();
+    void buildDesktop();
+    void buildMobile();
+
+    InventorySessionModel session_;
+    bool mobile_;
+    std::shared_ptr<InventoryCubit> cubit_;
+    CustomTextFormField* search_ = nullptr;
+    WidgetSlot* header_ = nullptr;
+    WidgetSlot* card_ = nullptr;
+    InventorySectionPanel* countedPanel_ = nullptr;
+    QScrollArea* products_ = nullptr;
+    QScrollArea* counted_ = nullptr;
+    QStackedWidget* tabs_ = nullptr;
+    QList<QWidget*> tabButtons_;
+};
+
+// The inventory counts: a start panel and the stored counts while no count
+// is open, the counting screen of the open count otherwise.
+class InventoryScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit InventoryScreen(std::shared_ptr<InventoryCubit> cubit = nullptr,
+                             QWidget* parent = nullptr);
+    ~InventoryScreen() override;
+    const std::shared_ptr<InventoryCubit>& cubit() const { return cubit_; }
+    InventorySessionScreen* sessionScreen() const { return session_; }
+    // The start panel's parts, null while counting.
+    QWidget* startPanel() const { return start_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    enum class Mode { loading, start, session };
+    Mode currentMode() const;
+    void onChanged();
+    void rebuild();
+    QWidget* buildStartPanel();
+    void refreshStartPanel();
+    QWidget* startCard();
+    QWidget* sessionsList();
+
+    std::shared_ptr<InventoryCubit> cubit_;
+    TextController* sessionSearch_;
+    QPointer<QWidget> body_;
+    QPointer<InventorySessionScreen> session_;
+    QPointer<QWidget> start_;
+    WidgetSlot* startCard_ = nullptr;
+    WidgetSlot* heading_ = nullptr;
+    WidgetSlot* list_ = nullptr;
+    QScrollArea* mobileArea_ = nullptr;
+    Mode mode_ = Mode::loading;
+    qint64 sessionId_ = 0;
+    bool mobile_ = false;
+};

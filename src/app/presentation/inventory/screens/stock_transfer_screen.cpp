@@ -1,0 +1,884 @@
+#include "app/presentation/inventory/screens/stock_transfer_screen.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/theme/text_styles.h"
+#include "app/core/utils/provider.h"
+#include "app/core/utils/text_controller.h"
+#include "app/core/utils/toasts.h"
+#include "app/core/widgets/app_bar/custom_scaffold.h"
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/choice_elements.h"
+#include "app/core/widgets/circular_progress.h"
+#include "app/core/widgets/headers.h"
+#include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/svg_icon.h"
+#include "app/core/widgets/table/table_elements.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/inventory/controller/stock_transfer_cubit.h"
+#include "app/presentation/inventory/stock_transfer_routes.h"
+#include "app/presentation/inventory/widgets/counting_widgets.h"
+#include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/repository/stock_transfer_repository.h"
+#include "app/router/ui/navigation.h"
+#include "app/service_registry.h"
+#include "helper/async.h"
+#include "helper/layout_tests.h"
+#include "helper/logging.h"
+#include "helper/text_forms.h"
+
+namespace {
+
+const QString kSessionsIcon = QStringLiteral("assets/svg/sidebar/sales-sessions.svg");
+const QString kTransferIcon = QStringLiteral("assets/svg/sidebar/returns.svg");
+constexpr int kPinnedHeadHeight = 56;
+
+QLabel* startText(const QString& text, const TextStyle& style) {
+    auto* label = styledLabel(text, style);
+    alignToStart(label);
+    label->setWordWrap(true);
+    return label;
+}
+
+QFrame* whiteCard(const QString& name) {
+    auto* card = new QFrame;
+    card->setObjectName(name);
+    card->setStyleSheet(QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:12px;}")
+                            .arg(name, cssColor(AppColors::white), cssColor(AppColors::borders)));
+    return card;
+}
+
+bool uploadedTransfer(const StockTransferModel& transfer) {
+    return transfer.remoteId.has_value() && transfer.isSubmittedUploaded;
+}
+
+QList<DropItem> branchItems(const QList<BranchModel>& branches) {
+    QList<DropItem> items;
+    for (const BranchModel& b : branches) items.append({b.name, int(b.id)});
+    return items;
+}
+
+// One stored transfer on the mobile layout.
+class TransferSummaryCard : public QFrame {
+public:
+    TransferSummaryCard(const StockTransferModel& transfer, qint64 itemsCount,
+                        std::function<void()> onTap)
+        : onTap_(std::move(onTap)) {
+        setObjectName(QStringLiteral("transferSummaryCard"));
+        setCursor(Qt::PointingHandCursor);
+        setStyleSheet(QStringLiteral("#transferSummaryCard{background:%1;border:1px solid %2;"
+                                     "border-radius:12px;}")
+                          .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(12, 10, 12, 10);
+        column->setSpacing(4);
+        auto* first = new QHBoxLayout;
+        first->addWidget(startText(t.transferNumber + u' ' + transfer.displayCode(),
+                                   TextStyles::semiBold16().withColor(AppColors::primary)),
+                         1);
+        first->addWidget(new TransferStatusChip(transfer));
+        column->addLayout(first);
+        column->addWidget(
+            startText(transfer.fromBranch.name + QStringLiteral(" → ") + transfer.toBranch.name,
+                      TextStyles::regular14SubText()));
+        column->addWidget(startText(transfer.employee.name + QStringLiteral(" • ") +
+                                        inventoryDateText(transfer.transferDate),
+                                    TextStyles::regular14SubText()));
+        auto* last = new QHBoxLayout;
+        last->addWidget(
+            startText(t.productsCount + QStringLiteral(": ") + QString::number(itemsCount),
+                      TextStyles::medium14MainText()),
+            1);
+        last->addWidget(styledLabel(t.main.view, TextStyles::medium14Link()));
+        column->addLayout(last);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && onTap_) onTap_();
+    }
+
+private:
+    std::function<void()> onTap_;
+};
+
+// One item of the draft, removed at once by its delete icon.
+class TransferItemTile : public QFrame {
+public:
+    TransferItemTile(const StockTransferItemModel& item, std::function<void()> onRemove) {
+        setObjectName(QStringLiteral("transferItemTile"));
+        setStyleSheet(QStringLiteral("#transferItemTile{background:%1;border:1px solid %2;"
+                                     "border-radius:10px;}")
+                          .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 8, 6, 8);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(2);
+        auto* name = startText(variableNameOrId(item.productVariable, item.productVariableId),
+                               TextStyles::semiBold14().withColor(AppColors::mainText));
+        name->setObjectName(QStringLiteral("transferItemName"));
+        column->addWidget(name);
+        column->addWidget(
+            startText(t.transferQuantity + QStringLiteral(": ") + toPrice(item.quantity),
+                      TextStyles::regular12SubText()));
+        row->addLayout(column, 1);
+        CustomIconParams remove;
+        remove.iconPath = QStringLiteral("assets/svg/delete_icon.svg");
+        remove.iconColor = AppColors::danger;
+        remove.size = 22;
+        remove.onTap = std::move(onRemove);
+        auto* icon = new CustomIcon(remove);
+        setWidgetKey(icon, QStringLiteral("removeTransferItem"));
+        row->addWidget(icon);
+    }
+};
+
+QWidget* infoRow(const QString& label, const QString& value) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* caption = startText(label, TextStyles::medium14SubText());
+    caption->setFixedWidth(120);
+    layout->addWidget(caption);
+    layout->addWidget(startText(value, TextStyles::medium14MainText()), 1);
+    return row;
+}
+
+// Reads the items of a shown transfer; a screen that went away gets nothing.
+QCoro::Task<> loadDisplayedItems(QPointer<DisplayStockTransferScreen> screen, qint64 transferId,
+                                 std::function<void(QList<StockTransferItemModel>)> done) {
+    QList<StockTransferItemModel> items;
+    try {
+        auto read = find<StockTransferRepository>()->getTransferItems(transferId);
+        items = co_await std::move(read);
+    } catch (const std::exception& e) {
+        // Nothing can be shown of the items; the screen shows none rather
+        // than waiting for ever.
+        qCWarning(logFor(QStringLiteral("DisplayStockTransferScreen.getTransferItems")))
+            << e.what();
+        if (screen) setErrorMassage(t.main.somethingErrorTryAgain);
+    }
+    if (screen) done(std::move(items));
+}
+
+}  // namespace
+
+// ---- Start card ----------------------------------------------------------------
+
+StartTransferCard::StartTransferCard(std::shared_ptr<StockTransferCubit> cubit, bool mobile,
+                                     QWidget* parent)
+    : QFrame(parent), cubit_(std::move(cubit)) {
+    setObjectName(QStringLiteral("startTransferCard"));
+    setStyleSheet(QStringLiteral("#startTransferCard{background:%1;border:1px solid %2;"
+                                 "border-radius:12px;}")
+                      .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+    std::weak_ptr<StockTransferCubit> weak = cubit_;
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 16, 20, 16);
+    row->setSpacing(24);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(12);
+    auto* illustration = new SvgLabel(kTransferIcon, {96, 96}, AppColors::secondary);
+    if (mobile) column->addWidget(illustration, 0, Qt::AlignHCenter);
+    column->addWidget(
+        startText(t.startStockTransfer, TextStyles::semiBold20().withColor(AppColors::primary)));
+    column->addWidget(startText(t.stockTransferDescription, TextStyles::regular14SubText()));
+
+    CustomDropListParams from;
+    from.label = t.fromBranch;
+    from.onChanged = [weak](std::optional<DropItem> item) {
+        if (auto c = weak.lock())
+            c->selectFromBranch(item ? std::optional<qint64>(item->value) : std::nullopt);
+    };
+    from_ = new CustomDropList(from);
+    setWidgetKey(from_, QStringLiteral("transferFromBranch"));
+    CustomDropListParams to;
+    to.label = t.toBranch;
+    to.onChanged = [weak](std::optional<DropItem> item) {
+        if (auto c = weak.lock())
+            c->selectToBranch(item ? std::optional<qint64>(item->value) : std::nullopt);
+    };
+    to_ = new CustomDropList(to);
+    setWidgetKey(to_, QStringLiteral("transferToBranch"));
+    CustomTextFormFieldParams notes;
+    notes.hint = t.notes;
+    notes.controller = cubit_->notesController();
+    notes.minLines = 1;
+    notes.maxLines = 2;
+    notes.maxLength = 500;
+    notes_ = new CustomTextFormField(notes);
+    setWidgetKey(notes_, QStringLiteral("transferNotes"));
+    if (!mobile) {
+        from_->setFixedWidth(360);
+        to_->setFixedWidth(360);
+        notes_->setFixedWidth(360);
+    }
+    const Qt::Alignment fixedWidth = mobile ? Qt::Alignment() : Qt::AlignLeading;
+    column->addWidget(from_, 0, fixedWidth);
+    column->addWidget(to_, 0, fixedWidth);
+    column->addWidget(notes_, 0, fixedWidth);
+
+    PrimaryButtonParams start;
+    start.text = t.startStockTransfer;
+    start.height = 48;
+    if (!mobile) start.width = 240;
+    start.leadingIcon = kSessionsIcon;
+    start.onTap = [weak] {
+        if (auto c = weak.lock())
+            detach(c->startTransfer(), QStringLiteral("StockTransferScreen.startTransfer"));
+    };
+    start_ = new PrimaryButton(start);
+    setWidgetKey(start_, QStringLiteral("startStockTransfer"));
+    column->addWidget(start_, 0, fixedWidth);
+    row->addLayout(column, 1);
+    if (!mobile) row->addWidget(illustration, 0, Qt::AlignVCenter);
+}
+
+void StartTransferCard::refresh(bool busy) {
+    const QList<DropItem> items = branchItems(cubit_->branches());
+    CustomDropListParams from;
+    from.label = t.fromBranch;
+    from.items = items;
+    if (cubit_->fromBranch()) from.selectedValue = int(cubit_->fromBranch()->id);
+    std::weak_ptr<StockTransferCubit> weak = cubit_;
+    from.onChanged = [weak](std::optional<DropItem> item) {
+        if (auto c = weak.lock())
+            c->selectFromBranch(item ? std::optional<qint64>(item->value) : std::nullopt);
+    };
+    from_->setParams(from);
+    CustomDropListParams to;
+    to.label = t.toBranch;
+    to.items = items;
+    if (cubit_->toBranch()) to.selectedValue = int(cubit_->toBranch()->id);
+    to.onChanged = [weak](std::optional<DropItem> item) {
+        if (auto c = weak.lock())
+            c->selectToBranch(item ? std::optional<qint64>(item->value) : std::nullopt);
+    };
+    to_->setParams(to);
+    start_->setLoading(busy);
+}
+
+// ---- Form ------------------------------------------------------------------------
+
+TransferFormBody::TransferFormBody(std::shared_ptr<StockTransferCubit> cubit, bool mobile,
+                                   QWidget* parent)
+    : QWidget(parent), cubit_(std::move(cubit)), mobile_(mobile) {
+    setObjectName(QStringLiteral("TransferFormBody"));
+    std::weak_ptr<StockTransferCubit> weak = cubit_;
+    header_ = new WidgetSlot;
+    card_ = new WidgetSlot;
+    tiles_ = new WidgetSlot;
+    items_ = new WidgetSlot;
+
+    CustomTextFormFieldParams search;
+    search.hint = t.main.search;
+    search.controller = cubit_->productSearchController();
+    search.prefixIcon = QStringLiteral("assets/svg/search-icon.svg");
+    search.maxLength = 100;
+    search.onChanged = [weak](const QString& text) {
+        if (auto c = weak.lock())
+            detach(c->searchProducts(text), QStringLiteral("StockTransferScreen.searchProducts"));
+    };
+    search_ = new CustomTextFormField(search);
+    setWidgetKey(search_, QStringLiteral("transferProductSearch"));
+
+    auto* products = whiteCard(QStringLiteral("transferProductsCard"));
+    auto* productsColumn = new QVBoxLayout(products);
+    productsColumn->setContentsMargins(16, 12, 16, 12);
+    productsColumn->setSpacing(10);
+    productsColumn->addWidget(
+        startText(t.products, TextStyles::semiBold16().withColor(AppColors::primary)));
+    productsColumn->addWidget(search_);
+    productsColumn->addWidget(card_);
+
+    if (mobile_) {
+        // Two cards side by side leave no room on a phone: they stack, and
+        // the whole form scrolls.
+        productsColumn->addWidget(tiles_);
+        auto* area = plainScrollArea(QStringLiteral("transferFormScroll"));
+        auto* inner = new QWidget;
+        auto* column = new QVBoxLayout(inner);
+        column->setContentsMargins(12, 12, 12, 16);
+        column->setSpacing(12);
+        column->addWidget(header_);
+        column->addWidget(products);
+        column->addWidget(items_);
+        column->addStretch(1);
+        area->setWidget(inner);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(area);
+    } else {
+        tilesArea_ = plainScrollArea(QStringLiteral("transferTiles"));
+        productsColumn->addWidget(tilesArea_, 1);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 16, 24, 16);
+        layout->setSpacing(16);
+        layout->addWidget(header_);
+        auto* row = new QHBoxLayout;
+        row->setSpacing(16);
+        row->addWidget(products, 1);
+        row->addWidget(items_, 1);
+        layout->addLayout(row, 1);
+    }
+    refresh();
+}
+
+PrimaryButton* TransferFormBody::submitButton() const {
+    return header_->content() ? header_->content()->findChild<PrimaryButton*>(
+                                    QStringLiteral("submitStockTransfer"))
+                              : nullptr;
+}
+
+QWidget* TransferFormBody::headerCard() {
+    const StockTransferModel& transfer = *cubit_->activeTransfer();
+    auto* card = whiteCard(QStringLiteral("transferHeaderCard"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(6);
+    auto* first = new QHBoxLayout;
+    first->setSpacing(8);
+    auto* title = styledLabel(t.transferNumber + u' ' + transfer.displayCode(),
+                              TextStyles::semiBold18().withColor(AppColors::primary));
+    title->setObjectName(QStringLiteral("transferTitle"));
+    first->addWidget(title);
+    first->addWidget(new TransferStatusChip(transfer));
+    first->addStretch(1);
+    column->addLayout(first);
+    column->addWidget(startText(t.fromBranch + QStringLiteral(": ") + transfer.fromBranch.name,
+                                TextStyles::regular14SubText()));
+    column->addWidget(startText(t.toBranch + QStringLiteral(": ") + transfer.toBranch.name,
+                                TextStyles::regular14SubText()));
+    std::weak_ptr<StockTransferCubit> weak = cubit_;
+    PrimaryButtonParams submit;
+    submit.text = t.submitStockTransfer;
+    submit.height = 48;
+    submit.onTap = [weak] {
+        if (auto c = weak.lock())
+            detach(c->submitActiveTransfer(),
+                   QStringLiteral("StockTransferScreen.submitActiveTransfer"));
+    };
+    auto* button = new PrimaryButton(submit);
+    setWidgetKey(button, QStringLiteral("submitStockTransfer"));
+    column->addWidget(button);
+    return card;
+}
+
+QWidget* TransferFormBody::tiles() {
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, mobile_ ? 0 : 4, 0);
+    column->setSpacing(8);
+    const auto& selected = cubit_->selectedVariable();
+    std::weak_ptr<StockTransferCubit> weak = cubit_;
+    for (const auto& [product, variable] : productEntries(cubit_->products())) {
+        const ProductVariableModel chosen = variable;
+        column->addWidget(new ProductVariableTile(
+            product.name(), variable, cubit_->transferQuantityFor(variable.id),
+            selected && selected->id == variable.id, [weak, chosen] {
+                if (auto c = weak.lock()) c->selectProductVariable(chosen);
+            }));
+    }
+    column->addStretch(1);
+    return inner;
+}
+
+QWidget* TransferFormBody::itemsCard() {
+    auto* card = whiteCard(QStringLiteral("transferItemsCard"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(8);
+    auto* title =
+        startText(t.stockTransferItems + QStringLiteral(" (") +
+                      QString::number(cubit_->transferItems().size()) + QStringLiteral(")"),
+                  TextStyles::semiBold16().withColor(AppColors::primary));
+    title->setObjectName(QStringLiteral("transferItemsTitle"));
+    column->addWidget(title);
+    if (cubit_->transferItems().isEmpty()) {
+        auto* none = styledLabel(t.noProductsAddedYet, TextStyles::medium14SubText());
+        none->setAlignment(Qt::AlignCenter);
+        column->addWidget(none, 1);
+        return card;
+    }
+    auto* inner = new QWidget;
+    auto* list = new QVBoxLayout(inner);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(8);
+    std::weak_ptr<StockTransferCubit> weak = cubit_;
+    for (const StockTransferItemModel& item : cubit_->transferItems()) {
+        list->addWidget(new TransferItemTile(item, [weak, item] {
+            if (auto c = weak.lock())
+                detach(c->removeItem(item), QStringLiteral("StockTransferScreen.removeItem"));
+        }));
+    }
+    list->addStretch(1);
+    if (mobile_) {
+        column->addWidget(inner);
+    } else {
+        auto* area = plainScrollArea(QStringLiteral("transferItemsScroll"));
+        area->setWidget(inner);
+        column->addWidget(area, 1);
+    }
+    return card;
+}
+
+void TransferFormBody::refresh() {
+    if (!cubit_->activeTransfer()) return;
+    header_->set(headerCard());
+    QWidget* card = nullptr;
+    if (const auto& selected = cubit_->selectedVariable()) {
+        std::weak_ptr<StockTransferCubit> weak = cubit_;
+        CountQuantityCardParams p;
+        p.variable = *selected;
+        p.quantity = cubit_->quantityController();
+        p.onSave = [weak] {
+            if (auto c = weak.lock())
+                detach(c->saveTransferItem(),
+                       QStringLiteral("StockTransferScreen.saveTransferItem"));
+        };
+        p.onClear = [weak] {
+            if (auto c = weak.lock()) c->clearSelectedVariable();
+        };
+        p.onStep = [weak](int step) {
+            if (auto c = weak.lock()) c->changeQuantityBy(step);
+        };
+        card = new CountQuantityCard(p);
+    }
+    card_->set(card);
+    if (mobile_) {
+        tiles_->set(tiles());
+    } else {
+        replaceScrolled(tilesArea_, tiles());
+    }
+    items_->set(itemsCard());
+}
+
+// ---- Transfer screen -------------------------------------------------------------
+
+StockTransferScreen::StockTransferScreen(std::shared_ptr<StockTransferCubit> cubit, QWidget* parent)
+    : QWidget(parent), cubit_(cubit ? std::move(cubit) : getIt().get<StockTransferCubit>()) {
+    setObjectName(QStringLiteral("StockTransferScreen"));
+    provide<StockTransferCubit>(this, cubit_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    connect(cubit_.get(), &Cubit::changed, this, &StockTransferScreen::onChanged);
+    rebuild();
+    detach(cubit_->init(), QStringLiteral("StockTransferScreen.init"));
+}
+
+StockTransferScreen::~StockTransferScreen() {
+    cubit_->close();
+}
+
+StockTransferScreen::Mode StockTransferScreen::currentMode() const {
+    if (cubit_->activeTransfer()) return Mode::form;
+    if (cubit_->is<StockTransferLoading>()) return Mode::loading;
+    return Mode::start;
+}
+
+void StockTransferScreen::onChanged() {
+    const Mode mode = currentMode();
+    const qint64 id = cubit_->activeTransfer() ? cubit_->activeTransfer()->id : 0;
+    if (mode != mode_ || id != transferId_) {
+        rebuild();
+        return;
+    }
+    if (mode_ == Mode::form && form_) form_->refresh();
+    if (mode_ == Mode::start) refreshStartPanel();
+}
+
+void StockTransferScreen::rebuild() {
+    retire(body_);
+    mobile_ = isMobileView();
+    mode_ = currentMode();
+    transferId_ = cubit_->activeTransfer() ? cubit_->activeTransfer()->id : 0;
+    startCard_ = nullptr;
+    form_ = nullptr;
+    page_ = nullptr;
+    heading_ = list_ = nullptr;
+    search_ = nullptr;
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("stockTransferBody"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (mobile_) column->addWidget(new CustomAppBar(t.stockTransfer, true));
+    switch (mode_) {
+        case Mode::form:
+            form_ = new TransferFormBody(cubit_, mobile_);
+            column->addWidget(form_, 1);
+            break;
+        case Mode::loading:
+            column->addWidget(new CircularProgress(AppColors::primary), 1, Qt::AlignCenter);
+            break;
+        case Mode::start:
+            column->addWidget(buildStartPanel(), 1);
+            refreshStartPanel();
+            break;
+    }
+    layout()->addWidget(body);
+    body_ = body;
+}
+
+QWidget* StockTransferScreen::buildStartPanel() {
+    auto* panel = new QWidget;
+    auto* outer = new QVBoxLayout(panel);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    page_ = plainScrollArea(QStringLiteral("stockTransferPage"));
+    page_->viewport()->installEventFilter(this);
+    connect(page_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &StockTransferScreen::placePinnedHead);
+    outer->addWidget(page_, 1);
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(mobile_ ? 16 : 0, mobile_ ? 12 : 0, mobile_ ? 16 : 0, 16);
+    column->setSpacing(16);
+    QVBoxLayout* content = column;
+    if (!mobile_) {
+        MainScreenDesktopHeaderParams header;
+        header.title = t.stockTransfer;
+        header.showBack = false;
+        column->addWidget(new MainScreenDesktopHeader(header));
+        content = new QVBoxLayout;
+        content->setContentsMargins(24, 0, 24, 0);
+        content->setSpacing(16);
+        column->addLayout(content);
+    }
+    startCard_ = new StartTransferCard(cubit_, mobile_);
+    content->addWidget(startCard_);
+    heading_ = new WidgetSlot;
+    content->addWidget(heading_);
+    if (mobile_) {
+        CustomTextFormFieldParams search;
+        search.hint = t.main.search;
+        search.controller = cubit_->transfersSearchController();
+        search.prefixIcon = QStringLiteral("assets/svg/search-icon.svg");
+        search.maxLength = 100;
+        search_ = new CustomTextFormField(search);
+        setWidgetKey(search_, QStringLiteral("transfersSearch"));
+        content->addWidget(search_);
+    } else {
+        SearchBarMainScreenDesktopParams search;
+        search.hint = t.main.search;
+        search.controller = cubit_->transfersSearchController();
+        auto* bar = new SearchBarMainScreenDesktop(search);
+        setWidgetKey(bar, QStringLiteral("transfersSearchBar"));
+        search_ = bar->field();
+        content->addWidget(bar);
+    }
+    list_ = new WidgetSlot;
+    content->addWidget(list_, 1);
+    column->addStretch(1);
+    page_->setWidget(inner);
+    if (!mobile_) {
+        HeadTableParams head;
+        head.titles = {t.transferNumber, t.fromBranch, t.toBranch,     t.employee.employee,
+                       t.transferDate,   t.status,     t.productsCount};
+        head.showIndex = true;
+        head.showStatus = true;
+        head.showActions = true;
+        pinned_ = new HeadTable(head, page_);
+        setWidgetKey(pinned_, QStringLiteral("pinnedTransfersHead"));
+        pinned_->setAutoFillBackground(true);
+        pinned_->hide();
+    }
+    return panel;
+}
+
+QWidget* StockTransferScreen::transfersList() {
+    const auto& page = cubit_->transfersPage();
+    head_ = nullptr;
+    pagination_ = nullptr;
+    if (page.count == 0) {
+        auto* empty = new EmptyState(true);
+        setWidgetKey(empty, QStringLiteral("transfersEmpty"));
+        return empty;
+    }
+    QPointer<StockTransferScreen> self(this);
+    std::weak_ptr<StockTransferCubit> weak = cubit_;
+    auto open = [self, weak](const StockTransferModel& transfer) {
+        auto c = weak.lock();
+        if (!self || !c) return;
+        if (transfer.isDraft()) {
+            detach(c->resumeDraft(transfer), QStringLiteral("StockTransferScreen.resumeDraft"));
+        } else {
+            self->showTransfer(transfer);
+        }
+    };
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(mobile_ ? 10 : 0);
+    if (!mobile_) {
+        HeadTableParams head;
+        head.titles = {t.transferNumber, t.fromBranch, t.toBranch,     t.employee.employee,
+                       t.transferDate,   t.status,     t.productsCount};
+        head.showIndex = true;
+        head.showStatus = true;
+        head.showActions = true;
+        head_ = new HeadTable(head);
+        head_->setFixedHeight(kPinnedHeadHeight);
+        column->addWidget(head_);
+    }
+    for (qsizetype i = 0; i < page.items.size(); ++i) {
+        const StockTransferModel& transfer = page.items[i];
+        const qint64 number = page.count - (page.page - 1) * StockTransferCubit::kPageSize - i;
+        if (mobile_) {
+            auto* card = new TransferSummaryCard(transfer, cubit_->itemsCountOf(transfer.id),
+                                                 [open, transfer] { open(transfer); });
+            column->addWidget(card);
+            continue;
+        }
+        RowTableParams row;
+        row.leading = QVariant::fromValue(number);
+        row.cells = {
+            RowTableItem{transfer.displayCode()},
+            RowTableItem{transfer.fromBranch.name},
+            RowTableItem{transfer.toBranch.name},
+            RowTableItem{transfer.employee.name},
+            RowTableItem{inventoryDateText(transfer.transferDate)},
+            RowTableItem{transfer.isDraft() ? t.stockTransferDraft : t.stockTransferSubmitted},
+            RowTableItem{QString::number(cubit_->itemsCountOf(transfer.id))}};
+        row.isUploaded = uploadedTransfer(transfer);
+        row.actions = QList<ActionTable>{ActionTable::show};
+        row.onAction = [open, transfer](ActionTable action) {
+            if (action == ActionTable::show) open(transfer);
+        };
+        auto* rowWidget = new RowTable(row);
+        setWidgetKey(rowWidget, QStringLiteral("transferRow_%1").arg(transfer.id));
+        column->addWidget(rowWidget);
+    }
+    CustomPaginationParams pages;
+    pages.currentPage = int(page.page);
+    pages.totalPages = int(page.numberOfPages);
+    pages.totalItems = int(page.count);
+    pages.onPageChanged = [weak](int chosen) {
+        if (auto c = weak.lock())
+            detach(c->loadTransfersPage(chosen), QStringLiteral("StockTransferScreen.loadPage"));
+    };
+    pagination_ = new CustomPagination(pages);
+    setWidgetKey(pagination_, QStringLiteral("transfersPagination"));
+    column->addSpacing(12);
+    column->addWidget(pagination_);
+    return inner;
+}
+
+void StockTransferScreen::refreshStartPanel() {
+    if (!startCard_) return;
+    startCard_->refresh(cubit_->is<StockTransferActionLoading>() || cubit_->isActionRunning());
+    heading_->set(headingWithBadge(t.previousStockTransfers, cubit_->transfersPage().count,
+                                   QStringLiteral("transfersBadge")));
+    list_->set(transfersList());
+    placePinnedHead();
+}
+
+void StockTransferScreen::placePinnedHead() {
+    if (!pinned_ || !page_) return;
+    if (!head_ || !head_->isVisible()) {
+        pinned_->hide();
+        return;
+    }
+    const QPoint inViewport = head_->mapTo(page_->viewport(), QPoint(0, 0));
+    if (inViewport.y() >= 0) {
+        pinned_->hide();
+        return;
+    }
+    // The rows scroll under a copy of the head held at the top, on the page's
+    // background so that they stay hidden behind it.
+    const QPoint topLeft = page_->viewport()->mapTo(page_, QPoint(inViewport.x(), 0));
+    pinned_->setGeometry(topLeft.x(), topLeft.y(), head_->width(), kPinnedHeadHeight);
+    QPalette palette = pinned_->palette();
+    palette.setColor(QPalette::Window, AppColors::bg);
+    pinned_->setPalette(palette);
+    pinned_->show();
+    pinned_->raise();
+}
+
+bool StockTransferScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (page_ && watched == page_->viewport() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        placePinnedHead();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void StockTransferScreen::showTransfer(const StockTransferModel& transfer) {
+    auto shell = lookup<MainDesktopCubit>(this);
+    if (!mobile_ && shell) {
+        shell->setNewScreen(std::make_shared<DisplayStockTransferScreenDesc>(transfer));
+        return;
+    }
+    detach(ContextExtentions::push(this, DisplayStockTransferRoute(transfer)),
+           QStringLiteral("StockTransferScreen.showTransfer"));
+}
+
+void StockTransferScreen::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (isMobileView() != mobile_) {
+        rebuild();
+        return;
+    }
+    placePinnedHead();
+}
+
+void StockTransferScreen::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::LanguageChange && body_) rebuild();
+}
+
+// ---- Display -----------------------------------------------------------------------
+
+DisplayStockTransferScreen::DisplayStockTransferScreen(StockTransferModel transfer, QWidget* parent)
+    : QWidget(parent), transfer_(std::move(transfer)) {
+    setObjectName(QStringLiteral("DisplayStockTransferScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+    QPointer<DisplayStockTransferScreen> self(this);
+    auto done = [self](QList<StockTransferItemModel> items) {
+        if (!self) return;
+        self->items_ = std::move(items);
+        self->loading_ = false;
+        self->rebuild();
+    };
+    detach(loadDisplayedItems(self, transfer_.id, done),
+           QStringLiteral("DisplayStockTransferScreen.load"));
+}
+
+QWidget* DisplayStockTransferScreen::infoCard() {
+    auto* card = whiteCard(QStringLiteral("transferInfoCard"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(8);
+    auto* first = new QHBoxLayout;
+    first->setSpacing(8);
+    first->addWidget(styledLabel(t.transferNumber + u' ' + transfer_.displayCode(),
+                                 TextStyles::semiBold18().withColor(AppColors::primary)));
+    first->addWidget(new TransferStatusChip(transfer_));
+    first->addStretch(1);
+    column->addLayout(first);
+    column->addWidget(infoRow(t.fromBranch, transfer_.fromBranch.name));
+    column->addWidget(infoRow(t.toBranch, transfer_.toBranch.name));
+    column->addWidget(infoRow(t.employee.employee, transfer_.employee.name));
+    column->addWidget(infoRow(t.transferDate, inventoryDateText(transfer_.transferDate)));
+    if (transfer_.notes && !transfer_.notes->trimmed().isEmpty()) {
+        auto* notes = infoRow(t.notes, *transfer_.notes);
+        notes->setObjectName(QStringLiteral("transferNotesRow"));
+        column->addWidget(notes);
+    }
+    column->addWidget(infoRow(t.productsCount, QString::number(items_.size())));
+    auto* status = new QHBoxLayout;
+    status->setSpacing(8);
+    status->addWidget(styledLabel(t.status + QStringLiteral(":"), TextStyles::medium14SubText()));
+    auto* pill = uploadStatusPill(uploadedTransfer(transfer_), QStringLiteral("2px 10px"));
+    setWidgetKey(pill, QStringLiteral("transferUploadPill"));
+    status->addWidget(pill);
+    status->addStretch(1);
+    column->addLayout(status);
+    return card;
+}
+
+QWidget* DisplayStockTransferScreen::itemsTable() {
+    if (items_.isEmpty()) {
+        auto* empty = new EmptyState(true);
+        setWidgetKey(empty, QStringLiteral("transferItemsEmpty"));
+        return empty;
+    }
+    auto* table = new QWidget;
+    auto* column = new QVBoxLayout(table);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    HeadTableParams head;
+    head.titles = {t.productName, t.transferQuantity};
+    column->addWidget(new HeadTable(head));
+    for (const StockTransferItemModel& item : items_) {
+        RowTableParams row;
+        row.cells = {RowTableItem{variableNameOrId(item.productVariable, item.productVariableId)},
+                     RowTableItem{toPrice(item.quantity)}};
+        column->addWidget(new RowTable(row));
+    }
+    return table;
+}
+
+QWidget* DisplayStockTransferScreen::itemCards() {
+    if (items_.isEmpty()) {
+        auto* empty = new EmptyState(true);
+        setWidgetKey(empty, QStringLiteral("transferItemsEmpty"));
+        return empty;
+    }
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    for (const StockTransferItemModel& item : items_) {
+        auto* card = whiteCard(QStringLiteral("transferItemCard"));
+        auto* lines = new QVBoxLayout(card);
+        lines->setContentsMargins(12, 8, 12, 8);
+        auto* name = startText(variableNameOrId(item.productVariable, item.productVariableId),
+                               TextStyles::semiBold14().withColor(AppColors::mainText));
+        name->setObjectName(QStringLiteral("transferItemName"));
+        lines->addWidget(name);
+        lines->addWidget(
+            startText(t.transferQuantity + QStringLiteral(": ") + toPrice(item.quantity),
+                      TextStyles::regular12SubText()));
+        column->addWidget(card);
+    }
+    return inner;
+}
+
+void DisplayStockTransferScreen::rebuild() {
+    retire(body_);
+    mobile_ = isMobileView();
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (mobile_) {
+        column->addWidget(new CustomAppBar(t.viewStockTransfer, true));
+    } else {
+        MainScreenDesktopHeaderParams header;
+        header.title = t.viewStockTransfer;
+        header.showBack = true;
+        column->addWidget(new MainScreenDesktopHeader(header));
+    }
+    if (loading_) {
+        column->addWidget(new CircularProgress(AppColors::primary), 1, Qt::AlignCenter);
+    } else {
+        auto* area = plainScrollArea(QStringLiteral("transferDisplayScroll"));
+        auto* inner = new QWidget;
+        auto* content = new QVBoxLayout(inner);
+        content->setContentsMargins(mobile_ ? 12 : 24, 16, mobile_ ? 12 : 24, 16);
+        content->setSpacing(16);
+        content->addWidget(infoCard());
+        content->addWidget(startText(t.stockTransferItems,
+                                     TextStyles::semiBold18().withColor(AppColors::primary)));
+        content->addWidget(mobile_ ? itemCards() : itemsTable());
+        content->addStretch(1);
+        area->setWidget(inner);
+        column->addWidget(area, 1);
+    }
+    layout()->addWidget(body);
+    body_ = body;
+}
+
+void DisplayStockTransferScreen::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (isMobileView() != mobile_) rebuild();
+}
+
+void DisplayStockTransferScreen::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::LanguageChange && body_) rebuild();
+}

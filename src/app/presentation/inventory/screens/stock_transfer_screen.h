@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "app/core/widgets/table/table_elements.h"
+#include "app/models/stock_transfer_model.h"
+
+class StockTransferCubit;
+class CustomDropList;
+class CustomTextFormField;
+class PrimaryButton;
+class QScrollArea;
+class WidgetSlot;
+
+// The start panel of a transfer: both branches, the notes and the start
+// button. It lives as long as the panel, so typing in its notes is never
+// interrupted by a redraw.
+class StartTransferCard : public QFrame {
+    Q_OBJECT
+public:
+    StartTransferCard(std::shared_ptr<StockTransferCubit> cubit, bool mobile,
+                      QWidget* parent = nullptr);
+    void refresh(bool busy);
+    CustomDropList* fromList() const { return from_; }
+    CustomDropList* toList() const { return to_; }
+    CustomTextFormField* notesField() const { return notes_; }
+    PrimaryButton* startButton() const { return start_; }
+
+private:
+    std::shared_ptr<StockTransferCubit> cubit_;
+    CustomDropList* from_;
+    CustomDropList* to_;
+    CustomTextFormField* notes_;
+    PrimaryButton* start_;
+};
+
+// Filling one draft: its head with the submit button, the source branch's
+// products with the entry card, and the draft's items.
+class TransferFormBody : public QWidget {
+    Q_OBJECT
+public:
+    TransferFormBody(std::shared_ptr<StockTransferCubit> cubit, bool mobile,
+                     QWidget* parent = nullptr);
+    void refresh();
+    CustomTextFormField* searchField() const { return search_; }
+    PrimaryButton* submitButton() const;
+
+private:
+    QWidget* headerCard();
+    QWidget* itemsCard();
+    QWidget* tiles();
+    std::shared_ptr<StockTransferCubit> cubit_;
+    bool mobile_;
+    CustomTextFormField* search_ = nullptr;
+    WidgetSlot* header_ = nullptr;
+    WidgetSlot* card_ = nullptr;
+    WidgetSlot* tiles_ = nullptr;
+    WidgetSlot* items_ = nullptr;
+    QScrollArea* tilesArea_ = nullptr;
+};
+
+// The stock transfers: the start panel and the stored transfers ten a page
+// while no draft is open, the draft's form otherwise.
+class StockTransferScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit StockTransferScreen(std::shared_ptr<StockTransferCubit> cubit = nullptr,
+                                 QWidget* parent = nullptr);
+    ~StockTransferScreen() override;
+    const std::shared_ptr<StockTransferCubit>& cubit() const { return cubit_; }
+    StartTransferCard* startCard() const { return startCard_; }
+    TransferFormBody* form() const { return form_; }
+    QScrollArea* pageArea() const { return page_; }
+    // The table head that stays at the top while the rows scroll.
+    HeadTable* pinnedHead() const { return pinned_; }
+    HeadTable* tableHead() const { return head_; }
+    CustomPagination* pagination() const { return pagination_; }
+    CustomTextFormField* searchField() const { return search_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class Mode { loading, start, form };
+    Mode currentMode() const;
+    void onChanged();
+    void rebuild();
+    QWidget* buildStartPanel();
+    void refreshStartPanel();
+    QWidget* transfersList();
+    void placePinnedHead();
+    void showTransfer(const StockTransferModel& transfer);
+
+    std::shared_ptr<StockTransferCubit> cubit_;
+    QPointer<QWidget> body_;
+    QPointer<StartTransferCard> startCard_;
+    QPointer<TransferFormBody> form_;
+    QScrollArea* page_ = nullptr;
+    WidgetSlot* heading_ = nullptr;
+    WidgetSlot* list_ = nullptr;
+    CustomTextFormField* search_ = nullptr;
+    QPointer<HeadTable> head_;
+    QPointer<HeadTable> pinned_;
+    QPointer<CustomPagination> pagination_;
+    Mode mode_ = Mode::loading;
+    qint64 transferId_ = 0;
+    bool mobile_ = false;
+};
+
+// One stored transfer, read-only, with its items.
+class DisplayStockTransferScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit DisplayStockTransferScreen(StockTransferModel transfer, QWidget* parent = nullptr);
+    bool isLoading() const { return loading_; }
+    const QList<StockTransferItemModel>& items() const { return items_; }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void rebuild();
+    QWidget* infoCard();
+    QWidget* itemsTable();
+    QWidget* itemCards();
+
+    StockTransferModel transfer_;
+    QList<StockTransferItemModel> items_;
+    bool loading_ = true;
+    bool mobile_ = false;
+    QPointer<QWidget> body_;
+};

@@ -1,0 +1,423 @@
+#include "app/presentation/inventory/widgets/counting_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/theme/text_styles.h"
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/svg_icon.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "helper/dates.h"
+#include "helper/text_forms.h"
+
+namespace {
+
+const QString kBoxIcon = QStringLiteral("assets/svg/sidebar/inventory_icon.svg");
+
+QColor tinted(const QColor& c) {
+    QColor out = c;
+    out.setAlphaF(0.12);
+    return out;
+}
+
+QString rgba(const QColor& c) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alphaF());
+}
+
+// Only 0 to 9 and the full stop; the shared field has already turned
+// Arabic-Indic digits into ASCII ones.
+std::pair<QString, int> quantityCharacters(const QString& text, int cursor) {
+    const QString ascii = toAsciiDigits(text);
+    QString out;
+    int newCursor = 0;
+    for (int i = 0; i < ascii.size(); ++i) {
+        const QChar c = ascii[i];
+        if (!(c == u'.' || (c >= u'0' && c <= u'9'))) continue;
+        out += c;
+        if (i < cursor) ++newCursor;
+    }
+    return {out, newCursor};
+}
+
+// A label drawn as a pill; its colours go in one rule, since a later rule
+// replaces the label's own colour rule.
+void paintPill(QLabel* label, const QColor& ink, const QColor& fill) {
+    label->setStyleSheet(
+        QStringLiteral("QLabel{color:%1;background:%2;border-radius:10px;padding:2px 10px;}")
+            .arg(cssColor(ink), rgba(fill)));
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QLabel* startLabel(const QString& text, const TextStyle& style) {
+    auto* label = styledLabel(text, style);
+    alignToStart(label);
+    return label;
+}
+
+}  // namespace
+
+QString inventoryDateText(const QDateTime& dateTime) {
+    const QLocale locale(LocaleSettings::currentLocale() == AppLocale::ar ? QLocale::Arabic
+                                                                          : QLocale::English);
+    return toAsciiDigits(locale.toString(dateTime, QStringLiteral("d MMM yyyy - h:mm AP")));
+}
+
+QString variableNameOrId(const std::optional<ProductVariableModel>& variable, qint64 id) {
+    if (variable) return variable->name();
+    return QStringLiteral("#") + QString::number(id);
+}
+
+QList<std::pair<ProductModel, ProductVariableModel>> productEntries(
+    const QList<ProductModel>& products) {
+    QList<std::pair<ProductModel, ProductVariableModel>> out;
+    for (const ProductModel& product : products) {
+        for (const ProductVariableModel& variable : product.vars) out.append({product, variable});
+    }
+    return out;
+}
+
+QLabel* inventoryPill(const QString& text, const QColor& ink, const QColor& fill) {
+    auto* pill = styledLabel(text, TextStyles::medium12().withColor(ink));
+    pill->setObjectName(QStringLiteral("inventoryPill"));
+    paintPill(pill, ink, fill);
+    return pill;
+}
+
+QWidget* headingWithBadge(const QString& title, qint64 count, const QString& badgeName) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(styledLabel(title, TextStyles::semiBold18().withColor(AppColors::primary)));
+    auto* badge = inventoryPill(QString::number(count), AppColors::white, AppColors::primary);
+    badge->setObjectName(badgeName);
+    layout->addWidget(badge);
+    layout->addStretch(1);
+    return row;
+}
+
+IconBox::IconBox(const QString& icon, const QColor& color, int box, QWidget* parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("iconBox"));
+    setFixedSize(box, box);
+    setStyleSheet(
+        QStringLiteral("#iconBox{background:%1;border-radius:8px;}").arg(rgba(tinted(color))));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new SvgLabel(icon, {18, 18}, color), 0, Qt::AlignCenter);
+}
+
+InventoryStatTile::InventoryStatTile(const QString& icon, const QString& label,
+                                     const QString& value, const QColor& color, QWidget* parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("inventoryStatTile"));
+    setStyleSheet(QStringLiteral("#inventoryStatTile{background:%1;border:1px solid %2;"
+                                 "border-radius:10px;}")
+                      .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(10);
+    row->addWidget(new IconBox(icon, color, 40));
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    value_ = startLabel(value, TextStyles::bold18().withColor(AppColors::mainText));
+    value_->setObjectName(QStringLiteral("statValue"));
+    column->addWidget(value_);
+    column->addWidget(startLabel(label, TextStyles::regular12SubText()));
+    row->addLayout(column, 1);
+}
+
+InventorySectionPanel::InventorySectionPanel(const QString& title, QWidget* content,
+                                             std::optional<int> count, QWidget* parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("inventorySectionPanel"));
+    setStyleSheet(QStringLiteral("#inventorySectionPanel{background:%1;border:1px solid %2;"
+                                 "border-radius:12px;}")
+                      .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(10);
+    auto* head = new QHBoxLayout;
+    head->setSpacing(8);
+    title_ = startLabel(title, TextStyles::semiBold16().withColor(AppColors::primary));
+    head->addWidget(title_);
+    if (count) {
+        badge_ = inventoryPill(QString::number(*count), AppColors::white, AppColors::primary);
+        badge_->setObjectName(QStringLiteral("sectionBadge"));
+        head->addWidget(badge_);
+    }
+    head->addStretch(1);
+    column->addLayout(head);
+    column->addWidget(content, 1);
+}
+
+InventoryEmptyHint::InventoryEmptyHint(const QString& title, const QString& subtitle,
+                                       QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("inventoryEmptyHint"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 24, 8, 24);
+    column->setSpacing(6);
+    column->addStretch(1);
+    column->addWidget(new SvgLabel(QStringLiteral("assets/svg/empty_table.svg"), {56, 56},
+                                   AppColors::placeholderText),
+                      0, Qt::AlignHCenter);
+    auto* titleLabel = styledLabel(title, TextStyles::semiBold16().withColor(AppColors::mainText));
+    titleLabel->setAlignment(Qt::AlignCenter);
+    titleLabel->setWordWrap(true);
+    column->addWidget(titleLabel);
+    auto* sub = styledLabel(subtitle, TextStyles::regular14SubText());
+    sub->setAlignment(Qt::AlignCenter);
+    sub->setWordWrap(true);
+    column->addWidget(sub);
+    column->addStretch(1);
+}
+
+CountQuantityCard::CountQuantityCard(CountQuantityCardParams params, QWidget* parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("countQuantityCard"));
+    setStyleSheet(
+        QStringLiteral("#countQuantityCard{background:%1;border:1px solid %2;"
+                       "border-radius:12px;}")
+            .arg(cssColor(AppColors::secondaryLight2), cssColor(AppColors::secondaryLight)));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 12);
+    column->setSpacing(8);
+
+    auto* first = new QHBoxLayout;
+    auto* name = new ElidedLabel(params.variable.name());
+    name->setObjectName(QStringLiteral("countCardName"));
+    styleLabel(name, TextStyles::semiBold16().withColor(AppColors::mainText));
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    first->addWidget(name, 1);
+    CustomIconParams close;
+    close.iconPath = QStringLiteral("assets/svg/close.svg");
+    close.iconColor = AppColors::subText;
+    close.size = 20;
+    close.onTap = params.onClear;
+    auto* closeIcon = new CustomIcon(close);
+    setWidgetKey(closeIcon, QStringLiteral("countCardClear"));
+    clear_ = closeIcon;
+    first->addWidget(closeIcon);
+    column->addLayout(first);
+
+    column->addWidget(startLabel(
+        t.currentQuantity + QStringLiteral(": ") + toPrice(params.variable.stockQuantity),
+        TextStyles::regular14SubText()));
+
+    auto stepButton = [&](const QString& icon, int step, const QString& key) {
+        CustomIconParams p;
+        p.iconPath = icon;
+        p.iconColor = AppColors::primary;
+        p.size = 24;
+        auto onStep = params.onStep;
+        p.onTap = [onStep, step] {
+            if (onStep) onStep(step);
+        };
+        auto* button = new CustomIcon(p);
+        setWidgetKey(button, key);
+        button->setFixedSize(48, 48);
+        button->setStyleSheet(QStringLiteral("QToolButton{background:%1;border:1px solid %2;"
+                                             "border-radius:10px;}")
+                                  .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+        return button;
+    };
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    minus_ = stepButton(QStringLiteral("assets/svg/minus_counter.svg"), -1,
+                        QStringLiteral("countCardMinus"));
+    row->addWidget(minus_);
+    CustomTextFormFieldParams field;
+    field.hint = t.newQuantity;
+    field.controller = params.quantity;
+    field.keyboardType = Qt::ImhFormattedNumbersOnly;
+    field.textAlign = Qt::AlignCenter;
+    field.inputFormatters = {quantityCharacters};
+    field.maxLength = 15;
+    field_ = new CustomTextFormField(field);
+    setWidgetKey(field_, QStringLiteral("countCardQuantity"));
+    row->addWidget(field_, 1);
+    plus_ = stepButton(QStringLiteral("assets/svg/plus_counter.svg"), 1,
+                       QStringLiteral("countCardPlus"));
+    row->addWidget(plus_);
+    column->addLayout(row);
+
+    PrimaryButtonParams save;
+    save.text = t.main.save;
+    save.height = 48;
+    save.onTap = params.onSave;
+    save_ = new PrimaryButton(save);
+    setWidgetKey(save_, QStringLiteral("countCardSave"));
+    column->addWidget(save_);
+}
+
+ProductVariableTile::ProductVariableTile(const QString& title, const ProductVariableModel& variable,
+                                         std::optional<Num> quantity, bool selected,
+                                         std::function<void()> onTap, QWidget* parent)
+    : QFrame(parent), variableId_(variable.id), onTap_(std::move(onTap)) {
+    setObjectName(QStringLiteral("productVariableTile"));
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("#productVariableTile{background:%1;border:1px solid %2;"
+                                 "border-radius:10px;}")
+                      .arg(cssColor(selected ? AppColors::primaryLight : AppColors::white),
+                           cssColor(selected ? AppColors::primary : AppColors::borders)));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(10);
+    row->addWidget(new IconBox(kBoxIcon, quantity ? AppColors::success : AppColors::primary));
+    auto* names = new QVBoxLayout;
+    names->setSpacing(0);
+    auto* name =
+        startLabel(variable.name(), TextStyles::semiBold14().withColor(AppColors::mainText));
+    name->setObjectName(QStringLiteral("variableName"));
+    name->setWordWrap(true);
+    names->addWidget(name);
+    auto* titleLabel = startLabel(title, TextStyles::regular12SubText());
+    titleLabel->setObjectName(QStringLiteral("productTitle"));
+    titleLabel->setWordWrap(true);
+    names->addWidget(titleLabel);
+    row->addLayout(names, 1);
+    auto* amounts = new QVBoxLayout;
+    amounts->setSpacing(0);
+    auto* stock = styledLabel(t.quantity + QStringLiteral(": ") + toPrice(variable.stockQuantity),
+                              TextStyles::medium12SubText());
+    stock->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    amounts->addWidget(stock);
+    if (quantity) {
+        newQuantity_ = styledLabel(t.newQuantity + QStringLiteral(": ") + toPrice(*quantity),
+                                   TextStyles::medium12().withColor(AppColors::success));
+        newQuantity_->setObjectName(QStringLiteral("tileNewQuantity"));
+        newQuantity_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        amounts->addWidget(newQuantity_);
+    }
+    row->addLayout(amounts);
+}
+
+void ProductVariableTile::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && onTap_) onTap_();
+}
+
+DifferenceChip::DifferenceChip(const Num& difference, QWidget* parent) : QLabel(parent) {
+    setObjectName(QStringLiteral("differenceChip"));
+    QColor ink = AppColors::subText, fill = AppColors::primaryLight;
+    QString text = toPrice(difference);
+    if (difference > Num(0)) {
+        ink = AppColors::success;
+        fill = AppColors::successLight;
+        text = QStringLiteral("+") + toPrice(difference);
+    } else if (difference < Num(0)) {
+        ink = AppColors::danger;
+        fill = AppColors::dangerLight;
+        text = QStringLiteral("-") + toPrice(-difference);
+    }
+    setText(text);
+    styleLabel(this, TextStyles::semiBold12().withColor(ink));
+    // The sign stays in front of the number in either language.
+    setLayoutDirection(Qt::LeftToRight);
+    paintPill(this, ink, fill);
+}
+
+CountedItemTile::CountedItemTile(const InventorySessionItemModel& item, QWidget* parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("countedItemTile"));
+    setStyleSheet(QStringLiteral("#countedItemTile{background:%1;border:1px solid %2;"
+                                 "border-radius:10px;}")
+                      .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(10);
+    row->addWidget(
+        new IconBox(kBoxIcon, item.isUploaded ? AppColors::success : AppColors::warning));
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    name_ = startLabel(variableNameOrId(item.productVariable, item.productVariableId),
+                       TextStyles::semiBold14().withColor(AppColors::mainText));
+    name_->setObjectName(QStringLiteral("countedItemName"));
+    name_->setWordWrap(true);
+    column->addWidget(name_);
+    auto* amounts = startLabel(t.currentQuantity + QStringLiteral(": ") +
+                                   toPrice(item.oldQuantity) + QStringLiteral("  •  ") +
+                                   t.newQuantity + QStringLiteral(": ") + toPrice(item.newQuantity),
+                               TextStyles::regular12SubText());
+    amounts->setObjectName(QStringLiteral("countedItemAmounts"));
+    amounts->setWordWrap(true);
+    column->addWidget(amounts);
+    row->addLayout(column, 1);
+    row->addWidget(new DifferenceChip(item.difference));
+    auto* cloud =
+        new SvgLabel(item.isUploaded ? QStringLiteral("assets/svg/check_circle.svg")
+                                     : QStringLiteral("assets/svg/send_up_icon.svg"),
+                     {20, 20}, item.isUploaded ? AppColors::success : AppColors::placeholderText);
+    setWidgetKey(cloud, item.isUploaded ? QStringLiteral("cloudUploaded")
+                                        : QStringLiteral("cloudNotUploaded"));
+    row->addWidget(cloud);
+}
+
+SessionStatusChip::SessionStatusChip(bool open, QWidget* parent) : QLabel(parent) {
+    setObjectName(QStringLiteral("sessionStatusChip"));
+    const QColor ink = open ? AppColors::success : AppColors::subText;
+    setText(QStringLiteral("● ") + (open ? t.sessionOpen : t.sessionClosed));
+    styleLabel(this, TextStyles::medium12().withColor(ink));
+    paintPill(this, ink, open ? AppColors::successLight : AppColors::primaryLight);
+}
+
+TransferStatusChip::TransferStatusChip(const StockTransferModel& transfer, QWidget* parent)
+    : QLabel(parent) {
+    setObjectName(QStringLiteral("transferStatusChip"));
+    const bool draft = transfer.isDraft();
+    setText(draft ? t.stockTransferDraft : t.stockTransferSubmitted);
+    const QColor ink = draft ? AppColors::primaryDark : AppColors::subText;
+    styleLabel(this, TextStyles::medium12().withColor(ink));
+    paintPill(this, ink, draft ? AppColors::linkLight : AppColors::primaryLight);
+}
+
+void retire(QWidget* widget) {
+    if (!widget) return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+WidgetSlot::WidgetSlot(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+}
+
+void WidgetSlot::set(QWidget* content) {
+    retire(content_);
+    content_ = content;
+    if (content_) layout()->addWidget(content_);
+}
+
+void replaceScrolled(QScrollArea* area, QWidget* content) {
+    const int scroll = area->verticalScrollBar()->value();
+    retire(area->takeWidget());
+    content->setAutoFillBackground(false);
+    area->setWidget(content);
+    area->verticalScrollBar()->setValue(scroll);
+}
+
+QScrollArea* plainScrollArea(const QString& name) {
+    auto* area = new QScrollArea;
+    area->setObjectName(name);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    area->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    return area;
+}

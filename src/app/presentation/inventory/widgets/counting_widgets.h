@@ -1,0 +1,171 @@
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QFrame>
+#include <QLabel>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "app/models/inventory_session_model.h"
+#include "app/models/product_model.h"
+#include "app/models/product_variable_model.h"
+#include "app/models/stock_transfer_model.h"
+#include "helper/num.h"
+
+class QVBoxLayout;
+class TextController;
+class CustomTextFormField;
+class PrimaryButton;
+
+// The counting elements that the count screen and the transfer form share.
+
+// "d MMM y - h:mm a" in the interface language, with ASCII digits.
+QString inventoryDateText(const QDateTime& dateTime);
+// A variable's name in the interface language, or "#" and its id when the
+// variable no longer exists.
+QString variableNameOrId(const std::optional<ProductVariableModel>& variable, qint64 id);
+// Every (product, variable) pair, products in order and each product's
+// variables in order.
+QList<std::pair<ProductModel, ProductVariableModel>> productEntries(
+    const QList<ProductModel>& products);
+
+// An icon on a box tinted with its colour.
+class IconBox : public QFrame {
+    Q_OBJECT
+public:
+    IconBox(const QString& icon, const QColor& color, int box = 36, QWidget* parent = nullptr);
+};
+
+class InventoryStatTile : public QFrame {
+    Q_OBJECT
+public:
+    InventoryStatTile(const QString& icon, const QString& label, const QString& value,
+                      const QColor& color, QWidget* parent = nullptr);
+    QLabel* valueLabel() const { return value_; }
+
+private:
+    QLabel* value_;
+};
+
+// A white card with a title, an optional count badge and its content.
+class InventorySectionPanel : public QFrame {
+    Q_OBJECT
+public:
+    InventorySectionPanel(const QString& title, QWidget* content, std::optional<int> count,
+                          QWidget* parent = nullptr);
+    QLabel* titleLabel() const { return title_; }
+    QLabel* badge() const { return badge_; }
+
+private:
+    QLabel* title_;
+    QLabel* badge_ = nullptr;
+};
+
+class InventoryEmptyHint : public QWidget {
+    Q_OBJECT
+public:
+    InventoryEmptyHint(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
+};
+
+struct CountQuantityCardParams {
+    ProductVariableModel variable;
+    TextController* quantity = nullptr;
+    std::function<void()> onSave;
+    std::function<void()> onClear;
+    std::function<void(int)> onStep;
+};
+
+// The entry of one variable's counted (or moved) quantity.
+class CountQuantityCard : public QFrame {
+    Q_OBJECT
+public:
+    explicit CountQuantityCard(CountQuantityCardParams params, QWidget* parent = nullptr);
+    CustomTextFormField* quantityField() const { return field_; }
+    QWidget* minusButton() const { return minus_; }
+    QWidget* plusButton() const { return plus_; }
+    QWidget* clearButton() const { return clear_; }
+    PrimaryButton* saveButton() const { return save_; }
+
+private:
+    CustomTextFormField* field_;
+    QWidget* minus_;
+    QWidget* plus_;
+    QWidget* clear_;
+    PrimaryButton* save_;
+};
+
+class ProductVariableTile : public QFrame {
+    Q_OBJECT
+public:
+    ProductVariableTile(const QString& title, const ProductVariableModel& variable,
+                        std::optional<Num> quantity, bool selected, std::function<void()> onTap,
+                        QWidget* parent = nullptr);
+    qint64 variableId() const { return variableId_; }
+    QLabel* newQuantityLabel() const { return newQuantity_; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    qint64 variableId_;
+    std::function<void()> onTap_;
+    QLabel* newQuantity_ = nullptr;
+};
+
+class DifferenceChip : public QLabel {
+    Q_OBJECT
+public:
+    explicit DifferenceChip(const Num& difference, QWidget* parent = nullptr);
+};
+
+class CountedItemTile : public QFrame {
+    Q_OBJECT
+public:
+    explicit CountedItemTile(const InventorySessionItemModel& item, QWidget* parent = nullptr);
+    QLabel* nameLabel() const { return name_; }
+
+private:
+    QLabel* name_;
+};
+
+class SessionStatusChip : public QLabel {
+    Q_OBJECT
+public:
+    explicit SessionStatusChip(bool open, QWidget* parent = nullptr);
+};
+
+class TransferStatusChip : public QLabel {
+    Q_OBJECT
+public:
+    explicit TransferStatusChip(const StockTransferModel& transfer, QWidget* parent = nullptr);
+};
+
+// A pill of text on a tinted background.
+QLabel* inventoryPill(const QString& text, const QColor& ink, const QColor& fill);
+// A heading with a count badge beside it.
+QWidget* headingWithBadge(const QString& title, qint64 count, const QString& badgeName);
+
+// A place in a layout whose content is replaced at each redraw. The old
+// content leaves the tree at once and is deleted later, because the control
+// that caused the redraw may still be inside its own signal.
+class WidgetSlot : public QWidget {
+    Q_OBJECT
+public:
+    explicit WidgetSlot(QWidget* parent = nullptr);
+    void set(QWidget* content);
+    QWidget* content() const { return content_; }
+
+private:
+    QWidget* content_ = nullptr;
+};
+
+// Replaces the widget of a scroll area and keeps its scroll position.
+void replaceScrolled(class QScrollArea* area, QWidget* content);
+// A frameless vertical scroll area on a transparent background.
+class QScrollArea* plainScrollArea(const QString& name);
+// Hides a widget and deletes it later (see WidgetSlot).
+void retire(QWidget* widget);

@@ -1,0 +1,448 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app/core/utils/provider.h"
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/choice_elements.h"
+#include "app/core/widgets/headers.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/table/table_elements.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/inventory/screens/inventory_screen.h"
+#include "app/presentation/inventory/screens/stock_transfer_screen.h"
+#include "app/presentation/inventory/stock_transfer_routes.h"
+#include "app/presentation/inventory/widgets/counting_widgets.h"
+#include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/repository/stock_transfer_repository.h"
+#include "helper/layout_tests.h"
+#include "inventory_fixture.h"
+#include "support/render_checks.h"
+
+namespace inventorytest {
+namespace {
+
+void settle() {
+    for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+}
+
+QStringList visibleTexts(QWidget* root, const QString& objectName) {
+    QStringList out;
+    for (QLabel* label : root->findChildren<QLabel*>(objectName))
+        if (label->isVisible()) out << label->text();
+    return out;
+}
+
+// Screens shown in a window of a chosen size, over the seeded database.
+class InventoryScreensTest : public InventoryTest {
+protected:
+    void SetUp() override {
+        InventoryTest::SetUp();
+        setLayoutWindowSizeSource([this] { return windowSize; });
+        product(1, QStringLiteral("Tea"), {{1, 50}, {1, 12.5}, {1, 5}, {2, 9}},
+                {QStringLiteral("Small"), QStringLiteral("Large"), QStringLiteral("Box")});
+        product(2, QStringLiteral("Coffee"), {{1, 7}, {2, 3}});
+    }
+    void TearDown() override {
+        setLayoutWindowSizeSource({});
+        test::useLocale(AppLocale::en);
+        InventoryTest::TearDown();
+    }
+    void showAt(QWidget* w, QSize size) {
+        windowSize = size;
+        w->resize(size);
+        w->show();
+        settle();
+    }
+    // Saves the picture and checks what a reader would see.
+    void render(QWidget* w, const QString& name) {
+        settle();
+        QTest::qWait(20);
+        const QString dir =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/inventory_screens");
+        QDir().mkpath(dir);
+        const QString lang =
+            test::hasArabic(t.inventory) ? QStringLiteral("ar") : QStringLiteral("en");
+        const QString file = QStringLiteral("%1/%2_%3_%4x%5.png")
+                                 .arg(dir, name, lang)
+                                 .arg(w->width())
+                                 .arg(w->height());
+        EXPECT_TRUE(w->grab().save(file)) << file.toStdString();
+        test::expectRenderedCleanly(w, name);
+    }
+    // Three counts: an open one of Omar's and two closed ones of Sara's.
+    void storedCounts() {
+        sql("INSERT INTO inventory_sessions (id, employee_id, branch_id, start_date, end_date, "
+            "status, code, remote_id, is_closed_uploaded) VALUES "
+            "(1, 1, 1, '2025-03-01T09:00:00.000', '2025-03-01T11:30:00.000', 'closed', 'IS-7-1', "
+            "5, 1), "
+            "(2, 1, 2, '2025-03-02T09:00:00.000', '2025-03-02T10:00:00.000', 'closed', 'IS-7-2', "
+            "NULL, 0), "
+            "(3, 2, 1, '2025-03-03T15:00:00.000', NULL, 'open', 'IS-7-3', NULL, 0)");
+        sql("INSERT INTO inventory_session_items (inventory_session_id, product_variable_id, "
+            "old_quantity, new_quantity, difference, is_uploaded) VALUES "
+            "(1, 11, 50, 48, -2, 1), (1, 12, 12.5, 15, 2.5, 1), (3, 21, 7, 7, 0, 0)");
+    }
+    // n submitted transfers of Omar's from North to Main, and Sara's draft.
+    void storedTransfers(int n, bool withDraft) {
+        for (int i = 1; i <= n; ++i) {
+            sql("INSERT INTO stock_transfers (employee_id, from_branch_id, to_branch_id, "
+                "transfer_date, status, code, notes, remote_id, is_submitted_uploaded) "
+                "VALUES (2, 2, 1, ?, 'submitted', ?, ?, ?, ?)",
+                {QStringLiteral("2025-02-%1T10:00:00.000").arg(i, 2, 10, QChar(u'0')),
+                 QStringLiteral("ST-7-%1").arg(i),
+                 i % 2 ? Json(QStringLiteral("Weekly restock")) : Json(), i % 3 ? Json(i) : Json(),
+                 i % 3 ? 1 : 0});
+        }
+        if (withDraft) {
+            sql("INSERT INTO stock_transfers (employee_id, from_branch_id, to_branch_id, "
+                "transfer_date, status, code) VALUES (1, 1, 2, '2025-03-04T10:00:00.000', "
+                "'draft', 'ST-7-99')");
+        }
+    }
+
+    QSize windowSize{1920, 1080};
+};
+
+// ---- Elements --------------------------------------------------------------------
+
+TEST_F(InventoryScreensTest, DifferencesShowTheirSign) {
+    const struct {
+        Num difference;
+        const char* text;
+    } cases[] = {{Num(2.5), "+2.50"}, {Num(-3), "-3"}, {Num(0), "0"}, {Num(-0.25), "-0.25"}};
+    for (const auto& c : cases) EXPECT_EQ(DifferenceChip(c.difference).text(), c.text);
+}
+
+TEST_F(InventoryScreensTest, ItemsWhoseVariableIsGoneShowItsId) {
+    InventorySessionItemModel counted;
+    counted.productVariableId = 77;
+    EXPECT_EQ(CountedItemTile(counted).nameLabel()->text(), "#77");
+    EXPECT_EQ(variableNameOrId(std::nullopt, 5), "#5");
+}
+
+TEST_F(InventoryScreensTest, TheQuantityFieldTakesDigitsAndTheFullStopOnly) {
+    TextController quantity;
+    CountQuantityCardParams p;
+    p.quantity = &quantity;
+    CountQuantityCard card(p);
+    card.show();
+    QTest::keyClicks(card.quantityField()->lineEdit(), QStringLiteral("-1a2.5"));
+    // An Arabic keyboard sends its digits as text.
+    QKeyEvent arabicThree(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("٣"));
+    QCoreApplication::sendEvent(card.quantityField()->lineEdit(), &arabicThree);
+    EXPECT_EQ(quantity.text(), "12.53");
+}
+
+// ---- Inventory screens -----------------------------------------------------------
+
+TEST_F(InventoryScreensTest, WithoutCountsBothLayoutsShowTheEmptyList) {
+    for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+        InventoryScreen screen;
+        showAt(&screen, size);
+        ASSERT_TRUE(test::waitUntil([&] { return screen.cubit()->is<InventoryLoaded>(); }));
+        settle();
+        EXPECT_TRUE(byKey<EmptyState>(&screen, QStringLiteral("inventoryEmpty")));
+        EXPECT_EQ(visibleTexts(&screen, QStringLiteral("sessionsBadge")), QStringList{"0"});
+    }
+}
+
+TEST_F(InventoryScreensTest, CountsAreNumberedDownAndClosedOnesDoNothing) {
+    storedCounts();
+    InventoryScreen screen;
+    showAt(&screen, {1920, 1080});
+    ASSERT_TRUE(test::waitUntil([&] { return screen.cubit()->is<InventoryLoaded>(); }));
+    settle();
+    QStringList numbers;
+    for (int id : {3, 2, 1}) {
+        auto* row = byKey<RowTable>(&screen, QStringLiteral("sessionRow_%1").arg(id));
+        ASSERT_TRUE(row);
+        auto* number = qobject_cast<QLabel*>(row->leadingCell());
+        ASSERT_TRUE(number);
+        numbers << number->text();
+    }
+    EXPECT_EQ(numbers, (QStringList{"3", "2", "1"}));
+    auto* closed = byKey<RowTable>(&screen, QStringLiteral("sessionRow_1"));
+    closed->actionsCell()->menu()->actions().first()->trigger();
+    settle();
+    EXPECT_FALSE(screen.cubit()->activeSession().has_value());
+    // The badge of the stored count that reached the cloud is the green one.
+    EXPECT_EQ(closed->statusPill()->text(), "Is Uploaded");
+    EXPECT_EQ(byKey<RowTable>(&screen, QStringLiteral("sessionRow_2"))->statusPill()->text(),
+              "Is Not Uploaded");
+
+    auto* open = byKey<RowTable>(&screen, QStringLiteral("sessionRow_3"));
+    open->actionsCell()->menu()->actions().first()->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return screen.sessionScreen() != nullptr; }));
+    EXPECT_EQ(screen.cubit()->activeSession()->id, 3);
+}
+
+TEST_F(InventoryScreensTest, TheSessionSearchMatchesCodeBranchOrEmployee) {
+    storedCounts();
+    sql("UPDATE employees SET name = 'MAINTAINER' WHERE id = 2");
+    InventoryScreen screen;
+    showAt(&screen, {1920, 1080});
+    ASSERT_TRUE(test::waitUntil([&] { return screen.cubit()->is<InventoryLoaded>(); }));
+    auto* bar =
+        byKey<SearchBarMainScreenDesktop>(&screen, QStringLiteral("inventorySessionSearch"));
+    ASSERT_TRUE(bar);
+    const struct {
+        const char* text;
+        QList<int> rows;
+    } cases[] = {
+        {"main", {3, 1}}, {"north", {2}}, {"is-7-2", {2}}, {"   ", {3, 2, 1}}, {"zzz", {}}};
+    for (const auto& c : cases) {
+        bar->field()->lineEdit()->clear();
+        QTest::keyClicks(bar->field()->lineEdit(), QString::fromUtf8(c.text));
+        settle();
+        QList<int> shown;
+        for (int id : {3, 2, 1})
+            if (byKey<RowTable>(&screen, QStringLiteral("sessionRow_%1").arg(id))) shown << id;
+        EXPECT_EQ(shown, c.rows) << c.text;
+    }
+}
+
+TEST_F(InventoryScreensTest, MobileCardsOfClosedCountsDoNothing) {
+    storedCounts();
+    InventoryScreen screen;
+    showAt(&screen, {400, 800});
+    ASSERT_TRUE(test::waitUntil([&] { return screen.cubit()->is<InventoryLoaded>(); }));
+    settle();
+    auto cards = screen.findChildren<QFrame*>(QStringLiteral("sessionSummaryCard"));
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ(visibleTexts(&screen, QStringLiteral("sessionCardView")).size(), 1);
+    QTest::mouseClick(cards[2], Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(screen.cubit()->activeSession().has_value());
+    QTest::mouseClick(cards[0], Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return screen.sessionScreen() != nullptr; }));
+}
+
+TEST_F(InventoryScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
+    storedCounts();
+    storedTransfers(12, true);
+    sql("INSERT INTO stock_transfer_items (stock_transfer_id, product_variable_id, quantity) "
+        "VALUES (1, 14, 3), (1, 999, 2.5), (13, 11, 4), (13, 21, 1)");
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::useLocale(locale);
+        for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+            signInAs(1);
+            {
+                InventoryScreen screen;
+                showAt(&screen, size);
+                ASSERT_TRUE(test::waitUntil([&] { return screen.cubit()->is<InventoryLoaded>(); }));
+                render(&screen, QStringLiteral("inventory_start"));
+            }
+            signInAs(2);
+            {
+                InventoryScreen screen;
+                showAt(&screen, size);
+                ASSERT_TRUE(test::waitUntil([&] { return screen.sessionScreen() != nullptr; }));
+                ASSERT_TRUE(test::waitUntil([&] { return !screen.cubit()->products().isEmpty(); }));
+                screen.cubit()->selectProductVariable(screen.cubit()->products()[0].vars[1]);
+                render(&screen, QStringLiteral("inventory_counting"));
+                if (auto* tabs = screen.sessionScreen()->tabs()) {
+                    QTest::mouseClick(screen.sessionScreen()->tabButtons()[1], Qt::LeftButton);
+                    settle();
+                    EXPECT_EQ(tabs->currentIndex(), 1);
+                    render(&screen, QStringLiteral("inventory_counting_counted"));
+                }
+            }
+            {
+                StockTransferScreen screen;
+                showAt(&screen, size);
+                ASSERT_TRUE(
+                    test::waitUntil([&] { return screen.cubit()->is<StockTransferLoaded>(); }));
+                render(&screen, QStringLiteral("transfer_start"));
+            }
+            signInAs(1);
+            {
+                StockTransferScreen screen;
+                showAt(&screen, size);
+                ASSERT_TRUE(test::waitUntil([&] { return screen.form() != nullptr; }));
+                ASSERT_TRUE(test::waitUntil([&] { return !screen.cubit()->products().isEmpty(); }));
+                screen.cubit()->selectProductVariable(screen.cubit()->products()[0].vars[0]);
+                render(&screen, QStringLiteral("transfer_form"));
+            }
+            {
+                const StockTransfersPage page =
+                    test::await(find<StockTransferRepository>()->getTransfersPaginated(2, {}));
+                ASSERT_FALSE(page.pagination.items.isEmpty());
+                DisplayStockTransferScreen display(page.pagination.items.last());
+                showAt(&display, size);
+                ASSERT_TRUE(test::waitUntil([&] { return !display.isLoading(); }));
+                render(&display, QStringLiteral("transfer_display"));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace inventorytest
+
+namespace inventorytest {
+namespace {
+
+// ---- Transfer screens --------------------------------------------------------------
+
+class TransferScreensTest : public InventoryScreensTest {
+protected:
+    // The screen inside a host that provides the desktop screen stack.
+    struct Host {
+        QWidget window;
+        std::shared_ptr<MainDesktopCubit> stack = std::make_shared<MainDesktopCubit>();
+        Host() { provide<MainDesktopCubit>(&window, stack); }
+    };
+    StockTransferScreen* open(Host& host, QSize size) {
+        auto* layout = new QVBoxLayout(&host.window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* screen = new StockTransferScreen;
+        layout->addWidget(screen);
+        showAt(&host.window, size);
+        EXPECT_TRUE(test::waitUntil([&] { return screen->cubit()->is<StockTransferLoaded>(); }));
+        settle();
+        return screen;
+    }
+    QStringList rowNumbers(StockTransferScreen* screen) {
+        QStringList out;
+        for (RowTable* row : screen->findChildren<RowTable*>())
+            if (row->isVisible())
+                if (auto* n = qobject_cast<QLabel*>(row->leadingCell())) out << n->text();
+        return out;
+    }
+};
+
+TEST_F(TransferScreensTest, PagesNumberDownAndTheHeadStaysPinned) {
+    storedTransfers(23, false);
+    Host host;
+    // Low enough that a page of ten rows scrolls the head out of sight.
+    auto* screen = open(host, {1920, 700});
+    ASSERT_TRUE(screen->pagination());
+    EXPECT_EQ(screen->pagination()->numbers().size(), 3);
+    EXPECT_EQ(visibleTexts(screen, QStringLiteral("transfersBadge")), QStringList{"23"});
+    EXPECT_EQ(rowNumbers(screen).first(), "23");
+    QTest::mouseClick(screen->pagination()->numbers()[2], Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->transfersPage().page == 3; }));
+    settle();
+    EXPECT_EQ(rowNumbers(screen), (QStringList{"3", "2", "1"}));
+
+    test::await(screen->cubit()->loadTransfersPage(1));
+    settle();
+    QScrollBar* bar = screen->pageArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_FALSE(screen->pinnedHead()->isVisible());
+    bar->setValue(bar->maximum());
+    settle();
+    ASSERT_TRUE(screen->pinnedHead()->isVisible());
+    QScrollArea* area = screen->pageArea();
+    EXPECT_EQ(screen->pinnedHead()->mapTo(area, QPoint(0, 0)).y(),
+              area->viewport()->mapTo(area, QPoint(0, 0)).y());
+    EXPECT_EQ(screen->pinnedHead()->height(), 56);
+    EXPECT_LT(screen->tableHead()->mapTo(screen->pageArea()->viewport(), QPoint(0, 0)).y(), 0);
+    render(&host.window, QStringLiteral("transfer_start_scrolled"));
+    bar->setValue(0);
+    settle();
+    EXPECT_FALSE(screen->pinnedHead()->isVisible());
+}
+
+TEST_F(TransferScreensTest, ASearchMatchingNothingShowsNoPages) {
+    storedTransfers(3, false);
+    Host host;
+    auto* screen = open(host, {1920, 1080});
+    QTest::keyClicks(screen->searchField()->lineEdit(), QStringLiteral("nothing"));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->transfersPage().count == 0; }));
+    settle();
+    EXPECT_FALSE(screen->pagination());
+    EXPECT_TRUE(byKey<EmptyState>(screen, QStringLiteral("transfersEmpty")));
+    EXPECT_EQ(visibleTexts(screen, QStringLiteral("transfersBadge")), QStringList{"0"});
+    // Typing went on in the same field: the list redraws around it.
+    EXPECT_EQ(screen->searchField()->lineEdit()->text(), "nothing");
+}
+
+TEST_F(TransferScreensTest, DraftRowsOpenTheirFormAndSubmittedOnesTheDisplay) {
+    storedTransfers(2, true);
+    sql("UPDATE stock_transfers SET notes = '   ' WHERE code = 'ST-7-2'");
+    signInAs(2);  // the draft is Sara's: anyone may resume it
+    Host host;
+    auto* screen = open(host, {1920, 1080});
+    auto showOf = [&](const QString& code) {
+        for (const StockTransferModel& tr : screen->cubit()->transfersPage().items) {
+            if (tr.code != code) continue;
+            auto* row = byKey<RowTable>(screen, QStringLiteral("transferRow_%1").arg(tr.id));
+            EXPECT_TRUE(row);
+            if (row) row->actionsCell()->menu()->actions().first()->trigger();
+            settle();
+            return;
+        }
+        ADD_FAILURE() << code.toStdString();
+    };
+    showOf(QStringLiteral("ST-7-2"));
+    ASSERT_EQ(host.stack->currentScreen()->kind, ScreenKind::displayStockTransfer);
+    auto shown = std::dynamic_pointer_cast<const DisplayStockTransferScreenDesc>(
+        host.stack->currentScreen());
+    ASSERT_TRUE(shown);
+    {
+        DisplayStockTransferScreen display(shown->transfer);
+        showAt(&display, {1920, 1080});
+        ASSERT_TRUE(test::waitUntil([&] { return !display.isLoading(); }));
+        EXPECT_FALSE(display.findChild<QWidget*>(QStringLiteral("transferNotesRow")));
+    }
+    {
+        StockTransferModel withNotes = shown->transfer;
+        withNotes.notes = QStringLiteral("Weekly restock");
+        DisplayStockTransferScreen display(withNotes);
+        showAt(&display, {1920, 1080});
+        ASSERT_TRUE(test::waitUntil([&] { return !display.isLoading(); }));
+        EXPECT_TRUE(display.findChild<QWidget*>(QStringLiteral("transferNotesRow")));
+    }
+    showOf(QStringLiteral("ST-7-99"));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->form() != nullptr; }));
+    EXPECT_EQ(screen->cubit()->activeTransfer()->code, "ST-7-99");
+}
+
+TEST_F(TransferScreensTest, TheDeleteIconRemovesAnItemAtOnce) {
+    storedTransfers(0, true);
+    sql("INSERT INTO stock_transfer_items (stock_transfer_id, product_variable_id, quantity) "
+        "VALUES (1, 11, 3), (1, 999, 2)");
+    Host host;
+    auto* screen = open(host, {1920, 1080});
+    ASSERT_TRUE(test::waitUntil([&] { return screen->form() != nullptr; }));
+    settle();
+    EXPECT_EQ(visibleTexts(screen, QStringLiteral("transferItemName")),
+              (QStringList{"#999", "Small"}));
+    auto* title = screen->findChild<QLabel*>(QStringLiteral("transferItemsTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "Transfer Items (2)");
+    QWidget* remove = byKey<QWidget>(screen, QStringLiteral("removeTransferItem"));
+    ASSERT_TRUE(remove);
+    QTest::mouseClick(remove, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->transferItems().size() == 1; }));
+    settle();
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("transferItemsTitle"))->text(),
+              "Transfer Items (1)");
+    EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(TransferScreensTest, UnreadableItemsShowAnErrorAndNoSpinner) {
+    storedTransfers(1, false);
+    const StockTransfersPage page =
+        test::await(find<StockTransferRepository>()->getTransfersPaginated(1, {}));
+    sql("DROP TABLE stock_transfer_items");
+    DisplayStockTransferScreen display(page.pagination.items.first());
+    showAt(&display, {400, 800});
+    ASSERT_TRUE(test::waitUntil([&] { return !display.isLoading(); }));
+    settle();
+    EXPECT_EQ(toasts, (std::vector<Toast>{{ToastKind::error, "An error occurred, try again."}}));
+    EXPECT_TRUE(byKey<EmptyState>(&display, QStringLiteral("transferItemsEmpty")));
+}
+
+}  // namespace
+}  // namespace inventorytest
