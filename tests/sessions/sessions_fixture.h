@@ -24,7 +24,9 @@ using ::repotest::failureOf;
 // Every toast shown while it lives.
 struct ToastRecorder {
     QList<QPair<ToastKind, QString>> shown;
-    ToastRecorder() {
+    ToastRecorder() { install(); }
+    // Again after a window's toast layer took the sink.
+    void install() {
         setToastSink([this](ToastKind k, const QString& s) { shown.append({k, s}); });
     }
     ~ToastRecorder() { setToastSink(nullptr); }
