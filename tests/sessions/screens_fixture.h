@@ -22,6 +22,9 @@
 #include "app/presentation/sessions/screens/previous_sessions_screen.h"
 #include "app/presentation/sessions/screens/sessions_screen.h"
 #include "app/presentation/sessions/widgets/session_widgets.h"
+#include "app/presentation/sessions/controller/session_screen_descs.h"
+#include <QScrollArea>
+#include <QScrollBar>
 #include "app/core/utils/provider.h"
 #include "helper/async.h"
 #include "app/printing/hardware/esc_pos_sender.h"
@@ -153,9 +156,14 @@ protected:
         auto* h = nav ? nav->findChild<StackHost*>() : nullptr;
         return h ? h->stack : nullptr;
     }
+    // By object name, or by the key the kit's widgets are tagged with (their
+    // object names select their own style).
     template <typename W = QWidget>
     W* named(const QString& name) const {
-        return host->findChild<W*>(name);
+        if (W* w = host->findChild<W*>(name)) return w;
+        for (W* w : host->findChildren<W*>())
+            if (w->property("key").toString() == name) return w;
+        return nullptr;
     }
     QWidget* topDialog() const { return host->dialogs()->topPanel(); }
     template <typename W>

@@ -57,7 +57,7 @@ SessionClosePrintDialog::SessionClosePrintDialog(QList<CashierInvoiceModel> orde
     auto* badgeLayout = new QHBoxLayout(badge);
     badgeLayout->setContentsMargins(0, 0, 0, 0);
     badgeLayout->addWidget(
-        new SvgLabel(QStringLiteral("assets/svg/check_circle.svg"), {32, 32}, AppColors::success),
+        new SvgLabel(QStringLiteral("assets/svg/check_success.svg"), {32, 32}),
         0, Qt::AlignCenter);
     column->addWidget(badge, 0, Qt::AlignHCenter);
 
@@ -74,11 +74,11 @@ SessionClosePrintDialog::SessionClosePrintDialog(QList<CashierInvoiceModel> orde
     sessionSwitch_ = new SwitchButton({true, [self](bool on) {
                                            if (self) self->includeSession_ = on;
                                        }});
-    sessionSwitch_->setObjectName(QStringLiteral("sessionReportSwitch"));
+    sessionSwitch_->setProperty("key", QStringLiteral("sessionReportSwitch"));
     salesSwitch_ = new SwitchButton({true, [self](bool on) {
                                          if (self) self->includeSales_ = on;
                                      }});
-    salesSwitch_->setObjectName(QStringLiteral("salesReportSwitch"));
+    salesSwitch_->setProperty("key", QStringLiteral("salesReportSwitch"));
     column->addWidget(printOptionRow(t.printSessionReport, sessionSwitch_));
     column->addWidget(printOptionRow(t.printSalesReport, salesSwitch_));
     column->addSpacing(4);
@@ -99,7 +99,7 @@ SessionClosePrintDialog::SessionClosePrintDialog(QList<CashierInvoiceModel> orde
             p.onTap = std::move(onTap);
             b = new PrimaryButton(p);
         }
-        b->setObjectName(QString::fromLatin1(key));
+        b->setProperty("key", QString::fromLatin1(key));
         return b;
     };
     print_ = button(t.print, "sessionPrintButton",

@@ -1,6 +1,7 @@
 #include "app/presentation/sessions/screens/display_session_screen.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -49,16 +50,18 @@ QWidget* iconText(const char* icon, const QString& text, const QColor& tint,
     return box;
 }
 
-PrimaryButton* invoicesButton(DisplaySessionScreen* screen) {
+PrimaryButton* invoicesButton(DisplaySessionScreen* screen, bool fitText) {
     PrimaryButtonOutlinedParams p;
     p.text = t.sessionInvoices;
     p.height = 44;
+    if (fitText)
+        p.width = QFontMetrics(TextStyles::medium16().font).horizontalAdvance(p.text) + 48;
     QPointer<DisplaySessionScreen> self(screen);
     p.onTap = [self] {
         if (self) self->openInvoices();
     };
     auto* b = new PrimaryButtonOutlined(p);
-    b->setObjectName(QStringLiteral("displaySessionInvoices"));
+    b->setProperty("key", QStringLiteral("displaySessionInvoices"));
     return b;
 }
 
@@ -85,7 +88,7 @@ DisplaySessionHeaderDesktop::DisplaySessionHeaderDesktop(const SessionModel& s, 
         if (auto shell = lookup<MainDesktopCubit>(self)) shell->popScreen();
     };
     auto* backIcon = new CustomIcon(back);
-    backIcon->setObjectName(QStringLiteral("displaySessionBack"));
+    backIcon->setProperty("key", QStringLiteral("displaySessionBack"));
     top->addWidget(backIcon);
     top->addWidget(styledLabel(t.viewSession, TextStyles::semiBold20PrimaryDark()));
     top->addStretch(1);
@@ -173,13 +176,13 @@ void DisplaySessionScreen::rebuild() {
         column->addWidget(card("displaySessionCard", head, 16));
         column->addWidget(
             card("displaySessionTotals", new SessionDetailsOverview(session_, true), 12));
-        column->addWidget(invoicesButton(this));
+        column->addWidget(invoicesButton(this, false));
     } else {
         column->setContentsMargins(24, 24, 24, 24);
         column->setSpacing(16);
         auto* header = new DisplaySessionHeaderDesktop(session_);
         auto* headerRow = static_cast<QHBoxLayout*>(header->layout());
-        headerRow->addWidget(invoicesButton(this), 0, Qt::AlignTop);
+        headerRow->addWidget(invoicesButton(this, true), 0, Qt::AlignTop);
         column->addWidget(header);
         column->addWidget(
             card("displaySessionTotals", new SessionDetailsOverview(session_, false), 20));

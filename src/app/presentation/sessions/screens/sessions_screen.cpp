@@ -1,6 +1,7 @@
 #include "app/presentation/sessions/screens/sessions_screen.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -105,7 +106,7 @@ QWidget* SessionsBody::branchList() {
         ShimmerBoxParams shimmer;
         shimmer.height = 72;
         auto* placeholder = new ShimmerBox(shimmer);
-        placeholder->setObjectName(QStringLiteral("sessionBranchLoading"));
+        placeholder->setProperty("key", QStringLiteral("sessionBranchLoading"));
         return placeholder;
     }
     CustomDropListParams p;
@@ -118,7 +119,7 @@ QWidget* SessionsBody::branchList() {
         if (auto c = weak.lock()) c->selectedBranchId(item ? item->value : 0);
     };
     auto* list = new CustomDropList(p);
-    list->setObjectName(QStringLiteral("sessionBranchList"));
+    list->setProperty("key", QStringLiteral("sessionBranchList"));
     return list;
 }
 
@@ -128,7 +129,7 @@ QWidget* SessionsBody::balanceField() {
     p.controller = cubit_->openingBalanceField();
     p.keyboardType = Qt::ImhFormattedNumbersOnly;
     auto* field = new CustomTextFormField(p);
-    field->setObjectName(QStringLiteral("sessionBoxBalance"));
+    field->setProperty("key", QStringLiteral("sessionBoxBalance"));
     return field;
 }
 
@@ -141,7 +142,7 @@ PrimaryButton* SessionsBody::startButton() {
         if (auto c = weak.lock()) detach(c->startSession(), QStringLiteral("SessionsScreen.start"));
     };
     auto* button = new PrimaryButton(p);
-    button->setObjectName(QStringLiteral("startSessionButton"));
+    button->setProperty("key", QStringLiteral("startSessionButton"));
     return button;
 }
 
@@ -155,7 +156,7 @@ QWidget* SessionsBody::searchRow() {
     p.controller = cubit_->searchField();
     p.prefixIcon = QStringLiteral("assets/svg/search-icon.svg");
     auto* search = new CustomTextFormField(p);
-    search->setObjectName(QStringLiteral("sessionsSearch"));
+    search->setProperty("key", QStringLiteral("sessionsSearch"));
     layout->addWidget(search, 1);
     PrimaryButtonParams f;
     f.text = t.main.filter;
@@ -167,7 +168,7 @@ QWidget* SessionsBody::searchRow() {
             detach(showSessionsFilterDialog(c), QStringLiteral("SessionsScreen.filter"));
     };
     filter_ = new PrimaryButton(f);
-    filter_->setObjectName(QStringLiteral("sessionsFilter"));
+    filter_->setProperty("key", QStringLiteral("sessionsFilter"));
     layout->addWidget(filter_, 0, Qt::AlignBottom);
     return row;
 }
@@ -253,9 +254,9 @@ SessionButtons sessionButtons(SessionsBody* body, const SessionsCubit& cubit,
         if (self) emit self->invoicesRequested(std::nullopt);
     };
     SessionButtons b{new PrimaryButton(c), new PrimaryButton(e), new PrimaryButtonOutlined(i)};
-    b.continueButton->setObjectName(QStringLiteral("continueSessionButton"));
-    b.endButton->setObjectName(QStringLiteral("endSessionButton"));
-    b.invoicesButton->setObjectName(QStringLiteral("sessionInvoicesButton"));
+    b.continueButton->setProperty("key", QStringLiteral("continueSessionButton"));
+    b.endButton->setProperty("key", QStringLiteral("endSessionButton"));
+    b.invoicesButton->setProperty("key", QStringLiteral("sessionInvoicesButton"));
     return b;
 }
 
@@ -263,7 +264,7 @@ QWidget* illustration(int width) {
     const int w = std::max(120, width);
     auto* picture = new SvgLabel(QStringLiteral("assets/svg/cashier_session_illustration.svg"),
                                  {w, w * 3 / 4});
-    picture->setObjectName(QStringLiteral("sessionIllustration"));
+    picture->setProperty("key", QStringLiteral("sessionIllustration"));
     return picture;
 }
 
@@ -362,7 +363,7 @@ QWidget* SessionsDesktopBody::buildList() {
         if (auto c = weak.lock()) detach(c->loadAllSessions(p), QStringLiteral("SessionsScreen.page"));
     };
     auto* pagination = new CustomPagination(pages);
-    pagination->setObjectName(QStringLiteral("sessionsPagination"));
+    pagination->setProperty("key", QStringLiteral("sessionsPagination"));
     column->addSpacing(12);
     column->addWidget(pagination);
     return box;
@@ -391,14 +392,17 @@ QWidget* SessionsMobileBody::buildSessionPart() {
         PrimaryButtonParams link;
         link.text = t.previousSessions;
         link.textColor = AppColors::link;
-        link.trailingIcon = QStringLiteral("assets/svg/arrow-next.svg");
+        link.trailingIcon = QStringLiteral("assets/svg/arrow-right.svg");
         link.trailingIconColor = AppColors::link;
         link.height = 32;
+        // As wide as its label and arrow, so the title beside it cannot
+        // squeeze it.
+        link.width = QFontMetrics(TextStyles::medium16().font).horizontalAdvance(link.text) + 48;
         link.onTap = [self] {
             if (self) emit self->previousSessionsRequested();
         };
         auto* linkButton = new CustomTextButton(link);
-        linkButton->setObjectName(QStringLiteral("previousSessionsLink"));
+        linkButton->setProperty("key", QStringLiteral("previousSessionsLink"));
         // Drawn pointing right: mirrored in right-to-left.
         if (linkButton->trailingIconLabel())
             linkButton->trailingIconLabel()->setDirectional(Qt::LeftToRight);
@@ -444,7 +448,7 @@ QWidget* buildPreviousSessionsMobileList(SessionsBody* owner, SessionsCubit& cub
             return holder;
         }
         auto* empty = new EmptyState(true);
-        empty->setObjectName(QStringLiteral("previousSessionsEmpty"));
+        empty->setProperty("key", QStringLiteral("previousSessionsEmpty"));
         return empty;
     }
     auto* box = new QWidget;
@@ -475,7 +479,7 @@ QWidget* buildPreviousSessionsMobileList(SessionsBody* owner, SessionsCubit& cub
             if (weak) detach(weak->loadAllSessions(p), QStringLiteral("SessionsScreen.page"));
         };
         auto* pagination = new CustomPagination(pages);
-        pagination->setObjectName(QStringLiteral("sessionsPagination"));
+        pagination->setProperty("key", QStringLiteral("sessionsPagination"));
         column->addWidget(pagination);
     }
     return box;

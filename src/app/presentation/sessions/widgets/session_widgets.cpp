@@ -24,6 +24,8 @@ CounterItemParams counter(const QString& title, double value, bool isPrice, cons
     p.value = realText(value);
     p.isPrice = isPrice;
     p.iconPath = QString::fromLatin1(icon);
+    // At the bottom end, clear of the value at the top start.
+    p.cornerAtStart = false;
     return p;
 }
 
@@ -83,7 +85,7 @@ SessionDetailsOverview::SessionDetailsOverview(const SessionModel& session, bool
     grid->setVerticalSpacing(0);
     for (int n = 0; n < items.size(); ++n) {
         auto* item = new CounterItem(items[n]);
-        item->setObjectName(QStringLiteral("sessionCounter%1").arg(n));
+        item->setProperty("key", QStringLiteral("sessionCounter%1").arg(n));
         grid->addWidget(item, n / 2, n % 2);
     }
     grid->setColumnStretch(0, 1);
@@ -120,6 +122,7 @@ PreviousSessionsResultHeader::PreviousSessionsResultHeader(const SessionModel& s
     menu_->setToolTip(t.main.moreActions);
     menu_->setAutoRaise(true);
     menu_->setPopupMode(QToolButton::InstantPopup);
+    menu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;}"));
     menu_->setIcon(tintedSvgIcon(QStringLiteral("assets/svg/more.svg"), {20, 20}, AppColors::primary));
     menu_->setIconSize({20, 20});
     auto* menu = new QMenu(menu_);
