@@ -1,3 +1,5 @@
+#include <QProcess>
+
 #include "sessions_fixture.h"
 
 namespace {
@@ -71,6 +73,16 @@ TEST_F(SessionsRepo, CloseTakesCashMinusReturnsFromTheStoredRow) {
     EXPECT_EQ(closed.endDate, test::local(2025, 3, 5, 18));
     EXPECT_EQ(closed.startBalance, Num(100.0));
     EXPECT_FALSE(test::await(repo()->hasActiveSession()));
+    // What another reader of the file sees.
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"),
+                 {db->path(), QStringLiteral("SELECT end_balance, end_date IS NOT NULL, "
+                                             "substr(information_session,1,36) FROM sessions "
+                                             "WHERE id = %1")
+                                  .arg(id)});
+    ASSERT_TRUE(sqlite.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(sqlite.readAllStandardOutput()).trimmed(),
+              R"(320.0|1|{"openingBoxBalance":0,"totalSales":)");
     // Closing twice is refused and changes nothing.
     Clock::fix(test::local(2025, 3, 5, 19));
     EXPECT_EQ(failureOf(repo()->closeSession(closed)), t.sessionsNoActiveSession);

@@ -1,5 +1,8 @@
 #include "app/services/local/sessions_local_service.h"
 
+#include <cmath>
+#include <stdexcept>
+
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/document_code.h"
 #include "app/core/utils/my_exception.h"
@@ -110,6 +113,11 @@ QCoro::Task<SessionModel> SessionsLocalService::closeOpenSession(qint64 id, QDat
         const InformationSession info = storedTotals(rows.front());
         const double endBalance =
             start + info.totalPaymentCash.toDouble() - info.totalReturns.toDouble();
+        // Totals beyond any real amount come only from a damaged row; such a
+        // balance would not read back as a number.
+        if (!std::isfinite(endBalance))
+            throw std::runtime_error("The closing balance of session " + std::to_string(id) +
+                                     " is not a finite number");
         tx.update(kTable, Json{{"end_date", end}, {"end_balance", endBalance}}, Json(id));
         const Rows closed =
             tx.query(selectFrom() + QStringLiteral(" WHERE s.id = ? LIMIT 1"), {id});
