@@ -102,15 +102,7 @@ TEST_F(ClosePrintDialog, SalesReportAloneSharesOnePage) {
     click(dialog->shareButton());
     ASSERT_TRUE(test::waitUntil([&] { return share->files.size() == 1; }));
     EXPECT_EQ(share->files.front(), QStringLiteral("session_CS-7-%1.pdf").arg(session.id));
-    const QString pdf = dir.file("one.pdf");
-    QFile f(pdf);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(share->bytes.front());
-    f.close();
-    QProcess info;
-    info.start("pdfinfo", {pdf});
-    ASSERT_TRUE(info.waitForFinished(30000));
-    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+1\\n")));
+    EXPECT_EQ(pdfPages(share->bytes.front()), 1);
     ASSERT_TRUE(test::waitUntil([&] { return !topDialog(); }));
 }
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "app/core/widgets/buttons/primary_button.h"
@@ -189,6 +190,22 @@ protected:
         if (auto* l = qobject_cast<QLabel*>(value)) return l->text();
         if (auto* p = qobject_cast<PriceWithMoneyLogo*>(value)) return p->amountLabel()->text();
         return {};
+    }
+
+    // The page count pdfinfo reads from the bytes; -1 when it cannot.
+    int pdfPages(const QByteArray& bytes) {
+        const QString path = dir.file(QStringLiteral("report.pdf"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return -1;
+        file.write(bytes);
+        file.close();
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {path});
+        if (!info.waitForFinished(30000)) return -1;
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                .match(QString::fromUtf8(info.readAllStandardOutput()));
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
     }
 
     // Saves the picture under the build's tests folder and checks it.

@@ -181,15 +181,7 @@ TEST_F(ScreensTest, RowShareAndSaveBuildTheTwoPageReport) {
     SessionModel s = screen()->cubit()->previousSessions().items.front();
     test::await(screen()->runRowAction(s, ActionTable::share));
     ASSERT_EQ(share->files, QStringList{QStringLiteral("session_CS-7-%1.pdf").arg(id)});
-    const QString pdf = dir.file("shared.pdf");
-    QFile f(pdf);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(share->bytes.front());
-    f.close();
-    QProcess info;
-    info.start("pdfinfo", {pdf});
-    ASSERT_TRUE(info.waitForFinished(30000));
-    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+2\\n")));
+    EXPECT_EQ(pdfPages(share->bytes.front()), 2);
 
     detach(screen()->runRowAction(s, ActionTable::save), "test");
     ASSERT_TRUE(test::waitUntil([&] { return dialogOf<PdfPreviewDialog>() != nullptr; }));

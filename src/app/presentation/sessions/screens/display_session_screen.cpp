@@ -134,23 +134,9 @@ void DisplaySessionScreen::openInvoices() {
 
 void DisplaySessionScreen::rebuild() {
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->setParent(nullptr);
-            old->deleteLater();
-        }
-        delete item;
-    }
+    replaceLayoutContent(layout);
     mobile_ = isMobileView();
-    auto* area = new QScrollArea;
-    area->setObjectName(QStringLiteral("displaySessionScroll"));
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget;
-    inner->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(inner);
     if (mobile_) {
         layout->addWidget(new CustomAppBar(t.viewSession, true));
@@ -188,9 +174,8 @@ void DisplaySessionScreen::rebuild() {
             card("displaySessionTotals", new SessionDetailsOverview(session_, false), 20));
     }
     column->addStretch(1);
-    area->setWidget(inner);
-    layout->addWidget(area, 1);
-    body_ = area;
+    body_ = verticalScrollArea(QStringLiteral("displaySessionScroll"), inner);
+    layout->addWidget(body_, 1);
 }
 
 void DisplaySessionScreen::resizeEvent(QResizeEvent* e) {

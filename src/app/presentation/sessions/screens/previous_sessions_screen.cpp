@@ -7,6 +7,7 @@
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/presentation/sessions/controller/sessions_cubit.h"
+#include "app/presentation/sessions/widgets/session_widgets.h"
 #include "app/router/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
@@ -20,21 +21,13 @@ PreviousSessionsBody::PreviousSessionsBody(std::shared_ptr<SessionsCubit> cubit,
     sessionSlot_ = new QVBoxLayout;
     outer->addLayout(sessionSlot_);
     outer->addWidget(searchRow());
-    auto* area = new QScrollArea;
-    area->setObjectName(QStringLiteral("previousSessionsScroll"));
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget;
-    inner->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 16);
     listSlot_ = new QVBoxLayout;
     column->addLayout(listSlot_);
     column->addStretch(1);
-    area->setWidget(inner);
-    outer->addWidget(area, 1);
+    outer->addWidget(verticalScrollArea(QStringLiteral("previousSessionsScroll"), inner), 1);
     redraw();
 }
 

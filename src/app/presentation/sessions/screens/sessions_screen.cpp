@@ -67,17 +67,7 @@ SessionsBody::SessionsBody(std::shared_ptr<SessionsCubit> cubit, QWidget* parent
     : QWidget(parent), cubit_(std::move(cubit)) {}
 
 void SessionsBody::place(QVBoxLayout* slot, QWidget* content) {
-    while (QLayoutItem* item = slot->takeAt(0)) {
-        if (QWidget* old = item->widget()) {
-            // Out of the tree at once; deleted later because the control that
-            // caused the redraw may still be running its own signal.
-            old->hide();
-            old->setParent(nullptr);
-            old->deleteLater();
-        }
-        delete item;
-    }
-    slot->addWidget(content);
+    replaceLayoutContent(slot, content);
 }
 
 void SessionsBody::redraw() {
@@ -198,14 +188,7 @@ void buildFrame(SessionsBody* body, QVBoxLayout*& sessionSlot, QVBoxLayout*& lis
                 QWidget* search, QMargins margins, int spacing) {
     auto* outer = new QVBoxLayout(body);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* area = new QScrollArea;
-    area->setObjectName(QStringLiteral("sessionsScroll"));
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget;
-    inner->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(margins);
     column->setSpacing(spacing);
@@ -219,8 +202,7 @@ void buildFrame(SessionsBody* body, QVBoxLayout*& sessionSlot, QVBoxLayout*& lis
     listSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(listSlot);
     column->addStretch(1);
-    area->setWidget(inner);
-    outer->addWidget(area);
+    outer->addWidget(verticalScrollArea(QStringLiteral("sessionsScroll"), inner));
 }
 
 // The three session buttons; the desktop puts them in one row.
@@ -513,14 +495,7 @@ void SessionsScreen::onState() {
 
 void SessionsScreen::rebuild() {
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* old = item->widget()) {
-            old->hide();
-            old->setParent(nullptr);
-            old->deleteLater();
-        }
-        delete item;
-    }
+    replaceLayoutContent(layout);
     mobile_ = isMobileView();
     SessionsBody* body;
     if (mobile_) {

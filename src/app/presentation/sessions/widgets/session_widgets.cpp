@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -30,6 +31,30 @@ CounterItemParams counter(const QString& title, double value, bool isPrice, cons
 }
 
 }  // namespace
+
+void replaceLayoutContent(QLayout* layout, QWidget* content) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
+        delete item;
+    }
+    if (content) layout->addWidget(content);
+}
+
+QScrollArea* verticalScrollArea(const QString& name, QWidget* inner) {
+    auto* area = new QScrollArea;
+    area->setObjectName(name);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    inner->setAutoFillBackground(false);
+    area->setWidget(inner);
+    return area;
+}
 
 QString sessionEndText(const SessionModel& session) {
     return session.endDate ? toMainFormat(*session.endDate) : QStringLiteral("---");
