@@ -1,7 +1,9 @@
+#include <QComboBox>
 #include <QMenu>
 #include <QToolButton>
 
 #include "app/core/utils/text_controller.h"
+#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
 #include "screens_fixture.h"
 
 namespace {
@@ -190,6 +192,35 @@ TEST_F(ScreensTest, RowShareAndSaveBuildTheTwoPageReport) {
     for (auto* b : preview->buttons()) if (b->isVisible()) buttons << b->label()->text();
     EXPECT_TRUE(buttons.contains("Share"));
     EXPECT_FALSE(buttons.contains("Print"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScreensTest, TheFilterNarrowsToABranchAndShowsItselfActive) {
+    closedSession(30, 1, 1, "2025-03-10T08:00:00.000");
+    closedSession(31, 2, 1, "2025-03-11T08:00:00.000");
+    open();
+    auto* filter = named<PrimaryButton>("sessionsFilter");
+    EXPECT_FALSE(filter->property("filterActive").toBool());
+    click(filter);
+    ASSERT_TRUE(test::waitUntil([&] { return dialogOf<InvoicesFilterDialog>() != nullptr; }));
+    auto* dialog = dialogOf<InvoicesFilterDialog>();
+    QComboBox* combo = dialog->branchList()->combo();
+    const int airport = combo->findText("Airport");
+    ASSERT_GE(airport, 0);
+    dialog->branchList()->pick(airport);
+    click(dialog->applyButton());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return screen()->cubit()->is<SessionsAllLoaded>() &&
+               screen()->cubit()->previousSessions().count == 1;
+    }));
+    settle();
+    EXPECT_EQ(screen()->cubit()->filterBranchId(), 2);
+    EXPECT_TRUE(named<PrimaryButton>("sessionsFilter")->property("filterActive").toBool());
+    EXPECT_TRUE(named<RowTable>("sessionRow_31"));
+    EXPECT_FALSE(named<RowTable>("sessionRow_30"));
 }
 
 }  // namespace
