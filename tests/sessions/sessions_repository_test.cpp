@@ -1,5 +1,6 @@
 #include <QProcess>
 
+#include "app/core/utils/session_guard.h"
 #include "sessions_fixture.h"
 
 namespace {
@@ -191,6 +192,21 @@ TEST_F(PreviousSessions, SearchFiltersAndDayBounds) {
     EXPECT_EQ(ids(page(1, {}, std::nullopt, day11, day11)), QList<qint64>({5}));
     EXPECT_EQ(ids(page(1, {}, std::nullopt, day11)), QList<qint64>({6, 5}));
     EXPECT_EQ(ids(page(1, {}, std::nullopt, std::nullopt, day11)), QList<qint64>({5, 112}));
+}
+
+}  // namespace
+
+namespace {
+
+// The return screens' guard reads the repository the registry holds.
+TEST_F(SessionsRepo, TheSessionGuardAsksTheSignedInEmployeesSession) {
+    EXPECT_FALSE(test::await(ensureActiveSessionForCashierReturn()));
+    EXPECT_TRUE(toasts.has(ToastKind::warning, "No active session, please start a new session."));
+    const qint64 id = start(2);
+    EXPECT_TRUE(test::await(ensureActiveSessionForCashierReturn()));
+    EXPECT_EQ(test::await(activeSessionSource()->getCurrentSession())->id, id);
+    signOut();
+    EXPECT_FALSE(test::await(activeSessionSource()->hasActiveSession()));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/presentation/sessions/screens/previous_sessions_screen.h"
 
+#include <QEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -50,7 +51,15 @@ PreviousSessionsScreen::PreviousSessionsScreen(std::shared_ptr<SessionsCubit> cu
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new CustomAppBar(t.previousSessions, true));
+    rebuild();
+    detach(cubit_->initSessionsList(), QStringLiteral("PreviousSessionsScreen.init"));
+}
+
+PreviousSessionsScreen::~PreviousSessionsScreen() { cubit_->close(); }
+
+void PreviousSessionsScreen::rebuild() {
+    auto* layout = static_cast<QVBoxLayout*>(this->layout());
+    replaceLayoutContent(layout, new CustomAppBar(t.previousSessions, true));
     body_ = new PreviousSessionsBody(cubit_);
     layout->addWidget(body_, 1);
     connect(cubit_.get(), &Cubit::changed, body_, &SessionsBody::redraw);
@@ -63,7 +72,9 @@ PreviousSessionsScreen::PreviousSessionsScreen(std::shared_ptr<SessionsCubit> cu
                 detach(openSessionCashierInvoices(this, std::move(s)),
                        QStringLiteral("PreviousSessionsScreen.invoices"));
             });
-    detach(cubit_->initSessionsList(), QStringLiteral("PreviousSessionsScreen.init"));
 }
 
-PreviousSessionsScreen::~PreviousSessionsScreen() { cubit_->close(); }
+void PreviousSessionsScreen::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::LanguageChange && body_) rebuild();
+}

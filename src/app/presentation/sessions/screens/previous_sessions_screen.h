@@ -29,7 +29,11 @@ public:
     const std::shared_ptr<SessionsCubit>& cubit() const { return cubit_; }
     PreviousSessionsBody* body() const { return body_; }
 
+protected:
+    void changeEvent(QEvent* e) override;
+
 private:
+    void rebuild();
     std::shared_ptr<SessionsCubit> cubit_;
     PreviousSessionsBody* body_;
 };
