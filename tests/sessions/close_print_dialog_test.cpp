@@ -145,3 +145,40 @@ TEST_F(ClosePrintDialog, IsNinetyPercentOfAMobileWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ClosePrintDialog, BusyHoldsEveryControlUntilTheShareEnds) {
+    share->hold = true;
+    auto* dialog = openDialog();
+    click(dialog->shareButton());
+    ASSERT_TRUE(test::waitUntil([&] { return share->files.size() == 1; }));
+    EXPECT_TRUE(dialog->isBusy());
+    EXPECT_FALSE(dialog->sessionReportSwitch()->isEnabled());
+    EXPECT_FALSE(dialog->salesReportSwitch()->isEnabled());
+    for (PrimaryButton* b : {dialog->printButton(), dialog->downloadButton(), dialog->shareButton()})
+        EXPECT_TRUE(b->params().isLoading);
+    EXPECT_TRUE(dialog->skipButton()->params().isDisabled);
+    // A second tap while busy starts nothing.
+    dialog->printButton()->click();
+    settle();
+    EXPECT_TRUE(reportsBuilt.isEmpty());
+    share->gate.setObjectName("release");
+    ASSERT_TRUE(test::waitUntil([&] { return !topDialog(); }));
+}
+
+TEST_F(ClosePrintDialog, AFailedPrintClosesTheDialogAndIsLogged) {
+    test::StubPrinter wide;
+    ASSERT_TRUE(wide.listen());
+    setPrinters({cashierPrinter("w", PrintSize::mm80, wide.port())});
+    failReports = true;
+    test::LogCapture logs;
+    auto* dialog = openDialog();
+    click(dialog->printButton());
+    ASSERT_TRUE(test::waitUntil([&] { return !topDialog(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return logs.has("Main Error"); }));
+    EXPECT_TRUE(wide.jobs().isEmpty());
+    EXPECT_TRUE(toasts.shown.isEmpty());
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCoroSignal>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -46,10 +47,13 @@ namespace sessionstest {
 struct RecordingShare : ShareService {
     QStringList files;
     QList<QByteArray> bytes;
+    // While set, each share waits until the gate's name changes.
+    bool hold = false;
+    QObject gate;
     QCoro::Task<> shareFile(QString fileName, QByteArray data) override {
         files << fileName;
         bytes << data;
-        co_return;
+        if (hold) co_await qCoro(&gate, &QObject::objectNameChanged);
     }
 };
 
@@ -96,6 +100,7 @@ protected:
                                                  const QList<CashierInvoiceModel>& o,
                                                  PrintSize size) {
             reportsBuilt << QStringLiteral("session %1").arg(int(size));
+            if (failReports) throw std::runtime_error("report failed");
             return session(s, o, size);
         };
         builders.sessionSalesReport = [this, sales](const SessionModel& s,
@@ -228,6 +233,7 @@ protected:
     QPointer<Navigator> nav;
     RouteCallback openInvoices;
     QStringList reportsBuilt;
+    bool failReports = false;
 };
 
 }  // namespace sessionstest
