@@ -65,8 +65,10 @@ TEST_F(ClosePrintDialog, PrintSendsBothReportsToEachThermalCashierPrinter) {
     EXPECT_TRUE(dialog->sessionReportSwitch()->value());
     EXPECT_TRUE(dialog->salesReportSwitch()->value());
     click(dialog->printButton());
-    ASSERT_TRUE(test::waitUntil([&] { return wide.jobs().size() == 2 && narrow.jobs().size() == 2; }, 60000))
-        << reportsBuilt.join(",").toStdString() << " " << wide.jobs().size() << " " << narrow.jobs().size();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return wide.jobs().size() == 2 && narrow.jobs().size() == 2; }, 60000))
+        << reportsBuilt.join(",").toStdString() << " " << wide.jobs().size() << " "
+        << narrow.jobs().size();
     ASSERT_TRUE(test::waitUntil([&] { return !topDialog(); }));
     EXPECT_TRUE(a4.jobs().isEmpty());
     // Session report first on each printer, then the sales report.
@@ -156,7 +158,8 @@ TEST_F(ClosePrintDialog, BusyHoldsEveryControlUntilTheShareEnds) {
     EXPECT_TRUE(dialog->isBusy());
     EXPECT_FALSE(dialog->sessionReportSwitch()->isEnabled());
     EXPECT_FALSE(dialog->salesReportSwitch()->isEnabled());
-    for (PrimaryButton* b : {dialog->printButton(), dialog->downloadButton(), dialog->shareButton()})
+    for (PrimaryButton* b :
+         {dialog->printButton(), dialog->downloadButton(), dialog->shareButton()})
         EXPECT_TRUE(b->params().isLoading);
     EXPECT_TRUE(dialog->skipButton()->params().isDisabled);
     // A second tap while busy starts nothing.

@@ -86,8 +86,8 @@ TEST_F(SessionsMainPath, OpenSellCloseAndPrintThroughTheShell) {
     click(dialog->printButton());
     ASSERT_TRUE(test::waitUntil([&] { return !root->findChild<DialogHost*>()->hasDialog(); }));
     ASSERT_TRUE(keyed(QStringLiteral("startSessionButton")));
-    const Rows rows = test::await(db->query(
-        "SELECT end_balance, branch_id FROM sessions WHERE end_date IS NOT NULL"));
+    const Rows rows = test::await(
+        db->query("SELECT end_balance, branch_id FROM sessions WHERE end_date IS NOT NULL"));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_DOUBLE_EQ(rows.front()["end_balance"].get<double>(), 180.0);
     EXPECT_EQ(rows.front()["branch_id"].get<qint64>(), 2);

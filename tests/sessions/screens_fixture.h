@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QApplication>
+#include <QCoroSignal>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QCoroSignal>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
+#include "app/core/utils/provider.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/dialog_host.h"
@@ -19,26 +22,23 @@
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/main/ui/desktop_screens.h"
+#include "app/presentation/sessions/controller/session_screen_descs.h"
 #include "app/presentation/sessions/dialogs/session_close_print_dialog.h"
 #include "app/presentation/sessions/screens/display_session_screen.h"
 #include "app/presentation/sessions/screens/previous_sessions_screen.h"
 #include "app/presentation/sessions/screens/sessions_screen.h"
 #include "app/presentation/sessions/widgets/session_widgets.h"
-#include "app/presentation/sessions/controller/session_screen_descs.h"
-#include <QScrollArea>
-#include <QScrollBar>
-#include "app/core/utils/provider.h"
-#include "helper/async.h"
 #include "app/printing/hardware/esc_pos_sender.h"
 #include "app/printing/hardware/tcp_printer_transport.h"
 #include "app/printing/services/print_services.h"
 #include "app/router/ui/app_router.h"
 #include "app/router/ui/navigator.h"
 #include "app/ui/application_theme.h"
+#include "helper/app_locale.h"
+#include "helper/async.h"
 #include "kit_gallery/kit_host.h"
 #include "platform/pdf_printer.h"
 #include "sessions_fixture.h"
-#include "helper/app_locale.h"
 #include "support/render_checks.h"
 
 namespace sessionstest {
@@ -110,12 +110,13 @@ protected:
             return sales(s, o, size);
         };
         PrinterPause noPause = [](int) -> QCoro::Task<> { co_return; };
-        getIt().replaceInstance(std::make_shared<PrintServices>(config, sender, builders, noPause,
-                                                                nullptr));
+        getIt().replaceInstance(
+            std::make_shared<PrintServices>(config, sender, builders, noPause, nullptr));
         AppRouter::setPageOverride([this](const PageRoute& r) -> QWidget* {
             if (r.name == QStringLiteral("ShellStandIn")) return new StackHost;
             if (r.name == QStringLiteral("CashierRoute")) {
-                if (const auto* a = r.argsAs<CashierRouteArgs>()) openInvoices = a->openInvoiceScreen;
+                if (const auto* a = r.argsAs<CashierRouteArgs>())
+                    openInvoices = a->openInvoiceScreen;
                 auto* page = new QLabel(QStringLiteral("cashier"));
                 page->setObjectName(QStringLiteral("cashierStandIn"));
                 return page;
@@ -151,10 +152,12 @@ protected:
         host->show();
         toasts.install();
         const bool mobile = size.width() < 600;
-        detach(nav->push(mobile ? PageRoute(SessionsRoute()) : PageRoute{QStringLiteral("ShellStandIn"), nullptr, {}, {}}),
+        detach(nav->push(mobile ? PageRoute(SessionsRoute())
+                                : PageRoute{QStringLiteral("ShellStandIn"), nullptr, {}, {}}),
                QStringLiteral("test"));
         settle();
-        ASSERT_TRUE(test::waitUntil([&] { return screen() && screen()->cubit()->is<SessionsAllLoaded>(); }));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return screen() && screen()->cubit()->is<SessionsAllLoaded>(); }));
         settle();
     }
     SessionsScreen* screen() const { return nav ? nav->findChild<SessionsScreen*>() : nullptr; }
@@ -217,7 +220,8 @@ protected:
     void render(QWidget* w, const QString& name) {
         settle();
         QTest::qWait(20);
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/sessions_screens");
+        const QString dir =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/sessions_screens");
         QDir().mkpath(dir);
         const QString lang = isArabic() ? QStringLiteral("ar") : QStringLiteral("en");
         const QString file = QStringLiteral("%1/%2_%3_%4x%5.png")

@@ -88,15 +88,15 @@ TEST_P(OpeningBalance, IsCheckedBeforeAnythingIsWritten) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Texts, OpeningBalance,
-    ::testing::Values(
-        BalanceCase{"<untouched>", true, 0, ""}, BalanceCase{"12.5", true, 12.5, ""},
-        BalanceCase{"", false, 0, "Please enter box balance before starting a session"},
-        BalanceCase{"12,5", false, 0, "Please enter a valid box balance"},
-        BalanceCase{"abc", false, 0, "Please enter a valid box balance"},
-        BalanceCase{"-5", false, 0, "Please enter a valid box balance"},
-        BalanceCase{"inf", false, 0, "Please enter a valid box balance"},
-        BalanceCase{"nan", false, 0, "Please enter a valid box balance"},
-        BalanceCase{"1e400", false, 0, "Please enter a valid box balance"}));
+    ::testing::Values(BalanceCase{"<untouched>", true, 0, ""}, BalanceCase{"12.5", true, 12.5, ""},
+                      BalanceCase{"", false, 0,
+                                  "Please enter box balance before starting a session"},
+                      BalanceCase{"12,5", false, 0, "Please enter a valid box balance"},
+                      BalanceCase{"abc", false, 0, "Please enter a valid box balance"},
+                      BalanceCase{"-5", false, 0, "Please enter a valid box balance"},
+                      BalanceCase{"inf", false, 0, "Please enter a valid box balance"},
+                      BalanceCase{"nan", false, 0, "Please enter a valid box balance"},
+                      BalanceCase{"1e400", false, 0, "Please enter a valid box balance"}));
 
 TEST_F(SessionsController, StartOverAnUnseenOpenSessionIsRefused) {
     auto c = ready();
@@ -185,8 +185,8 @@ public:
 TEST_F(SessionsController, AnOlderSlowAnswerIsDropped) {
     closedSession(401, 1, 1, "2025-03-10T08:00:00.000");
     closedSession(502, 2, 1, "2025-03-11T08:00:00.000");
-    auto held = std::make_shared<HeldFirstAnswer>(
-        get<BranchesLocalService>(), local(), get<OrderLocalService>(), config);
+    auto held = std::make_shared<HeldFirstAnswer>(get<BranchesLocalService>(), local(),
+                                                  get<OrderLocalService>(), config);
     auto c = std::make_shared<SessionsCubit>(held);
     auto first = c->initSessionsList();  // its page read is held
     ASSERT_TRUE(test::waitUntil([&] { return held->calls == 1; }));

@@ -106,8 +106,7 @@ protected:
         cart.openAt = test::local(2025, 3, 5, 11, 30);
         cart.items = {localtest::cartLine(12, amount, 1)};
         QHash<qint64, QString> amounts{{1, QString::number(amount)}};
-        return test::await(get<CheckoutRepository>()->saveOrder({cash}, amounts, cart))
-            .invoice;
+        return test::await(get<CheckoutRepository>()->saveOrder({cash}, amounts, cart)).invoice;
     }
     void addTotals(qint64 sessionId, double cash, double visa, double returns) {
         SessionTotalsDelta d;

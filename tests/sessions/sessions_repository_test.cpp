@@ -5,8 +5,8 @@
 
 namespace {
 
-using sessionstest::SessionsTest;
 using sessionstest::failureOf;
+using sessionstest::SessionsTest;
 
 class SessionsRepo : public SessionsTest {};
 
@@ -29,8 +29,9 @@ TEST_F(SessionsRepo, OneOpenSessionPerEmployeeWhateverTheBranch) {
     const qint64 first = start(1, 100);
     EXPECT_TRUE(test::await(repo()->hasActiveSession()));
     EXPECT_EQ(failureOf(repo()->startSession(2, 0)), "Session is already running");
-    EXPECT_TRUE(logs.has("SessionsRepository.startSession: Error starting session for branch 2: "
-                         "Session is already running"));
+    EXPECT_TRUE(
+        logs.has("SessionsRepository.startSession: Error starting session for branch 2: "
+                 "Session is already running"));
     signInAs(2);
     const qint64 second = start(1, 5);
     EXPECT_GT(second, first);
@@ -53,9 +54,9 @@ TEST_F(SessionsRepo, TwoStartsTogetherLeaveOneRow) {
 }
 
 TEST_F(SessionsRepo, TheLaterOfTwoOpenRowsIsCurrent) {
-    for (const auto& [id, date] : {std::pair{40, "2025-03-05T08:00:00.000"},
-                                   std::pair{41, "2025-03-05T10:00:00.000"},
-                                   std::pair{42, "2025-03-05T09:00:00.000"}})
+    for (const auto& [id, date] :
+         {std::pair{40, "2025-03-05T08:00:00.000"}, std::pair{41, "2025-03-05T10:00:00.000"},
+          std::pair{42, "2025-03-05T09:00:00.000"}})
         sql(QStringLiteral("INSERT INTO sessions (id, employee_id, branch_id, start_balance, "
                            "start_date, information_session) VALUES (?, 1, 1, 0, ?, ?)"),
             {id, date, InformationSession::defaults().toJsonString()});

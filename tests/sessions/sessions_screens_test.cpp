@@ -10,7 +10,9 @@ namespace {
 
 using sessionstest::ScreensTest;
 
-QString pillOf(RowTable* row) { return row && row->statusPill() ? row->statusPill()->text() : QString(); }
+QString pillOf(RowTable* row) {
+    return row && row->statusPill() ? row->statusPill()->text() : QString();
+}
 
 // Start, the stand-in cashier, a sale meanwhile, back: the totals follow
 // without a click; the cashier's invoices action opens the session's list.
@@ -31,14 +33,16 @@ TEST_F(ScreensTest, StartLeadsToTheCashierAndComingBackShowsTheNewTotals) {
 
     sellForCash(50);
     nav->pop();
-    ASSERT_TRUE(test::waitUntil([&] { return counterValue(1) == "50"; })) << counterValue(1).toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return counterValue(1) == "50"; }))
+        << counterValue(1).toStdString();
     EXPECT_EQ(counterValue(0), "100");
     EXPECT_EQ(counterValue(4), "1");
     EXPECT_EQ(named<QLabel>("currentSessionTitle")->text(),
               QStringLiteral("Session CS-7-%1").arg(started.id));
 
     (*openInvoices)();
-    ASSERT_TRUE(test::waitUntil([&] { return stack()->currentScreen()->kind == ScreenKind::cashierInvoice; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return stack()->currentScreen()->kind == ScreenKind::cashierInvoice; }));
     const auto* desc =
         dynamic_cast<const CashierInvoiceScreenDesc*>(stack()->currentScreen().get());
     ASSERT_TRUE(desc);
@@ -53,7 +57,8 @@ TEST_F(ScreensTest, ContinueWithoutTheCashierPageLogsTheRouteError) {
     open();
     test::LogCapture logs;
     click(named("continueSessionButton"));
-    ASSERT_TRUE(test::waitUntil([&] { return logs.has("SessionsScreen.openCashier: No page for route CashierRoute"); }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return logs.has("SessionsScreen.openCashier: No page for route CashierRoute"); }));
     EXPECT_EQ(nav->pageCount(), 1);
 }
 
@@ -69,7 +74,8 @@ TEST_F(ScreensTest, EndingANonEmptySessionClosesItAndOffersItsReports) {
     auto rows = named<QWidget>("previousSessionsTable")->findChildren<RowTable*>();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.front()->objectName(), QStringLiteral("sessionRow_%1").arg(id));
-    EXPECT_DOUBLE_EQ(value("SELECT end_balance FROM sessions WHERE id = ?", {id}).get<double>(), 140.0);
+    EXPECT_DOUBLE_EQ(value("SELECT end_balance FROM sessions WHERE id = ?", {id}).get<double>(),
+                     140.0);
     click(dialogOf<SessionClosePrintDialog>()->skipButton());
     EXPECT_FALSE(topDialog());
 }
@@ -140,7 +146,8 @@ TEST_F(ScreensTest, MobilePreviousSessionsShowTheTenNewestWithoutPages) {
     // The card's view entry opens the display of that session.
     QMenu* menu = cards.front()->header()->menuButton()->menu();
     menu->findChild<QAction*>("sessionViewAction")->trigger();
-    ASSERT_TRUE(test::waitUntil([&] { return nav->findChild<DisplaySessionScreen*>() != nullptr; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return nav->findChild<DisplaySessionScreen*>() != nullptr; }));
     EXPECT_EQ(nav->findChild<DisplaySessionScreen*>()->session().id, 73);
 }
 
@@ -189,7 +196,8 @@ TEST_F(ScreensTest, RowShareAndSaveBuildTheTwoPageReport) {
     ASSERT_TRUE(test::waitUntil([&] { return dialogOf<PdfPreviewDialog>() != nullptr; }));
     auto* preview = dialogOf<PdfPreviewDialog>();
     QStringList buttons;
-    for (auto* b : preview->buttons()) if (b->isVisible()) buttons << b->label()->text();
+    for (auto* b : preview->buttons())
+        if (b->isVisible()) buttons << b->label()->text();
     EXPECT_TRUE(buttons.contains("Share"));
     EXPECT_FALSE(buttons.contains("Print"));
 }

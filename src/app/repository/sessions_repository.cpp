@@ -24,7 +24,9 @@ SessionsRepository::SessionsRepository(std::shared_ptr<BranchesLocalService> bra
                                        std::shared_ptr<SessionsLocalService> sessions,
                                        std::shared_ptr<OrderLocalService> orders,
                                        std::shared_ptr<ConfigRepository> config)
-    : branches_(std::move(branches)), sessions_(std::move(sessions)), orders_(std::move(orders)),
+    : branches_(std::move(branches)),
+      sessions_(std::move(sessions)),
+      orders_(std::move(orders)),
       config_(std::move(config)) {}
 
 QCoro::Task<bool> SessionsRepository::hasActiveSession() {
@@ -93,8 +95,8 @@ QCoro::Task<PaginationResultModel<SessionModel>> SessionsRepository::getAllSessi
     try {
         const qint64 employeeId = repo::requireSignedIn(*config_);
         co_return co_await sessions_->getAllSessionsForEmployee(
-            branchId, employeeId, std::move(fromDate), std::max<qint64>(1, page),
-            std::move(search), std::move(toDate));
+            branchId, employeeId, std::move(fromDate), std::max<qint64>(1, page), std::move(search),
+            std::move(toDate));
     } catch (...) {
         logFailure("getAllSessions", QStringLiteral("Error fetching all sessions: "));
         throw;

@@ -271,9 +271,8 @@ QCoro::Task<> SessionsCubit::loadAllSessions(qint64 page) {
         emitState(SessionsAllLoaded{});
     } catch (...) {
         if (!self || generation != generation_) co_return;
-        logError("SessionsCubit.loadAllSessions",
-                 QStringLiteral("Error loading all sessions: ") +
-                     exceptionText(std::current_exception()));
+        logError("SessionsCubit.loadAllSessions", QStringLiteral("Error loading all sessions: ") +
+                                                      exceptionText(std::current_exception()));
         setErrorMassage(t.errorLoadingSessions);
         emitState(SessionsAllError{});
     }

@@ -56,9 +56,8 @@ SessionClosePrintDialog::SessionClosePrintDialog(QList<CashierInvoiceModel> orde
                              .arg(cssColor(AppColors::successLight)));
     auto* badgeLayout = new QHBoxLayout(badge);
     badgeLayout->setContentsMargins(0, 0, 0, 0);
-    badgeLayout->addWidget(
-        new SvgLabel(QStringLiteral("assets/svg/check_success.svg"), {32, 32}),
-        0, Qt::AlignCenter);
+    badgeLayout->addWidget(new SvgLabel(QStringLiteral("assets/svg/check_success.svg"), {32, 32}),
+                           0, Qt::AlignCenter);
     column->addWidget(badge, 0, Qt::AlignHCenter);
 
     auto* title = styledLabel(t.sessionClosePrintTitle, TextStyles::semiBold20PrimaryDark());
@@ -102,22 +101,21 @@ SessionClosePrintDialog::SessionClosePrintDialog(QList<CashierInvoiceModel> orde
         b->setProperty("key", QString::fromLatin1(key));
         return b;
     };
-    print_ = button(t.print, "sessionPrintButton",
-                    [self] { detach(handlePrint(self), QStringLiteral("SessionClosePrintDialog")); },
-                    false);
-    skip_ = button(t.skipPrint, "sessionSkipButton",
-                   [self] {
-                       if (self) self->closeDialog();
-                   },
-                   true);
-    download_ = button(t.download, "sessionDownloadButton",
-                       [self] {
-                           detach(handleDownload(self), QStringLiteral("SessionClosePrintDialog"));
-                       },
-                       true);
-    share_ = button(t.share, "sessionShareButton",
-                    [self] { detach(handleShare(self), QStringLiteral("SessionClosePrintDialog")); },
-                    true);
+    print_ = button(
+        t.print, "sessionPrintButton",
+        [self] { detach(handlePrint(self), QStringLiteral("SessionClosePrintDialog")); }, false);
+    skip_ = button(
+        t.skipPrint, "sessionSkipButton",
+        [self] {
+            if (self) self->closeDialog();
+        },
+        true);
+    download_ = button(
+        t.download, "sessionDownloadButton",
+        [self] { detach(handleDownload(self), QStringLiteral("SessionClosePrintDialog")); }, true);
+    share_ = button(
+        t.share, "sessionShareButton",
+        [self] { detach(handleShare(self), QStringLiteral("SessionClosePrintDialog")); }, true);
     for (const auto& pair : {std::pair{print_, skip_}, std::pair{download_, share_}}) {
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
@@ -145,7 +143,9 @@ void SessionClosePrintDialog::setBusy(bool busy) {
     skip_->setDisabledState(busy);
 }
 
-void SessionClosePrintDialog::closeDialog() { popDialog(this); }
+void SessionClosePrintDialog::closeDialog() {
+    popDialog(this);
+}
 
 QCoro::Task<> SessionClosePrintDialog::handlePrint(QPointer<SessionClosePrintDialog> self) {
     if (!self || self->busy_) co_return;
@@ -200,9 +200,8 @@ QCoro::Task<> SessionClosePrintDialog::handleDownload(QPointer<SessionClosePrint
     const SessionModel record = self->session_;
     QByteArray pdf;
     try {
-        pdf = co_await SessionReportsPdfExporter::buildPdf(self->orders_, record,
-                                                           self->includeSession_,
-                                                           self->includeSales_);
+        pdf = co_await SessionReportsPdfExporter::buildPdf(
+            self->orders_, record, self->includeSession_, self->includeSales_);
     } catch (...) {
         if (self) self->setBusy(false);
         throw;

@@ -37,8 +37,8 @@ QFrame* card(const char* name, QWidget* content, int padding) {
     return frame;
 }
 
-QWidget* iconText(const char* icon, const QString& text, const QColor& tint,
-                  const TextStyle& style, const char* name) {
+QWidget* iconText(const char* icon, const QString& text, const QColor& tint, const TextStyle& style,
+                  const char* name) {
     auto* box = new QWidget;
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
@@ -54,8 +54,7 @@ PrimaryButton* invoicesButton(DisplaySessionScreen* screen, bool fitText) {
     PrimaryButtonOutlinedParams p;
     p.text = t.sessionInvoices;
     p.height = 44;
-    if (fitText)
-        p.width = QFontMetrics(TextStyles::medium16().font).horizontalAdvance(p.text) + 48;
+    if (fitText) p.width = QFontMetrics(TextStyles::medium16().font).horizontalAdvance(p.text) + 48;
     QPointer<DisplaySessionScreen> self(screen);
     p.onTap = [self] {
         if (self) self->openInvoices();
@@ -104,10 +103,9 @@ DisplaySessionHeaderDesktop::DisplaySessionHeaderDesktop(const SessionModel& s, 
     column->addLayout(who);
     auto* dates = new QHBoxLayout;
     dates->setSpacing(24);
-    dates->addWidget(iconText("assets/svg/clock.svg",
-                              t.startOfSession + QStringLiteral(": ") + toMainFormat(s.startDate),
-                              AppColors::success, TextStyles::medium14Success(),
-                              "displaySessionStart"));
+    dates->addWidget(iconText(
+        "assets/svg/clock.svg", t.startOfSession + QStringLiteral(": ") + toMainFormat(s.startDate),
+        AppColors::success, TextStyles::medium14Success(), "displaySessionStart"));
     if (s.endDate)
         dates->addWidget(iconText("assets/svg/clock.svg",
                                   t.endOfSession + QStringLiteral(": ") + toMainFormat(*s.endDate),
@@ -156,8 +154,8 @@ void DisplaySessionScreen::rebuild() {
                                          toMainFormat(session_.startDate),
                                          TextStyles::medium14Success()));
         if (session_.endDate)
-            lines->addWidget(sessionInfoLine(QStringLiteral("assets/svg/clock.svg"),
-                                             t.endOfSession, toMainFormat(*session_.endDate),
+            lines->addWidget(sessionInfoLine(QStringLiteral("assets/svg/clock.svg"), t.endOfSession,
+                                             toMainFormat(*session_.endDate),
                                              TextStyles::medium14Danger()));
         column->addWidget(card("displaySessionCard", head, 16));
         column->addWidget(

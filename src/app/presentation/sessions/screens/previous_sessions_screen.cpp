@@ -55,7 +55,9 @@ PreviousSessionsScreen::PreviousSessionsScreen(std::shared_ptr<SessionsCubit> cu
     detach(cubit_->initSessionsList(), QStringLiteral("PreviousSessionsScreen.init"));
 }
 
-PreviousSessionsScreen::~PreviousSessionsScreen() { cubit_->close(); }
+PreviousSessionsScreen::~PreviousSessionsScreen() {
+    cubit_->close();
+}
 
 void PreviousSessionsScreen::rebuild() {
     auto* layout = static_cast<QVBoxLayout*>(this->layout());
@@ -67,11 +69,10 @@ void PreviousSessionsScreen::rebuild() {
         detach(ContextExtentions::push(this, DisplaySessionRoute(std::move(s))),
                QStringLiteral("PreviousSessionsScreen.display"));
     });
-    connect(body_, &SessionsBody::invoicesRequested, this,
-            [this](std::optional<SessionModel> s) {
-                detach(openSessionCashierInvoices(this, std::move(s)),
-                       QStringLiteral("PreviousSessionsScreen.invoices"));
-            });
+    connect(body_, &SessionsBody::invoicesRequested, this, [this](std::optional<SessionModel> s) {
+        detach(openSessionCashierInvoices(this, std::move(s)),
+               QStringLiteral("PreviousSessionsScreen.invoices"));
+    });
 }
 
 void PreviousSessionsScreen::changeEvent(QEvent* e) {

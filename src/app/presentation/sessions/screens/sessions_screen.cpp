@@ -101,8 +101,7 @@ QWidget* SessionsBody::branchList() {
     }
     CustomDropListParams p;
     p.label = t.branch;
-    for (const BranchModel& b : cubit_->branches())
-        p.items.append(DropItem{b.name, int(b.id)});
+    for (const BranchModel& b : cubit_->branches()) p.items.append(DropItem{b.name, int(b.id)});
     if (cubit_->selectedBranch()) p.selectedValue = int(cubit_->selectedBranch()->id);
     std::weak_ptr<SessionsCubit> weak = cubit_;
     p.onChanged = [weak](std::optional<DropItem> item) {
@@ -244,8 +243,8 @@ SessionButtons sessionButtons(SessionsBody* body, const SessionsCubit& cubit,
 
 QWidget* illustration(int width) {
     const int w = std::max(120, width);
-    auto* picture = new SvgLabel(QStringLiteral("assets/svg/cashier_session_illustration.svg"),
-                                 {w, w * 3 / 4});
+    auto* picture =
+        new SvgLabel(QStringLiteral("assets/svg/cashier_session_illustration.svg"), {w, w * 3 / 4});
     picture->setProperty("key", QStringLiteral("sessionIllustration"));
     return picture;
 }
@@ -342,7 +341,8 @@ QWidget* SessionsDesktopBody::buildList() {
     pages.totalItems = int(page.count);
     std::weak_ptr<SessionsCubit> weak = cubit_;
     pages.onPageChanged = [weak](int p) {
-        if (auto c = weak.lock()) detach(c->loadAllSessions(p), QStringLiteral("SessionsScreen.page"));
+        if (auto c = weak.lock())
+            detach(c->loadAllSessions(p), QStringLiteral("SessionsScreen.page"));
     };
     auto* pagination = new CustomPagination(pages);
     pagination->setProperty("key", QStringLiteral("sessionsPagination"));
@@ -485,7 +485,9 @@ SessionsScreen::SessionsScreen(std::shared_ptr<SessionsCubit> cubit, QWidget* pa
     detach(cubit_->init(), QStringLiteral("SessionsScreen.init"));
 }
 
-SessionsScreen::~SessionsScreen() { cubit_->close(); }
+SessionsScreen::~SessionsScreen() {
+    cubit_->close();
+}
 
 void SessionsScreen::onState() {
     if (body_) body_->redraw();

@@ -68,8 +68,7 @@ protected:
 
 // The previous sessions' cards with their page control (shown only when
 // there is more than one page), as the mobile screens list them.
-QWidget* buildPreviousSessionsMobileList(SessionsBody* owner, SessionsCubit& cubit,
-                                         bool withPages);
+QWidget* buildPreviousSessionsMobileList(SessionsBody* owner, SessionsCubit& cubit, bool withPages);
 
 // Opens the branch and date filter of the previous sessions.
 QCoro::Task<> showSessionsFilterDialog(std::shared_ptr<SessionsCubit> cubit);

@@ -148,15 +148,18 @@ PreviousSessionsResultHeader::PreviousSessionsResultHeader(const SessionModel& s
     menu_->setAutoRaise(true);
     menu_->setPopupMode(QToolButton::InstantPopup);
     menu_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator{image:none;}"));
-    menu_->setIcon(tintedSvgIcon(QStringLiteral("assets/svg/more.svg"), {20, 20}, AppColors::primary));
+    menu_->setIcon(
+        tintedSvgIcon(QStringLiteral("assets/svg/more.svg"), {20, 20}, AppColors::primary));
     menu_->setIconSize({20, 20});
     auto* menu = new QMenu(menu_);
-    QAction* view = menu->addAction(tintedSvgIcon(QStringLiteral("assets/svg/view_icon.svg"), {20, 20}, AppColors::primary),
-                                    t.main.view);
+    QAction* view = menu->addAction(
+        tintedSvgIcon(QStringLiteral("assets/svg/view_icon.svg"), {20, 20}, AppColors::primary),
+        t.main.view);
     view->setObjectName(QStringLiteral("sessionViewAction"));
-    QAction* invoices = menu->addAction(
-        tintedSvgIcon(QStringLiteral("assets/svg/sidebar/cashier-Invoices.svg"), {20, 20}, AppColors::primary),
-        t.sessionInvoices);
+    QAction* invoices =
+        menu->addAction(tintedSvgIcon(QStringLiteral("assets/svg/sidebar/cashier-Invoices.svg"),
+                                      {20, 20}, AppColors::primary),
+                        t.sessionInvoices);
     invoices->setObjectName(QStringLiteral("sessionInvoicesAction"));
     connect(view, &QAction::triggered, this, [onView = std::move(onView)] {
         if (onView) onView();
