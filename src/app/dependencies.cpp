@@ -15,6 +15,7 @@
 #include "app/presentation/inventory/controller/stock_transfer_cubit.h"
 #include "app/presentation/products/controller/product_form_cubit.h"
 #include "app/presentation/products/controller/products_cubit.h"
+#include "app/presentation/sessions/controller/sessions_cubit.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/printing/hardware/esc_pos_sender.h"
 #include "app/printing/pdf/barcode_labels.h"
@@ -36,6 +37,7 @@
 #include "app/repository/purchase_invoice_repository.h"
 #include "app/repository/purchase_return_invoice_repository.h"
 #include "app/repository/sales_invoice_repository.h"
+#include "app/repository/sessions_repository.h"
 #include "app/repository/stock_transfer_repository.h"
 #include "app/repository/tables_repository.h"
 #include "app/service_registry.h"
@@ -285,6 +287,11 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     });
     r.registerSingleton<CustomerRepository>(
         [&r] { return std::make_shared<CustomerRepository>(r.get<ClientLocalService>()); });
+    r.registerSingleton<SessionsRepository>([&r] {
+        return std::make_shared<SessionsRepository>(
+            r.get<BranchesLocalService>(), r.get<SessionsLocalService>(),
+            r.get<OrderLocalService>(), r.get<ConfigRepository>());
+    });
     r.registerSingleton<PurchaseReturnInvoiceRepository>([&r] {
         return std::make_shared<PurchaseReturnInvoiceRepository>(
             r.get<PurchaseReturnLocalService>(), r.get<SessionsLocalService>(),
@@ -301,6 +308,8 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     });
     r.registerFactory<StockTransferCubit>(
         [&r] { return std::make_shared<StockTransferCubit>(r.get<StockTransferRepository>()); });
+    r.registerFactory<SessionsCubit>(
+        [&r] { return std::make_shared<SessionsCubit>(r.get<SessionsRepository>()); });
     r.registerFactory<SyncCubit>([&r] {
         return std::make_shared<SyncCubit>(r.get<SyncRepository>(), r.get<UploadGate>(),
                                            r.get<PostSyncOperations>());
@@ -358,6 +367,18 @@ void registerPrinting(ServiceRegistry& r) {
         [&r] { return std::make_shared<PrintersCubit>(r.get<ConfigRepository>()); });
 }
 
+// The guard and the session-invoices shortcut ask the registry's sessions
+// repository at each call, so a test that replaces it is heard.
+class RegistrySessionSource : public ActiveSessionSource {
+public:
+    QCoro::Task<bool> hasActiveSession() override {
+        return find<SessionsRepository>()->hasActiveSession();
+    }
+    QCoro::Task<std::optional<SessionModel>> getCurrentSession() override {
+        return find<SessionsRepository>()->getCurrentSession();
+    }
+};
+
 }  // namespace
 
 QCoro::Task<> setupDependencies() {
@@ -369,6 +390,7 @@ QCoro::Task<> setupDependencies() {
     registerServices(registry, std::move(database));
     registerPlatformLayers(registry);
     registerPrinting(registry);
+    setActiveSessionSource(std::make_shared<RegistrySessionSource>());
     // The handle exists already; building its entry now keeps it out of the
     // construction order of the services built from it.
     registry.get<Database>();

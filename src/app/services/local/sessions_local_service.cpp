@@ -1,5 +1,8 @@
 #include "app/services/local/sessions_local_service.h"
 
+#include <cmath>
+#include <stdexcept>
+
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/document_code.h"
 #include "app/core/utils/my_exception.h"
@@ -16,6 +19,13 @@ const QString kTable = QStringLiteral("sessions");
 QString selectFrom() {
     return QStringLiteral("SELECT ") + docs::withEmployeeAndBranchSelect() +
            QStringLiteral(" FROM ") + docs::withEmployeeAndBranchFrom(kTable);
+}
+
+// Totals as stored; a row without them counts as all zero.
+InformationSession storedTotals(const Json& row) {
+    const Json& stored = row.contains("information_session") ? row["information_session"] : Json();
+    return stored.is_string() ? InformationSession::fromJsonString(stored.get<QString>())
+                              : InformationSession::defaults();
 }
 
 QList<SessionModel> toSessions(const Rows& rows) {
@@ -71,6 +81,52 @@ QCoro::Task<> SessionsLocalService::startNewSession(qint64 branchId, qint64 empl
 
 QCoro::Task<> SessionsLocalService::deleteOne(qint64 id) {
     return docs::execute(db_, QStringLiteral("DELETE FROM sessions WHERE id = ?"), {id});
+}
+
+QCoro::Task<bool> SessionsLocalService::deleteIfOpenAndEmpty(qint64 id) {
+    auto job = [id](Tx& tx) {
+        const Rows rows = tx.query(QStringLiteral("SELECT information_session FROM sessions "
+                                                  "WHERE id = ? AND end_date IS NULL LIMIT 1"),
+                                   {id});
+        if (rows.empty()) return false;
+        SessionModel probe;
+        probe.info = storedTotals(rows.front());
+        if (!probe.isEmpty()) return false;
+        tx.execute(QStringLiteral("DELETE FROM sessions WHERE id = ?"), {id});
+        return true;
+    };
+    co_return co_await db_->transaction(std::move(job));
+}
+
+QCoro::Task<SessionModel> SessionsLocalService::closeOpenSession(qint64 id, QDateTime endDate) {
+    const QString end = toIsoString(endDate);
+    // Read here: the table of texts belongs to the UI thread.
+    const QString noSession = t.sessionsNoActiveSession;
+    auto job = [id, end, noSession](Tx& tx) {
+        const Rows rows = tx.query(QStringLiteral("SELECT start_balance, information_session "
+                                                  "FROM sessions WHERE id = ? AND end_date IS NULL "
+                                                  "LIMIT 1"),
+                                   {id});
+        if (rows.empty()) throw MyException(noSession);
+        const Json& startJson = rows.front()["start_balance"];
+        const double start = startJson.is_number() ? startJson.get<double>() : 0.0;
+        const InformationSession info = storedTotals(rows.front());
+        const double endBalance =
+            start + info.totalPaymentCash.toDouble() - info.totalReturns.toDouble();
+        // Totals beyond any real amount come only from a damaged row; such a
+        // balance would not read back as a number.
+        if (!std::isfinite(endBalance))
+            throw std::runtime_error("The closing balance of session " + std::to_string(id) +
+                                     " is not a finite number");
+        tx.update(kTable, Json{{"end_date", end}, {"end_balance", endBalance}}, Json(id));
+        const Rows closed =
+            tx.query(selectFrom() + QStringLiteral(" WHERE s.id = ? LIMIT 1"), {id});
+        // Its employee or branch row is gone: such a session is never shown,
+        // so it is not closed either (the throw rolls the update back).
+        if (closed.empty()) throw MyException(noSession);
+        return toSessions(closed).front();
+    };
+    co_return co_await db_->transaction(std::move(job));
 }
 
 QCoro::Task<PaginationResultModel<SessionModel>> SessionsLocalService::getAllSessionsForEmployee(

@@ -26,6 +26,10 @@ public:
     // the employee has an open session already.
     QCoro::Task<> startNewSession(qint64 branchId, qint64 employeeId, double startBalance);
     QCoro::Task<> deleteOne(qint64 id);
+    // Deletes the session only while it is open and has recorded nothing, in
+    // one job, so a sale saved after the caller last looked keeps its
+    // session. Gives whether it was deleted.
+    QCoro::Task<bool> deleteIfOpenAndEmpty(qint64 id);
     // Closed sessions only.
     QCoro::Task<PaginationResultModel<SessionModel>> getAllSessionsForEmployee(
         std::optional<qint64> branchId, qint64 employeeId, std::optional<QDateTime> startDate,
@@ -37,6 +41,11 @@ public:
     QCoro::Task<> setRemoteId(qint64 id, qint64 remoteId);
     QCoro::Task<> markClosedUploaded(qint64 id);
     QCoro::Task<> closeSession(qint64 id, double endBalance, QDateTime endDate);
+    // Closes an open session from its stored totals (start balance + cash -
+    // returns) in one job and gives the closed row; only the end date and
+    // the end balance are written. Fails with MyException
+    // (t.sessionsNoActiveSession) when the row is missing or closed already.
+    QCoro::Task<SessionModel> closeOpenSession(qint64 id, QDateTime endDate);
     QCoro::Task<> addToTotals(qint64 sessionId, SessionTotalsDelta delta);
 
 private:

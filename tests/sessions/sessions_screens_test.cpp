@@ -1,0 +1,234 @@
+#include <QComboBox>
+#include <QMenu>
+#include <QToolButton>
+
+#include "app/core/utils/text_controller.h"
+#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
+#include "screens_fixture.h"
+
+namespace {
+
+using sessionstest::ScreensTest;
+
+QString pillOf(RowTable* row) {
+    return row && row->statusPill() ? row->statusPill()->text() : QString();
+}
+
+// Start, the stand-in cashier, a sale meanwhile, back: the totals follow
+// without a click; the cashier's invoices action opens the session's list.
+TEST_F(ScreensTest, StartLeadsToTheCashierAndComingBackShowsTheNewTotals) {
+    open();
+    auto* branches = named<CustomDropList>("sessionBranchList");
+    ASSERT_TRUE(branches);
+    branches->pick(1);
+    EXPECT_EQ(screen()->cubit()->selectedBranch()->name, "Airport");
+    typeInto("sessionBoxBalance", "100");
+    click(named("startSessionButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return named("cashierStandIn") != nullptr; }));
+    ASSERT_TRUE(openInvoices);
+    const SessionModel started = *test::await(repo()->getCurrentSession());
+    EXPECT_EQ(started.branch.name, "Airport");
+    EXPECT_DOUBLE_EQ(started.startBalance.toDouble(), 100.0);
+    EXPECT_TRUE(toasts.has(ToastKind::success, "Session started successfully"));
+
+    sellForCash(50);
+    nav->pop();
+    ASSERT_TRUE(test::waitUntil([&] { return counterValue(1) == "50"; }))
+        << counterValue(1).toStdString();
+    EXPECT_EQ(counterValue(0), "100");
+    EXPECT_EQ(counterValue(4), "1");
+    EXPECT_EQ(named<QLabel>("currentSessionTitle")->text(),
+              QStringLiteral("Session CS-7-%1").arg(started.id));
+
+    (*openInvoices)();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return stack()->currentScreen()->kind == ScreenKind::cashierInvoice; }));
+    const auto* desc =
+        dynamic_cast<const CashierInvoiceScreenDesc*>(stack()->currentScreen().get());
+    ASSERT_TRUE(desc);
+    EXPECT_EQ(desc->sessionId, started.id);
+}
+
+TEST_F(ScreensTest, ContinueWithoutTheCashierPageLogsTheRouteError) {
+    AppRouter::setPageOverride([](const PageRoute& r) -> QWidget* {
+        return r.name == QStringLiteral("ShellStandIn") ? new sessionstest::StackHost : nullptr;
+    });
+    start(1);
+    open();
+    test::LogCapture logs;
+    click(named("continueSessionButton"));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return logs.has("SessionsScreen.openCashier: No page for route CashierRoute"); }));
+    EXPECT_EQ(nav->pageCount(), 1);
+}
+
+TEST_F(ScreensTest, EndingANonEmptySessionClosesItAndOffersItsReports) {
+    closedSession(9, 1, 1, "2025-03-01T08:00:00.000");
+    const qint64 id = start(1, 100);
+    sellForCash(40);
+    open();
+    click(named("endSessionButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return dialogOf<SessionClosePrintDialog>() != nullptr; }));
+    EXPECT_TRUE(named("startSessionButton"));
+    EXPECT_FALSE(named("endSessionButton"));
+    auto rows = named<QWidget>("previousSessionsTable")->findChildren<RowTable*>();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows.front()->objectName(), QStringLiteral("sessionRow_%1").arg(id));
+    EXPECT_DOUBLE_EQ(value("SELECT end_balance FROM sessions WHERE id = ?", {id}).get<double>(),
+                     140.0);
+    click(dialogOf<SessionClosePrintDialog>()->skipButton());
+    EXPECT_FALSE(topDialog());
+}
+
+TEST_F(ScreensTest, EndingAnEmptySessionAsksBeforeDeleting) {
+    start(1);
+    open();
+    click(named("endSessionButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return dialogOf<ConfirmDialog>() != nullptr; }));
+    auto* confirm = dialogOf<ConfirmDialog>();
+    QStringList texts;
+    for (QLabel* l : confirm->findChildren<QLabel*>()) texts << l->text();
+    EXPECT_TRUE(texts.contains("Empty Session"));
+    EXPECT_EQ(confirm->confirmButton()->label()->text(), "Delete Session");
+    EXPECT_EQ(confirm->cancelButton()->label()->text(), "Cancel");
+    click(confirm->cancelButton());
+    ASSERT_TRUE(test::waitUntil([&] { return !topDialog(); }));
+    EXPECT_EQ(sessionCount(), 1);
+    EXPECT_TRUE(named("endSessionButton"));
+
+    click(named("endSessionButton"));
+    ASSERT_TRUE(test::waitUntil([&] { return dialogOf<ConfirmDialog>() != nullptr; }));
+    click(dialogOf<ConfirmDialog>()->confirmButton());
+    ASSERT_TRUE(test::waitUntil([&] { return named("startSessionButton") != nullptr; }));
+    EXPECT_EQ(sessionCount(), 0);
+    EXPECT_TRUE(toasts.has(ToastKind::success, "Session deleted successfully"));
+}
+
+TEST_F(ScreensTest, UploadPillsAndThePageControlOfEachLayout) {
+    for (int i = 0; i < 10; ++i)
+        closedSession(20 + i, 1, 1, QStringLiteral("2025-03-%1T08:00:00.000").arg(10 + i));
+    sql("UPDATE sessions SET remote_id = 5, is_closed_uploaded = 0 WHERE id = 21");
+    sql("UPDATE sessions SET remote_id = 6, is_closed_uploaded = 1 WHERE id = 22");
+    open();
+    EXPECT_EQ(pillOf(named<RowTable>("sessionRow_20")), "Is Not Uploaded");
+    EXPECT_EQ(pillOf(named<RowTable>("sessionRow_21")), "Is Not Uploaded");
+    EXPECT_EQ(pillOf(named<RowTable>("sessionRow_22")), "Is Uploaded");
+    EXPECT_EQ(host->findChildren<CustomPagination*>().size(), 1);
+    host.reset();
+    settle();
+
+    open({400, 800});
+    EXPECT_EQ(host->findChildren<PreviousSessionsResultContainer*>().size(), 10);
+    EXPECT_TRUE(host->findChildren<CustomPagination*>().isEmpty());
+    closedSession(40, 1, 1, "2025-02-01T08:00:00.000");
+    test::await(screen()->cubit()->loadAllSessions(1));
+    settle();
+    EXPECT_EQ(host->findChildren<CustomPagination*>().size(), 1);
+}
+
+TEST_F(ScreensTest, MobilePreviousSessionsShowTheTenNewestWithoutPages) {
+    for (int i = 0; i < 14; ++i)
+        closedSession(60 + i, 1, 1, QStringLiteral("2025-03-%1T08:00:00.000").arg(10 + i));
+    start(1);
+    open({400, 800});
+    click(named("previousSessionsLink"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* s = nav->findChild<PreviousSessionsScreen*>();
+        return s && s->cubit()->is<SessionsAllLoaded>();
+    }));
+    settle();
+    auto* list = nav->findChild<PreviousSessionsScreen*>();
+    const auto cards = list->findChildren<PreviousSessionsResultContainer*>();
+    ASSERT_EQ(cards.size(), 10);
+    EXPECT_EQ(cards.front()->property("sessionId").toLongLong(), 73);
+    EXPECT_TRUE(list->findChildren<CustomPagination*>().isEmpty());
+
+    // The card's view entry opens the display of that session.
+    QMenu* menu = cards.front()->header()->menuButton()->menu();
+    menu->findChild<QAction*>("sessionViewAction")->trigger();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return nav->findChild<DisplaySessionScreen*>() != nullptr; }));
+    EXPECT_EQ(nav->findChild<DisplaySessionScreen*>()->session().id, 73);
+}
+
+TEST_F(ScreensTest, DisplayShowsWhatItIsGiven) {
+    SessionModel open;
+    open.id = 4;
+    open.branch.name = "Main";
+    open.employee.name = "Sara";
+    open.startBalance = Num(10);
+    open.startDate = test::local(2025, 3, 5, 9);
+    host = std::make_unique<KitHost>();
+    host->resize(1920, 1080);
+    auto* display = new DisplaySessionScreen(open);
+    host->setElement(display);
+    host->show();
+    settle();
+    EXPECT_FALSE(named("displaySessionEnd"));
+    EXPECT_FALSE(named("sessionCounter8"));
+    EXPECT_TRUE(named("sessionCounter7"));
+    EXPECT_EQ(named<QLabel>("sessionNumberText")->text(), "Session 4");
+
+    SessionModel closed = open;
+    closed.code = "CS-7-4";
+    closed.endDate = test::local(2025, 3, 5, 17);
+    closed.endBalance = Num(99);
+    host->setElement(new DisplaySessionScreen(closed));
+    settle();
+    EXPECT_TRUE(named("displaySessionEnd"));
+    EXPECT_TRUE(named("sessionCounter8"));
+    EXPECT_EQ(named<QLabel>("sessionNumberText")->text(), "Session CS-7-4");
+}
+
+TEST_F(ScreensTest, RowShareAndSaveBuildTheTwoPageReport) {
+    const qint64 id = start(1, 5);
+    sellForCash(12);
+    test::await(repo()->closeSession(*test::await(repo()->getCurrentSession())));
+    open();
+    auto* row = named<RowTable>(QStringLiteral("sessionRow_%1").arg(id));
+    ASSERT_TRUE(row);
+    SessionModel s = screen()->cubit()->previousSessions().items.front();
+    test::await(screen()->runRowAction(s, ActionTable::share));
+    ASSERT_EQ(share->files, QStringList{QStringLiteral("session_CS-7-%1.pdf").arg(id)});
+    EXPECT_EQ(pdfPages(share->bytes.front()), 2);
+
+    detach(screen()->runRowAction(s, ActionTable::save), "test");
+    ASSERT_TRUE(test::waitUntil([&] { return dialogOf<PdfPreviewDialog>() != nullptr; }));
+    auto* preview = dialogOf<PdfPreviewDialog>();
+    QStringList buttons;
+    for (auto* b : preview->buttons())
+        if (b->isVisible()) buttons << b->label()->text();
+    EXPECT_TRUE(buttons.contains("Share"));
+    EXPECT_FALSE(buttons.contains("Print"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ScreensTest, TheFilterNarrowsToABranchAndShowsItselfActive) {
+    closedSession(30, 1, 1, "2025-03-10T08:00:00.000");
+    closedSession(31, 2, 1, "2025-03-11T08:00:00.000");
+    open();
+    auto* filter = named<PrimaryButton>("sessionsFilter");
+    EXPECT_FALSE(filter->property("filterActive").toBool());
+    click(filter);
+    ASSERT_TRUE(test::waitUntil([&] { return dialogOf<InvoicesFilterDialog>() != nullptr; }));
+    auto* dialog = dialogOf<InvoicesFilterDialog>();
+    QComboBox* combo = dialog->branchList()->combo();
+    const int airport = combo->findText("Airport");
+    ASSERT_GE(airport, 0);
+    dialog->branchList()->pick(airport);
+    click(dialog->applyButton());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return screen()->cubit()->is<SessionsAllLoaded>() &&
+               screen()->cubit()->previousSessions().count == 1;
+    }));
+    settle();
+    EXPECT_EQ(screen()->cubit()->filterBranchId(), 2);
+    EXPECT_TRUE(named<PrimaryButton>("sessionsFilter")->property("filterActive").toBool());
+    EXPECT_TRUE(named<RowTable>("sessionRow_31"));
+    EXPECT_FALSE(named<RowTable>("sessionRow_30"));
+}
+
+}  // namespace
