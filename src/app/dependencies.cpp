@@ -6,6 +6,7 @@
 #include "app/app_settings.h"
 #include "app/data/api/dio_client.h"
 #include "app/data/database/app_database.h"
+#include "app/presentation/checkout/controller/checkout_cubit.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/auth/controller/auth_cubit.h"
 #include "app/presentation/products/controller/product_form_cubit.h"
@@ -292,6 +293,13 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
                                            r.get<PostSyncOperations>());
     });
     r.registerFactory<AuthCubit>([&r] { return std::make_shared<AuthCubit>(r.get<AuthRepository>()); });
+    r.registerFactory<CheckoutCubit>([&r] {
+        auto clients = r.get<ClientLocalService>();
+        return std::make_shared<CheckoutCubit>(
+            r.get<CheckoutRepository>(), [clients](ClientModel customer) {
+                return clients->addCustomer(std::move(customer));
+            });
+    });
 }
 
 // After the services above, so that tests can replace them.
