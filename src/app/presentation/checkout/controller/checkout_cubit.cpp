@@ -131,7 +131,7 @@ bool CheckoutCubit::validation() const {
     return true;
 }
 
-QCoro::Task<std::optional<SavedOrder>> CheckoutCubit::saveOrder() {
+QCoro::Task<std::optional<SavedOrder>> CheckoutCubit::saveOrder(OnStored onStored) {
     // A second tap while the first order is being stored would store,
     // print and upload the same cart twice.
     if (saving_ || !validation()) co_return std::nullopt;
@@ -156,6 +156,7 @@ QCoro::Task<std::optional<SavedOrder>> CheckoutCubit::saveOrder() {
     setSuccessMassage(t.orderSavedSuccessfully);
     emitState(CheckoutOrderSaved{});
     clearSelectedPaymentMethods();
+    if (onStored) onStored(*saved);
     co_await afterSave(*saved);
     co_return saved;
 }

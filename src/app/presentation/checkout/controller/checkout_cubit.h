@@ -48,10 +48,12 @@ public:
     bool isHaveOverPayment() const;
     bool validation() const;
 
+    // Told of the stored order before its tickets print.
+    using OnStored = std::function<void(const SavedOrder&)>;
     // Validates, stores, then prints and starts the automatic upload; the
     // printing goes on after the screen closed. Gives the stored order, or
     // none when nothing was stored (also while another save still runs).
-    QCoro::Task<std::optional<SavedOrder>> saveOrder();
+    QCoro::Task<std::optional<SavedOrder>> saveOrder(OnStored onStored = {});
     bool isSaving() const { return saving_; }
 
     void makeDiscount(const Num& value);
