@@ -6,6 +6,7 @@
 #include "app/app_settings.h"
 #include "app/data/api/dio_client.h"
 #include "app/data/database/app_database.h"
+#include "app/presentation/cashier_invoice/controller/cashier_invoice_cubit.h"
 #include "app/presentation/checkout/controller/checkout_cubit.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/auth/controller/auth_cubit.h"
@@ -293,6 +294,10 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
                                            r.get<PostSyncOperations>());
     });
     r.registerFactory<AuthCubit>([&r] { return std::make_shared<AuthCubit>(r.get<AuthRepository>()); });
+    r.registerFactory<CashierInvoiceCubit>([&r] {
+        return std::make_shared<CashierInvoiceCubit>(r.get<CashierRepository>(),
+                                                     r.get<CashierReturnInvoiceRepository>());
+    });
     r.registerFactory<CheckoutCubit>([&r] {
         auto clients = r.get<ClientLocalService>();
         return std::make_shared<CheckoutCubit>(

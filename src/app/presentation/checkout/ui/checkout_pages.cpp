@@ -1,5 +1,8 @@
 #include "app/router/ui/feature_pages.h"
 
+#include "app/presentation/cashier_invoice/screens/cashier_invoice_screen.h"
+#include "app/presentation/cashier_invoice/screens/cashier_invoice_screen_desc.h"
+#include "app/presentation/cashier_invoice/screens/display_cashier_invoice_screen.h"
 #include "app/presentation/checkout/controller/checkout_cubit.h"
 #include "app/presentation/checkout/screens/checkout_screen.h"
 #include "app/router/ui/own_controller_page.h"
@@ -9,6 +12,18 @@
 FeaturePages checkoutFeaturePages() {
     FeaturePages pages;
     pages.routes = {
+        {9, QStringLiteral("CashierInvoiceRoute"), false,
+         [](const PageRoute& r) -> QWidget* {
+             const auto* args = r.argsAs<CashierInvoiceRouteArgs>();
+             if (!args) return new CashierInvoiceScreen;
+             return new CashierInvoiceScreen(args->sessionFilter, args->sessionId);
+         }},
+        {11, QStringLiteral("DisplayCashierInvoiceRoute"), false,
+         [](const PageRoute& r) -> QWidget* {
+             const auto* args = r.argsAs<DisplayCashierInvoiceRouteArgs>();
+             if (!args || !args->model) throw RouteError("DisplayCashierInvoiceRoute needs its order");
+             return new DisplayCashierInvoiceScreen(*args->model);
+         }},
         {19, QStringLiteral("CheckoutRoute"), false,
          [](const PageRoute& r) -> QWidget* {
              const auto* args = r.argsAs<CheckoutRouteArgs>();
@@ -26,6 +41,19 @@ FeaturePages checkoutFeaturePages() {
                  [onCreate](std::shared_ptr<CheckoutCubit> c) -> QWidget* {
                      return new CheckoutScreen(std::move(c), onCreate);
                  });
+         }},
+    };
+    pages.desktopScreens = {
+        {ScreenKind::cashierInvoice,
+         [](const ScreenDesc& d) -> QWidget* {
+             const auto* desc = dynamic_cast<const CashierInvoiceScreenDesc*>(&d);
+             if (!desc) return new CashierInvoiceScreen;
+             return new CashierInvoiceScreen(desc->sessionFilter, desc->sessionId);
+         }},
+        {ScreenKind::displayCashierInvoice,
+         [](const ScreenDesc& d) -> QWidget* {
+             const auto* desc = dynamic_cast<const DisplayCashierInvoiceScreenDesc*>(&d);
+             return desc ? new DisplayCashierInvoiceScreen(desc->model) : nullptr;
          }},
     };
     return pages;
