@@ -150,7 +150,10 @@ DemandElemants::DemandElemants(const QList<CashierCartItem>& items, bool mobile,
     head->addStretch(1);
     column->addLayout(head);
     auto* cards = new QWidget;
-    auto* flow = new FlowLayout(cards, 8);
+    // Rows of fixed-width cards, or one full-width card under the other.
+    QLayout* flow = mobile ? static_cast<QLayout*>(new QVBoxLayout(cards))
+                           : static_cast<QLayout*>(new FlowLayout(cards, 8));
+    flow->setSpacing(8);
     flow->setContentsMargins(0, 0, 0, 0);
     for (const CashierCartItem& item : items) {
         auto* footer = new QWidget;
@@ -162,7 +165,7 @@ DemandElemants::DemandElemants(const QList<CashierCartItem>& items, bool mobile,
         footerRow->addWidget(caption);
         footerRow->addStretch(1);
         footerRow->addWidget(new PriceWithMoneyLogo(PriceWithMoneyLogoParams{
-            safely(&CashierCartItem::totalWithoutTax, item), TextStyles::semiBold14PrimaryDark(),
+            safely(&CashierCartItem::totalWithoutTax, item), TextStyles::medium14Success(),
             AppColors::success, 14}));
         ProductCardWidgetParams p;
         p.name = item.name();
@@ -170,9 +173,7 @@ DemandElemants::DemandElemants(const QList<CashierCartItem>& items, bool mobile,
         p.quantity = QVariant(item.quantity);
         if (!mobile) p.width = 220;
         p.footer = footer;
-        auto* card = new ProductCardWidget(p);
-        if (mobile) card->setMinimumWidth(300);
-        flow->addWidget(card);
+        flow->addWidget(new ProductCardWidget(p));
     }
     column->addWidget(cards);
 }
