@@ -1,6 +1,8 @@
 #include <QToolButton>
 
 #include "app/core/utils/provider.h"
+#include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/dialogs/pdf_preview_dialog.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/cashier_invoice/screens/cashier_invoice_screen_desc.h"
@@ -249,6 +251,27 @@ TEST_F(InvoicesScreenTest, ShareNamesTheFileByTheCodeElseTheId) {
     ASSERT_TRUE(test::waitUntil([&] { return !share->files.isEmpty(); }));
     EXPECT_EQ(share->files, QStringList{"invoice_15.pdf"});
     EXPECT_GT(share->sizes.front(), 0);
+}
+
+TEST_F(InvoicesScreenTest, SaveOpensThePreviewWithShareAndWithoutPrint) {
+    const auto order = addOrder();
+    sql(QStringLiteral("UPDATE cashier_invoices SET id = 15, code = '' WHERE id = ?"), {order.id});
+    auto* screen = openList({1920, 1080});
+    auto* dialogs = new DialogHost(host.get());
+    screen->runAction(screen->cubit()->page().items.front(), ActionTable::save);
+    PdfPreviewDialog* preview = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        preview = dialogs->topPanel() ? dialogs->topPanel()->findChild<PdfPreviewDialog*>() : nullptr;
+        return preview != nullptr;
+    }));
+    QStringList labels;
+    for (SecondaryButton* button : preview->buttons()) labels << button->label()->text();
+    EXPECT_TRUE(labels.contains(t.share));
+    EXPECT_FALSE(labels.contains(t.print));
+    test::await(PdfPreviewDialog::handleShare(preview));
+    EXPECT_EQ(share->files, QStringList{"invoice_15.pdf"});
+    dialogs->closeTop();
+    settle();
 }
 
 TEST_F(InvoicesScreenTest, PrintSendsTheOrderWithItsBranch) {
