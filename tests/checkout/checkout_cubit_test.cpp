@@ -290,6 +290,38 @@ TEST_F(CheckoutCubitTest, PrintingGoesOnWhenTheScreenLetsGoOfItsController) {
     EXPECT_EQ(spy.count(), 0);
 }
 
+TEST_F(CheckoutCubitTest, TheSessionBooksAsCashOnlyWhatWasDue) {
+    struct Case {
+        QList<std::pair<qint64, const char*>> amounts;
+        double cash, card;
+        const char* storedCash;
+    };
+    // A cart of 100 with 10 off: 90 due.
+    const QList<Case> cases{{{{1, "100"}}, 90, 0, "100"},
+                            {{{1, "60"}, {2, "40"}}, 50, 40, "60"}};
+    double cash = 0, card = 0;
+    for (const Case& c : cases) {
+        auto cubit = checkout(cartOf({100}));
+        cubit->makeDiscount(Num(10));
+        QList<PaymentMethodModel> methods;
+        for (const auto& [id, text] : c.amounts) methods << method(id, id == 1 ? "cash" : "card");
+        cubit->setNewSelectedPaymentMethods(methods);
+        for (const auto& [id, text] : c.amounts) cubit->amountController(id)->setText(text);
+        const auto saved = test::await(cubit->saveOrder());
+        ASSERT_TRUE(saved.has_value());
+        EXPECT_EQ(saved->invoice.getCashAmount().toDouble(), QString(c.storedCash).toDouble());
+        cash += c.cash;
+        card += c.card;
+        const InformationSession info = InformationSession::fromJsonString(
+            rows(QStringLiteral("SELECT information_session FROM sessions WHERE id = 3"))
+                .front()["information_session"]
+                .get<QString>());
+        EXPECT_DOUBLE_EQ(info.totalPaymentCash.toDouble(), cash);
+        EXPECT_DOUBLE_EQ(info.totalVisaPayment.toDouble(), card);
+        EXPECT_DOUBLE_EQ(info.totalDiscounts.toDouble(), 10.0 * (&c - cases.data() + 1));
+    }
+}
+
 // --- customers ---
 
 TEST_F(CheckoutCubitTest, AddedCustomerIsStoredButNotPutOnTheCart) {
