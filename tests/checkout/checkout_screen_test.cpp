@@ -58,8 +58,7 @@ TEST_P(CheckoutScreenLayouts, LeavingWithoutSavingKeepsTheChoicesOnTheCart) {
     EXPECT_EQ(cart->discountValue, Num(10));
 
     // The discount field starts empty again.
-    pushRoute(PageRoute{QStringLiteral("CheckoutRoute"),
-                        std::make_shared<CheckoutRouteArgs>(cart, RouteCallback{}), {}, {}});
+    pushRoute(CheckoutRoute(cart, RouteCallback{}));
     ASSERT_TRUE(test::waitUntil([&] { return screen() && !screen()->amountFields().isEmpty(); }));
     EXPECT_EQ(screen()->discountField()->text(), "");
     EXPECT_EQ(screen()->amountFields().front()->text(), "180");

@@ -135,10 +135,7 @@ TEST_F(EndToEndSale, FromEnrolmentToTheUploadedOrder) {
         nav.show();
         detach(nav.push(PageRoute{QStringLiteral("StandInCashier"), nullptr, {}, {}}),
                QStringLiteral("test"));
-        detach(nav.push(PageRoute{QStringLiteral("CheckoutRoute"),
-                                  std::make_shared<CheckoutRouteArgs>(
-                                      cart, makeRouteCallback([&sold] { ++sold; })),
-                                  {}, {}}),
+        detach(nav.push(CheckoutRoute(cart, makeRouteCallback([&sold] { ++sold; }))),
                QStringLiteral("test"));
         CheckoutScreen* screen = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {

@@ -90,8 +90,7 @@ protected:
         RouteCallback done = makeRouteCallback([this] {
             createdCalls << nav->pages().size();
         });
-        pushRoute(PageRoute{QStringLiteral("CheckoutRoute"),
-                            std::make_shared<CheckoutRouteArgs>(cart, done), {}, {}});
+        pushRoute(CheckoutRoute(cart, done));
         ASSERT_TRUE(test::waitUntil([&] { return screen() && !screen()->amountFields().isEmpty(); }));
         settle();
     }
