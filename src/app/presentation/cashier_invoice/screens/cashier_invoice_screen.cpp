@@ -193,19 +193,22 @@ void CashierInvoiceScreen::rebuild() {
         auto* field = new CustomTextFormField(search);
         searchEditor_ = field->lineEdit();
         row->addWidget(field, 1);
+        // 56 wide holds the icon only; the word goes to the tool tip.
         PrimaryButtonParams filter;
-        filter.text = t.filter;
         filter.leadingIcon = QStringLiteral("assets/svg/filter-search.svg");
         filter.width = 56;
         filter.height = 48;
         filter.onTap = onFilter;
         filter_ = new PrimaryButton(filter);
+        filter_->setToolTip(t.filter);
+        filter_->setAccessibleName(t.filter);
         row->addWidget(filter_, 0, Qt::AlignBottom);
         column->addWidget(bar);
     } else {
         MainScreenDesktopHeaderParams header;
         header.title = t.cashierInvoices;
         header.showBack = false;
+        header.margin = QMargins(24, 16, 24, 0);
         column->addWidget(new MainScreenDesktopHeader(header));
         SearchBarMainScreenDesktopParams search;
         search.hint = t.searchByCustomerNameOrSessionNumber;

@@ -203,6 +203,55 @@ OrderSummary::OrderSummary(const CashierInvoiceModel& order, QWidget* parent) : 
                                new PriceWithMoneyLogo({total, TextStyles::bold24Primary(), {}, 20})));
 }
 
+DisplayCashierHeaderDesktop::DisplayCashierHeaderDesktop(const CashierInvoiceModel& order,
+                                                         std::function<void()> onBack,
+                                                         std::function<void()> onReturn,
+                                                         std::function<void()> onPrint,
+                                                         QWidget* parent)
+    : QFrame(parent) {
+    setObjectName(QStringLiteral("DisplayCashierHeaderDesktop"));
+    auto* header = new QWidget;
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(8);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    titleRow->addWidget(new CustomIcon({.onTap = std::move(onBack),
+                                        .iconPath = QStringLiteral("assets/svg/arrow-back.svg"),
+                                        .iconColor = AppColors::primaryDark,
+                                        .size = 24,
+                                        .drawnFor = Qt::LeftToRight}));
+    titleRow->addWidget(styledLabel(t.viewInvoice, TextStyles::semiBold20PrimaryDark()));
+    titleRow->addStretch(1);
+    titles->addLayout(titleRow);
+    auto* facts = new QHBoxLayout;
+    facts->setSpacing(24);
+    facts->addWidget(
+        new InvoiceDateItem(formatDate(order.createdAt), TextStyles::medium14SubText(), 18));
+    facts->addWidget(new InvoiceNumberItem(order.displayCode(), TextStyles::medium14SubText(), 18));
+    facts->addStretch(1);
+    titles->addLayout(facts);
+    headerRow->addLayout(titles, 1);
+    PrimaryButtonOutlinedParams ret;
+    ret.text = t.kReturn;
+    ret.leadingIcon = QStringLiteral("assets/svg/refresh_icon.svg");
+    ret.width = 130;
+    ret.onTap = std::move(onReturn);
+    return_ = new PrimaryButtonOutlined(ret);
+    PrimaryButtonParams print;
+    print.text = t.print;
+    print.leadingIcon = QStringLiteral("assets/svg/printer_icon.svg");
+    print.width = 130;
+    print.onTap = std::move(onPrint);
+    print_ = new PrimaryButton(print);
+    headerRow->addWidget(return_);
+    headerRow->addWidget(print_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new CustomContainer(CustomContainerParams{Qt::white, header}));
+}
+
 DisplayCashierInvoiceScreen::DisplayCashierInvoiceScreen(CashierInvoiceModel order, QWidget* parent)
     : QWidget(parent), order_(std::move(order)) {
     setObjectName(QStringLiteral("DisplayCashierInvoiceScreen"));
@@ -275,53 +324,15 @@ void DisplayCashierInvoiceScreen::rebuild() {
         return_ = actions->secondary();
         column->addWidget(actions);
     } else {
-        // Header card: back and title, date and code, then Return and Print.
-        auto* header = new QWidget;
-        auto* headerRow = new QHBoxLayout(header);
-        headerRow->setContentsMargins(0, 0, 0, 0);
-        auto* titles = new QVBoxLayout;
-        titles->setSpacing(8);
-        auto* titleRow = new QHBoxLayout;
-        titleRow->setSpacing(8);
-        auto* back = new CustomIcon({.onTap =
-                                         [self] {
-                                             if (!self) return;
-                                             if (auto shell = lookup<MainDesktopCubit>(self))
-                                                 shell->popScreen();
-                                         },
-                                     .iconPath = QStringLiteral("assets/svg/arrow-back.svg"),
-                                     .iconColor = AppColors::primaryDark,
-                                     .size = 24,
-                                     .drawnFor = Qt::LeftToRight});
-        back->setObjectName(QStringLiteral("displayBack"));
-        titleRow->addWidget(back);
-        titleRow->addWidget(styledLabel(t.viewInvoice, TextStyles::semiBold20PrimaryDark()));
-        titleRow->addStretch(1);
-        titles->addLayout(titleRow);
-        auto* facts = new QHBoxLayout;
-        facts->setSpacing(24);
-        facts->addWidget(new InvoiceDateItem(formatDate(order_.createdAt),
-                                             TextStyles::medium14SubText(), 18));
-        facts->addWidget(new InvoiceNumberItem(order_.displayCode(), TextStyles::medium14SubText(), 18));
-        facts->addStretch(1);
-        titles->addLayout(facts);
-        headerRow->addLayout(titles, 1);
-        PrimaryButtonOutlinedParams ret;
-        ret.text = t.kReturn;
-        ret.leadingIcon = QStringLiteral("assets/svg/refresh_icon.svg");
-        ret.width = 130;
-        ret.onTap = doReturn;
-        return_ = new PrimaryButtonOutlined(ret);
-        PrimaryButtonParams print;
-        print.text = t.print;
-        print.leadingIcon = QStringLiteral("assets/svg/printer_icon.svg");
-        print.width = 130;
-        print.onTap = doPrint;
-        print_ = new PrimaryButton(print);
-        headerRow->addWidget(return_);
-        headerRow->addWidget(print_);
-        auto* headerCard = new CustomContainer(CustomContainerParams{Qt::white, header});
-        headerCard->setObjectName(QStringLiteral("DisplayCashierHeaderDesktop"));
+        auto* headerCard = new DisplayCashierHeaderDesktop(
+            order_,
+            [self] {
+                if (!self) return;
+                if (auto shell = lookup<MainDesktopCubit>(self)) shell->popScreen();
+            },
+            doReturn, doPrint);
+        return_ = headerCard->returnButton();
+        print_ = headerCard->printButton();
         auto* top = new QWidget;
         auto* topLayout = new QVBoxLayout(top);
         topLayout->setContentsMargins(24, 16, 24, 8);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFrame>
 #include <QWidget>
+#include <functional>
 
 #include "app/models/cashier_invoice_model.h"
 
@@ -40,6 +42,22 @@ public:
 
 private:
     QString total_;
+};
+
+// The desktop display's head: back and title, date and code, Return and
+// Print.
+class DisplayCashierHeaderDesktop : public QFrame {
+    Q_OBJECT
+public:
+    DisplayCashierHeaderDesktop(const CashierInvoiceModel& order, std::function<void()> onBack,
+                                std::function<void()> onReturn, std::function<void()> onPrint,
+                                QWidget* parent = nullptr);
+    PrimaryButton* returnButton() const { return return_; }
+    PrimaryButton* printButton() const { return print_; }
+
+private:
+    PrimaryButton* return_;
+    PrimaryButton* print_;
 };
 
 // One saved order, read-only, with Print and Return.

@@ -22,6 +22,7 @@
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/checkout/controller/checkout_cubit.h"
+#include "app/presentation/checkout/widgets/checkout_bars.h"
 #include "app/presentation/checkout/widgets/checkout_summary.h"
 #include "app/presentation/customers/widgets/add_customer_dialog.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
@@ -420,29 +421,8 @@ QWidget* CheckoutScreen::buildDesktop() {
         if (self) ContextExtentions::pop(self);
     };
 
-    // Top bar: logo at the start, Close at the end.
-    auto* top = new QFrame;
-    top->setObjectName(QStringLiteral("CheckoutDesktopTopBar"));
-    top->setStyleSheet(QStringLiteral("#CheckoutDesktopTopBar{background:white;}"));
-    auto* topRow = new QHBoxLayout(top);
-    topRow->setContentsMargins(24, 10, 24, 10);
-    auto* logo = new QLabel;
-    logo->setPixmap(QPixmap(QStringLiteral(":/png/logo.png"))
-                        .scaled(60, 60, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    logo->setFixedSize(60, 60);
-    topRow->addWidget(logo);
-    topRow->addStretch(1);
-    PrimaryButtonParams closeParams;
-    closeParams.text = t.main.close;
-    closeParams.textColor = AppColors::danger;
-    closeParams.backgroundColor = AppColors::white;
-    closeParams.borderColor = AppColors::danger;
-    closeParams.width = 120;
-    closeParams.height = 44;
-    closeParams.onTap = closeCheckout;
-    close_ = new PrimaryButton(closeParams);
-    close_->setProperty("key", QStringLiteral("checkoutClose"));
-    topRow->addWidget(close_);
+    auto* top = new CheckoutDesktopTopBar(closeCheckout);
+    close_ = top->closeButton();
     column->addWidget(top);
 
     auto* area = new QScrollArea;
@@ -533,11 +513,8 @@ QWidget* CheckoutScreen::buildMobile() {
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->viewport()->setAutoFillBackground(false);
-    auto* list = new QWidget;
-    list->setObjectName(QStringLiteral("CheckoutTextFieldsMobile"));
-    auto* fields = new QVBoxLayout(list);
-    fields->setContentsMargins(16, 12, 16, 16);
-    fields->setSpacing(14);
+    auto* list = new CheckoutTextFieldsMobile;
+    auto* fields = static_cast<QVBoxLayout*>(list->layout());
     summaryHost_ = fields;
     fields->addWidget(paymentPickerWidget());
     amountsHost_ = new QWidget;
