@@ -1,6 +1,9 @@
+#include <QComboBox>
 #include <QToolButton>
 
 #include "app/core/utils/provider.h"
+#include "app/core/widgets/choice_elements.h"
+#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/dialogs/pdf_preview_dialog.h"
 #include "app/core/widgets/kit_style.h"
@@ -11,6 +14,7 @@
 
 namespace {
 
+using checkouttest::click;
 using checkouttest::settle;
 
 class InvoicesCubitTest : public checkouttest::InvoicesTest {};
@@ -212,13 +216,27 @@ TEST_F(InvoicesScreenTest, RowsShowTheUploadStatusAndTheReturnMark) {
     }
 }
 
-TEST_F(InvoicesScreenTest, TheShortcutsFilterIsDrawnActiveUntilReset) {
+TEST_F(InvoicesScreenTest, TheShortcutsFilterIsDrawnActiveUntilTheDialogsReset) {
     addOrder();
+    const auto other = addOrder();
+    sql(QStringLiteral("UPDATE cashier_invoices SET session_id = 4 WHERE id = ?"), {other.id});
     for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
         auto* screen = openList(size, 3);
+        auto* dialogs = new DialogHost(host.get());
         EXPECT_TRUE(screen->filterDrawnActive());
-        screen->cubit()->applyFilter(std::nullopt, std::nullopt, std::nullopt);
-        ASSERT_TRUE(test::waitUntil([&] { return !screen->filterDrawnActive(); }));
+        EXPECT_EQ(screen->rows().size(), 1);
+        click(screen->filterButton());
+        InvoicesFilterDialog* filter = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            filter = dialogs->topPanel() ? dialogs->topPanel()->findChild<InvoicesFilterDialog*>()
+                                         : nullptr;
+            return filter != nullptr;
+        }));
+        // The signed-in employee's two branches are offered.
+        EXPECT_EQ(filter->branchList()->combo()->count(), 2);
+        filter->reset();
+        ASSERT_TRUE(test::waitUntil([&] { return screen->rows().size() == 2; }));
+        EXPECT_FALSE(screen->filterDrawnActive());
     }
 }
 
