@@ -1,5 +1,6 @@
 #include <QToolButton>
 
+#include "helper/text_forms.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -138,6 +139,17 @@ TEST_F(CheckoutScreenTest, SummaryShowsTobaccoAndDiscountRowsOnlyAboveZero) {
     click(screen()->applyButton());
     EXPECT_EQ(screen()->summary()->rowLabels(),
               (QStringList{t.numberOfProducts, t.totalBeforeTax, t.tax, t.discount}));
+
+    auto tobacco = cartOf({100});
+    tobacco->items[0].variable.isTobaccoTaxable = true;
+    tobacco->items[0].variable.tobaccoTax = Num(100);
+    ASSERT_GT(tobacco->getTobaccoTax(), 0);
+    nav.reset();
+    settle();
+    openCheckout(tobacco);
+    EXPECT_EQ(screen()->summary()->rowLabels(),
+              (QStringList{t.numberOfProducts, t.totalBeforeTax, t.tobaccoTax, t.tax}));
+    EXPECT_EQ(screen()->summary()->amountOf(t.tobaccoTax), toPrice(tobacco->getTobaccoTax()));
 }
 
 TEST_F(CheckoutScreenTest, SplitInvoiceIsNotThereYet) {
