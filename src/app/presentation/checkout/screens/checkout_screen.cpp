@@ -144,6 +144,11 @@ void CheckoutScreen::rebuild() {
     }
     amountFields_.clear();
     shownAmounts_.clear();
+    // Parts of the old body are gone once it is; none may be read meanwhile.
+    summary_ = nullptr;
+    save_ = share_ = close_ = split_ = nullptr;
+    overPayment_ = noMethod_ = nullptr;
+    back_ = addCustomer_ = nullptr;
     mobile_ = isMobileView();
     body_ = mobile_ ? buildMobile() : buildDesktop();
     layout()->addWidget(body_);
