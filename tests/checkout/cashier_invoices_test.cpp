@@ -366,6 +366,22 @@ TEST_F(DisplayTest, APriceLessStoredLineShowsZeroInsteadOfFailing) {
     EXPECT_EQ(orderTotal(order), 10.0);
 }
 
+TEST_F(DisplayTest, PrintSendsTheOrderWithItsBranchOnlyWhenItIsTheEmployees) {
+    for (const auto& [branchId, expected] :
+         {std::pair{qint64(1), QStringLiteral("customer CI-7-4 Main")},
+          std::pair{qint64(99), QStringLiteral("customer CI-7-4 ")}}) {
+        events.clear();
+        CashierInvoiceModel order = shownOrder(1);
+        order.branchId = branchId;
+        DisplayCashierInvoiceScreen screen(order);
+        screen.resize(1920, 1080);
+        screen.show();
+        checkouttest::click(screen.printButton());
+        ASSERT_TRUE(test::waitUntil([&] { return !events.isEmpty(); }));
+        EXPECT_EQ(events, QStringList{expected});
+    }
+}
+
 // --- renders ---
 
 TEST_F(InvoicesScreenTest, ListAndDisplayRenderInBothLanguagesAndSizes) {
