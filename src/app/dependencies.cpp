@@ -6,6 +6,8 @@
 #include "app/app_settings.h"
 #include "app/data/api/dio_client.h"
 #include "app/data/database/app_database.h"
+#include "app/presentation/cashier_invoice/controller/cashier_invoice_cubit.h"
+#include "app/presentation/checkout/controller/checkout_cubit.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/auth/controller/auth_cubit.h"
 #include "app/presentation/cashier_return/controller/cashier_return_cubit.h"
@@ -323,6 +325,17 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     r.registerFactory<CashierReturnCubit>([&r] {
         return std::make_shared<CashierReturnCubit>(r.get<CashierReturnInvoiceRepository>(),
                                                     r.get<CashierRepository>());
+    });
+    r.registerFactory<CashierInvoiceCubit>([&r] {
+        return std::make_shared<CashierInvoiceCubit>(r.get<CashierRepository>(),
+                                                     r.get<CashierReturnInvoiceRepository>());
+    });
+    r.registerFactory<CheckoutCubit>([&r] {
+        auto customers = r.get<CustomerRepository>();
+        return std::make_shared<CheckoutCubit>(
+            r.get<CheckoutRepository>(), [customers](ClientModel customer) {
+                return customers->addCustomer(std::move(customer));
+            });
     });
 }
 

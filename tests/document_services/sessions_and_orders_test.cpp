@@ -94,7 +94,16 @@ INSTANTIATE_TEST_SUITE_P(
                         Json::array({payment("cash", 30), payment("card", 20)}), 200, 20, 30, 20},
         OrderTotalsCase{"amountAboveTotal", "amount", 250, Json::array(), 200, 200, 0, 0},
         OrderTotalsCase{"voucher", nullptr, nullptr,
-                        Json::array({payment("voucher", 50), payment("cash", 5)}), 200, 0, 5, 0}),
+                        Json::array({payment("voucher", 50), payment("cash", 5)}), 200, 0, 5, 0},
+        // The change handed back never counts as cash taken.
+        OrderTotalsCase{"cashWithChange", "amount", 20, Json::array({payment("cash", 250)}), 200,
+                        20, 180, 0},
+        OrderTotalsCase{"cashAndCardWithChange", "amount", 20,
+                        Json::array({payment("cash", 150), payment("card", 40)}), 200, 20, 140,
+                        40},
+        OrderTotalsCase{"cardAboveTotal", "amount", 20,
+                        Json::array({payment("card", 190), payment("cash", 10)}), 200, 20, 0,
+                        190}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionsAndOrders, ReturnAddsToReturnTotalsOnly) {

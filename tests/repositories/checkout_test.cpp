@@ -73,7 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
     Counters, CheckoutNumbering,
     ::testing::Values(NumberingCase{"both", 1, CounterNumberType::both, 3, {"1", "2", "3"}},
                       NumberingCase{"odd", 1, CounterNumberType::odd, 3, {"1", "3", "5"}},
-                      NumberingCase{"even", 2, CounterNumberType::even, 3, {"2", "4", "6"}}),
+                      NumberingCase{"even", 2, CounterNumberType::even, 3, {"2", "4", "6"}},
+                      // A start of 0 would otherwise number every order 0.
+                      NumberingCase{"zeroStart", 0, CounterNumberType::both, 2, {"1", "2"}},
+                      NumberingCase{"negativeStart", -5, CounterNumberType::odd, 2, {"1", "3"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Checkout, NumbersThatDoNotStartWithADigitAreIgnoredAndNumericTextCounts) {

@@ -117,6 +117,10 @@ Num CashierInvoiceModel::getCashAmount() const { return amountPaidBy(QStringLite
 Num CashierInvoiceModel::getCardAmount() const { return amountPaidBy(QStringLiteral("card")); }
 QString CashierInvoiceModel::displayCode() const { return codeOrId(code, id); }
 
+QString cashierInvoiceLookupCode(const CashierInvoiceModel& order) {
+    return order.code.isEmpty() ? order.invoiceNumber : order.code;
+}
+
 CashierReturnInvoiceModel CashierReturnInvoiceModel::fromJson(const Json& map) {
     CashierReturnInvoiceModel r;
     r.id = Field::integer(map, "id");

@@ -70,6 +70,11 @@ private:
     CashierCartModel asCart() const;
 };
 
+// The code a cashier return names its order by: the order's document code,
+// else its invoice number. The invoices list marks orders with returns by it
+// and the return screen stores it, so both must use this one function.
+QString cashierInvoiceLookupCode(const CashierInvoiceModel& order);
+
 // A saved cashier return: one row of cashier_invoice_returns. Client,
 // employee and order type travel only in the full form; the table has no
 // columns for them.

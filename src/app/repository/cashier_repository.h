@@ -36,6 +36,7 @@ public:
                       std::shared_ptr<OrderLocalService> orders,
                       std::shared_ptr<BranchesLocalService> branches,
                       std::shared_ptr<ConfigRepository> config);
+    virtual ~CashierRepository() = default;
 
     // "All Categories" with the sum of every count first, then the categories
     // that have products. Without a branch id the current session's branch.
@@ -52,7 +53,8 @@ public:
     // A failure is logged; the file keeps what it held.
     QCoro::Task<> saveCarts(QList<CashierCartModel> carts);
     QCoro::Task<QList<BranchModel>> getBranchesForEmployee();
-    QCoro::Task<PaginationResultModel<CashierInvoiceModel>> fetchInvoices(
+    // Virtual so that tests can hold a page back.
+    virtual QCoro::Task<PaginationResultModel<CashierInvoiceModel>> fetchInvoices(
         std::optional<qint64> branchId, std::optional<QDateTime> from, qint64 page, QString search,
         std::optional<QDateTime> to, std::optional<qint64> sessionId = std::nullopt);
 

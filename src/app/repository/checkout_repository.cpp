@@ -1,5 +1,7 @@
 #include "app/repository/checkout_repository.h"
 
+#include <algorithm>
+
 #include "app/core/enums/enums.h"
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/my_exception.h"
@@ -119,10 +121,13 @@ QCoro::Task<SavedOrder> CheckoutRepository::storeOrder(QList<PaymentMethodModel>
 }
 
 QCoro::Task<qint64> CheckoutRepository::_getNextOrderNumber(qint64 branchId, qint64 sessionId) {
-    const Num max = co_await orders_->getMaxOrderNumber(branchId, sessionId);
     const LocalSettingModel settings =
         config_->localInstance().localeSettings.value_or(LocalSettingModel{});
-    if (max == Num(0)) co_return settings.startNumberCount;
+    // Only a session's first order takes the start number: counting from the
+    // highest number instead would give every order 0 under a start of 0.
+    const bool anyOrder = co_await orders_->hasOrders(branchId, sessionId);
+    if (!anyOrder) co_return std::max<qint64>(settings.startNumberCount, 1);
+    const Num max = co_await orders_->getMaxOrderNumber(branchId, sessionId);
     const qint64 step = settings.counterNumberType == CounterNumberType::both ? 1 : 2;
     co_return max.toInt() + step;
 }

@@ -265,6 +265,13 @@ struct CheckoutRoute : PageRoute {
                         std::make_shared<const CashierCartModel>(std::move(initCart)),
                         std::move(onCreateOrder)),
                     {}, {}} {}
+    // The cashier's own open cart: the customer, employee, order type and
+    // discount chosen at checkout stay on it when the checkout is left.
+    CheckoutRoute(std::shared_ptr<CashierCartModel> initCart, RouteCallback onCreateOrder)
+        : PageRoute{QStringLiteral("CheckoutRoute"),
+                    std::make_shared<CheckoutRouteArgs>(std::move(initCart),
+                                                        std::move(onCreateOrder)),
+                    {}, {}} {}
 };
 
 struct DisplayCashierInvoiceRouteArgs : ArgsRecord<DisplayCashierInvoiceRouteArgs> {

@@ -46,6 +46,15 @@ QCoro::Task<Num> OrderLocalService::getMaxOrderNumber(qint64 branchId, qint64 se
     co_return Parse::toNumOrZero(rows.front().value("max_invoice_number", Json()));
 }
 
+QCoro::Task<bool> OrderLocalService::hasOrders(qint64 branchId, qint64 sessionId) {
+    const Params params{branchId, sessionId};
+    const Rows rows = co_await db_->query(
+        QStringLiteral("SELECT 1 AS found FROM cashier_invoices WHERE branch_id = ? AND "
+                       "session_id = ? LIMIT 1"),
+        params);
+    co_return !rows.empty();
+}
+
 QCoro::Task<PaginationResultModel<CashierInvoiceModel>> OrderLocalService::getOrdersPaginated(
     std::optional<qint64> branchId, std::optional<QDateTime> startDate, qint64 page, QString search,
     std::optional<QDateTime> endDate, std::optional<qint64> sessionId) {

@@ -23,6 +23,8 @@ public:
     QCoro::Task<CashierInvoiceModel> createNewOrder(
         Json row, std::optional<SessionTotalsDelta> delta = std::nullopt);
     QCoro::Task<Num> getMaxOrderNumber(qint64 branchId, qint64 sessionId);
+    // Whether the session holds any order of the branch, numbered or not.
+    QCoro::Task<bool> hasOrders(qint64 branchId, qint64 sessionId);
     QCoro::Task<PaginationResultModel<CashierInvoiceModel>> getOrdersPaginated(
         std::optional<qint64> branchId, std::optional<QDateTime> startDate, qint64 page,
         QString search, std::optional<QDateTime> endDate,

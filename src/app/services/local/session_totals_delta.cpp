@@ -1,5 +1,6 @@
 #include "app/services/local/session_totals_delta.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/data/database/database.h"
@@ -10,7 +11,13 @@ SessionTotalsDelta SessionTotalsDelta::forOrder(const CashierInvoiceModel& order
     SessionTotalsDelta d;
     d.totalSales = Num(order.getTotal());
     d.numberOfInvoices = 1;
-    d.totalPaymentCash = order.getCashAmount();
+    // Cash handed over above what was due goes back as change, so the drawer
+    // keeps only the part of the cash that paid the order.
+    Num others;
+    for (const auto& payment : order.paymentMethods)
+        if (payment.model.key != QStringLiteral("cash")) others += payment.amount;
+    const Num due = std::max(Num(0), Num(order.totalAfterDiscount()) - others);
+    d.totalPaymentCash = std::min(order.getCashAmount(), due);
     d.totalVisaPayment = order.getCardAmount();
     d.totalDiscounts = Num(order.discountAmount());
     return d;

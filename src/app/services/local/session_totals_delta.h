@@ -19,8 +19,8 @@ struct SessionTotalsDelta {
     Num totalPaymentCash;
     Num totalVisaPayment;
 
-    // The order's total, one invoice, its "cash" and "card" payments and its
-    // discount in money.
+    // The order's total, one invoice, its "cash" payment up to what the other
+    // payments left due, its "card" payments and its discount in money.
     static SessionTotalsDelta forOrder(const CashierInvoiceModel& order);
     // A cashier or sales return of that amount.
     static SessionTotalsDelta forReturn(Num amount);

@@ -1,0 +1,120 @@
+#include "app/presentation/cashier_invoice/controller/cashier_invoice_cubit.h"
+
+#include <QPointer>
+
+#include "app/repository/cashier_repository.h"
+#include "app/repository/cashier_return_invoice_repository.h"
+#include "helper/async.h"
+#include "helper/logging.h"
+
+namespace {
+const QString kSource = QStringLiteral("CashierInvoiceCubit");
+}
+
+CashierInvoiceCubit::CashierInvoiceCubit(std::shared_ptr<CashierRepository> orders,
+                                         std::shared_ptr<CashierReturnInvoiceRepository> returns)
+    : orders_(std::move(orders)), returns_(std::move(returns)) {}
+
+CashierInvoiceCubit::~CashierInvoiceCubit() { listen(false); }
+
+void CashierInvoiceCubit::listen(bool on) {
+    QObject::disconnect(searchConnection_);
+    if (on)
+        searchConnection_ = connect(&searchField_, &TextController::changed, this,
+                                    &CashierInvoiceCubit::_onSearchChanged);
+}
+
+QCoro::Task<> CashierInvoiceCubit::init(std::optional<QString> initialText,
+                                        std::optional<qint64> sessionId) {
+    QPointer<CashierInvoiceCubit> self(this);
+    listen(true);
+    sessionId_ = sessionId;
+    QList<BranchModel> branches = co_await orders_->getBranchesForEmployee();
+    if (!self || isClosed()) co_return;
+    branches_ = std::move(branches);
+    if (initialText && !initialText->trimmed().isEmpty())
+        _applySearchQuery(initialText->trimmed());
+    co_await fetchInvoices(1);
+}
+
+void CashierInvoiceCubit::_applySearchQuery(const QString& text) {
+    searchText_ = text;
+    listen(false);
+    searchField_.setText(text);
+    listen(true);
+}
+
+void CashierInvoiceCubit::_onSearchChanged() {
+    const QString text = searchField_.text().trimmed();
+    if (text == searchText_) return;
+    searchText_ = text;
+    detach(fetchInvoices(1), kSource);
+}
+
+QCoro::Task<> CashierInvoiceCubit::fetchInvoices(qint64 page) {
+    QPointer<CashierInvoiceCubit> self(this);
+    qCInfo(logFor(kSource)).noquote() << QStringLiteral("Fetching invoices for page %1").arg(page);
+    const quint64 generation = ++generation_;
+    emitState(CashierInvoiceLoading{});
+    try {
+        auto orders = orders_;
+        auto returns = returns_;
+        PaginationResultModel<CashierInvoiceModel> result = co_await orders->fetchInvoices(
+            branchId_ && *branchId_ > 0 ? branchId_ : std::nullopt, from_, page, searchText_, to_,
+            sessionId_);
+        QStringList codes;
+        for (const CashierInvoiceModel& order : result.items)
+            codes << cashierInvoiceLookupCode(order);
+        QSet<QString> marked = co_await returns->getInvoiceCodesWithReturns(codes);
+        if (!self || isClosed() || generation != generation_) co_return;
+        page_ = std::move(result);
+        codesWithReturns_ = std::move(marked);
+        emitState(CashierInvoiceLoaded{});
+    } catch (...) {
+        if (!self || isClosed() || generation != generation_) co_return;
+        emitState(CashierInvoiceError{});
+    }
+}
+
+void CashierInvoiceCubit::loadPage(qint64 page) {
+    if (page < 1 || page > page_.numberOfPages) return;
+    detach(fetchInvoices(page), kSource);
+}
+
+QCoro::Task<> CashierInvoiceCubit::reloadBranchesIfEmpty() {
+    if (!branches_.isEmpty()) co_return;
+    QPointer<CashierInvoiceCubit> self(this);
+    QList<BranchModel> branches = co_await orders_->getBranchesForEmployee();
+    if (self) branches_ = std::move(branches);
+}
+
+void CashierInvoiceCubit::applyFilter(std::optional<qint64> branchId,
+                                      std::optional<QDateTime> from, std::optional<QDateTime> to) {
+    branchId_ = branchId;
+    from_ = from;
+    to_ = to;
+    // The session of the shortcut is part of the filter the reset clears.
+    if (!branchId && !from && !to) sessionId_.reset();
+    detach(fetchInvoices(1), kSource);
+}
+
+bool CashierInvoiceCubit::hasReturns(const CashierInvoiceModel& order) const {
+    const QString code = cashierInvoiceLookupCode(order);
+    return !code.trimmed().isEmpty() && codesWithReturns_.contains(code);
+}
+
+std::optional<BranchModel> CashierInvoiceCubit::branchForInvoice(
+    const CashierInvoiceModel& order) const {
+    for (const BranchModel& branch : branches_)
+        if (branch.id == order.branchId) return branch;
+    return std::nullopt;
+}
+
+bool CashierInvoiceCubit::isFilterActive() const {
+    return branchId_.has_value() || from_.has_value() || to_.has_value() || sessionId_.has_value();
+}
+
+void CashierInvoiceCubit::close() {
+    listen(false);
+    Cubit::close();
+}

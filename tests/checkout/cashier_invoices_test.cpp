@@ -1,0 +1,417 @@
+#include <QComboBox>
+#include <QToolButton>
+
+#include "app/core/utils/provider.h"
+#include "app/core/widgets/choice_elements.h"
+#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
+#include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/dialogs/pdf_preview_dialog.h"
+#include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/presentation/cashier_invoice/screens/cashier_invoice_screen_desc.h"
+#include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "invoices_fixture.h"
+
+namespace {
+
+using checkouttest::click;
+using checkouttest::settle;
+
+class InvoicesCubitTest : public checkouttest::InvoicesTest {};
+
+// --- search and pages ---
+
+TEST_F(InvoicesCubitTest, AnInitialTextIsTrimmedIntoTheFieldAndFetchedOnce) {
+    auto cubit = listCubit();
+    test::await(cubit->init(QStringLiteral("  S1 ")));
+    EXPECT_EQ(cubit->searchField().text(), "S1");
+    EXPECT_EQ(orders->searches, QStringList{"S1"});
+    EXPECT_TRUE(cubit->is<CashierInvoiceLoaded>());
+}
+
+TEST_F(InvoicesCubitTest, OnlyChangesOfTheTrimmedTextFetch) {
+    addOrder();
+    auto cubit = listCubit();
+    test::await(cubit->init(std::nullopt));
+    const QStringList typed{"A", "A ", " A", "", " "};
+    for (const QString& text : typed) {
+        cubit->searchField().setText(text);
+        settle();
+    }
+    // "A", then back to no search; spaces alone change nothing.
+    EXPECT_EQ(orders->searches, (QStringList{"", "A", ""}));
+    ASSERT_TRUE(test::waitUntil([&] { return cubit->is<CashierInvoiceLoaded>(); }));
+    EXPECT_EQ(cubit->page().count, 1);
+}
+
+TEST_F(InvoicesCubitTest, TenOrdersFillOnePageAndTheEleventhPushesTheOldestOnward) {
+    QList<qint64> saved;
+    for (int i = 0; i < 10; ++i) saved << addOrder().id;
+    auto cubit = listCubit();
+    test::await(cubit->init(std::nullopt));
+    EXPECT_EQ(cubit->page().numberOfPages, 1);
+    EXPECT_EQ(ids(*cubit).front(), saved.back());
+
+    saved << addOrder().id;
+    test::await(cubit->fetchInvoices(1));
+    EXPECT_EQ(cubit->page().numberOfPages, 2);
+    EXPECT_EQ(cubit->page().count, 11);
+    const int before = int(orders->pages.size());
+    cubit->loadPage(0);
+    cubit->loadPage(3);
+    EXPECT_EQ(orders->pages.size(), before);
+    cubit->loadPage(2);
+    ASSERT_TRUE(test::waitUntil([&] { return cubit->page().page == 2; }));
+    EXPECT_EQ(ids(*cubit), QList<qint64>{saved.front()});
+    cubit->loadPage(2);
+    EXPECT_EQ(orders->pages.size(), before + 2);
+}
+
+TEST_F(InvoicesCubitTest, ASlowOlderFetchLeavesTheNewerPageAndMarks) {
+    const auto first = addOrder();
+    const auto second = addOrder();
+    addReturnNaming(first.code);
+    auto cubit = listCubit();
+    test::await(cubit->init(std::nullopt));
+    orders->holdNext = 1;
+    auto older = cubit->fetchInvoices(1);
+    cubit->searchField().setText(second.code);
+    ASSERT_TRUE(test::waitUntil([&] { return cubit->is<CashierInvoiceLoaded>(); }));
+    EXPECT_EQ(ids(*cubit), QList<qint64>{second.id});
+    orders->releaseFirst();
+    test::await(std::move(older));
+    EXPECT_EQ(ids(*cubit), QList<qint64>{second.id});
+    EXPECT_FALSE(cubit->hasReturns(first));
+}
+
+TEST_F(InvoicesCubitTest, ReturnsMarkAnOrderByItsCodeElseItsInvoiceNumber) {
+    const auto coded = addOrder();
+    auto codeless = addOrder();
+    const auto plain = addOrder();
+    sql(QStringLiteral("UPDATE cashier_invoices SET code = '' WHERE id = ?"), {codeless.id});
+    codeless.code.clear();
+    addReturnNaming(coded.code);
+    addReturnNaming(codeless.invoiceNumber);
+    auto cubit = listCubit();
+    test::await(cubit->init(std::nullopt));
+    QMap<qint64, bool> marked;
+    for (const auto& order : cubit->page().items) marked[order.id] = cubit->hasReturns(order);
+    EXPECT_EQ(marked, (QMap<qint64, bool>{{coded.id, true}, {codeless.id, true}, {plain.id, false}}));
+    EXPECT_EQ(cashierInvoiceLookupCode(codeless), codeless.invoiceNumber);
+}
+
+TEST_F(InvoicesCubitTest, TheSessionShortcutFiltersUntilTheFilterIsReset) {
+    const auto ours = addOrder();
+    const auto other = addOrder();
+    sql(QStringLiteral("UPDATE cashier_invoices SET session_id = 4 WHERE id = ?"), {other.id});
+    auto cubit = listCubit();
+    test::await(cubit->init(std::nullopt, 3));
+    EXPECT_EQ(ids(*cubit), QList<qint64>{ours.id});
+    EXPECT_TRUE(cubit->isFilterActive());
+    EXPECT_TRUE(orders->searches.front().isEmpty());
+
+    cubit->applyFilter(std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return cubit->page().count == 2; }));
+    EXPECT_FALSE(cubit->isFilterActive());
+    cubit->applyFilter(2, std::nullopt, std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return cubit->page().count == 0; }));
+    EXPECT_TRUE(cubit->isFilterActive());
+}
+
+TEST_F(InvoicesCubitTest, BranchOfAnOrderComesFromTheEmployeesBranches) {
+    auto order = addOrder();
+    auto cubit = listCubit();
+    test::await(cubit->init(std::nullopt));
+    ASSERT_TRUE(cubit->branchForInvoice(order).has_value());
+    EXPECT_EQ(cubit->branchForInvoice(order)->name, "Main");
+    order.branchId = 99;
+    EXPECT_FALSE(cubit->branchForInvoice(order).has_value());
+}
+
+TEST_F(InvoicesCubitTest, ResultsAfterCloseAreDropped) {
+    addOrder();
+    auto cubit = listCubit();
+    orders->holdNext = 1;
+    auto init = cubit->init(std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return !orders->gates.empty(); }));
+    QSignalSpy spy(cubit.get(), &Cubit::changed);
+    cubit->close();
+    orders->releaseFirst();
+    test::await(std::move(init));
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_TRUE(cubit->page().items.isEmpty());
+}
+
+// --- screens ---
+
+class InvoicesScreenTest : public checkouttest::InvoicesTest {
+protected:
+    // The list inside a host that may carry the desktop shell's stack.
+    CashierInvoiceScreen* openList(QSize size, std::optional<qint64> sessionId = std::nullopt) {
+        windowSize = size;
+        host = std::make_unique<QWidget>();
+        shell = std::make_shared<MainDesktopCubit>();
+        provide<MainDesktopCubit>(host.get(), shell);
+        auto* layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* screen = new CashierInvoiceScreen(std::nullopt, sessionId);
+        layout->addWidget(screen);
+        host->resize(size);
+        host->show();
+        EXPECT_TRUE(test::waitUntil([&] { return screen->cubit()->is<CashierInvoiceLoaded>(); }));
+        settle();
+        return screen;
+    }
+    void TearDown() override {
+        host.reset();
+        settle();
+        InvoicesTest::TearDown();
+    }
+    std::unique_ptr<QWidget> host;
+    std::shared_ptr<MainDesktopCubit> shell;
+};
+
+TEST_F(InvoicesScreenTest, WithoutOrdersTheDesktopKeepsItsPageControlAndMobileSaysSo) {
+    auto* desktop = openList({1920, 1080});
+    EXPECT_TRUE(desktop->rows().isEmpty());
+    ASSERT_TRUE(desktop->pagination());
+    EXPECT_TRUE(desktop->pagination()->isVisible());
+    EXPECT_TRUE(desktop->pagination()->totals()->text().contains(QStringLiteral("0")));
+    EXPECT_EQ(desktop->pagination()->numbers().size(), 1);
+
+    auto* mobile = openList({400, 800});
+    ASSERT_TRUE(mobile->emptyText());
+    EXPECT_EQ(static_cast<QLabel*>(mobile->emptyText())->text(), t.noInvoicesYet);
+    EXPECT_EQ(mobile->pagination(), nullptr);
+}
+
+TEST_F(InvoicesScreenTest, RowsShowTheUploadStatusAndTheReturnMark) {
+    const auto returned = addOrder();
+    addOrder();
+    sql(QStringLiteral("UPDATE cashier_invoices SET remote_id = 77 WHERE id = ?"), {returned.id});
+    addReturnNaming(returned.code);
+    for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+        auto* screen = openList(size);
+        ASSERT_EQ(screen->rows().size(), 2);
+        QStringList pills;
+        for (QWidget* row : screen->rows()) {
+            if (auto* table = qobject_cast<RowTable*>(row)) {
+                pills << table->statusPill()->text();
+                continue;
+            }
+            pills << row->findChild<InvoicesResultHeader*>()->statusPill()->text();
+        }
+        // Newest first: the plain order, then the uploaded one with a return.
+        EXPECT_EQ(pills, (QStringList{t.isNotUploaded, t.isUploaded}));
+        if (auto* row = qobject_cast<RowTable*>(screen->rows()[1])) {
+            EXPECT_TRUE(row->box()->styleSheet().contains(cssColor(QColor::fromRgba(0xFFFDEEEE))));
+            EXPECT_TRUE(qobject_cast<RowTable*>(screen->rows()[0])->box()->styleSheet().contains(
+                cssColor(Qt::white)));
+        } else {
+            auto* card = qobject_cast<CustomContainer*>(screen->rows()[1]);
+            ASSERT_TRUE(card);
+            EXPECT_EQ(card->color(), QColor::fromRgba(0xFFFDF6F0));
+            EXPECT_EQ(qobject_cast<CustomContainer*>(screen->rows()[0])->color(), QColor(Qt::white));
+        }
+    }
+}
+
+TEST_F(InvoicesScreenTest, TheShortcutsFilterIsDrawnActiveUntilTheDialogsReset) {
+    addOrder();
+    const auto other = addOrder();
+    sql(QStringLiteral("UPDATE cashier_invoices SET session_id = 4 WHERE id = ?"), {other.id});
+    for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+        auto* screen = openList(size, 3);
+        auto* dialogs = new DialogHost(host.get());
+        EXPECT_TRUE(screen->filterDrawnActive());
+        EXPECT_EQ(screen->rows().size(), 1);
+        click(screen->filterButton());
+        InvoicesFilterDialog* filter = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            filter = dialogs->topPanel() ? dialogs->topPanel()->findChild<InvoicesFilterDialog*>()
+                                         : nullptr;
+            return filter != nullptr;
+        }));
+        // The signed-in employee's two branches are offered.
+        EXPECT_EQ(filter->branchList()->combo()->count(), 2);
+        filter->reset();
+        ASSERT_TRUE(test::waitUntil([&] { return screen->rows().size() == 2; }));
+        EXPECT_FALSE(screen->filterDrawnActive());
+    }
+}
+
+TEST_F(InvoicesScreenTest, ViewOpensTheDisplayInTheShellOrAsARoute) {
+    addOrder();
+    auto* desktop = openList({1920, 1080});
+    const CashierInvoiceModel order = desktop->cubit()->page().items.front();
+    desktop->runAction(order, ActionTable::show);
+    ASSERT_EQ(shell->currentScreen()->kind, ScreenKind::displayCashierInvoice);
+    EXPECT_EQ(static_cast<const DisplayCashierInvoiceScreenDesc&>(*shell->currentScreen()).model.id,
+              order.id);
+
+    openRouter({400, 800});
+    pushRoute(CashierInvoiceRoute());
+    auto* mobile = qobject_cast<CashierInvoiceScreen*>(nav->topPage());
+    ASSERT_TRUE(mobile);
+    ASSERT_TRUE(test::waitUntil([&] { return mobile->cubit()->is<CashierInvoiceLoaded>(); }));
+    mobile->runAction(order, ActionTable::show);
+    ASSERT_TRUE(test::waitUntil([&] { return nav->topRoute()->name == "DisplayCashierInvoiceRoute"; }));
+    auto* display = qobject_cast<DisplayCashierInvoiceScreen*>(nav->topPage());
+    ASSERT_TRUE(display);
+    EXPECT_EQ(display->order().id, order.id);
+}
+
+TEST_F(InvoicesScreenTest, ShareNamesTheFileByTheCodeElseTheId) {
+    const auto order = addOrder();
+    sql(QStringLiteral("UPDATE cashier_invoices SET id = 15, code = '' WHERE id = ?"), {order.id});
+    auto* screen = openList({1920, 1080});
+    screen->runAction(screen->cubit()->page().items.front(), ActionTable::share);
+    ASSERT_TRUE(test::waitUntil([&] { return !share->files.isEmpty(); }));
+    EXPECT_EQ(share->files, QStringList{"invoice_15.pdf"});
+    EXPECT_GT(share->sizes.front(), 0);
+}
+
+TEST_F(InvoicesScreenTest, SaveOpensThePreviewWithShareAndWithoutPrint) {
+    const auto order = addOrder();
+    sql(QStringLiteral("UPDATE cashier_invoices SET id = 15, code = '' WHERE id = ?"), {order.id});
+    auto* screen = openList({1920, 1080});
+    auto* dialogs = new DialogHost(host.get());
+    screen->runAction(screen->cubit()->page().items.front(), ActionTable::save);
+    PdfPreviewDialog* preview = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        preview = dialogs->topPanel() ? dialogs->topPanel()->findChild<PdfPreviewDialog*>() : nullptr;
+        return preview != nullptr;
+    }));
+    QStringList labels;
+    for (SecondaryButton* button : preview->buttons()) labels << button->label()->text();
+    EXPECT_TRUE(labels.contains(t.share));
+    EXPECT_FALSE(labels.contains(t.print));
+    test::await(PdfPreviewDialog::handleShare(preview));
+    EXPECT_EQ(share->files, QStringList{"invoice_15.pdf"});
+    dialogs->closeTop();
+    settle();
+}
+
+TEST_F(InvoicesScreenTest, PrintSendsTheOrderWithItsBranch) {
+    addOrder();
+    auto* screen = openList({1920, 1080});
+    const auto order = screen->cubit()->page().items.front();
+    screen->runAction(order, ActionTable::print);
+    ASSERT_TRUE(test::waitUntil([&] { return !events.isEmpty(); }));
+    EXPECT_EQ(events, QStringList{"customer " + order.code + " Main"});
+}
+
+// --- display ---
+
+CashierInvoiceModel shownOrder(int lines) {
+    CashierInvoiceModel order;
+    order.id = 4;
+    order.code = QStringLiteral("CI-7-4");
+    order.createdAt = QDateTime(QDate(2025, 3, 5), QTime(14, 30));
+    for (int i = 0; i < lines; ++i) order.items << localtest::cartLine(12 + i, 10 * (i + 1), i + 1);
+    SelectedPaymentMethod cash{checkouttest::method(1, "cash"), Num(70)};
+    cash.model.nameEn = QStringLiteral("Cash");
+    cash.model.nameAr = QStringLiteral("نقدي");
+    SelectedPaymentMethod card{checkouttest::method(2, "card"), Num(30)};
+    card.model.nameEn = QStringLiteral("Card");
+    card.model.nameAr = QStringLiteral("بطاقة");
+    order.paymentMethods = {cash, card};
+    return order;
+}
+
+class DisplayTest : public checkouttest::InvoicesTest {};
+
+TEST_F(DisplayTest, DetailsShowOnlyWhatTheOrderHas) {
+    CashierInvoiceModel order = shownOrder(1);
+    DisplayCashierInvoiceScreen bare(order);
+    EXPECT_EQ(bare.details()->rowTexts(),
+              (QList<std::pair<QString, QString>>{{t.paymentMethodLabel, "Cash (70), Card (30)"},
+                                                  {t.discountTypeLabel, t.fixedAmount}}));
+    EXPECT_EQ(bare.lines()->heading()->text(),
+              t.demandElements + QStringLiteral(" ( 1 ") + t.item + QStringLiteral(" )"));
+
+    order = shownOrder(3);
+    order.client = ClientModel{};
+    order.client->name = QStringLiteral("Huda");
+    order.employee = EmployeeModel{};
+    order.employee->name = QStringLiteral("Sara");
+    order.orderType = OrderTypeModel{};
+    order.orderType->nameEn = QStringLiteral("Takeaway");
+    order.orderType->nameAr = QStringLiteral("سفري");
+    order.discountType = DiscountType::percentage;
+    order.discountValue = 10;
+    DisplayCashierInvoiceScreen full(order);
+    EXPECT_EQ(full.details()->rowTexts(),
+              (QList<std::pair<QString, QString>>{{t.customerName, "Huda"},
+                                                  {t.employee.employeeName, "Sara"},
+                                                  {t.orderTypeLabel, "Takeaway"},
+                                                  {t.paymentMethodLabel, "Cash (70), Card (30)"},
+                                                  {t.discountTypeLabel, t.percentage}}));
+    EXPECT_EQ(full.lines()->heading()->text(),
+              t.demandElements + QStringLiteral(" ( 3 ") + t.items + QStringLiteral(" )"));
+    // The discount is not taken off: 10 + 2 × 20 + 3 × 30.
+    EXPECT_EQ(full.summary()->totalText(), "140");
+
+    test::await(LocaleSettings::setLocale(AppLocale::ar));
+    DisplayCashierInvoiceScreen arabic(order);
+    EXPECT_EQ(arabic.details()->rowTexts()[2].second, QStringLiteral("سفري"));
+    EXPECT_EQ(arabic.details()->rowTexts()[3].second, QStringLiteral("نقدي (70), بطاقة (30)"));
+}
+
+TEST_F(DisplayTest, APriceLessStoredLineShowsZeroInsteadOfFailing) {
+    CashierInvoiceModel order = shownOrder(2);
+    order.items[1].priceTypeKey.reset();
+    DisplayCashierInvoiceScreen screen(order);
+    EXPECT_EQ(screen.summary()->totalText(), "10");
+    EXPECT_EQ(orderTotal(order), 10.0);
+}
+
+TEST_F(DisplayTest, PrintSendsTheOrderWithItsBranchOnlyWhenItIsTheEmployees) {
+    for (const auto& [branchId, expected] :
+         {std::pair{qint64(1), QStringLiteral("customer CI-7-4 Main")},
+          std::pair{qint64(99), QStringLiteral("customer CI-7-4 ")}}) {
+        events.clear();
+        CashierInvoiceModel order = shownOrder(1);
+        order.branchId = branchId;
+        DisplayCashierInvoiceScreen screen(order);
+        screen.resize(1920, 1080);
+        screen.show();
+        checkouttest::click(screen.printButton());
+        ASSERT_TRUE(test::waitUntil([&] { return !events.isEmpty(); }));
+        EXPECT_EQ(events, QStringList{expected});
+    }
+}
+
+// --- renders ---
+
+TEST_F(InvoicesScreenTest, ListAndDisplayRenderInBothLanguagesAndSizes) {
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::await(LocaleSettings::setLocale(locale));
+        for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+            auto* empty = openList(size);
+            render(host.get(), QStringLiteral("invoices_empty"));
+            (void)empty;
+        }
+    }
+    const auto returned = addOrder({100, 15.5});
+    addOrder();
+    sql(QStringLiteral("UPDATE cashier_invoices SET remote_id = 77 WHERE id = ?"), {returned.id});
+    addReturnNaming(returned.code);
+    CashierInvoiceModel shown = shownOrder(3);
+    shown.client = ClientModel{};
+    shown.client->name = QStringLiteral("هدى");
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::await(LocaleSettings::setLocale(locale));
+        for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+            openList(size);
+            render(host.get(), QStringLiteral("invoices_rows"));
+            windowSize = size;
+            DisplayCashierInvoiceScreen display(shown);
+            display.resize(size);
+            display.show();
+            render(&display, QStringLiteral("invoice_display"));
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include <QToolButton>
+
+#include "helper/text_forms.h"
+#include "screen_fixture.h"
+
+namespace {
+
+using checkouttest::cartOf;
+using checkouttest::click;
+using checkouttest::settle;
+
+const QSize kDesktop{1920, 1080};
+const QSize kMobile{400, 800};
+
+class CheckoutScreenTest : public checkouttest::ScreenTest {};
+
+class CheckoutScreenLayouts : public CheckoutScreenTest,
+                              public ::testing::WithParamInterface<QSize> {
+protected:
+    bool mobile() const { return GetParam() == kMobile; }
+};
+
+TEST_P(CheckoutScreenLayouts, SavingClosesTheCheckoutThenTellsTheCashier) {
+    auto cart = cartOf({60, 40});
+    openCheckout(cart, GetParam());
+    EXPECT_EQ(screen()->isMobileLayout(), mobile());
+    ASSERT_EQ(screen()->amountFields().size(), 1);
+    EXPECT_EQ(screen()->amountFields().front()->text(), "100");
+    click(screen()->saveButton());
+    ASSERT_TRUE(test::waitUntil([&] { return !createdCalls.isEmpty(); }));
+    // Called once the pages are gone: the cart screen goes too on mobile.
+    EXPECT_EQ(createdCalls, QList<qsizetype>{mobile() ? 1 : 2});
+    EXPECT_EQ(pageNames(), mobile() ? QStringList{"StandInCashier"}
+                                    : (QStringList{"StandInCashier", "StandInShoppingCart"}));
+    EXPECT_EQ(orderCount(), 1);
+    EXPECT_TRUE(toastTexts().contains(t.orderSavedSuccessfully));
+}
+
+TEST_P(CheckoutScreenLayouts, LeavingWithoutSavingKeepsTheChoicesOnTheCart) {
+    auto cart = cartOf({200});
+    openCheckout(cart, GetParam());
+    choose(screen()->employeePicker(), QStringLiteral("Sa"), QStringLiteral("Sara"));
+    screen()->discountTypeList()->pick(1);
+    type(screen()->discountField(), QStringLiteral("10"));
+    click(screen()->applyButton());
+    EXPECT_EQ(screen()->amountFields().front()->text(), "180");
+    EXPECT_EQ(screen()->summary()->amountOf(t.discount), "20");
+
+    if (mobile())
+        click(screen()->backArrow());
+    else
+        click(screen()->closeButton());
+    ASSERT_TRUE(test::waitUntil([&] { return screen() == nullptr; }));
+    EXPECT_EQ(orderCount(), 0);
+    EXPECT_TRUE(createdCalls.isEmpty());
+    ASSERT_TRUE(cart->employee.has_value());
+    EXPECT_EQ(cart->employee->name, "Sara");
+    EXPECT_EQ(cart->discountType, DiscountType::percentage);
+    EXPECT_EQ(cart->discountValue, Num(10));
+
+    // The discount field starts empty again.
+    pushRoute(CheckoutRoute(cart, RouteCallback{}));
+    ASSERT_TRUE(test::waitUntil([&] { return screen() && !screen()->amountFields().isEmpty(); }));
+    EXPECT_EQ(screen()->discountField()->text(), "");
+    EXPECT_EQ(screen()->amountFields().front()->text(), "180");
+}
+
+TEST_P(CheckoutScreenLayouts, AddCustomerStaysOnMobileAndGoesOnDesktopOnceOneIsChosen) {
+    sql(QStringLiteral("INSERT INTO clients (id, name, phone) VALUES (5, 'Huda', '0551112222'),"
+                       " (6, 'Omar', NULL)"));
+    openCheckout(cartOf({100}), GetParam());
+    EXPECT_TRUE(screen()->addCustomerLink()->isVisible());
+    // The desktop entry reads name and phone, the name alone without one.
+    const QString huda = mobile() ? QStringLiteral("Huda") : QStringLiteral("Huda - 0551112222");
+    choose(screen()->customerPicker(), QStringLiteral("Huda"), huda);
+    EXPECT_EQ(screen()->addCustomerLink()->isVisible(), mobile());
+    choose(screen()->customerPicker(), QStringLiteral("Omar"), QStringLiteral("Omar"));
+    EXPECT_EQ(cubit().cart().client->name, "Omar");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, CheckoutScreenLayouts, ::testing::Values(kDesktop, kMobile),
+                         [](const auto& info) {
+                             return std::string(info.param == kMobile ? "mobile" : "desktop");
+                         });
+
+TEST_F(CheckoutScreenTest, TwoMethodsSplitTheTotalAsTheCashierTypes) {
+    openCheckout(cartOf({100}));
+    choose(screen()->paymentPicker(), QStringLiteral("c"), QStringLiteral("card"));
+    ASSERT_EQ(screen()->amountFields().size(), 2);
+    EXPECT_EQ(screen()->amountFields()[1]->text(), "0");
+    type(screen()->amountFields()[0], QStringLiteral("30"));
+    EXPECT_EQ(screen()->amountFields()[1]->text(), "70");
+    type(screen()->amountFields()[1], QStringLiteral("12.5"));
+    EXPECT_EQ(screen()->amountFields()[0]->text(), "87.50");
+    EXPECT_FALSE(screen()->overPaymentNotice()->isVisible());
+
+    // A third method is refused by the picker.
+    choose(screen()->paymentPicker(), QStringLiteral("v"), QStringLiteral("voucher"));
+    EXPECT_TRUE(toastTexts().contains(QStringLiteral("Maximum selection reached 2")));
+    EXPECT_EQ(cubit().selectedPaymentMethods().size(), 2);
+
+    click(screen()->saveButton());
+    ASSERT_TRUE(test::waitUntil([&] { return !createdCalls.isEmpty(); }));
+    const Json payments = parseJson(
+        rows(QStringLiteral("SELECT payment_methods FROM cashier_invoices")).front()["payment_methods"]
+            .get<QString>());
+    EXPECT_EQ(payments[0]["amount"], 87.5);
+    EXPECT_EQ(payments[1]["amount"], 12.5);
+}
+
+TEST_F(CheckoutScreenTest, WithoutAMethodTheDesktopAsksForOneAndShowsNoAmount) {
+    openCheckout(cartOf({100}));
+    EXPECT_FALSE(screen()->noMethodNotice()->isVisible());
+    click(screen()->paymentPicker()->chipCloseButton(0));
+    ASSERT_TRUE(test::waitUntil([&] { return screen()->amountFields().isEmpty(); }));
+    EXPECT_TRUE(screen()->noMethodNotice()->isVisible());
+    type(screen()->discountField(), QString());
+    click(screen()->saveButton());
+    EXPECT_EQ(toastTexts(), QStringList{t.pleaseSelectPaymentMethod});
+    EXPECT_EQ(orderCount(), 0);
+}
+
+TEST_F(CheckoutScreenTest, OverPaymentNoticeFollowsTheAmount) {
+    openCheckout(cartOf({100}));
+    type(screen()->amountFields()[0], QStringLiteral("150"));
+    EXPECT_TRUE(screen()->overPaymentNotice()->isVisible());
+    type(screen()->amountFields()[0], QStringLiteral("100"));
+    EXPECT_FALSE(screen()->overPaymentNotice()->isVisible());
+}
+
+TEST_F(CheckoutScreenTest, SummaryShowsTobaccoAndDiscountRowsOnlyAboveZero) {
+    auto cart = cartOf({100, 50});
+    cart->items[0].quantity = 2;
+    openCheckout(cart);
+    EXPECT_EQ(screen()->summary()->rowLabels(),
+              (QStringList{t.numberOfProducts, t.totalBeforeTax, t.tax}));
+    EXPECT_EQ(screen()->summary()->amountOf(t.numberOfProducts), "3");
+    type(screen()->discountField(), QStringLiteral("25"));
+    click(screen()->applyButton());
+    EXPECT_EQ(screen()->summary()->rowLabels(),
+              (QStringList{t.numberOfProducts, t.totalBeforeTax, t.tax, t.discount}));
+
+    auto tobacco = cartOf({100});
+    tobacco->items[0].variable.isTobaccoTaxable = true;
+    tobacco->items[0].variable.tobaccoTax = Num(100);
+    ASSERT_GT(tobacco->getTobaccoTax(), 0);
+    nav.reset();
+    settle();
+    openCheckout(tobacco);
+    EXPECT_EQ(screen()->summary()->rowLabels(),
+              (QStringList{t.numberOfProducts, t.totalBeforeTax, t.tobaccoTax, t.tax}));
+    EXPECT_EQ(screen()->summary()->amountOf(t.tobaccoTax), toPrice(tobacco->getTobaccoTax()));
+}
+
+TEST_F(CheckoutScreenTest, SplitInvoiceIsNotThereYet) {
+    openCheckout(cartOf({100}));
+    click(screen()->splitInvoiceButton());
+    EXPECT_EQ(toastTexts(), QStringList{t.underDevelopment});
+}
+
+TEST_F(CheckoutScreenTest, OrderAndShareStoresOneOrderAndSharesItsPdf) {
+    openCheckout(cartOf({100}));
+    click(screen()->shareButton());
+    ASSERT_TRUE(test::waitUntil([&] { return !share->files.isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !createdCalls.isEmpty(); }));
+    const qint64 id = rows(QStringLiteral("SELECT id FROM cashier_invoices")).front()["id"].get<qint64>();
+    EXPECT_EQ(share->files, QStringList{QStringLiteral("invoice_CI-7-%1.pdf").arg(id)});
+    EXPECT_GT(share->sizes.front(), 0);
+    EXPECT_EQ(orderCount(), 1);
+}
+
+TEST_F(CheckoutScreenTest, EveryLayoutRendersInBothLanguages) {
+    sql(QStringLiteral("INSERT INTO clients (id, name, phone) VALUES (5, 'Huda', '0551112222')"));
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::await(LocaleSettings::setLocale(locale));
+        for (QSize size : {kDesktop, kMobile}) {
+            auto cart = cartOf({100, 15.5});
+            openCheckout(cart, size);
+            render(nav.get(), QStringLiteral("checkout_start"));
+            choose(screen()->paymentPicker(), QStringLiteral("c"),
+                   locale == AppLocale::ar ? QStringLiteral("card") : QStringLiteral("card"));
+            type(screen()->amountFields()[0], QStringLiteral("60"));
+            choose(screen()->customerPicker(), QStringLiteral("Huda"),
+                   size == kMobile ? QStringLiteral("Huda") : QStringLiteral("Huda - 0551112222"));
+            type(screen()->discountField(), QStringLiteral("5"));
+            click(screen()->applyButton());
+            choose(screen()->paymentPicker(), QStringLiteral("c"), QStringLiteral("card"));
+            render(nav.get(), QStringLiteral("checkout_filled"));
+            nav.reset();
+            settle();
+            createdCalls.clear();
+        }
+    }
+}
+
+}  // namespace
