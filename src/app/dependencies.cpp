@@ -8,6 +8,7 @@
 #include "app/data/database/app_database.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/auth/controller/auth_cubit.h"
+#include "app/presentation/cashier/controller/cashier_cubit.h"
 #include "app/presentation/products/controller/product_form_cubit.h"
 #include "app/presentation/products/controller/products_cubit.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
@@ -291,6 +292,8 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         return std::make_shared<SyncCubit>(r.get<SyncRepository>(), r.get<UploadGate>(),
                                            r.get<PostSyncOperations>());
     });
+    r.registerFactory<CashierCubit>(
+        [&r] { return std::make_shared<CashierCubit>(r.get<CashierRepository>()); });
     r.registerFactory<AuthCubit>([&r] { return std::make_shared<AuthCubit>(r.get<AuthRepository>()); });
 }
 
