@@ -172,6 +172,7 @@ bool CashierCubit::onKeyEvent(CashierKey key) {
         case CashierKey::Kind::enter:
         case CashierKey::Kind::keypadEnter:
         case CashierKey::Kind::tab:
+            emit keySearchStarted();
             detach(loadProducts(true), QStringLiteral("CashierCubit.onKeyEvent"));
             break;
         case CashierKey::Kind::other:

@@ -108,6 +108,9 @@ public:
 signals:
     // A product load finished; `fresh` when it replaced the list.
     void productsLoaded(bool fresh, int firstNewRow);
+    // Enter, keypad Enter or Tab started a search: the supermarket view adds
+    // the product scanned.
+    void keySearchStarted();
 
 private:
     static std::shared_ptr<CashierCartModel> newCart();

@@ -1,0 +1,182 @@
+#include "app/presentation/cashier/widgets/super_market_view.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/theme/text_styles.h"
+#include "app/core/utils/toasts.h"
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/cashier/controller/cashier_cubit.h"
+#include "app/presentation/cashier/widgets/cart_views.h"
+#include "app/presentation/cashier/widgets/products_grid_view.h"
+#include "helper/async.h"
+#include "helper/layout_tests.h"
+#include "helper/text_forms.h"
+
+namespace {
+
+constexpr int kColumns = 6;
+
+void clearGrid(QGridLayout* grid) {
+    while (QLayoutItem* item = grid->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+}  // namespace
+
+SuperMarketDesktopView::SuperMarketDesktopView(std::shared_ptr<CashierCubit> cubit, QWidget* parent)
+    : QFrame(parent), cubit_(std::move(cubit)) {
+    setObjectName(QStringLiteral("superMarketView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    auto* upper = new QFrame;
+    upper->setObjectName(QStringLiteral("superMarketUpper"));
+    upper->setStyleSheet(QStringLiteral("#superMarketUpper { background: %1; border-radius: 16px; border: 1px solid %2; }")
+                             .arg(cssColor(AppColors::secondaryLight2), cssColor(AppColors::borders)));
+    auto* upperColumn = new QVBoxLayout(upper);
+    upperColumn->setContentsMargins(16, 16, 16, 16);
+    upperColumn->setSpacing(12);
+    upperColumn->addWidget(styledLabel(t.invoiceProducts, TextStyles::semiBold18()));
+    auto* fields = new QHBoxLayout;
+    fields->setSpacing(12);
+    std::weak_ptr<CashierCubit> weak = cubit_;
+    CustomTextFormFieldParams nameParams;
+    nameParams.hint = t.searchByProductName;
+    name_ = new CustomTextFormField(nameParams);
+    fields->addWidget(name_, 1);
+    CustomTextFormFieldParams barcodeParams;
+    barcodeParams.hint = t.searchByBarcode;
+    barcodeParams.controller = &cubit_->searchText();
+    barcodeParams.onChanged = [weak](const QString& text) {
+        if (auto c = weak.lock()) detach(c->searchProducts(text), QStringLiteral("SuperMarketDesktopView.search"));
+    };
+    barcode_ = new CustomTextFormField(barcodeParams);
+    barcode_->setObjectName(QStringLiteral("superMarketBarcode"));
+    fields->addWidget(barcode_, 1);
+    upperColumn->addLayout(fields);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    table_ = new QWidget;
+    table_->setObjectName(QStringLiteral("superMarketTable"));
+    table_->setStyleSheet(QStringLiteral("#superMarketTable { background: transparent; }"));
+    auto* tableColumn = new QVBoxLayout(table_);
+    tableColumn->setContentsMargins(0, 0, 0, 0);
+    auto* header = new QFrame;
+    header->setObjectName(QStringLiteral("superMarketHeader"));
+    header->setFixedHeight(50);
+    header->setStyleSheet(QStringLiteral("#superMarketHeader { background: %1; border-radius: 8px; }")
+                              .arg(cssColor(AppColors::primaryLight)));
+    auto* headerRow = new QGridLayout(header);
+    const QStringList captions{t.barcode, t.productName, t.unitPrice, t.quantity, t.total, QString()};
+    for (int i = 0; i < captions.size(); ++i) {
+        headerRow->addWidget(styledLabel(captions[i], TextStyles::medium14()), 0, i);
+        headerRow->setColumnStretch(i, i == 1 ? 3 : 2);
+    }
+    tableColumn->addWidget(header);
+    grid_ = new QGridLayout;
+    grid_->setContentsMargins(9, 0, 9, 0);
+    grid_->setVerticalSpacing(8);
+    for (int i = 0; i < kColumns; ++i) grid_->setColumnStretch(i, i == 1 ? 3 : 2);
+    tableColumn->addLayout(grid_);
+    tableColumn->addStretch();
+    scroll->setWidget(table_);
+    upperColumn->addWidget(scroll, 1);
+    column->addWidget(upper, 1);
+
+    auto* bottom = new QFrame;
+    bottom->setObjectName(QStringLiteral("superMarketBottom"));
+    bottom->setStyleSheet(QStringLiteral("#superMarketBottom { background: %1; border-radius: 16px; border: 1px solid %2; }")
+                              .arg(cssColor(AppColors::secondaryLight2), cssColor(AppColors::borders)));
+    auto* bottomRow = new QHBoxLayout(bottom);
+    bottomRow->setContentsMargins(16, 12, 16, 12);
+    PrimaryButtonParams next;
+    next.text = t.continues;
+    next.trailingIcon = QStringLiteral("assets/svg/arrow-next.svg");
+    next.width = std::max(250, layoutWindowSize().width() / 4);
+    next.onTap = [this, weak] {
+        auto c = weak.lock();
+        if (!c) return;
+        if (c->selectedCart()->items.isEmpty()) {
+            setWarningMassage(t.theCartIsEmptyPleaseAddProducts);
+            return;
+        }
+        detach(handOffToCheckout(this, c, true), QStringLiteral("SuperMarketDesktopView.continue"));
+    };
+    continue_ = new PrimaryButton(next);
+    continue_->setObjectName(QStringLiteral("superMarketContinue"));
+    bottomRow->addWidget(continue_);
+    bottomRow->addStretch();
+    bottomRow->addWidget(styledLabel(t.total + QStringLiteral(": "), TextStyles::semiBold18()));
+    total_ = styledLabel({}, TextStyles::semiBold18());
+    bottomRow->addWidget(total_);
+    column->addWidget(bottom);
+
+    connect(cubit_.get(), &Cubit::changed, this, &SuperMarketDesktopView::refresh);
+    connect(cubit_.get(), &CashierCubit::keySearchStarted, this, [this] { scanPending_ = true; });
+    connect(cubit_.get(), &CashierCubit::productsLoaded, this,
+            [this](bool fresh, int) { onProductsLoaded(fresh); });
+    refresh();
+}
+
+void SuperMarketDesktopView::onProductsLoaded(bool fresh) {
+    if (!scanPending_ || !fresh) return;
+    scanPending_ = false;
+    const QString code = cubit_->lastSearch();
+    for (const ProductModel& product : cubit_->products()) {
+        if (!code.isEmpty() && product.barcode == code) {
+            cubit_->searchText().clear();
+            addProductFromTile(this, cubit_, product);
+            return;
+        }
+    }
+    setWarningMassage(t.barcodeNotRecognized);
+}
+
+void SuperMarketDesktopView::refresh() {
+    clearGrid(grid_);
+    const auto cart = cubit_->selectedCart();
+    std::weak_ptr<CashierCubit> weak = cubit_;
+    rows_ = int(cart->items.size());
+    for (int i = 0; i < cart->items.size(); ++i) {
+        const CashierCartItem& line = cart->items[i];
+        const double unit = line.priceTypeKey ? line.price().totalPrice : 0;
+        grid_->addWidget(styledLabel(line.product.barcode, TextStyles::regular14()), i, 0);
+        auto* name = new ElidedLabel(line.name());
+        styleLabel(name, TextStyles::medium14());
+        grid_->addWidget(name, i, 1);
+        grid_->addWidget(new PriceWithMoneyLogo({unit, TextStyles::regular14()}), i, 2);
+        const double stock = line.variable.stockQuantity.toDouble();
+        const qint64 max = std::isfinite(stock) && stock > 0 ? qint64(std::trunc(stock)) : 0;
+        grid_->addWidget(new UpdateCounter({[weak, i](Num n) {
+                                                if (auto c = weak.lock()) c->updateCartItemQuantity(i, qint64(n.toDouble()));
+                                            },
+                                            Num(line.quantity), max, 1}),
+                         i, 3, Qt::AlignLeading);
+        grid_->addWidget(new PriceWithMoneyLogo({line.total(), TextStyles::medium14()}), i, 4);
+        auto* remove = new CustomIcon({[weak, i] {
+                                           if (auto c = weak.lock()) c->removeCartItem(i);
+                                       },
+                                       QStringLiteral("assets/svg/delete_icon.svg"), AppColors::danger, 22});
+        grid_->addWidget(remove, i, 5, Qt::AlignLeading);
+    }
+    total_->setText(toPrice(cart->getTotal()));
+}
