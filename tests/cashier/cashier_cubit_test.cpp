@@ -38,7 +38,7 @@ TEST_F(CashierCubitTest, StoredCartsComeBackInFileOrderAndTheTimerWritesThemAgai
     // Only a finished save announces anything once the controller is idle.
     ASSERT_TRUE(test::waitUntil([&] { return saved.count() > 0 && c.is<CashierCarts>(); }));
     c.close();
-    settle();
+    settleSaves();
     EXPECT_EQ(cartsOnDisk(), before);
 }
 
@@ -58,7 +58,7 @@ TEST_F(CashierCubitTest, LinesMergeByProductAndVariable) {
     EXPECT_EQ(items[0].priceTypeKey, "default_price");
     EXPECT_TRUE(c.isProductInCart(1));
     EXPECT_FALSE(c.isProductInCart(2));
-    settle();
+    settleSaves();
     ASSERT_TRUE(cartsOnDisk().is_array());
     const Json lines = Json::parse(cartsOnDisk()[0]["items"].get<std::string>());
     ASSERT_EQ(lines.size(), 2u);
@@ -107,7 +107,7 @@ TEST_F(CashierCubitTest, RemovingAndCompletingCartsKeepsOneAndSelectsTheFirst) {
     c.onDone(*c.selectedCart());
     EXPECT_EQ(c.carts().size(), 1);
     EXPECT_EQ(c.selectedCart(), c.carts()[0]);
-    settle();
+    settleSaves();
     EXPECT_EQ(cartsOnDisk().size(), 1u);
 }
 
@@ -133,7 +133,7 @@ TEST_F(CashierCubitTest, DigitsCollectUntilEnterOrTab) {
     EXPECT_TRUE(c.onKeyEvent(CashierKey::of(Kind::keypadEnter)));
     EXPECT_TRUE(c.onKeyEvent(CashierKey::of(Kind::del)));
     EXPECT_TRUE(c.onKeyEvent(CashierKey::of(Kind::tab)));
-    settle();
+    settleSaves();
     EXPECT_EQ(recorder.searches(), QStringList({"123", "1234", "123"}));
     EXPECT_EQ(c.searchText().text(), "123");
     EXPECT_EQ(c.searchText().cursor(), 3);
@@ -157,7 +157,7 @@ TEST_F(CashierCubitTest, KeysAreLoggedByKindOnly) {
     test::LogCapture log;
     for (QChar ch : QStringLiteral("4006381333931")) c.onKeyEvent(CashierKey::digitKey(ch.digitValue()));
     c.onKeyEvent(CashierKey::of(Kind::enter));
-    settle();
+    settleSaves();
     const QString all = log.lines().join(u'\n');
     EXPECT_FALSE(all.contains(QStringLiteral("4006381333931")));
     EXPECT_FALSE(all.contains(QStringLiteral("Key handled: 4")));
@@ -240,7 +240,7 @@ TEST_F(CashierCubitTest, APriceTypeReKeysOnlyTheSelectedCart) {
     c.addVarToCartItem(productOf(1), productOf(1).vars[0], 2);
     c.selectCartTab(1);
     c.addVarToCartItem(productOf(1), productOf(1).vars[0], 1);
-    settle();
+    settleSaves();
     QSignalSpy spy(&c, &Cubit::changed);
     c.updateCartPriceType(QStringLiteral("wholesale"));
     EXPECT_TRUE(c.is<CashierProducts>());
@@ -250,7 +250,7 @@ TEST_F(CashierCubitTest, APriceTypeReKeysOnlyTheSelectedCart) {
     EXPECT_LT(c.selectedCart()->getTotal(), c.carts()[0]->getTotal() / 2);
     EXPECT_EQ(c.carts()[0]->selectedPriceTypeKey, std::nullopt);
     EXPECT_EQ(c.carts()[0]->items[0].priceTypeKey, "default_price");
-    settle();
+    settleSaves();
     const Json file = cartsOnDisk();
     ASSERT_EQ(file.size(), 2u);
     EXPECT_EQ(file[1]["selected_price_type_key"], "wholesale");

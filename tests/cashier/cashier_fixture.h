@@ -110,6 +110,7 @@ protected:
                                         {"name_ar", n == 1 ? "Small" : "Large"},
                                         {"name_en", n == 1 ? "Small" : "Large"},
                                         {"stock_quantity", stock},
+                                        {"is_taxable", variablesTaxable ? 1 : 0},
                                         {"price_details", prices.dump()}}));
         }
     }
@@ -126,7 +127,7 @@ protected:
         return *cubit;
     }
     // Lets the detached work of the last call finish.
-    void settle() { test::await(cubit->saveCarts()); }
+    void settleSaves() { test::await(cubit->saveCarts()); }
 
     QString cartsFile() const { return dir.file(QStringLiteral("carts.json")); }
     Json cartsOnDisk() const {
@@ -148,6 +149,8 @@ protected:
 
     RecordingPages recorder;
     std::shared_ptr<CashierCubit> cubit;
+    // Variables made by `sellable` carry the default tax.
+    bool variablesTaxable = true;
 };
 
 }  // namespace cashier_test

@@ -91,9 +91,16 @@ CartInvoicePriceTypeSelector::CartInvoicePriceTypeSelector(std::shared_ptr<Cashi
          }});
     layout->addWidget(selector_);
     connect(cubit_.get(), &Cubit::changed, this, &CartInvoicePriceTypeSelector::refresh);
+    if (localSettingOrDefault().priceMode != PriceMode::variable) hide();
 }
 
 void CartInvoicePriceTypeSelector::refresh() {
+    // Fixed prices leave the cart no type of its own: the selector takes no room.
+    if (localSettingOrDefault().priceMode != PriceMode::variable) {
+        hide();
+    } else if (parentWidget()) {
+        show();
+    }
     std::weak_ptr<CashierCubit> weak = cubit_;
     selector_->setParams({cubit_->effectivePriceTypeKey(), [weak](const QString& key) {
                               if (auto c = weak.lock(); c && !c->isClosed()) c->updateCartPriceType(key);
