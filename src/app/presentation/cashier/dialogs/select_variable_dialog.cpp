@@ -58,7 +58,7 @@ SelectVariableDialog::SelectVariableDialog(ProductModel product, QString priceTy
       key_(std::move(priceTypeKey)),
       showCounter_(showCounter) {
     setObjectName(QStringLiteral("selectVariableDialog"));
-    setFixedWidth(isMobileView() ? std::min(layoutWindowSize().width() - 24, 420) : 800);
+    setFixedWidth(isMobileView() ? std::max(240, layoutWindowSize().width() - 64) : 800);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);

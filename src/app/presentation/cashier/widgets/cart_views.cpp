@@ -41,6 +41,7 @@ ShoppingCartItem::ShoppingCartItem(const CashierCartItem& line, std::function<vo
     top->addWidget(picture);
     name_ = new ElidedLabel(line.name());
     styleLabel(name_, TextStyles::medium14());
+    alignToStart(name_);
     top->addWidget(name_, 1);
     auto* additions = new TextWithUnderline(
         {t.additions, TextStyles::regular12Primary(), AppColors::primary, [this] {
@@ -174,7 +175,8 @@ CartPanel::CartPanel(std::shared_ptr<CashierCubit> cubit, Form form, QWidget* pa
             detach(handOffToCheckout(this, c, desktop), QStringLiteral("CashierDesktopCartView.continue"));
     };
     continue_ = new PrimaryButton(next);
-    continue_->setObjectName(QStringLiteral("cartContinue"));
+    // The arrow is drawn for right-to-left reading; it points onwards in both.
+    continue_->trailingIconLabel()->setDirectional(Qt::RightToLeft);
     totalsColumn->addWidget(continue_);
     column->addWidget(totals);
     connect(cubit_.get(), &Cubit::changed, this, &CartPanel::refresh);

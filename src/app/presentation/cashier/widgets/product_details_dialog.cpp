@@ -22,7 +22,7 @@ ProductDetailsDialog::ProductDetailsDialog(ProductModel product, bool sheet, QWi
     : QFrame(parent), product_(std::move(product)) {
     setObjectName(QStringLiteral("productDetailsDialog"));
     const int windowWidth = layoutWindowSize().width();
-    setFixedWidth(sheet ? std::max(280, windowWidth - 24) : std::max(500, windowWidth / 2));
+    setFixedWidth(sheet ? std::max(240, windowWidth - 64) : std::max(500, windowWidth / 2));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);

@@ -247,13 +247,16 @@ void ProductItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setPen(AppColors::white);
     const QString label = product.isMultivariate ? t.selectVariable : t.addToCart;
     if (mobile_) {
-        const QFontMetrics m(TextStyles::medium14().font);
-        const int w = m.horizontalAdvance(label) + 22;
+        const QFont font = TextStyles::medium12().font;
+        p->setFont(font);
+        const QFontMetrics m(font);
+        const QString shown = m.elidedText(label, Qt::ElideRight, button.width() - 34);
+        const int w = m.horizontalAdvance(shown) + 22;
         const QRect content(button.center().x() - w / 2, button.top(), w, button.height());
         const QRect icon(rtl ? content.right() - 16 : content.left(), button.center().y() - 8, 16, 16);
         p->drawPixmap(icon, tintedSvg(QStringLiteral("assets/svg/shopping-cart_icon.svg"), icon.size(),
                                       AppColors::white));
-        p->drawText(rtl ? content.adjusted(0, 0, -22, 0) : content.adjusted(22, 0, 0, 0), Qt::AlignCenter, label);
+        p->drawText(rtl ? content.adjusted(0, 0, -22, 0) : content.adjusted(22, 0, 0, 0), Qt::AlignCenter, shown);
     } else {
         p->drawText(button, Qt::AlignCenter, label);
     }

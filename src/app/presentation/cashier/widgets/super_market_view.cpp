@@ -14,6 +14,7 @@
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/cashier/controller/cashier_cubit.h"
 #include "app/presentation/cashier/widgets/cart_views.h"
@@ -26,15 +27,6 @@ namespace {
 
 constexpr int kColumns = 6;
 
-void clearGrid(QGridLayout* grid) {
-    while (QLayoutItem* item = grid->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
-}
 
 }  // namespace
 
@@ -80,22 +72,24 @@ SuperMarketDesktopView::SuperMarketDesktopView(std::shared_ptr<CashierCubit> cub
     table_->setStyleSheet(QStringLiteral("#superMarketTable { background: transparent; }"));
     auto* tableColumn = new QVBoxLayout(table_);
     tableColumn->setContentsMargins(0, 0, 0, 0);
+    // Header and lines share one grid, so their columns line up.
+    grid_ = new QGridLayout;
+    grid_->setContentsMargins(0, 0, 0, 0);
+    grid_->setHorizontalSpacing(12);
+    grid_->setVerticalSpacing(8);
     auto* header = new QFrame;
     header->setObjectName(QStringLiteral("superMarketHeader"));
     header->setFixedHeight(50);
     header->setStyleSheet(QStringLiteral("#superMarketHeader { background: %1; border-radius: 8px; }")
                               .arg(cssColor(AppColors::primaryLight)));
-    auto* headerRow = new QGridLayout(header);
-    const QStringList captions{t.barcode, t.productName, t.unitPrice, t.quantity, t.total, QString()};
+    grid_->addWidget(header, 0, 0, 1, kColumns);
+    const QStringList captions{t.barcode, t.productName, t.unitPrice, t.quantity, t.total};
     for (int i = 0; i < captions.size(); ++i) {
-        headerRow->addWidget(styledLabel(captions[i], TextStyles::medium14()), 0, i);
-        headerRow->setColumnStretch(i, i == 1 ? 3 : 2);
+        QLabel* caption = styledLabel(captions[i], TextStyles::medium14());
+        caption->setContentsMargins(i == 0 ? 12 : 0, 0, 0, 0);
+        grid_->addWidget(caption, 0, i);
     }
-    tableColumn->addWidget(header);
-    grid_ = new QGridLayout;
-    grid_->setContentsMargins(9, 0, 9, 0);
-    grid_->setVerticalSpacing(8);
-    for (int i = 0; i < kColumns; ++i) grid_->setColumnStretch(i, i == 1 ? 3 : 2);
+    for (int i = 0; i < kColumns; ++i) grid_->setColumnStretch(i, i == 1 ? 3 : i == kColumns - 1 ? 0 : 2);
     tableColumn->addLayout(grid_);
     tableColumn->addStretch();
     scroll->setWidget(table_);
@@ -122,7 +116,8 @@ SuperMarketDesktopView::SuperMarketDesktopView(std::shared_ptr<CashierCubit> cub
         detach(handOffToCheckout(this, c, true), QStringLiteral("SuperMarketDesktopView.continue"));
     };
     continue_ = new PrimaryButton(next);
-    continue_->setObjectName(QStringLiteral("superMarketContinue"));
+    // The arrow is drawn for right-to-left reading; it points onwards in both.
+    continue_->trailingIconLabel()->setDirectional(Qt::RightToLeft);
     bottomRow->addWidget(continue_);
     bottomRow->addStretch();
     bottomRow->addWidget(styledLabel(t.total + QStringLiteral(": "), TextStyles::semiBold18()));
@@ -152,31 +147,44 @@ void SuperMarketDesktopView::onProductsLoaded(bool fresh) {
 }
 
 void SuperMarketDesktopView::refresh() {
-    clearGrid(grid_);
+    for (QWidget* w : lineWidgets_) {
+        grid_->removeWidget(w);
+        w->hide();
+        w->deleteLater();
+    }
+    lineWidgets_.clear();
     const auto cart = cubit_->selectedCart();
     std::weak_ptr<CashierCubit> weak = cubit_;
     rows_ = int(cart->items.size());
     for (int i = 0; i < cart->items.size(); ++i) {
         const CashierCartItem& line = cart->items[i];
+        const int at = i + 1;
+        auto place = [this](QWidget* w, int r, int col, Qt::Alignment a = {}) {
+            grid_->addWidget(w, r, col, a);
+            lineWidgets_.append(w);
+        };
         const double unit = line.priceTypeKey ? line.price().totalPrice : 0;
-        grid_->addWidget(styledLabel(line.product.barcode, TextStyles::regular14()), i, 0);
+        QLabel* barcode = styledLabel(line.product.barcode, TextStyles::regular14());
+        barcode->setContentsMargins(12, 0, 0, 0);
+        place(barcode, at, 0);
         auto* name = new ElidedLabel(line.name());
         styleLabel(name, TextStyles::medium14());
-        grid_->addWidget(name, i, 1);
-        grid_->addWidget(new PriceWithMoneyLogo({unit, TextStyles::regular14()}), i, 2);
+        alignToStart(name);
+        place(name, at, 1);
+        place(new PriceWithMoneyLogo({unit, TextStyles::regular14()}), at, 2, Qt::AlignLeading);
         const double stock = line.variable.stockQuantity.toDouble();
         const qint64 max = std::isfinite(stock) && stock > 0 ? qint64(std::trunc(stock)) : 0;
-        grid_->addWidget(new UpdateCounter({[weak, i](Num n) {
+        place(new UpdateCounter({[weak, i](Num n) {
                                                 if (auto c = weak.lock()) c->updateCartItemQuantity(i, qint64(n.toDouble()));
                                             },
                                             Num(line.quantity), max, 1}),
-                         i, 3, Qt::AlignLeading);
-        grid_->addWidget(new PriceWithMoneyLogo({line.total(), TextStyles::medium14()}), i, 4);
+              at, 3, Qt::AlignLeading);
+        place(new PriceWithMoneyLogo({line.total(), TextStyles::medium14()}), at, 4, Qt::AlignLeading);
         auto* remove = new CustomIcon({[weak, i] {
                                            if (auto c = weak.lock()) c->removeCartItem(i);
                                        },
                                        QStringLiteral("assets/svg/delete_icon.svg"), AppColors::danger, 22});
-        grid_->addWidget(remove, i, 5, Qt::AlignLeading);
+        place(remove, at, 5, Qt::AlignLeading);
     }
     total_->setText(toPrice(cart->getTotal()));
 }

@@ -29,6 +29,7 @@ private:
     CustomTextFormField* name_;
     QWidget* table_;
     QGridLayout* grid_;
+    QList<QWidget*> lineWidgets_;
     int rows_ = 0;
     PrimaryButton* continue_;
     QLabel* total_;

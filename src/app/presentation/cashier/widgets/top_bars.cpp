@@ -53,6 +53,11 @@ void pushLogged(const QWidget* context, PageRoute route) {
 
 void leave(const QWidget* context) { ContextExtentions::pop(context); }
 
+// Room for an icon and the label of a bar button, whatever the language.
+int textButtonWidth(const QString& text) {
+    return QFontMetrics(TextStyles::medium14().font).horizontalAdvance(text) + 64;
+}
+
 }  // namespace
 
 void AlertCashierDialog::showCloseCartConfirmation(const QWidget* context,
@@ -194,13 +199,13 @@ CashierDesktopTopBarView::CashierDesktopTopBarView(std::shared_ptr<CashierCubit>
                                    .textColor = AppColors::mainText,
                                    .textStyle = TextStyles::medium14(),
                                    .backgroundColor = AppColors::primaryLight,
+                                   .width = textButtonWidth(t.newCart),
                                    .height = 40,
                                    .onTap = [weak] {
                                        if (auto c = weak.lock()) c->addCartTab();
                                    },
                                    .leadingIcon = QStringLiteral("assets/svg/plus.svg"),
                                    .leadingIconColor = AppColors::mainText});
-    add->setObjectName(QStringLiteral("newCart"));
     newCart_ = add;
     strip_->addWidget(add);
     strip_->addStretch();
@@ -211,6 +216,7 @@ CashierDesktopTopBarView::CashierDesktopTopBarView(std::shared_ptr<CashierCubit>
                                         .textColor = AppColors::primary,
                                         .textStyle = TextStyles::medium14(),
                                         .backgroundColor = AppColors::white,
+                                        .width = textButtonWidth(t.sessionInvoices),
                                         .height = 45,
                                         .onTap = [openInvoiceScreen] {
                                             if (openInvoiceScreen && *openInvoiceScreen) (*openInvoiceScreen)();
@@ -218,7 +224,6 @@ CashierDesktopTopBarView::CashierDesktopTopBarView(std::shared_ptr<CashierCubit>
                                         .leadingIcon = QStringLiteral("assets/svg/bill_icon.svg"),
                                         .borderColor = AppColors::primary,
                                         .leadingIconColor = AppColors::primary});
-    invoices->setObjectName(QStringLiteral("sessionInvoices"));
     invoices_ = invoices;
     row->addWidget(invoices);
     if (!superMarket) {
@@ -332,7 +337,6 @@ NewOrderBottomSheet::NewOrderBottomSheet(std::shared_ptr<CashierCubit> cubit, QW
                                        popDialog(this);
                                    },
                                    .leadingIcon = QStringLiteral("assets/svg/plus.svg")});
-    newOrder_->setObjectName(QStringLiteral("newOrderButton"));
     column->addWidget(newOrder_);
 }
 
