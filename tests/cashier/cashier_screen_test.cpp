@@ -466,7 +466,12 @@ TEST_P(CashierRenders, EveryViewRendersCleanly) {
 
     if (mobile) {
         click(screen->mobileTopBar()->cartsButton());
-        ASSERT_TRUE(topDialog<NewOrderBottomSheet>(root));
+        auto* sheet = topDialog<NewOrderBottomSheet>(root);
+        ASSERT_TRUE(sheet);
+        // The sheet slides in; the picture is taken once it rests.
+        ASSERT_TRUE(test::waitUntil([&] {
+            return sheet->mapTo(window.get(), QPoint(0, sheet->height())).y() <= window->height();
+        }));
         render(window.get(), QStringLiteral("new_order_sheet"));
         root->dialogs()->closeTop();
         settle();
