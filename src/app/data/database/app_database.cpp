@@ -152,6 +152,12 @@ void AppDatabase::_onOpen(Tx& tx) {
     qCInfo(dbLog()) << "Database opened";
     // Also makes any table a newer program version added without a step.
     for (const BaseSchema* schema : Schemas::all()) tx.execute(schema->createTable());
+    // A scanned barcode and the variables of a page of products are found
+    // through these instead of a scan of the whole catalogue. Made at every
+    // open, so the files of every version get them without a version step.
+    tx.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_products_barcode ON products(barcode)"));
+    tx.execute(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS idx_product_variables_product_id ON product_variables(product_id)"));
 }
 
 QCoro::Task<BackupFile> AppDatabase::exportBackupFile() {
