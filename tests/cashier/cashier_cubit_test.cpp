@@ -271,6 +271,10 @@ TEST_F(CashierCubitTest, WithoutAnOpenSessionNothingLoads) {
     EXPECT_TRUE(toasts.shown.empty());
 }
 
+TEST_F(CashierCubitTest, EveryScreenGetsAControllerOfItsOwn) {
+    EXPECT_NE(getIt().get<CashierCubit>(), getIt().get<CashierCubit>());
+}
+
 TEST_F(CashierCubitTest, ASaveEndingAfterCloseAnnouncesNothing) {
     CashierCubit& c = start();
     QSignalSpy spy(&c, &Cubit::changed);

@@ -408,6 +408,13 @@ TEST_F(CashierMobile, TheBadgeCountsLinesAndTheSheetManagesCarts) {
     for (const ProductModel& p : c().products()) c().addVarToCartItem(p, p.vars[0], 5);
     settle();
     EXPECT_EQ(screen->floatingBadge()->text(), "2");
+    EXPECT_TRUE(productTileFigures(c(), c().products()[0]).inCart);
+    c().selectCartTab(1);
+    settle();
+    EXPECT_FALSE(productTileFigures(c(), c().products()[0]).inCart);
+    EXPECT_EQ(screen->floatingBadge()->text(), "0");
+    c().selectCartTab(0);
+    settle();
 
     click(screen->mobileTopBar()->cartsButton());
     auto* sheet = topDialog<NewOrderBottomSheet>(root);
@@ -482,6 +489,11 @@ TEST_P(CashierRenders, EveryViewRendersCleanly) {
         ASSERT_TRUE(cartScreen);
         EXPECT_TRUE(cartScreen->panel()->taxRow()->isVisible());
         render(cartScreen, QStringLiteral("shopping_cart"));
+        click(cartScreen->panel()->continueButton());
+        ASSERT_TRUE(test::waitUntil([&] { return checkout.opened == 1; }));
+        EXPECT_EQ(checkout.cart.get(), c().selectedCart().get());
+        nav->pop();
+        settle();
         nav->pop();
         settle();
     } else {
