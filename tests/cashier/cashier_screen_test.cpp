@@ -430,6 +430,15 @@ TEST_F(CashierMobile, TheBadgeCountsLinesAndTheSheetManagesCarts) {
     EXPECT_EQ(c().selectedCart(), c().carts()[0]);
 }
 
+TEST_F(CashierMobile, APortraitTabletGetsThePhoneBody) {
+    resizeTo({800, 1200});
+    sellable(1, "Tea", "100000001");
+    ASSERT_TRUE(openCashier());
+    EXPECT_TRUE(screen->mobileGrid()->isVisible());
+    EXPECT_TRUE(screen->floatingCartButton()->isVisible());
+    EXPECT_FALSE(screen->desktopGrid()->isVisible());
+}
+
 // Every screen and dialog in both languages at both sizes.
 class CashierRenders : public CashierScreenTest,
                        public ::testing::WithParamInterface<std::tuple<AppLocale, bool>> {};

@@ -28,6 +28,42 @@
 #include "helper/async.h"
 #include "helper/logging.h"
 
+namespace {
+
+// The phone body, also shown on a portrait tablet (which has the phone's
+// proportions): it carries its own floating cart button, since the
+// scaffold's exists only on the phone layout.
+class CashierMobileBody : public QWidget {
+public:
+    void setFloating(QWidget* button) {
+        floating_ = button;
+        button->setParent(this);
+        place();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        place();
+    }
+    void changeEvent(QEvent* e) override {
+        QWidget::changeEvent(e);
+        if (e->type() == QEvent::LayoutDirectionChange) place();
+    }
+
+private:
+    void place() {
+        if (!floating_) return;
+        const int margin = 16;
+        const int x = layoutDirection() == Qt::RightToLeft ? margin : width() - floating_->width() - margin;
+        floating_->move(x, height() - floating_->height() - margin);
+        floating_->raise();
+    }
+    QWidget* floating_ = nullptr;
+};
+
+}  // namespace
+
 CashierKey cashierKeyOf(int qtKey, Qt::KeyboardModifiers) {
     using Kind = CashierKey::Kind;
     // The keypad's digits carry the same key codes with KeypadModifier.
@@ -53,8 +89,10 @@ CashierScreen::CashierScreen(std::shared_ptr<CashierCubit> cubit, RouteCallback 
 
     CustomScaffoldParams params;
     params.desktopBody = buildDesktopBody(openInvoiceScreen, superMarketOn);
-    params.mobileBody = buildMobileBody(openInvoiceScreen);
-    params.floatingButton = buildFloatingButton();
+    auto* mobileBody = static_cast<CashierMobileBody*>(buildMobileBody(openInvoiceScreen));
+    mobileBody->setFloating(buildFloatingButton());
+    params.mobileBody = mobileBody;
+    params.body = mobileBody;
     params.backgroundColor = AppColors::bg;
     scaffold_ = new CustomScaffold(params);
     auto* layout = new QVBoxLayout(this);
@@ -110,7 +148,7 @@ QWidget* CashierScreen::buildDesktopBody(const RouteCallback& openInvoiceScreen,
 }
 
 QWidget* CashierScreen::buildMobileBody(const RouteCallback& openInvoiceScreen) {
-    auto* body = new QWidget;
+    auto* body = new CashierMobileBody;
     body->setObjectName(QStringLiteral("cashierMobileBody"));
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
