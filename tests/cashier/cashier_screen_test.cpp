@@ -390,6 +390,22 @@ TEST_F(CashierSuperMarket, ScansAddTheirProductAndUnknownCodesWarn) {
     ASSERT_TRUE(test::waitUntil([&] { return checkout.opened == 1; }));
 }
 
+TEST_F(CashierSuperMarket, TheNameFieldPicksAProductToAdd) {
+    sellable(2, "Coffee", "100000002");
+    ASSERT_TRUE(openCashier());
+    auto* view = qobject_cast<SuperMarketDesktopView*>(screen->superMarketView());
+    ASSERT_TRUE(view);
+    QLineEdit* name = view->nameField()->lineEdit();
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("Cof"));
+    ASSERT_TRUE(test::waitUntil([&] { return view->nameField()->suggestionLabels() == QStringList{"Coffee"}; }));
+    view->nameField()->pickSuggestion(0);
+    ASSERT_TRUE(test::waitUntil([&] { return c().selectedCart()->items.size() == 1; }));
+    EXPECT_EQ(c().selectedCart()->items[0].productId, 2);
+    settle();
+    EXPECT_EQ(view->rowCount(), 1);
+}
+
 class CashierMobile : public CashierScreenTest {
 protected:
     void SetUp() override {

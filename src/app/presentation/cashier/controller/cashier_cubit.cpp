@@ -138,6 +138,14 @@ QCoro::Task<> CashierCubit::loadProducts(bool reset) {
     emitState(CashierProducts{});
 }
 
+QCoro::Task<QList<ProductModel>> CashierCubit::findProducts(QString text) {
+    const std::optional<qint64> categoryId =
+        selectedCategory_ ? std::optional<qint64>(selectedCategory_->categoryId) : std::nullopt;
+    // The pages function is held here too: the controller may go meanwhile.
+    CashierProductPages pages = pages_;
+    co_return co_await pages(categoryId, 1, text.trimmed());
+}
+
 QCoro::Task<> CashierCubit::loadMoreProducts() {
     if (!hasMore_ || isLoadingMore_) co_return;
     co_await loadProducts(false);

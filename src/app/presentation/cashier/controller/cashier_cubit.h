@@ -85,6 +85,10 @@ public:
     bool isProductInCart(qint64 productId) const;
     void updateCartPriceType(const QString& key);
     QCoro::Task<> saveCarts();
+    // The first page of the product search for a text, in the selected
+    // category, leaving the listed products as they are (a pick list's own
+    // search).
+    QCoro::Task<QList<ProductModel>> findProducts(QString text);
 
     // The key a new line of the selected cart is priced under.
     QString effectivePriceTypeKey() const override;

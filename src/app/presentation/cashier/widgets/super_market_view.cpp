@@ -3,7 +3,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/core/i18n/locale_settings.h"
@@ -27,6 +29,13 @@ namespace {
 
 constexpr int kColumns = 6;
 
+QCoro::Task<std::vector<ProductModel>> findForPickList(std::weak_ptr<CashierCubit> weak, QString text) {
+    auto cubit = weak.lock();
+    if (!cubit) co_return {};
+    QList<ProductModel> found = co_await cubit->findProducts(std::move(text));
+    co_return std::vector<ProductModel>(found.begin(), found.end());
+}
+
 
 }  // namespace
 
@@ -48,9 +57,25 @@ SuperMarketDesktopView::SuperMarketDesktopView(std::shared_ptr<CashierCubit> cub
     auto* fields = new QHBoxLayout;
     fields->setSpacing(12);
     std::weak_ptr<CashierCubit> weak = cubit_;
-    CustomTextFormFieldParams nameParams;
+    CustomMultiSelectDropListParams<ProductModel> nameParams;
     nameParams.hint = t.searchByProductName;
-    name_ = new CustomTextFormField(nameParams);
+    nameParams.maxSelection = 1;
+    nameParams.itemLabel = [](const ProductModel& p) { return p.name(); };
+    nameParams.itemKey = [](const ProductModel& p) { return QVariant(p.id); };
+    nameParams.onSearch = [weak](QString text) -> QCoro::Task<std::vector<ProductModel>> {
+        return findForPickList(weak, std::move(text));
+    };
+    nameParams.onChanged = [this, weak](const std::vector<ProductModel>& picked) {
+        auto c = weak.lock();
+        if (!c || picked.empty()) return;
+        addProductFromTile(this, c, picked.front());
+        // The field is ready for the next product once this pick is done.
+        QPointer<SuperMarketDesktopView> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self) self->name_->setInitialSelectedItems(std::vector<ProductModel>{});
+        });
+    };
+    name_ = new CustomMultiSelectDropList<ProductModel>(nameParams);
     fields->addWidget(name_, 1);
     CustomTextFormFieldParams barcodeParams;
     barcodeParams.hint = t.searchByBarcode;

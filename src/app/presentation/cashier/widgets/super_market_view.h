@@ -3,6 +3,9 @@
 #include <QFrame>
 #include <memory>
 
+#include "app/core/widgets/drop_lists/multi_select_drop_list.h"
+#include "app/models/product_model.h"
+
 class CashierCubit;
 class CustomTextFormField;
 class PrimaryButton;
@@ -16,7 +19,7 @@ class SuperMarketDesktopView : public QFrame {
 public:
     explicit SuperMarketDesktopView(std::shared_ptr<CashierCubit> cubit, QWidget* parent = nullptr);
     CustomTextFormField* barcodeField() const { return barcode_; }
-    CustomTextFormField* nameField() const { return name_; }
+    CustomMultiSelectDropList<ProductModel>* nameField() const { return name_; }
     PrimaryButton* continueButton() const { return continue_; }
     QLabel* totalLabel() const { return total_; }
     int rowCount() const { return rows_; }
@@ -26,7 +29,7 @@ private:
     void onProductsLoaded(bool fresh);
     std::shared_ptr<CashierCubit> cubit_;
     CustomTextFormField* barcode_;
-    CustomTextFormField* name_;
+    CustomMultiSelectDropList<ProductModel>* name_;
     QWidget* table_;
     QGridLayout* grid_;
     QList<QWidget*> lineWidgets_;
