@@ -76,7 +76,9 @@ SuperMarketDesktopView::SuperMarketDesktopView(std::shared_ptr<CashierCubit> cub
         });
     };
     name_ = new CustomMultiSelectDropList<ProductModel>(nameParams);
-    fields->addWidget(name_, 1);
+    // No caption: the hint names the field, as on the barcode field beside it.
+    if (name_->labelWidget()) name_->labelWidget()->hide();
+    fields->addWidget(name_, 1, Qt::AlignTop);
     CustomTextFormFieldParams barcodeParams;
     barcodeParams.hint = t.searchByBarcode;
     barcodeParams.controller = &cubit_->searchText();
@@ -85,7 +87,7 @@ SuperMarketDesktopView::SuperMarketDesktopView(std::shared_ptr<CashierCubit> cub
     };
     barcode_ = new CustomTextFormField(barcodeParams);
     barcode_->setObjectName(QStringLiteral("superMarketBarcode"));
-    fields->addWidget(barcode_, 1);
+    fields->addWidget(barcode_, 1, Qt::AlignTop);
     upperColumn->addLayout(fields);
 
     auto* scroll = new QScrollArea;
@@ -111,7 +113,7 @@ SuperMarketDesktopView::SuperMarketDesktopView(std::shared_ptr<CashierCubit> cub
     const QStringList captions{t.barcode, t.productName, t.unitPrice, t.quantity, t.total};
     for (int i = 0; i < captions.size(); ++i) {
         QLabel* caption = styledLabel(captions[i], TextStyles::medium14());
-        caption->setContentsMargins(i == 0 ? 12 : 0, 0, 0, 0);
+        caption->setContentsMargins(i == 0 ? 12 : 0, 0, i == 0 ? 12 : 0, 0);
         grid_->addWidget(caption, 0, i);
     }
     for (int i = 0; i < kColumns; ++i) grid_->setColumnStretch(i, i == 1 ? 3 : i == kColumns - 1 ? 0 : 2);
@@ -190,7 +192,7 @@ void SuperMarketDesktopView::refresh() {
         };
         const double unit = line.priceTypeKey ? line.price().totalPrice : 0;
         QLabel* barcode = styledLabel(line.product.barcode, TextStyles::regular14());
-        barcode->setContentsMargins(12, 0, 0, 0);
+        barcode->setContentsMargins(12, 0, 12, 0);
         place(barcode, at, 0);
         auto* name = new ElidedLabel(line.name());
         styleLabel(name, TextStyles::medium14());
