@@ -14,6 +14,8 @@ namespace {
 
 const QLoggingCategory& cashierLog() { return logFor(QStringLiteral("CashierCubit")); }
 
+QCoro::Task<QList<ProductModel>> noProducts() { co_return {}; }
+
 // Only the kind is logged: the values typed here are barcodes and search
 // texts, which have no place in a log.
 QString keyKindName(CashierKey::Kind kind) {
@@ -37,8 +39,7 @@ CashierCubit::CashierCubit(std::shared_ptr<CashierRepository> repository,
     if (!pages_) {
         pages_ = [repo = repository_](std::optional<qint64> categoryId, int page, QString search) {
             // No category lists nothing: the repository is only asked for one.
-            return categoryId ? repo->getProducts(*categoryId, page, std::move(search))
-                              : [](int) -> QCoro::Task<QList<ProductModel>> { co_return {}; }(0);
+            return categoryId ? repo->getProducts(*categoryId, page, std::move(search)) : noProducts();
         };
     }
     autoSaveTimer_.setInterval(autoSaveInterval);

@@ -1,3 +1,4 @@
+#include "app/presentation/cashier/widgets/redraw.h"
 #include "app/presentation/cashier/dialogs/select_variable_dialog.h"
 
 #include <QHBoxLayout>
@@ -115,18 +116,13 @@ void SelectVariableDialog::choose(int index) {
         // The quantity stays as it is; only later raises meet the new stock.
         counter_->setParams({[this](Num n) { quantity_ = qint64(n.toDouble()); },
                              Num(quantity_),
-                             qint64(product_.vars[index].stockQuantity.toDouble()), 1});
+                             cashier_ui::stockLimit(product_.vars[index]), 1});
     }
 }
 
 void SelectVariableDialog::rebuildChips() {
     QLayout* flow = chipsBox_->layout();
-    for (SelectableSizeContainer* chip : chips_) {
-        flow->removeWidget(chip);
-        chip->hide();
-        chip->deleteLater();
-    }
-    chips_.clear();
+    cashier_ui::discardRows(flow, chips_);
     for (int i = 0; i < product_.vars.size(); ++i) {
         auto* chip = new SelectableSizeContainer(product_.vars[i], key_, i == selected_,
                                                  [this, i] { choose(i); });

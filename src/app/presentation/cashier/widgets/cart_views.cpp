@@ -1,3 +1,4 @@
+#include "app/presentation/cashier/widgets/redraw.h"
 #include "app/presentation/cashier/widgets/cart_views.h"
 
 #include <QHBoxLayout>
@@ -68,10 +69,8 @@ ShoppingCartItem::ShoppingCartItem(const CashierCartItem& line, std::function<vo
     chipRow->addWidget(new PriceWithMoneyLogo({unit, TextStyles::medium14()}));
     bottom->addWidget(priceChip);
     bottom->addStretch();
-    const double stock = line.variable.stockQuantity.toDouble();
-    const qint64 max = std::isfinite(stock) && stock > 0 ? qint64(std::trunc(stock)) : 0;
-    counter_ = new UpdateCounter(
-        {[onQuantity](Num n) { onQuantity(qint64(n.toDouble())); }, Num(line.quantity), max, 1});
+    counter_ = new UpdateCounter({[onQuantity](Num n) { onQuantity(qint64(n.toDouble())); },
+                                  Num(line.quantity), cashier_ui::stockLimit(line.variable), 1});
     bottom->addWidget(counter_);
     delete_ = new CustomIcon({std::move(onDelete), QStringLiteral("assets/svg/delete_icon.svg"),
                               AppColors::danger, 22});
@@ -184,13 +183,7 @@ CartPanel::CartPanel(std::shared_ptr<CashierCubit> cubit, Form form, QWidget* pa
 }
 
 void CartPanel::refresh() {
-    for (ShoppingCartItem* line : lines_) {
-        // A line's own counter may be the caller: the old rows go later.
-        linesLayout_->removeWidget(line);
-        line->hide();
-        line->deleteLater();
-    }
-    lines_.clear();
+    cashier_ui::discardRows(linesLayout_, lines_);
     const std::shared_ptr<CashierCartModel> cart = cubit_->selectedCart();
     std::weak_ptr<CashierCubit> weak = cubit_;
     for (int i = 0; i < cart->items.size(); ++i) {

@@ -1,3 +1,4 @@
+#include "app/presentation/cashier/widgets/redraw.h"
 #include "app/presentation/cashier/widgets/super_market_view.h"
 
 #include <QGridLayout>
@@ -174,12 +175,7 @@ void SuperMarketDesktopView::onProductsLoaded(bool fresh) {
 }
 
 void SuperMarketDesktopView::refresh() {
-    for (QWidget* w : lineWidgets_) {
-        grid_->removeWidget(w);
-        w->hide();
-        w->deleteLater();
-    }
-    lineWidgets_.clear();
+    cashier_ui::discardRows(grid_, lineWidgets_);
     const auto cart = cubit_->selectedCart();
     std::weak_ptr<CashierCubit> weak = cubit_;
     rows_ = int(cart->items.size());
@@ -199,12 +195,10 @@ void SuperMarketDesktopView::refresh() {
         alignToStart(name);
         place(name, at, 1);
         place(new PriceWithMoneyLogo({unit, TextStyles::regular14()}), at, 2, Qt::AlignLeading);
-        const double stock = line.variable.stockQuantity.toDouble();
-        const qint64 max = std::isfinite(stock) && stock > 0 ? qint64(std::trunc(stock)) : 0;
         place(new UpdateCounter({[weak, i](Num n) {
                                                 if (auto c = weak.lock()) c->updateCartItemQuantity(i, qint64(n.toDouble()));
                                             },
-                                            Num(line.quantity), max, 1}),
+                                            Num(line.quantity), cashier_ui::stockLimit(line.variable), 1}),
               at, 3, Qt::AlignLeading);
         place(new PriceWithMoneyLogo({line.total(), TextStyles::medium14()}), at, 4, Qt::AlignLeading);
         auto* remove = new CustomIcon({[weak, i] {

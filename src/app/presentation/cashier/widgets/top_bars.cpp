@@ -1,3 +1,4 @@
+#include "app/presentation/cashier/widgets/redraw.h"
 #include "app/presentation/cashier/widgets/top_bars.h"
 
 #include <QHBoxLayout>
@@ -133,12 +134,7 @@ CategoryItems::CategoryItems(std::shared_ptr<CashierCubit> cubit, QWidget* paren
 }
 
 void CategoryItems::refresh() {
-    for (QWidget* chip : chips_) {
-        row_->removeWidget(chip);
-        chip->hide();
-        chip->deleteLater();
-    }
-    chips_.clear();
+    cashier_ui::discardRows(row_, chips_);
     const auto& selected = cubit_->selectedCategory();
     std::weak_ptr<CashierCubit> weak = cubit_;
     for (const CategoryWithProductCount& row : cubit_->categories()) {
@@ -243,12 +239,7 @@ CashierDesktopTopBarView::CashierDesktopTopBarView(std::shared_ptr<CashierCubit>
 }
 
 void CashierDesktopTopBarView::refresh() {
-    for (CartTab* tab : tabs_) {
-        strip_->removeWidget(tab);
-        tab->hide();
-        tab->deleteLater();
-    }
-    tabs_.clear();
+    cashier_ui::discardRows(strip_, tabs_);
     std::weak_ptr<CashierCubit> weak = cubit_;
     const auto& carts = cubit_->carts();
     for (int i = 0; i < carts.size(); ++i) {
