@@ -275,6 +275,18 @@ TEST_F(CashierCubitTest, EveryScreenGetsAControllerOfItsOwn) {
     EXPECT_NE(getIt().get<CashierCubit>(), getIt().get<CashierCubit>());
 }
 
+TEST_F(CashierCubitTest, AFailedStartNeverOverwritesTheStoredCarts) {
+    test::await(get<CashierRepository>()->saveCarts({cartAt(9), cartAt(10)}));
+    const Json stored = cartsOnDisk();
+    closeSession(3);
+    CashierCubit& c = start();
+    ASSERT_TRUE(c.is<CashierError>());
+    c.addCartTab();
+    c.selectCartTab(0);
+    settleSaves();
+    EXPECT_EQ(cartsOnDisk(), stored);
+}
+
 TEST_F(CashierCubitTest, ASaveEndingAfterCloseAnnouncesNothing) {
     CashierCubit& c = start();
     QSignalSpy spy(&c, &Cubit::changed);

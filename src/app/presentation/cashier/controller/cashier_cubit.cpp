@@ -100,6 +100,7 @@ QCoro::Task<> CashierCubit::loadCartTabs() {
         carts_.append(std::make_shared<CashierCartModel>(std::move(cart)));
     if (carts_.isEmpty()) carts_.append(newCart());
     selectedCart_ = carts_.front();
+    cartsLoaded_ = true;
     autoSaveTimer_.stop();
     if (!isClosed()) autoSaveTimer_.start();
     emitState(CashierCarts{});
@@ -305,6 +306,10 @@ void CashierCubit::startSave() { detach(saveCarts(), QStringLiteral("CashierCubi
 
 QCoro::Task<> CashierCubit::saveCarts() {
     QPointer<CashierCubit> self(this);
+    if (!cartsLoaded_) {
+        qCWarning(cashierLog()) << "Carts not saved: the carts file was not read";
+        co_return;
+    }
     QList<CashierCartModel> snapshot;
     snapshot.reserve(carts_.size());
     for (const auto& cart : carts_) snapshot.append(*cart);

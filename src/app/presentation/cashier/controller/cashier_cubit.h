@@ -139,5 +139,8 @@ private:
     // Each fresh search takes a new number; a page of an older one is
     // dropped, so quick typing never ends on a stale list.
     quint64 generation_ = 0;
+    // Until the carts file was read, a save would replace the stored carts
+    // with whatever this screen made (after a failed start: one new cart).
+    bool cartsLoaded_ = false;
     QTimer autoSaveTimer_;
 };
