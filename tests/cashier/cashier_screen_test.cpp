@@ -220,6 +220,11 @@ TEST_F(CashierScreenTiles, AMultivariateProductAsksForItsVariableEvenWithOne) {
     auto* dialog = topDialog<SelectVariableDialog>(root);
     ASSERT_TRUE(dialog);
     ASSERT_EQ(dialog->chips().size(), 1);
+    // A save announced meanwhile leaves the focus in the dialog.
+    dialog->saveButton()->setFocus();
+    test::await(c().saveCarts());
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), dialog->saveButton());
     test::LogCapture log;
     click(dialog->saveButton());
     ASSERT_TRUE(test::waitUntil([&] { return c().selectedCart()->items.size() == 1; }));

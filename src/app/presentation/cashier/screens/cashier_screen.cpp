@@ -216,6 +216,9 @@ void CashierScreen::refresh() {
 void CashierScreen::requestFocus() {
     QWidget* focused = QApplication::focusWidget();
     if (focused && (focused == this || isAncestorOf(focused))) return;
+    // A dialog over the screen keeps its focus: a save announced while the
+    // user types a quantity there must not take the keys away.
+    if (DialogHost* host = DialogHost::instance(); host && host->hasDialog()) return;
     if (isVisible()) setFocus(Qt::OtherFocusReason);
 }
 
