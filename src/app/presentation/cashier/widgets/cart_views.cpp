@@ -3,6 +3,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -109,6 +110,21 @@ void CartInvoicePriceTypeSelector::refresh() {
 
 namespace {
 
+// The ticket edge between the lines and the totals, as wide as the panel.
+class TicketEdge : public QWidget {
+public:
+    TicketEdge() {
+        setObjectName(QStringLiteral("ticketEdge"));
+        setFixedHeight(20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.drawPixmap(rect(), tintedSvg(QStringLiteral("assets/svg/Subtract.svg"), size()));
+    }
+};
+
 QWidget* totalsRow(const QString& caption, QLabel* value, const TextStyle& style) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -143,12 +159,13 @@ CartPanel::CartPanel(std::shared_ptr<CashierCubit> cubit, Form form, QWidget* pa
     linesLayout_->addStretch();
     scroll->setWidget(linesBox_);
     column->addWidget(scroll, 1);
+    column->addWidget(new TicketEdge);
 
     auto* totals = new QFrame;
     totals->setObjectName(QStringLiteral("cartTotals"));
     totals->setStyleSheet(QStringLiteral("#cartTotals { background: %1; border-bottom-left-radius: 16px; "
-                                         "border-bottom-right-radius: 16px; border-top: 2px dashed %2; }")
-                              .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+                                         "border-bottom-right-radius: 16px; }")
+                              .arg(cssColor(AppColors::white)));
     auto* totalsColumn = new QVBoxLayout(totals);
     totalsColumn->setContentsMargins(16, 14, 16, 16);
     totalsColumn->setSpacing(8);
