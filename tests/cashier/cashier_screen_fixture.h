@@ -138,6 +138,13 @@ protected:
         EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
         test::expectRenderedCleanly(w, name);
     }
+    // A bottom sheet slides in; pictures are taken once it rests.
+    bool sheetRests(QWidget* content) const {
+        return test::waitUntil([&] {
+            return content->isVisible() &&
+                   content->mapTo(window.get(), QPoint(0, content->height())).y() <= window->height();
+        });
+    }
     bool toasted(ToastKind kind, const QString& text) const { return toasts.has(kind, text); }
 
     QSize windowSize{1920, 1080};

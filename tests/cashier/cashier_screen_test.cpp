@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QScrollBar>
 
+#include "app/core/widgets/bottom_sheets/bottom_sheet.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/small_elements.h"
@@ -451,6 +452,27 @@ TEST_F(CashierMobile, TheBadgeCountsLinesAndTheSheetManagesCarts) {
     EXPECT_EQ(c().selectedCart(), c().carts()[0]);
 }
 
+TEST_F(CashierMobile, TilesChooseInASheetAndDetailsLeadToTheDialog) {
+    sellable(7, "Shirt", "700000007", 8, 25, 20, 2, true);
+    ASSERT_TRUE(openCashier());
+    ProductsGridView* grid = screen->mobileGrid();
+    click(grid->viewport(), grid->addButtonRect(0).center());
+    ASSERT_TRUE(topDialog<SelectVariableDialog>(root));
+    EXPECT_TRUE(qobject_cast<BottomSheetFrame*>(root->dialogs()->topPanel()));
+    root->dialogs()->closeTop();
+    ASSERT_TRUE(test::waitUntil([&] { return !root->dialogs()->hasDialog(); }));
+
+    click(grid->viewport(), grid->infoRect(0).center());
+    auto* details = topDialog<ProductDetailsDialog>(root);
+    ASSERT_TRUE(details);
+    EXPECT_TRUE(details->factLines().isEmpty());
+    ASSERT_TRUE(sheetRests(details));
+    click(details->addButton());
+    ASSERT_TRUE(test::waitUntil([&] { return topDialog<SelectVariableDialog>(root) != nullptr; }));
+    EXPECT_FALSE(qobject_cast<BottomSheetFrame*>(root->dialogs()->topPanel()));
+    EXPECT_EQ(root->dialogs()->dialogCount(), 1);
+}
+
 TEST_F(CashierMobile, APortraitTabletGetsThePhoneBody) {
     resizeTo({800, 1200});
     sellable(1, "Tea", "100000001");
@@ -479,11 +501,14 @@ TEST_P(CashierRenders, EveryViewRendersCleanly) {
     settle();
     render(screen, QStringLiteral("cashier"));
 
-    auto* dialogProduct = new ProductModel(c().products()[2]);
-    detach(SelectVariableDialog::show(screen, *dialogProduct), QStringLiteral("test"));
-    delete dialogProduct;
+    if (mobile) {
+        detach(SelectVariableBottomSheet::show(screen, c().products()[2]), QStringLiteral("test"));
+    } else {
+        detach(SelectVariableDialog::show(screen, c().products()[2]), QStringLiteral("test"));
+    }
     settle();
     ASSERT_TRUE(topDialog<SelectVariableDialog>(root));
+    if (mobile) ASSERT_TRUE(sheetRests(topDialog<SelectVariableDialog>(root)));
     render(window.get(), mobile ? QStringLiteral("variable_sheet") : QStringLiteral("variable_dialog"));
     root->dialogs()->closeTop();
     settle();
@@ -491,6 +516,7 @@ TEST_P(CashierRenders, EveryViewRendersCleanly) {
     detach(openProductDetails(screen, screen->cubit(), c().products()[2]), QStringLiteral("test"));
     settle();
     ASSERT_TRUE(topDialog<ProductDetailsDialog>(root));
+    if (mobile) ASSERT_TRUE(sheetRests(topDialog<ProductDetailsDialog>(root)));
     render(window.get(), mobile ? QStringLiteral("product_details_sheet") : QStringLiteral("product_details_dialog"));
     root->dialogs()->closeTop();
     settle();
@@ -505,10 +531,7 @@ TEST_P(CashierRenders, EveryViewRendersCleanly) {
         click(screen->mobileTopBar()->cartsButton());
         auto* sheet = topDialog<NewOrderBottomSheet>(root);
         ASSERT_TRUE(sheet);
-        // The sheet slides in; the picture is taken once it rests.
-        ASSERT_TRUE(test::waitUntil([&] {
-            return sheet->mapTo(window.get(), QPoint(0, sheet->height())).y() <= window->height();
-        }));
+        ASSERT_TRUE(sheetRests(sheet));
         render(window.get(), QStringLiteral("new_order_sheet"));
         root->dialogs()->closeTop();
         settle();

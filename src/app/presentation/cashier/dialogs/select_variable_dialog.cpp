@@ -11,6 +11,7 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
 #include "app/core/utils/provider.h"
+#include "app/core/widgets/bottom_sheets/bottom_sheet.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
@@ -53,13 +54,13 @@ void SelectableSizeContainer::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 SelectVariableDialog::SelectVariableDialog(ProductModel product, QString priceTypeKey,
-                                           bool showCounter, QWidget* parent)
+                                           bool showCounter, bool sheet, QWidget* parent)
     : QFrame(parent),
       product_(std::move(product)),
       key_(std::move(priceTypeKey)),
       showCounter_(showCounter) {
     setObjectName(QStringLiteral("selectVariableDialog"));
-    setFixedWidth(isMobileView() ? std::max(240, layoutWindowSize().width() - 64) : 800);
+    if (!sheet) setFixedWidth(isMobileView() ? std::max(240, layoutWindowSize().width() - 64) : 800);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);
@@ -67,9 +68,11 @@ SelectVariableDialog::SelectVariableDialog(ProductModel product, QString priceTy
     auto* titleRow = new QHBoxLayout;
     titleRow->addWidget(styledLabel(t.addVariable, TextStyles::semiBold18()));
     titleRow->addStretch();
-    titleRow->addWidget(new CustomIcon({[this] { popDialog(this); },
-                                        QStringLiteral("assets/svg/close.svg"),
-                                        AppColors::mainText, 20}));
+    if (!sheet) {
+        titleRow->addWidget(new CustomIcon({[this] { popDialog(this); },
+                                            QStringLiteral("assets/svg/close.svg"),
+                                            AppColors::mainText, 20}));
+    }
     column->addLayout(titleRow);
 
     auto* card = new QFrame;
@@ -145,12 +148,21 @@ QString SelectVariableDialog::resolvePriceTypeKey(const QWidget* context,
     return localSettingOrDefault().selectedPriceTypeKey.value_or(QStringLiteral("default_price"));
 }
 
+QCoro::Task<> showSheetOrDialog(QWidget* content, bool sheet) {
+    DialogHost* host = DialogHost::instance();
+    if (sheet && host) {
+        co_await host->show(new BottomSheetFrame(content));
+        co_return;
+    }
+    co_await showCustomAlertDialog(content);
+}
+
 QCoro::Task<std::optional<VariableChoice>> SelectVariableDialog::show(
     const QWidget* context, ProductModel product, std::optional<QString> priceTypeKey,
-    bool showCounter) {
+    bool showCounter, bool sheet) {
     if (product.vars.isEmpty()) co_return std::nullopt;
     const QString key = resolvePriceTypeKey(context, std::move(priceTypeKey));
-    auto* dialog = new SelectVariableDialog(std::move(product), key, showCounter);
+    auto* dialog = new SelectVariableDialog(std::move(product), key, showCounter, sheet);
     auto chosen = std::make_shared<std::optional<VariableChoice>>();
     QObject::connect(dialog, &SelectVariableDialog::saved, dialog, [dialog, chosen] {
         const VariableChoice choice = dialog->currentChoice();
@@ -161,6 +173,6 @@ QCoro::Task<std::optional<VariableChoice>> SelectVariableDialog::show(
         *chosen = choice;
         popDialog(dialog);
     });
-    co_await showCustomAlertDialog(dialog);
+    co_await showSheetOrDialog(dialog, sheet);
     co_return *chosen;
 }

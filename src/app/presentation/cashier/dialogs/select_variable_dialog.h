@@ -36,13 +36,14 @@ class SelectVariableDialog : public QFrame {
     Q_OBJECT
 public:
     SelectVariableDialog(ProductModel product, QString priceTypeKey, bool showCounter,
-                         QWidget* parent = nullptr);
+                         bool sheet = false, QWidget* parent = nullptr);
 
     // Shows the dialog (a bottom sheet form on the mobile layout) and
     // completes with the choice, or none when it was closed.
     static QCoro::Task<std::optional<VariableChoice>> show(
         const QWidget* context, ProductModel product,
-        std::optional<QString> priceTypeKey = std::nullopt, bool showCounter = true);
+        std::optional<QString> priceTypeKey = std::nullopt, bool showCounter = true,
+        bool sheet = false);
     // The key given, else the nearest provided controller's, else the
     // device's selected key, else "default_price".
     static QString resolvePriceTypeKey(const QWidget* context,
@@ -71,12 +72,16 @@ private:
     PrimaryButton* save_;
 };
 
-// The mobile form has the same content.
+// The phone form: the same choice in a bottom sheet, always with the counter.
 struct SelectVariableBottomSheet {
     static QCoro::Task<std::optional<VariableChoice>> show(
         const QWidget* context, ProductModel product,
-        std::optional<QString> priceTypeKey = std::nullopt, bool showCounter = true) {
-        return SelectVariableDialog::show(context, std::move(product), std::move(priceTypeKey),
-                                          showCounter);
+        std::optional<QString> priceTypeKey = std::nullopt) {
+        return SelectVariableDialog::show(context, std::move(product), std::move(priceTypeKey), true,
+                                          true);
     }
 };
+
+// Shows `content` in a bottom sheet or in the alert dialog frame and
+// completes when it closes.
+QCoro::Task<> showSheetOrDialog(QWidget* content, bool sheet);

@@ -22,7 +22,7 @@ ProductDetailsDialog::ProductDetailsDialog(ProductModel product, bool sheet, QWi
     : QFrame(parent), product_(std::move(product)) {
     setObjectName(QStringLiteral("productDetailsDialog"));
     const int windowWidth = layoutWindowSize().width();
-    setFixedWidth(sheet ? std::max(240, windowWidth - 64) : std::max(500, windowWidth / 2));
+    if (!sheet) setFixedWidth(std::max(500, windowWidth / 2));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);
@@ -91,7 +91,7 @@ QCoro::Task<> ProductDetailsDialog::show(const QWidget* context, ProductModel pr
         popDialog(view);
     });
     QPointer<const QWidget> keep(context);
-    co_await showCustomAlertDialog(view);
+    co_await showSheetOrDialog(view, sheet);
     if (*next != 1) co_return;
     std::optional<VariableChoice> choice =
         co_await SelectVariableDialog::show(keep, product, priceTypeKey);

@@ -99,7 +99,12 @@ namespace {
 QCoro::Task<> chooseVariableAndAdd(QPointer<QWidget> context, std::shared_ptr<CashierCubit> cubit,
                                    ProductModel product) {
     const QString key = cubit->effectivePriceTypeKey();
-    std::optional<VariableChoice> choice = co_await SelectVariableDialog::show(context, product, key);
+    std::optional<VariableChoice> choice;
+    if (isMobileView()) {
+        choice = co_await SelectVariableBottomSheet::show(context, product, key);
+    } else {
+        choice = co_await SelectVariableDialog::show(context, product, key);
+    }
     if (!choice || cubit->isClosed()) co_return;
     cubit->addVarToCartItem(product, choice->first, choice->second);
 }
