@@ -1,4 +1,7 @@
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include "cashier_fixture.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -48,6 +51,30 @@ TEST_F(CatalogueIndexTest, PagesListWhatTheBranchSells) {
     ASSERT_EQ(byName.size(), 1);
     EXPECT_EQ(byName[0].id, 1);
     EXPECT_EQ(test::await(repo->getProducts(-1, 1, {}, 2)).size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The indexes only speed look-ups up: a file whose catalogue tables cannot
+// take them still opens.
+TEST(CatalogueIndexOpen, AFileRefusingTheIndexesStillOpens) {
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("app_database.db"));
+    {
+        SQLite::Database raw(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        raw.exec("CREATE TABLE products (id INTEGER PRIMARY KEY)");
+        raw.exec("PRAGMA user_version = 26");
+    }
+    test::LogCapture log;
+    std::shared_ptr<Database> db = test::await(AppDatabase::openAt(path));
+    ASSERT_TRUE(db);
+    EXPECT_TRUE(log.has("AppDatabase: Look-up index not made:"));
+    const Rows names = test::await(db->query(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'")));
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0]["name"], "idx_product_variables_product_id");
 }
 
 }  // namespace
