@@ -473,6 +473,20 @@ TEST_F(CashierMobile, TilesChooseInASheetAndDetailsLeadToTheDialog) {
     EXPECT_EQ(root->dialogs()->dialogCount(), 1);
 }
 
+TEST_F(CashierMobile, TheHeaderGivesWayWhileScrollingDownAndReturnsOnTheWayUp) {
+    manyProducts(30);
+    ASSERT_TRUE(openCashier());
+    QScrollBar* bar = screen->mobileGrid()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    EXPECT_TRUE(screen->mobileHeader()->isVisible());
+    bar->setValue(100);
+    settle();
+    EXPECT_FALSE(screen->mobileHeader()->isVisible());
+    bar->setValue(60);
+    settle();
+    EXPECT_TRUE(screen->mobileHeader()->isVisible());
+}
+
 TEST_F(CashierMobile, APortraitTabletGetsThePhoneBody) {
     resizeTo({800, 1200});
     sellable(1, "Tea", "100000001");

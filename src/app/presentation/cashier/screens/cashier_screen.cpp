@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -161,6 +162,13 @@ QWidget* CashierScreen::buildMobileBody(const RouteCallback& openInvoiceScreen) 
     auto* areaColumn = new QVBoxLayout(area);
     areaColumn->setContentsMargins(12, 12, 12, 0);
     areaColumn->setSpacing(8);
+    // The collapsible header: it gives its room to the products while the
+    // list scrolls down and comes back, whole, as soon as it scrolls up.
+    mobileHeader_ = new QWidget;
+    mobileHeader_->setObjectName(QStringLiteral("cashierMobileHeader"));
+    auto* headerColumn = new QVBoxLayout(mobileHeader_);
+    headerColumn->setContentsMargins(0, 0, 0, 0);
+    headerColumn->setSpacing(8);
     auto* searchRow = new QHBoxLayout;
     std::weak_ptr<CashierCubit> weak = cubit_;
     CustomTextFormFieldParams field;
@@ -178,10 +186,21 @@ QWidget* CashierScreen::buildMobileBody(const RouteCallback& openInvoiceScreen) 
                                  QStringLiteral("assets/svg/scan-barcode.svg"), AppColors::primary, 26});
     scan->setObjectName(QStringLiteral("scanBarcode"));
     searchRow->addWidget(scan);
-    areaColumn->addLayout(searchRow);
-    areaColumn->addWidget(new CategoryItems(cubit_));
+    headerColumn->addLayout(searchRow);
+    headerColumn->addWidget(new CategoryItems(cubit_));
+    areaColumn->addWidget(mobileHeader_);
     mobileGrid_ = new ProductsGridView(model_, cubit_, true);
     mobileGrid_->setBottomSpace(90);
+    QScrollBar* bar = mobileGrid_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        const bool down = value > lastMobileScroll_;
+        lastMobileScroll_ = value;
+        // Hiding the header lengthens the list, which pulls a value at the end
+        // back: that is no scroll up, or the header would flicker there.
+        if (!down && value >= bar->maximum()) return;
+        // At the top the header always shows: there is nothing above to reveal.
+        mobileHeader_->setVisible(!down || value == 0);
+    });
     areaColumn->addWidget(mobileGrid_, 1);
     column->addWidget(area, 1);
     return body;

@@ -42,6 +42,7 @@ public:
     ProductsGridView* mobileGrid() const { return mobileGrid_; }
     CustomTextFormField* mobileSearch() const { return mobileSearch_; }
     QWidget* floatingCartButton() const { return floating_; }
+    QWidget* mobileHeader() const { return mobileHeader_; }
     QLabel* floatingBadge() const { return badge_; }
 
 protected:
@@ -67,5 +68,7 @@ private:
     ProductsGridView* mobileGrid_ = nullptr;
     CustomTextFormField* mobileSearch_ = nullptr;
     QWidget* floating_ = nullptr;
+    QWidget* mobileHeader_ = nullptr;
+    int lastMobileScroll_ = 0;
     QLabel* badge_ = nullptr;
 };
