@@ -160,7 +160,7 @@ QWidget* CashierScreen::buildMobileBody(const RouteCallback& openInvoiceScreen) 
     area->setObjectName(QStringLiteral("cashierMobileArea"));
     area->setStyleSheet(QStringLiteral("#cashierMobileArea { background: %1; }").arg(cssColor(AppColors::white)));
     auto* areaColumn = new QVBoxLayout(area);
-    areaColumn->setContentsMargins(12, 12, 12, 0);
+    areaColumn->setContentsMargins(6, 12, 6, 0);
     areaColumn->setSpacing(8);
     // The collapsible header: it gives its room to the products while the
     // list scrolls down and comes back, whole, as soon as it scrolls up.
