@@ -15,6 +15,7 @@
 #include "app/presentation/home/controller/home_statistics_cubit.h"
 #include "app/presentation/inventory/controller/inventory_cubit.h"
 #include "app/presentation/inventory/controller/stock_transfer_cubit.h"
+#include "app/presentation/cashier/controller/cashier_cubit.h"
 #include "app/presentation/products/controller/product_form_cubit.h"
 #include "app/presentation/products/controller/products_cubit.h"
 #include "app/presentation/sessions/controller/sessions_cubit.h"
@@ -321,6 +322,8 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     });
     r.registerFactory<CustomersCubit>(
         [&r] { return std::make_shared<CustomersCubit>(r.get<CustomerRepository>()); });
+    r.registerFactory<CashierCubit>(
+        [&r] { return std::make_shared<CashierCubit>(r.get<CashierRepository>()); });
     r.registerFactory<AuthCubit>([&r] { return std::make_shared<AuthCubit>(r.get<AuthRepository>()); });
     r.registerFactory<CashierReturnCubit>([&r] {
         return std::make_shared<CashierReturnCubit>(r.get<CashierReturnInvoiceRepository>(),

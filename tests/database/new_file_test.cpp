@@ -104,6 +104,7 @@ TEST_F(NewFile, HasTheExpectedCountsKeysAndOrder) {
     EXPECT_EQ(
         file.strings("SELECT name FROM sqlite_master WHERE type='index' ORDER BY name"),
         (std::vector<std::string>{
+            "idx_product_variables_product_id", "idx_products_barcode",
             "sqlite_autoindex_clients_1", "sqlite_autoindex_expense_invoices_1",
             "sqlite_autoindex_inventory_session_items_1", "sqlite_autoindex_stock_transfer_items_1",
             "sqlite_autoindex_tenant_permissions_1"}));

@@ -305,6 +305,14 @@ LocalSettingModel localSetting() {
     return *settings;
 }
 
+LocalSettingModel localSettingOrDefault() {
+    try {
+        return localSetting();
+    } catch (const std::exception&) {
+        return LocalSettingModel{};
+    }
+}
+
 SettingModel remoteSetting() {
     return config()->remoteInstance();
 }

@@ -101,4 +101,6 @@ private:
 std::shared_ptr<ConfigRepository> config();
 // The local settings of the config row; throws when the row has none.
 LocalSettingModel localSetting();
+// The same, or the defaults when the configuration holds none yet.
+LocalSettingModel localSettingOrDefault();
 SettingModel remoteSetting();

@@ -152,6 +152,21 @@ void AppDatabase::_onOpen(Tx& tx) {
     qCInfo(dbLog()) << "Database opened";
     // Also makes any table a newer program version added without a step.
     for (const BaseSchema* schema : Schemas::all()) tx.execute(schema->createTable());
+    // A scanned barcode and the variables of a page of products are found
+    // through these instead of a scan of the whole catalogue. Made at every
+    // open, so the files of every version get them without a version step;
+    // they only speed look-ups up, so a file that refuses one still opens.
+    const QStringList indexes{
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_products_barcode ON products(barcode)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_product_variables_product_id "
+                       "ON product_variables(product_id)")};
+    for (const QString& index : indexes) {
+        try {
+            tx.execute(index);
+        } catch (const std::exception& e) {
+            qCWarning(dbLog()) << "Look-up index not made:" << e.what();
+        }
+    }
 }
 
 QCoro::Task<BackupFile> AppDatabase::exportBackupFile() {

@@ -14,11 +14,12 @@ const QString kSalePageSql = QStringLiteral(
     "WHERE (p.name_ar LIKE ? OR p.name_en LIKE ? OR barcode = ?) "
     "AND p.is_available_for_purchase = true "
     "AND (p.category_id = ? OR ? = -1)");
-// The same test as a correlated EXISTS, written so that the engine reads the
-// branch's product ids once per query: product_variables has no index on
-// product_id, and a correlated lookup costs a scan (or a transient index) per run.
+// Whether the product has a variable in the branch, looked up through the
+// index on product_variables(product_id) only for the rows that matched the
+// text: reading every product id of the branch first cost more than the
+// whole text match.
 const QString kBranchCondition = QStringLiteral(
-    " AND p.id IN (SELECT pv.product_id FROM product_variables pv WHERE pv.branch_id = ?)");
+    " AND EXISTS (SELECT 1 FROM product_variables pv WHERE pv.product_id = p.id AND pv.branch_id = ?)");
 const QString kSalePageOrder = QStringLiteral(" ORDER BY p.id ASC LIMIT ? OFFSET ?");
 
 const QString kVarsSql =

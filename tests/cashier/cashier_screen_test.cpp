@@ -1,0 +1,580 @@
+#include <QApplication>
+#include <QScrollBar>
+
+#include "app/core/widgets/bottom_sheets/bottom_sheet.h"
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/cashier/dialogs/select_variable_dialog.h"
+#include "app/presentation/cashier/screens/shopping_cart_screen.h"
+#include "app/presentation/cashier/widgets/cart_views.h"
+#include "app/presentation/cashier/widgets/product_details_dialog.h"
+#include "app/presentation/cashier/widgets/products_grid_view.h"
+#include "app/presentation/cashier/widgets/super_market_view.h"
+#include "app/presentation/cashier/widgets/top_bars.h"
+#include "cashier_screen_fixture.h"
+#include "support/log_capture.h"
+
+namespace cashier_test {
+namespace {
+
+QLineEdit* lineOf(CustomTextFormField* field) { return field ? field->lineEdit() : nullptr; }
+
+template <typename W>
+W* topDialog(const AppRoot* root) {
+    QWidget* panel = root->dialogs()->topPanel();
+    if (!panel) return nullptr;
+    if (auto* w = qobject_cast<W*>(panel)) return w;
+    return panel->findChild<W*>();
+}
+
+class CashierScreenKeys : public CashierScreenTest {
+protected:
+    void SetUp() override {
+        CashierScreenTest::SetUp();
+        sellable(1, "Tea", "100000001");
+        sellable(2, "Coffee", "100000002");
+        sellable(3, "Cake", "200000003", 10, 10, 8, 1, false, 2);
+    }
+    QLineEdit* search() const { return lineOf(screen->desktopTopBar()->searchField()); }
+};
+
+TEST_F(CashierScreenKeys, AScannedBarcodeFillsTheSearchAndListsItsProduct) {
+    ASSERT_TRUE(openCashier());
+    EXPECT_EQ(screen->desktopGrid()->model()->rowCount(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), screen);
+    keys(QStringLiteral("100000001"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitForSearch(QStringLiteral("100000001")));
+    settle();
+    EXPECT_EQ(search()->text(), "100000001");
+    ASSERT_EQ(screen->desktopGrid()->model()->rowCount(), 1);
+    EXPECT_EQ(c().products()[0].id, 1);
+    EXPECT_EQ(QApplication::focusWidget(), screen);
+}
+
+TEST_F(CashierScreenKeys, TheSearchFieldSearchesLettersAndCollectsDigits) {
+    ASSERT_TRUE(openCashier());
+    search()->setFocus();
+    QTest::keyClicks(search(), QStringLiteral("Te"));
+    ASSERT_TRUE(waitForSearch(QStringLiteral("Te")));
+    EXPECT_EQ(c().products().size(), 1);
+
+    // Digits go to the end whatever the caret, and search nothing.
+    search()->setCursorPosition(1);
+    keys(QStringLiteral("42"), search());
+    EXPECT_EQ(search()->text(), "Te42");
+    EXPECT_EQ(c().searchText().text(), "Te42");
+    EXPECT_EQ(c().lastSearch(), "Te");
+
+    QTest::keyClick(search(), Qt::Key_Backspace);
+    QTest::keyClick(search(), Qt::Key_Backspace);
+    QTest::keyClick(search(), Qt::Key_Tab);
+    ASSERT_TRUE(waitForSearch(QStringLiteral("Te")));
+    EXPECT_EQ(QApplication::focusWidget(), search());
+
+    search()->clear();
+    QTest::keyClicks(search(), QStringLiteral("Co"));
+    ASSERT_TRUE(waitForSearch(QStringLiteral("Co")));
+    keys(QStringLiteral("1"), search());
+    QTest::keyClick(search(), Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_TRUE(waitForSearch(QStringLiteral("Co1")));
+    EXPECT_TRUE(c().products().isEmpty());
+}
+
+TEST_F(CashierScreenKeys, KeypadDigitsCountAsDigitsAndLettersPassOn) {
+    ASSERT_TRUE(openCashier());
+    QTest::keyClick(screen, Qt::Key_2, Qt::KeypadModifier);
+    QTest::keyClick(screen, Qt::Key_0, Qt::KeypadModifier);
+    QTest::keyClick(screen, Qt::Key_A);
+    EXPECT_EQ(c().searchText().text(), "20");
+    EXPECT_EQ(cashierKeyOf(Qt::Key_A, {}).kind, CashierKey::Kind::other);
+    EXPECT_EQ(cashierKeyOf(Qt::Key_Enter, Qt::KeypadModifier).kind, CashierKey::Kind::keypadEnter);
+    EXPECT_EQ(cashierKeyOf(Qt::Key_7, Qt::KeypadModifier).digit, 7);
+}
+
+TEST_F(CashierScreenKeys, TypedCodesNeverReachTheLog) {
+    ASSERT_TRUE(openCashier());
+    test::LogCapture log;
+    keys(QStringLiteral("4006381333931"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitForSearch(QStringLiteral("4006381333931")));
+    EXPECT_FALSE(log.lines().join(u'\n').contains(QStringLiteral("4006381333931")));
+    EXPECT_GE(log.count(QStringLiteral("CashierCubit: Key handled: digit")), 13);
+}
+
+class CashierScreenCarts : public CashierScreenTest {};
+
+TEST_F(CashierScreenCarts, ClosingATabAsksFirstEvenForAnEmptyCart) {
+    test::await(get<CashierRepository>()->saveCarts({cartAt(9), cartAt(10)}));
+    ASSERT_TRUE(openCashier());
+    auto tabs = screen->desktopTopBar()->tabs();
+    ASSERT_EQ(tabs.size(), 2);
+    EXPECT_TRUE(tabs[0]->isSelected());
+    click(tabs[1]);
+    EXPECT_EQ(c().selectedCart()->openAt, test::local(2025, 3, 5, 10));
+    tabs = screen->desktopTopBar()->tabs();
+    EXPECT_TRUE(tabs[1]->isSelected());
+
+    click(tabs[0]->closeIcon());
+    auto* question = topDialog<ConfirmDialog>(root);
+    ASSERT_TRUE(question);
+    render(window.get(), QStringLiteral("close_cart_confirmation"));
+    click(question->cancelButton());
+    EXPECT_TRUE(test::waitUntil([&] { return !root->dialogs()->hasDialog(); }));
+    EXPECT_EQ(c().carts().size(), 2);
+
+    click(screen->desktopTopBar()->tabs()[0]->closeIcon());
+    question = topDialog<ConfirmDialog>(root);
+    ASSERT_TRUE(question);
+    click(question->confirmButton());
+    ASSERT_TRUE(test::waitUntil([&] { return c().carts().size() == 1; }));
+    EXPECT_EQ(c().selectedCart()->openAt, test::local(2025, 3, 5, 10));
+
+    click(screen->desktopTopBar()->newCartButton());
+    EXPECT_EQ(c().carts().size(), 2);
+    EXPECT_EQ(screen->desktopTopBar()->tabs().size(), 2);
+    EXPECT_TRUE(screen->desktopTopBar()->tabs()[0]->isSelected());
+}
+
+TEST_F(CashierScreenCarts, TopBarActions) {
+    ASSERT_TRUE(openCashier());
+    click(screen->desktopTopBar()->sessionInvoicesButton());
+    EXPECT_EQ(invoicesOpened, 1);
+    click(screen->desktopTopBar()->addServiceButton());
+    EXPECT_TRUE(toasted(ToastKind::warning, "The 'Add Service' feature is not available yet."));
+    test::LogCapture log;
+    click(screen->desktopTopBar()->tablesButton());
+    EXPECT_TRUE(log.lines().join(u'\n').contains(QStringLiteral("No page for route TablesRoute")));
+    const int pages = nav->pageCount();
+    click(screen->desktopTopBar()->leaveButton());
+    EXPECT_TRUE(test::waitUntil([&] { return nav->pageCount() == pages - 1; }));
+}
+
+TEST_F(CashierScreenCarts, WithoutASessionTheScreenStaysEmptyAndQuiet) {
+    sellable(1, "Tea", "100000001");
+    closeSession(3);
+    detach(nav->push(CashierRoute(makeRouteCallback([] {}))), QStringLiteral("test"));
+    settle();
+    screen = nav->topPage()->findChild<CashierScreen*>();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return c().is<CashierError>(); }));
+    settle();
+    EXPECT_TRUE(screen->desktopTopBar()->tabs().isEmpty());
+    EXPECT_TRUE(screen->desktopCategories()->chips().isEmpty());
+    EXPECT_EQ(screen->desktopGrid()->model()->rowCount(), 0);
+    EXPECT_TRUE(toasts.shown.empty());
+}
+
+class CashierScreenTiles : public CashierScreenTest {
+protected:
+    ProductsGridView* grid() const { return screen->desktopGrid(); }
+    int rowOf(qint64 productId) const {
+        for (int i = 0; i < c().products().size(); ++i)
+            if (c().products()[i].id == productId) return i;
+        return -1;
+    }
+    void tapAdd(qint64 productId, ProductsGridView* view = nullptr) {
+        view = view ? view : grid();
+        const int row = rowOf(productId);
+        ASSERT_GE(row, 0);
+        view->scrollTo(view->model()->index(row, 0));
+        click(view->viewport(), view->addButtonRect(row).center());
+    }
+    void tapInfo(qint64 productId) {
+        const int row = rowOf(productId);
+        ASSERT_GE(row, 0);
+        click(grid()->viewport(), grid()->infoRect(row).center());
+    }
+};
+
+TEST_F(CashierScreenTiles, TilesShowPriceAndStockAndAddAsTheirProductAllows) {
+    sellable(1, "Tea", "100000001", 2.7);
+    test::await(db->insert(QStringLiteral("products"), Json{{"id", 2}, {"name_ar", "Bare"}, {"name_en", "Bare"},
+                                                             {"barcode", "5"}, {"category_id", 1}, {"unit_measure_id", 1}}));
+    ASSERT_TRUE(openCashier());
+    // The repository lists only products with variables in the branch.
+    ASSERT_EQ(c().products().size(), 1);
+    const ProductTileFigures tea = productTileFigures(c(), c().products()[0]);
+    EXPECT_EQ(tea.stock, "2");
+    ProductModel bare;
+    bare.id = 2;
+    const ProductTileFigures none = productTileFigures(c(), bare);
+    EXPECT_EQ(none.price, 0);
+    EXPECT_EQ(none.stock, "0");
+    addProductFromTile(screen, screen->cubit(), bare);
+    EXPECT_TRUE(toasted(ToastKind::warning, "This product has no variables"));
+    EXPECT_TRUE(c().selectedCart()->items.isEmpty());
+
+    tapAdd(1);
+    tapAdd(1);
+    ASSERT_EQ(c().selectedCart()->items.size(), 1);
+    EXPECT_EQ(c().selectedCart()->items[0].quantity, 2);
+    EXPECT_TRUE(c().isProductInCart(1));
+}
+
+TEST_F(CashierScreenTiles, AMultivariateProductAsksForItsVariableEvenWithOne) {
+    sellable(7, "Shirt", "700000007", 8, 10, 8, 1, true);
+    ASSERT_TRUE(openCashier());
+    tapAdd(7);
+    auto* dialog = topDialog<SelectVariableDialog>(root);
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(dialog->chips().size(), 1);
+    // A save announced meanwhile leaves the focus in the dialog.
+    dialog->saveButton()->setFocus();
+    test::await(c().saveCarts());
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), dialog->saveButton());
+    test::LogCapture log;
+    click(dialog->saveButton());
+    ASSERT_TRUE(test::waitUntil([&] { return c().selectedCart()->items.size() == 1; }));
+    EXPECT_EQ(c().selectedCart()->items[0].varId, 7001);
+    EXPECT_EQ(c().selectedCart()->items[0].quantity, 1);
+    EXPECT_TRUE(log.has("SelectVariableDialog: Selected variable: Small, Id: 7001"));
+}
+
+TEST_F(CashierScreenTiles, ThePriceTypeOfTheCartRepricesTheTiles) {
+    sellable(1, "Tea", "100000001", 5, 10, 8);
+    ASSERT_TRUE(openCashier());
+    const double retail = productTileFigures(c(), c().products()[0]).price;
+    LocalSettingModel::Changes mode;
+    mode.priceMode = PriceMode::variable;
+    test::await(config->updateSetting(mode));
+    c().updateCartPriceType(QStringLiteral("wholesale"));
+    settle();
+    const double wholesale = productTileFigures(c(), c().products()[0]).price;
+    EXPECT_LT(wholesale, retail);
+    EXPECT_DOUBLE_EQ(wholesale, c().products()[0].vars[0].priceByKey(QStringLiteral("wholesale")).totalPrice);
+}
+
+TEST_F(CashierScreenTiles, ScrollingNearTheEndAsksForOnePageAtATime) {
+    manyProducts(120);
+    ASSERT_TRUE(openCashier());
+    ASSERT_EQ(grid()->model()->rowCount(), 50);
+    QScrollBar* bar = grid()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(test::waitUntil([&] { return grid()->model()->rowCount() == 100; }));
+    settle();
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(test::waitUntil([&] { return grid()->model()->rowCount() == 120; }));
+    EXPECT_FALSE(c().hasMore());
+    bar->setValue(0);
+    bar->setValue(bar->maximum());
+    settle();
+    EXPECT_EQ(c().page(), 3);
+}
+
+TEST_F(CashierScreenTiles, ProductDetailsAddOrLeadToTheVariableChoice) {
+    sellable(1, "Tea", "100000001");
+    sellable(7, "Shirt", "700000007", 8, 10, 8, 2, true);
+    sql(QStringLiteral("UPDATE products SET tax = 15.0 WHERE id = 1"));
+    ASSERT_TRUE(openCashier());
+    tapInfo(1);
+    auto* details = topDialog<ProductDetailsDialog>(root);
+    ASSERT_TRUE(details);
+    ASSERT_EQ(details->factLines().size(), 3);
+    EXPECT_EQ(details->factLines()[1]->text(), QStringLiteral("ضريبة: 15.0 %"));
+    EXPECT_EQ(details->factLines()[2]->text(), QStringLiteral("ضريبة التابغ: false"));
+    render(window.get(), QStringLiteral("product_details_dialog"));
+    click(details->addButton());
+    ASSERT_TRUE(test::waitUntil([&] { return !root->dialogs()->hasDialog(); }));
+    ASSERT_EQ(c().selectedCart()->items.size(), 1);
+    EXPECT_EQ(c().selectedCart()->items[0].quantity, 1);
+
+    tapInfo(7);
+    details = topDialog<ProductDetailsDialog>(root);
+    ASSERT_TRUE(details);
+    click(details->addButton());
+    ASSERT_TRUE(test::waitUntil([&] { return topDialog<SelectVariableDialog>(root) != nullptr; }));
+    EXPECT_EQ(root->dialogs()->dialogCount(), 1);
+    root->dialogs()->closeTop();
+    ASSERT_TRUE(test::waitUntil([&] { return !root->dialogs()->hasDialog(); }));
+    EXPECT_EQ(c().selectedCart()->items.size(), 1);
+}
+
+class CashierScreenCart : public CashierScreenTest {};
+
+TEST_F(CashierScreenCart, TotalsFollowTheLinesAndTaxShowsOnlyWhenThere) {
+    variablesTaxable = false;
+    sellable(1, "Tea", "100000001", 5, 11.5);
+    sellable(2, "Soap", "100000002", 0, 4);
+    ASSERT_TRUE(openCashier());
+    c().addVarToCartItem(c().products()[0], c().products()[0].vars[0], 3);
+    settle();
+    CashierDesktopCartView* cart = screen->desktopCart();
+    EXPECT_FALSE(cart->taxRow()->isVisible());
+    EXPECT_EQ(cart->countLabel()->text(), "3");
+    EXPECT_EQ(cart->totalLabel()->text(), "34.50");
+    c().addVarToCartItem(c().products()[1], c().products()[1].vars[0], 1);
+    settle();
+    EXPECT_EQ(cart->totalLabel()->text(), "38.50");
+    c().updateCartItemQuantity(1, 2);
+    c().updateCartItemQuantity(0, 1);
+    settle();
+    EXPECT_EQ(cart->totalLabel()->text(), "19.50");
+
+    ASSERT_EQ(cart->lines().size(), 2);
+    // The soap has no stock: plus refuses.
+    click(cart->lines()[1]->counter()->plusButton());
+    EXPECT_TRUE(toasted(ToastKind::warning, "Quantity cannot be greater than 0"));
+    cart->lines()[1]->counter()->applyTyped(Num(0));
+    EXPECT_TRUE(toasted(ToastKind::warning, "Quantity cannot be less than one"));
+    click(cart->lines()[0]->counter()->plusButton());
+    EXPECT_EQ(c().selectedCart()->items[0].quantity, 2);
+    click(cart->lines()[1]->deleteButton());
+    ASSERT_EQ(c().selectedCart()->items.size(), 1);
+    EXPECT_EQ(cart->totalLabel()->text(), "23");
+
+    click(cart->lines()[0]->additionsLink());
+    EXPECT_TRUE(toasted(ToastKind::success, "Opened"));
+}
+
+TEST_F(CashierScreenCart, ContinueHandsOverTheCartItselfAndTheSoldCartLeaves) {
+    sellable(1, "Tea", "100000001");
+    test::await(get<CashierRepository>()->saveCarts({cartAt(9), cartAt(10)}));
+    ASSERT_TRUE(openCashier());
+    c().addVarToCartItem(c().products()[0], c().products()[0].vars[0], 1);
+    const auto sold = c().selectedCart();
+    click(screen->desktopCart()->continueButton());
+    ASSERT_TRUE(test::waitUntil([&] { return checkout.opened == 1; }));
+    EXPECT_EQ(checkout.cart.get(), sold.get());
+
+    // Checkout sets a customer and is left without a sale.
+    ClientModel client;
+    client.name = QStringLiteral("Huda");
+    client.phone = QStringLiteral("0500000001");
+    sold->client = client;
+    nav->pop();
+    ASSERT_TRUE(test::waitUntil([&] {
+        const Json file = cartsOnDisk();
+        return file.is_array() && file.size() == 2 && file[0].contains("client") && !file[0]["client"].is_null();
+    }));
+
+    click(screen->desktopCart()->continueButton());
+    ASSERT_TRUE(test::waitUntil([&] { return checkout.opened == 2; }));
+    (*checkout.onCreateOrder)();
+    EXPECT_EQ(c().carts().size(), 1);
+    EXPECT_EQ(c().selectedCart()->openAt, test::local(2025, 3, 5, 10));
+}
+
+class CashierSuperMarket : public CashierScreenTest {
+protected:
+    void SetUp() override {
+        CashierScreenTest::SetUp();
+        setSuperMarket(true);
+        sellable(1, "Tea", "100000001");
+    }
+};
+
+TEST_F(CashierSuperMarket, ScansAddTheirProductAndUnknownCodesWarn) {
+    ASSERT_TRUE(openCashier());
+    ASSERT_TRUE(screen->superMarketView());
+    EXPECT_FALSE(screen->desktopTopBar()->searchField());
+    EXPECT_FALSE(screen->desktopTopBar()->tablesButton());
+    EXPECT_FALSE(screen->desktopCart());
+    auto* view = qobject_cast<SuperMarketDesktopView*>(screen->superMarketView());
+
+    click(view->continueButton());
+    EXPECT_TRUE(toasted(ToastKind::warning, "The cart is empty, please add products."));
+    EXPECT_EQ(checkout.opened, 0);
+
+    keys(QStringLiteral("100000001"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return c().selectedCart()->items.size() == 1; }));
+    settle();
+    EXPECT_EQ(c().searchText().text(), "");
+    EXPECT_EQ(view->rowCount(), 1);
+
+    keys(QStringLiteral("999"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return toasted(ToastKind::warning, "Failed to recognize barcode"); }));
+    EXPECT_EQ(c().selectedCart()->items.size(), 1);
+
+    click(view->continueButton());
+    ASSERT_TRUE(test::waitUntil([&] { return checkout.opened == 1; }));
+}
+
+TEST_F(CashierSuperMarket, TheNameFieldPicksAProductToAdd) {
+    sellable(2, "Coffee", "100000002");
+    ASSERT_TRUE(openCashier());
+    auto* view = qobject_cast<SuperMarketDesktopView*>(screen->superMarketView());
+    ASSERT_TRUE(view);
+    QLineEdit* name = view->nameField()->lineEdit();
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("Cof"));
+    ASSERT_TRUE(test::waitUntil([&] { return view->nameField()->suggestionLabels() == QStringList{"Coffee"}; }));
+    view->nameField()->pickSuggestion(0);
+    ASSERT_TRUE(test::waitUntil([&] { return c().selectedCart()->items.size() == 1; }));
+    EXPECT_EQ(c().selectedCart()->items[0].productId, 2);
+    settle();
+    EXPECT_EQ(view->rowCount(), 1);
+}
+
+class CashierMobile : public CashierScreenTest {
+protected:
+    void SetUp() override {
+        CashierScreenTest::SetUp();
+        windowSize = {400, 800};
+        resizeTo(windowSize);
+    }
+};
+
+TEST_F(CashierMobile, TheBadgeCountsLinesAndTheSheetManagesCarts) {
+    sellable(1, "Tea", "100000001");
+    sellable(2, "Coffee", "100000002");
+    test::await(get<CashierRepository>()->saveCarts({cartAt(9), cartAt(10), cartAt(11)}));
+    ASSERT_TRUE(openCashier());
+    EXPECT_TRUE(screen->mobileGrid()->isVisible());
+    for (const ProductModel& p : c().products()) c().addVarToCartItem(p, p.vars[0], 5);
+    settle();
+    EXPECT_EQ(screen->floatingBadge()->text(), "2");
+    EXPECT_TRUE(productTileFigures(c(), c().products()[0]).inCart);
+    c().selectCartTab(1);
+    settle();
+    EXPECT_FALSE(productTileFigures(c(), c().products()[0]).inCart);
+    EXPECT_EQ(screen->floatingBadge()->text(), "0");
+    c().selectCartTab(0);
+    settle();
+
+    click(screen->mobileTopBar()->cartsButton());
+    auto* sheet = topDialog<NewOrderBottomSheet>(root);
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->tabs().size(), 3);
+    c().selectCartTab(2);
+    settle();
+    click(sheet->tabs()[2]->closeIcon());
+    auto* question = topDialog<ConfirmDialog>(root);
+    ASSERT_TRUE(question);
+    click(question->confirmButton());
+    ASSERT_TRUE(test::waitUntil([&] { return c().carts().size() == 2 && !root->dialogs()->hasDialog(); }));
+    EXPECT_EQ(c().selectedCart(), c().carts()[0]);
+}
+
+TEST_F(CashierMobile, TilesChooseInASheetAndDetailsLeadToTheDialog) {
+    sellable(7, "Shirt", "700000007", 8, 25, 20, 2, true);
+    ASSERT_TRUE(openCashier());
+    ProductsGridView* grid = screen->mobileGrid();
+    click(grid->viewport(), grid->addButtonRect(0).center());
+    ASSERT_TRUE(topDialog<SelectVariableDialog>(root));
+    EXPECT_TRUE(qobject_cast<BottomSheetFrame*>(root->dialogs()->topPanel()));
+    root->dialogs()->closeTop();
+    ASSERT_TRUE(test::waitUntil([&] { return !root->dialogs()->hasDialog(); }));
+
+    click(grid->viewport(), grid->infoRect(0).center());
+    auto* details = topDialog<ProductDetailsDialog>(root);
+    ASSERT_TRUE(details);
+    EXPECT_TRUE(details->factLines().isEmpty());
+    ASSERT_TRUE(sheetRests(details));
+    click(details->addButton());
+    ASSERT_TRUE(test::waitUntil([&] { return topDialog<SelectVariableDialog>(root) != nullptr; }));
+    EXPECT_FALSE(qobject_cast<BottomSheetFrame*>(root->dialogs()->topPanel()));
+    EXPECT_EQ(root->dialogs()->dialogCount(), 1);
+}
+
+TEST_F(CashierMobile, TheHeaderGivesWayWhileScrollingDownAndReturnsOnTheWayUp) {
+    manyProducts(30);
+    ASSERT_TRUE(openCashier());
+    QScrollBar* bar = screen->mobileGrid()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100);
+    EXPECT_TRUE(screen->mobileHeader()->isVisible());
+    bar->setValue(100);
+    settle();
+    EXPECT_FALSE(screen->mobileHeader()->isVisible());
+    bar->setValue(60);
+    settle();
+    EXPECT_TRUE(screen->mobileHeader()->isVisible());
+}
+
+TEST_F(CashierMobile, APortraitTabletGetsThePhoneBody) {
+    resizeTo({800, 1200});
+    sellable(1, "Tea", "100000001");
+    ASSERT_TRUE(openCashier());
+    EXPECT_TRUE(screen->mobileGrid()->isVisible());
+    EXPECT_TRUE(screen->floatingCartButton()->isVisible());
+    EXPECT_FALSE(screen->desktopGrid()->isVisible());
+}
+
+// Every screen and dialog in both languages at both sizes.
+class CashierRenders : public CashierScreenTest,
+                       public ::testing::WithParamInterface<std::tuple<AppLocale, bool>> {};
+
+TEST_P(CashierRenders, EveryViewRendersCleanly) {
+    const auto [locale, mobile] = GetParam();
+    test::await(LocaleSettings::setLocale(locale));
+    if (mobile) resizeTo({400, 800});
+    sellable(1, "شاي أخضر", "100000001", 12);
+    sellable(2, "Coffee", "100000002", 2.7, 11.5);
+    sellable(7, "Shirt", "700000007", 8, 25, 20, 3, true);
+    sellable(8, "Cake", "800000008", 4, 6.25, 5, 1, false, 2);
+    test::await(get<CashierRepository>()->saveCarts({cartAt(9), cartAt(10)}));
+    ASSERT_TRUE(openCashier());
+    c().addVarToCartItem(c().products()[0], c().products()[0].vars[0], 2);
+    c().addVarToCartItem(c().products()[2], c().products()[2].vars[1], 1);
+    settle();
+    render(screen, QStringLiteral("cashier"));
+
+    if (mobile) {
+        detach(SelectVariableBottomSheet::show(screen, c().products()[2]), QStringLiteral("test"));
+    } else {
+        detach(SelectVariableDialog::show(screen, c().products()[2]), QStringLiteral("test"));
+    }
+    settle();
+    ASSERT_TRUE(topDialog<SelectVariableDialog>(root));
+    if (mobile) ASSERT_TRUE(sheetRests(topDialog<SelectVariableDialog>(root)));
+    render(window.get(), mobile ? QStringLiteral("variable_sheet") : QStringLiteral("variable_dialog"));
+    root->dialogs()->closeTop();
+    settle();
+
+    detach(openProductDetails(screen, screen->cubit(), c().products()[2]), QStringLiteral("test"));
+    settle();
+    ASSERT_TRUE(topDialog<ProductDetailsDialog>(root));
+    if (mobile) ASSERT_TRUE(sheetRests(topDialog<ProductDetailsDialog>(root)));
+    render(window.get(), mobile ? QStringLiteral("product_details_sheet") : QStringLiteral("product_details_dialog"));
+    root->dialogs()->closeTop();
+    settle();
+
+    AlertCashierDialog::showCloseCartConfirmation(screen, [] {});
+    settle();
+    render(window.get(), QStringLiteral("close_cart_confirmation"));
+    root->dialogs()->closeTop();
+    settle();
+
+    if (mobile) {
+        click(screen->mobileTopBar()->cartsButton());
+        auto* sheet = topDialog<NewOrderBottomSheet>(root);
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(sheetRests(sheet));
+        render(window.get(), QStringLiteral("new_order_sheet"));
+        root->dialogs()->closeTop();
+        settle();
+        click(screen->floatingCartButton());
+        ASSERT_TRUE(test::waitUntil([&] { return nav->topRoute()->name == QStringLiteral("ShoppingCartRoute"); }));
+        settle();
+        auto* cartScreen = qobject_cast<ShoppingCartScreen*>(nav->topPage());
+        ASSERT_TRUE(cartScreen);
+        EXPECT_TRUE(cartScreen->panel()->taxRow()->isVisible());
+        render(cartScreen, QStringLiteral("shopping_cart"));
+        click(cartScreen->panel()->continueButton());
+        ASSERT_TRUE(test::waitUntil([&] { return checkout.opened == 1; }));
+        EXPECT_EQ(checkout.cart.get(), c().selectedCart().get());
+        nav->pop();
+        settle();
+        nav->pop();
+        settle();
+    } else {
+        nav->pop();
+        settle();
+        setSuperMarket(true);
+        ASSERT_TRUE(openCashier());
+        render(screen, QStringLiteral("cashier_supermarket"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndSizes, CashierRenders,
+                         ::testing::Combine(::testing::Values(AppLocale::en, AppLocale::ar),
+                                            ::testing::Bool()));
+
+}  // namespace
+}  // namespace cashier_test
