@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QScrollBar>
 
+#include "app/router/ui/navigation.h"
 #include "app/core/widgets/bottom_sheets/bottom_sheet.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
@@ -144,10 +145,12 @@ TEST_F(CashierScreenCarts, TopBarActions) {
     EXPECT_EQ(invoicesOpened, 1);
     click(screen->desktopTopBar()->addServiceButton());
     EXPECT_TRUE(toasted(ToastKind::warning, "The 'Add Service' feature is not available yet."));
-    test::LogCapture log;
-    click(screen->desktopTopBar()->tablesButton());
-    EXPECT_TRUE(log.lines().join(u'\n').contains(QStringLiteral("No page for route TablesRoute")));
     const int pages = nav->pageCount();
+    click(screen->desktopTopBar()->tablesButton());
+    ASSERT_TRUE(test::waitUntil([&] { return nav->pageCount() == pages + 1; }));
+    EXPECT_EQ(nav->topRoute()->name, QStringLiteral("TablesRoute"));
+    ContextExtentions::pop(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return nav->pageCount() == pages; }));
     click(screen->desktopTopBar()->leaveButton());
     EXPECT_TRUE(test::waitUntil([&] { return nav->pageCount() == pages - 1; }));
 }
@@ -522,7 +525,9 @@ TEST_P(CashierRenders, EveryViewRendersCleanly) {
     }
     settle();
     ASSERT_TRUE(topDialog<SelectVariableDialog>(root));
-    if (mobile) ASSERT_TRUE(sheetRests(topDialog<SelectVariableDialog>(root)));
+    if (mobile) {
+        ASSERT_TRUE(sheetRests(topDialog<SelectVariableDialog>(root)));
+    }
     render(window.get(), mobile ? QStringLiteral("variable_sheet") : QStringLiteral("variable_dialog"));
     root->dialogs()->closeTop();
     settle();
@@ -530,7 +535,9 @@ TEST_P(CashierRenders, EveryViewRendersCleanly) {
     detach(openProductDetails(screen, screen->cubit(), c().products()[2]), QStringLiteral("test"));
     settle();
     ASSERT_TRUE(topDialog<ProductDetailsDialog>(root));
-    if (mobile) ASSERT_TRUE(sheetRests(topDialog<ProductDetailsDialog>(root)));
+    if (mobile) {
+        ASSERT_TRUE(sheetRests(topDialog<ProductDetailsDialog>(root)));
+    }
     render(window.get(), mobile ? QStringLiteral("product_details_sheet") : QStringLiteral("product_details_dialog"));
     root->dialogs()->closeTop();
     settle();

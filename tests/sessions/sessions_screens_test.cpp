@@ -49,8 +49,10 @@ TEST_F(ScreensTest, StartLeadsToTheCashierAndComingBackShowsTheNewTotals) {
     EXPECT_EQ(desc->sessionId, started.id);
 }
 
-TEST_F(ScreensTest, ContinueWithoutTheCashierPageLogsTheRouteError) {
+TEST_F(ScreensTest, ACashierPageThatFailsToOpenLogsTheRouteError) {
     AppRouter::setPageOverride([](const PageRoute& r) -> QWidget* {
+        if (r.name == QStringLiteral("CashierRoute"))
+            throw RouteError("No page for route CashierRoute");
         return r.name == QStringLiteral("ShellStandIn") ? new sessionstest::StackHost : nullptr;
     });
     start(1);

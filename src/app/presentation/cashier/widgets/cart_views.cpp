@@ -225,13 +225,14 @@ void CartPanel::refresh() {
 QCoro::Task<> handOffToCheckout(QPointer<QWidget> context, std::shared_ptr<CashierCubit> cubit,
                                 bool saveAfter) {
     std::weak_ptr<CashierCubit> weak = cubit;
-    RouteCallback onCreateOrder = makeRouteCallback([weak] {
-        if (auto c = weak.lock(); c && !c->isClosed()) c->onDone(*c->selectedCart());
+    // The sold cart is the one handed over, whatever tab is selected later.
+    std::shared_ptr<CashierCartModel> sold = cubit->selectedCart();
+    RouteCallback onCreateOrder = makeRouteCallback([weak, sold] {
+        if (auto c = weak.lock(); c && !c->isClosed()) c->onDone(*sold);
     });
     // The cart object itself, not a copy: what checkout sets on it stays on
     // the open cart when checkout is left without a sale.
-    CheckoutRoute route(CashierCartModel{}, onCreateOrder);
-    route.args = std::make_shared<CheckoutRouteArgs>(cubit->selectedCart(), onCreateOrder);
+    CheckoutRoute route(sold, onCreateOrder);
     try {
         co_await ContextExtentions::push(context, route);
     } catch (const std::exception& e) {

@@ -39,7 +39,7 @@ namespace {
 const QString kSource = QStringLiteral("CheckoutScreen");
 
 template <typename T>
-QCoro::Task<std::vector<T>> asVector(std::shared_ptr<CheckoutCubit> keep,
+QCoro::Task<std::vector<T>> asVector([[maybe_unused]] std::shared_ptr<CheckoutCubit> keep,
                                      QCoro::Task<QList<T>> task) {
     const QList<T> list = co_await std::move(task);
     co_return std::vector<T>(list.begin(), list.end());
