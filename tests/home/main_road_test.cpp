@@ -79,12 +79,18 @@ TEST_F(MainRoad, DashboardByWeekThenACustomerAddedEditedAndDeleted) {
 
     FilterStatistics* filter = home->section()->filter();
     ASSERT_TRUE(filter);
-    QTimer::singleShot(0, [] {
+    // The menu runs its own loop once open: pick from it from a timer that
+    // waits for it, since the click may turn the event loop before it opens.
+    QTimer picker;
+    picker.setInterval(10);
+    QObject::connect(&picker, &QTimer::timeout, [&picker] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu) return;
+        picker.stop();
         QAction* week = menu->actions().value(1);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(week).center());
     });
+    picker.start();
     click(filter);
     ASSERT_TRUE(test::waitUntil([&] {
         return home->controller()->is<HomeStatisticsLoaded>() && home->controller()->selectedPeriod() == StatisticsPeriod::week;
