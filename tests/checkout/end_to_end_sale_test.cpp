@@ -1,6 +1,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
 
@@ -9,6 +11,7 @@
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/repository/cashier_repository.h"
 #include "app/router/ui/navigator.h"
+#include "app/services/local/cart_local_service.h"
 #include "app/services/local/sessions_local_service.h"
 #include "auth/auth_fixture.h"
 #include "helper/async.h"
@@ -17,6 +20,19 @@
 #include "app/services/sync/upload_gate.h"
 #include "support/escpos_ticket_parser.h"
 #include "support/stub_printer.h"
+#include "app/core/widgets/choice_elements.h"
+#include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/presentation/auth/screens/setup_screen.h"
+#include "app/presentation/auth/widgets/auth_widgets.h"
+#include "app/presentation/cashier/screens/cashier_screen.h"
+#include "app/presentation/cashier/widgets/cart_views.h"
+#include "app/presentation/cashier/widgets/products_grid_view.h"
+#include "app/presentation/cashier/widgets/top_bars.h"
+#include "app/presentation/sessions/controller/sessions_cubit.h"
+#include "app/presentation/sessions/screens/sessions_screen.h"
+#include "shell/shell_fixture.h"
+#include "support/render_checks.h"
 
 namespace {
 
@@ -202,6 +218,243 @@ TEST_F(EndToEndSale, FromEnrolmentToTheUploadedOrder) {
                                     "json_extract(information_session,'$.totalPaymentCash') "
                                     "FROM sessions")),
               QStringLiteral("31.5|31.5"));
+}
+
+}  // namespace
+
+namespace {
+
+using authtest::settle;
+using shelltest::click;
+
+// The same road through the program's own root, every step a click or a key
+// on the widgets a cashier sees; only the network printer is set in code.
+class EndToEndSaleOnScreen : public EndToEndSale {
+protected:
+    void SetUp() override {
+        EndToEndSale::SetUp();
+        // Carts a former run left in the shared folder would join this sale.
+        getIt().replaceInstance(std::make_shared<CartLocalService>(dir.path()));
+        // The cloud sends the flag with every product and the sale's product
+        // search keeps only the products that carry it; the fake's rows lack it.
+        for (Json& product : server.tenant().masterTables["products"]) product["is_available_for_purchase"] = 1;
+        SplashScreen::setDelay([this](std::chrono::milliseconds d) { return authtest::recordOnly(&splashWaits, d); });
+    }
+    void TearDown() override {
+        window.reset();
+        settle();
+        EndToEndSale::TearDown();
+    }
+    Navigator* nav() const { return root->navigator(); }
+    QString top() const { return nav()->topRoute() ? nav()->topRoute()->name : QString(); }
+    template <typename W>
+    W* onTop() const {
+        QWidget* page = nav()->topPage();
+        if (!page) return nullptr;
+        if (auto* w = qobject_cast<W*>(page)) return w;
+        return page->findChild<W*>();
+    }
+    template <typename W = QWidget>
+    W* keyed(const QString& key) const {
+        for (W* w : window->findChildren<W*>())
+            if (w->property("key").toString() == key && w->isVisible()) return w;
+        return nullptr;
+    }
+    SessionsScreen* sessions() const {
+        QWidget* c = shell ? shell->content() : nullptr;
+        if (auto* s = qobject_cast<SessionsScreen*>(c)) return s;
+        return c ? c->findChild<SessionsScreen*>() : nullptr;
+    }
+    QString totalSalesShown() const {
+        auto* counter = keyed(QStringLiteral("sessionCounter1"));
+        QWidget* value = counter ? counter->findChild<QWidget*>(QStringLiteral("counterValue")) : nullptr;
+        if (auto* l = qobject_cast<QLabel*>(value)) return l->text();
+        if (auto* p = qobject_cast<PriceWithMoneyLogo*>(value)) return p->amountLabel()->text();
+        return {};
+    }
+    void keys(const QString& digits) {
+        for (QChar ch : digits) QTest::keyClick(QApplication::focusWidget(), Qt::Key(Qt::Key_0 + ch.digitValue()));
+        settle();
+    }
+    void tapTile(ProductsGridView* grid, CashierCubit& cashier, qint64 productId) {
+        qsizetype row = -1;
+        for (qsizetype i = 0; i < cashier.products().size(); ++i)
+            if (cashier.products()[i].id == productId) row = i;
+        ASSERT_GE(row, 0) << productId;
+        grid->scrollTo(grid->model()->index(int(row), 0));
+        settle();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->addButtonRect(int(row)).center());
+        settle();
+    }
+    void render(const QString& name) {
+        settle();
+        QTest::qWait(20);
+        const QString out = QCoreApplication::applicationDirPath() + QStringLiteral("/checkout_screens");
+        QDir().mkpath(out);
+        EXPECT_TRUE(window->grab().save(out + QLatin1Char('/') + name + QStringLiteral(".png")));
+        test::expectRenderedCleanly(window.get(), name);
+    }
+
+    std::vector<std::chrono::milliseconds> splashWaits;
+    std::unique_ptr<QWidget> window;
+    AppRoot* root = nullptr;
+    MainScreen* shell = nullptr;
+};
+
+TEST_F(EndToEndSaleOnScreen, ByClicksAndKeysFromTheSplashToTheSessionsTotals) {
+    test::StubPrinter printer;
+    ASSERT_TRUE(printer.listen());
+    window = std::make_unique<QWidget>();
+    window->resize(1920, 1080);
+    root = new AppRoot([] { return getIt().get<SyncCubit>(); }, window.get());
+    root->resize(1920, 1080);
+    window->show();
+    settle();
+
+    // Enrolment with the activation code, the first download, the sign-in.
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SetupRoute"); }));
+    settle();
+    auto* setup = onTop<SetupScreen>();
+    ASSERT_TRUE(setup);
+    QTest::keyClicks(setup->codeField()->field()->lineEdit(), QStringLiteral("123456789"));
+    settle();
+    click(setup->registerButton());
+    ConfirmDialog* confirm = nullptr;
+    for (auto* d : root->findChildren<ConfirmDialog*>())
+        if (d->isVisible()) confirm = d;
+    ASSERT_TRUE(confirm);
+    click(confirm->confirmButton());
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SignInRoute"); }, 60000)) << top().toStdString();
+    settle();
+    auto* signIn = onTop<SignInScreen>();
+    ASSERT_TRUE(signIn);
+    QTest::keyClicks(signIn->userNameField()->lineEdit(), QStringLiteral("cashier"));
+    QTest::keyClicks(signIn->passwordField()->field()->lineEdit(), QStringLiteral("1234"));
+    settle();
+    click(signIn->loginButton());
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("MainRoute"); }));
+    settle();
+    shell = onTop<MainScreen>();
+    ASSERT_TRUE(shell);
+
+    LocalSettingModel::Changes settings;
+    PrinterModel cashierPrinter;
+    cashierPrinter.id = QStringLiteral("stub");
+    cashierPrinter.name = QStringLiteral("Cashier");
+    cashierPrinter.specify = QStringLiteral("MainPrinters");
+    cashierPrinter.items = {{QStringLiteral("0"), QStringLiteral("Cashier")}};
+    cashierPrinter.printSize = PrintSize::mm80;
+    cashierPrinter.copies = 1;
+    cashierPrinter.connectionType = MyConnectionType::network;
+    cashierPrinter.keyPrinter = QStringLiteral("127.0.0.1");
+    cashierPrinter.port = printer.port();
+    settings.printers = QList<PrinterModel>{cashierPrinter};
+    settings.autoUploadToApi = true;
+    test::await(configRepo->updateSetting(settings));
+
+    // The sessions screen from the sidebar: branch 1, 100 to open with.
+    click(shell->sidebar()->item(QStringLiteral("Cashier Sessions")));
+    ASSERT_TRUE(test::waitUntil([&] { return sessions() && sessions()->cubit()->is<SessionsAllLoaded>(); }));
+    settle();
+    auto* branches = keyed<CustomDropList>(QStringLiteral("sessionBranchList"));
+    ASSERT_TRUE(branches);
+    int mainBranch = -1;
+    for (int i = 0; i < branches->combo()->count(); ++i)
+        if (branches->combo()->itemText(i) == QStringLiteral("الفرع الرئيسي")) mainBranch = i;
+    ASSERT_GE(mainBranch, 0);
+    branches->pick(mainBranch);
+    ASSERT_TRUE(sessions()->cubit()->selectedBranch());
+    EXPECT_EQ(sessions()->cubit()->selectedBranch()->id, 1);
+    auto* balance = keyed(QStringLiteral("sessionBoxBalance"))->findChild<QLineEdit*>();
+    ASSERT_TRUE(balance);
+    balance->setFocus();
+    balance->selectAll();
+    QTest::keyClick(balance, Qt::Key_Backspace);
+    QTest::keyClicks(balance, QStringLiteral("100"));
+    click(keyed(QStringLiteral("startSessionButton")));
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("CashierRoute"); }));
+
+    // The cashier: a tap on the coffee's tile (10 + 15 %), the book (20)
+    // scanned by its barcode.
+    CashierScreen* cashier = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        cashier = onTop<CashierScreen>();
+        return cashier && cashier->isVisible() && cashier->cubit()->selectedCart() &&
+               !cashier->cubit()->products().isEmpty();
+    }));
+    settle();
+    CashierCubit& c = *cashier->cubit();
+    tapTile(cashier->desktopGrid(), c, 1);
+    ASSERT_EQ(c.selectedCart()->items.size(), 1);
+    // The scanner's keys go wherever the focus is: the program's window has
+    // to have kept it all along the road.
+    ASSERT_EQ(QApplication::activeWindow(), window.get());
+    ASSERT_TRUE(QApplication::focusWidget());
+    keys(QStringLiteral("100000040"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return c.products().size() == 1 && c.products()[0].id == 40; }));
+    settle();
+    tapTile(cashier->desktopGrid(), c, 40);
+    ASSERT_EQ(c.selectedCart()->items.size(), 2);
+    EXPECT_EQ(cashier->desktopCart()->totalLabel()->text(), QStringLiteral("31.50"));
+    render(QStringLiteral("road_cashier"));
+    const std::shared_ptr<CashierCartModel> sold = c.selectedCart();
+    click(cashier->desktopCart()->continueButton());
+
+    // Checkout: 50 in cash, then Save.
+    CheckoutScreen* checkout = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        checkout = top() == QStringLiteral("CheckoutRoute") ? onTop<CheckoutScreen>() : nullptr;
+        return checkout && !checkout->amountFields().isEmpty();
+    }));
+    settle();
+    QLineEdit* cash = checkout->amountFields().front()->lineEdit();
+    cash->setFocus();
+    cash->selectAll();
+    QTest::keyClick(cash, Qt::Key_Delete);
+    QTest::keyClicks(cash, QStringLiteral("50"));
+    settle();
+    render(QStringLiteral("road_checkout"));
+    click(checkout->saveButton());
+
+    // The sold cart left the tabs and checkout gave way to the cashier.
+    ASSERT_TRUE(test::waitUntil([&] {
+        return top() == QStringLiteral("CashierRoute") &&
+               std::find(c.carts().begin(), c.carts().end(), sold) == c.carts().end();
+    }));
+    EXPECT_EQ(cashier->desktopTopBar()->tabs().size(), c.carts().size());
+    EXPECT_TRUE(c.selectedCart()->items.isEmpty());
+
+    // The stored order, the ticket at the printer, the order at the cloud.
+    ASSERT_TRUE(test::waitUntil([&] { return scalar(QStringLiteral("SELECT COUNT(*) AS n FROM cashier_invoices")) == 1; }));
+    EXPECT_EQ(text(QStringLiteral("SELECT code || '|' || session_id AS v FROM cashier_invoices")),
+              text(QStringLiteral("SELECT 'CI-1-1|' || id AS v FROM sessions")));
+    ASSERT_TRUE(test::waitUntil([&] { return !printer.jobs().isEmpty(); }, 15000));
+    EXPECT_TRUE(printer.jobs().front().startsWith(QByteArray::fromHex("1B40")));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const auto it = server.uploads().find(QStringLiteral("cashier_invoices"));
+            return it != server.uploads().end() && !it->second.empty();
+        },
+        15000));
+    const auto& orders = server.uploads().at(QStringLiteral("cashier_invoices"));
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders.front().code, QStringLiteral("CI-1-1"));
+    double sum = 0;
+    for (const Json& item : orders.front().body["items"])
+        sum += Parse::toNumOrZero(item["quantity"]).toDouble() * Parse::toNumOrZero(item["total_price"]).toDouble();
+    EXPECT_DOUBLE_EQ(sum, 31.5);
+
+    // Leaving the cashier, the sessions screen shows the sale.
+    click(cashier->desktopTopBar()->leaveButton());
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("MainRoute"); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* s = sessions();
+        return s && s->cubit()->currentSession() && s->cubit()->currentSession()->info.numberOfInvoices == 1;
+    }));
+    settle();
+    EXPECT_DOUBLE_EQ(sessions()->cubit()->currentSession()->info.totalSales.toDouble(), 31.5);
+    EXPECT_EQ(totalSalesShown(), QStringLiteral("31.50"));
 }
 
 }  // namespace

@@ -186,8 +186,11 @@ AdminAppBar::AdminAppBar(QWidget* parent) : QFrame(parent) {
     connect(dashboard_, &QToolButton::clicked, this, [] {
         if (const auto url = DashboardWebUrl::homeUrl()) detach(callLaunchUrl(*url), kSource);
     });
-    dashboard_->setVisible(DashboardWebUrl::homeUrl().has_value());
+    // Placed before it is shown: shown while it has no parent, the button
+    // would open as a window of its own and take the activation from the
+    // program's window, leaving the keyboard with no widget to go to.
     row->addWidget(dashboard_);
+    dashboard_->setVisible(DashboardWebUrl::homeUrl().has_value());
 
     notifications_ = roundButton(QStringLiteral("assets/svg/notification_icon.svg"),
                                  QStringLiteral("appBarNotifications"));
