@@ -48,9 +48,7 @@ protected:
     void rowAction(RowTable* row, ActionTable action) {
         settle();
         ASSERT_TRUE(row && row->actionsCell());
-        QTimer::singleShot(0, [action] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) return;
+        shelltest::clickAndPick(row->actionsCell()->trigger(), [action](QMenu* menu) {
             for (QAction* a : menu->actions())
                 if (a->data().toInt() == int(action)) {
                     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
@@ -58,7 +56,6 @@ protected:
                 }
             menu->close();
         });
-        click(row->actionsCell()->trigger());
         settle();
     }
 };
@@ -79,19 +76,10 @@ TEST_F(MainRoad, DashboardByWeekThenACustomerAddedEditedAndDeleted) {
 
     FilterStatistics* filter = home->section()->filter();
     ASSERT_TRUE(filter);
-    // The menu runs its own loop once open: pick from it from a timer that
-    // waits for it, since the click may turn the event loop before it opens.
-    QTimer picker;
-    picker.setInterval(10);
-    QObject::connect(&picker, &QTimer::timeout, [&picker] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) return;
-        picker.stop();
+    shelltest::clickAndPick(filter, [](QMenu* menu) {
         QAction* week = menu->actions().value(1);
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(week).center());
     });
-    picker.start();
-    click(filter);
     ASSERT_TRUE(test::waitUntil([&] {
         return home->controller()->is<HomeStatisticsLoaded>() && home->controller()->selectedPeriod() == StatisticsPeriod::week;
     }));

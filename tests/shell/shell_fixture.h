@@ -2,9 +2,12 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollArea>
 #include <QTest>
+#include <QTimer>
 #include <QVariantAnimation>
+#include <functional>
 
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
@@ -43,6 +46,22 @@ inline void click(QWidget* w) {
     scrollIntoView(w);
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     settle();
+}
+
+// Clicks a button that opens a popup menu and picks from the menu once it
+// is open: the menu runs its own loop, and scrolling the button into view
+// may turn the event loop before the menu exists.
+inline void clickAndPick(QWidget* button, std::function<void(QMenu*)> pick) {
+    QTimer picker;
+    picker.setInterval(10);
+    QObject::connect(&picker, &QTimer::timeout, [&picker, &pick] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        picker.stop();
+        pick(menu);
+    });
+    picker.start();
+    click(button);
 }
 
 // The program's real root over the fake cloud, the device enrolled and its
