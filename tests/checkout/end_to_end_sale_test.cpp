@@ -54,6 +54,7 @@ protected:
                                                         {"sku", "SKU-40"},
                                                         {"barcode", "100000040"},
                                                         {"is_multivariate", 0},
+                                                        {"is_available_for_purchase", 1},
                                                         {"type", "product"},
                                                         {"category_id", 3},
                                                         {"unit_measure_id", 1},
@@ -235,9 +236,6 @@ protected:
         EndToEndSale::SetUp();
         // Carts a former run left in the shared folder would join this sale.
         getIt().replaceInstance(std::make_shared<CartLocalService>(dir.path()));
-        // The cloud sends the flag with every product and the sale's product
-        // search keeps only the products that carry it; the fake's rows lack it.
-        for (Json& product : server.tenant().masterTables["products"]) product["is_available_for_purchase"] = 1;
         SplashScreen::setDelay([this](std::chrono::milliseconds d) { return authtest::recordOnly(&splashWaits, d); });
     }
     void TearDown() override {

@@ -597,6 +597,8 @@ void FakeCloudServer::addProductRoutes() {
                                 {"name_en", textOr(body, "name_en", nameAr)},
                                 {"sku", body.value("sku", Json(nullptr))},
                                 {"barcode", textOr(body, "barcode", QString())},
+                                {"is_available_for_purchase",
+                                 body.value("is_available_for_purchase", Json(1))},
                                 {"category_id", idOr("category_id", 1)},
                                 {"unit_measure_id", idOr("unit_measure_id", 1)},
                                 {"updated_at", now}});

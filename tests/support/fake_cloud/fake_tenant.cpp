@@ -141,6 +141,7 @@ void FakeTenant::seedProducts(int n) {
                  {"sku", QStringLiteral("SKU-%1").arg(id, 6, 10, QLatin1Char('0'))},
                  {"barcode", QStringLiteral("62%1").arg(id, 10, 10, QLatin1Char('0'))},
                  {"is_multivariate", 0},
+                 {"is_available_for_purchase", 1},
                  {"type", "product"},
                  {"category_id", 1},
                  {"unit_measure_id", 1},
@@ -343,6 +344,7 @@ void FakeTenant::addDemoMasterData() {
         const qint64 category = id <= 4 || id == 8 || id == 9 || id == 18 ? 1 : (id <= 11 ? 2 : 3);
         products.push_back(stamped(Json{{"id", id},
                                         {"name_ar", ar},
+                                        {"is_available_for_purchase", 1},
                                         {"name_en", en},
                                         {"sku", QStringLiteral("SKU-%1").arg(id)},
                                         {"barcode", QString::number(100000000 + id)},
