@@ -292,12 +292,15 @@ TEST_F(ReturnScreensTest, DesktopFullReturnLeavesTheStackAndListsTheNewReturnFir
     EXPECT_EQ(toasts.last(), "Quantity cannot be greater than 0");
     render(&host, QStringLiteral("flow_processing_full"));
 
+    // The first screen goes with the stack's change: keep only a weak hold
+    // on its controller to tell the new one from it.
+    std::weak_ptr<CashierReturnCubit> first = screen->controller();
     click(processing->returnButton());
     ASSERT_TRUE(test::waitUntil(
         [&] { return host.stack->currentScreen()->kind == ScreenKind::cashierReturnInvoice; }));
     auto* again = waitFor<CashierReturnInvoiceScreen>(&host);
     ASSERT_TRUE(again);
-    EXPECT_NE(again->controller(), screen->controller()) << "built anew";
+    EXPECT_NE(again->controller(), first.lock()) << "built anew";
     ASSERT_TRUE(test::waitUntil([&] { return again->controller()->returnHistory().size() == 2; }));
     auto* items = waitFor<CashierPreviousReturnsSectionDesktop>(&host);
     ASSERT_TRUE(items);

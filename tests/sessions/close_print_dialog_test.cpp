@@ -166,7 +166,7 @@ TEST_F(ClosePrintDialog, BusyHoldsEveryControlUntilTheShareEnds) {
     dialog->printButton()->click();
     settle();
     EXPECT_TRUE(reportsBuilt.isEmpty());
-    share->gate.setObjectName("release");
+    share->gate.open();
     ASSERT_TRUE(test::waitUntil([&] { return !topDialog(); }));
 }
 

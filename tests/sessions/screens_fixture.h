@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "support/test_gate.h"
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/choice_elements.h"
@@ -47,13 +48,13 @@ namespace sessionstest {
 struct RecordingShare : ShareService {
     QStringList files;
     QList<QByteArray> bytes;
-    // While set, each share waits until the gate's name changes.
+    // While set, each share waits until the gate opens.
     bool hold = false;
-    QObject gate;
+    test::Gate gate;
     QCoro::Task<> shareFile(QString fileName, QByteArray data) override {
         files << fileName;
         bytes << data;
-        if (hold) co_await qCoro(&gate, &QObject::objectNameChanged);
+        if (hold) co_await qCoro(&gate, &test::Gate::opened);
     }
 };
 

@@ -1,5 +1,6 @@
 #include <QCoroSignal>
 
+#include "support/test_gate.h"
 #include "app/core/utils/text_controller.h"
 #include "app/services/local/branches_local_service.h"
 #include "app/services/local/order_local_service.h"
@@ -116,9 +117,9 @@ TEST_F(SessionsController, ContinueAfterACloseElsewhereWarnsAfterTheDelay) {
     std::function<void()> release;
     auto delay = [&](std::chrono::milliseconds ms) -> QCoro::Task<> {
         waits << ms;
-        QObject gate;
-        release = [&gate] { gate.setObjectName("release"); };
-        co_await qCoro(&gate, &QObject::objectNameChanged);
+        test::Gate gate;
+        release = [&gate] { gate.open(); };
+        co_await qCoro(&gate, &test::Gate::opened);
     };
     auto c = makeCubit(delay);
     test::await(c->init());
@@ -175,11 +176,11 @@ public:
         const bool hold = ++calls == 1;
         PaginationResultModel<SessionModel> answer = co_await SessionsRepository::getAllSessions(
             branchId, from, page, std::move(search), to);
-        if (hold) co_await qCoro(&gate, &QObject::objectNameChanged);
+        if (hold) co_await qCoro(&gate, &test::Gate::opened);
         co_return answer;
     }
     int calls = 0;
-    QObject gate;
+    test::Gate gate;
 };
 
 TEST_F(SessionsController, AnOlderSlowAnswerIsDropped) {
@@ -192,7 +193,7 @@ TEST_F(SessionsController, AnOlderSlowAnswerIsDropped) {
     ASSERT_TRUE(test::waitUntil([&] { return held->calls == 1; }));
     c->searchField()->setText("502");
     ASSERT_TRUE(test::waitUntil([&] { return c->is<SessionsAllLoaded>(); }));
-    held->gate.setObjectName("release");
+    held->gate.open();
     test::await(std::move(first));
     ASSERT_EQ(c->previousSessions().items.size(), 1);
     EXPECT_EQ(c->previousSessions().items.front().id, 502);

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -34,5 +35,10 @@ int main(int argc, char** argv) {
     screens.remove();
     ::testing::InitGoogleMock(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new test::ClockResetListener);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Widgets the last test retired with deleteLater() go in one turn of a
+    // real event loop, before the leak check at exit.
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    app.exec();
+    return result;
 }

@@ -70,12 +70,12 @@ void CustomInkWell::mousePressEvent(QMouseEvent* e) {
 }
 
 void CustomInkWell::mouseReleaseEvent(QMouseEvent* e) {
-    const bool inside = rect().contains(e->position().toPoint());
-    if (pressed_ && inside && e->button() == Qt::LeftButton) {
-        pressed_ = false;
-        tap();
-    }
+    const bool fire = pressed_ && e->button() == Qt::LeftButton &&
+                      rect().contains(e->position().toPoint());
     pressed_ = false;
+    // A tap may close the page that holds this widget: nothing of it is
+    // touched after.
+    if (fire) tap();
 }
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent) {

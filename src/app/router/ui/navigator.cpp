@@ -38,8 +38,11 @@ void Navigator::removeTop(std::optional<QVariant> result) {
     Entry entry = entries_.takeLast();
     if (entry.page) {
         removeWidget(entry.page);
-        // Deleting the page closes its own controller.
-        delete entry.page.data();
+        entry.page->hide();
+        // Deleting the page closes its own controller. Later, not now: the
+        // pop often comes from a click inside the page, whose handler is
+        // still running.
+        entry.page->deleteLater();
     }
     if (!entries_.isEmpty() && entries_.last().page) setCurrentWidget(entries_.last().page);
     entry.completion->complete(std::move(result));
