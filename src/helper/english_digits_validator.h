@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QString>
 #include <QValidator>
+#include <utility>
 
 // Input filter for every text field: Arabic-Indic digits typed on an Arabic
 // keyboard become ASCII digits, and the cursor moves to the end of the text.
@@ -12,3 +14,8 @@ public:
     State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
 };
+
+// Keeps only 0 to 9 and "." for quantity and measure fields, Arabic-Indic
+// digits turned into ASCII first; returns the text and where the cursor
+// lands once the dropped characters before it are gone.
+std::pair<QString, int> decimalCharactersOnly(const QString& text, int cursor);

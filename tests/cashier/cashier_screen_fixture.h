@@ -127,15 +127,11 @@ protected:
     void render(QWidget* w, const QString& name) {
         settle();
         QTest::qWait(20);
-        const QString dir = QDir::current().absoluteFilePath(QStringLiteral("tests/cashier_screens"));
-        QDir().mkpath(dir);
+        const QString dir =
+            QDir::current().absoluteFilePath(QStringLiteral("tests/cashier_screens"));
         const QString lang = LocaleSettings::currentLocale() == AppLocale::ar ? QStringLiteral("ar")
                                                                              : QStringLiteral("en");
-        const QString file = QStringLiteral("%1/%2_%3_%4x%5.png")
-                                 .arg(dir, name, lang)
-                                 .arg(windowSize.width())
-                                 .arg(windowSize.height());
-        EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
+        test::saveShot(window.get(), dir, name, lang, windowSize);
         test::expectRenderedCleanly(w, name);
     }
     // A bottom sheet slides in; pictures are taken once it rests.

@@ -283,7 +283,7 @@ TEST_F(ReturnTest, AnOrderWithoutCodeIsReturnedUnderItsInvoiceNumber) {
     EXPECT_EQ(cubit->remainingQuantity(QStringLiteral("1-10")), 2);
     const QSet<QString> marked =
         test::await(get<CashierReturnInvoiceRepository>()->getInvoiceCodesWithReturns(
-            {cashierReturnKeyOf(o), cashierReturnKeyOf(other), QStringLiteral("14")}));
+            {cashierInvoiceLookupCode(o), cashierInvoiceLookupCode(other), QStringLiteral("14")}));
     EXPECT_EQ(marked, (QSet<QString>{"12", "13"}));
 
     auto previous = controller();

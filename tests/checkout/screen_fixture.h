@@ -129,13 +129,11 @@ protected:
     void render(QWidget* w, const QString& name) {
         settle();
         QTest::qWait(30);
-        const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/checkout_screens");
-        QDir().mkpath(dir);
+        const QString dir =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/checkout_screens");
         const QString lang =
             LocaleSettings::currentLocale() == AppLocale::ar ? QStringLiteral("ar") : QStringLiteral("en");
-        const QString file =
-            QStringLiteral("%1/%2_%3_%4x%5.png").arg(dir, name, lang).arg(w->width()).arg(w->height());
-        EXPECT_TRUE(w->grab().save(file)) << file.toStdString();
+        test::saveShot(w, dir, name, lang);
         test::expectRenderedCleanly(w, name + QLatin1Char(' ') + lang);
     }
 

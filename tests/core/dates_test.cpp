@@ -116,4 +116,11 @@ TEST(DigitFilter, PasteMovesCursorToEndAndKeepsPersianDigits) {
     EXPECT_EQ(persian, QStringLiteral("۱۲"));
 }
 
+TEST(DigitFilter, DecimalCharactersOnlyDropsTheRestAndKeepsTheCursor) {
+    const auto [text, cursor] = decimalCharactersOnly(QStringLiteral("1a٢.5x"), 4);
+    EXPECT_EQ(text, "12.5");
+    EXPECT_EQ(cursor, 3);
+    EXPECT_EQ(decimalCharactersOnly(QStringLiteral("-3,0"), 4).first, "30");
+}
+
 }  // namespace

@@ -55,15 +55,6 @@ protected:
         toasts.clear();
         return cubit;
     }
-    ProductVariableModel variableOf(const InventoryCubit& cubit, qint64 id) {
-        for (const ProductModel& p : cubit.products()) {
-            for (const ProductVariableModel& v : p.vars) {
-                if (v.id == id) return v;
-            }
-        }
-        ADD_FAILURE() << "no variable " << id;
-        return {};
-    }
     void count(InventoryCubit& cubit, qint64 variableId, const QString& quantity) {
         cubit.selectProductVariable(variableOf(cubit, variableId));
         cubit.quantityController()->setText(quantity);
@@ -297,14 +288,7 @@ TEST_F(InventoryControllerTest, AnOvertakenSearchIsDropped) {
     auto cubit = counting();
     int emissions = 0;
     QObject::connect(cubit.get(), &Cubit::changed, cubit.get(), [&] { ++emissions; });
-    {
-        DatabaseHold hold(db);
-        auto older = cubit->searchProducts(QStringLiteral("Coffee"));
-        auto newer = cubit->searchProducts(QStringLiteral("Tea"));
-        hold.release();
-        test::await(std::move(older));
-        test::await(std::move(newer));
-    }
+    searchOvertaken(db, *cubit);
     EXPECT_EQ(emissions, 1);
     ASSERT_EQ(cubit->products().size(), 1);
     EXPECT_EQ(cubit->products()[0].nameEn, "Tea");

@@ -25,6 +25,19 @@ W* byKey(const QObject* root, const QString& key) {
 
 using synctest::Toast;
 
+// The variable of that id among the products a counting or transfer
+// controller loaded; a failure of the test when it has none.
+template <typename Controller>
+ProductVariableModel variableOf(const Controller& controller, qint64 id) {
+    for (const ProductModel& p : controller.products()) {
+        for (const ProductVariableModel& v : p.vars) {
+            if (v.id == id) return v;
+        }
+    }
+    ADD_FAILURE() << "no variable " << id;
+    return {};
+}
+
 // Holds the database worker until released, so that answers queued behind it
 // all arrive after the calls that asked for them; released at the latest
 // when it goes.
@@ -46,6 +59,18 @@ private:
     QCoro::Task<> job_;
     bool released_ = false;
 };
+
+// A product search for "Coffee" overtaken by one for "Tea": both are asked
+// while the database is held, so both answers come after both questions.
+template <typename Controller>
+void searchOvertaken(const std::shared_ptr<Database>& db, Controller& controller) {
+    DatabaseHold hold(db);
+    auto older = controller.searchProducts(QStringLiteral("Coffee"));
+    auto newer = controller.searchProducts(QStringLiteral("Tea"));
+    hold.release();
+    test::await(std::move(older));
+    test::await(std::move(newer));
+}
 
 // The program's registry over a fresh database file and the fake cloud on
 // loopback: device "7", employee 1 signed in with active branches 1 "Main"

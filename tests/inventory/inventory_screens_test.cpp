@@ -68,14 +68,9 @@ protected:
         QTest::qWait(20);
         const QString dir =
             QCoreApplication::applicationDirPath() + QStringLiteral("/inventory_screens");
-        QDir().mkpath(dir);
         const QString lang =
             test::hasArabic(t.inventory) ? QStringLiteral("ar") : QStringLiteral("en");
-        const QString file = QStringLiteral("%1/%2_%3_%4x%5.png")
-                                 .arg(dir, name, lang)
-                                 .arg(w->width())
-                                 .arg(w->height());
-        EXPECT_TRUE(w->grab().save(file)) << file.toStdString();
+        test::saveShot(w, dir, name, lang);
         test::expectRenderedCleanly(w, name);
     }
     // Three counts: an open one of Omar's and two closed ones of Sara's.

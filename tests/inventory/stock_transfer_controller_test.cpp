@@ -21,15 +21,6 @@ protected:
         toasts.clear();
         return cubit;
     }
-    ProductVariableModel variableOf(const StockTransferCubit& cubit, qint64 id) {
-        for (const ProductModel& p : cubit.products()) {
-            for (const ProductVariableModel& v : p.vars) {
-                if (v.id == id) return v;
-            }
-        }
-        ADD_FAILURE() << "no variable " << id;
-        return {};
-    }
     void put(StockTransferCubit& cubit, qint64 variableId, const QString& quantity) {
         cubit.selectProductVariable(variableOf(cubit, variableId));
         cubit.quantityController()->setText(quantity);
@@ -198,14 +189,7 @@ TEST_F(TransferControllerTest, OvertakenSearchesAndListLoadsAreDropped) {
     auto cubit = drafting();
     int emissions = 0;
     QObject::connect(cubit.get(), &Cubit::changed, cubit.get(), [&] { ++emissions; });
-    {
-        DatabaseHold hold(db);
-        auto older = cubit->searchProducts(QStringLiteral("Coffee"));
-        auto newer = cubit->searchProducts(QStringLiteral("Tea"));
-        hold.release();
-        test::await(std::move(older));
-        test::await(std::move(newer));
-    }
+    searchOvertaken(db, *cubit);
     EXPECT_EQ(emissions, 1);
     ASSERT_EQ(cubit->products().size(), 1);
     {

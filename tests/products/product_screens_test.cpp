@@ -121,13 +121,8 @@ protected:
         QTest::qWait(30);
         const QString dir =
             QDir::current().absoluteFilePath(QStringLiteral("screenshots/products"));
-        QDir().mkpath(dir);
         const QString lang = isArabic() ? QStringLiteral("ar") : QStringLiteral("en");
-        const QString file = QStringLiteral("%1/%2_%3_%4x%5.png")
-                                 .arg(dir, name, lang)
-                                 .arg(w->width())
-                                 .arg(w->height());
-        EXPECT_TRUE(w->grab().save(file)) << file.toStdString();
+        test::saveShot(w, dir, name, lang);
         test::expectNoZeroSizes(w, name);
         for (QLabel* label : w->findChildren<QLabel*>()) {
             if (label->isVisible()) test::expectNoMissingGlyphs(label);

@@ -223,13 +223,8 @@ protected:
         QTest::qWait(20);
         const QString dir =
             QCoreApplication::applicationDirPath() + QStringLiteral("/sessions_screens");
-        QDir().mkpath(dir);
         const QString lang = isArabic() ? QStringLiteral("ar") : QStringLiteral("en");
-        const QString file = QStringLiteral("%1/%2_%3_%4x%5.png")
-                                 .arg(dir, name, lang)
-                                 .arg(w->width())
-                                 .arg(w->height());
-        EXPECT_TRUE(w->grab().save(file)) << file.toStdString();
+        test::saveShot(w, dir, name, lang);
         test::expectRenderedCleanly(w, name);
     }
 

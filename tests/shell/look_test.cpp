@@ -117,15 +117,7 @@ TEST_F(ShellTest, NotificationTilesShowTheirItemsAndTheUnreadStandsOut) {
 class LabelDialogLook : public ShellTest {
 protected:
     BarcodePrinterSettingsDialog* open(QSize size) {
-        signIn(size);
-        if (size.width() >= 1000) {
-            click(entry(QStringLiteral("Settings")));
-            screen = qobject_cast<SettingScreen*>(shell->content());
-        } else {
-            shell->bottomNavigation()->selectTab(3);
-            settle();
-            screen = qobject_cast<SettingScreen*>(shell->bottomNavigation()->page());
-        }
+        screen = signInToSettings(size);
         if (!screen) return nullptr;
         click(screen->labelPrinterButton());
         DialogHost* host = DialogHost::instance();

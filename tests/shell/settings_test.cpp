@@ -34,15 +34,7 @@ class SettingsTest : public ShellTest {
 protected:
     // Signs in and opens the settings from the sidebar.
     void openSettings(QSize size = {1920, 1080}) {
-        signIn(size);
-        if (size.width() >= 1000) {
-            click(entry(QStringLiteral("Settings")));
-            screen = qobject_cast<SettingScreen*>(shell->content());
-        } else {
-            shell->bottomNavigation()->selectTab(3);
-            settle();
-            screen = qobject_cast<SettingScreen*>(shell->bottomNavigation()->page());
-        }
+        screen = signInToSettings(size);
         ASSERT_TRUE(screen);
         settle();
     }

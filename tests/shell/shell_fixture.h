@@ -18,6 +18,7 @@
 #include "app/presentation/main/ui/bottom_navigation_screen.h"
 #include "app/presentation/main/ui/desktop_screens.h"
 #include "app/presentation/main/ui/main_screen.h"
+#include "app/presentation/settings/screens/setting_screen.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/router/ui/navigator.h"
 #include "app/ui/app_root.h"
@@ -153,6 +154,19 @@ protected:
         settle();
     }
     SidebarItem* entry(const QString& label) const { return sidebar()->item(label); }
+    // Signs in and opens the settings: from the sidebar on a wide window, from
+    // the bottom bar's settings tab on a narrow one. Null when no settings
+    // screen shows.
+    SettingScreen* signInToSettings(QSize size) {
+        signIn(size);
+        if (size.width() >= 1000) {
+            click(entry(QStringLiteral("Settings")));
+            return qobject_cast<SettingScreen*>(shell->content());
+        }
+        shell->bottomNavigation()->selectTab(3);
+        settle();
+        return qobject_cast<SettingScreen*>(shell->bottomNavigation()->page());
+    }
 
     std::unique_ptr<QWidget> window;
     AppRoot* root = nullptr;

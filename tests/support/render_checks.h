@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QGlyphRun>
 #include <QLabel>
 #include <QScrollBar>
@@ -44,6 +45,19 @@ inline void expectRenderedCleanly(QWidget* page, const QString& where) {
     expectNoZeroSizes(page, where);
     for (QLabel* label : page->findChildren<QLabel*>())
         if (label->isVisible() && hasArabic(label->text())) expectNoMissingGlyphs(label);
+}
+
+// Saves a picture of `shot` as "<dir>/<name>_<lang>_<w>x<h>.png", by the
+// size given or else the widget's own, the folder made first.
+inline void saveShot(QWidget* shot, const QString& dir, const QString& name, const QString& lang,
+                     QSize size = {}) {
+    if (!size.isValid()) size = shot->size();
+    QDir().mkpath(dir);
+    const QString file = QStringLiteral("%1/%2_%3_%4x%5.png")
+                             .arg(dir, name, lang)
+                             .arg(size.width())
+                             .arg(size.height());
+    EXPECT_TRUE(shot->grab().save(file)) << file.toStdString();
 }
 
 }  // namespace test

@@ -72,7 +72,8 @@ private:
 
 // The code a cashier return names its order by: the order's document code,
 // else its invoice number. The invoices list marks orders with returns by it
-// and the return screen stores it, so both must use this one function.
+// and the return screen stores it, so both must use this one function. The
+// fallback keeps orders without a code from all sharing "".
 QString cashierInvoiceLookupCode(const CashierInvoiceModel& order);
 
 // A saved cashier return: one row of cashier_invoice_returns. Client,

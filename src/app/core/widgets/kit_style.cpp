@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QWidget>
 
 #include "app/core/utils/layout_notifier.h"
 #include "helper/text_forms.h"
@@ -19,6 +20,14 @@ QLabel* styledLabel(const QString& text, const TextStyle& style, QWidget* parent
     auto* label = new QLabel(text, parent);
     styleLabel(label, style);
     return label;
+}
+
+void paintCard(QWidget* widget, const QString& name, const QColor& fill, const QColor& border,
+               int radius) {
+    widget->setObjectName(name);
+    widget->setStyleSheet(
+        QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:%4px;}")
+            .arg(name, cssColor(fill), cssColor(border), QString::number(radius)));
 }
 
 void onLayoutAnswerChanged(QWidget* owner, std::function<void()> restyle) {

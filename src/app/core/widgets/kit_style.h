@@ -27,6 +27,12 @@ inline void setWidgetKey(QObject* widget, const QString& key) { widget->setPrope
 // the script of its text (a Latin caption on an Arabic screen stays right).
 void alignToStart(QLabel* label);
 
+// Names the widget and draws it as a filled box with a one-pixel border and
+// round corners. The rule selects the widget by that name, so the controls
+// inside keep their own look.
+void paintCard(QWidget* widget, const QString& name, const QColor& fill, const QColor& border,
+               int radius = 12);
+
 // The text form of a value a caller passes as "any value": "5" for an
 // integer, "5.0" or "2.5" for a real, the value's own text otherwise.
 QString valueText(const QVariant& value);

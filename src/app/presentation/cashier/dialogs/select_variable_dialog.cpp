@@ -53,6 +53,18 @@ void SelectableSizeContainer::mouseReleaseEvent(QMouseEvent* e) {
         onTap_();
 }
 
+QHBoxLayout* productDialogTitleRow(QWidget* dialog, const QString& title, bool sheet) {
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(styledLabel(title, TextStyles::semiBold18()));
+    titleRow->addStretch();
+    if (!sheet) {
+        titleRow->addWidget(
+            new CustomIcon({[dialog] { popDialog(dialog); }, QStringLiteral("assets/svg/close.svg"),
+                            AppColors::mainText, 20}));
+    }
+    return titleRow;
+}
+
 SelectVariableDialog::SelectVariableDialog(ProductModel product, QString priceTypeKey,
                                            bool showCounter, bool sheet, QWidget* parent)
     : QFrame(parent),
@@ -65,15 +77,7 @@ SelectVariableDialog::SelectVariableDialog(ProductModel product, QString priceTy
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);
 
-    auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(styledLabel(t.addVariable, TextStyles::semiBold18()));
-    titleRow->addStretch();
-    if (!sheet) {
-        titleRow->addWidget(new CustomIcon({[this] { popDialog(this); },
-                                            QStringLiteral("assets/svg/close.svg"),
-                                            AppColors::mainText, 20}));
-    }
-    column->addLayout(titleRow);
+    column->addLayout(productDialogTitleRow(this, t.addVariable, sheet));
 
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("variableProductCard"));

@@ -7,12 +7,17 @@
 
 #include "app/models/product_model.h"
 
+class QHBoxLayout;
 class QLabel;
 class UpdateCounter;
 class PrimaryButton;
 
 // The variable and the quantity the user confirmed.
 using VariableChoice = std::pair<ProductVariableModel, qint64>;
+
+// The heading of a cashier product dialog; the close cross only when it is a
+// dialog, since a bottom sheet is dismissed by its own handle.
+QHBoxLayout* productDialogTitleRow(QWidget* dialog, const QString& title, bool sheet);
 
 // One variable as a choice chip: its name and its price for the key.
 class SelectableSizeContainer : public QFrame {

@@ -26,15 +26,7 @@ ProductDetailsDialog::ProductDetailsDialog(ProductModel product, bool sheet, QWi
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 16, 20, 20);
     column->setSpacing(12);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(styledLabel(t.productDetails, TextStyles::semiBold18()));
-    titleRow->addStretch();
-    if (!sheet) {
-        titleRow->addWidget(new CustomIcon({[this] { popDialog(this); },
-                                            QStringLiteral("assets/svg/close.svg"),
-                                            AppColors::mainText, 20}));
-    }
-    column->addLayout(titleRow);
+    column->addLayout(productDialogTitleRow(this, t.productDetails, sheet));
 
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("detailsCard"));

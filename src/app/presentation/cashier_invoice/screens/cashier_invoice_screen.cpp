@@ -260,11 +260,6 @@ QWidget* CashierInvoiceScreen::desktopResults() {
                                      true,
                                      true}));
     const auto& page = cubit_->page();
-    auto* area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget;
     auto* list = new QVBoxLayout(inner);
     list->setContentsMargins(0, 0, 0, 0);
@@ -301,8 +296,7 @@ QWidget* CashierInvoiceScreen::desktopResults() {
                                         }});
     list->addWidget(pagination_);
     list->addStretch(1);
-    area->setWidget(inner);
-    column->addWidget(area, 1);
+    column->addWidget(transparentScrollArea(inner), 1);
     return box;
 }
 
@@ -350,11 +344,6 @@ QWidget* CashierInvoiceScreen::mobileResults() {
         empty_ = none;
         return none;
     }
-    auto* area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget;
     auto* list = new QVBoxLayout(inner);
     list->setContentsMargins(16, 4, 16, 16);
@@ -373,8 +362,7 @@ QWidget* CashierInvoiceScreen::mobileResults() {
         list->addWidget(pagination_);
     }
     list->addStretch(1);
-    area->setWidget(inner);
-    return area;
+    return transparentScrollArea(inner);
 }
 
 void CashierInvoiceScreen::resizeEvent(QResizeEvent* e) {

@@ -288,11 +288,6 @@ void DisplayCashierInvoiceScreen::rebuild() {
     lines_ = new DemandElemants(order_.items, mobile_);
     summary_ = new OrderSummary(order_);
 
-    auto* area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget;
     auto* list = new QVBoxLayout(inner);
 
@@ -310,8 +305,7 @@ void DisplayCashierInvoiceScreen::rebuild() {
         list->addWidget(details_);
         list->addWidget(summary_);
         list->addStretch(1);
-        area->setWidget(inner);
-        column->addWidget(area, 1);
+        column->addWidget(transparentScrollArea(inner), 1);
         MobileInvoiceActionButtonsParams buttons;
         buttons.primaryText = t.print;
         buttons.primaryIcon = QStringLiteral("assets/svg/printer_icon.svg");
@@ -346,11 +340,10 @@ void DisplayCashierInvoiceScreen::rebuild() {
         list->addWidget(summary_);
         list->addStretch(1);
         auto* card = new CustomContainer(CustomContainerParams{Qt::white, inner});
-        area->setWidget(card);
         auto* wrap = new QWidget;
         auto* wrapLayout = new QVBoxLayout(wrap);
         wrapLayout->setContentsMargins(24, 8, 24, 24);
-        wrapLayout->addWidget(area);
+        wrapLayout->addWidget(transparentScrollArea(card));
         column->addWidget(wrap, 1);
     }
     layout()->addWidget(body);

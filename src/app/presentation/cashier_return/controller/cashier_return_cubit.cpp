@@ -26,10 +26,6 @@ struct SavingMark {
 
 }  // namespace
 
-QString cashierReturnKeyOf(const CashierInvoiceModel& order) {
-    return order.code.isEmpty() ? order.invoiceNumber : order.code;
-}
-
 QString returnLineKey(const CashierCartItem& line) {
     return QString::number(line.productId) + u'-' + QString::number(line.varId);
 }
@@ -56,7 +52,7 @@ QCoro::Task<> CashierReturnCubit::_loadBranches() {
 }
 
 QCoro::Task<> CashierReturnCubit::initialize(CashierInvoiceModel order, bool isFullyReturn) {
-    invoiceCode_ = cashierReturnKeyOf(order);
+    invoiceCode_ = cashierInvoiceLookupCode(order);
     co_await _loadBranches();
     // The sold quantities afresh, so a second start subtracts the history
     // from them and not from what an earlier start left.

@@ -25,10 +25,6 @@ using CashierReturnState =
     std::variant<CashierReturnInitial, CashierReturnHistoryLoaded, CashierReturnUpdated,
                  CashierReturnSuccess, CashierReturnError>;
 
-// The key an order's returns are stored and found under: its document code,
-// else its invoice number, so that orders without a code never share "".
-QString cashierReturnKeyOf(const CashierInvoiceModel& order);
-
 // "<product id>-<variable id>": the cart merges lines of one variable, so an
 // order holds at most one line per key.
 QString returnLineKey(const CashierCartItem& line);

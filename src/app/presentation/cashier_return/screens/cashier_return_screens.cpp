@@ -34,17 +34,6 @@ namespace {
 const QString kReturnsIcon = QStringLiteral("assets/svg/sidebar/returns.svg");
 const QString kDocumentIcon = QStringLiteral("assets/svg/bill_icon.svg");
 
-QScrollArea* scrolling(QWidget* inner) {
-    auto* area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
-    inner->setAutoFillBackground(false);
-    area->setWidget(inner);
-    return area;
-}
-
 QWidget* column(QVBoxLayout** layout, QMargins margins, int spacing) {
     auto* w = new QWidget;
     *layout = new QVBoxLayout(w);
@@ -187,7 +176,7 @@ QWidget* CashierReturnInvoiceScreen::buildBody() {
         top->addWidget(
             new InvoiceNumberItem(order_.displayCode(), TextStyles::semiBold16Primary(), 20));
         top->addStretch(1);
-        const QString key = cashierReturnKeyOf(order_);
+        const QString key = cashierInvoiceLookupCode(order_);
         auto goToPrevious = [self, key] {
             if (self)
                 detach(ContextExtentions::push(self, CashierPreviousReturnsRoute(key)),
@@ -214,7 +203,7 @@ QWidget* CashierReturnInvoiceScreen::buildBody() {
         cardColumn->addWidget(itemsCard());
         content->addWidget(new CustomContainer(CustomContainerParams{Qt::white, cardInner}));
         content->addStretch(1);
-        col->addWidget(scrolling(inner), 1);
+        col->addWidget(transparentScrollArea(inner), 1);
         MobileInvoiceActionButtonsParams buttons;
         buttons.primaryText = t.returnTheFullInvoice;
         buttons.primaryIcon = kDocumentIcon;
@@ -259,7 +248,7 @@ QWidget* CashierReturnInvoiceScreen::buildBody() {
     content->addWidget(new CustomContainer(CustomContainerParams{Qt::white, cardInner}));
     content->addWidget(new CashierPreviousReturnsSectionDesktop(controller_));
     content->addStretch(1);
-    col->addWidget(scrolling(inner), 1);
+    col->addWidget(transparentScrollArea(inner), 1);
     return body;
 }
 
@@ -398,6 +387,6 @@ QWidget* CashierPreviousReturnsScreen::buildBody() {
     if (empty) content->addStretch(1);
     content->addWidget(new CashierPreviousReturnsList(controller_, mobile, false));
     content->addStretch(1);
-    col->addWidget(scrolling(inner), 1);
+    col->addWidget(transparentScrollArea(inner), 1);
     return body;
 }

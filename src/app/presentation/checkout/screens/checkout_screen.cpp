@@ -430,11 +430,6 @@ QWidget* CheckoutScreen::buildDesktop() {
     close_ = top->closeButton();
     column->addWidget(top);
 
-    auto* area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
     auto* outer = new QWidget;
     auto* outerLayout = new QVBoxLayout(outer);
     outerLayout->setContentsMargins(24, 16, 24, 24);
@@ -498,8 +493,7 @@ QWidget* CheckoutScreen::buildDesktop() {
     panelLayout->addLayout(columns);
     outerLayout->addWidget(new CustomContainer(CustomContainerParams{Qt::white, panel}));
     outerLayout->addStretch(1);
-    area->setWidget(outer);
-    column->addWidget(area, 1);
+    column->addWidget(transparentScrollArea(outer), 1);
     return body;
 }
 
@@ -513,11 +507,6 @@ QWidget* CheckoutScreen::buildMobile() {
     back_ = bar->backArrow();
     column->addWidget(bar);
 
-    auto* area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
     auto* list = new CheckoutTextFieldsMobile;
     auto* fields = static_cast<QVBoxLayout*>(list->layout());
     summaryHost_ = fields;
@@ -534,8 +523,7 @@ QWidget* CheckoutScreen::buildMobile() {
     fields->addWidget(discountFieldWidget());
     fields->addWidget(orderTypePickerWidget());
     fields->addStretch(1);
-    area->setWidget(list);
-    column->addWidget(area, 1);
+    column->addWidget(transparentScrollArea(list), 1);
 
     QPointer<CheckoutScreen> self(this);
     MobileInvoiceActionButtonsParams buttons;

@@ -32,10 +32,7 @@ protected:
 }  // namespace
 
 CheckoutSummary::CheckoutSummary(CheckoutSummaryParams params, QWidget* parent) : QFrame(parent) {
-    setObjectName(QStringLiteral("checkoutSummary"));
-    setStyleSheet(QStringLiteral("#checkoutSummary{background:%1;border:1px solid %2;"
-                                 "border-radius:12px;}")
-                      .arg(cssColor(AppColors::bg), cssColor(AppColors::borders)));
+    paintCard(this, QStringLiteral("checkoutSummary"), AppColors::bg, AppColors::borders);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(8);

@@ -58,6 +58,13 @@ QGridLayout* customerFormGrid(int rowSpacing) {
     return grid;
 }
 
+PrimaryButton* customerSaveButton(std::function<void()> onTap) {
+    return new PrimaryButton({.text = t.main.save,
+                              .height = 48,
+                              .onTap = std::move(onTap),
+                              .leadingIcon = QStringLiteral("assets/svg/save_icon.svg")});
+}
+
 void refitCustomerDialog(QWidget* content) {
     DialogHost* host = DialogHost::instance();
     if (!host || !host->topPanel() || !host->topPanel()->isAncestorOf(content)) return;
@@ -141,10 +148,7 @@ AddCustomerDialog::AddCustomerDialog(OnSaved onSaved, QWidget* parent)
     tax_->setVisible(false);
     col->addSpacing(24);
 
-    save_ = new PrimaryButton({.text = t.main.save,
-                               .height = 48,
-                               .onTap = [this] { save(); },
-                               .leadingIcon = QStringLiteral("assets/svg/save_icon.svg")});
+    save_ = customerSaveButton([this] { save(); });
     col->addWidget(save_);
 }
 

@@ -19,6 +19,8 @@ InputFilter phoneCharactersOnly();
 int customerDialogContentWidth();
 // Two equal columns, so a field left out leaves its share empty.
 QGridLayout* customerFormGrid(int rowSpacing = 12);
+// The full-width Save at the foot of a customer form.
+PrimaryButton* customerSaveButton(std::function<void()> onTap);
 // Fits the open dialog around a form whose height changed.
 void refitCustomerDialog(QWidget* content);
 

@@ -156,10 +156,7 @@ CustomerDataEditor::CustomerDataEditor(ClientModel customer,
     col->addLayout(grid);
     col->addSpacing(24);
 
-    save_ = new PrimaryButton({.text = t.main.save,
-                               .height = 48,
-                               .onTap = [this] { save(); },
-                               .leadingIcon = QStringLiteral("assets/svg/save_icon.svg")});
+    save_ = customerSaveButton([this] { save(); });
     col->addWidget(save_);
 }
 

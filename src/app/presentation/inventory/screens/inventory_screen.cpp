@@ -35,24 +35,14 @@ namespace {
 const QString kSessionsIcon = QStringLiteral("assets/svg/sidebar/sales-sessions.svg");
 const QString kInventoryIcon = QStringLiteral("assets/svg/sidebar/inventory_icon.svg");
 
-QLabel* startText(const QString& text, const TextStyle& style) {
-    auto* label = styledLabel(text, style);
-    alignToStart(label);
-    label->setWordWrap(true);
-    return label;
-}
-
 // One stored count on the mobile layout; a closed count's card does nothing.
 class SessionSummaryCard : public QFrame {
 public:
     SessionSummaryCard(const InventorySessionModel& session, qint64 itemsCount,
                        std::function<void()> onTap)
         : onTap_(std::move(onTap)) {
-        setObjectName(QStringLiteral("sessionSummaryCard"));
+        paintCard(this, QStringLiteral("sessionSummaryCard"), AppColors::white, AppColors::borders);
         if (onTap_) setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("#sessionSummaryCard{background:%1;border:1px solid %2;"
-                                     "border-radius:12px;}")
-                          .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(12, 10, 12, 10);
         column->setSpacing(4);
@@ -98,10 +88,8 @@ InventorySessionHeaderCard::InventorySessionHeaderCard(const InventorySessionMod
                                                        std::function<void()> onEnd, bool compact,
                                                        QWidget* parent)
     : QFrame(parent) {
-    setObjectName(QStringLiteral("inventorySessionHeaderCard"));
-    setStyleSheet(QStringLiteral("#inventorySessionHeaderCard{background:%1;border:1px solid %2;"
-                                 "border-radius:12px;}")
-                      .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+    paintCard(this, QStringLiteral("inventorySessionHeaderCard"), AppColors::white,
+              AppColors::borders);
     auto* identity = new QHBoxLayout;
     identity->setSpacing(12);
     identity->addWidget(new IconBox(kInventoryIcon, AppColors::primary, 44), 0, Qt::AlignTop);
@@ -510,11 +498,8 @@ QWidget* InventoryScreen::startCard() {
     if (!mobile_) {
         row->addWidget(illustration, 0, Qt::AlignVCenter);
     }
-    inner->setObjectName(QStringLiteral("startSessionCard"));
     inner->setAttribute(Qt::WA_StyledBackground);
-    inner->setStyleSheet(QStringLiteral("#startSessionCard{background:%1;border:1px solid %2;"
-                                        "border-radius:12px;}")
-                             .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+    paintCard(inner, QStringLiteral("startSessionCard"), AppColors::white, AppColors::borders);
     return inner;
 }
 

@@ -42,19 +42,16 @@ const QString kSessionsIcon = QStringLiteral("assets/svg/sidebar/sales-sessions.
 const QString kTransferIcon = QStringLiteral("assets/svg/sidebar/returns.svg");
 constexpr int kPinnedHeadHeight = 56;
 
-QLabel* startText(const QString& text, const TextStyle& style) {
-    auto* label = styledLabel(text, style);
-    alignToStart(label);
-    label->setWordWrap(true);
-    return label;
-}
-
 QFrame* whiteCard(const QString& name) {
     auto* card = new QFrame;
-    card->setObjectName(name);
-    card->setStyleSheet(QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:12px;}")
-                            .arg(name, cssColor(AppColors::white), cssColor(AppColors::borders)));
+    paintCard(card, name, AppColors::white, AppColors::borders);
     return card;
+}
+
+QWidget* noTransferItems() {
+    auto* empty = new EmptyState(true);
+    setWidgetKey(empty, QStringLiteral("transferItemsEmpty"));
+    return empty;
 }
 
 bool uploadedTransfer(const StockTransferModel& transfer) {
@@ -73,11 +70,9 @@ public:
     TransferSummaryCard(const StockTransferModel& transfer, qint64 itemsCount,
                         std::function<void()> onTap)
         : onTap_(std::move(onTap)) {
-        setObjectName(QStringLiteral("transferSummaryCard"));
+        paintCard(this, QStringLiteral("transferSummaryCard"), AppColors::white,
+                  AppColors::borders);
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("#transferSummaryCard{background:%1;border:1px solid %2;"
-                                     "border-radius:12px;}")
-                          .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(12, 10, 12, 10);
         column->setSpacing(4);
@@ -115,10 +110,8 @@ private:
 class TransferItemTile : public QFrame {
 public:
     TransferItemTile(const StockTransferItemModel& item, std::function<void()> onRemove) {
-        setObjectName(QStringLiteral("transferItemTile"));
-        setStyleSheet(QStringLiteral("#transferItemTile{background:%1;border:1px solid %2;"
-                                     "border-radius:10px;}")
-                          .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+        paintCard(this, QStringLiteral("transferItemTile"), AppColors::white, AppColors::borders,
+                  10);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 8, 6, 8);
         auto* column = new QVBoxLayout;
@@ -178,10 +171,7 @@ QCoro::Task<> loadDisplayedItems(QPointer<DisplayStockTransferScreen> screen, qi
 StartTransferCard::StartTransferCard(std::shared_ptr<StockTransferCubit> cubit, bool mobile,
                                      QWidget* parent)
     : QFrame(parent), cubit_(std::move(cubit)) {
-    setObjectName(QStringLiteral("startTransferCard"));
-    setStyleSheet(QStringLiteral("#startTransferCard{background:%1;border:1px solid %2;"
-                                 "border-radius:12px;}")
-                      .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+    paintCard(this, QStringLiteral("startTransferCard"), AppColors::white, AppColors::borders);
     std::weak_ptr<StockTransferCubit> weak = cubit_;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 16, 20, 16);
@@ -791,11 +781,6 @@ QWidget* DisplayStockTransferScreen::infoCard() {
 }
 
 QWidget* DisplayStockTransferScreen::itemsTable() {
-    if (items_.isEmpty()) {
-        auto* empty = new EmptyState(true);
-        setWidgetKey(empty, QStringLiteral("transferItemsEmpty"));
-        return empty;
-    }
     auto* table = new QWidget;
     auto* column = new QVBoxLayout(table);
     column->setContentsMargins(0, 0, 0, 0);
@@ -813,11 +798,6 @@ QWidget* DisplayStockTransferScreen::itemsTable() {
 }
 
 QWidget* DisplayStockTransferScreen::itemCards() {
-    if (items_.isEmpty()) {
-        auto* empty = new EmptyState(true);
-        setWidgetKey(empty, QStringLiteral("transferItemsEmpty"));
-        return empty;
-    }
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
@@ -864,7 +844,9 @@ void DisplayStockTransferScreen::rebuild() {
         content->addWidget(infoCard());
         content->addWidget(startText(t.stockTransferItems,
                                      TextStyles::semiBold18().withColor(AppColors::primary)));
-        content->addWidget(mobile_ ? itemCards() : itemsTable());
+        content->addWidget(items_.isEmpty() ? noTransferItems()
+                           : mobile_        ? itemCards()
+                                            : itemsTable());
         content->addStretch(1);
         area->setWidget(inner);
         column->addWidget(area, 1);

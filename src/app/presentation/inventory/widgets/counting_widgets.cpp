@@ -17,6 +17,7 @@
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "helper/dates.h"
+#include "helper/english_digits_validator.h"
 #include "helper/text_forms.h"
 
 namespace {
@@ -37,21 +38,6 @@ QString rgba(const QColor& c) {
         .arg(c.alphaF());
 }
 
-// Only 0 to 9 and the full stop; the shared field has already turned
-// Arabic-Indic digits into ASCII ones.
-std::pair<QString, int> quantityCharacters(const QString& text, int cursor) {
-    const QString ascii = toAsciiDigits(text);
-    QString out;
-    int newCursor = 0;
-    for (int i = 0; i < ascii.size(); ++i) {
-        const QChar c = ascii[i];
-        if (!(c == u'.' || (c >= u'0' && c <= u'9'))) continue;
-        out += c;
-        if (i < cursor) ++newCursor;
-    }
-    return {out, newCursor};
-}
-
 // A label drawn as a pill; its colours go in one rule, since a later rule
 // replaces the label's own colour rule.
 void paintPill(QLabel* label, const QColor& ink, const QColor& fill) {
@@ -68,6 +54,12 @@ QLabel* startLabel(const QString& text, const TextStyle& style) {
 }
 
 }  // namespace
+
+QLabel* startText(const QString& text, const TextStyle& style) {
+    QLabel* label = startLabel(text, style);
+    label->setWordWrap(true);
+    return label;
+}
 
 QString inventoryDateText(const QDateTime& dateTime) {
     const QLocale locale(LocaleSettings::currentLocale() == AppLocale::ar ? QLocale::Arabic
@@ -123,10 +115,7 @@ IconBox::IconBox(const QString& icon, const QColor& color, int box, QWidget* par
 InventoryStatTile::InventoryStatTile(const QString& icon, const QString& label,
                                      const QString& value, const QColor& color, QWidget* parent)
     : QFrame(parent) {
-    setObjectName(QStringLiteral("inventoryStatTile"));
-    setStyleSheet(QStringLiteral("#inventoryStatTile{background:%1;border:1px solid %2;"
-                                 "border-radius:10px;}")
-                      .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+    paintCard(this, QStringLiteral("inventoryStatTile"), AppColors::white, AppColors::borders, 10);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(10);
@@ -143,10 +132,7 @@ InventoryStatTile::InventoryStatTile(const QString& icon, const QString& label,
 InventorySectionPanel::InventorySectionPanel(const QString& title, QWidget* content,
                                              std::optional<int> count, QWidget* parent)
     : QFrame(parent) {
-    setObjectName(QStringLiteral("inventorySectionPanel"));
-    setStyleSheet(QStringLiteral("#inventorySectionPanel{background:%1;border:1px solid %2;"
-                                 "border-radius:12px;}")
-                      .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+    paintCard(this, QStringLiteral("inventorySectionPanel"), AppColors::white, AppColors::borders);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(10);
@@ -188,11 +174,8 @@ InventoryEmptyHint::InventoryEmptyHint(const QString& title, const QString& subt
 
 CountQuantityCard::CountQuantityCard(CountQuantityCardParams params, QWidget* parent)
     : QFrame(parent) {
-    setObjectName(QStringLiteral("countQuantityCard"));
-    setStyleSheet(
-        QStringLiteral("#countQuantityCard{background:%1;border:1px solid %2;"
-                       "border-radius:12px;}")
-            .arg(cssColor(AppColors::secondaryLight2), cssColor(AppColors::secondaryLight)));
+    paintCard(this, QStringLiteral("countQuantityCard"), AppColors::secondaryLight2,
+              AppColors::secondaryLight);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 12);
     column->setSpacing(8);
@@ -245,7 +228,7 @@ CountQuantityCard::CountQuantityCard(CountQuantityCardParams params, QWidget* pa
     field.controller = params.quantity;
     field.keyboardType = Qt::ImhFormattedNumbersOnly;
     field.textAlign = Qt::AlignCenter;
-    field.inputFormatters = {quantityCharacters};
+    field.inputFormatters = {decimalCharactersOnly};
     field.maxLength = 15;
     field_ = new CustomTextFormField(field);
     setWidgetKey(field_, QStringLiteral("countCardQuantity"));
@@ -268,12 +251,10 @@ ProductVariableTile::ProductVariableTile(const QString& title, const ProductVari
                                          std::optional<Num> quantity, bool selected,
                                          std::function<void()> onTap, QWidget* parent)
     : QFrame(parent), variableId_(variable.id), onTap_(std::move(onTap)) {
-    setObjectName(QStringLiteral("productVariableTile"));
+    paintCard(this, QStringLiteral("productVariableTile"),
+              selected ? AppColors::primaryLight : AppColors::white,
+              selected ? AppColors::primary : AppColors::borders, 10);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("#productVariableTile{background:%1;border:1px solid %2;"
-                                 "border-radius:10px;}")
-                      .arg(cssColor(selected ? AppColors::primaryLight : AppColors::white),
-                           cssColor(selected ? AppColors::primary : AppColors::borders)));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(10);
@@ -332,10 +313,7 @@ DifferenceChip::DifferenceChip(const Num& difference, QWidget* parent) : QLabel(
 
 CountedItemTile::CountedItemTile(const InventorySessionItemModel& item, QWidget* parent)
     : QFrame(parent) {
-    setObjectName(QStringLiteral("countedItemTile"));
-    setStyleSheet(QStringLiteral("#countedItemTile{background:%1;border:1px solid %2;"
-                                 "border-radius:10px;}")
-                      .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+    paintCard(this, QStringLiteral("countedItemTile"), AppColors::white, AppColors::borders, 10);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(10);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/core/theme/text_style.h"
 #include "app/models/inventory_session_model.h"
 #include "app/models/product_model.h"
 #include "app/models/product_variable_model.h"
@@ -23,6 +24,8 @@ class PrimaryButton;
 
 // The counting elements that the count screen and the transfer form share.
 
+// A wrapping text held at the start of its line by the layout direction.
+QLabel* startText(const QString& text, const TextStyle& style);
 // "d MMM y - h:mm a" in the interface language, with ASCII digits.
 QString inventoryDateText(const QDateTime& dateTime);
 // A variable's name in the interface language, or "#" and its id when the

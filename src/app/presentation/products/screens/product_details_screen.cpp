@@ -70,10 +70,7 @@ QWidget* infoGrid(const QList<std::pair<QString, QString>>& items) {
 
 QWidget* variableCard(const ProductVariableModel& variable, const LocalSettingModel& settings) {
     auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("variableCard"));
-    card->setStyleSheet(QStringLiteral("#variableCard{background:%1;border:1px solid %2;"
-                                       "border-radius:12px;}")
-                            .arg(cssColor(AppColors::bg), cssColor(AppColors::borders)));
+    paintCard(card, QStringLiteral("variableCard"), AppColors::bg, AppColors::borders);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(6);
@@ -239,32 +236,24 @@ void ProductDetailsScreen::rebuild() {
         none->setAlignment(Qt::AlignCenter);
         column->addWidget(none, 1);
     } else {
-        auto* area = new QScrollArea;
-        area->setWidgetResizable(true);
-        area->setFrameShape(QFrame::NoFrame);
-        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->viewport()->setAutoFillBackground(false);
         auto* view = new ProductDetailsView(*product_);
+        auto* inner = new QWidget;
         if (mobile_) {
             auto* top = new QWidget;
             auto* topLayout = new QVBoxLayout(top);
             topLayout->setContentsMargins(16, 12, 16, 4);
             topLayout->addWidget(editButton);
             column->addWidget(top);
-            auto* inner = new QWidget;
             auto* innerLayout = new QVBoxLayout(inner);
             innerLayout->setContentsMargins(16, 8, 16, 16);
             innerLayout->addWidget(view);
-            area->setWidget(inner);
         } else {
-            auto* inner = new QWidget;
             auto* innerLayout = new QVBoxLayout(inner);
             innerLayout->setContentsMargins(24, 16, 24, 24);
             innerLayout->addWidget(new CustomContainer(CustomContainerParams{Qt::white, view}));
             innerLayout->addStretch(1);
-            area->setWidget(inner);
         }
-        column->addWidget(area, 1);
+        column->addWidget(transparentScrollArea(inner), 1);
     }
     layout()->addWidget(body);
     body_ = body;

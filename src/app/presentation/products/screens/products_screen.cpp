@@ -50,11 +50,8 @@ public:
     ProductMobileTile(const ProductListItemModel& item, std::function<void()> onOpen,
                       std::function<void()> onEdit)
         : onOpen_(std::move(onOpen)) {
-        setObjectName(QStringLiteral("productMobileTile"));
+        paintCard(this, QStringLiteral("productMobileTile"), AppColors::white, AppColors::borders);
         setCursor(Qt::PointingHandCursor);
-        setStyleSheet(QStringLiteral("#productMobileTile{background:%1;border:1px solid %2;"
-                                     "border-radius:12px;}")
-                          .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(12, 8, 12, 12);
         column->setSpacing(6);

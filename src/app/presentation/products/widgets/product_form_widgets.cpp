@@ -54,10 +54,7 @@ ProductFormGrid::ProductFormGrid(QList<QWidget*> children, int columns, bool com
 ProductFormSectionCard::ProductFormSectionCard(const QString& title, QWidget* content,
                                                QWidget* button, QWidget* parent)
     : QFrame(parent) {
-    setObjectName(QStringLiteral("productFormSectionCard"));
-    setStyleSheet(QStringLiteral("#productFormSectionCard{background:%1;border:1px solid %2;"
-                                 "border-radius:12px;}")
-                      .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+    paintCard(this, QStringLiteral("productFormSectionCard"), AppColors::white, AppColors::borders);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(16);

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/core/i18n/locale_settings.h"
@@ -183,7 +184,7 @@ QWidget* AdditionsScreen::buildList() {
     addGroup_->setProperty("sampleRole", QStringLiteral("additionsAddGroup"));
     lc->addWidget(addGroup_);
     lc->addStretch();
-    return sampleScroll(list);
+    return transparentScrollArea(list);
 }
 
 QList<AdditionsGroupItem*> AdditionsScreen::groups() const {
@@ -264,7 +265,7 @@ void AdditionsDialog::rebuild() {
     gc->setSpacing(16);
     for (int n = 1; n <= 3; ++n) gc->addWidget(new AdditionsGroupItem(n));
     groupsBox_ = groups;
-    groupsScroll_ = sampleScroll(groups);
+    groupsScroll_ = transparentScrollArea(groups);
     groupsScroll_->setMinimumHeight(160);
     col->addWidget(groupsScroll_, 1);
 

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/core/i18n/locale_settings.h"
@@ -115,7 +116,7 @@ QWidget* ReturnsScreen::buildDesktop() {
         rc->addWidget(row);
     }
     rc->addStretch();
-    tc->addWidget(sampleScroll(rows), 1);
+    tc->addWidget(transparentScrollArea(rows), 1);
 
     auto* body = new QWidget;
     auto* col = new QVBoxLayout(body);
@@ -166,7 +167,7 @@ QWidget* ReturnsScreen::buildMobile() {
         col->addWidget(new CustomContainer({.child = card, .padding = 12}));
     }
     col->addStretch();
-    return sampleScroll(list);
+    return transparentScrollArea(list);
 }
 
 QList<RowTable*> ReturnsScreen::rows() const {

@@ -62,7 +62,7 @@ QWidget* sectionsList(bool narrow) {
         col->addWidget(tableSection(narrow));
     }
     col->addStretch();
-    return sampleScroll(list);
+    return transparentScrollArea(list);
 }
 
 CustomTextFormField* makeSearchField() {

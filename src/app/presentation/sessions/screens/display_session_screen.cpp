@@ -172,7 +172,7 @@ void DisplaySessionScreen::rebuild() {
             card("displaySessionTotals", new SessionDetailsOverview(session_, false), 20));
     }
     column->addStretch(1);
-    body_ = verticalScrollArea(QStringLiteral("displaySessionScroll"), inner);
+    body_ = transparentScrollArea(inner, QStringLiteral("displaySessionScroll"));
     layout->addWidget(body_, 1);
 }
 

@@ -7,6 +7,7 @@
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
+#include "app/core/widgets/small_elements.h"
 #include "app/presentation/sessions/controller/sessions_cubit.h"
 #include "app/presentation/sessions/widgets/session_widgets.h"
 #include "app/router/ui/navigation.h"
@@ -28,7 +29,7 @@ PreviousSessionsBody::PreviousSessionsBody(std::shared_ptr<SessionsCubit> cubit,
     listSlot_ = new QVBoxLayout;
     column->addLayout(listSlot_);
     column->addStretch(1);
-    outer->addWidget(verticalScrollArea(QStringLiteral("previousSessionsScroll"), inner), 1);
+    outer->addWidget(transparentScrollArea(inner, QStringLiteral("previousSessionsScroll")), 1);
     redraw();
 }
 

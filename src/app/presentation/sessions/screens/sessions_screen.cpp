@@ -201,7 +201,7 @@ void buildFrame(SessionsBody* body, QVBoxLayout*& sessionSlot, QVBoxLayout*& lis
     listSlot->setContentsMargins(0, 0, 0, 0);
     column->addLayout(listSlot);
     column->addStretch(1);
-    outer->addWidget(verticalScrollArea(QStringLiteral("sessionsScroll"), inner));
+    outer->addWidget(transparentScrollArea(inner, QStringLiteral("sessionsScroll")));
 }
 
 // The three session buttons; the desktop puts them in one row.

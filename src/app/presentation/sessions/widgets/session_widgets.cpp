@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,18 +41,6 @@ void replaceLayoutContent(QLayout* layout, QWidget* content) {
         delete item;
     }
     if (content) layout->addWidget(content);
-}
-
-QScrollArea* verticalScrollArea(const QString& name, QWidget* inner) {
-    auto* area = new QScrollArea;
-    area->setObjectName(name);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->viewport()->setAutoFillBackground(false);
-    inner->setAutoFillBackground(false);
-    area->setWidget(inner);
-    return area;
 }
 
 QString sessionEndText(const SessionModel& session) {
@@ -176,10 +163,7 @@ PreviousSessionsResultContainer::PreviousSessionsResultContainer(const SessionMo
                                                                  std::function<void()> onInvoices,
                                                                  QWidget* parent)
     : QFrame(parent) {
-    setObjectName(QStringLiteral("previousSessionCard"));
-    setStyleSheet(QStringLiteral("#previousSessionCard{background:%1;border:1px solid %2;"
-                                 "border-radius:12px;}")
-                      .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
+    paintCard(this, QStringLiteral("previousSessionCard"), AppColors::white, AppColors::borders);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 10, 12, 12);
     column->setSpacing(8);

@@ -9,15 +9,12 @@
 
 class QLabel;
 class QLayout;
-class QScrollArea;
 class QToolButton;
 
 // Empties the layout and, when given, puts `content` in it. The old widgets
 // leave the window at once and are deleted later, because the control that
 // caused the redraw may still be running its own signal.
 void replaceLayoutContent(QLayout* layout, QWidget* content = nullptr);
-// A frameless area scrolling `inner` up and down over the page's background.
-QScrollArea* verticalScrollArea(const QString& name, QWidget* inner);
 
 // A session's display code beside the round cashier-invoices badge.
 class SessionNumber : public QWidget {

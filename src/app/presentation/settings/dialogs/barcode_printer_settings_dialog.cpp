@@ -33,6 +33,7 @@
 #include "app/service_registry.h"
 #include "helper/async.h"
 #include "helper/dates.h"
+#include "helper/english_digits_validator.h"
 #include "helper/layout_tests.h"
 
 namespace {
@@ -44,20 +45,6 @@ std::optional<double> parseNumber(const QString& text) {
     const double v = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(v)) return std::nullopt;
     return v;
-}
-
-// Only 0 to 9 and ".", Arabic-Indic digits turned into ASCII first.
-std::pair<QString, int> decimalOnly(const QString& text, int cursor) {
-    const QString ascii = toAsciiDigits(text);
-    QString out;
-    int newCursor = 0;
-    for (int i = 0; i < ascii.size(); ++i) {
-        const QChar c = ascii[i];
-        if (!(c == u'.' || (c >= u'0' && c <= u'9'))) continue;
-        out += c;
-        if (i < cursor) ++newCursor;
-    }
-    return {out, newCursor};
 }
 
 QCoro::Task<> writeSettings(LabelPdfTestSettings settings) {
@@ -240,15 +227,7 @@ BarcodePrinterSettingsDialog::BarcodePrinterSettingsDialog(QWidget* parent) : QW
     // One scrolling column: on a short window the rows scroll instead of
     // being squeezed.
     content_ = new QWidget;
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("labelDialogScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    content_->setAutoFillBackground(false);
-    scroll->setWidget(content_);
+    auto* scroll = transparentScrollArea(content_, QStringLiteral("labelDialogScroll"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
@@ -275,7 +254,7 @@ BarcodePrinterSettingsDialog::BarcodePrinterSettingsDialog(QWidget* parent) : QW
         p.label = labels[i];
         p.controller = c;
         p.keyboardType = Qt::ImhFormattedNumbersOnly;
-        p.inputFormatters = {decimalOnly};
+        p.inputFormatters = {decimalCharactersOnly};
         p.onChanged = [this](const QString&) { _scheduleSave(); };
         auto* f = new CustomTextFormField(p);
         f->setProperty("labelField", i);

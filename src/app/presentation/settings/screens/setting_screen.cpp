@@ -62,18 +62,6 @@ QCoro::Task<> writeThen(LocalSettingModel::Changes changes, QPointer<QObject> ow
     if (owner) done(ok);
 }
 
-QScrollArea* scrolling(QWidget* content) {
-    auto* area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setAutoFillBackground(false);
-    area->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    area->setWidget(content);
-    return area;
-}
-
 QWidget* column(std::initializer_list<QWidget*> children, int spacing) {
     auto* w = new QWidget;
     auto* col = new QVBoxLayout(w);
@@ -442,8 +430,9 @@ QWidget* SettingScreen::buildDesktop() {
     auto* col = new QVBoxLayout(body);
     col->setContentsMargins(24, 0, 24, 24);
     col->addWidget(header);
-    col->addWidget(
-        scrolling(new CustomContainer({.color = Qt::white, .child = panel, .padding = 24})), 1);
+    col->addWidget(transparentScrollArea(
+                       new CustomContainer({.color = Qt::white, .child = panel, .padding = 24})),
+                   1);
     return body;
 }
 
@@ -494,7 +483,7 @@ QWidget* SettingScreen::buildMobile() {
                          AppColors::primary, t.requestSupport, column({supportText, support_}, 12));
     auto* list = column({general, cashier, priceCard, labelCard, supportCard, logoutSection()}, 16);
     list->setContentsMargins(8, 8, 8, 8);
-    return scrolling(list);
+    return transparentScrollArea(list);
 }
 
 void SettingScreen::onCounterEdited(const QString& text) {

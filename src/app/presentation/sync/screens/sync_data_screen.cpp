@@ -18,20 +18,6 @@ namespace {
 
 const QString kSource = QStringLiteral("SyncDataScreen");
 
-QScrollArea* scrolling(QWidget* content, const QString& name) {
-    auto* area = new QScrollArea;
-    area->setObjectName(name);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // No style sheet here: it would reach the kit's buttons inside.
-    area->setAutoFillBackground(false);
-    area->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    area->setWidget(content);
-    return area;
-}
-
 }  // namespace
 
 SyncDataScreen::SyncDataScreen(QWidget* parent) : QWidget(parent) {
@@ -66,7 +52,7 @@ SyncDataScreen::SyncDataScreen(QWidget* parent) : QWidget(parent) {
     desktopCol->setContentsMargins(24, 24, 24, 24);
     desktopCol->addWidget(container);
     desktopCol->addStretch();
-    desktop_ = scrolling(desktopContent, QStringLiteral("syncDataDesktop"));
+    desktop_ = transparentScrollArea(desktopContent, QStringLiteral("syncDataDesktop"));
 
     // Mobile: a list of cards, 16 apart.
     auto* list = new QWidget;
@@ -85,7 +71,7 @@ SyncDataScreen::SyncDataScreen(QWidget* parent) : QWidget(parent) {
     listCol->addWidget(mobileFailures_);
     listCol->addWidget(wrap(new UnuploadedInvoicesMobile));
     listCol->addStretch();
-    mobile_ = scrolling(list, QStringLiteral("syncDataMobile"));
+    mobile_ = transparentScrollArea(list, QStringLiteral("syncDataMobile"));
 
     scaffold_ = new CustomScaffold({.mobileBody = mobile_,
                                     .desktopBody = desktop_,
