@@ -228,6 +228,8 @@ TEST(Navigator, OwnControllerPagesMakeAndCloseTheirController) {
     detach(nav.push(named("A")), "test");
     detach(nav.push(named("Own")), "test");
     nav.pop();
+    // The page goes, and closes its controller, once the event loop turns.
+    EXPECT_TRUE(test::waitUntil([] { return CountingCubit::closedCount == 1; }));
     detach(nav.push(named("Own")), "test");
     EXPECT_EQ(CountingCubit::made, 2);
     EXPECT_EQ(CountingCubit::closedCount, 1);
