@@ -263,6 +263,8 @@ TEST_F(ReturnScreensTest, DesktopFullReturnLeavesTheStackAndListsTheNewReturnFir
     auto* screen = waitFor<CashierReturnInvoiceScreen>(&host);
     ASSERT_TRUE(screen);
     ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->returnHistory().size() == 1; }));
+    // The screen goes when the stack moves on: hold its controller weakly.
+    std::weak_ptr<CashierReturnCubit> first = screen->controller();
     EXPECT_EQ(screen->findChild<MainScreenDesktopHeader*>()->title()->text(), "Return Invoice");
     EXPECT_TRUE(waitFor<QLabel>(screen, QStringLiteral("previousReturnsTitle")));
     const auto cards = screen->findChildren<CashierReturnableItemCard*>();
@@ -287,15 +289,16 @@ TEST_F(ReturnScreensTest, DesktopFullReturnLeavesTheStackAndListsTheNewReturnFir
     EXPECT_EQ(toasts.last(), "Quantity cannot be greater than 0");
     render(&host, QStringLiteral("flow_processing_full"));
 
-    // The first screen goes with the stack's change: keep only a weak hold
-    // on its controller to tell the new one from it.
-    std::weak_ptr<CashierReturnCubit> first = screen->controller();
     click(processing->returnButton());
     ASSERT_TRUE(test::waitUntil(
         [&] { return host.stack->currentScreen()->kind == ScreenKind::cashierReturnInvoice; }));
-    auto* again = waitFor<CashierReturnInvoiceScreen>(&host);
-    ASSERT_TRUE(again);
-    EXPECT_NE(again->controller(), first.lock()) << "built anew";
+    // Built anew: a shown return screen with another controller than the first.
+    CashierReturnInvoiceScreen* again = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (auto* s : host.findChildren<CashierReturnInvoiceScreen*>())
+            if (s->isVisible() && s->controller() != first.lock()) again = s;
+        return again != nullptr;
+    }));
     ASSERT_TRUE(test::waitUntil([&] { return again->controller()->returnHistory().size() == 2; }));
     auto* items = waitFor<CashierPreviousReturnsSectionDesktop>(&host);
     ASSERT_TRUE(items);
