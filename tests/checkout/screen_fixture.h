@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QThreadPool>
 #include <QTest>
 
 #include "app/core/i18n/locale_settings.h"
@@ -56,6 +57,10 @@ protected:
         getIt().replaceInstance<ShareService>(share);
     }
     void TearDown() override {
+        // Work a save started in the background (tickets, the shared PDF)
+        // ends inside this test, not in the next one's services.
+        QThreadPool::globalInstance()->waitForDone();
+        settle();
         nav.reset();
         settle();
         setLayoutWindowSizeSource({});
