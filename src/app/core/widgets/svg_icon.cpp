@@ -12,6 +12,8 @@ QString assetResource(const QString& assetPath) {
 }
 
 QSize svgSizeForHeight(const QString& assetPath, int height) {
+    // No icon: a square place, without asking the renderer to open nothing.
+    if (assetPath.isEmpty()) return {height, height};
     QSvgRenderer renderer(assetResource(assetPath));
     const QSize natural = renderer.defaultSize();
     if (!natural.isValid() || natural.height() == 0) return {height, height};
@@ -35,8 +37,10 @@ QPixmap tintedSvg(const QString& assetPath, QSize size, std::optional<QColor> ti
     {
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
-        QSvgRenderer renderer(assetResource(assetPath));
-        renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
+        if (!assetPath.isEmpty()) {
+            QSvgRenderer renderer(assetResource(assetPath));
+            renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
+        }
         if (tint) {
             p.setCompositionMode(QPainter::CompositionMode_SourceIn);
             p.fillRect(pixmap.rect(), *tint);
