@@ -99,6 +99,24 @@ protected:
         item.quantity = 1;
         return item;
     }
+
+    // The cashier printer is the loopback stub, and every order uploads.
+    void useStubPrinterAndAutomaticUpload(quint16 port) {
+        LocalSettingModel::Changes settings;
+        PrinterModel cashierPrinter;
+        cashierPrinter.id = QStringLiteral("stub");
+        cashierPrinter.name = QStringLiteral("Cashier");
+        cashierPrinter.specify = QStringLiteral("MainPrinters");
+        cashierPrinter.items = {{QStringLiteral("0"), QStringLiteral("Cashier")}};
+        cashierPrinter.printSize = PrintSize::mm80;
+        cashierPrinter.copies = 1;
+        cashierPrinter.connectionType = MyConnectionType::network;
+        cashierPrinter.keyPrinter = QStringLiteral("127.0.0.1");
+        cashierPrinter.port = port;
+        settings.printers = QList<PrinterModel>{cashierPrinter};
+        settings.autoUploadToApi = true;
+        test::await(configRepo->updateSetting(settings));
+    }
 };
 
 TEST_F(EndToEndSale, FromEnrolmentToTheUploadedOrder) {
@@ -117,20 +135,7 @@ TEST_F(EndToEndSale, FromEnrolmentToTheUploadedOrder) {
         test::await(auth->login(QStringLiteral("cashier"), QStringLiteral("1234")));
         ASSERT_TRUE(configRepo->localInstance().userLoggedInId.has_value());
     }
-    LocalSettingModel::Changes settings;
-    PrinterModel cashierPrinter;
-    cashierPrinter.id = QStringLiteral("stub");
-    cashierPrinter.name = QStringLiteral("Cashier");
-    cashierPrinter.specify = QStringLiteral("MainPrinters");
-    cashierPrinter.items = {{QStringLiteral("0"), QStringLiteral("Cashier")}};
-    cashierPrinter.printSize = PrintSize::mm80;
-    cashierPrinter.copies = 1;
-    cashierPrinter.connectionType = MyConnectionType::network;
-    cashierPrinter.keyPrinter = QStringLiteral("127.0.0.1");
-    cashierPrinter.port = printer.port();
-    settings.printers = QList<PrinterModel>{cashierPrinter};
-    settings.autoUploadToApi = true;
-    test::await(configRepo->updateSetting(settings));
+    useStubPrinterAndAutomaticUpload(printer.port());
 
     // 2. A session of branch 1 opened with 100.
     const qint64 employeeId = *configRepo->localInstance().userLoggedInId;
@@ -335,20 +340,7 @@ TEST_F(EndToEndSaleOnScreen, ByClicksAndKeysFromTheSplashToTheSessionsTotals) {
     shell = onTop<MainScreen>();
     ASSERT_TRUE(shell);
 
-    LocalSettingModel::Changes settings;
-    PrinterModel cashierPrinter;
-    cashierPrinter.id = QStringLiteral("stub");
-    cashierPrinter.name = QStringLiteral("Cashier");
-    cashierPrinter.specify = QStringLiteral("MainPrinters");
-    cashierPrinter.items = {{QStringLiteral("0"), QStringLiteral("Cashier")}};
-    cashierPrinter.printSize = PrintSize::mm80;
-    cashierPrinter.copies = 1;
-    cashierPrinter.connectionType = MyConnectionType::network;
-    cashierPrinter.keyPrinter = QStringLiteral("127.0.0.1");
-    cashierPrinter.port = printer.port();
-    settings.printers = QList<PrinterModel>{cashierPrinter};
-    settings.autoUploadToApi = true;
-    test::await(configRepo->updateSetting(settings));
+    useStubPrinterAndAutomaticUpload(printer.port());
 
     // The sessions screen from the sidebar: branch 1, 100 to open with.
     click(shell->sidebar()->item(QStringLiteral("Cashier Sessions")));
