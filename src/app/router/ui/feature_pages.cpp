@@ -4,6 +4,16 @@ const std::vector<FeaturePages>& allFeaturePages() {
     static const std::vector<FeaturePages> all{
         sessionsFeaturePages(), cashierFeaturePages(), checkoutFeaturePages(),
         homeFeaturePages(),     inventoryFeaturePages(), samplesFeaturePages(), cashierReturnFeaturePages(),
+        salesInvoicesFeaturePages(),
+        salesReturnsFeaturePages(),
+        offersInvoicesFeaturePages(),
+        expensesInvoicesFeaturePages(),
+        purchaseInvoicesFeaturePages(),
+        purchaseReturnsFeaturePages(),
+        localConnectionsFeaturePages(),
+        waiterFeaturePages(),
+        kitchenFeaturePages(),
+        helpScreensFeaturePages(),
     };
     return all;
 }

@@ -22,6 +22,16 @@ FeaturePages homeFeaturePages();           // presentation/home/ui (home and cus
 FeaturePages inventoryFeaturePages();      // presentation/inventory/ui
 FeaturePages samplesFeaturePages();        // presentation/samples/ui
 FeaturePages cashierReturnFeaturePages();  // presentation/cashier_return/ui
+FeaturePages salesInvoicesFeaturePages();   // presentation/sales_invoices/ui (list, form, display)
+FeaturePages salesReturnsFeaturePages();    // presentation/sales_returns/ui
+FeaturePages offersInvoicesFeaturePages();  // presentation/offers_invoices/ui
+FeaturePages expensesInvoicesFeaturePages();// presentation/expenses_invoices/ui
+FeaturePages purchaseInvoicesFeaturePages();// presentation/purchase_invoices/ui
+FeaturePages purchaseReturnsFeaturePages(); // presentation/purchase_returns/ui
+FeaturePages localConnectionsFeaturePages();// presentation/local_connections/ui
+FeaturePages waiterFeaturePages();          // presentation/waiter/ui
+FeaturePages kitchenFeaturePages();         // presentation/kitchen/ui
+FeaturePages helpScreensFeaturePages();     // presentation/help_screens/ui
 
 // Every feature's pages, in the order above.
 const std::vector<FeaturePages>& allFeaturePages();

@@ -47,6 +47,7 @@ enum class ScreenKind {
     syncData,
     localConnectionsSetting,
     displayHelpScreens,
+    helpScreens,
 };
 
 // What the shell shows: a kind and, in subclasses, its arguments. Descriptions

@@ -1,0 +1,6 @@
+#include "app/router/ui/feature_pages.h"
+
+FeaturePages offersInvoicesFeaturePages() {
+    FeaturePages pages;
+    return pages;
+}

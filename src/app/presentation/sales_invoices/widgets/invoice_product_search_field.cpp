@@ -1,0 +1,233 @@
+#include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/theme/text_styles.h"
+#include "app/core/utils/toasts.h"
+#include "app/core/widgets/drop_lists/overlay_layer.h"
+#include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/svg_icon.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/cashier/dialogs/select_variable_dialog.h"
+#include "helper/async.h"
+#include "helper/logging.h"
+
+namespace {
+const QString kLog = QStringLiteral("InvoiceProductSearchField");
+const QString kArrowDown = QStringLiteral("assets/svg/arrow-down.svg");
+}  // namespace
+
+InvoiceProductSearchField::InvoiceProductSearchField(Search search, QWidget* parent)
+    : QWidget(parent), search_(std::move(search)) {
+    setObjectName(QStringLiteral("invoiceProductSearchField"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    outline_ = new FieldOutline;
+    outline_->setFixedHeight(48);
+    outline_->setIdleSide(BorderSide{AppColors::placeholderText, 1.5});
+    auto* row = new QHBoxLayout(outline_);
+    row->setContentsMargins(12, 2, 12, 2);
+    row->addWidget(new SvgLabel(QStringLiteral("assets/svg/search-icon.svg"), {20, 20},
+                                AppColors::placeholderText));
+    line_ = new QLineEdit;
+    line_->setObjectName(QStringLiteral("invoiceProductSearchLine"));
+    line_->setFrame(false);
+    line_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    line_->setFont(TextStyles::medium14MainText().font);
+    line_->installEventFilter(this);
+    row->addWidget(line_, 1);
+    col->addWidget(outline_);
+
+    debounce_.setSingleShot(true);
+    debounce_.setInterval(kDebounceMs);
+    connect(&debounce_, &QTimer::timeout, this, &InvoiceProductSearchField::searchNow);
+    connect(line_, &QLineEdit::textEdited, this, [this] { debounce_.start(); });
+    retranslate();
+}
+
+InvoiceProductSearchField::~InvoiceProductSearchField() {
+    qApp->removeEventFilter(this);
+    delete box_;
+}
+
+void InvoiceProductSearchField::searchNow() {
+    debounce_.stop();
+    if (!search_) return;
+    detach(runSearch(this, search_, line_->text(), ++generation_), kLog);
+}
+
+QCoro::Task<> InvoiceProductSearchField::runSearch(QPointer<InvoiceProductSearchField> self, Search search,
+                                                   QString q, int generation) {
+    QList<ProductModel> result;
+    try {
+        result = co_await search(q);
+    } catch (const std::exception& e) {
+        qCWarning(logFor(kLog)) << "search failed:" << e.what();
+    } catch (...) {
+        qCWarning(logFor(kLog)) << "search failed";
+    }
+    // Only the newest search may fill the box.
+    if (!self || generation != self->generation_) co_return;
+    self->showSuggestions(std::move(result));
+}
+
+QStringList InvoiceProductSearchField::suggestionLabels() const {
+    QStringList out;
+    if (!box_ || !box_->isVisible()) return out;
+    for (int i = 0; i < suggestions_.size() && i < box_->count(); ++i) out.append(box_->item(i)->text());
+    return out;
+}
+
+void InvoiceProductSearchField::showSuggestions(QList<ProductModel> products) {
+    suggestions_ = std::move(products);
+    if (!box_) {
+        box_ = new QListWidget(overlayLayerFor(this));
+        box_->setObjectName(QStringLiteral("invoiceProductSuggestions"));
+        box_->setFocusPolicy(Qt::NoFocus);
+        box_->setFont(TextStyles::medium14MainText().font);
+        box_->setIconSize(QSize(16, 16));
+        box_->setStyleSheet(QStringLiteral("QListWidget { background: white; border: 1px solid %1;"
+                                           " border-radius: 8px; } QListWidget::item { padding: 8px; }")
+                                .arg(cssColor(AppColors::placeholderText)));
+        connect(box_, &QListWidget::itemClicked, this,
+                [this](QListWidgetItem* item) { pickSuggestion(box_->row(item)); });
+    }
+    box_->clear();
+    const AppLocale locale = LocaleSettings::currentLocale();
+    for (const ProductModel& p : suggestions_) {
+        auto* item = new QListWidgetItem(p.name(locale) + QLatin1Char('\n') + p.sku);
+        // The mark tells that a variable will be asked for.
+        if (p.isMultivariate) item->setIcon(tintedSvgIcon(kArrowDown, QSize(16, 16), AppColors::placeholderText));
+        box_->addItem(item);
+    }
+    if (suggestions_.isEmpty()) {
+        auto* none = new QListWidgetItem(t.main.noItemsFound);
+        none->setFlags(Qt::NoItemFlags);
+        box_->addItem(none);
+    }
+    placeBox();
+    box_->show();
+    box_->raise();
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
+}
+
+void InvoiceProductSearchField::placeBox() {
+    if (!box_) return;
+    QWidget* layer = box_->parentWidget();
+    const QPoint at = outline_->mapTo(layer, QPoint(0, outline_->height() + 4));
+    int rows = 0;
+    for (int i = 0; i < box_->count(); ++i) rows += box_->sizeHintForRow(i);
+    const int height = std::min(kMaxBoxHeight, rows + 2 * box_->frameWidth() + 4);
+    box_->setGeometry(at.x(), at.y(), outline_->width(), height);
+}
+
+void InvoiceProductSearchField::hideBox() {
+    qApp->removeEventFilter(this);
+    if (box_) box_->hide();
+}
+
+void InvoiceProductSearchField::pickSuggestion(int row) {
+    if (row < 0 || row >= suggestions_.size()) return;
+    const ProductModel product = suggestions_[row];
+    hideBox();
+    emit productChosen(product);
+}
+
+void InvoiceProductSearchField::clearAndUnfocus() {
+    debounce_.stop();
+    ++generation_;
+    line_->clear();
+    line_->clearFocus();
+    hideBox();
+}
+
+void InvoiceProductSearchField::retranslate() { line_->setPlaceholderText(t.searchByProductNameOrSkuOrBarcode); }
+
+void InvoiceProductSearchField::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::LanguageChange) retranslate();
+    QWidget::changeEvent(e);
+}
+
+void InvoiceProductSearchField::hideEvent(QHideEvent* e) {
+    hideBox();
+    QWidget::hideEvent(e);
+}
+
+bool InvoiceProductSearchField::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && box_ && box_->isVisible()) {
+        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        const auto hits = [at](const QWidget* w) { return w->rect().contains(w->mapFromGlobal(at)); };
+        if (!hits(box_) && !hits(outline_)) hideBox();
+    }
+    if (watched != line_) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        outline_->setState(FieldOutline::State::focused);
+        break;
+    case QEvent::FocusOut:
+        outline_->setState(FieldOutline::State::idle);
+        if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) hideBox();
+        break;
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool open = box_ && box_->isVisible();
+        if (key->key() == Qt::Key_Escape && open) {
+            hideBox();
+            return true;
+        }
+        if (open && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
+            const int step = key->key() == Qt::Key_Down ? 1 : -1;
+            const int row = std::clamp(box_->currentRow() + step, 0, std::max(0, int(suggestions_.size()) - 1));
+            box_->setCurrentRow(row);
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            // A scanner ends the barcode with Enter: search at once, or take
+            // the marked suggestion when the box is open.
+            if (open && box_->currentRow() >= 0 && box_->currentRow() < suggestions_.size())
+                pickSuggestion(box_->currentRow());
+            else
+                searchNow();
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<bool> chooseInvoiceProduct(QPointer<QWidget> context, ProductModel product, bool sheet,
+                                       std::function<void(const ProductModel&)> add,
+                                       std::function<void(const ProductModel&, const ProductVariableModel&)>
+                                           addWithVariable) {
+    if (product.vars.isEmpty()) {
+        setWarningMassage(t.productHasNoVariables);
+        co_return false;
+    }
+    if (!product.isMultivariate && product.vars.size() == 1) {
+        add(product);
+        co_return true;
+    }
+    if (!context) co_return false;
+    const std::optional<VariableChoice> choice =
+        sheet ? co_await SelectVariableBottomSheet::show(context, product)
+              : co_await SelectVariableDialog::show(context, product, std::nullopt, false, false);
+    if (!choice) co_return false;
+    addWithVariable(product, choice->first);
+    co_return true;
+}
