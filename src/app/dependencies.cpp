@@ -14,6 +14,7 @@
 #include "app/presentation/customers/controller/customers_cubit.h"
 #include "app/presentation/home/controller/home_statistics_cubit.h"
 #include "app/presentation/inventory/controller/inventory_cubit.h"
+#include "app/presentation/expenses_invoices/controller/expenses_invoices_cubit.h"
 #include "app/presentation/inventory/controller/stock_transfer_cubit.h"
 #include "app/presentation/cashier/controller/cashier_cubit.h"
 #include "app/presentation/products/controller/product_form_cubit.h"
@@ -311,6 +312,9 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     });
     r.registerFactory<StockTransferCubit>(
         [&r] { return std::make_shared<StockTransferCubit>(r.get<StockTransferRepository>()); });
+    r.registerFactory<ExpensesInvoicesCubit>([&r] {
+        return std::make_shared<ExpensesInvoicesCubit>(r.get<ExpenseInvoiceRepository>());
+    });
     r.registerFactory<SessionsCubit>(
         [&r] { return std::make_shared<SessionsCubit>(r.get<SessionsRepository>()); });
     r.registerFactory<SyncCubit>([&r] {

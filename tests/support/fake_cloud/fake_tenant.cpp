@@ -290,10 +290,11 @@ void FakeTenant::addDemoMasterData() {
               {"is_active", 1},
               {"sort", 1}},
          Json{{"id", 2}, {"name_ar", "إيجار"}, {"name_en", "Rent"}, {"is_active", 1}, {"sort", 2}},
+         // Retired: stored, never offered for a new line.
          Json{{"id", 3},
               {"name_ar", "نظافة"},
               {"name_en", "Cleaning"},
-              {"is_active", 1},
+              {"is_active", 0},
               {"sort", 3}}});
     masterTables["tenant_permissions"] =
         both({Json{{"id", "1"}, {"name_ar", "البيع"}, {"name_en", "Sell"}, {"key", "cashier.sell"}},

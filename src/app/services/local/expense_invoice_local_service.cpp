@@ -33,13 +33,14 @@ QCoro::Task<ExpenseInvoiceModel> ExpenseInvoiceLocalService::addExpenseInvoice(
     Json header{{"code", QStringLiteral("TEMP-") +
                              QString::number(Clock::now().toMSecsSinceEpoch() * 1000)},
                 {"device_id", invoice.deviceId},
-                {"payee", invoice.payee},
+                // An empty payee or note is none, as the list's "-" shows.
+                {"payee", invoice.payee.isEmpty() ? Json() : Json(invoice.payee)},
                 {"expense_date", ExpenseInvoiceModel::formatDate(invoice.expenseDate)},
                 {"total_price", invoice.totalPrice}};
     if (invoice.branch) header["branch"] = dumpJsonText(invoice.branch->toJson());
     if (invoice.employee) header["employee"] = dumpJsonText(invoice.employee->toJson());
     header["receipt_file"] = invoice.receiptFile;
-    header["notes"] = invoice.notes;
+    header["notes"] = invoice.notes.isEmpty() ? Json() : Json(invoice.notes);
 
     QList<ExpenseInvoiceItemDto> lines = invoice.items;
     for (qsizetype i = 0; i < lines.size(); ++i) lines[i].localId = i + 1;

@@ -1,0 +1,265 @@
+#include "app/presentation/expenses_invoices/controller/expenses_invoices_cubit.h"
+
+#include <QPointer>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/text_controller.h"
+#include "app/core/utils/toasts.h"
+#include "app/presentation/inventory/controller/busy_flag.h"
+#include "app/repository/expense_invoice_repository.h"
+#include "helper/clock.h"
+#include "helper/logging.h"
+
+namespace {
+
+template <typename E>
+QString errorText(const E& e) {
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
+
+ExpensesInvoicesCubit::ExpensesInvoicesCubit(std::shared_ptr<ExpenseInvoiceRepository> repository)
+    : repository_(std::move(repository)),
+      expenseDate_(Clock::now()),
+      search_(new TextController({}, this)) {}
+
+ExpensesInvoicesCubit::~ExpensesInvoicesCubit() = default;
+
+QCoro::Task<> ExpensesInvoicesCubit::initialize() {
+    QPointer<ExpensesInvoicesCubit> self(this);
+    try {
+        // Both reads are under way before either is awaited.
+        auto branchesRead = repository_->getBranchesForEmployee();
+        auto typesRead = repository_->getActiveExpenseTypes();
+        QList<BranchModel> branches = co_await std::move(branchesRead);
+        QList<ExpenseTypeModel> types = co_await std::move(typesRead);
+        if (!self) co_return;
+        branches_ = std::move(branches);
+        expenseTypes_ = std::move(types);
+    } catch (const std::exception& e) {
+        // The form stays usable with what it has; the user learns that the
+        // lists could not be read.
+        if (!self) co_return;
+        qCWarning(logFor(QStringLiteral("ExpensesInvoicesCubit.initialize")))
+            << "Failed to initialize expense invoice:" << e.what();
+        setErrorMassage(t.main.somethingErrorTryAgain);
+        co_return;
+    }
+    resetDraft();
+    emitState(ExpensesInvoicesInitialState{});
+}
+
+void ExpensesInvoicesCubit::resetDraft() {
+    payee_.clear();
+    notes_.clear();
+    expenseDate_ = Clock::now();
+    items_.clear();
+    itemKeys_.clear();
+    selectedBranch_ = branches_.isEmpty() ? std::nullopt : std::optional(branches_.first());
+}
+
+void ExpensesInvoicesCubit::addItem(const ExpenseTypeModel& type) {
+    ExpenseInvoiceItemDto line;
+    line.localId = items_.size() + 1;
+    line.expenseType = type;
+    line.quantity = 1;
+    line.unitPrice = 0;
+    items_.append(line);
+    itemKeys_.append(nextKey_++);
+    emitState(ExpensesUpdatedState{});
+}
+
+void ExpensesInvoicesCubit::removeItem(int index) {
+    if (!validIndex(index)) return;
+    items_.removeAt(index);
+    itemKeys_.removeAt(index);
+    for (qsizetype i = 0; i < items_.size(); ++i) items_[i].localId = i + 1;
+    emitState(ExpensesUpdatedState{});
+}
+
+void ExpensesInvoicesCubit::updateItemName(int index, const QString& name) {
+    if (!validIndex(index)) return;
+    items_[index].name = name;
+    emitState(ExpensesUpdatedState{});
+}
+
+void ExpensesInvoicesCubit::updateItemExpenseType(int index, const ExpenseTypeModel& type) {
+    if (!validIndex(index)) return;
+    items_[index].expenseType = type;
+    emitState(ExpensesUpdatedState{});
+}
+
+void ExpensesInvoicesCubit::updateItemQuantity(int index, qint64 quantity) {
+    if (!validIndex(index)) return;
+    items_[index].quantity = quantity < 1 ? 1 : quantity;
+    emitState(ExpensesUpdatedState{});
+}
+
+void ExpensesInvoicesCubit::updateItemUnitPrice(int index, double unitPrice) {
+    if (!validIndex(index)) return;
+    // NaN fails every comparison; it is no price either.
+    items_[index].unitPrice = unitPrice >= 0 ? unitPrice : 0;
+    emitState(ExpensesUpdatedState{});
+}
+
+void ExpensesInvoicesCubit::updateSelectedBranch(const BranchModel& branch) {
+    selectedBranch_ = branch;
+    emitState(ExpensesUpdatedState{});
+}
+
+void ExpensesInvoicesCubit::setPayee(const QString& payee) {
+    payee_ = payee;
+    emitState(ExpensesUpdatedState{});
+}
+
+void ExpensesInvoicesCubit::setNotes(const QString& notes) {
+    notes_ = notes;
+    emitState(ExpensesUpdatedState{});
+}
+
+void ExpensesInvoicesCubit::setExpenseDate(const QDateTime& date) {
+    expenseDate_ = date;
+    emitState(ExpensesUpdatedState{});
+}
+
+double ExpensesInvoicesCubit::totalPrice() const {
+    double total = 0.0;
+    for (const ExpenseInvoiceItemDto& line : items_) total += double(line.quantity) * line.unitPrice;
+    return total;
+}
+
+bool ExpensesInvoicesCubit::validateInvoiceData() {
+    if (!selectedBranch_) {
+        setWarningMassage(t.pleaseSelectBranch);
+        return false;
+    }
+    if (items_.isEmpty()) {
+        setWarningMassage(t.noExpensesAddedYet);
+        return false;
+    }
+    for (const ExpenseInvoiceItemDto& line : items_) {
+        if (line.name.trimmed().isEmpty()) {
+            setWarningMassage(t.expenseName);
+            return false;
+        }
+        if (!(line.unitPrice > 0)) {
+            setWarningMassage(t.unitPrice);
+            return false;
+        }
+    }
+    return true;
+}
+
+QCoro::Task<std::optional<ExpenseInvoiceModel>> ExpensesInvoicesCubit::saveInvoice() {
+    // A second tap while the first save runs would store the invoice twice.
+    if (saving_) {
+        setWarningMassage(t.main.pleaseWaitForProcessing);
+        co_return std::nullopt;
+    }
+    if (!validateInvoiceData()) co_return std::nullopt;
+    QPointer<ExpensesInvoicesCubit> self(this);
+    BusyFlag busy(this, &saving_);
+    emitState(ExpensesUpdatedState{});
+
+    ExpenseInvoiceModel invoice;
+    invoice.branch = selectedBranch_;
+    // An empty payee or note is stored as none.
+    invoice.payee = payee_.trimmed();
+    invoice.expenseDate = expenseDate_;
+    invoice.totalPrice = totalPrice();
+    invoice.notes = notes_.trimmed();
+    invoice.items = items_;
+
+    std::optional<ExpenseInvoiceModel> stored;
+    QString failure;
+    try {
+        stored = co_await repository_->saveExpenseInvoice(invoice);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    if (!self) co_return stored;
+    if (!stored) {
+        qCDebug(logFor(QStringLiteral("ExpensesInvoicesCubit.saveInvoice"))).noquote()
+            << QStringLiteral("Failed to save expense invoice: ") + failure;
+        setErrorMassage(t.failedToUpload);
+        emitState(ExpensesInvoicesErrorState{});
+        co_return std::nullopt;
+    }
+    setSuccessMassage(t.expensesInvoiceAddedSuccessfully);
+    currentInvoice_ = stored;
+    saving_ = false;
+    emitState(ExpensesUpdatedState{});
+    co_return stored;
+}
+
+QCoro::Task<> ExpensesInvoicesCubit::initList() {
+    if (!listening_) {
+        listening_ = true;
+        connect(search_, &TextController::changed, this, &ExpensesInvoicesCubit::onSearchChanged);
+    }
+    co_await loadInvoices();
+}
+
+QCoro::Task<> ExpensesInvoicesCubit::loadInvoices() {
+    QPointer<ExpensesInvoicesCubit> self(this);
+    emitState(ExpensesInvoicesListLoading{});
+    try {
+        QList<ExpenseInvoiceModel> all = co_await repository_->getAllExpenseInvoices();
+        if (!self) co_return;
+        invoices_ = std::move(all);
+    } catch (const std::exception& e) {
+        if (!self) co_return;
+        qCDebug(logFor(QStringLiteral("ExpensesInvoicesCubit.loadInvoices"))).noquote()
+            << QStringLiteral("Failed to load expense invoices: ") + errorText(e);
+        emitState(ExpensesInvoicesListError{});
+        co_return;
+    }
+    if (filteredInvoices().isEmpty())
+        emitState(ExpensesInvoicesListEmpty{});
+    else
+        emitState(ExpensesInvoicesListLoaded{});
+}
+
+QList<ExpenseInvoiceModel> ExpensesInvoicesCubit::filteredInvoices() const {
+    return filterInvoices(invoices_);
+}
+
+QList<ExpenseInvoiceModel> ExpensesInvoicesCubit::filterInvoices(
+    const QList<ExpenseInvoiceModel>& list) const {
+    if (searchText_.isEmpty()) return list;
+    const QString needle = searchText_.toLower();
+    QList<ExpenseInvoiceModel> kept;
+    for (const ExpenseInvoiceModel& invoice : list) {
+        const QString branchName = invoice.branch ? invoice.branch->name : QString();
+        if (invoice.code.toLower().contains(needle) || invoice.payee.toLower().contains(needle) ||
+            branchName.toLower().contains(needle))
+            kept.append(invoice);
+    }
+    return kept;
+}
+
+void ExpensesInvoicesCubit::onSearchChanged() {
+    const QString text = search_->text().trimmed();
+    if (text == searchText_) return;
+    searchText_ = text;
+    if (filteredInvoices().isEmpty())
+        emitState(ExpensesInvoicesListEmpty{});
+    else
+        emitState(ExpensesInvoicesListLoaded{});
+}
+
+void ExpensesInvoicesCubit::setInvoice(const ExpenseInvoiceModel& invoice) {
+    currentInvoice_ = invoice;
+    emitState(ExpensesInvoiceSelectedState{});
+}
+
+void ExpensesInvoicesCubit::close() {
+    if (listening_) {
+        disconnect(search_, &TextController::changed, this, &ExpensesInvoicesCubit::onSearchChanged);
+        listening_ = false;
+    }
+    Cubit::close();
+}

@@ -1,0 +1,627 @@
+#include "app/presentation/expenses_invoices/widgets/expenses_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/theme/text_styles.h"
+#include "app/core/utils/text_controller.h"
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/choice_elements.h"
+#include "app/core/widgets/date_fields/custom_date_picker_field.h"
+#include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/drop_lists/flow_layout.h"
+#include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/table/table_elements.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/expenses_invoices/controller/expenses_invoices_cubit.h"
+#include "app/presentation/inventory/widgets/counting_widgets.h"
+#include "helper/dates.h"
+#include "helper/parse.h"
+#include "helper/text_forms.h"
+
+namespace {
+
+const QString kPlusIcon = QStringLiteral("assets/svg/plus.svg");
+
+QLocale interfaceLocale() {
+    return QLocale(LocaleSettings::currentLocale() == AppLocale::ar ? QLocale::Arabic
+                                                                    : QLocale::English);
+}
+
+void whiteCard(QFrame* card, const QString& name) {
+    paintCard(card, name, AppColors::white, AppColors::borders);
+}
+
+QLabel* sectionTitle(const QString& text) {
+    auto* label = styledLabel(text, TextStyles::semiBold16().withColor(AppColors::primary));
+    alignToStart(label);
+    return label;
+}
+
+QList<DropItem> branchItems(const QList<BranchModel>& branches) {
+    QList<DropItem> items;
+    for (const BranchModel& b : branches) items.append({b.name, int(b.id)});
+    return items;
+}
+
+QList<DropItem> typeItems(const QList<ExpenseTypeModel>& types) {
+    QList<DropItem> items;
+    for (const ExpenseTypeModel& type : types) items.append({expenseTypeName(type), int(type.id)});
+    return items;
+}
+
+std::optional<ExpenseTypeModel> typeById(const QList<ExpenseTypeModel>& types, int id) {
+    for (const ExpenseTypeModel& type : types)
+        if (type.id == id) return type;
+    return std::nullopt;
+}
+
+QString dashIfEmpty(const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; }
+
+QWidget* priceWithLogo(double amount, const TextStyle& style) {
+    PriceWithMoneyLogoParams p;
+    p.amount = amount;
+    p.style = style;
+    return new PriceWithMoneyLogo(p);
+}
+
+// One stored line: name, price, quantity, then its type.
+QWidget* lineCard(const ExpenseInvoiceItemDto& line, bool mobile) {
+    auto* card = new QFrame;
+    paintCard(card, QStringLiteral("expenseLineCard"), AppColors::bg, AppColors::borders, 10);
+    if (!mobile) card->setFixedWidth(260);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(6);
+    auto* name = startText(line.name, TextStyles::semiBold14().withColor(AppColors::mainText));
+    name->setObjectName(QStringLiteral("expenseLineName"));
+    column->addWidget(name);
+    auto* numbers = new QHBoxLayout;
+    numbers->addWidget(priceWithLogo(line.unitPrice, TextStyles::medium14Primary()));
+    numbers->addStretch(1);
+    numbers->addWidget(styledLabel(intText(line.quantity) + QStringLiteral("×"),
+                                   TextStyles::medium14MainText()));
+    column->addLayout(numbers);
+    auto* divider = new QFrame;
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColors::borders)));
+    column->addWidget(divider);
+    const QString joint = mobile ? QStringLiteral(" :") : QStringLiteral(": ");
+    column->addWidget(startText(t.expenseType + joint + expenseTypeName(line.expenseType),
+                                TextStyles::regular12SubText()));
+    return card;
+}
+
+QWidget* labelValueRow(const QString& label, QWidget* value) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* caption = startText(label, TextStyles::medium14SubText());
+    caption->setFixedWidth(140);
+    layout->addWidget(caption);
+    layout->addWidget(value, 1);
+    return row;
+}
+
+QWidget* labelValueRow(const QString& label, const QString& value, const QString& key) {
+    auto* text = startText(value, TextStyles::medium14MainText());
+    setWidgetKey(text, key);
+    return labelValueRow(label, text);
+}
+
+}  // namespace
+
+QString expenseUnitPriceText(double unitPrice) {
+    return unitPrice == 0 ? QString() : realText(unitPrice);
+}
+
+QString expenseListDate(const QDateTime& date) { return inventoryDateText(date); }
+
+QString expenseViewerDate(const QDateTime& date) {
+    return toAsciiDigits(interfaceLocale().toString(date, QStringLiteral("d/M/yyyy")));
+}
+
+bool isExpenseUploaded(const ExpenseInvoiceModel& invoice) {
+    return invoice.remoteId.value_or(0) >= 1;
+}
+
+QString expenseTypeName(const ExpenseTypeModel& type) {
+    return type.name(LocaleSettings::currentLocale());
+}
+
+// ---- Main information, editable --------------------------------------------------
+
+ExpensesMainInformationEdit::ExpensesMainInformationEdit(
+    std::shared_ptr<ExpensesInvoicesCubit> cubit, bool mobile, QWidget* parent)
+    : QFrame(parent),
+      cubit_(std::move(cubit)),
+      payeeController_(new TextController(cubit_->payee(), this)),
+      notesController_(new TextController(cubit_->notes(), this)) {
+    whiteCard(this, QStringLiteral("expensesMainInformation"));
+    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit_;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->setSpacing(12);
+    column->addWidget(sectionTitle(t.mainInformation));
+
+    CustomTextFormFieldParams payee;
+    payee.label = t.entity;
+    payee.hint = t.entity;
+    payee.controller = payeeController_;
+    payee.maxLength = 200;
+    payee.onChanged = [weak](const QString& text) {
+        if (auto c = weak.lock()) c->setPayee(text);
+    };
+    payee_ = new CustomTextFormField(payee);
+    setWidgetKey(payee_, QStringLiteral("expensePayee"));
+
+    CustomDropListParams branch;
+    branch.label = t.branch;
+    branch.hint = t.selectBranch;
+    branch_ = new CustomDropList(branch);
+    setWidgetKey(branch_, QStringLiteral("expenseBranch"));
+
+    CustomDatePickerFieldParams date;
+    date.label = mobile ? t.creationDate : t.invoiceCreationDate;
+    date.initialDate = cubit_->expenseDate();
+    date.onDateSelected = [weak](const QDateTime& chosen) {
+        if (auto c = weak.lock()) c->setExpenseDate(chosen);
+    };
+    date_ = new CustomDatePickerField(date);
+    setWidgetKey(date_, QStringLiteral("expenseDate"));
+
+    CustomTextFormFieldParams notes;
+    notes.label = t.invoiceNotes;
+    notes.hint = t.invoiceNotes;
+    notes.controller = notesController_;
+    notes.maxLength = 500;
+    notes.onChanged = [weak](const QString& text) {
+        if (auto c = weak.lock()) c->setNotes(text);
+    };
+    notes_ = new CustomTextFormField(notes);
+    setWidgetKey(notes_, QStringLiteral("expenseNotes"));
+
+    if (mobile) {
+        column->addWidget(payee_);
+        column->addWidget(branch_);
+        column->addWidget(date_);
+        column->addWidget(notes_);
+    } else {
+        auto* first = new QHBoxLayout;
+        first->setSpacing(16);
+        first->addWidget(payee_, 1);
+        first->addWidget(branch_, 1);
+        auto* second = new QHBoxLayout;
+        second->setSpacing(16);
+        second->addWidget(date_, 1, Qt::AlignTop);
+        second->addWidget(notes_, 1);
+        column->addLayout(first);
+        column->addLayout(second);
+    }
+    refresh();
+}
+
+void ExpensesMainInformationEdit::refresh() {
+    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit_;
+    CustomDropListParams branch;
+    branch.label = t.branch;
+    branch.hint = t.selectBranch;
+    branch.items = branchItems(cubit_->branches());
+    if (cubit_->selectedBranch()) branch.selectedValue = int(cubit_->selectedBranch()->id);
+    branch.onChanged = [weak](std::optional<DropItem> item) {
+        auto c = weak.lock();
+        if (!c || !item) return;
+        for (const BranchModel& b : c->branches()) {
+            if (b.id == item->value) {
+                c->updateSelectedBranch(b);
+                return;
+            }
+        }
+    };
+    branch_->setParams(branch);
+}
+
+// ---- Lines, editable ---------------------------------------------------------------
+
+ExpenseLineDesktop::ExpenseLineDesktop(std::shared_ptr<ExpensesInvoicesCubit> cubit, quint64 key,
+                                       QWidget* parent)
+    : QWidget(parent), cubit_(std::move(cubit)), key_(key) {
+    setObjectName(QStringLiteral("expenseLineDesktop"));
+    const int at = int(cubit_->itemKeys().indexOf(key_));
+    nameController_ = new TextController(at >= 0 ? cubit_->items()[at].name : QString(), this);
+    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit_;
+    CustomTextFormFieldParams name;
+    name.label = t.expenseName;
+    name.hint = t.expenseName;
+    name.controller = nameController_;
+    name.maxLength = 200;
+    name.onChanged = [weak, key](const QString& text) {
+        if (auto c = weak.lock()) c->updateItemName(int(c->itemKeys().indexOf(key)), text);
+    };
+    name_ = new CustomTextFormField(name);
+    setWidgetKey(name_, QStringLiteral("expenseLineName"));
+    row_ = new WidgetSlot;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(name_);
+    column->addWidget(row_);
+}
+
+QWidget* ExpenseLineDesktop::row() const { return row_->content(); }
+
+void ExpenseLineDesktop::refresh(int index) {
+    const ExpenseInvoiceItemDto& line = cubit_->items()[index];
+    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit_;
+    const quint64 key = key_;
+    auto at = [key](const std::shared_ptr<ExpensesInvoicesCubit>& c) {
+        return int(c->itemKeys().indexOf(key));
+    };
+    auto onType = [weak, at](std::optional<DropItem> item) {
+        auto c = weak.lock();
+        if (!c || !item) return;
+        if (auto type = typeById(c->expenseTypes(), item->value))
+            c->updateItemExpenseType(at(c), *type);
+    };
+    RowTableParams row;
+    row.leading = QVariant::fromValue(qint64(index + 1));
+    RowTableItem name{dashIfEmpty(line.name)};
+    RowTableItem type{t.expenseType};
+    type.dropItems = typeItems(cubit_->expenseTypes());
+    type.onDropChanged = onType;
+    RowTableItem quantity{intText(line.quantity)};
+    quantity.onNumberChanged = [weak, at](Num n) {
+        if (auto c = weak.lock()) c->updateItemQuantity(at(c), n.toInt());
+    };
+    RowTableItem price{line.unitPrice == 0 ? t.unitPrice : realText(line.unitPrice)};
+    price.onNumberChanged = [weak, at](Num n) {
+        if (auto c = weak.lock()) c->updateItemUnitPrice(at(c), n.toDouble());
+    };
+    row.cells = {name, type, quantity, price};
+    row.showDelete = true;
+    row.onDelete = [weak, at] {
+        if (auto c = weak.lock()) c->removeItem(at(c));
+    };
+    auto* table = new RowTable(row);
+    setWidgetKey(table, QStringLiteral("expenseLineRow"));
+    // The kit's drop cell shows no choice; this one shows the line's type.
+    if (auto* drop = qobject_cast<CustomDropList*>(table->cellWidgets().value(1))) {
+        CustomDropListParams p;
+        p.items = typeItems(cubit_->expenseTypes());
+        p.hint = t.expenseType;
+        p.selectedValue = int(line.expenseType.id);
+        p.onChanged = onType;
+        p.accentColor = AppColors::secondaryDark;
+        drop->setParams(p);
+        setWidgetKey(drop, QStringLiteral("expenseLineType"));
+    }
+    row_->set(table);
+}
+
+ExpenseLineMobile::ExpenseLineMobile(std::shared_ptr<ExpensesInvoicesCubit> cubit, quint64 key,
+                                     QWidget* parent)
+    : QFrame(parent), cubit_(std::move(cubit)), key_(key) {
+    paintCard(this, QStringLiteral("expenseLineMobile"), AppColors::white, AppColors::borders, 10);
+    const int at = index();
+    const ExpenseInvoiceItemDto line = at >= 0 ? cubit_->items()[at] : ExpenseInvoiceItemDto{};
+    nameController_ = new TextController(line.name, this);
+    priceController_ = new TextController(expenseUnitPriceText(line.unitPrice), this);
+    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit_;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(10);
+
+    CustomTextFormFieldParams name;
+    name.label = t.expenseName;
+    name.hint = t.expenseName;
+    name.controller = nameController_;
+    name.maxLength = 200;
+    name.onChanged = [weak, key](const QString& text) {
+        if (auto c = weak.lock()) c->updateItemName(int(c->itemKeys().indexOf(key)), text);
+    };
+    name_ = new CustomTextFormField(name);
+    setWidgetKey(name_, QStringLiteral("expenseLineName"));
+    column->addWidget(name_);
+
+    type_ = new CustomDropList(CustomDropListParams{.label = t.expenseType});
+    setWidgetKey(type_, QStringLiteral("expenseLineType"));
+    column->addWidget(type_);
+
+    auto* numbers = new QHBoxLayout;
+    numbers->setSpacing(12);
+    auto* quantityColumn = new QVBoxLayout;
+    quantityColumn->setSpacing(6);
+    quantityColumn->addWidget(startText(t.quantity, TextStyles::medium14SubText()));
+    UpdateCounterParams counter;
+    counter.initialValue = Num(line.quantity);
+    counter.onChanged = [weak, key](Num n) {
+        if (auto c = weak.lock()) c->updateItemQuantity(int(c->itemKeys().indexOf(key)), n.toInt());
+    };
+    counter_ = new UpdateCounter(counter);
+    setWidgetKey(counter_, QStringLiteral("expenseLineQuantity"));
+    quantityColumn->addWidget(counter_, 0, Qt::AlignLeading);
+    numbers->addLayout(quantityColumn);
+
+    CustomTextFormFieldParams price;
+    price.label = t.unitPrice;
+    price.hint = t.unitPrice;
+    price.controller = priceController_;
+    price.keyboardType = Qt::ImhFormattedNumbersOnly;
+    price.maxLength = 15;
+    price.onChanged = [weak, key](const QString& text) {
+        auto c = weak.lock();
+        if (!c) return;
+        const double value = Parse::toNumOrZero(Json(text.toStdString())).toDouble();
+        c->updateItemUnitPrice(int(c->itemKeys().indexOf(key)), value);
+    };
+    price_ = new CustomTextFormField(price);
+    // Digits with at most one decimal point; a key that would break that is
+    // refused as it is typed.
+    price_->lineEdit()->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^\\d*\\.?\\d*$")), price_->lineEdit()));
+    setWidgetKey(price_, QStringLiteral("expenseLinePrice"));
+    numbers->addWidget(price_, 1);
+    column->addLayout(numbers);
+
+    PrimaryButtonParams remove;
+    remove.text = t.main.delete_;
+    remove.flat = true;
+    remove.textColor = AppColors::danger;
+    remove.height = 36;
+    remove.onTap = [weak, key] {
+        if (auto c = weak.lock()) c->removeItem(int(c->itemKeys().indexOf(key)));
+    };
+    delete_ = new PrimaryButton(remove);
+    setWidgetKey(delete_, QStringLiteral("expenseLineDelete"));
+    column->addWidget(delete_, 0, Qt::AlignTrailing);
+}
+
+int ExpenseLineMobile::index() const { return int(cubit_->itemKeys().indexOf(key_)); }
+
+void ExpenseLineMobile::refresh(int index) {
+    const ExpenseInvoiceItemDto& line = cubit_->items()[index];
+    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit_;
+    const quint64 key = key_;
+    CustomDropListParams type;
+    type.label = t.expenseType;
+    type.items = typeItems(cubit_->expenseTypes());
+    type.selectedValue = int(line.expenseType.id);
+    type.onChanged = [weak, key](std::optional<DropItem> item) {
+        auto c = weak.lock();
+        if (!c || !item) return;
+        if (auto chosen = typeById(c->expenseTypes(), item->value))
+            c->updateItemExpenseType(int(c->itemKeys().indexOf(key)), *chosen);
+    };
+    type_->setParams(type);
+    UpdateCounterParams counter;
+    counter.initialValue = Num(line.quantity);
+    counter.onChanged = [weak, key](Num n) {
+        if (auto c = weak.lock()) c->updateItemQuantity(int(c->itemKeys().indexOf(key)), n.toInt());
+    };
+    counter_->setParams(counter);
+}
+
+ExpenseLinesEditor::ExpenseLinesEditor(std::shared_ptr<ExpensesInvoicesCubit> cubit, bool mobile,
+                                       QWidget* parent)
+    : QFrame(parent), cubit_(std::move(cubit)), mobile_(mobile) {
+    if (mobile_) whiteCard(this, QStringLiteral("expensesEditMobile"));
+    else setObjectName(QStringLiteral("expensesEditDesktop"));
+    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit_;
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(mobile_ ? 12 : 0, mobile_ ? 12 : 0, mobile_ ? 12 : 0,
+                               mobile_ ? 12 : 0);
+    column->setSpacing(10);
+    auto* head = new QHBoxLayout;
+    head->addWidget(sectionTitle(mobile_ ? t.expenses : t.invoiceProducts), 1);
+    PrimaryButtonParams add;
+    add.text = t.main.add;
+    add.leadingIcon = kPlusIcon;
+    add.width = 120;
+    add.height = 40;
+    // The first type is the one a new line starts with; without any type
+    // there is nothing a line could be.
+    add.onTap = [weak] {
+        auto c = weak.lock();
+        if (c && !c->expenseTypes().isEmpty()) c->addItem(c->expenseTypes().first());
+    };
+    add_ = new PrimaryButton(add);
+    setWidgetKey(add_, QStringLiteral("addExpenseLine"));
+    head->addWidget(add_);
+    column->addLayout(head);
+    if (!mobile_) {
+        HeadTableParams table;
+        table.titles = {t.expenseName, t.expenseType, t.quantity, t.unitPrice};
+        table.showIndex = true;
+        table.showActions = true;
+        column->addWidget(new HeadTable(table));
+    }
+    list_ = new QVBoxLayout;
+    list_->setSpacing(mobile_ ? 10 : 4);
+    column->addLayout(list_);
+    empty_ = styledLabel(t.noExpensesAddedYet, TextStyles::medium14SubText());
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setMinimumHeight(60);
+    setWidgetKey(empty_, QStringLiteral("noExpensesAddedYet"));
+    column->addWidget(empty_);
+    refresh();
+}
+
+QList<QWidget*> ExpenseLinesEditor::lines() const {
+    QList<QWidget*> out;
+    for (int i = 0; i < list_->count(); ++i)
+        if (QWidget* w = list_->itemAt(i)->widget()) out << w;
+    return out;
+}
+
+void ExpenseLinesEditor::refresh() {
+    const QList<quint64>& keys = cubit_->itemKeys();
+    for (auto it = byKey_.begin(); it != byKey_.end();) {
+        if (keys.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        if (it.value()) {
+            list_->removeWidget(it.value());
+            retire(it.value());
+        }
+        it = byKey_.erase(it);
+    }
+    for (int i = 0; i < keys.size(); ++i) {
+        QPointer<QWidget>& slot = byKey_[keys[i]];
+        if (!slot) {
+            if (mobile_) slot = new ExpenseLineMobile(cubit_, keys[i]);
+            else slot = new ExpenseLineDesktop(cubit_, keys[i]);
+        } else {
+            list_->removeWidget(slot);
+        }
+        list_->insertWidget(i, slot);
+        if (auto* m = qobject_cast<ExpenseLineMobile*>(slot.data())) m->refresh(i);
+        if (auto* d = qobject_cast<ExpenseLineDesktop*>(slot.data())) d->refresh(i);
+    }
+    empty_->setVisible(keys.isEmpty());
+}
+
+// ---- Lines, desktop both ways --------------------------------------------------------
+
+ExpensesDesktop::ExpensesDesktop(std::shared_ptr<ExpensesInvoicesCubit> cubit, bool editable,
+                                 QWidget* parent)
+    : QFrame(parent), cubit_(std::move(cubit)) {
+    setObjectName(QStringLiteral("expensesDesktop"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (editable) {
+        editor_ = new ExpenseLinesEditor(cubit_, false);
+        column->addWidget(editor_);
+    } else {
+        cards_ = new WidgetSlot;
+        column->addWidget(cards_);
+    }
+    refresh();
+}
+
+void ExpensesDesktop::refresh() {
+    if (editor_) {
+        editor_->refresh();
+        return;
+    }
+    const QList<ExpenseInvoiceItemDto> lines =
+        cubit_->currentInvoice() ? cubit_->currentInvoice()->items : QList<ExpenseInvoiceItemDto>{};
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(sectionTitle(t.invoiceProducts + QStringLiteral(" ( ") +
+                                   QString::number(lines.size()) + QStringLiteral(" )")));
+    auto* flow = new QWidget;
+    auto* layout = new FlowLayout(flow, 12);
+    for (const ExpenseInvoiceItemDto& line : lines) layout->addWidget(lineCard(line, false));
+    column->addWidget(flow);
+    cards_->set(inner);
+}
+
+ExpensesViewerMobile::ExpensesViewerMobile(std::shared_ptr<ExpensesInvoicesCubit> cubit,
+                                           QWidget* parent)
+    : QFrame(parent), cubit_(std::move(cubit)), slot_(new WidgetSlot) {
+    whiteCard(this, QStringLiteral("expensesViewerMobile"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->addWidget(slot_);
+    refresh();
+}
+
+void ExpensesViewerMobile::refresh() {
+    setVisible(cubit_->currentInvoice().has_value());
+    if (!cubit_->currentInvoice()) return;
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(sectionTitle(t.invoiceProducts));
+    for (const ExpenseInvoiceItemDto& line : cubit_->currentInvoice()->items)
+        column->addWidget(lineCard(line, true));
+    slot_->set(inner);
+}
+
+// ---- Totals ------------------------------------------------------------------------
+
+ExpensesPaymentSummary::ExpensesPaymentSummary(std::shared_ptr<ExpensesInvoicesCubit> cubit,
+                                               bool detailsOnly, QWidget* parent)
+    : QFrame(parent), cubit_(std::move(cubit)), detailsOnly_(detailsOnly), slot_(new WidgetSlot) {
+    whiteCard(this, QStringLiteral("expensesPaymentSummary"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(10);
+    column->addWidget(sectionTitle(t.paymentSummary));
+    column->addWidget(slot_);
+    refresh();
+}
+
+QLabel* ExpensesPaymentSummary::amountLabel() const {
+    auto* price = slot_->content() ? slot_->content()->findChild<PriceWithMoneyLogo*>() : nullptr;
+    return price ? price->amountLabel() : nullptr;
+}
+
+void ExpensesPaymentSummary::refresh() {
+    const auto& invoice = cubit_->currentInvoice();
+    setVisible(!detailsOnly_ || invoice.has_value());
+    if (detailsOnly_ && !invoice) return;
+    const double amount = invoice ? invoice->totalPrice : cubit_->totalPrice();
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(styledLabel(t.totalAmount, TextStyles::medium16MainText()));
+    layout->addStretch(1);
+    auto* price = priceWithLogo(amount, TextStyles::semiBold18().withColor(AppColors::primary));
+    setWidgetKey(price, QStringLiteral("expensesTotalAmount"));
+    layout->addWidget(price);
+    slot_->set(row);
+}
+
+// ---- Main information, read-only ----------------------------------------------------
+
+ExpensesMainInformationViewer::ExpensesMainInformationViewer(
+    std::shared_ptr<ExpensesInvoicesCubit> cubit, QWidget* parent)
+    : QFrame(parent), cubit_(std::move(cubit)), slot_(new WidgetSlot) {
+    whiteCard(this, QStringLiteral("expensesMainInformationViewer"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 12, 16, 12);
+    column->setSpacing(10);
+    column->addWidget(sectionTitle(t.mainInformation));
+    column->addWidget(slot_);
+    refresh();
+}
+
+void ExpensesMainInformationViewer::refresh() {
+    const auto& invoice = cubit_->currentInvoice();
+    setVisible(invoice.has_value());
+    if (!invoice) return;
+    auto* inner = new QWidget;
+    auto* column = new QVBoxLayout(inner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(labelValueRow(t.invoiceNumber, invoice->code, QStringLiteral("viewerCode")));
+    column->addWidget(labelValueRow(t.branch,
+                                    dashIfEmpty(invoice->branch ? invoice->branch->name : QString()),
+                                    QStringLiteral("viewerBranch")));
+    column->addWidget(
+        labelValueRow(t.entity, dashIfEmpty(invoice->payee), QStringLiteral("viewerPayee")));
+    column->addWidget(labelValueRow(t.creationDate, expenseViewerDate(invoice->expenseDate),
+                                    QStringLiteral("viewerDate")));
+    auto* badgeBox = new QWidget;
+    auto* badgeRow = new QHBoxLayout(badgeBox);
+    badgeRow->setContentsMargins(0, 0, 0, 0);
+    auto* pill = uploadStatusPill(isExpenseUploaded(*invoice), QStringLiteral("2px 10px"));
+    setWidgetKey(pill, QStringLiteral("viewerUploadBadge"));
+    badgeRow->addWidget(pill);
+    badgeRow->addStretch(1);
+    column->addWidget(labelValueRow(t.status, badgeBox));
+    slot_->set(inner);
+}

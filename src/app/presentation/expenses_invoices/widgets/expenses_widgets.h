@@ -1,0 +1,232 @@
+#pragma once
+
+#include <QFrame>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "app/models/expense_invoice_model.h"
+
+class ExpensesInvoicesCubit;
+class CustomDatePickerField;
+class CustomDropList;
+class CustomTextFormField;
+class PrimaryButton;
+class QLabel;
+class QVBoxLayout;
+class TextController;
+class UpdateCounter;
+class WidgetSlot;
+
+// Texts of the expense screens, one rule each.
+// "15.0" for a unit price, nothing while it is 0.
+QString expenseUnitPriceText(double unitPrice);
+// "5 Mar 2025 - 12:00 PM" in the interface language, ASCII digits.
+QString expenseListDate(const QDateTime& date);
+// "5/3/2025".
+QString expenseViewerDate(const QDateTime& date);
+bool isExpenseUploaded(const ExpenseInvoiceModel& invoice);
+// The type's name in the interface language.
+QString expenseTypeName(const ExpenseTypeModel& type);
+
+// Each part below reads its controller again on refresh(); the screens call
+// it on every state. Text fields the user types into are made once and kept,
+// so a redraw never interrupts typing.
+
+// Payee, branch, date and notes of the draft.
+class ExpensesMainInformationEdit : public QFrame {
+    Q_OBJECT
+public:
+    ExpensesMainInformationEdit(std::shared_ptr<ExpensesInvoicesCubit> cubit, bool mobile,
+                                QWidget* parent = nullptr);
+    void refresh();
+    CustomTextFormField* payeeField() const { return payee_; }
+    CustomTextFormField* notesField() const { return notes_; }
+    CustomDropList* branchList() const { return branch_; }
+    CustomDatePickerField* dateField() const { return date_; }
+
+private:
+    std::shared_ptr<ExpensesInvoicesCubit> cubit_;
+    TextController* payeeController_;
+    TextController* notesController_;
+    CustomTextFormField* payee_;
+    CustomTextFormField* notes_;
+    CustomDropList* branch_;
+    CustomDatePickerField* date_;
+};
+
+class ExpensesMainInformationEditDesktop : public ExpensesMainInformationEdit {
+    Q_OBJECT
+public:
+    explicit ExpensesMainInformationEditDesktop(std::shared_ptr<ExpensesInvoicesCubit> cubit)
+        : ExpensesMainInformationEdit(std::move(cubit), false) {}
+};
+
+class ExpensesMainInformationEditMobile : public ExpensesMainInformationEdit {
+    Q_OBJECT
+public:
+    explicit ExpensesMainInformationEditMobile(std::shared_ptr<ExpensesInvoicesCubit> cubit)
+        : ExpensesMainInformationEdit(std::move(cubit), true) {}
+};
+
+// One draft line on the desktop: its name field, kept with the line, and
+// its table row, redrawn.
+class ExpenseLineDesktop : public QWidget {
+    Q_OBJECT
+public:
+    ExpenseLineDesktop(std::shared_ptr<ExpensesInvoicesCubit> cubit, quint64 key,
+                       QWidget* parent = nullptr);
+    void refresh(int index);
+    CustomTextFormField* nameField() const { return name_; }
+    QWidget* row() const;
+
+private:
+    std::shared_ptr<ExpensesInvoicesCubit> cubit_;
+    quint64 key_;
+    TextController* nameController_;
+    CustomTextFormField* name_;
+    WidgetSlot* row_;
+};
+
+// One draft line on the mobile layout: name, type, quantity counter and
+// unit-price field, all kept with the line.
+class ExpenseLineMobile : public QFrame {
+    Q_OBJECT
+public:
+    ExpenseLineMobile(std::shared_ptr<ExpensesInvoicesCubit> cubit, quint64 key,
+                      QWidget* parent = nullptr);
+    void refresh(int index);
+    CustomTextFormField* nameField() const { return name_; }
+    CustomTextFormField* priceField() const { return price_; }
+    CustomDropList* typeList() const { return type_; }
+    UpdateCounter* counter() const { return counter_; }
+    PrimaryButton* deleteButton() const { return delete_; }
+
+private:
+    int index() const;
+    std::shared_ptr<ExpensesInvoicesCubit> cubit_;
+    quint64 key_;
+    TextController* nameController_;
+    TextController* priceController_;
+    CustomTextFormField* name_;
+    CustomDropList* type_;
+    UpdateCounter* counter_;
+    CustomTextFormField* price_;
+    PrimaryButton* delete_;
+};
+
+// The draft's lines, each widget kept under its line's key.
+class ExpenseLinesEditor : public QFrame {
+    Q_OBJECT
+public:
+    ExpenseLinesEditor(std::shared_ptr<ExpensesInvoicesCubit> cubit, bool mobile,
+                       QWidget* parent = nullptr);
+    void refresh();
+    PrimaryButton* addButton() const { return add_; }
+    QLabel* emptyLabel() const { return empty_; }
+    // The line widgets in line order.
+    QList<QWidget*> lines() const;
+
+private:
+    std::shared_ptr<ExpensesInvoicesCubit> cubit_;
+    bool mobile_;
+    PrimaryButton* add_;
+    QLabel* empty_;
+    QVBoxLayout* list_;
+    QHash<quint64, QPointer<QWidget>> byKey_;
+};
+
+// The editable lines of the desktop form, or the stored lines as cards.
+class ExpensesDesktop : public QFrame {
+    Q_OBJECT
+public:
+    ExpensesDesktop(std::shared_ptr<ExpensesInvoicesCubit> cubit, bool editable,
+                    QWidget* parent = nullptr);
+    void refresh();
+    ExpenseLinesEditor* editor() const { return editor_; }
+
+private:
+    std::shared_ptr<ExpensesInvoicesCubit> cubit_;
+    ExpenseLinesEditor* editor_ = nullptr;
+    WidgetSlot* cards_ = nullptr;
+};
+
+class ExpensesEditMobile : public ExpenseLinesEditor {
+    Q_OBJECT
+public:
+    explicit ExpensesEditMobile(std::shared_ptr<ExpensesInvoicesCubit> cubit)
+        : ExpenseLinesEditor(std::move(cubit), true) {}
+};
+
+// The stored lines of the shown invoice as cards, on the mobile layout.
+class ExpensesViewerMobile : public QFrame {
+    Q_OBJECT
+public:
+    explicit ExpensesViewerMobile(std::shared_ptr<ExpensesInvoicesCubit> cubit,
+                                  QWidget* parent = nullptr);
+    void refresh();
+
+private:
+    std::shared_ptr<ExpensesInvoicesCubit> cubit_;
+    WidgetSlot* slot_;
+};
+
+// "Total Amount" of the shown invoice, or of the draft while none is shown
+// (summary), or only of a shown invoice (details).
+class ExpensesPaymentSummary : public QFrame {
+    Q_OBJECT
+public:
+    ExpensesPaymentSummary(std::shared_ptr<ExpensesInvoicesCubit> cubit, bool detailsOnly,
+                           QWidget* parent = nullptr);
+    void refresh();
+    QLabel* amountLabel() const;
+
+private:
+    std::shared_ptr<ExpensesInvoicesCubit> cubit_;
+    bool detailsOnly_;
+    WidgetSlot* slot_;
+};
+
+class ExpensesPaymentSummaryDesktop : public ExpensesPaymentSummary {
+    Q_OBJECT
+public:
+    explicit ExpensesPaymentSummaryDesktop(std::shared_ptr<ExpensesInvoicesCubit> cubit)
+        : ExpensesPaymentSummary(std::move(cubit), false) {}
+};
+class ExpensesPaymentSummaryMobile : public ExpensesPaymentSummary {
+    Q_OBJECT
+public:
+    explicit ExpensesPaymentSummaryMobile(std::shared_ptr<ExpensesInvoicesCubit> cubit)
+        : ExpensesPaymentSummary(std::move(cubit), false) {}
+};
+class ExpensesPaymentDetailsDesktop : public ExpensesPaymentSummary {
+    Q_OBJECT
+public:
+    explicit ExpensesPaymentDetailsDesktop(std::shared_ptr<ExpensesInvoicesCubit> cubit)
+        : ExpensesPaymentSummary(std::move(cubit), true) {}
+};
+
+// Number, branch, payee, date and upload badge of the shown invoice.
+class ExpensesMainInformationViewer : public QFrame {
+    Q_OBJECT
+public:
+    explicit ExpensesMainInformationViewer(std::shared_ptr<ExpensesInvoicesCubit> cubit,
+                                           QWidget* parent = nullptr);
+    void refresh();
+
+private:
+    std::shared_ptr<ExpensesInvoicesCubit> cubit_;
+    WidgetSlot* slot_;
+};
+
+class ExpensesMainInformationDesktopViewer : public ExpensesMainInformationViewer {
+    Q_OBJECT
+public:
+    using ExpensesMainInformationViewer::ExpensesMainInformationViewer;
+};
+class ExpensesMainInformationMobileViewer : public ExpensesMainInformationViewer {
+    Q_OBJECT
+public:
+    using ExpensesMainInformationViewer::ExpensesMainInformationViewer;
+};
