@@ -260,6 +260,8 @@ QWidget* ExpenseLineDesktop::row() const { return row_->content(); }
 
 void ExpenseLineDesktop::refresh(int index) {
     const ExpenseInvoiceItemDto& line = cubit_->items()[index];
+    // Typing leaves both equal; a change made elsewhere is shown.
+    if (nameController_->text() != line.name) nameController_->setText(line.name);
     std::weak_ptr<ExpensesInvoicesCubit> weak = cubit_;
     const quint64 key = key_;
     auto at = [key](const std::shared_ptr<ExpensesInvoicesCubit>& c) {
@@ -388,6 +390,12 @@ int ExpenseLineMobile::index() const { return int(cubit_->itemKeys().indexOf(key
 
 void ExpenseLineMobile::refresh(int index) {
     const ExpenseInvoiceItemDto& line = cubit_->items()[index];
+    // Typing leaves field and line equal ("1." is 1); a change made
+    // elsewhere is shown.
+    if (nameController_->text() != line.name) nameController_->setText(line.name);
+    if (Parse::toNumOrZero(Json(priceController_->text().toStdString())).toDouble() !=
+        line.unitPrice)
+        priceController_->setText(expenseUnitPriceText(line.unitPrice));
     std::weak_ptr<ExpensesInvoicesCubit> weak = cubit_;
     const quint64 key = key_;
     CustomDropListParams type;

@@ -1,0 +1,390 @@
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app/core/utils/provider.h"
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/table/table_elements.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/expenses_invoices/expenses_invoices_routes.h"
+#include "app/presentation/expenses_invoices/screens/expenses_invoices_screens.h"
+#include "app/presentation/expenses_invoices/widgets/expenses_widgets.h"
+#include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/main/ui/desktop_screens.h"
+#include "app/router/ui/app_router.h"
+#include "app/router/ui/navigator.h"
+#include "app/ui/application_theme.h"
+#include "expenses_fixture.h"
+#include "helper/async.h"
+#include "helper/layout_tests.h"
+#include "platform/pdf_printer.h"
+#include "support/render_checks.h"
+
+namespace expensestest {
+namespace {
+
+void settle() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+void click(QWidget* w) {
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    settle();
+}
+
+template <typename W = QWidget>
+QList<W*> keyed(const QWidget* root, const QString& key) {
+    QList<W*> out;
+    for (W* w : root->findChildren<W*>())
+        if (w->property("key").toString() == key && w->isVisible()) out << w;
+    return out;
+}
+
+struct RecordingShare : ShareService {
+    QStringList files;
+    QCoro::Task<> shareFile(QString fileName, QByteArray) override {
+        files << fileName;
+        co_return;
+    }
+};
+
+// The desktop shell's content area in small: the stack's current screen.
+class StackHost : public QWidget {
+public:
+    explicit StackHost(ScreenDescPtr first) {
+        provide<MainDesktopCubit>(this, stack);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QObject::connect(stack.get(), &Cubit::changed, this, [this] { showCurrent(); });
+        stack->setNewScreen(std::move(first));
+    }
+    void showCurrent() {
+        if (current) {
+            current->hide();
+            current->deleteLater();
+        }
+        current = buildDesktopScreen(*stack->currentScreen());
+        layout()->addWidget(current);
+    }
+    std::shared_ptr<MainDesktopCubit> stack = std::make_shared<MainDesktopCubit>();
+    QPointer<QWidget> current;
+};
+
+class ExpensesScreensTest : public ExpensesTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        ExpensesTest::SetUp();
+        ASSERT_TRUE(applyApplicationTheme());
+        setLayoutWindowSizeSource([this] { return windowSize; });
+        getIt().replaceInstance<ShareService>(share);
+    }
+    void TearDown() override {
+        window.reset();
+        settle();
+        setLayoutWindowSizeSource({});
+        test::await(LocaleSettings::setLocale(AppLocale::en));
+        ExpensesTest::TearDown();
+    }
+    bool mobile() const { return windowSize.width() < 600; }
+
+    // The desktop stack starting at `first`, or the navigator with `route`.
+    void open(QSize size, ScreenDescPtr first, PageRoute route) {
+        windowSize = size;
+        window = std::make_unique<QWidget>();
+        window->resize(size);
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (size.width() < 600) {
+            nav = new Navigator(&AppRouter::buildPage);
+            layout->addWidget(nav);
+            detach(nav->push(std::move(route)), QStringLiteral("test"));
+        } else {
+            host = new StackHost(std::move(first));
+            layout->addWidget(host);
+        }
+        window->show();
+        settle();
+    }
+    void openForm(QSize size) {
+        open(size, ScreenDesc::of(ScreenKind::creationExpensesInvoice),
+             CreationExpensesInvoiceRoute());
+        ASSERT_TRUE(test::waitUntil([&] { return form() && !form()->cubit()->expenseTypes().isEmpty(); }));
+        settle();
+    }
+    void openList(QSize size) {
+        open(size, ScreenDesc::of(ScreenKind::expensesInvoices), ExpensesInvoicesRoute());
+        ASSERT_TRUE(test::waitUntil([&] {
+            return list() && !list()->cubit()->is<ExpensesInvoicesListLoading>() &&
+                   !list()->cubit()->is<ExpensesInvoicesInitialState>();
+        }));
+        settle();
+    }
+    template <typename S>
+    S* shown() const {
+        if (!window) return nullptr;
+        for (S* s : window->findChildren<S*>())
+            if (s->isVisible()) return s;
+        return nullptr;
+    }
+    CreationExpensesInvoiceScreen* form() const { return shown<CreationExpensesInvoiceScreen>(); }
+    ExpensesInvoicesScreen* list() const { return shown<ExpensesInvoicesScreen>(); }
+    DisplayExpensesInvoiceScreen* display() const { return shown<DisplayExpensesInvoiceScreen>(); }
+
+    QStringList fieldTexts(const QString& key) const {
+        QStringList out;
+        for (auto* f : keyed<CustomTextFormField>(form(), key)) out << f->text();
+        return out;
+    }
+    void type(CustomTextFormField* field, const QString& text) {
+        ASSERT_TRUE(field);
+        field->lineEdit()->selectAll();
+        QTest::keyClick(field->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(field->lineEdit(), text);
+        settle();
+    }
+    // The stored invoices the list and display screens show.
+    void storedInvoices() {
+        for (const char* payee : {"Power company", "", "Ali"}) {
+            auto c = draft({{QStringLiteral("Electricity bill"), 2, 150.5},
+                            {QStringLiteral("Rent"), 1, 3000}});
+            c->setPayee(QString::fromUtf8(payee));
+            ASSERT_TRUE(test::await(c->saveInvoice()));
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return !get<UploadGate>()->isHeld(); }));
+        sql("UPDATE expense_invoices SET remoteId = 41, sync_error = NULL WHERE id = 1");
+    }
+    ExpenseInvoiceModel storedInvoice(qint64 id) {
+        for (const auto& e : test::await(get<ExpenseInvoiceRepository>()->getAllExpenseInvoices()))
+            if (e.id == id) return e;
+        ADD_FAILURE() << "no invoice " << id;
+        return {};
+    }
+    void render(const QString& name) {
+        settle();
+        QTest::qWait(30);
+        const QString dir =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/expenses_invoices_screens");
+        const QString lang = LocaleSettings::currentLocale() == AppLocale::ar ? QStringLiteral("ar")
+                                                                              : QStringLiteral("en");
+        test::saveShot(window.get(), dir, name, lang);
+        test::expectRenderedCleanly(window.get(), name);
+    }
+
+    QSize windowSize{1920, 1080};
+    std::unique_ptr<QWidget> window;
+    QPointer<Navigator> nav;
+    QPointer<StackHost> host;
+    std::shared_ptr<RecordingShare> share = std::make_shared<RecordingShare>();
+};
+
+QSize sizeFor(bool isMobile) { return isMobile ? QSize(400, 800) : QSize(1920, 1080); }
+
+TEST_P(ExpensesScreensTest, RemovingTheFirstOfThreeLinesLeavesTheOthersTheirOwnTexts) {
+    openForm(sizeFor(GetParam()));
+    auto* add = form()->linesEditor()->addButton();
+    for (int i = 0; i < 3; ++i) click(add);
+    QList<CustomTextFormField*> names = keyed<CustomTextFormField>(form(), "expenseLineName");
+    ASSERT_EQ(names.size(), 3);
+    const QStringList typed{"Rent", "Water", "Ink"};
+    for (int i = 0; i < 3; ++i) type(names[i], typed[i]);
+    if (mobile()) {
+        auto prices = keyed<CustomTextFormField>(form(), "expenseLinePrice");
+        for (int i = 0; i < 3; ++i) type(prices[i], QString::number(i + 1));
+    }
+    EXPECT_EQ(fieldTexts("expenseLineName"), typed);
+
+    if (mobile()) {
+        click(keyed(form(), "expenseLineDelete").first());
+    } else {
+        auto* row = keyed<RowTable>(form(), "expenseLineRow").first();
+        click(row->deleteIcon());
+    }
+    settle();
+    EXPECT_EQ(fieldTexts("expenseLineName"), (QStringList{"Water", "Ink"}));
+    if (mobile()) {
+        EXPECT_EQ(fieldTexts("expenseLinePrice"), (QStringList{"2", "3"}));
+    }
+    EXPECT_EQ(form()->cubit()->items()[0].name, "Water");
+
+    click(add);
+    EXPECT_EQ(fieldTexts("expenseLineName"), (QStringList{"Water", "Ink", ""}));
+}
+
+TEST_P(ExpensesScreensTest, WithoutAnActiveTypeAddDoesNothing) {
+    sql("UPDATE expense_types SET is_active = 0");
+    open(sizeFor(GetParam()), ScreenDesc::of(ScreenKind::creationExpensesInvoice),
+         CreationExpensesInvoiceRoute());
+    ASSERT_TRUE(test::waitUntil([&] { return form() && form()->cubit()->selectedBranch(); }));
+    settle();
+    click(form()->linesEditor()->addButton());
+    EXPECT_TRUE(form()->cubit()->items().isEmpty());
+    EXPECT_TRUE(form()->linesEditor()->emptyLabel()->isVisible());
+    EXPECT_EQ(form()->linesEditor()->emptyLabel()->text(), t.noExpensesAddedYet);
+}
+
+TEST_P(ExpensesScreensTest, SavingLeadsToTheDisplayOfTheStoredInvoice) {
+    openForm(sizeFor(GetParam()));
+    auto c = form()->cubit();
+    click(form()->linesEditor()->addButton());
+    click(form()->linesEditor()->addButton());
+    c->updateItemName(0, QStringLiteral("Rent"));
+    c->updateItemUnitPrice(0, 1000);
+    c->updateItemName(1, QStringLiteral("Ink"));
+    c->updateItemQuantity(1, 2);
+    c->updateItemUnitPrice(1, 12.5);
+    settle();
+    click(form()->saveButton());
+    ASSERT_TRUE(test::waitUntil([&] { return display() != nullptr; }));
+    settle();
+    auto code = keyed<QLabel>(display(), "viewerCode");
+    ASSERT_EQ(code.size(), 1);
+    EXPECT_EQ(code.first()->text(), "EXP-7-1");
+    if (!mobile()) {
+        EXPECT_EQ(host->stack->currentScreen()->kind, ScreenKind::displayExpensesInvoice);
+        return;
+    }
+    // The form stays under the display, with its draft and the saved total.
+    EXPECT_EQ(nav->topRoute()->name, "DisplayExpensesInvoiceRoute");
+    nav->pop();
+    settle();
+    ASSERT_TRUE(test::waitUntil([&] { return form() != nullptr; }));
+    EXPECT_EQ(fieldTexts("expenseLineName"), (QStringList{"Rent", "Ink"}));
+    ASSERT_TRUE(form()->summary()->amountLabel());
+    EXPECT_EQ(form()->summary()->amountLabel()->text(), toPrice(1025.0));
+}
+
+TEST_P(ExpensesScreensTest, SaveAndShareHandsTheStoredInvoicesPdfOn) {
+    if (!GetParam()) GTEST_SKIP() << "the second button is the mobile layout's";
+    openForm(sizeFor(true));
+    auto c = form()->cubit();
+    click(form()->linesEditor()->addButton());
+    c->updateItemName(0, QStringLiteral("Rent"));
+    c->updateItemUnitPrice(0, 10);
+    click(form()->saveAndShareButton());
+    ASSERT_TRUE(test::waitUntil([&] { return display() != nullptr; }, 15000));
+    EXPECT_EQ(share->files, QStringList{"expense_EXP-7-1.pdf"});
+}
+
+TEST_P(ExpensesScreensTest, TheUnitPriceReadsAsARealAndTheLabelOrNothingWhileZero) {
+    openForm(sizeFor(GetParam()));
+    auto c = form()->cubit();
+    click(form()->linesEditor()->addButton());
+    if (!mobile()) {
+        auto priceCell = [&] {
+            auto cells = keyed<RowTable>(form(), "expenseLineRow")
+                             .first()
+                             ->findChildren<QLabel*>(QStringLiteral("keypadCellText"));
+            return cells.size() == 2 ? cells[1]->text() : QString();
+        };
+        EXPECT_EQ(priceCell(), t.unitPrice);
+        c->updateItemUnitPrice(0, 15);
+        settle();
+        EXPECT_EQ(priceCell(), "15.0");
+        return;
+    }
+    auto* price = keyed<CustomTextFormField>(form(), "expenseLinePrice").first();
+    EXPECT_EQ(price->text(), "");
+    QTest::keyClicks(price->lineEdit(), QStringLiteral("1.2.3"));
+    settle();
+    EXPECT_EQ(price->text(), "1.23");
+    EXPECT_DOUBLE_EQ(c->items()[0].unitPrice, 1.23);
+    // A line priced before its card is made shows the price's real form.
+    c->addItem(c->expenseTypes().first());
+    c->updateItemUnitPrice(1, 15);
+    c->removeItem(0);
+    c->addItem(c->expenseTypes().first());
+    settle();
+    EXPECT_EQ(expenseUnitPriceText(15), "15.0");
+    EXPECT_EQ(expenseUnitPriceText(0), "");
+}
+
+TEST_P(ExpensesScreensTest, TheListShowsDatesBadgesAndFiltersAsTheUserTypes) {
+    storedInvoices();
+    openList(sizeFor(GetParam()));
+    ASSERT_EQ(list()->entries().size(), 3);
+    QStringList texts;
+    for (QLabel* l : list()->findChildren<QLabel*>())
+        if (l->isVisible()) texts << l->text();
+    // The day is stored without its time, so it reads back as its first minute.
+    EXPECT_TRUE(texts.contains("5 Mar 2025 - 12:00 AM")) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts.count(t.isUploaded), 1);
+    EXPECT_EQ(texts.count(t.isNotUploaded), 2);
+    EXPECT_TRUE(texts.contains("-"));
+    if (!mobile()) {
+        type(list()->searchField(), QStringLiteral("POWER"));
+        EXPECT_EQ(list()->entries().size(), 1);
+        type(list()->searchField(), QString());
+        EXPECT_EQ(list()->entries().size(), 3);
+    } else {
+        QStringList codes;
+        for (QLabel* l : list()->findChildren<QLabel*>())
+            if (l->isVisible() && l->text().startsWith("EXP-")) codes << l->text();
+        EXPECT_EQ(codes, (QStringList{"EXP-7-3", "EXP-7-2", "EXP-7-1"}));
+    }
+}
+
+TEST_P(ExpensesScreensTest, TheViewerShowsTheDayAndTheBadgeInBothLanguages) {
+    storedInvoices();
+    for (AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        test::await(LocaleSettings::setLocale(locale));
+        open(sizeFor(GetParam()),
+             std::make_shared<DisplayExpensesInvoiceScreenDesc>(storedInvoice(1)),
+             DisplayExpensesInvoiceRoute(storedInvoice(1)));
+        ASSERT_TRUE(display());
+        EXPECT_EQ(keyed<QLabel>(display(), "viewerDate").first()->text(), "5/3/2025");
+        EXPECT_EQ(keyed<QLabel>(display(), "viewerUploadBadge").first()->text(), t.isUploaded);
+        EXPECT_EQ(keyed<QLabel>(display(), "viewerPayee").first()->text(), "Power company");
+        const QString listDate = expenseListDate(storedInvoice(1).expenseDate);
+        EXPECT_TRUE(listDate.startsWith("5 ")) << listDate.toStdString();
+        EXPECT_TRUE(listDate.contains("2025 - 12:00")) << listDate.toStdString();
+    }
+}
+
+TEST_P(ExpensesScreensTest, EveryScreenRendersInBothLanguages) {
+    const bool isMobile = GetParam();
+    for (AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        test::await(LocaleSettings::setLocale(locale));
+        SCOPED_TRACE(int(locale));
+        openList(sizeFor(isMobile));
+        render(QStringLiteral("expenses_list_empty"));
+        window.reset();
+        settle();
+    }
+    storedInvoices();
+    for (AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        test::await(LocaleSettings::setLocale(locale));
+        SCOPED_TRACE(int(locale));
+        openList(sizeFor(isMobile));
+        render(QStringLiteral("expenses_list"));
+
+        openForm(sizeFor(isMobile));
+        auto c = form()->cubit();
+        click(form()->linesEditor()->addButton());
+        click(form()->linesEditor()->addButton());
+        c->updateItemName(0, QStringLiteral("Electricity bill"));
+        c->updateItemUnitPrice(0, 150.5);
+        c->updateItemQuantity(0, 2);
+        c->updateItemName(1, QStringLiteral("إيجار المحل"));
+        c->updateItemExpenseType(1, c->expenseTypes().last());
+        c->setPayee(QStringLiteral("شركة الكهرباء"));
+        render(QStringLiteral("expenses_form"));
+
+        open(sizeFor(isMobile),
+             std::make_shared<DisplayExpensesInvoiceScreenDesc>(storedInvoice(1)),
+             DisplayExpensesInvoiceRoute(storedInvoice(1)));
+        render(QStringLiteral("expenses_display"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ExpensesScreensTest, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return info.param ? std::string("Mobile") : std::string("Desktop");
+                         });
+
+}  // namespace
+}  // namespace expensestest
