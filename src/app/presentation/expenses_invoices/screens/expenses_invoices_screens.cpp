@@ -162,12 +162,14 @@ void ExpensesInvoicesScreen::rebuild() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QPointer<ExpensesInvoicesScreen> self(this);
-    add_ = actionButton(t.addInvoice, kPlusIcon, QStringLiteral("addExpenseInvoice"), [self] {
-        if (self) openCreation(self, self->mobile_);
-    });
+    add_ = actionButton(
+        t.addInvoice, kPlusIcon, QStringLiteral("addExpenseInvoice"),
+        [self] {
+            if (self) openCreation(self, self->mobile_);
+        },
+        mobile_ ? std::nullopt : std::optional<int>(150));
     if (mobile_) {
         column->addWidget(new CustomAppBar(t.expensesInvoices, true));
-        add_->hide();
     } else {
         MainScreenDesktopHeaderParams header;
         header.title = t.expensesInvoices;
@@ -187,6 +189,16 @@ void ExpensesInvoicesScreen::rebuild() {
     }
     list_ = new WidgetSlot;
     column->addWidget(list_, 1);
+    if (mobile_) {
+        // The cards' Add action needs a card: without this button an empty
+        // list on a phone would offer no way to record the first invoice.
+        auto* foot = new QHBoxLayout;
+        foot->setContentsMargins(12, 8, 12, 12);
+        add_->setMinimumWidth(0);
+        add_->setMaximumWidth(QWIDGETSIZE_MAX);
+        foot->addWidget(add_);
+        column->addLayout(foot);
+    }
     layout()->addWidget(body);
     body_ = body;
     refreshList();
