@@ -1,5 +1,7 @@
 #include <QCoreApplication>
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -326,6 +328,38 @@ TEST_P(ExpensesScreensTest, TheListShowsDatesBadgesAndFiltersAsTheUserTypes) {
             if (l->isVisible() && l->text().startsWith("EXP-")) codes << l->text();
         EXPECT_EQ(codes, (QStringList{"EXP-7-3", "EXP-7-2", "EXP-7-1"}));
     }
+}
+
+// The row actions of the list: the cards (mobile) or rows (desktop) offer
+// their own set, and each works on its own invoice.
+TEST_P(ExpensesScreensTest, RowActionsShareAndViewTheirOwnInvoice) {
+    storedInvoices();
+    openList(sizeFor(GetParam()));
+    QList<BuildActionsCell*> cells;
+    for (auto* cell : list()->findChildren<BuildActionsCell*>())
+        if (cell->isVisible()) cells << cell;
+    ASSERT_EQ(cells.size(), 3);
+    // Newest first: the last row is EXP-7-1.
+    auto trigger = [&](BuildActionsCell* cell, ActionTable::Value action) {
+        for (QAction* a : cell->menu()->actions())
+            if (a->data().toInt() == int(action)) return a->trigger();
+        ADD_FAILURE() << "no action " << int(action);
+    };
+    QList<int> offered;
+    for (QAction* a : cells.last()->menu()->actions()) offered << a->data().toInt();
+    const QList<int> expected =
+        mobile() ? QList<int>{ActionTable::add, ActionTable::show, ActionTable::print,
+                              ActionTable::share}
+                 : QList<int>{ActionTable::show, ActionTable::print, ActionTable::share,
+                              ActionTable::save};
+    EXPECT_EQ(offered, expected);
+    trigger(cells.last(), ActionTable::share);
+    ASSERT_TRUE(test::waitUntil([&] { return !share->files.isEmpty(); }, 15000));
+    EXPECT_EQ(share->files, QStringList{"expense_EXP-7-1.pdf"});
+    trigger(cells.last(), ActionTable::show);
+    ASSERT_TRUE(test::waitUntil([&] { return display() != nullptr; }));
+    settle();
+    EXPECT_EQ(keyed<QLabel>(display(), "viewerCode").first()->text(), "EXP-7-1");
 }
 
 TEST_P(ExpensesScreensTest, TheViewerShowsTheDayAndTheBadgeInBothLanguages) {
