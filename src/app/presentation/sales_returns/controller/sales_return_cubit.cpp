@@ -20,6 +20,12 @@ const QLoggingCategory& log() {
     return logFor(QStringLiteral("SalesReturnCubit"));
 }
 
+// Whole quantities stay integers, so they show and store as "2", not "2.0".
+Num quantityNum(double q) {
+    if (q == std::floor(q) && std::abs(q) < 1e15) return Num(static_cast<qint64>(q));
+    return Num(q);
+}
+
 // Clears the saving mark on every way out of a save.
 struct SavingMark {
     bool& flag;
@@ -50,8 +56,8 @@ QCoro::Task<> SalesReturnCubit::initialize(SalesInvoiceModel invoice, bool isFul
     QList<SalesItemDto> lines;
     lines.reserve(invoice.items.size());
     for (const SalesItemDto& line : invoice.items)
-        lines.append(line.copyWith(isFullyReturn ? Num(remaining_.value(keyOf(line), 0.0))
-                                                 : Num(qint64{0})));
+        lines.append(line.copyWith(quantityNum(isFullyReturn ? remaining_.value(keyOf(line), 0.0)
+                                                             : 0.0)));
     returnItems_ = std::move(lines);
     emitState(SalesReturnUpdated{});
 }
@@ -91,7 +97,7 @@ void SalesReturnCubit::updateReturnQuantity(const QString& lineKey, double quant
         setErrorMassage(t.invalidReturnQuantity);
         return;
     }
-    *it = it->copyWith(Num(quantity));
+    *it = it->copyWith(quantityNum(quantity));
     emitState(SalesReturnUpdated{});
 }
 
@@ -163,7 +169,7 @@ QCoro::Task<bool> SalesReturnCubit::saveReturnInvoice(QString invoiceNumber) {
             co_await fetchReturnInvoices();
             for (SalesItemDto& line : returnItems_) {
                 const double left = remaining_.value(keyOf(line), 0.0);
-                if (line.quantity.toDouble() > left) line = line.copyWith(Num(left));
+                if (line.quantity.toDouble() > left) line = line.copyWith(quantityNum(left));
             }
             setErrorMassage(t.invalidReturnQuantity);
         } else {

@@ -220,7 +220,7 @@ QWidget* SalesReturnInvoiceScreen::buildBody() {
         PrimaryButtonParams p;
         p.text = text;
         p.leadingIcon = kReturnsIcon;
-        p.width = 200;
+        p.width = 260;
         p.height = 48;
         if (!full) {
             p.backgroundColor = AppColors::primaryLight;

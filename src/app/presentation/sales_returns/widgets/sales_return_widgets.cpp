@@ -12,6 +12,7 @@
 #include "app/core/utils/toasts.h"
 #include "app/core/widgets/bottom_sheets/bottom_sheet.h"
 #include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/dialogs/pdf_preview_dialog.h"
 #include "app/core/widgets/drop_lists/flow_layout.h"
@@ -485,6 +486,7 @@ SalesPreviousReturnsSheet::SalesPreviousReturnsSheet(std::shared_ptr<SalesReturn
 
 SalesPreviousReturnsSheet* SalesPreviousReturnsSheet::open(
     std::shared_ptr<SalesReturnCubit> controller, QWidget* context) {
+    if (!DialogHost::instance()) return nullptr;
     const int available = context && context->window() ? context->window()->height() : 800;
     auto* sheet = new SalesPreviousReturnsSheet(std::move(controller), available);
     showBottomSheet(sheet);

@@ -134,7 +134,7 @@ public:
     SalesPreviousReturnsSheet(std::shared_ptr<SalesReturnCubit> controller, int availableHeight,
                               QWidget* parent = nullptr);
     SalesPreviousReturnsList* list() const { return list_; }
-    // Opens the sheet over `context`'s window.
+    // Opens the sheet over `context`'s window; none without a dialog host.
     static SalesPreviousReturnsSheet* open(std::shared_ptr<SalesReturnCubit> controller,
                                            QWidget* context);
 
