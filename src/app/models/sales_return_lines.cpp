@@ -10,11 +10,16 @@ namespace {
 // Quantities are typed with at most a few decimals; sums of them must not
 // fail a check by a rounding hair.
 constexpr double kTolerance = 1e-9;
+// Far above any real line, and small enough that one more unit still changes
+// a sum of a few of them: past 2^53 a double swallows the unit and a return
+// above what was sold would pass.
+constexpr double kMaxQuantity = 1e12;
 }  // namespace
 
 double returnableQuantity(const Num& quantity) {
     const double q = quantity.toDouble();
-    return std::isfinite(q) && q > 0 ? q : 0.0;
+    if (!std::isfinite(q) || q <= 0) return 0.0;
+    return std::min(q, kMaxQuantity);
 }
 
 SalesReturnLines::SalesReturnLines(const QList<SalesItemDto>& soldLines) {

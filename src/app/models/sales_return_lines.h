@@ -24,8 +24,8 @@ public:
 
     // What the returns already took per key. A returned line whose key names
     // no sold line (written before lines carried their position) counts
-    // against the first sold line of its variable. Quantities that are not a
-    // finite positive number count nothing.
+    // against the first sold line of its variable. Quantities are read with
+    // returnableQuantity.
     QHash<QString, double> returnedByKey(const QList<SalesReturnInvoicesModel>& returns) const;
     // Sold minus returned per key, never below 0.
     QHash<QString, double> remaining(const QList<SalesReturnInvoicesModel>& returns) const;
@@ -43,5 +43,6 @@ private:
     QHash<QString, QString> firstOfVariable_;
 };
 
-// A quantity read from a stored row, made safe to add up.
+// A quantity read from a stored row, made safe to add up: not finite or not
+// positive counts 0, an absurd one counts as the largest real one.
 double returnableQuantity(const Num& quantity);
