@@ -286,6 +286,19 @@ TEST_F(SalesReturnTest, WithoutAnOpenSessionTheScreenOpensButNothingIsStored) {
     EXPECT_FALSE(events.join('|').contains(QStringLiteral("print")));
 }
 
+TEST_F(SalesReturnTest, TheHistoryIsReadWithNobodySignedIn) {
+    const SalesInvoiceModel inv = invoice({kA});
+    earlierReturn(inv.id, kNumber, 3, 1, {{Line{1, 11, 2}, 1}});
+    test::await(config->clearLoggedInUser());
+    auto cubit = controller();
+    test::await(cubit->initialize(inv, true));
+    EXPECT_EQ(cubit->returnHistory().size(), 1);
+    EXPECT_EQ(cubit->returnItems()[0].quantity, Num(1));
+    EXPECT_FALSE(test::await(cubit->saveReturnInvoice(kNumber)));
+    EXPECT_EQ(toasts, QStringList{"Failed to create return invoice"});
+    EXPECT_EQ(count(QStringLiteral("sales_return_invoices")), 1);
+}
+
 TEST_F(SalesReturnTest, AnInvoiceNeverStoredCannotBeReturned) {
     SalesInvoiceModel inv;
     inv.invoiceNumber = kNumber;
