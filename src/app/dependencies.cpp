@@ -11,6 +11,7 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/auth/controller/auth_cubit.h"
 #include "app/presentation/cashier_return/controller/cashier_return_cubit.h"
+#include "app/presentation/sales_returns/controller/sales_return_cubit.h"
 #include "app/presentation/customers/controller/customers_cubit.h"
 #include "app/presentation/home/controller/home_statistics_cubit.h"
 #include "app/presentation/inventory/controller/inventory_cubit.h"
@@ -333,6 +334,8 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         return std::make_shared<CashierReturnCubit>(r.get<CashierReturnInvoiceRepository>(),
                                                     r.get<CashierRepository>());
     });
+    r.registerFactory<SalesReturnCubit>(
+        [&r] { return std::make_shared<SalesReturnCubit>(r.get<SalesInvoiceRepository>()); });
     r.registerFactory<CashierInvoiceCubit>([&r] {
         return std::make_shared<CashierInvoiceCubit>(r.get<CashierRepository>(),
                                                      r.get<CashierReturnInvoiceRepository>());

@@ -87,16 +87,20 @@ TEST_F(Returns, CodesWithReturns) {
               QSet<QString>{"CI-7-1"});
 }
 
-TEST_F(Returns, SalesReturnCountsAndIsListedWhileItsSessionIsCurrent) {
+TEST_F(Returns, SalesReturnCountsAndStaysListedAfterItsSessionEnds) {
+    SalesInvoiceModel invoice;
+    invoice.id = 1;
+    invoice.invoiceNumber = QStringLiteral("S-1");
     test::await(sales()->createReturnInvoice(1, "S-1", Json::array(), 57.5, 7.5));
     expectTotals(Num(157.5), 3);
     const Rows r = rows("SELECT id, code, return_code FROM sales_return_invoices");
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0]["code"], r[0]["return_code"]);
     EXPECT_EQ(r[0]["code"], QStringLiteral("SR-7-%1").arg(r[0]["id"].get<qint64>()).toStdString());
-    EXPECT_EQ(test::await(sales()->getReturnInvoicesForInvoice("S-1")).size(), 1);
+    EXPECT_EQ(test::await(sales()->getReturnInvoicesForInvoice(invoice)).size(), 1);
+    // What an invoice has given back stays given back once the session ends.
     closeSession(3);
-    EXPECT_TRUE(test::await(sales()->getReturnInvoicesForInvoice("S-1")).isEmpty());
+    EXPECT_EQ(test::await(sales()->getReturnInvoicesForInvoice(invoice)).size(), 1);
     EXPECT_EQ(failureOf(sales()->createReturnInvoice(1, "S-1", Json::array(), 5, 0)),
               "Session not found");
     EXPECT_EQ(count("sales_return_invoices"), 1);

@@ -1,5 +1,7 @@
 #include "app/repository/sales_invoice_repository.h"
 
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/my_exception.h"
 #include "app/repository/config_repository.h"
 #include "app/repository/repository_support.h"
 #include "app/services/local/branches_local_service.h"
@@ -66,30 +68,32 @@ QCoro::Task<PaginationResultModel<SalesInvoiceModel>> SalesInvoiceRepository::ge
 }
 
 QCoro::Task<QList<SalesReturnInvoicesModel>> SalesInvoiceRepository::getReturnInvoicesForInvoice(
-    QString invoiceNumber) {
+    SalesInvoiceModel invoice) {
     try {
-        const std::optional<qint64> employeeId = repo::signedInId(*config_);
-        if (!employeeId) co_return QList<SalesReturnInvoicesModel>{};
-        const std::optional<SessionModel> session =
-            co_await sessions_->getCurrentSession(*employeeId);
-        if (!session) co_return QList<SalesReturnInvoicesModel>{};
-        co_return co_await salesReturns_->getReturnInvoicesForInvoice(
-            session->branch.id, std::move(invoiceNumber), session->id);
+        co_return co_await salesReturns_->getAllReturnInvoicesForInvoice(
+            invoice.id, std::move(invoice.invoiceNumber));
     } catch (...) {
         repo::logFailure(source("getReturnInvoicesForInvoice"),
                          QStringLiteral("Error fetching sales return invoices: "),
                          std::current_exception());
+        throw;
     }
-    co_return QList<SalesReturnInvoicesModel>{};
 }
 
 QCoro::Task<> SalesInvoiceRepository::createReturnInvoice(qint64 invoiceId, QString invoiceNumber,
                                                           Json returnItems,
                                                           double totalReturnAmount,
-                                                          double totalTaxAmount) {
+                                                          double totalTaxAmount,
+                                                          SalesReturnLines sold) {
     try {
         const qint64 employeeId = repo::requireSignedIn(*config_);
         const SessionModel session = co_await repo::requireCurrentSession(sessions_, employeeId);
+        QHash<QString, double> adding;
+        if (returnItems.is_array())
+            for (const Json& line : returnItems) {
+                const SalesItemDto item = SalesItemDto::fromJson(line);
+                adding[sold.keyOf(item)] += returnableQuantity(item.quantity);
+            }
         Json row{{"invoice_id", invoiceId},
                  {"original_invoice_number", invoiceNumber},
                  {"created_at", toIsoString(Clock::now())},
@@ -99,8 +103,13 @@ QCoro::Task<> SalesInvoiceRepository::createReturnInvoice(qint64 invoiceId, QStr
                  {"branch_id", session.branch.id},
                  {"session_id", session.id},
                  {"creator_employee_id", session.employee.id}};
-        co_await salesReturns_->createReturnInvoice(
-            std::move(row), SessionTotalsDelta::forReturn(Num(totalReturnAmount)));
+        try {
+            co_await salesReturns_->createCheckedReturnInvoice(
+                std::move(row), SessionTotalsDelta::forReturn(Num(totalReturnAmount)),
+                std::move(sold), std::move(adding), invoiceId, std::move(invoiceNumber));
+        } catch (const SalesReturnQuantityExceeded&) {
+            throw MyException(t.invalidReturnQuantity);
+        }
     } catch (...) {
         repo::logFailure(source("createReturnInvoice"),
                          QStringLiteral("Error creating sales return invoice: "),

@@ -11,6 +11,7 @@
 #include "app/models/payment_method_model.h"
 #include "app/models/product_model.h"
 #include "app/models/sales_invoice_model.h"
+#include "app/models/sales_return_lines.h"
 #include "helper/json.h"
 
 class BranchesLocalService;
@@ -46,11 +47,18 @@ public:
     QCoro::Task<> addSalesInvoice(SalesInvoiceModel invoice);
     QCoro::Task<PaginationResultModel<SalesInvoiceModel>> getSalesInvoices(qint64 page,
                                                                            QString search);
-    // In the current session and its branch; empty without them or on failure.
-    QCoro::Task<QList<SalesReturnInvoicesModel>> getReturnInvoicesForInvoice(QString invoiceNumber);
-    // The return and the session's new totals are stored together.
+    // Every return of the invoice, whatever its session, branch or employee,
+    // newest first; read with nobody signed in too. A failed read is logged
+    // and passed on, so that it never passes for "nothing returned yet".
+    QCoro::Task<QList<SalesReturnInvoicesModel>> getReturnInvoicesForInvoice(
+        SalesInvoiceModel invoice);
+    // Into the signed-in employee's open session. The earlier returns are read
+    // again in the write's own transaction and a line whose returned quantity
+    // would pass what `sold` says fails with MyException(invalidReturnQuantity);
+    // the return and the session's new totals are stored together.
     QCoro::Task<> createReturnInvoice(qint64 invoiceId, QString invoiceNumber, Json returnItems,
-                                      double totalReturnAmount, double totalTaxAmount);
+                                      double totalReturnAmount, double totalTaxAmount,
+                                      SalesReturnLines sold = SalesReturnLines(QList<SalesItemDto>{}));
 
 private:
     std::shared_ptr<BranchesLocalService> branches_;

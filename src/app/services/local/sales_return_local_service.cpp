@@ -13,6 +13,15 @@ const QLoggingCategory& log() {
     return logFor(QStringLiteral("SalesReturnLocalService"));
 }
 
+// Rows of the invoice by row id, and older rows by number whose invoice_id
+// does not name a sales invoice of that number (the old constant did not).
+// An empty number matches no older row.
+const QString kHistorySql = QStringLiteral(
+    "SELECT r.* FROM sales_return_invoices r WHERE r.invoice_id = ?1 OR "
+    "(?2 <> '' AND r.original_invoice_number = ?2 AND NOT EXISTS (SELECT 1 FROM sales_invoices s "
+    "WHERE s.id = r.invoice_id AND s.invoiceNumber = r.original_invoice_number)) "
+    "ORDER BY r.created_at DESC, r.id DESC");
+
 }  // namespace
 
 QCoro::Task<> SalesReturnLocalService::createReturnInvoice(
@@ -48,5 +57,45 @@ QCoro::Task<QList<SalesReturnInvoicesModel>> SalesReturnLocalService::getReturnI
         qCWarning(log()).noquote()
             << QStringLiteral("Error getting sales return invoices: ") + e.what();
         co_return {};
+    }
+}
+
+QCoro::Task<QList<SalesReturnInvoicesModel>>
+SalesReturnLocalService::getAllReturnInvoicesForInvoice(qint64 invoiceRowId,
+                                                        QString invoiceNumber) {
+    try {
+        const Params params{invoiceRowId, invoiceNumber};
+        const Rows rows = co_await db_->query(kHistorySql, params);
+        co_return docs::mapRows(rows, &SalesReturnInvoicesModel::fromJson);
+    } catch (const std::exception& e) {
+        qCWarning(log()).noquote()
+            << QStringLiteral("Error getting sales return invoices: ") + e.what();
+        throw;
+    }
+}
+
+QCoro::Task<> SalesReturnLocalService::createCheckedReturnInvoice(
+    Json row, SessionTotalsDelta delta, SalesReturnLines sold, QHash<QString, double> adding,
+    qint64 invoiceRowId, QString invoiceNumber) {
+    try {
+        const QString deviceId = registeredDeviceId();
+        auto job = [row = std::move(row), delta, sold = std::move(sold),
+                    adding = std::move(adding), invoiceRowId,
+                    invoiceNumber = std::move(invoiceNumber), deviceId](Tx& tx) {
+            const QList<SalesReturnInvoicesModel> earlier = docs::mapRows(
+                tx.query(kHistorySql, {invoiceRowId, invoiceNumber}),
+                &SalesReturnInvoicesModel::fromJson);
+            const QString breach = sold.firstBreach(earlier, adding);
+            if (!breach.isEmpty()) throw SalesReturnQuantityExceeded(breach);
+            const auto saved =
+                docs::insertWithCode(tx, kReturns, row, DocumentCodePrefix::salesReturn, deviceId);
+            tx.update(kReturns, Json{{"return_code", saved.code}}, Json(saved.id));
+            applySessionTotals(tx, Parse::toIntOrZero(row.value("session_id", Json())), delta);
+        };
+        co_await db_->transaction(std::move(job));
+    } catch (const std::exception& e) {
+        qCWarning(log()).noquote()
+            << QStringLiteral("Error creating sales return invoice: ") + e.what();
+        throw;
     }
 }

@@ -4,10 +4,19 @@
 #include <QList>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 #include "app/data/database/database.h"
 #include "app/models/sales_invoice_model.h"
+#include "app/models/sales_return_lines.h"
 #include "app/services/local/session_totals_delta.h"
+
+// A return would take back more of a line than is left of it.
+class SalesReturnQuantityExceeded : public std::runtime_error {
+public:
+    explicit SalesReturnQuantityExceeded(const QString& key)
+        : std::runtime_error("return quantity above what is left of line " + key.toStdString()) {}
+};
 
 // Returns against sales invoices (table sales_return_invoices); they stay on
 // the device.
@@ -23,6 +32,21 @@ public:
     QCoro::Task<QList<SalesReturnInvoicesModel>> getReturnInvoicesForInvoice(qint64 branchId,
                                                                              QString invoiceNumber,
                                                                              qint64 sessionId);
+
+    // Every return of one invoice, whatever session, branch or employee made
+    // it: the rows carrying the invoice's row id, plus rows stored before
+    // returns carried it (their invoice_id names no sales invoice of their
+    // number), found by the invoice number. Newest first. Throws when the
+    // table cannot be read: a missing history must not look like an empty one.
+    QCoro::Task<QList<SalesReturnInvoicesModel>> getAllReturnInvoicesForInvoice(
+        qint64 invoiceRowId, QString invoiceNumber);
+    // As createReturnInvoice, after reading the invoice's earlier returns again
+    // inside the same transaction: when any key of `row`'s lines would pass
+    // its sold quantity nothing is written and SalesReturnQuantityExceeded is
+    // thrown. Two saves racing for the last units cannot both pass.
+    QCoro::Task<> createCheckedReturnInvoice(Json row, SessionTotalsDelta delta,
+                                             SalesReturnLines sold, QHash<QString, double> adding,
+                                             qint64 invoiceRowId, QString invoiceNumber);
 
 private:
     std::shared_ptr<Database> db_;

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+#include <tuple>
+
+#include "app/models/sales_invoice_model.h"
+#include "app/presentation/main/controller/screen_desc.h"
+#include "app/router/routes.h"
+
+// The return of a stored sales invoice: lines, what is left of them and the
+// earlier returns.
+struct SalesReturnInvoiceRouteArgs : ArgsRecord<SalesReturnInvoiceRouteArgs> {
+    static constexpr const char* kName = "SalesReturnInvoiceRouteArgs";
+    SalesReturnInvoiceRouteArgs(std::optional<QString> k = std::nullopt,
+                                std::shared_ptr<const SalesInvoiceModel> inv = {})
+        : key(std::move(k)), invoice(std::move(inv)) {}
+    std::optional<QString> key;
+    std::shared_ptr<const SalesInvoiceModel> invoice;
+
+    auto fields() const {
+        return std::tuple{
+            ArgField<std::optional<QString>>{"key", key},
+            ArgField<std::shared_ptr<const SalesInvoiceModel>>{"invoice", invoice}};
+    }
+};
+
+struct SalesReturnInvoiceRoute : PageRoute {
+    explicit SalesReturnInvoiceRoute(SalesInvoiceModel invoice)
+        : PageRoute{QStringLiteral("SalesReturnInvoiceRoute"),
+                    std::make_shared<SalesReturnInvoiceRouteArgs>(
+                        std::nullopt, std::make_shared<const SalesInvoiceModel>(std::move(invoice))),
+                    {},
+                    {}} {}
+};
+
+// The quantities of a full or partial return on the mobile layout.
+struct SalesReturnProcessingRouteArgs : ArgsRecord<SalesReturnProcessingRouteArgs> {
+    static constexpr const char* kName = "SalesReturnProcessingRouteArgs";
+    SalesReturnProcessingRouteArgs(std::optional<QString> k = std::nullopt,
+                                   std::shared_ptr<const SalesInvoiceModel> inv = {},
+                                   bool full = false)
+        : key(std::move(k)), invoice(std::move(inv)), isFullyReturn(full) {}
+    std::optional<QString> key;
+    std::shared_ptr<const SalesInvoiceModel> invoice;
+    bool isFullyReturn = false;
+
+    auto fields() const {
+        return std::tuple{
+            ArgField<std::optional<QString>>{"key", key},
+            ArgField<std::shared_ptr<const SalesInvoiceModel>>{"invoice", invoice},
+            ArgField<bool>{"isFullyReturn", isFullyReturn}};
+    }
+};
+
+struct SalesReturnProcessingRoute : PageRoute {
+    SalesReturnProcessingRoute(SalesInvoiceModel invoice, bool isFullyReturn)
+        : PageRoute{QStringLiteral("SalesReturnProcessingRoute"),
+                    std::make_shared<SalesReturnProcessingRouteArgs>(
+                        std::nullopt, std::make_shared<const SalesInvoiceModel>(std::move(invoice)),
+                        isFullyReturn),
+                    {},
+                    {}} {}
+};
+
+// The same two screens inside the desktop shell.
+struct SalesReturnInvoiceScreenDesc : ScreenDesc {
+    explicit SalesReturnInvoiceScreenDesc(SalesInvoiceModel inv)
+        : ScreenDesc(ScreenKind::salesReturnInvoice), invoice(std::move(inv)) {}
+    const SalesInvoiceModel invoice;
+};
+
+struct SalesReturnProcessingScreenDesc : ScreenDesc {
+    SalesReturnProcessingScreenDesc(SalesInvoiceModel inv, bool full)
+        : ScreenDesc(ScreenKind::salesReturnProcessing),
+          invoice(std::move(inv)),
+          isFullyReturn(full) {}
+    const SalesInvoiceModel invoice;
+    const bool isFullyReturn;
+};

@@ -1,0 +1,371 @@
+#include "app/presentation/sales_returns/screens/sales_return_screens.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/theme/text_styles.h"
+#include "app/core/utils/provider.h"
+#include "app/core/utils/toasts.h"
+#include "app/core/widgets/app_bar/custom_scaffold.h"
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/drop_lists/flow_layout.h"
+#include "app/core/widgets/headers.h"
+#include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/svg_icon.h"
+#include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/sales_returns/controller/sales_return_cubit.h"
+#include "app/presentation/sales_returns/sales_return_routes.h"
+#include "app/presentation/sales_returns/widgets/sales_return_widgets.h"
+#include "app/router/ui/navigation.h"
+#include "app/service_registry.h"
+#include "helper/async.h"
+#include "helper/dates.h"
+#include "helper/layout_tests.h"
+#include "helper/text_forms.h"
+
+namespace {
+
+const QString kReturnsIcon = QStringLiteral("assets/svg/sidebar/returns.svg");
+
+QWidget* column(QVBoxLayout** layout, QMargins margins, int spacing) {
+    auto* w = new QWidget;
+    *layout = new QVBoxLayout(w);
+    (*layout)->setContentsMargins(margins);
+    (*layout)->setSpacing(spacing);
+    return w;
+}
+
+}  // namespace
+
+// ---- SalesReturnScreenBase ----
+
+SalesReturnScreenBase::SalesReturnScreenBase(SalesInvoiceModel invoice,
+                                             std::shared_ptr<SalesReturnCubit> controller,
+                                             QWidget* parent)
+    : QWidget(parent),
+      controller_(controller ? std::move(controller) : ::find<SalesReturnCubit>()),
+      invoice_(std::move(invoice)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    provide<SalesReturnCubit>(this, controller_);
+    connect(controller_.get(), &Cubit::changed, this, &SalesReturnScreenBase::onChanged);
+}
+
+SalesReturnScreenBase::~SalesReturnScreenBase() {
+    controller_->close();
+}
+
+QString SalesReturnScreenBase::shape() const {
+    QStringList parts{QString::number(controller_->returnItems().size()),
+                      controller_->historyFailed() ? QStringLiteral("failed") : QString()};
+    for (const SalesReturnInvoicesModel& r : controller_->returnHistory())
+        parts << QString::number(r.id);
+    return parts.join(u',');
+}
+
+void SalesReturnScreenBase::onChanged() {
+    if (shape() != shape_) rebuild();
+}
+
+void SalesReturnScreenBase::rebuild() {
+    if (body_) {
+        // Out of the tree at once; deleted later because the control that
+        // caused the redraw may still be running its own signal.
+        body_->hide();
+        body_->setParent(nullptr);
+        body_->deleteLater();
+    }
+    mobile_ = isMobileView();
+    shape_ = shape();
+    QWidget* body = buildBody();
+    body->setParent(this);
+    layout()->addWidget(body);
+    body_ = body;
+}
+
+void SalesReturnScreenBase::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (body_ && isMobileView() != mobile_) rebuild();
+}
+
+void SalesReturnScreenBase::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::LanguageChange && body_) rebuild();
+}
+
+// ---- SalesReturnInvoiceScreen ----
+
+SalesReturnInvoiceScreen::SalesReturnInvoiceScreen(SalesInvoiceModel invoice,
+                                                   std::shared_ptr<SalesReturnCubit> controller,
+                                                   QWidget* parent)
+    : SalesReturnScreenBase(std::move(invoice), std::move(controller), parent) {
+    setObjectName(QStringLiteral("SalesReturnInvoiceScreen"));
+    rebuild();
+    detach(keepingAlive(controller_, controller_->initialize(invoice_, false)),
+           QStringLiteral("SalesReturnInvoiceScreen.initialize"));
+}
+
+QCoro::Task<> SalesReturnInvoiceScreen::openProcessing(QPointer<SalesReturnInvoiceScreen> self,
+                                                       bool full) {
+    if (!self) co_return;
+    const SalesInvoiceModel invoice = self->invoice_;
+    if (!self->isMobileLayout()) {
+        if (auto shell = lookup<MainDesktopCubit>(self)) {
+            shell->setNewScreen(std::make_shared<SalesReturnProcessingScreenDesc>(invoice, full));
+            co_return;
+        }
+    }
+    std::shared_ptr<SalesReturnCubit> controller = self->controller_;
+    auto pushed = ContextExtentions::push(self, SalesReturnProcessingRoute(invoice, full));
+    const std::optional<QVariant> result = co_await std::move(pushed);
+    if (!self || !result || !result->toBool()) co_return;
+    co_await keepingAlive(controller, controller->initialize(invoice, false));
+}
+
+PrimaryButton* SalesReturnInvoiceScreen::fullButton() const {
+    return full_;
+}
+PrimaryButton* SalesReturnInvoiceScreen::partialButton() const {
+    return partial_;
+}
+QWidget* SalesReturnInvoiceScreen::previousReturnsLink() const {
+    return link_;
+}
+
+QWidget* SalesReturnInvoiceScreen::itemsCard() {
+    auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("returnableItems"));
+    QLayout* layout;
+    if (isMobileLayout()) {
+        auto* col = new QVBoxLayout(inner);
+        col->setSpacing(8);
+        layout = col;
+    } else {
+        layout = new FlowLayout(inner, 8);
+    }
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (const SalesItemDto& line : invoice_.items)
+        layout->addWidget(new SalesReturnableItemCard(controller_, line, isMobileLayout()));
+    return inner;
+}
+
+QWidget* SalesReturnInvoiceScreen::buildBody() {
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("salesReturnInvoiceBody"));
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    QPointer<SalesReturnInvoiceScreen> self(this);
+    auto open = [self](bool full) {
+        if (self)
+            detach(openProcessing(self, full), QStringLiteral("SalesReturnInvoiceScreen.open"));
+    };
+    const QString date = formatDateTime(invoice_.creationDate);
+    if (isMobileLayout()) {
+        col->addWidget(new CustomAppBar(t.returnInvoice, true));
+        QVBoxLayout* content;
+        QWidget* inner = column(&content, {16, 12, 16, 16}, 12);
+        auto* top = new QHBoxLayout;
+        top->addWidget(
+            new InvoiceNumberItem(invoice_.invoiceCode(), TextStyles::semiBold16Primary(), 20));
+        top->addStretch(1);
+        std::shared_ptr<SalesReturnCubit> controller = controller_;
+        auto showPrevious = [self, controller] {
+            if (self) SalesPreviousReturnsSheet::open(controller, self);
+        };
+        auto* link =
+            new TextWithUnderline({t.previousReturnsForInvoice, TextStyles::medium14Primary(),
+                                   AppColors::primary, showPrevious});
+        link->setObjectName(QStringLiteral("previousReturnsLink"));
+        link_ = link;
+        top->addWidget(link);
+        auto* arrow =
+            new SvgLabel(QStringLiteral("assets/svg/arrow-next.svg"), {18, 18}, AppColors::primary);
+        arrow->setObjectName(QStringLiteral("previousReturnsArrow"));
+        // The asset points left: forward in Arabic, turned round in English.
+        arrow->setDirectional(Qt::RightToLeft);
+        top->addWidget(new CustomInkWell(showPrevious, arrow));
+        content->addLayout(top);
+        QVBoxLayout* cardColumn;
+        QWidget* cardInner = column(&cardColumn, {0, 0, 0, 0}, 12);
+        auto* dateRow = new QHBoxLayout;
+        dateRow->addWidget(new InvoiceDateItem(date, TextStyles::regular14SubText(), 18));
+        dateRow->addStretch(1);
+        cardColumn->addLayout(dateRow);
+        cardColumn->addWidget(itemsCard());
+        content->addWidget(new CustomContainer(CustomContainerParams{Qt::white, cardInner}));
+        content->addStretch(1);
+        col->addWidget(transparentScrollArea(inner), 1);
+        MobileInvoiceActionButtonsParams buttons;
+        buttons.primaryText = t.returnTheFullInvoice;
+        buttons.primaryIcon = kReturnsIcon;
+        buttons.onPrimary = [open] { open(true); };
+        buttons.secondaryText = t.partialReturnOfTheInvoice;
+        buttons.secondaryIcon = kReturnsIcon;
+        buttons.onSecondary = [open] { open(false); };
+        auto* bar = new MobileInvoiceActionButtons(buttons);
+        full_ = bar->primary();
+        partial_ = bar->secondary();
+        col->addWidget(bar);
+        return body;
+    }
+    auto button = [&](const QString& text, bool full) {
+        PrimaryButtonParams p;
+        p.text = text;
+        p.leadingIcon = kReturnsIcon;
+        p.width = 260;
+        p.height = 48;
+        if (!full) {
+            p.backgroundColor = AppColors::primaryLight;
+            p.textColor = AppColors::primary;
+            p.leadingIconColor = AppColors::primary;
+        }
+        p.onTap = [open, full] { open(full); };
+        return new PrimaryButton(p);
+    };
+    MainScreenDesktopHeaderParams header;
+    header.title = t.returnInvoice;
+    full_ = button(t.returnTheFullInvoice, true);
+    partial_ = button(t.partialReturnOfTheInvoice, false);
+    header.actions = {full_, partial_};
+    col->addWidget(new MainScreenDesktopHeader(header));
+    QVBoxLayout* content;
+    QWidget* inner = column(&content, {24, 16, 24, 24}, 16);
+    QVBoxLayout* cardColumn;
+    QWidget* cardInner = column(&cardColumn, {0, 0, 0, 0}, 16);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(24);
+    titleRow->addWidget(styledLabel(t.invoiceProducts, TextStyles::semiBold18PrimaryDark()));
+    titleRow->addStretch(1);
+    titleRow->addWidget(
+        new InvoiceNumberItem(invoice_.invoiceCode(), TextStyles::semiBold16Primary(), 20));
+    titleRow->addWidget(new InvoiceDateItem(date, TextStyles::regular14SubText(), 18));
+    cardColumn->addLayout(titleRow);
+    cardColumn->addWidget(itemsCard());
+    content->addWidget(new CustomContainer(CustomContainerParams{Qt::white, cardInner}));
+    content->addWidget(new SalesPreviousReturnsSectionDesktop(controller_));
+    content->addStretch(1);
+    col->addWidget(transparentScrollArea(inner), 1);
+    return body;
+}
+
+// ---- SalesReturnProcessingScreen ----
+
+SalesReturnProcessingScreen::SalesReturnProcessingScreen(
+    SalesInvoiceModel invoice, bool isFullyReturn, std::shared_ptr<SalesReturnCubit> controller,
+    QWidget* parent)
+    : SalesReturnScreenBase(std::move(invoice), std::move(controller), parent),
+      full_(isFullyReturn) {
+    setObjectName(QStringLiteral("SalesReturnProcessingScreen"));
+    rebuild();
+    connect(controller_.get(), &Cubit::changed, this, &SalesReturnProcessingScreen::refreshTotal);
+    detach(keepingAlive(controller_, controller_->initialize(invoice_, full_)),
+           QStringLiteral("SalesReturnProcessingScreen.initialize"));
+}
+
+QCoro::Task<> SalesReturnProcessingScreen::save(QPointer<SalesReturnProcessingScreen> self) {
+    if (!self) co_return;
+    std::shared_ptr<SalesReturnCubit> controller = self->controller_;
+    if (controller->isSaving()) {
+        setWarningMassage(t.main.pleaseWaitForProcessing);
+        co_return;
+    }
+    if (self->returnButton_) self->returnButton_->setLoading(true);
+    const QString number = self->invoice_.invoiceNumber;
+    const bool saved = co_await keepingAlive(controller, controller->saveReturnInvoice(number));
+    if (!self) co_return;
+    if (self->returnButton_) self->returnButton_->setLoading(false);
+    if (!saved) co_return;
+    if (!self->isMobileLayout()) {
+        if (auto shell = lookup<MainDesktopCubit>(self)) {
+            shell->popScreen();
+            co_return;
+        }
+    }
+    ContextExtentions::pop(self, QVariant(true));
+}
+
+PrimaryButton* SalesReturnProcessingScreen::returnButton() const {
+    return returnButton_;
+}
+QLabel* SalesReturnProcessingScreen::totalLabel() const {
+    return total_;
+}
+
+void SalesReturnProcessingScreen::refreshTotal() {
+    if (total_) total_->setText(toPrice(controller_->totalReturnAmount()));
+}
+
+QWidget* SalesReturnProcessingScreen::buildBody() {
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("salesReturnProcessingBody"));
+    auto* col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    const QString title = full_ ? t.returnTheFullInvoice : t.partialReturnOfTheInvoice;
+    QPointer<SalesReturnProcessingScreen> self(this);
+    PrimaryButtonParams p;
+    p.text = t.kReturn;
+    p.leadingIcon = kReturnsIcon;
+    p.height = 48;
+    p.onTap = [self] {
+        if (self) detach(save(self), QStringLiteral("SalesReturnProcessingScreen.save"));
+    };
+    const bool mobile = isMobileLayout();
+    if (!mobile) p.width = 150;
+    auto* button = new PrimaryButton(p);
+    returnButton_ = button;
+
+    auto* panel = new QFrame;
+    panel->setObjectName(QStringLiteral("returnTotalPanel"));
+    panel->setStyleSheet(
+        QStringLiteral("QFrame#returnTotalPanel{background:%1;border-radius:12px;}")
+            .arg(cssColor(AppColors::primaryLight)));
+    auto* totalRow = new QHBoxLayout(panel);
+    totalRow->setContentsMargins(16, 12, 16, 12);
+    totalRow->addWidget(
+        styledLabel(t.totalReturnsIncludingTax, mobile ? TextStyles::medium16PrimaryDark()
+                                                       : TextStyles::semiBold20PrimaryDark()));
+    totalRow->addStretch(1);
+    auto* price = new PriceWithMoneyLogo(PriceWithMoneyLogoParams{
+        controller_->totalReturnAmount(),
+        mobile ? TextStyles::semiBold18Primary() : TextStyles::bold32Primary(), AppColors::primary,
+        mobile ? 16 : 28});
+    total_ = price->amountLabel();
+    total_->setObjectName(QStringLiteral("returnTotal"));
+    totalRow->addWidget(price);
+
+    if (mobile) {
+        // The bar keeps one title; the heading below names the kind of return.
+        col->addWidget(new CustomAppBar(t.partialReturnOfTheInvoice, true));
+        auto* heading = styledLabel(title, TextStyles::semiBold16PrimaryDark());
+        heading->setObjectName(QStringLiteral("returnHeading"));
+        heading->setContentsMargins(16, 12, 16, 0);
+        alignToStart(heading);
+        col->addWidget(heading);
+        col->addWidget(new SalesReturnItemsList(controller_, true), 1);
+        QVBoxLayout* foot;
+        QWidget* footer = column(&foot, {16, 8, 16, 12}, 8);
+        foot->addWidget(panel);
+        foot->addWidget(button);
+        col->addWidget(footer);
+        return body;
+    }
+    MainScreenDesktopHeaderParams header;
+    header.title = title;
+    header.actions = {button};
+    col->addWidget(new MainScreenDesktopHeader(header));
+    col->addWidget(new SalesReturnItemsList(controller_, false), 1);
+    QVBoxLayout* foot;
+    QWidget* footer = column(&foot, {24, 8, 24, 16}, 0);
+    foot->addWidget(panel);
+    col->addWidget(footer);
+    return body;
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QFrame>
+#include <QPointer>
+#include <QScrollArea>
+#include <memory>
+
+#include "app/models/sales_invoice_model.h"
+
+class SalesReturnCubit;
+class QLabel;
+class UpdateCounter;
+
+// "2" for a whole quantity, "2.5" otherwise.
+QString salesReturnQuantityText(double quantity);
+
+// One invoice line: its name, what remains returnable and its tax rate.
+// Keeps itself up to date with the controller.
+class SalesReturnableItemCard : public QFrame {
+    Q_OBJECT
+public:
+    SalesReturnableItemCard(std::shared_ptr<SalesReturnCubit> controller, SalesItemDto line,
+                            bool mobile, QWidget* parent = nullptr);
+    QLabel* remainingLabel() const { return remaining_; }
+    void refresh();
+
+private:
+    std::shared_ptr<SalesReturnCubit> controller_;
+    SalesItemDto line_;
+    QLabel* remaining_;
+};
+
+// One return line: the counter of its return quantity and what that amounts
+// to. Keeps itself up to date with the controller.
+class SalesReturnQuantityCard : public QFrame {
+    Q_OBJECT
+public:
+    SalesReturnQuantityCard(std::shared_ptr<SalesReturnCubit> controller, QString lineKey,
+                            bool mobile, QWidget* parent = nullptr);
+    const QString& lineKey() const { return key_; }
+    UpdateCounter* counter() const { return counter_; }
+    QLabel* remainingLabel() const { return remaining_; }
+    QLabel* subAmountLabel() const { return subAmount_; }
+    QLabel* taxLabel() const { return tax_; }
+    void refresh();
+
+private:
+    std::shared_ptr<SalesReturnCubit> controller_;
+    QString key_;
+    QLabel* remaining_;
+    QLabel* subAmount_;
+    QLabel* tax_;
+    UpdateCounter* counter_;
+};
+
+// Every return line of the controller, in a scrolling list.
+class SalesReturnItemsList : public QScrollArea {
+    Q_OBJECT
+public:
+    SalesReturnItemsList(std::shared_ptr<SalesReturnCubit> controller, bool mobile,
+                         QWidget* parent = nullptr);
+    QList<SalesReturnQuantityCard*> cards() const { return cards_; }
+
+private:
+    QList<SalesReturnQuantityCard*> cards_;
+};
+
+// Print, share and download of one earlier return.
+class SalesReturnActions : public QWidget {
+    Q_OBJECT
+public:
+    SalesReturnActions(std::shared_ptr<SalesReturnCubit> controller,
+                       SalesReturnInvoicesModel invoice, bool mobile, QWidget* parent = nullptr);
+    QWidget* printAction() const { return print_; }
+    QWidget* shareAction() const { return share_; }
+    QWidget* downloadAction() const { return download_; }
+
+    static QCoro::Task<> print(std::shared_ptr<SalesReturnCubit> controller,
+                               SalesReturnInvoicesModel invoice, QPointer<QWidget> screen);
+    static QCoro::Task<> share(std::shared_ptr<SalesReturnCubit> controller,
+                               SalesReturnInvoicesModel invoice);
+    static QCoro::Task<> download(std::shared_ptr<SalesReturnCubit> controller,
+                                  SalesReturnInvoicesModel invoice, QPointer<QWidget> item);
+
+private:
+    QWidget* print_;
+    QWidget* share_;
+    QWidget* download_;
+};
+
+// One earlier return: number, date, its actions, and a tile per returned line.
+class SalesPreviousReturnItem : public QFrame {
+    Q_OBJECT
+public:
+    SalesPreviousReturnItem(std::shared_ptr<SalesReturnCubit> controller,
+                            SalesReturnInvoicesModel invoice, bool mobile,
+                            QWidget* parent = nullptr);
+    const SalesReturnInvoicesModel& invoice() const { return invoice_; }
+    SalesReturnActions* actions() const { return actions_; }
+
+private:
+    SalesReturnInvoicesModel invoice_;
+    SalesReturnActions* actions_;
+};
+
+// The earlier returns of the invoice, newest first, or "No previous returns".
+class SalesPreviousReturnsList : public QWidget {
+    Q_OBJECT
+public:
+    SalesPreviousReturnsList(std::shared_ptr<SalesReturnCubit> controller, bool mobile,
+                             bool withTitle, QWidget* parent = nullptr);
+    QList<SalesPreviousReturnItem*> items() const { return items_; }
+
+private:
+    QList<SalesPreviousReturnItem*> items_;
+};
+
+// The earlier returns under the invoice's card on the desktop layout.
+class SalesPreviousReturnsSectionDesktop : public SalesPreviousReturnsList {
+    Q_OBJECT
+public:
+    explicit SalesPreviousReturnsSectionDesktop(std::shared_ptr<SalesReturnCubit> controller,
+                                                QWidget* parent = nullptr)
+        : SalesPreviousReturnsList(std::move(controller), false, true, parent) {}
+};
+
+// The content of the mobile sheet: its title and the earlier returns of the
+// controller of the screen that opened it, at 0.4 to 0.9 of the height
+// available (0.7 to start).
+class SalesPreviousReturnsSheet : public QWidget {
+    Q_OBJECT
+public:
+    SalesPreviousReturnsSheet(std::shared_ptr<SalesReturnCubit> controller, int availableHeight,
+                              QWidget* parent = nullptr);
+    SalesPreviousReturnsList* list() const { return list_; }
+    // Opens the sheet over `context`'s window; none without a dialog host.
+    static SalesPreviousReturnsSheet* open(std::shared_ptr<SalesReturnCubit> controller,
+                                           QWidget* context);
+
+private:
+    SalesPreviousReturnsList* list_;
+};

@@ -1,0 +1,347 @@
+#include <QLabel>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app/core/utils/provider.h"
+#include "app/core/widgets/app_bar/custom_scaffold.h"
+#include "app/core/widgets/bottom_sheets/bottom_sheet.h"
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/headers.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/main/ui/desktop_screens.h"
+#include "app/presentation/sales_returns/sales_return_routes.h"
+#include "app/presentation/sales_returns/screens/sales_return_screens.h"
+#include "app/presentation/sales_returns/ui/open_sales_return.h"
+#include "app/presentation/sales_returns/widgets/sales_return_widgets.h"
+#include "app/router/ui/app_router.h"
+#include "app/router/ui/navigator.h"
+#include "app/ui/application_theme.h"
+#include "helper/layout_tests.h"
+#include "platform/pdf_printer.h"
+#include "sales_return_fixture.h"
+#include "support/render_checks.h"
+
+namespace {
+
+using sales_returns_test::Line;
+using sales_returns_test::SalesReturnTest;
+
+struct FakeShare : ShareService {
+    QStringList files;
+    QCoro::Task<> shareFile(QString fileName, QByteArray data) override {
+        files << fileName;
+        EXPECT_TRUE(data.startsWith("%PDF"));
+        co_return;
+    }
+};
+
+// The shell's content area: shows the top of its own screen stack.
+class StackHost : public QWidget {
+public:
+    StackHost() {
+        provide<MainDesktopCubit>(this, stack);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QObject::connect(stack.get(), &Cubit::changed, this, [this] { showTop(); });
+    }
+    void showTop() {
+        if (current) {
+            current->hide();
+            current->deleteLater();
+        }
+        current = buildDesktopScreen(*stack->currentScreen());
+        if (!current) current = new QWidget;
+        layout()->addWidget(current);
+    }
+    std::shared_ptr<MainDesktopCubit> stack = std::make_shared<MainDesktopCubit>();
+    QPointer<QWidget> current;
+};
+
+void click(QWidget* w) {
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    QCoreApplication::processEvents();
+}
+
+class SalesReturnScreensTest : public SalesReturnTest {
+protected:
+    void SetUp() override {
+        SalesReturnTest::SetUp();
+        ASSERT_TRUE(applyApplicationTheme());
+        setLayoutWindowSizeSource([this] { return windowSize; });
+        getIt().replaceInstance<ShareService>(share);
+    }
+    void TearDown() override {
+        setLayoutWindowSizeSource({});
+        test::await(LocaleSettings::setLocale(AppLocale::en));
+        SalesReturnTest::TearDown();
+    }
+    void showAt(QWidget* w, QSize size) {
+        windowSize = size;
+        w->resize(size);
+        w->show();
+        QCoreApplication::processEvents();
+    }
+    // The last shown widget of that type (a rebuilt body leaves its old one
+    // hidden until it is deleted).
+    template <typename W>
+    W* waitFor(QWidget* root, const QString& name = {}) {
+        W* found = nullptr;
+        test::waitUntil([&] {
+            for (W* w : root->findChildren<W*>(name))
+                if (w->isVisible()) found = w;
+            return found != nullptr;
+        });
+        return found;
+    }
+    template <typename W>
+    static QList<W*> shown(QWidget* root) {
+        QList<W*> out;
+        for (W* w : root->findChildren<W*>())
+            if (w->isVisible()) out << w;
+        return out;
+    }
+    static QStringList shownTexts(QWidget* root, const QString& name) {
+        QStringList out;
+        for (QLabel* label : root->findChildren<QLabel*>(name))
+            if (label->isVisible()) out << label->text();
+        return out;
+    }
+    void render(QWidget* w, const QString& name) {
+        QTest::qWait(30);
+        const QString dir =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/sales_returns_screens");
+        const QString lang =
+            currentAppLocale() == AppLocale::ar ? QStringLiteral("ar") : QStringLiteral("en");
+        test::saveShot(w, dir, name, lang);
+        test::expectRenderedCleanly(w, name);
+    }
+
+    QSize windowSize{1920, 1080};
+    std::shared_ptr<FakeShare> share = std::make_shared<FakeShare>();
+};
+
+TEST_F(SalesReturnScreensTest, DesktopPartialReturnShowsTheNewEntryUnderPreviousReturns) {
+    const SalesInvoiceModel inv = invoice({Line{1, 11, 3}, Line{2, 21, 2, 12}});
+    session(2, 2, 1, false);
+    earlierReturn(inv.id, inv.invoiceNumber, 2, 2, {{Line{2, 21, 1, 12}, 2}},
+                  QStringLiteral("2025-03-04T09:00:00.000"));
+    StackHost host;
+    showAt(&host, {1920, 1080});
+    test::await(openSalesReturnInvoice(&host, inv));
+    ASSERT_EQ(host.stack->currentScreen()->kind, ScreenKind::salesReturnInvoice);
+    auto* screen = waitFor<SalesReturnInvoiceScreen>(&host);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->is<SalesReturnUpdated>(); }));
+    std::weak_ptr<SalesReturnCubit> first = screen->controller();
+    EXPECT_EQ(screen->findChild<MainScreenDesktopHeader*>()->title()->text(), "Return Invoice");
+    ASSERT_TRUE(test::waitUntil([&] {
+        return shownTexts(screen, "remainingQuantity") ==
+               QStringList({"Remaining Quantity: 3", "Remaining Quantity: 1"});
+    })) << shownTexts(screen, "remainingQuantity").join('|').toStdString();
+    EXPECT_EQ(host.findChildren<SalesPreviousReturnItem*>().size(), 1);
+
+    click(screen->partialButton());
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return host.stack->currentScreen()->kind == ScreenKind::salesReturnProcessing; }));
+    auto* processing = waitFor<SalesReturnProcessingScreen>(&host);
+    ASSERT_TRUE(processing);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return shown<SalesReturnQuantityCard>(processing).size() == 2; }));
+    EXPECT_EQ(processing->findChild<MainScreenDesktopHeader*>()->title()->text(),
+              "Partial Return of the Invoice");
+    auto* card = shown<SalesReturnQuantityCard>(processing).first();
+    EXPECT_EQ(card->counter()->value(), Num(0));
+    click(card->counter()->plusButton());
+    click(card->counter()->plusButton());
+    EXPECT_EQ(processing->controller()->returnItems()[0].quantity, Num(2));
+    EXPECT_EQ(processing->totalLabel()->text(), "23");
+    EXPECT_EQ(card->subAmountLabel()->text(), "20");
+    EXPECT_EQ(card->taxLabel()->text(), "3");
+    // The second line has 1 left: the counter refuses a second unit itself.
+    auto* second = shown<SalesReturnQuantityCard>(processing)[1];
+    click(second->counter()->plusButton());
+    toasts.clear();
+    click(second->counter()->plusButton());
+    EXPECT_EQ(processing->controller()->returnItems()[1].quantity, Num(1));
+    EXPECT_FALSE(toasts.isEmpty());
+    EXPECT_EQ(processing->totalLabel()->text(), "36.80");
+    render(&host, QStringLiteral("flow_processing_partial"));
+
+    click(processing->returnButton());
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return host.stack->currentScreen()->kind == ScreenKind::salesReturnInvoice; }));
+    SalesReturnInvoiceScreen* again = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (auto* s : host.findChildren<SalesReturnInvoiceScreen*>())
+            if (s->isVisible() && s->controller() != first.lock()) again = s;
+        return again != nullptr;
+    }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto list = again->findChildren<SalesPreviousReturnItem*>();
+        return list.size() == 2 && list.first()->isVisible();
+    }));
+    const auto listed = again->findChildren<SalesPreviousReturnItem*>();
+    EXPECT_EQ(listed.first()->invoice().sessionId, 3) << "the new return first";
+    EXPECT_DOUBLE_EQ(listed.first()->invoice().totalReturnAmount.toDouble(), 36.8);
+    EXPECT_EQ(shownTexts(again, "returnedQuantity").mid(0, 2), (QStringList{
+                                                                   "Return Quantity: 2",
+                                                                   "Return Quantity: 1",
+                                                               }));
+    EXPECT_EQ(shownTexts(again, "remainingQuantity"),
+              (QStringList{"Remaining Quantity: 1", "Remaining Quantity: 0"}));
+    ASSERT_TRUE(test::waitUntil([&] { return stub.jobs().size() == 2; })) << "copies 2";
+    click(listed.first()->actions()->shareAction());
+    ASSERT_TRUE(test::waitUntil([&] { return share->files.size() == 1; }));
+    EXPECT_EQ(share->files.first(), "sales_return_" + listed.first()->invoice().code + ".pdf");
+    render(&host, QStringLiteral("flow_after_return"));
+}
+
+TEST_F(SalesReturnScreensTest, MobileReturnComesBackAndTheSheetListsIt) {
+    const SalesInvoiceModel inv = invoice({Line{1, 11, 3}});
+    windowSize = {400, 800};
+    Navigator nav([](const PageRoute& route) { return AppRouter::buildPage(route); });
+    auto* dialogs = new DialogHost(&nav);
+    nav.setDialogHost(dialogs);
+    showAt(&nav, windowSize);
+    dialogs->resize(windowSize);
+    auto root = nav.pushAndPopAll(SalesReturnInvoiceRoute(inv));
+    auto* screen = waitFor<SalesReturnInvoiceScreen>(&nav);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->is<SalesReturnUpdated>(); }));
+    EXPECT_EQ(screen->findChild<CustomAppBar*>()->title()->text(), "Return Invoice");
+    ASSERT_TRUE(test::waitUntil([&] {
+        return shownTexts(screen, "remainingQuantity") == QStringList{"Remaining Quantity: 3"};
+    })) << shownTexts(screen, "remainingQuantity").join('|').toStdString() << screen->isVisible();
+    click(screen->partialButton());
+    ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 2; }));
+    EXPECT_EQ(nav.topRoute()->name, "SalesReturnProcessingRoute");
+    auto* processing = qobject_cast<SalesReturnProcessingScreen*>(nav.topPage());
+    ASSERT_TRUE(processing);
+    EXPECT_EQ(processing->findChild<CustomAppBar*>()->title()->text(),
+              "Partial Return of the Invoice");
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return shown<SalesReturnQuantityCard>(processing).size() == 1; }));
+    auto* card = shown<SalesReturnQuantityCard>(processing).first();
+    click(card->counter()->plusButton());
+    EXPECT_EQ(processing->totalLabel()->text(), "11.50");
+    render(nav.topPage(), QStringLiteral("flow_mobile_processing"));
+    click(processing->returnButton());
+    ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 1; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return screen->controller()->returnHistory().size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return shownTexts(screen, "remainingQuantity") == QStringList{"Remaining Quantity: 2"};
+    }));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->previousReturnsLink()->isVisible(); }));
+    click(screen->previousReturnsLink());
+    ASSERT_TRUE(test::waitUntil([&] { return dialogs->hasDialog(); }));
+    auto* sheet = waitFor<SalesPreviousReturnsSheet>(dialogs);
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(sheet->list()->items().size(), 1);
+    EXPECT_EQ(sheet->list()->items().first()->invoice().returnItems.first().quantity, Num(1));
+    render(&nav, QStringLiteral("flow_mobile_sheet"));
+    dialogs->closeTop();
+    QCoreApplication::processEvents();
+}
+
+TEST_F(SalesReturnScreensTest, AFractionalRemainderStartsWholeButCountsInWholeUnits) {
+    const SalesInvoiceModel inv = invoice({Line{1, 11, 2.5}});
+    SalesReturnProcessingScreen screen(inv, true);
+    showAt(&screen, {1920, 1080});
+    auto* card = waitFor<SalesReturnQuantityCard>(&screen);
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(test::waitUntil([&] { return card->counter()->value() == Num(2.5); }));
+    EXPECT_EQ(card->remainingLabel()->text(), "Remaining Quantity: 2.50");
+    card->counter()->plus();
+    EXPECT_EQ(screen.controller()->returnItems()[0].quantity, Num(2.5)) << "max is 2";
+    card->counter()->minus();
+    EXPECT_EQ(screen.controller()->returnItems()[0].quantity, Num(1.5));
+}
+
+TEST_F(SalesReturnScreensTest, RoutesAndDesktopKindsBuildFromTheirArguments) {
+    const auto numbered = [](int number) {
+        for (const RouteEntry& entry : AppRouter::routes())
+            if (entry.number == number) return entry.name;
+        return QString();
+    };
+    EXPECT_EQ(numbered(54), "SalesReturnInvoiceRoute");
+    EXPECT_EQ(numbered(56), "SalesReturnProcessingRoute");
+    for (ScreenKind kind : {ScreenKind::salesReturnInvoice, ScreenKind::salesReturnProcessing})
+        EXPECT_TRUE(hasDesktopScreen(kind));
+    PageRoute bare{QStringLiteral("SalesReturnProcessingRoute"), nullptr, {}, {}};
+    EXPECT_THROW(AppRouter::buildPage(bare), RouteError);
+    PageRoute empty{QStringLiteral("SalesReturnInvoiceRoute"),
+                    std::make_shared<SalesReturnInvoiceRouteArgs>(),
+                    {},
+                    {}};
+    EXPECT_THROW(AppRouter::buildPage(empty), RouteError);
+    EXPECT_THROW(buildDesktopScreen(ScreenDesc(ScreenKind::salesReturnInvoice)), RouteError);
+}
+
+TEST_F(SalesReturnScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
+    const SalesInvoiceModel inv =
+        invoice({Line{1, 11, 5}, Line{2, 21, 2, 12.5, 10}, Line{3, 31, 1, 7.25, 0, 5}});
+    session(2, 2, 1, false);
+    earlierReturn(inv.id, inv.invoiceNumber, 3, 1, {{Line{1, 11, 2}, 1}, {Line{3, 31, 1, 7.25}, 3}},
+                  QStringLiteral("2025-03-05T11:30:00.000"));
+    earlierReturn(inv.id, inv.invoiceNumber, 2, 2, {{Line{2, 21, 1, 12.5, 10}, 2}},
+                  QStringLiteral("2025-03-04T09:00:00.000"));
+    const SalesInvoiceModel fresh = invoice({Line{4, 41, 1}}, QStringLiteral("INV-2025-0002"));
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::await(LocaleSettings::setLocale(locale));
+        for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+            const bool mobile = size.width() <= 1280;
+            windowSize = size;
+            for (const SalesInvoiceModel& shown : {inv, fresh}) {
+                QWidget window;
+                auto* layout = new QVBoxLayout(&window);
+                layout->setContentsMargins(0, 0, 0, 0);
+                auto* screen = new SalesReturnInvoiceScreen(shown);
+                layout->addWidget(screen);
+                auto* dialogs = new DialogHost(&window);
+                showAt(&window, size);
+                dialogs->resize(size);
+                ASSERT_TRUE(test::waitUntil(
+                    [&] { return screen->controller()->is<SalesReturnUpdated>(); }));
+                QTest::qWait(30);
+                const QString name = shown.id == inv.id ? QStringLiteral("return_invoice")
+                                                        : QStringLiteral("return_invoice_empty");
+                render(&window, name);
+                if (mobile) {
+                    click(screen->previousReturnsLink());
+                    ASSERT_TRUE(test::waitUntil([&] { return dialogs->hasDialog(); }));
+                    auto* sheet = waitFor<SalesPreviousReturnsSheet>(dialogs);
+                    ASSERT_TRUE(sheet);
+                    EXPECT_EQ(sheet->list()->items().size(), shown.id == inv.id ? 2 : 0);
+                    QTest::qWait(400);
+                    render(&window, name + QStringLiteral("_sheet"));
+                    dialogs->closeTop();
+                    QCoreApplication::processEvents();
+                }
+            }
+            for (bool full : {true, false}) {
+                StackHost host;
+                showAt(&host, size);
+                host.stack->setNewScreen(
+                    std::make_shared<SalesReturnProcessingScreenDesc>(inv, full));
+                auto* screen = waitFor<SalesReturnProcessingScreen>(&host);
+                ASSERT_TRUE(screen);
+                ASSERT_TRUE(test::waitUntil([&] {
+                    return screen->findChildren<SalesReturnQuantityCard*>().size() == 3;
+                }));
+                if (!full)
+                    screen->controller()->updateReturnQuantity(
+                        screen->controller()->keyOf(inv.items[0]), 2);
+                render(&host, full ? QStringLiteral("processing_full")
+                                   : QStringLiteral("processing_partial"));
+            }
+        }
+    }
+}
+
+}  // namespace
