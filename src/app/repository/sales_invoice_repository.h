@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "app/models/branch_model.h"
 #include "app/models/client_model.h"
@@ -36,6 +38,7 @@ public:
                            std::shared_ptr<SalesReturnLocalService> salesReturns,
                            std::shared_ptr<SessionsLocalService> sessions,
                            std::shared_ptr<ConfigRepository> config);
+    virtual ~SalesInvoiceRepository() = default;
 
     // Active ones only; empty with nobody signed in or on failure.
     QCoro::Task<QList<BranchModel>> getBranchesForEmployee();
@@ -43,9 +46,15 @@ public:
     // Empty on failure.
     QCoro::Task<QList<ClientModel>> searchCustomers(QString search);
     QCoro::Task<QList<ProductModel>> searchProducts(QString search, qint64 branchId);
-    QCoro::Task<> addSalesInvoice(SalesInvoiceModel invoice);
-    QCoro::Task<PaginationResultModel<SalesInvoiceModel>> getSalesInvoices(qint64 page,
-                                                                           QString search);
+    // The next free "INV-<year>-0001" style number.
+    QCoro::Task<QString> generateNextInvoiceNumber(int year);
+    // The invoice as stored, with its id, invoiceId and code; throws
+    // DuplicateInvoiceNumber for a number already stored.
+    QCoro::Task<SalesInvoiceModel> addSalesInvoice(SalesInvoiceModel invoice);
+    // Virtual so that tests can hold an answer back.
+    virtual QCoro::Task<PaginationResultModel<SalesInvoiceModel>> getSalesInvoices(
+        qint64 page, QString search, std::optional<qint64> branchId = std::nullopt,
+        std::optional<QDateTime> from = std::nullopt, std::optional<QDateTime> to = std::nullopt);
     // In the current session and its branch; empty without them or on failure.
     QCoro::Task<QList<SalesReturnInvoicesModel>> getReturnInvoicesForInvoice(QString invoiceNumber);
     // The return and the session's new totals are stored together.
