@@ -12,6 +12,7 @@
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/headers.h"
+#include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/sales_invoices/controller/sales_invoices_cubit.h"
 #include "app/presentation/sales_invoices/widgets/sales_invoice_actions.h"
@@ -88,7 +89,7 @@ void DisplaySalesInvoiceScreen::rebuild() {
             if (self) detach(openSalesReturnInvoice(self, invoice), kSource);
         };
         auto* returns = new PrimaryButton(back);
-        returns->setObjectName(QStringLiteral("salesInvoiceReturn"));
+        setWidgetKey(returns, QStringLiteral("salesInvoiceReturn"));
         MainScreenDesktopHeaderParams header;
         header.title = t.viewInvoice;
         header.showBack = true;

@@ -153,10 +153,11 @@ void SalesInvoicesScreen::rebuild() {
         column->addWidget(new CustomAppBar(t.salesInvoices, true));
         // The floating add button: a round plus at the lower corner.
         add.text.clear();
+        add.backgroundColor = AppColors::primary;
         add.width = 56;
         add.height = 56;
         add_ = new PrimaryButton(add, body);
-        add_->setObjectName(QStringLiteral("salesInvoicesAdd"));
+        setWidgetKey(add_, QStringLiteral("salesInvoicesAdd"));
         add_->setAccessibleName(t.addInvoice);
         add_->setToolTip(t.addInvoice);
     } else {
@@ -306,7 +307,7 @@ QWidget* SalesInvoicesScreen::mobileCard(const SalesInvoiceModel& invoice) {
     card.child = content;
     card.borderColor = AppColors::borders;
     auto* container = new CustomContainer(card);
-    container->setObjectName(QStringLiteral("salesInvoiceCard"));
+    setWidgetKey(container, QStringLiteral("salesInvoiceCard"));
     return container;
 }
 
@@ -321,6 +322,7 @@ QWidget* SalesInvoicesScreen::mobileResults() {
     if (result.items.isEmpty()) {
         auto* none = styledLabel(t.noInvoicesYet, TextStyles::medium16SubText());
         none->setAlignment(Qt::AlignCenter);
+        none->setWordWrap(true);
         none->setObjectName(QStringLiteral("salesInvoicesEmpty"));
         empty_ = none;
         return none;

@@ -58,7 +58,8 @@ QWidget* rowOf(std::initializer_list<QWidget*> widgets) {
     return row;
 }
 
-QWidget* labelled(const QString& label, const QString& value, const TextStyle& style) {
+QWidget* labelled(const QString& label, const QString& value, const TextStyle& style,
+                  bool wrap = false) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -66,8 +67,9 @@ QWidget* labelled(const QString& label, const QString& value, const TextStyle& s
     alignToStart(caption);
     layout->addWidget(caption, 1);
     auto* shown = styledLabel(value, style);
-    shown->setWordWrap(true);
-    layout->addWidget(shown);
+    // Only free text wraps; a short value keeps its one line.
+    shown->setWordWrap(wrap);
+    layout->addWidget(shown, wrap ? 2 : 0);
     return row;
 }
 
@@ -75,8 +77,8 @@ QLabel* pill(const QString& text, const QColor& fill, const TextStyle& style) {
     auto* label = styledLabel(text, style);
     label->setObjectName(QStringLiteral("salesPill"));
     label->setStyleSheet(
-        QStringLiteral("#salesPill{background:%1;border-radius:12px;padding:4px 12px;}")
-            .arg(cssColor(fill)));
+        QStringLiteral("#salesPill{background:%1;color:%2;border-radius:12px;padding:4px 12px;}")
+            .arg(cssColor(fill), cssColor(style.color)));
     return label;
 }
 
@@ -136,7 +138,7 @@ QWidget* customerPicker(const std::shared_ptr<CreateSalesInvoicesCubit>& cubit) 
         co_return std::vector<ClientModel>(found.begin(), found.end());
     };
     auto* list = new CustomMultiSelectDropList<ClientModel>(p);
-    list->setObjectName(QStringLiteral("salesCustomerPicker"));
+    setWidgetKey(list, QStringLiteral("salesCustomerPicker"));
     return list;
 }
 
@@ -227,7 +229,7 @@ SalesMainInformationEditDesktop::SalesMainInformationEditDesktop(
         });
     };
     auto* addIcon = new CustomIcon(add);
-    addIcon->setObjectName(QStringLiteral("salesAddCustomer"));
+    setWidgetKey(addIcon, QStringLiteral("salesAddCustomer"));
     customerRow->addWidget(addIcon, 0, Qt::AlignBottom);
     column->addWidget(rowOf({branch_, customer}));
 
@@ -424,7 +426,7 @@ QWidget* SalesInvoiceProductsEdit::mobileLines() {
             if (self) self->openEditSheet(i);
         };
         auto* editButton = new CustomIcon(editIcon);
-        editButton->setObjectName(QStringLiteral("salesLineEdit"));
+        setWidgetKey(editButton, QStringLiteral("salesLineEdit"));
         head->addWidget(editButton);
         CustomIconParams remove;
         remove.iconPath = QStringLiteral("assets/svg/delete_icon.svg");
@@ -575,7 +577,7 @@ SalesPaymentDetails::SalesPaymentDetails(std::shared_ptr<CreateSalesInvoicesCubi
         });
     };
     paid_ = new CustomTextFormField(paid);
-    paid_->setObjectName(QStringLiteral("salesPaidAmount"));
+    setWidgetKey(paid_, QStringLiteral("salesPaidAmount"));
     CustomTextFormFieldParams remaining;
     remaining.label = t.remainingAmount;
     remaining.controller = &remainingText_;
@@ -606,7 +608,8 @@ SalesPaymentDetails::SalesPaymentDetails(const SalesInvoiceModel& invoice, bool 
     for (const auto& [label, value] : viewRows_)
         column->addWidget(labelled(label, value,
                                    label == t.remainingAmount ? TextStyles::medium14Danger()
-                                                              : TextStyles::medium14MainText()));
+                                                              : TextStyles::medium14MainText(),
+                                   label == t.invoiceNotes));
 }
 
 void SalesPaymentDetails::refresh() {
