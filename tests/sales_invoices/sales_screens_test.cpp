@@ -83,6 +83,8 @@ class SalesScreensLook : public SalesScreens, public ::testing::WithParamInterfa
 
 TEST_P(SalesScreensLook, EveryScreenRendersCleanly) {
     const Look look = GetParam();
+    // Screens pick their layout when built: the window has its size first.
+    windowSize = look.size;
     test::await(LocaleSettings::setLocale(look.locale));
     const QString sizeName = look.size.width() > 1000 ? QStringLiteral("desktop")
                                                       : QStringLiteral("mobile");
