@@ -1,0 +1,117 @@
+#include <QListWidget>
+#include <QTest>
+
+#include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/table/table_elements.h"
+#include "app/presentation/sales_invoices/controller/create_sales_invoices_cubit.h"
+#include "app/presentation/sales_invoices/controller/sales_invoices_cubit.h"
+#include "app/presentation/sales_invoices/screens/creation_sales_invoice_screen.h"
+#include "app/presentation/sales_invoices/screens/sales_invoices_screen.h"
+#include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
+#include "app/presentation/sales_invoices/widgets/sales_invoice_sections.h"
+#include "shell/shell_fixture.h"
+
+namespace {
+
+using shelltest::click;
+using shelltest::settle;
+
+class SalesMainPath : public shelltest::ShellTest {
+protected:
+    void seed() {
+        auto sql = [this](const char* statement) {
+            test::await(db->execute(QString::fromUtf8(statement)));
+        };
+        sql("INSERT OR REPLACE INTO branches (id, name, active) VALUES (1, 'Main', 1)");
+        sql("INSERT OR IGNORE INTO branch_employees (branch_id, employee_id) VALUES (1, 1)");
+        sql("INSERT OR REPLACE INTO payment_methods (id, name_ar, name_en, key) VALUES "
+            "(1, 'نقدي', 'Cash', 'cash')");
+        sql("INSERT OR REPLACE INTO products (id, name_ar, name_en, sku, barcode, category_id, "
+            "unit_measure_id, is_available_for_sale, tax) VALUES "
+            "(1, 'شاي', 'Tea', 'TEA-1', 'B1', 1, 1, 1, 15)");
+        sql("INSERT OR REPLACE INTO product_variables (id, product_id, branch_id, name_ar, "
+            "name_en, stock_quantity, is_taxable, tax, price_details) VALUES "
+            "(11, 1, 1, 'شاي', 'Tea', 50, 1, 15, "
+            "'[{\"price_type\":{\"id\":1,\"key\":\"retail\",\"is_default\":true},"
+            "\"price_with_out_any_tax\":100}]')");
+        LocalSettingModel::Changes off;
+        off.autoUploadToApi = false;
+        test::await(configRepo->updateSetting(off));
+    }
+    template <typename W>
+    W* content() const {
+        QWidget* c = shell->content();
+        if (auto* w = qobject_cast<W*>(c)) return w;
+        return c ? c->findChild<W*>() : nullptr;
+    }
+};
+
+// Sidebar, Add Invoice, a product typed and picked, its quantity from the
+// keypad, Save, and the new row in the list.
+TEST_F(SalesMainPath, AnInvoiceFromTheSidebarToItsRow) {
+    seed();
+    signIn();
+    click(entry(QStringLiteral("Sales Invoices")));
+    SalesInvoicesScreen* list = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        list = content<SalesInvoicesScreen>();
+        return list && list->cubit()->is<SalesInvoicesEmpty>();
+    }));
+    EXPECT_TRUE(entry(QStringLiteral("Sales Invoices"))->selected());
+    click(list->addButton());
+
+    CreationSalesInvoiceScreen* form = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        form = content<CreationSalesInvoiceScreen>();
+        return form && form->cubit()->selectedBranch().has_value();
+    }));
+    settle();
+    EXPECT_EQ(form->cubit()->invoiceNumber.text(), "INV-2025-0001");
+
+    InvoiceProductSearchField* search = form->products()->searchField();
+    click(search->lineEdit());
+    QTest::keyClicks(search->lineEdit(), QStringLiteral("Tea"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return search->suggestionsBox() && search->suggestionsBox()->isVisible() &&
+               search->suggestionsBox()->count() == 1;
+    }));
+    QListWidget* box = search->suggestionsBox();
+    const QRect itemRect = box->visualItemRect(box->item(0));
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, itemRect.center());
+    ASSERT_TRUE(test::waitUntil([&] { return form->cubit()->items().size() == 1; }));
+    settle();
+
+    auto* row = qobject_cast<RowTable*>(form->products()->lineWidgets().value(0));
+    ASSERT_TRUE(row);
+    QWidget* quantityCell = row->cellWidgets().value(1)->findChild<QWidget*>("keypadCell");
+    click(quantityCell);
+    KeyboardNumber* keypad = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        keypad = window->findChild<KeyboardNumber*>();
+        return keypad && keypad->isVisible();
+    }));
+    click(keypad->keyButton(QStringLiteral("3")));
+    click(keypad->keyButton(KeypadInput::kEnter));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !form->cubit()->items().isEmpty() &&
+               form->cubit()->items().first().quantity.toDouble() == 3;
+    }));
+    // 3 × 115 with 15 % on top.
+    EXPECT_NEAR(form->cubit()->totalAmount(), 396.75, 1e-9);
+
+    click(form->saveButton());
+    SalesInvoicesScreen* after = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        after = content<SalesInvoicesScreen>();
+        return after && after->cubit()->is<SalesInvoicesLoaded>();
+    }));
+    settle();
+    ASSERT_EQ(after->rows().size(), 1);
+    const SalesInvoiceModel stored = after->cubit()->result().items.first();
+    EXPECT_EQ(stored.invoiceNumber, "INV-2025-0001");
+    EXPECT_EQ(stored.invoiceId, stored.id);
+    EXPECT_EQ(stored.items.first().quantity.toDouble(), 3);
+    EXPECT_FALSE(stored.code.isEmpty());
+}
+
+}  // namespace
