@@ -1,4 +1,6 @@
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <random>
 
 #include "app/services/local/sales_invoice_local_service.h"
 #include "helper/text_forms.h"
@@ -303,6 +305,38 @@ TEST_F(SalesForm, DirectFieldWritesEmitNothing) {
     c->invoiceNumber.setText("INV-X");
     c->notes.setText("n");
     EXPECT_EQ(changes.count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever text the stored numbers hold, the next number is well formed and
+// follows the largest readable serial.
+TEST_F(SalesForm, NextNumberStandsAnyStoredText) {
+    std::mt19937 random(20250305);
+    const QStringList pieces{"INV-2025-", "inv-2025-", "INV-2024-", "-", "0", "7", "9", "%", "_",
+                             "'", " ", "٣", "abc", "9223372036854775807", "99999999999999999999",
+                             "+1", "-5", "\n"};
+    for (int round = 0; round < 20; ++round) {
+        sql("DELETE FROM sales_invoices");
+        qint64 largest = 0;
+        for (int n = 0; n < 8; ++n) {
+            QString number;
+            const int parts = int(random() % 4) + 1;
+            for (int i = 0; i < parts; ++i) number += pieces[int(random() % pieces.size())];
+            stored(number + QString::number(round * 100 + n) + u'x');
+            stored(QStringLiteral("INV-2025-") + QString::number(round * 10 + n));
+            largest = std::max<qint64>(largest, round * 10 + n);
+        }
+        const QString next = test::await(sales()->generateNextInvoiceNumber(2025));
+        SCOPED_TRACE(next.toStdString());
+        EXPECT_TRUE(QRegularExpression("^INV-2025-\\d{4,}$").match(next).hasMatch());
+        EXPECT_GT(next.mid(9).toLongLong(), largest);
+    }
+    sql("DELETE FROM sales_invoices");
+    stored("INV-2025-9223372036854775807");
+    EXPECT_EQ(test::await(sales()->generateNextInvoiceNumber(2025)), "INV-2025-0001");
 }
 
 }  // namespace

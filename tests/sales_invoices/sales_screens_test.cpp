@@ -1,7 +1,11 @@
 #include <QLabel>
+#include <QListWidget>
 #include <QTest>
 
+#include "app/core/utils/provider.h"
 #include "app/core/widgets/buttons/primary_button.h"
+#include "app/presentation/cashier/controller/price_type_key_provider.h"
+#include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/presentation/sales_invoices/screens/creation_sales_invoice_screen.h"
 #include "app/presentation/sales_invoices/screens/display_sales_invoice_screen.h"
@@ -191,6 +195,15 @@ TEST_F(SalesScreens, SaveAndShareStoresThenSharesTheStoredInvoice) {
     EXPECT_EQ(share->files, QStringList{"sales_SI-7-1.pdf"});
     EXPECT_EQ(count("sales_invoices"), 1);
     EXPECT_TRUE(toasts.contains("warning " + t.main.pleaseWaitForProcessing));
+}
+
+TEST_F(SalesScreens, TheVariableChoiceFindsTheFormsPriceTypeKey) {
+    priceMode(PriceMode::variable);
+    auto* form = show(new CreationSalesInvoiceScreen, {1920, 1080});
+    form->cubit()->updateInvoicePriceType("vip");
+    auto provider = lookup<PriceTypeKeyProvider>(form->products()->searchField());
+    ASSERT_TRUE(provider);
+    EXPECT_EQ(provider->effectivePriceTypeKey(), "vip");
 }
 
 TEST_F(SalesScreens, FilterButtonLooksActiveWhileAFilterIsSet) {

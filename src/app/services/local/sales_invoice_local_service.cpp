@@ -1,5 +1,6 @@
 #include "app/services/local/sales_invoice_local_service.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "app/core/utils/document_code.h"
@@ -28,7 +29,8 @@ QCoro::Task<QString> SalesInvoiceLocalService::generateNextInvoiceNumber(int yea
         if (!number.startsWith(prefix)) continue;
         bool ok = false;
         const qint64 n = number.mid(prefix.size()).toLongLong(&ok);
-        if (ok && n > largest) largest = n;
+        // The largest serial has no successor: it counts as unreadable.
+        if (ok && n > largest && n < std::numeric_limits<qint64>::max()) largest = n;
     }
     co_return prefix + QStringLiteral("%1").arg(largest + 1, 4, 10, QLatin1Char('0'));
 }
