@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/presentation/sales_invoices/controller/create_sales_invoices_cubit.h"
 #include "app/presentation/sales_invoices/controller/sales_invoices_cubit.h"
@@ -39,6 +40,12 @@ protected:
         test::await(configRepo->updateSetting(off));
     }
     template <typename W>
+    W* keyed(const QString& key) const {
+        for (W* w : window->findChildren<W*>())
+            if (w->property("key").toString() == key && w->isVisible()) return w;
+        return nullptr;
+    }
+    template <typename W>
     W* content() const {
         QWidget* c = shell->content();
         if (auto* w = qobject_cast<W*>(c)) return w;
@@ -73,7 +80,7 @@ TEST_F(SalesMainPath, AnInvoiceFromTheSidebarToItsRow) {
     QTest::keyClicks(search->lineEdit(), QStringLiteral("Tea"));
     ASSERT_TRUE(test::waitUntil([&] {
         return search->suggestionsBox() && search->suggestionsBox()->isVisible() &&
-               search->suggestionsBox()->count() == 1;
+               search->suggestions().size() == 1;
     }));
     QListWidget* box = search->suggestionsBox();
     const QRect itemRect = box->visualItemRect(box->item(0));
@@ -112,6 +119,65 @@ TEST_F(SalesMainPath, AnInvoiceFromTheSidebarToItsRow) {
     EXPECT_EQ(stored.invoiceId, stored.id);
     EXPECT_EQ(stored.items.first().quantity.toDouble(), 3);
     EXPECT_FALSE(stored.code.isEmpty());
+}
+
+// The phone: the drawer's entry pushes the list, the floating button the form;
+// a line's quantity comes from its edit sheet, and the saved form pops back to
+// a list that has reloaded.
+TEST_F(SalesMainPath, OnAPhoneTheListRefreshesAfterTheSave) {
+    seed();
+    signIn({400, 800});
+    click(shell->bottomNavigation()->centreButton());
+    click(shell->drawerSidebar()->item(QStringLiteral("Sales Invoices")));
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SalesInvoicesRoute"); }));
+    auto* list = onTop<SalesInvoicesScreen>();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(test::waitUntil([&] { return list->cubit()->is<SalesInvoicesEmpty>(); }));
+    settle();
+    click(list->addButton());
+    ASSERT_TRUE(
+        test::waitUntil([&] { return top() == QStringLiteral("CreationSalesInvoiceRoute"); }));
+    auto* form = onTop<CreationSalesInvoiceScreen>();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(test::waitUntil([&] { return form->cubit()->selectedBranch().has_value(); }));
+    settle();
+
+    InvoiceProductSearchField* search = form->products()->searchField();
+    click(search->lineEdit());
+    QTest::keyClicks(search->lineEdit(), QStringLiteral("Te"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return search->suggestionsBox() && search->suggestionsBox()->isVisible() &&
+               search->suggestions().size() == 1;
+    }));
+    search->pickSuggestion(0);
+    ASSERT_TRUE(test::waitUntil([&] { return form->cubit()->items().size() == 1; }));
+    settle();
+
+    click(keyed<QWidget>(QStringLiteral("salesLineEdit")));
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        sheet = window->findChild<QWidget*>(QStringLiteral("salesLineSheet"));
+        return sheet && sheet->isVisible();
+    }));
+    settle();
+    const auto fields = sheet->findChildren<CustomTextFormField*>();
+    ASSERT_EQ(fields.size(), 2);
+    // Digits only: the point is dropped, so 2.5 reads as 25.
+    QTest::keyClicks(fields[0]->lineEdit(), QStringLiteral("2.5"));
+    settle();
+    click(sheet->findChild<PrimaryButton*>());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return form->cubit()->items().first().quantity.toDouble() == 25;
+    }));
+    // The unit price field was left empty: the price stays.
+    EXPECT_DOUBLE_EQ(form->cubit()->items().first().sellingPrice.toDouble(), 115);
+
+    click(form->saveButton());
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SalesInvoicesRoute"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return list->cubit()->result().count == 1; }));
+    settle();
+    EXPECT_EQ(list->rows().size(), 1);
+    EXPECT_EQ(list->cubit()->result().items.first().invoiceType, InvoiceType::individual);
 }
 
 }  // namespace
