@@ -1,7 +1,11 @@
+#include <QComboBox>
 #include <QListWidget>
 #include <QTest>
 
+#include "app/core/widgets/choice_elements.h"
+#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/services/local/sales_invoice_local_service.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/presentation/sales_invoices/controller/create_sales_invoices_cubit.h"
@@ -178,6 +182,53 @@ TEST_F(SalesMainPath, OnAPhoneTheListRefreshesAfterTheSave) {
     settle();
     EXPECT_EQ(list->rows().size(), 1);
     EXPECT_EQ(list->cubit()->result().items.first().invoiceType, InvoiceType::individual);
+}
+
+TEST_F(SalesMainPath, TheFilterDialogNarrowsTheListToABranch) {
+    seed();
+    test::await(db->execute(QStringLiteral(
+        "INSERT OR REPLACE INTO branches (id, name, active) VALUES (2, 'North', 1)")));
+    test::await(db->execute(QStringLiteral(
+        "INSERT OR IGNORE INTO branch_employees (branch_id, employee_id) VALUES (2, 1)")));
+    SalesInvoiceLocalService invoices(db);
+    for (qint64 branch : {1, 2}) {
+        SalesInvoiceModel invoice;
+        invoice.invoiceNumber = QStringLiteral("B%1").arg(branch);
+        invoice.branchId = branch;
+        invoice.branch.id = branch;
+        invoice.creationDate = QDateTime(QDate(2025, 3, 4), QTime(9, 0));
+        invoice.dueDate = invoice.creationDate;
+        test::await(invoices.addSalesInvoice(invoice));
+    }
+    signIn();
+    click(entry(QStringLiteral("Sales Invoices")));
+    SalesInvoicesScreen* list = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        list = content<SalesInvoicesScreen>();
+        return list && list->cubit()->result().count == 2;
+    }));
+    settle();
+    EXPECT_FALSE(list->filterDrawnActive());
+    auto dialogShown = [&]() -> InvoicesFilterDialog* {
+        for (auto* d : window->findChildren<InvoicesFilterDialog*>())
+            if (d->isVisible()) return d;
+        return nullptr;
+    };
+    click(list->filterButton());
+    ASSERT_TRUE(test::waitUntil([&] { return dialogShown() != nullptr; }));
+    settle();
+    InvoicesFilterDialog* dialog = dialogShown();
+    const int north = dialog->branchList()->combo()->findText("North");
+    ASSERT_GE(north, 0);
+    dialog->branchList()->pick(north);
+    click(dialog->applyButton());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return list->cubit()->is<SalesInvoicesLoaded>() && list->cubit()->result().count == 1;
+    }));
+    settle();
+    EXPECT_EQ(list->cubit()->result().items.first().invoiceNumber, "B2");
+    EXPECT_TRUE(list->filterDrawnActive());
+    EXPECT_EQ(dialogShown(), nullptr);
 }
 
 }  // namespace

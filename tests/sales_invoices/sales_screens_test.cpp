@@ -1,9 +1,13 @@
+#include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
 
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/choice_elements.h"
+#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
 #include "app/presentation/cashier/controller/price_type_key_provider.h"
 #include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
 #include "app/core/widgets/table/table_elements.h"
