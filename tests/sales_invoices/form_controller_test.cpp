@@ -13,7 +13,8 @@ namespace {
 class SalesForm : public SalesTest {};
 
 // One line of product 5 (100 + 15 % VAT = 115), quantity 2, discount 10 %.
-std::shared_ptr<CreateSalesInvoicesCubit> withTypicalLine(std::shared_ptr<CreateSalesInvoicesCubit> c) {
+std::shared_ptr<CreateSalesInvoicesCubit> withTypicalLine(
+    std::shared_ptr<CreateSalesInvoicesCubit> c) {
     c->addProduct(salesProduct(5));
     c->updateProductQuantity(0, 2);
     c->updateProductDiscount(0, 10);
@@ -190,13 +191,11 @@ TEST_F(SalesForm, FailedSavesKeepTheDraftAndStoreNothing) {
         QString toast;
     };
     const QList<Case> cases{
-        {"no payment method",
-         [](CreateSalesInvoicesCubit& c) { c.selectPaymentMethodById(99); },
+        {"no payment method", [](CreateSalesInvoicesCubit& c) { c.selectPaymentMethodById(99); },
          "error " + t.main.somethingErrorTryAgain},
         {"nobody signed in", [this](CreateSalesInvoicesCubit&) { signOut(); },
          "error " + t.main.somethingErrorTryAgain},
-        {"no device id",
-         [this](CreateSalesInvoicesCubit&) { setDeviceId(std::nullopt); },
+        {"no device id", [this](CreateSalesInvoicesCubit&) { setDeviceId(std::nullopt); },
          "error " + t.main.somethingErrorTryAgain},
         {"number taken",
          [this](CreateSalesInvoicesCubit& c) {
@@ -315,9 +314,24 @@ namespace {
 // follows the largest readable serial.
 TEST_F(SalesForm, NextNumberStandsAnyStoredText) {
     std::mt19937 random(20250305);
-    const QStringList pieces{"INV-2025-", "inv-2025-", "INV-2024-", "-", "0", "7", "9", "%", "_",
-                             "'", " ", "٣", "abc", "9223372036854775807", "99999999999999999999",
-                             "+1", "-5", "\n"};
+    const QStringList pieces{"INV-2025-",
+                             "inv-2025-",
+                             "INV-2024-",
+                             "-",
+                             "0",
+                             "7",
+                             "9",
+                             "%",
+                             "_",
+                             "'",
+                             " ",
+                             "٣",
+                             "abc",
+                             "9223372036854775807",
+                             "99999999999999999999",
+                             "+1",
+                             "-5",
+                             "\n"};
     for (int round = 0; round < 20; ++round) {
         sql("DELETE FROM sales_invoices");
         qint64 largest = 0;

@@ -34,8 +34,8 @@ class HeldFirstAnswer : public SalesInvoiceRepository {
 public:
     using SalesInvoiceRepository::SalesInvoiceRepository;
     QCoro::Task<PaginationResultModel<SalesInvoiceModel>> getSalesInvoices(
-        qint64 page, QString search, std::optional<qint64> branchId,
-        std::optional<QDateTime> from, std::optional<QDateTime> to) override {
+        qint64 page, QString search, std::optional<qint64> branchId, std::optional<QDateTime> from,
+        std::optional<QDateTime> to) override {
         const bool hold = ++calls == 1;
         auto answer = co_await SalesInvoiceRepository::getSalesInvoices(page, std::move(search),
                                                                         branchId, from, to);
@@ -144,9 +144,8 @@ TEST_F(SalesList, FilterByBranchAndCreationDay) {
     };
     for (const Case& k : cases) {
         c->applyFilter(k.branch, k.from, k.to);
-        ASSERT_TRUE(test::waitUntil([&] {
-            return c->is<SalesInvoicesLoaded>() || c->is<SalesInvoicesEmpty>();
-        }));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return c->is<SalesInvoicesLoaded>() || c->is<SalesInvoicesEmpty>(); }));
         EXPECT_EQ(numbers(*c), k.expected);
     }
     EXPECT_FALSE(c->isFilterActive());

@@ -20,7 +20,7 @@ namespace salestest {
 // listed under the default "retail" type and taxed at 15 % (so 100 sells at
 // 115), the product itself at `tax` % on the invoice.
 inline ProductModel salesProduct(qint64 id, QList<double> bases = {100}, double tax = 15,
-                            const QString& name = QStringLiteral("Tea")) {
+                                 const QString& name = QStringLiteral("Tea")) {
     ProductModel p;
     p.id = id;
     p.nameEn = name;

@@ -5,15 +5,15 @@
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/date_fields/invoices_filter_dialog.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
-#include "app/services/local/sales_invoice_local_service.h"
-#include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/core/widgets/table/table_elements.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/sales_invoices/controller/create_sales_invoices_cubit.h"
 #include "app/presentation/sales_invoices/controller/sales_invoices_cubit.h"
 #include "app/presentation/sales_invoices/screens/creation_sales_invoice_screen.h"
 #include "app/presentation/sales_invoices/screens/sales_invoices_screen.h"
 #include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
 #include "app/presentation/sales_invoices/widgets/sales_invoice_sections.h"
+#include "app/services/local/sales_invoice_local_service.h"
 #include "shell/shell_fixture.h"
 
 namespace {
@@ -170,9 +170,8 @@ TEST_F(SalesMainPath, OnAPhoneTheListRefreshesAfterTheSave) {
     QTest::keyClicks(fields[0]->lineEdit(), QStringLiteral("2.5"));
     settle();
     click(sheet->findChild<PrimaryButton*>());
-    ASSERT_TRUE(test::waitUntil([&] {
-        return form->cubit()->items().first().quantity.toDouble() == 25;
-    }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return form->cubit()->items().first().quantity.toDouble() == 25; }));
     // The unit price field was left empty: the price stays.
     EXPECT_DOUBLE_EQ(form->cubit()->items().first().sellingPrice.toDouble(), 115);
 

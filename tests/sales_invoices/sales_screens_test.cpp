@@ -8,12 +8,12 @@
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/date_fields/invoices_filter_dialog.h"
-#include "app/presentation/cashier/controller/price_type_key_provider.h"
-#include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
 #include "app/core/widgets/table/table_elements.h"
+#include "app/presentation/cashier/controller/price_type_key_provider.h"
 #include "app/presentation/sales_invoices/screens/creation_sales_invoice_screen.h"
 #include "app/presentation/sales_invoices/screens/display_sales_invoice_screen.h"
 #include "app/presentation/sales_invoices/screens/sales_invoices_screen.h"
+#include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
 #include "app/presentation/sales_invoices/widgets/sales_invoice_sections.h"
 #include "app/service_registry.h"
 #include "app/ui/application_theme.h"
@@ -94,8 +94,8 @@ TEST_P(SalesScreensLook, EveryScreenRendersCleanly) {
     // Screens pick their layout when built: the window has its size first.
     windowSize = look.size;
     test::await(LocaleSettings::setLocale(look.locale));
-    const QString sizeName = look.size.width() > 1000 ? QStringLiteral("desktop")
-                                                      : QStringLiteral("mobile");
+    const QString sizeName =
+        look.size.width() > 1000 ? QStringLiteral("desktop") : QStringLiteral("mobile");
 
     auto* empty = show(new SalesInvoicesScreen, look.size);
     ASSERT_TRUE(test::waitUntil([&] { return empty->cubit()->is<SalesInvoicesEmpty>(); }));
@@ -137,10 +137,10 @@ TEST_F(SalesScreens, DisplayShowsTheStoredFigures) {
     auto* desktop = show(new DisplaySalesInvoiceScreen(invoice), {1920, 1080});
     auto* payment = desktop->findChild<SalesPaymentDetails*>();
     ASSERT_TRUE(payment);
-    EXPECT_EQ(payment->viewRows(),
-              (QList<QPair<QString, QString>>{{t.paidAmount, "100"},
-                                              {t.remainingAmount, "138.05"},
-                                              {t.paymentMethodLabel, "cash"}}));
+    EXPECT_EQ(
+        payment->viewRows(),
+        (QList<QPair<QString, QString>>{
+            {t.paidAmount, "100"}, {t.remainingAmount, "138.05"}, {t.paymentMethodLabel, "cash"}}));
     auto* info = desktop->findChild<SalesMainInformationViewer*>();
     ASSERT_TRUE(info);
     EXPECT_EQ(info->rows()[0], qMakePair(t.invoiceNumber, QStringLiteral("SI-7-1")));

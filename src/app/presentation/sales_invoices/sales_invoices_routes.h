@@ -32,11 +32,12 @@ struct DisplaySalesInvoiceRouteArgs : ArgsRecord<DisplaySalesInvoiceRouteArgs> {
 
 struct DisplaySalesInvoiceRoute : PageRoute {
     explicit DisplaySalesInvoiceRoute(SalesInvoiceModel invoice)
-        : PageRoute{QStringLiteral("DisplaySalesInvoiceRoute"),
-                    std::make_shared<DisplaySalesInvoiceRouteArgs>(
-                        std::nullopt, std::make_shared<const SalesInvoiceModel>(std::move(invoice))),
-                    {},
-                    {}} {}
+        : PageRoute{
+              QStringLiteral("DisplaySalesInvoiceRoute"),
+              std::make_shared<DisplaySalesInvoiceRouteArgs>(
+                  std::nullopt, std::make_shared<const SalesInvoiceModel>(std::move(invoice))),
+              {},
+              {}} {}
 };
 
 // The same invoice inside the desktop shell.

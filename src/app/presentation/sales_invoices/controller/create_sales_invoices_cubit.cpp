@@ -101,7 +101,8 @@ QCoro::Task<QList<ClientModel>> CreateSalesInvoicesCubit::searchCustomers(QStrin
 }
 
 QCoro::Task<QList<ProductModel>> CreateSalesInvoicesCubit::searchProducts(QString text) {
-    qCInfo(logFor(kSource)).noquote() << QStringLiteral("Cubit: Searching Products for query: ") + text;
+    qCInfo(logFor(kSource)).noquote()
+        << QStringLiteral("Cubit: Searching Products for query: ") + text;
     auto repository = repository_;
     const qint64 branchId = selectedBranch_ ? selectedBranch_->id : 0;
     co_return co_await repository->searchProducts(std::move(text), branchId);
@@ -124,7 +125,8 @@ QCoro::Task<> CreateSalesInvoicesCubit::addCustomer(ClientModel customer) {
 
 QString CreateSalesInvoicesCubit::effectivePriceTypeKey() const {
     const LocalSettingModel settings = localSettingOrDefault();
-    const QString fallback = settings.selectedPriceTypeKey.value_or(QStringLiteral("default_price"));
+    const QString fallback =
+        settings.selectedPriceTypeKey.value_or(QStringLiteral("default_price"));
     if (settings.priceMode == PriceMode::variable && invoicePriceTypeKey_)
         return *invoicePriceTypeKey_;
     return fallback;
@@ -228,7 +230,9 @@ double CreateSalesInvoicesCubit::paidAmount() const {
     return Parse::toNumOrZero(Json(paidAmountText.text().toStdString())).toDouble();
 }
 
-double CreateSalesInvoicesCubit::customerAmountDue() const { return totalAmount() - paidAmount(); }
+double CreateSalesInvoicesCubit::customerAmountDue() const {
+    return totalAmount() - paidAmount();
+}
 
 double CreateSalesInvoicesCubit::totalAmount() const {
     Num sum;

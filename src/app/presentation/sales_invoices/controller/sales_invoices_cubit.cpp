@@ -13,12 +13,14 @@ const QString kSource = QStringLiteral("SalesInvoicesCubit");
 SalesInvoicesCubit::SalesInvoicesCubit(std::shared_ptr<SalesInvoiceRepository> repository)
     : repository_(std::move(repository)) {}
 
-SalesInvoicesCubit::~SalesInvoicesCubit() { QObject::disconnect(listener_); }
+SalesInvoicesCubit::~SalesInvoicesCubit() {
+    QObject::disconnect(listener_);
+}
 
 QCoro::Task<> SalesInvoicesCubit::init() {
     QObject::disconnect(listener_);
-    listener_ = connect(&search_, &TextController::changed, this,
-                        &SalesInvoicesCubit::onSearchChanged);
+    listener_ =
+        connect(&search_, &TextController::changed, this, &SalesInvoicesCubit::onSearchChanged);
     co_await loadInvoices(1);
 }
 
@@ -57,9 +59,13 @@ QCoro::Task<> SalesInvoicesCubit::loadInvoices(qint64 page) {
         emitState(SalesInvoicesLoaded{});
 }
 
-void SalesInvoicesCubit::onPageChanged(qint64 page) { detach(loadInvoices(page), kSource); }
+void SalesInvoicesCubit::onPageChanged(qint64 page) {
+    detach(loadInvoices(page), kSource);
+}
 
-QCoro::Task<> SalesInvoicesCubit::refresh() { co_await loadInvoices(result_.page); }
+QCoro::Task<> SalesInvoicesCubit::refresh() {
+    co_await loadInvoices(result_.page);
+}
 
 QCoro::Task<> SalesInvoicesCubit::setInvoice(SalesInvoiceModel invoice) {
     selected_ = std::move(invoice);
@@ -75,8 +81,8 @@ QCoro::Task<> SalesInvoicesCubit::loadBranches() {
     if (self) branches_ = std::move(branches);
 }
 
-void SalesInvoicesCubit::applyFilter(std::optional<qint64> branchId,
-                                     std::optional<QDateTime> from, std::optional<QDateTime> to) {
+void SalesInvoicesCubit::applyFilter(std::optional<qint64> branchId, std::optional<QDateTime> from,
+                                     std::optional<QDateTime> to) {
     branchId_ = branchId && *branchId > 0 ? branchId : std::nullopt;
     from_ = std::move(from);
     to_ = std::move(to);

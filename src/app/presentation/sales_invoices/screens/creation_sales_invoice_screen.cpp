@@ -50,7 +50,8 @@ CreationSalesInvoiceScreen::CreationSalesInvoiceScreen(QWidget* parent)
     setObjectName(QStringLiteral("CreationSalesInvoiceScreen"));
     provide<CreateSalesInvoicesCubit>(this, cubit_);
     // The variable choice prices its lines under this form's key.
-    provide<PriceTypeKeyProvider>(this, std::shared_ptr<PriceTypeKeyProvider>(cubit_, cubit_.get()));
+    provide<PriceTypeKeyProvider>(this,
+                                  std::shared_ptr<PriceTypeKeyProvider>(cubit_, cubit_.get()));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     connect(cubit_.get(), &Cubit::changed, this, &CreationSalesInvoiceScreen::refresh);
@@ -58,7 +59,9 @@ CreationSalesInvoiceScreen::CreationSalesInvoiceScreen(QWidget* parent)
     detach(cubit_->initialize(), kSource);
 }
 
-CreationSalesInvoiceScreen::~CreationSalesInvoiceScreen() { cubit_->close(); }
+CreationSalesInvoiceScreen::~CreationSalesInvoiceScreen() {
+    cubit_->close();
+}
 
 void CreationSalesInvoiceScreen::save(bool share) {
     QPointer<CreationSalesInvoiceScreen> self(this);

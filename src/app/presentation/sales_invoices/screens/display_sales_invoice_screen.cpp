@@ -1,8 +1,8 @@
 #include "app/presentation/sales_invoices/screens/display_sales_invoice_screen.h"
 
 #include <QEvent>
-#include <QScrollArea>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/core/i18n/locale_settings.h"
@@ -37,7 +37,9 @@ DisplaySalesInvoiceScreen::DisplaySalesInvoiceScreen(SalesInvoiceModel invoice, 
     rebuild();
 }
 
-DisplaySalesInvoiceScreen::~DisplaySalesInvoiceScreen() { cubit_->close(); }
+DisplaySalesInvoiceScreen::~DisplaySalesInvoiceScreen() {
+    cubit_->close();
+}
 
 void DisplaySalesInvoiceScreen::rebuild() {
     if (body_) {
@@ -71,7 +73,8 @@ void DisplaySalesInvoiceScreen::rebuild() {
                                                TextStyles::medium14SubText(), 18));
         list->addWidget(head);
         list->addWidget(new SalesMainInformationMobileViewer(invoice));
-        if (!invoice.items.isEmpty()) list->addWidget(new SalesInvoiceProductsViewerMobile(invoice));
+        if (!invoice.items.isEmpty())
+            list->addWidget(new SalesInvoiceProductsViewerMobile(invoice));
         list->addWidget(new SalesPaymentDetailsMobile(invoice, true));
     } else {
         share.width = 130;

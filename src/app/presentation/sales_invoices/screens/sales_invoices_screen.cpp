@@ -1,10 +1,10 @@
 #include "app/presentation/sales_invoices/screens/sales_invoices_screen.h"
 
 #include <QEvent>
-#include <QScrollArea>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QTimer>
 
 #include "app/core/i18n/locale_settings.h"
@@ -80,7 +80,9 @@ SalesInvoicesScreen::SalesInvoicesScreen(QWidget* parent)
     });
 }
 
-SalesInvoicesScreen::~SalesInvoicesScreen() { cubit_->close(); }
+SalesInvoicesScreen::~SalesInvoicesScreen() {
+    cubit_->close();
+}
 
 bool SalesInvoicesScreen::filterDrawnActive() const {
     return searchBar_ && searchBar_->property("filterActive").toBool();
@@ -93,7 +95,9 @@ void SalesInvoicesScreen::restyleFilter() {
     searchBar_->setProperty("filterActive", active);
 }
 
-QCoro::Task<> SalesInvoicesScreen::showFilterDialog() { co_await openFilter(this, cubit_); }
+QCoro::Task<> SalesInvoicesScreen::showFilterDialog() {
+    co_await openFilter(this, cubit_);
+}
 
 void SalesInvoicesScreen::openCreation() {
     auto shell = lookup<MainDesktopCubit>(this);
@@ -106,23 +110,14 @@ void SalesInvoicesScreen::openCreation() {
 
 void SalesInvoicesScreen::runAction(const SalesInvoiceModel& invoice, ActionTable action) {
     switch (action) {
-    case ActionTable::show:
-        openSalesInvoiceDisplay(this, invoice, mobile_);
-        return;
-    case ActionTable::print:
-        detach(SalesInvoicePrintHelper::printWithPaperSelection(this, invoice), kSource);
-        return;
-    case ActionTable::share:
-        detach(shareSalesInvoice(invoice), kSource);
-        return;
-    case ActionTable::save:
-        detach(previewSalesInvoice(this, invoice), kSource);
-        return;
-    case ActionTable::returns:
-        detach(openSalesReturnInvoice(this, invoice), kSource);
-        return;
-    default:
-        return;
+        case ActionTable::show: openSalesInvoiceDisplay(this, invoice, mobile_); return;
+        case ActionTable::print:
+            detach(SalesInvoicePrintHelper::printWithPaperSelection(this, invoice), kSource);
+            return;
+        case ActionTable::share: detach(shareSalesInvoice(invoice), kSource); return;
+        case ActionTable::save: detach(previewSalesInvoice(this, invoice), kSource); return;
+        case ActionTable::returns: detach(openSalesReturnInvoice(this, invoice), kSource); return;
+        default: return;
     }
 }
 
@@ -197,10 +192,9 @@ void SalesInvoicesScreen::rebuild() {
         add_->raise();
         QTimer::singleShot(0, this, [self] {
             if (self && self->add_ && self->body_)
-                self->add_->move(self->layoutDirection() == Qt::RightToLeft
-                                     ? 16
-                                     : self->body_->width() - 72,
-                                 self->body_->height() - 72);
+                self->add_->move(
+                    self->layoutDirection() == Qt::RightToLeft ? 16 : self->body_->width() - 72,
+                    self->body_->height() - 72);
         });
     }
 }
@@ -225,12 +219,12 @@ QWidget* SalesInvoicesScreen::desktopResults() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(24, 8, 24, 16);
     column->setSpacing(8);
-    column->addWidget(new HeadTable({{t.invoiceNumber, t.customer, t.total, t.releaseDate,
-                                      t.invoiceType},
-                                     false,
-                                     50,
-                                     true,
-                                     true}));
+    column->addWidget(
+        new HeadTable({{t.invoiceNumber, t.customer, t.total, t.releaseDate, t.invoiceType},
+                       false,
+                       50,
+                       true,
+                       true}));
     const auto& result = cubit_->result();
     const bool loading = cubit_->is<SalesInvoicesLoading>();
     auto* inner = new QWidget;
@@ -273,10 +267,10 @@ QWidget* SalesInvoicesScreen::desktopResults() {
         }
     }
     std::weak_ptr<SalesInvoicesCubit> weak = cubit_;
-    pagination_ = new CustomPagination({int(result.page), int(result.numberOfPages),
-                                        int(result.count), [weak](int n) {
-                                            if (auto c = weak.lock()) c->onPageChanged(n);
-                                        }});
+    pagination_ = new CustomPagination(
+        {int(result.page), int(result.numberOfPages), int(result.count), [weak](int n) {
+             if (auto c = weak.lock()) c->onPageChanged(n);
+         }});
     list->addWidget(pagination_);
     list->addStretch(1);
     column->addWidget(transparentScrollArea(inner), 1);

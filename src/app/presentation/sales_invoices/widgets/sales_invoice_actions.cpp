@@ -15,7 +15,8 @@ QString salesCustomerName(const SalesInvoiceModel& invoice) {
 }
 
 QString salesInvoiceTypeTitle(InvoiceType type) {
-    return type == InvoiceType::company ? t.companyTaxInvoice : t.simplifiedTaxInvoiceForIndividuals;
+    return type == InvoiceType::company ? t.companyTaxInvoice
+                                        : t.simplifiedTaxInvoiceForIndividuals;
 }
 
 bool salesInvoiceUploaded(const SalesInvoiceModel& invoice) {

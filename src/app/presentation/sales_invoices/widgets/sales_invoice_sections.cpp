@@ -98,7 +98,8 @@ CustomDropList* newBranchList(const std::shared_ptr<CreateSalesInvoicesCubit>& c
         if (!c || !item || c->branches().isEmpty()) return;
         for (const BranchModel& b : c->branches())
             if (b.id == item->value) {
-                if (!c->selectedBranch() || c->selectedBranch()->id != b.id) c->updateSelectedBranch(b);
+                if (!c->selectedBranch() || c->selectedBranch()->id != b.id)
+                    c->updateSelectedBranch(b);
                 return;
             }
         c->updateSelectedBranch(c->branches().first());
@@ -243,7 +244,9 @@ SalesMainInformationEditDesktop::SalesMainInformationEditDesktop(
     refresh();
 }
 
-void SalesMainInformationEditDesktop::refresh() { refreshBranchList(branch_, *cubit_); }
+void SalesMainInformationEditDesktop::refresh() {
+    refreshBranchList(branch_, *cubit_);
+}
 
 SalesMainInformationEditMobile::SalesMainInformationEditMobile(
     std::shared_ptr<CreateSalesInvoicesCubit> cubit, QWidget* parent)
@@ -269,7 +272,9 @@ SalesMainInformationEditMobile::SalesMainInformationEditMobile(
     refresh();
 }
 
-void SalesMainInformationEditMobile::refresh() { refreshBranchList(branch_, *cubit_); }
+void SalesMainInformationEditMobile::refresh() {
+    refreshBranchList(branch_, *cubit_);
+}
 
 // ---- Products ------------------------------------------------------------------
 
@@ -285,11 +290,12 @@ SalesInvoiceProductsEdit::SalesInvoiceProductsEdit(std::shared_ptr<CreateSalesIn
     };
     priceType_ = new InvoicePriceTypeSelector(price);
     column->addWidget(priceType_);
-    search_ = new InvoiceProductSearchField([weak](QString text) -> QCoro::Task<QList<ProductModel>> {
-        auto c = weak.lock();
-        if (!c) co_return QList<ProductModel>{};
-        co_return co_await c->searchProducts(std::move(text));
-    });
+    search_ =
+        new InvoiceProductSearchField([weak](QString text) -> QCoro::Task<QList<ProductModel>> {
+            auto c = weak.lock();
+            if (!c) co_return QList<ProductModel>{};
+            co_return co_await c->searchProducts(std::move(text));
+        });
     column->addWidget(search_);
     QPointer<SalesInvoiceProductsEdit> self(this);
     connect(search_, &InvoiceProductSearchField::productChosen, this,
@@ -298,14 +304,15 @@ SalesInvoiceProductsEdit::SalesInvoiceProductsEdit(std::shared_ptr<CreateSalesIn
                 auto add = [weak](const ProductModel& p) {
                     if (auto c = weak.lock()) c->addProduct(p);
                 };
-                auto addWithVariable = [weak](const ProductModel& p, const ProductVariableModel& v) {
+                auto addWithVariable = [weak](const ProductModel& p,
+                                              const ProductVariableModel& v) {
                     if (auto c = weak.lock()) c->addProductWithVariable(p, v);
                 };
-                auto choose = [](QPointer<SalesInvoiceProductsEdit> screen, ProductModel p,
-                                 bool sheet,
-                                 std::function<void(const ProductModel&)> a,
-                                 std::function<void(const ProductModel&, const ProductVariableModel&)>
-                                     av) -> QCoro::Task<> {
+                auto choose =
+                    [](QPointer<SalesInvoiceProductsEdit> screen, ProductModel p, bool sheet,
+                       std::function<void(const ProductModel&)> a,
+                       std::function<void(const ProductModel&, const ProductVariableModel&)> av)
+                    -> QCoro::Task<> {
                     QPointer<QWidget> context(screen.data());
                     const bool added =
                         co_await chooseInvoiceProduct(context, std::move(p), sheet, a, av);
@@ -321,9 +328,10 @@ SalesInvoiceProductsEdit::SalesInvoiceProductsEdit(std::shared_ptr<CreateSalesIn
 }
 
 void SalesInvoiceProductsEdit::refresh() {
-    priceType_->setParams({cubit_->effectivePriceTypeKey(), [w = std::weak_ptr(cubit_)](const QString& key) {
-                               if (auto c = w.lock()) c->updateInvoicePriceType(key);
-                           }});
+    priceType_->setParams(
+        {cubit_->effectivePriceTypeKey(), [w = std::weak_ptr(cubit_)](const QString& key) {
+             if (auto c = w.lock()) c->updateInvoicePriceType(key);
+         }});
     if (linesBox_) {
         linesBox_->hide();
         linesBox_->setParent(nullptr);
@@ -339,13 +347,13 @@ QWidget* SalesInvoiceProductsEdit::desktopLines() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    column->addWidget(new HeadTable({{t.productNameOrSKU, t.quantity, t.unitPrice,
-                                      t.discount + QStringLiteral("%"),
-                                      t.tax + QStringLiteral("%"), t.totalPrice},
-                                     true,
-                                     50,
-                                     false,
-                                     true}));
+    column->addWidget(new HeadTable(
+        {{t.productNameOrSKU, t.quantity, t.unitPrice, t.discount + QStringLiteral("%"),
+          t.tax + QStringLiteral("%"), t.totalPrice},
+         true,
+         50,
+         false,
+         true}));
     std::weak_ptr<CreateSalesInvoicesCubit> weak = cubit_;
     const QList<SalesItemDto>& items = cubit_->items();
     for (int i = 0; i < items.size(); ++i) {
@@ -363,14 +371,30 @@ QWidget* SalesInvoiceProductsEdit::desktopLines() {
         p.leading = i + 1;
         p.cells = {
             RowTableItem{salesLineTitle(line)},
-            RowTableItem{quantity == 0 ? t.quantity : realText(quantity), false, false, {}, {},
+            RowTableItem{quantity == 0 ? t.quantity : realText(quantity),
+                         false,
+                         false,
+                         {},
+                         {},
                          edit(&CreateSalesInvoicesCubit::updateProductQuantity)},
-            RowTableItem{price == 0 ? t.unitPrice : realText(price), false, false, {}, {},
+            RowTableItem{price == 0 ? t.unitPrice : realText(price),
+                         false,
+                         false,
+                         {},
+                         {},
                          edit(&CreateSalesInvoicesCubit::updateProductSellingPrice)},
-            RowTableItem{realText(line.discountPercentage.toDouble()) + QStringLiteral("%"), false,
-                         false, {}, {}, edit(&CreateSalesInvoicesCubit::updateProductDiscount)},
-            RowTableItem{(tax == 0 ? t.tax : realText(tax)) + QStringLiteral("%"), false, false,
-                         {}, {}, edit(&CreateSalesInvoicesCubit::updateProductTax)},
+            RowTableItem{realText(line.discountPercentage.toDouble()) + QStringLiteral("%"),
+                         false,
+                         false,
+                         {},
+                         {},
+                         edit(&CreateSalesInvoicesCubit::updateProductDiscount)},
+            RowTableItem{(tax == 0 ? t.tax : realText(tax)) + QStringLiteral("%"),
+                         false,
+                         false,
+                         {},
+                         {},
+                         edit(&CreateSalesInvoicesCubit::updateProductTax)},
             RowTableItem{total == 0 ? t.totalPrice : realText(total)},
         };
         p.showDelete = true;
@@ -391,8 +415,8 @@ QWidget* SalesInvoiceProductsEdit::mobileLines() {
     column->setSpacing(12);
     const QList<SalesItemDto>& items = cubit_->items();
     if (items.isEmpty()) {
-        column->addWidget(new SvgLabel(QStringLiteral("assets/svg/shopping-cart_icon.svg"), {48, 48},
-                                       AppColors::subText),
+        column->addWidget(new SvgLabel(QStringLiteral("assets/svg/shopping-cart_icon.svg"),
+                                       {48, 48}, AppColors::subText),
                           0, Qt::AlignHCenter);
         auto* none = styledLabel(t.noProductsAddedYet, TextStyles::medium16MainText());
         none->setAlignment(Qt::AlignCenter);
@@ -437,10 +461,10 @@ QWidget* SalesInvoiceProductsEdit::mobileLines() {
         };
         head->addWidget(new CustomIcon(remove));
         layout->addLayout(head);
-        layout->addWidget(labelled(t.newQuantity, toPrice(line.quantity),
-                                   TextStyles::medium14MainText()));
-        layout->addWidget(labelled(t.unitPrice, toPrice(line.sellingPrice),
-                                   TextStyles::medium14MainText()));
+        layout->addWidget(
+            labelled(t.newQuantity, toPrice(line.quantity), TextStyles::medium14MainText()));
+        layout->addWidget(
+            labelled(t.unitPrice, toPrice(line.sellingPrice), TextStyles::medium14MainText()));
         lines_ << lineCard;
         column->addWidget(lineCard);
     }
@@ -528,16 +552,18 @@ void SalesPaymentSummaryDesktop::refresh() {
         auto* layout = new QHBoxLayout(row);
         layout->setContentsMargins(highlighted ? 12 : 0, highlighted ? 8 : 0, highlighted ? 12 : 0,
                                    highlighted ? 8 : 0);
-        auto* caption = styledLabel(label, highlighted ? TextStyles::semiBold16Primary()
-                                                       : TextStyles::medium14SubText());
+        auto* caption = styledLabel(
+            label, highlighted ? TextStyles::semiBold16Primary() : TextStyles::medium14SubText());
         alignToStart(caption);
         layout->addWidget(caption, 1);
-        layout->addWidget(new PriceWithMoneyLogo(
-            {.amount = amount,
-             .style = highlighted ? TextStyles::semiBold16Primary() : TextStyles::medium14MainText(),
-             .logoSize = 15}));
-        if (highlighted) paintCard(row, QStringLiteral("salesTotalRow"), AppColors::primaryLight,
-                                   AppColors::primaryLight, 8);
+        layout->addWidget(
+            new PriceWithMoneyLogo({.amount = amount,
+                                    .style = highlighted ? TextStyles::semiBold16Primary()
+                                                         : TextStyles::medium14MainText(),
+                                    .logoSize = 15}));
+        if (highlighted)
+            paintCard(row, QStringLiteral("salesTotalRow"), AppColors::primaryLight,
+                      AppColors::primaryLight, 8);
         column->addWidget(row);
     };
     line(t.totalDiscount, cubit_->totalDiscount(), false);
@@ -675,8 +701,8 @@ SalesInvoiceProductsViewDesktop::SalesInvoiceProductsViewDesktop(const QList<Sal
     auto* wrap = new QWidget;
     auto* flow = new FlowLayout(wrap, 16);
     for (const SalesItemDto& line : items) {
-        QWidget* footer = priceFooter(t.sellingPrice + QStringLiteral(":"),
-                                      line.total().toDouble(), TextStyles::medium14Primary());
+        QWidget* footer = priceFooter(t.sellingPrice + QStringLiteral(":"), line.total().toDouble(),
+                                      TextStyles::medium14Primary());
         ProductCardWidgetParams p;
         p.name = salesLineTitle(line);
         p.price = line.sellingPrice.toDouble();
@@ -699,9 +725,9 @@ SalesInvoiceProductsViewerMobile::SalesInvoiceProductsViewerMobile(const SalesIn
     auto* column = card(this, QStringLiteral("salesInvoiceProducts"), t.invoiceProducts);
     column->setSpacing(12);
     for (const SalesItemDto& line : invoice.items) {
-        QWidget* footer = priceFooter(t.discount + QStringLiteral(" :"),
-                                      line.discountAmount().toDouble(),
-                                      TextStyles::medium14SubText());
+        QWidget* footer =
+            priceFooter(t.discount + QStringLiteral(" :"), line.discountAmount().toDouble(),
+                        TextStyles::medium14SubText());
         ProductCardWidgetParams p;
         p.name = line.product.name();
         p.price = line.sellingPrice.toDouble();
