@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QScrollArea>
 #include <QListWidget>
 #include <QTest>
 
@@ -121,6 +122,15 @@ TEST_P(SalesScreensLook, EveryScreenRendersCleanly) {
     QCoreApplication::processEvents();
     EXPECT_EQ(form->products()->lineWidgets().size(), 2);
     render(form, "form_lines_" + sizeName);
+    if (look.size.width() < 1000) {
+        // The lines sit below the main information on a phone.
+        for (QWidget* p = form->products()->parentWidget(); p; p = p->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(p)) {
+                area->ensureWidgetVisible(form->products(), 0, 0);
+                break;
+            }
+        render(form, "form_lines_scrolled_" + sizeName);
+    }
 
     auto* display = show(new DisplaySalesInvoiceScreen(invoice), look.size);
     render(display, "display_" + sizeName);
