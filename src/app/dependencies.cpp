@@ -20,6 +20,8 @@
 #include "app/presentation/cashier/controller/cashier_cubit.h"
 #include "app/presentation/products/controller/product_form_cubit.h"
 #include "app/presentation/products/controller/products_cubit.h"
+#include "app/presentation/sales_invoices/controller/create_sales_invoices_cubit.h"
+#include "app/presentation/sales_invoices/controller/sales_invoices_cubit.h"
 #include "app/presentation/sessions/controller/sessions_cubit.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/printing/hardware/esc_pos_sender.h"
@@ -336,6 +338,12 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     });
     r.registerFactory<SalesReturnCubit>(
         [&r] { return std::make_shared<SalesReturnCubit>(r.get<SalesInvoiceRepository>()); });
+    r.registerFactory<CreateSalesInvoicesCubit>([&r] {
+        return std::make_shared<CreateSalesInvoicesCubit>(r.get<SalesInvoiceRepository>(),
+                                                          r.get<CustomerRepository>());
+    });
+    r.registerFactory<SalesInvoicesCubit>(
+        [&r] { return std::make_shared<SalesInvoicesCubit>(r.get<SalesInvoiceRepository>()); });
     r.registerFactory<CashierInvoiceCubit>([&r] {
         return std::make_shared<CashierInvoiceCubit>(r.get<CashierRepository>(),
                                                      r.get<CashierReturnInvoiceRepository>());

@@ -58,13 +58,19 @@ QCoro::Task<QList<ProductModel>> SalesInvoiceRepository::searchProducts(QString 
                                       source("searchProducts"));
 }
 
-QCoro::Task<> SalesInvoiceRepository::addSalesInvoice(SalesInvoiceModel invoice) {
+QCoro::Task<QString> SalesInvoiceRepository::generateNextInvoiceNumber(int year) {
+    return salesInvoices_->generateNextInvoiceNumber(year);
+}
+
+QCoro::Task<SalesInvoiceModel> SalesInvoiceRepository::addSalesInvoice(SalesInvoiceModel invoice) {
     return salesInvoices_->addSalesInvoice(std::move(invoice));
 }
 
 QCoro::Task<PaginationResultModel<SalesInvoiceModel>> SalesInvoiceRepository::getSalesInvoices(
-    qint64 page, QString search) {
-    return salesInvoices_->getInvoicesPaginated(page, std::move(search));
+    qint64 page, QString search, std::optional<qint64> branchId, std::optional<QDateTime> from,
+    std::optional<QDateTime> to) {
+    return salesInvoices_->getInvoicesPaginated(page, std::move(search), branchId, std::move(from),
+                                                std::move(to));
 }
 
 QCoro::Task<QList<SalesReturnInvoicesModel>> SalesInvoiceRepository::getReturnInvoicesForInvoice(

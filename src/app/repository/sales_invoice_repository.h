@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "app/models/branch_model.h"
 #include "app/models/client_model.h"
@@ -37,6 +39,7 @@ public:
                            std::shared_ptr<SalesReturnLocalService> salesReturns,
                            std::shared_ptr<SessionsLocalService> sessions,
                            std::shared_ptr<ConfigRepository> config);
+    virtual ~SalesInvoiceRepository() = default;
 
     // Active ones only; empty with nobody signed in or on failure.
     QCoro::Task<QList<BranchModel>> getBranchesForEmployee();
@@ -44,9 +47,15 @@ public:
     // Empty on failure.
     QCoro::Task<QList<ClientModel>> searchCustomers(QString search);
     QCoro::Task<QList<ProductModel>> searchProducts(QString search, qint64 branchId);
-    QCoro::Task<> addSalesInvoice(SalesInvoiceModel invoice);
-    QCoro::Task<PaginationResultModel<SalesInvoiceModel>> getSalesInvoices(qint64 page,
-                                                                           QString search);
+    // The next free "INV-<year>-0001" style number.
+    QCoro::Task<QString> generateNextInvoiceNumber(int year);
+    // The invoice as stored, with its id, invoiceId and code; throws
+    // DuplicateInvoiceNumber for a number already stored.
+    QCoro::Task<SalesInvoiceModel> addSalesInvoice(SalesInvoiceModel invoice);
+    // Virtual so that tests can hold an answer back.
+    virtual QCoro::Task<PaginationResultModel<SalesInvoiceModel>> getSalesInvoices(
+        qint64 page, QString search, std::optional<qint64> branchId = std::nullopt,
+        std::optional<QDateTime> from = std::nullopt, std::optional<QDateTime> to = std::nullopt);
     // Every return of the invoice, whatever its session, branch or employee,
     // newest first; read with nobody signed in too. A failed read is logged
     // and passed on, so that it never passes for "nothing returned yet".

@@ -1,5 +1,6 @@
 #include "app/services/local/sales_invoice_local_service.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "app/core/utils/document_code.h"
@@ -13,13 +14,47 @@ const QString kRemoteId = QStringLiteral("remoteId");
 
 }  // namespace
 
-QCoro::Task<> SalesInvoiceLocalService::addSalesInvoice(SalesInvoiceModel invoice) {
+QCoro::Task<QString> SalesInvoiceLocalService::generateNextInvoiceNumber(int year) {
+    const QString prefix = QStringLiteral("INV-") + QString::number(year) + QLatin1Char('-');
+    const Params params{prefix + QStringLiteral("%")};
+    const Rows rows = co_await db_->query(
+        QStringLiteral("SELECT invoiceNumber FROM sales_invoices WHERE invoiceNumber LIKE ?"),
+        params);
+    qint64 largest = 0;
+    for (const Json& row : rows) {
+        const Json& value = row.value("invoiceNumber", Json());
+        if (!value.is_string()) continue;
+        QString number = value.get<QString>();
+        // LIKE ignores case: only the prefix as written is a serial of ours.
+        if (!number.startsWith(prefix)) continue;
+        bool ok = false;
+        const qint64 n = number.mid(prefix.size()).toLongLong(&ok);
+        // The largest serial has no successor: it counts as unreadable.
+        if (ok && n > largest && n < std::numeric_limits<qint64>::max()) largest = n;
+    }
+    co_return prefix + QStringLiteral("%1").arg(largest + 1, 4, 10, QLatin1Char('0'));
+}
+
+QCoro::Task<SalesInvoiceModel> SalesInvoiceLocalService::addSalesInvoice(
+    SalesInvoiceModel invoice) {
     const QString deviceId = registeredDeviceId();
     invoice.assignItemLocalIds();
-    auto job = [row = invoice.toJson(), deviceId](Tx& tx) {
-        docs::insertWithCode(tx, kInvoices, row, DocumentCodePrefix::salesInvoice, deviceId);
+    invoice.id = -1;
+    auto job = [row = invoice.toJson(), number = invoice.invoiceNumber, deviceId](Tx& tx) {
+        // Checked inside the write, so two saves of one number cannot both
+        // pass: a sales return finds its invoice by this number.
+        if (!tx.query(QStringLiteral("SELECT 1 FROM sales_invoices WHERE invoiceNumber = ?"),
+                      {number})
+                 .empty())
+            throw DuplicateInvoiceNumber(number);
+        const docs::SavedDocument saved =
+            docs::insertWithCode(tx, kInvoices, row, DocumentCodePrefix::salesInvoice, deviceId);
+        tx.update(kInvoices, Json{{"invoiceId", saved.id}}, saved.id);
+        const Rows stored =
+            tx.query(QStringLiteral("SELECT * FROM sales_invoices WHERE id = ?"), {saved.id});
+        return SalesInvoiceModel::fromJson(stored.at(0));
     };
-    co_await db_->transaction(std::move(job));
+    co_return co_await db_->transaction(std::move(job));
 }
 
 QCoro::Task<> SalesInvoiceLocalService::updateSalesInvoice(SalesInvoiceModel invoice) {
@@ -30,10 +65,22 @@ QCoro::Task<> SalesInvoiceLocalService::updateSalesInvoice(SalesInvoiceModel inv
 }
 
 QCoro::Task<PaginationResultModel<SalesInvoiceModel>>
-SalesInvoiceLocalService::getInvoicesPaginated(qint64 page, QString search) {
-    return docs::searchedPage(db_, kInvoices,
-                              {QStringLiteral("invoiceNumber"), QStringLiteral("customer")},
-                              std::move(search), page, &SalesInvoiceModel::fromJson);
+SalesInvoiceLocalService::getInvoicesPaginated(qint64 page, QString search,
+                                               std::optional<qint64> branchId,
+                                               std::optional<QDateTime> from,
+                                               std::optional<QDateTime> to) {
+    docs::PagedQuery query;
+    query.select = QStringLiteral("*");
+    query.from = kInvoices;
+    query.orderBy = QStringLiteral("id DESC");
+    query.rule = docs::PageCountRule::atLeastOne;
+    auto& c = query.conditions;
+    c.addSearch({QStringLiteral("invoiceNumber"), QStringLiteral("customer")}, search);
+    if (branchId && *branchId > 0) c.add(QStringLiteral("branchId = ?"), {*branchId});
+    c.addDateFrom(QStringLiteral("creationDate"), from);
+    c.addDateTo(QStringLiteral("creationDate"), to);
+    const docs::PagedRows paged = co_await docs::fetchPage(db_, std::move(query), page);
+    co_return docs::toPage<SalesInvoiceModel>(paged, &SalesInvoiceModel::fromJson);
 }
 
 QCoro::Task<QList<SalesInvoiceModel>> SalesInvoiceLocalService::getAllNotUploaded() {

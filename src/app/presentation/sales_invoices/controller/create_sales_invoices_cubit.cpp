@@ -1,0 +1,332 @@
+#include "app/presentation/sales_invoices/controller/create_sales_invoices_cubit.h"
+
+#include <QPointer>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/my_exception.h"
+#include "app/core/utils/toasts.h"
+#include "app/models/local_setting_model.h"
+#include "app/repository/config_repository.h"
+#include "app/repository/customer_repository.h"
+#include "app/repository/repository_support.h"
+#include "app/repository/sales_invoice_repository.h"
+#include "app/services/local/sales_invoice_local_service.h"
+#include "helper/clock.h"
+#include "helper/logging.h"
+#include "helper/parse.h"
+#include "helper/text_forms.h"
+
+namespace {
+
+const QString kSource = QStringLiteral("CreateSalesInvoicesCubit");
+
+QString errorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const MyException& e) {
+        return e.message;
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+}  // namespace
+
+CreateSalesInvoicesCubit::CreateSalesInvoicesCubit(
+    std::shared_ptr<SalesInvoiceRepository> repository,
+    std::shared_ptr<CustomerRepository> customers)
+    : creationDate(Clock::now()),
+      dueDate(Clock::now()),
+      repository_(std::move(repository)),
+      customers_(std::move(customers)) {}
+
+QCoro::Task<> CreateSalesInvoicesCubit::initialize() {
+    QPointer<CreateSalesInvoicesCubit> self(this);
+    auto repository = repository_;
+    const int year = creationDate.date().year();
+    // All three start before any is awaited.
+    auto methodsRead = repository->getPaymentMethods();
+    auto branchesRead = repository->getBranchesForEmployee();
+    auto numberRead = repository->generateNextInvoiceNumber(year);
+    std::optional<QList<PaymentMethodModel>> methods;
+    try {
+        methods = co_await std::move(methodsRead);
+    } catch (...) {
+        qCWarning(logFor(QStringLiteral("SalesInvoiceRepository"))).noquote()
+            << QStringLiteral("Failed to load payment methods: ") +
+                   errorText(std::current_exception());
+    }
+    QList<BranchModel> branches = co_await std::move(branchesRead);
+    QString number;
+    try {
+        number = co_await std::move(numberRead);
+    } catch (...) {
+        // An empty number stops the save with its own warning.
+        qCWarning(logFor(kSource)).noquote()
+            << QStringLiteral("Failed to generate the invoice number: ") +
+                   errorText(std::current_exception());
+    }
+    if (!self || isClosed()) co_return;
+    if (invoiceNumber.text().isEmpty()) invoiceNumber.setText(number);
+    if (!methods) co_return;
+    paymentMethods_ = std::move(*methods);
+    branches_ = std::move(branches);
+    selectedBranch_ = branches_.isEmpty() ? std::nullopt : std::optional(branches_.first());
+    selectedPaymentMethod_ =
+        paymentMethods_.isEmpty() ? std::nullopt : std::optional(paymentMethods_.first());
+    emitState(SalesInvoicesInitialState{});
+}
+
+void CreateSalesInvoicesCubit::updateSelectedBranch(const BranchModel& branch) {
+    selectedBranch_ = branch;
+    emitState(SalesUpdatedState{});
+}
+
+void CreateSalesInvoicesCubit::selectPaymentMethodById(std::optional<qint64> id) {
+    selectedPaymentMethod_.reset();
+    if (id)
+        for (const PaymentMethodModel& method : paymentMethods_)
+            if (method.id == *id) {
+                selectedPaymentMethod_ = method;
+                break;
+            }
+    emitState(SalesUpdatedState{});
+}
+
+QCoro::Task<QList<ClientModel>> CreateSalesInvoicesCubit::searchCustomers(QString text) {
+    auto repository = repository_;
+    co_return co_await repository->searchCustomers(std::move(text));
+}
+
+QCoro::Task<QList<ProductModel>> CreateSalesInvoicesCubit::searchProducts(QString text) {
+    qCInfo(logFor(kSource)).noquote()
+        << QStringLiteral("Cubit: Searching Products for query: ") + text;
+    auto repository = repository_;
+    const qint64 branchId = selectedBranch_ ? selectedBranch_->id : 0;
+    co_return co_await repository->searchProducts(std::move(text), branchId);
+}
+
+QCoro::Task<> CreateSalesInvoicesCubit::addCustomer(ClientModel customer) {
+    QPointer<CreateSalesInvoicesCubit> self(this);
+    auto customers = customers_;
+    try {
+        co_await customers->addCustomer(customer);
+    } catch (...) {
+        // The customers service has logged it; the draft keeps its customer.
+        co_return;
+    }
+    if (!self || isClosed()) co_return;
+    selectedCustomer = std::move(customer);
+    setSuccessMassage(t.customerAddedSuccessfully);
+    emitState(SalesUpdatedState{});
+}
+
+QString CreateSalesInvoicesCubit::effectivePriceTypeKey() const {
+    const LocalSettingModel settings = localSettingOrDefault();
+    const QString fallback =
+        settings.selectedPriceTypeKey.value_or(QStringLiteral("default_price"));
+    if (settings.priceMode == PriceMode::variable && invoicePriceTypeKey_)
+        return *invoicePriceTypeKey_;
+    return fallback;
+}
+
+void CreateSalesInvoicesCubit::appendLine(const ProductModel& product,
+                                          const ProductVariableModel& variable) {
+    const QString key = effectivePriceTypeKey();
+    SalesItemDto line;
+    line.product = product;
+    line.variable = variable;
+    line.localId = 0;
+    line.quantity = Num(1);
+    line.sellingPrice = Num(variable.priceByKey(key).totalPrice);
+    line.wholesalePrice = Num(-1);
+    line.purchasePrice = variable.purchasePrice;
+    line.discountPercentage = Num(0);
+    line.taxPercentage = product.tax;
+    line.priceTypeKey = key;
+    items_.append(line);
+    afterLinesChanged();
+}
+
+void CreateSalesInvoicesCubit::afterLinesChanged() {
+    // The paid amount follows the new total, whatever was typed before.
+    updatePaidAmount(totalAmount());
+}
+
+void CreateSalesInvoicesCubit::addProduct(const ProductModel& product) {
+    for (const SalesItemDto& line : items_)
+        if (line.product.id == product.id) return;
+    if (product.vars.isEmpty()) {
+        setWarningMassage(t.productHasNoVariables);
+        return;
+    }
+    appendLine(product, product.vars.first());
+}
+
+void CreateSalesInvoicesCubit::addProductWithVariable(const ProductModel& product,
+                                                      const ProductVariableModel& variable) {
+    appendLine(product, variable);
+}
+
+bool CreateSalesInvoicesCubit::validIndex(int index, const char* operation) const {
+    if (index >= 0 && index < items_.size()) return true;
+    qCWarning(logFor(QString::fromLatin1(operation))).noquote()
+        << QStringLiteral("Invalid index: ") + QString::number(index);
+    return false;
+}
+
+void CreateSalesInvoicesCubit::removeProduct(int index) {
+    if (!validIndex(index, "Remove Product")) return;
+    items_.removeAt(index);
+    afterLinesChanged();
+}
+
+void CreateSalesInvoicesCubit::updateProductQuantity(int index, double value) {
+    if (!validIndex(index, "Update Product Quantity")) return;
+    items_[index].quantity = Num(value);
+    afterLinesChanged();
+}
+
+void CreateSalesInvoicesCubit::updateProductSellingPrice(int index, double value) {
+    if (!validIndex(index, "Update Product Selling Price")) return;
+    items_[index].sellingPrice = Num(value);
+    afterLinesChanged();
+}
+
+void CreateSalesInvoicesCubit::updateProductDiscount(int index, double value) {
+    if (!validIndex(index, "Update Product Discount")) return;
+    items_[index].discountPercentage = Num(value);
+    afterLinesChanged();
+}
+
+void CreateSalesInvoicesCubit::updateProductTax(int index, double value) {
+    if (!validIndex(index, "Update Product Tax")) return;
+    items_[index].taxPercentage = Num(value);
+    afterLinesChanged();
+}
+
+void CreateSalesInvoicesCubit::updateInvoicePriceType(const QString& key) {
+    invoicePriceTypeKey_ = key;
+    for (SalesItemDto& line : items_) {
+        line.priceTypeKey = key;
+        line.sellingPrice = Num(line.variable.priceByKey(key).totalPrice);
+    }
+    afterLinesChanged();
+}
+
+void CreateSalesInvoicesCubit::updatePaidAmount(double amount) {
+    const double total = totalAmount();
+    if (amount > total) {
+        setWarningMassage(t.paidAmountCannotExceedTotalAmount);
+        amount = total;
+    }
+    paidAmountText.setText(toPrice(amount));
+    emitState(SalesUpdatedState{});
+}
+
+double CreateSalesInvoicesCubit::paidAmount() const {
+    return Parse::toNumOrZero(Json(paidAmountText.text().toStdString())).toDouble();
+}
+
+double CreateSalesInvoicesCubit::customerAmountDue() const {
+    return totalAmount() - paidAmount();
+}
+
+double CreateSalesInvoicesCubit::totalAmount() const {
+    Num sum;
+    for (const SalesItemDto& line : items_) sum += line.total();
+    return sum.toDouble();
+}
+
+double CreateSalesInvoicesCubit::totalBeforeTax() const {
+    Num sum;
+    for (const SalesItemDto& line : items_) sum += line.subtotal();
+    return sum.toDouble();
+}
+
+double CreateSalesInvoicesCubit::totalTax() const {
+    Num sum;
+    for (const SalesItemDto& line : items_) sum += line.taxAmount();
+    return sum.toDouble();
+}
+
+double CreateSalesInvoicesCubit::totalDiscount() const {
+    Num sum;
+    for (const SalesItemDto& line : items_) sum += line.discountAmount();
+    return sum.toDouble();
+}
+
+bool CreateSalesInvoicesCubit::validateInvoiceData() {
+    if (invoiceNumber.text().isEmpty()) {
+        setWarningMassage(t.invoiceNumberWasNotAutomaticallyGenerated);
+        return false;
+    }
+    if (!selectedBranch_) {
+        setWarningMassage(t.pleaseSelectBranch);
+        return false;
+    }
+    if (items_.isEmpty()) {
+        setWarningMassage(t.pleaseAddAtLeastOneProduct);
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<bool> CreateSalesInvoicesCubit::saveInvoice() {
+    if (saving_) {
+        setWarningMassage(t.main.pleaseWaitForProcessing);
+        co_return false;
+    }
+    if (!validateInvoiceData()) co_return false;
+    QPointer<CreateSalesInvoicesCubit> self(this);
+    saving_ = true;
+    auto repository = repository_;
+    std::optional<SalesInvoiceModel> stored;
+    bool duplicate = false;
+    QString failure;
+    try {
+        SalesInvoiceModel invoice;
+        invoice.id = -1;
+        invoice.employeeId = repo::requireSignedIn(*config());
+        if (!selectedPaymentMethod_) throw MyException(t.selectPaymentMethod);
+        invoice.branchId = selectedBranch_->id;
+        invoice.invoiceNumber = invoiceNumber.text().trimmed();
+        invoice.invoiceType = invoiceType;
+        invoice.customer = selectedCustomer;
+        invoice.branch = *selectedBranch_;
+        invoice.creationDate = creationDate;
+        invoice.dueDate = dueDate;
+        // The draft keeps the numbers its lines are stored with.
+        for (qsizetype i = 0; i < items_.size(); ++i) items_[i].localId = i + 1;
+        invoice.items = items_;
+        invoice.paymentMethod = *selectedPaymentMethod_;
+        invoice.paidAmount = Num(paidAmount());
+        invoice.customerAmountDue = Num(customerAmountDue());
+        invoice.invoiceNotes = notes.text().trimmed();
+        invoice.remoteId = std::nullopt;
+        invoice.countOfReturns = 0;
+        stored = co_await repository->addSalesInvoice(std::move(invoice));
+    } catch (const DuplicateInvoiceNumber&) {
+        duplicate = true;
+    } catch (...) {
+        failure = errorText(std::current_exception());
+    }
+    if (!self) co_return stored.has_value();
+    saving_ = false;
+    if (stored) {
+        lastSaved_ = std::move(stored);
+        setSuccessMassage(t.deferredInvoiceAddedSuccessfully);
+        emitState(SalesUpdatedState{});
+        co_return true;
+    }
+    if (duplicate) {
+        setWarningMassage(t.invalidInvoiceNumber);
+    } else {
+        qCWarning(logFor(QStringLiteral("Save Sales Invoice"))).noquote() << failure;
+        setErrorMassage(t.main.somethingErrorTryAgain);
+    }
+    emitState(SalesInvoicesErrorState{});
+    co_return false;
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include "app/core/enums/enums.h"
+#include "app/core/utils/cubit.h"
+#include "app/core/utils/text_controller.h"
+#include "app/models/branch_model.h"
+#include "app/models/client_model.h"
+#include "app/models/dto/sales_item_dto.h"
+#include "app/models/payment_method_model.h"
+#include "app/models/product_model.h"
+#include "app/models/sales_invoice_model.h"
+#include "app/presentation/cashier/controller/price_type_key_provider.h"
+
+class CustomerRepository;
+class SalesInvoiceRepository;
+
+struct SalesInvoicesInitialState {};
+struct SalesUpdatedState {};
+struct SalesInvoicesErrorState {};
+using CreateSalesInvoicesState =
+    std::variant<SalesInvoicesInitialState, SalesUpdatedState, SalesInvoicesErrorState>;
+
+// The draft of one new back-office sales invoice: its lines priced by price
+// type, the paid amount kept in step with the total, validation and the save.
+// The form writes the type, customer, dates, number and notes straight into
+// the public fields; every other change goes through an operation.
+class CreateSalesInvoicesCubit : public StateCubit<CreateSalesInvoicesState>,
+                                 public PriceTypeKeyProvider {
+    Q_OBJECT
+public:
+    CreateSalesInvoicesCubit(std::shared_ptr<SalesInvoiceRepository> repository,
+                             std::shared_ptr<CustomerRepository> customers);
+
+    // Payment methods, branches and the new invoice's number, read together.
+    QCoro::Task<> initialize();
+    void updateSelectedBranch(const BranchModel& branch);
+    void selectPaymentMethodById(std::optional<qint64> id);
+    QCoro::Task<QList<ClientModel>> searchCustomers(QString text);
+    QCoro::Task<QList<ProductModel>> searchProducts(QString text);
+    QCoro::Task<> addCustomer(ClientModel customer);
+    void addProduct(const ProductModel& product);
+    void addProductWithVariable(const ProductModel& product, const ProductVariableModel& variable);
+    void removeProduct(int index);
+    void updateProductQuantity(int index, double value);
+    void updateProductSellingPrice(int index, double value);
+    void updateProductDiscount(int index, double value);
+    void updateProductTax(int index, double value);
+    void updateInvoicePriceType(const QString& key);
+    void updatePaidAmount(double amount);
+    bool validateInvoiceData();
+    // True when stored. A call while another save runs is refused at once.
+    QCoro::Task<bool> saveInvoice();
+
+    QString effectivePriceTypeKey() const override;
+    double paidAmount() const;
+    double customerAmountDue() const;
+    double totalAmount() const;
+    double totalBeforeTax() const;
+    double totalTax() const;
+    double totalDiscount() const;
+
+    bool isSaving() const { return saving_; }
+    const QList<BranchModel>& branches() const { return branches_; }
+    const QList<PaymentMethodModel>& paymentMethods() const { return paymentMethods_; }
+    const std::optional<BranchModel>& selectedBranch() const { return selectedBranch_; }
+    const std::optional<PaymentMethodModel>& selectedPaymentMethod() const {
+        return selectedPaymentMethod_;
+    }
+    const QList<SalesItemDto>& items() const { return items_; }
+    const std::optional<QString>& invoicePriceTypeKey() const { return invoicePriceTypeKey_; }
+    // The invoice as the last successful save stored it.
+    const std::optional<SalesInvoiceModel>& lastSavedInvoice() const { return lastSaved_; }
+
+    // Written by the form without an emitted state.
+    TextController invoiceNumber;
+    InvoiceType invoiceType = InvoiceType::individual;
+    QDateTime creationDate;
+    QDateTime dueDate;
+    std::optional<ClientModel> selectedCustomer;
+    TextController paidAmountText;
+    TextController notes;
+
+private:
+    bool validIndex(int index, const char* operation) const;
+    void appendLine(const ProductModel& product, const ProductVariableModel& variable);
+    void afterLinesChanged();
+
+    std::shared_ptr<SalesInvoiceRepository> repository_;
+    std::shared_ptr<CustomerRepository> customers_;
+    QList<BranchModel> branches_;
+    std::optional<BranchModel> selectedBranch_;
+    QList<SalesItemDto> items_;
+    std::optional<QString> invoicePriceTypeKey_;
+    std::optional<PaymentMethodModel> selectedPaymentMethod_;
+    QList<PaymentMethodModel> paymentMethods_;
+    std::optional<SalesInvoiceModel> lastSaved_;
+    bool saving_ = false;
+};

@@ -1,0 +1,129 @@
+#include "app/presentation/sales_invoices/screens/display_sales_invoice_screen.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/theme/text_styles.h"
+#include "app/core/utils/provider.h"
+#include "app/core/widgets/app_bar/custom_scaffold.h"
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/headers.h"
+#include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/presentation/sales_invoices/controller/sales_invoices_cubit.h"
+#include "app/presentation/sales_invoices/widgets/sales_invoice_actions.h"
+#include "app/presentation/sales_invoices/widgets/sales_invoice_sections.h"
+#include "app/presentation/sales_returns/ui/open_sales_return.h"
+#include "app/service_registry.h"
+#include "helper/async.h"
+#include "helper/dates.h"
+#include "helper/layout_tests.h"
+
+namespace {
+const QString kSource = QStringLiteral("DisplaySalesInvoiceScreen");
+}
+
+DisplaySalesInvoiceScreen::DisplaySalesInvoiceScreen(SalesInvoiceModel invoice, QWidget* parent)
+    : QWidget(parent), cubit_(::find<SalesInvoicesCubit>()) {
+    setObjectName(QStringLiteral("DisplaySalesInvoiceScreen"));
+    provide<SalesInvoicesCubit>(this, cubit_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    detach(cubit_->setInvoice(std::move(invoice)), kSource);
+    rebuild();
+}
+
+DisplaySalesInvoiceScreen::~DisplaySalesInvoiceScreen() {
+    cubit_->close();
+}
+
+void DisplaySalesInvoiceScreen::rebuild() {
+    if (body_) {
+        body_->hide();
+        body_->setParent(nullptr);
+        body_->deleteLater();
+    }
+    mobile_ = isMobileView();
+    const SalesInvoiceModel invoice = cubit_->selectedInvoice().value_or(SalesInvoiceModel{});
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("displaySalesInvoiceBody"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    PrimaryButtonParams share;
+    share.text = t.share;
+    share.leadingIcon = QStringLiteral("assets/svg/share_icon.svg");
+    share.onTap = [invoice] { detach(shareSalesInvoice(invoice), kSource); };
+    auto* inner = new QWidget;
+    auto* list = new QVBoxLayout(inner);
+    list->setSpacing(20);
+    if (mobile_) {
+        column->addWidget(new CustomAppBar(t.viewInvoice, true));
+        list->setContentsMargins(16, 12, 16, 16);
+        auto* head = new QWidget;
+        auto* headRow = new QHBoxLayout(head);
+        headRow->setContentsMargins(0, 0, 0, 0);
+        headRow->addWidget(new InvoiceNumberItem(invoice.invoiceCode(), std::nullopt, 20));
+        headRow->addStretch(1);
+        headRow->addWidget(new InvoiceDateItem(formatDateTime(invoice.creationDate),
+                                               TextStyles::medium14SubText(), 18));
+        list->addWidget(head);
+        list->addWidget(new SalesMainInformationMobileViewer(invoice));
+        if (!invoice.items.isEmpty())
+            list->addWidget(new SalesInvoiceProductsViewerMobile(invoice));
+        list->addWidget(new SalesPaymentDetailsMobile(invoice, true));
+    } else {
+        share.width = 130;
+        share_ = new PrimaryButton(share);
+        PrimaryButtonParams back;
+        back.text = t.kReturn;
+        back.leadingIcon = QStringLiteral("assets/svg/refresh_icon.svg");
+        back.backgroundColor = AppColors::white;
+        back.textColor = AppColors::primary;
+        back.leadingIconColor = AppColors::primary;
+        back.borderColor = AppColors::primary;
+        back.width = 130;
+        QPointer<DisplaySalesInvoiceScreen> self(this);
+        back.onTap = [self, invoice] {
+            if (self) detach(openSalesReturnInvoice(self, invoice), kSource);
+        };
+        auto* returns = new PrimaryButton(back);
+        setWidgetKey(returns, QStringLiteral("salesInvoiceReturn"));
+        MainScreenDesktopHeaderParams header;
+        header.title = t.viewInvoice;
+        header.showBack = true;
+        header.margin = QMargins(24, 16, 24, 0);
+        header.actions = {returns, share_};
+        column->addWidget(new MainScreenDesktopHeader(header));
+        list->setContentsMargins(24, 12, 24, 24);
+        list->addWidget(new SalesMainInformationDesktopViewer(invoice));
+        list->addWidget(new SalesInvoiceProductsViewDesktop(invoice.items));
+        list->addWidget(new SalesPaymentDetailsDesktop(invoice, false));
+    }
+    list->addStretch(1);
+    column->addWidget(transparentScrollArea(inner), 1);
+    if (mobile_) {
+        auto* foot = new QWidget;
+        auto* footLayout = new QVBoxLayout(foot);
+        footLayout->setContentsMargins(16, 8, 16, 16);
+        share_ = new PrimaryButton(share);
+        footLayout->addWidget(share_);
+        column->addWidget(foot);
+    }
+    layout()->addWidget(body);
+    body_ = body;
+}
+
+void DisplaySalesInvoiceScreen::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (isMobileView() != mobile_) rebuild();
+}
+
+void DisplaySalesInvoiceScreen::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::LanguageChange && body_) rebuild();
+}

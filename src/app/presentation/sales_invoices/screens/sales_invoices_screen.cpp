@@ -1,0 +1,352 @@
+#include "app/presentation/sales_invoices/screens/sales_invoices_screen.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QTimer>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/theme/text_styles.h"
+#include "app/core/utils/provider.h"
+#include "app/core/widgets/app_bar/custom_scaffold.h"
+#include "app/core/widgets/circular_progress.h"
+#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
+#include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/sales_invoices/controller/sales_invoices_cubit.h"
+#include "app/presentation/sales_invoices/sales_invoices_routes.h"
+#include "app/presentation/sales_invoices/widgets/sales_invoice_actions.h"
+#include "app/presentation/sales_returns/ui/open_sales_return.h"
+#include "app/printing/ui/invoice_print_helper.h"
+#include "app/router/ui/navigation.h"
+#include "app/service_registry.h"
+#include "helper/async.h"
+#include "helper/dates.h"
+#include "helper/layout_tests.h"
+#include "helper/text_forms.h"
+
+namespace {
+
+const QString kSource = QStringLiteral("SalesInvoicesScreen");
+const QList<ActionTable> kActions{ActionTable::show, ActionTable::print, ActionTable::share,
+                                  ActionTable::save, ActionTable::returns};
+
+QCoro::Task<> openFilter(QPointer<SalesInvoicesScreen> screen,
+                         std::shared_ptr<SalesInvoicesCubit> cubit) {
+    co_await cubit->loadBranches();
+    if (!screen || cubit->isClosed()) co_return;
+    InvoicesFilterDialogParams params;
+    params.branches = cubit->branches();
+    params.selectedBranchId = cubit->branchFilter();
+    params.fromDate = cubit->fromDate();
+    params.toDate = cubit->toDate();
+    std::weak_ptr<SalesInvoicesCubit> weak = cubit;
+    params.onApply = [weak](std::optional<qint64> branch, std::optional<QDateTime> from,
+                            std::optional<QDateTime> to) {
+        if (auto c = weak.lock(); c && !c->isClosed()) c->applyFilter(branch, from, to);
+    };
+    co_await InvoicesFilterDialog::show(params);
+}
+
+QCoro::Task<> createOnPhone(QPointer<SalesInvoicesScreen> screen,
+                            std::shared_ptr<SalesInvoicesCubit> cubit) {
+    const std::optional<QVariant> saved =
+        co_await ContextExtentions::push(screen, CreationSalesInvoiceRoute());
+    if (!screen || cubit->isClosed()) co_return;
+    if (saved && saved->toBool()) co_await cubit->refresh();
+}
+
+}  // namespace
+
+SalesInvoicesScreen::SalesInvoicesScreen(QWidget* parent)
+    : QWidget(parent), cubit_(::find<SalesInvoicesCubit>()) {
+    setObjectName(QStringLiteral("SalesInvoicesScreen"));
+    provide<SalesInvoicesCubit>(this, cubit_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    connect(cubit_.get(), &Cubit::changed, this, [this] {
+        rebuildResults();
+        restyleFilter();
+    });
+    rebuild();
+    QPointer<SalesInvoicesScreen> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) detach(self->cubit_->init(), kSource);
+    });
+}
+
+SalesInvoicesScreen::~SalesInvoicesScreen() {
+    cubit_->close();
+}
+
+bool SalesInvoicesScreen::filterDrawnActive() const {
+    return searchBar_ && searchBar_->property("filterActive").toBool();
+}
+
+void SalesInvoicesScreen::restyleFilter() {
+    if (!searchBar_) return;
+    const bool active = cubit_->isFilterActive();
+    searchBar_->setFilterActive(active);
+    searchBar_->setProperty("filterActive", active);
+}
+
+QCoro::Task<> SalesInvoicesScreen::showFilterDialog() {
+    co_await openFilter(this, cubit_);
+}
+
+void SalesInvoicesScreen::openCreation() {
+    auto shell = lookup<MainDesktopCubit>(this);
+    if (!mobile_ && shell) {
+        shell->setNewScreen(ScreenDesc::of(ScreenKind::creationSalesInvoice));
+        return;
+    }
+    detach(createOnPhone(this, cubit_), kSource);
+}
+
+void SalesInvoicesScreen::runAction(const SalesInvoiceModel& invoice, ActionTable action) {
+    switch (action) {
+        case ActionTable::show: openSalesInvoiceDisplay(this, invoice, mobile_); return;
+        case ActionTable::print:
+            detach(SalesInvoicePrintHelper::printWithPaperSelection(this, invoice), kSource);
+            return;
+        case ActionTable::share: detach(shareSalesInvoice(invoice), kSource); return;
+        case ActionTable::save: detach(previewSalesInvoice(this, invoice), kSource); return;
+        case ActionTable::returns: detach(openSalesReturnInvoice(this, invoice), kSource); return;
+        default: return;
+    }
+}
+
+void SalesInvoicesScreen::rebuild() {
+    if (body_) {
+        body_->hide();
+        body_->setParent(nullptr);
+        body_->deleteLater();
+    }
+    rows_.clear();
+    mobile_ = isMobileView();
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("salesInvoicesBody"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    searchBar_ = nullptr;
+    filter_ = nullptr;
+    searchEditor_ = nullptr;
+    QPointer<SalesInvoicesScreen> self(this);
+    PrimaryButtonParams add;
+    add.text = t.addInvoice;
+    add.leadingIcon = QStringLiteral("assets/svg/plus.svg");
+    add.onTap = [self] {
+        if (self) self->openCreation();
+    };
+    if (mobile_) {
+        column->addWidget(new CustomAppBar(t.salesInvoices, true));
+        // The floating add button: a round plus at the lower corner.
+        add.text.clear();
+        add.backgroundColor = AppColors::primary;
+        add.width = 56;
+        add.height = 56;
+        add_ = new PrimaryButton(add, body);
+        setWidgetKey(add_, QStringLiteral("salesInvoicesAdd"));
+        add_->setAccessibleName(t.addInvoice);
+        add_->setToolTip(t.addInvoice);
+    } else {
+        add.width = 170;
+        add_ = new PrimaryButton(add);
+        MainScreenDesktopHeaderParams header;
+        header.title = t.salesInvoices;
+        header.showBack = false;
+        header.margin = QMargins(24, 16, 24, 0);
+        header.actions = {add_};
+        column->addWidget(new MainScreenDesktopHeader(header));
+        SearchBarMainScreenDesktopParams search;
+        search.hint = t.main.search;
+        search.controller = &cubit_->searchController();
+        search.showFilter = true;
+        search.onFilter = [self] {
+            if (self) detach(self->showFilterDialog(), kSource);
+        };
+        searchBar_ = new SearchBarMainScreenDesktop(search);
+        searchEditor_ = searchBar_->field()->lineEdit();
+        filter_ = searchBar_->filterButton();
+        auto* wrap = new QWidget;
+        auto* wrapLayout = new QVBoxLayout(wrap);
+        wrapLayout->setContentsMargins(24, 8, 24, 8);
+        wrapLayout->addWidget(searchBar_);
+        column->addWidget(wrap);
+    }
+    auto* host = new QWidget;
+    resultsHost_ = new QVBoxLayout(host);
+    resultsHost_->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(host, 1);
+    layout()->addWidget(body);
+    body_ = body;
+    rebuildResults();
+    restyleFilter();
+    if (mobile_ && add_) {
+        add_->raise();
+        QTimer::singleShot(0, this, [self] {
+            if (self && self->add_ && self->body_)
+                self->add_->move(
+                    self->layoutDirection() == Qt::RightToLeft ? 16 : self->body_->width() - 72,
+                    self->body_->height() - 72);
+        });
+    }
+}
+
+void SalesInvoicesScreen::rebuildResults() {
+    if (!resultsHost_) return;
+    if (results_) {
+        results_->hide();
+        results_->setParent(nullptr);
+        results_->deleteLater();
+    }
+    rows_.clear();
+    pagination_ = nullptr;
+    empty_ = nullptr;
+    results_ = mobile_ ? mobileResults() : desktopResults();
+    resultsHost_->addWidget(results_);
+    if (add_) add_->raise();
+}
+
+QWidget* SalesInvoicesScreen::desktopResults() {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(24, 8, 24, 16);
+    column->setSpacing(8);
+    column->addWidget(
+        new HeadTable({{t.invoiceNumber, t.customer, t.total, t.releaseDate, t.invoiceType},
+                       false,
+                       50,
+                       true,
+                       true}));
+    const auto& result = cubit_->result();
+    const bool loading = cubit_->is<SalesInvoicesLoading>();
+    auto* inner = new QWidget;
+    auto* list = new QVBoxLayout(inner);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(6);
+    if (loading && result.items.isEmpty()) {
+        list->addWidget(new CircularProgress(AppColors::primary), 0, Qt::AlignHCenter);
+    } else {
+        if (loading) {
+            auto* bar = new QProgressBar;
+            bar->setRange(0, 0);
+            bar->setTextVisible(false);
+            bar->setFixedHeight(4);
+            list->addWidget(bar);
+        }
+        if (result.items.isEmpty()) {
+            auto* none = styledLabel(t.noInvoicesYet, TextStyles::medium16SubText());
+            none->setAlignment(Qt::AlignCenter);
+            none->setObjectName(QStringLiteral("salesInvoicesEmpty"));
+            empty_ = none;
+            list->addWidget(none);
+        }
+        QPointer<SalesInvoicesScreen> self(this);
+        for (const SalesInvoiceModel& invoice : result.items) {
+            RowTableParams p;
+            p.isUploaded = salesInvoiceUploaded(invoice);
+            p.cells = {RowTableItem{invoice.invoiceCode(), true},
+                       RowTableItem{salesCustomerName(invoice)},
+                       RowTableItem{toPrice(invoice.getTotal()), false, true},
+                       RowTableItem{formatDateTime(invoice.creationDate)},
+                       RowTableItem{salesInvoiceTypeTitle(invoice.invoiceType)}};
+            p.actions = kActions;
+            p.onAction = [self, invoice](ActionTable action) {
+                if (self) self->runAction(invoice, action);
+            };
+            auto* row = new RowTable(p);
+            rows_ << row;
+            list->addWidget(row);
+        }
+    }
+    std::weak_ptr<SalesInvoicesCubit> weak = cubit_;
+    pagination_ = new CustomPagination(
+        {int(result.page), int(result.numberOfPages), int(result.count), [weak](int n) {
+             if (auto c = weak.lock()) c->onPageChanged(n);
+         }});
+    list->addWidget(pagination_);
+    list->addStretch(1);
+    column->addWidget(transparentScrollArea(inner), 1);
+    return box;
+}
+
+QWidget* SalesInvoicesScreen::mobileCard(const SalesInvoiceModel& invoice) {
+    QPointer<SalesInvoicesScreen> self(this);
+    auto* actions = new BuildActionsCell(kActions, [self, invoice](ActionTable action) {
+        if (self) self->runAction(invoice, action);
+    });
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(
+        new InvoicesResultHeader(invoice.invoiceCode(), salesInvoiceUploaded(invoice), actions));
+    const QList<OverviewItemParams> lines{
+        {t.invoiceNumber, invoice.invoiceCode()},
+        {t.customerName, salesCustomerName(invoice)},
+        {t.totalPrice, toPrice(invoice.getTotal()), {}, {}, true},
+        {t.invoiceType, salesInvoiceTypeTitle(invoice.invoiceType)},
+        {t.releaseDate, formatDateTime(invoice.creationDate)},
+    };
+    for (const OverviewItemParams& line : lines) column->addWidget(new OverviewItem(line));
+    CustomContainerParams card;
+    card.color = QColor(Qt::white);
+    card.child = content;
+    card.borderColor = AppColors::borders;
+    auto* container = new CustomContainer(card);
+    setWidgetKey(container, QStringLiteral("salesInvoiceCard"));
+    return container;
+}
+
+QWidget* SalesInvoicesScreen::mobileResults() {
+    const auto& result = cubit_->result();
+    if (cubit_->is<SalesInvoicesLoading>() && result.items.isEmpty()) {
+        auto* box = new QWidget;
+        auto* column = new QVBoxLayout(box);
+        column->addWidget(new CircularProgress(AppColors::primary), 0, Qt::AlignCenter);
+        return box;
+    }
+    if (result.items.isEmpty()) {
+        auto* none = styledLabel(t.noInvoicesYet, TextStyles::medium16SubText());
+        none->setAlignment(Qt::AlignCenter);
+        none->setWordWrap(true);
+        none->setObjectName(QStringLiteral("salesInvoicesEmpty"));
+        empty_ = none;
+        return none;
+    }
+    auto* inner = new QWidget;
+    auto* list = new QVBoxLayout(inner);
+    // Room under the last card for the floating button.
+    list->setContentsMargins(16, 4, 16, 80);
+    list->setSpacing(12);
+    for (const SalesInvoiceModel& invoice : result.items) {
+        QWidget* card = mobileCard(invoice);
+        rows_ << card;
+        list->addWidget(card);
+    }
+    list->addStretch(1);
+    return transparentScrollArea(inner);
+}
+
+void SalesInvoicesScreen::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (isMobileView() != mobile_) {
+        rebuild();
+        return;
+    }
+    if (mobile_ && add_ && body_)
+        add_->move(layoutDirection() == Qt::RightToLeft ? 16 : body_->width() - 72,
+                   body_->height() - 72);
+}
+
+void SalesInvoicesScreen::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::LanguageChange && body_) rebuild();
+}

@@ -1,0 +1,738 @@
+#include "app/presentation/sales_invoices/widgets/sales_invoice_sections.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/theme/text_styles.h"
+#include "app/core/widgets/bottom_sheets/bottom_sheet.h"
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/cards.h"
+#include "app/core/widgets/choice_elements.h"
+#include "app/core/widgets/date_fields/custom_date_picker_field.h"
+#include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/drop_lists/flow_layout.h"
+#include "app/core/widgets/drop_lists/multi_select_drop_list.h"
+#include "app/core/widgets/invoice_price_type_selector.h"
+#include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/svg_icon.h"
+#include "app/core/widgets/table/table_elements.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/customers/widgets/add_customer_dialog.h"
+#include "app/presentation/sales_invoices/controller/create_sales_invoices_cubit.h"
+#include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
+#include "app/presentation/sales_invoices/widgets/sales_invoice_actions.h"
+#include "app/router/ui/navigation.h"
+#include "helper/async.h"
+#include "helper/dates.h"
+#include "helper/text_forms.h"
+
+namespace {
+
+const QString kSource = QStringLiteral("SalesInvoiceForm");
+
+QLabel* sectionTitle(const QString& text) {
+    auto* label = styledLabel(text, TextStyles::semiBold18PrimaryDark());
+    alignToStart(label);
+    return label;
+}
+
+QVBoxLayout* card(QFrame* frame, const QString& name, const QString& title) {
+    paintCard(frame, name, AppColors::white, AppColors::borders);
+    auto* column = new QVBoxLayout(frame);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(12);
+    column->addWidget(sectionTitle(title));
+    return column;
+}
+
+QWidget* rowOf(std::initializer_list<QWidget*> widgets) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    for (QWidget* w : widgets) layout->addWidget(w, 1);
+    return row;
+}
+
+QWidget* labelled(const QString& label, const QString& value, const TextStyle& style,
+                  bool wrap = false) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* caption = styledLabel(label, TextStyles::medium14SubText());
+    alignToStart(caption);
+    layout->addWidget(caption, 1);
+    auto* shown = styledLabel(value, style);
+    // Only free text wraps; a short value keeps its one line.
+    shown->setWordWrap(wrap);
+    layout->addWidget(shown, wrap ? 2 : 0);
+    return row;
+}
+
+QLabel* pill(const QString& text, const QColor& fill, const TextStyle& style) {
+    auto* label = styledLabel(text, style);
+    label->setObjectName(QStringLiteral("salesPill"));
+    label->setStyleSheet(
+        QStringLiteral("#salesPill{background:%1;color:%2;border-radius:12px;padding:4px 12px;}")
+            .arg(cssColor(fill), cssColor(style.color)));
+    return label;
+}
+
+QList<DropItem> branchItems(const QList<BranchModel>& branches) {
+    QList<DropItem> items;
+    for (const BranchModel& b : branches) items.append({b.name, int(b.id)});
+    return items;
+}
+
+CustomDropList* newBranchList(const std::shared_ptr<CreateSalesInvoicesCubit>& cubit) {
+    std::weak_ptr<CreateSalesInvoicesCubit> weak = cubit;
+    CustomDropListParams p;
+    p.label = t.branch;
+    p.hint = t.selectBranch;
+    p.onChanged = [weak](std::optional<DropItem> item) {
+        auto c = weak.lock();
+        if (!c || !item || c->branches().isEmpty()) return;
+        for (const BranchModel& b : c->branches())
+            if (b.id == item->value) {
+                if (!c->selectedBranch() || c->selectedBranch()->id != b.id)
+                    c->updateSelectedBranch(b);
+                return;
+            }
+        c->updateSelectedBranch(c->branches().first());
+    };
+    return new CustomDropList(p);
+}
+
+void refreshBranchList(CustomDropList* list, const CreateSalesInvoicesCubit& c) {
+    CustomDropListParams p;
+    p.label = t.branch;
+    p.hint = t.selectBranch;
+    p.items = branchItems(c.branches());
+    if (c.selectedBranch()) p.selectedValue = int(c.selectedBranch()->id);
+    // setParams keeps the change handler given at construction.
+    list->setParams(p);
+}
+
+QWidget* customerPicker(const std::shared_ptr<CreateSalesInvoicesCubit>& cubit) {
+    std::weak_ptr<CreateSalesInvoicesCubit> weak = cubit;
+    CustomMultiSelectDropListParams<ClientModel> p;
+    p.label = t.customer;
+    p.hint = t.selectCustomer;
+    p.maxSelection = 1;
+    if (cubit->selectedCustomer)
+        p.initialSelectedItems = std::vector<ClientModel>{*cubit->selectedCustomer};
+    p.itemLabel = [](const ClientModel& c) { return c.name; };
+    p.itemKey = [](const ClientModel& c) { return QVariant(c.id); };
+    p.onChanged = [weak](const std::vector<ClientModel>& chosen) {
+        if (auto c = weak.lock())
+            c->selectedCustomer =
+                chosen.empty() ? std::nullopt : std::optional<ClientModel>(chosen.front());
+    };
+    p.onSearch = [weak](QString text) -> QCoro::Task<std::vector<ClientModel>> {
+        auto c = weak.lock();
+        if (!c) co_return std::vector<ClientModel>{};
+        const QList<ClientModel> found = co_await c->searchCustomers(std::move(text));
+        co_return std::vector<ClientModel>(found.begin(), found.end());
+    };
+    auto* list = new CustomMultiSelectDropList<ClientModel>(p);
+    setWidgetKey(list, QStringLiteral("salesCustomerPicker"));
+    return list;
+}
+
+QWidget* datePicker(const QString& label, QDateTime initial, std::function<void(QDateTime)> write) {
+    CustomDatePickerFieldParams p;
+    p.label = label;
+    p.initialDate = initial;
+    p.onDateSelected = [write = std::move(write)](const QDateTime& d) { write(d); };
+    return new CustomDatePickerField(p);
+}
+
+CustomTextFormField* notesField(CreateSalesInvoicesCubit& cubit) {
+    CustomTextFormFieldParams p;
+    p.label = t.invoiceNotes;
+    p.hint = t.enterYourNotes;
+    p.controller = &cubit.notes;
+    p.minLines = 2;
+    p.maxLines = 2;
+    return new CustomTextFormField(p);
+}
+
+// "<label>: <amount> <currency logo>".
+QWidget* priceFooter(const QString& label, double amount, const TextStyle& style) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    layout->addWidget(styledLabel(label, style));
+    layout->addWidget(new PriceWithMoneyLogo({.amount = amount, .style = style, .logoSize = 14}));
+    layout->addStretch(1);
+    return row;
+}
+
+QString paymentMethodName(const PaymentMethodModel& m) {
+    const QString name = LocaleSettings::currentLocale() == AppLocale::ar ? m.nameAr : m.nameEn;
+    return name.isEmpty() ? t.notSpecified : name;
+}
+
+}  // namespace
+
+QString salesLineTitle(const SalesItemDto& line) {
+    const QString name = line.product.name();
+    if (line.product.isMultivariate)
+        return name + QStringLiteral(" - ") + line.variable.name() + QStringLiteral(" \n") +
+               line.product.sku;
+    return name + QStringLiteral(" \n") + line.product.sku;
+}
+
+// ---- Main information ----------------------------------------------------------
+
+SalesMainInformationEditDesktop::SalesMainInformationEditDesktop(
+    std::shared_ptr<CreateSalesInvoicesCubit> cubit, QWidget* parent)
+    : QFrame(parent), cubit_(std::move(cubit)) {
+    auto* column = card(this, QStringLiteral("salesMainInformation"), t.invoiceDetails);
+    std::weak_ptr<CreateSalesInvoicesCubit> weak = cubit_;
+    CustomTextFormFieldParams number;
+    number.label = t.code;
+    number.hint = QStringLiteral("INV-2023-0001");
+    number.controller = &cubit_->invoiceNumber;
+    number.readOnly = true;
+    CustomDropListParams type;
+    type.label = t.invoiceType;
+    type.hint = t.selectInvoiceType;
+    type.items = {{t.simplifiedTaxInvoiceForIndividuals, 1}, {t.companyTaxInvoice, 2}};
+    type.selectedValue = cubit_->invoiceType == InvoiceType::company ? 2 : 1;
+    type.onChanged = [weak](std::optional<DropItem> item) {
+        if (auto c = weak.lock())
+            c->invoiceType = item && item->value == 2 ? InvoiceType(InvoiceType::company)
+                                                      : InvoiceType(InvoiceType::individual);
+    };
+    type_ = new CustomDropList(type);
+    column->addWidget(rowOf({new CustomTextFormField(number), type_}));
+
+    branch_ = newBranchList(cubit_);
+    auto* customer = new QWidget;
+    auto* customerRow = new QHBoxLayout(customer);
+    customerRow->setContentsMargins(0, 0, 0, 0);
+    customerRow->addWidget(customerPicker(cubit_), 1);
+    CustomIconParams add;
+    add.iconPath = QStringLiteral("assets/svg/plus.svg");
+    add.iconColor = AppColors::primary;
+    add.size = 28;
+    QPointer<QWidget> self(this);
+    add.onTap = [self, weak] {
+        if (!self) return;
+        AddCustomerDialog::show(self, [weak](const ClientModel& client) {
+            if (auto c = weak.lock()) detach(c->addCustomer(client), kSource);
+        });
+    };
+    auto* addIcon = new CustomIcon(add);
+    setWidgetKey(addIcon, QStringLiteral("salesAddCustomer"));
+    customerRow->addWidget(addIcon, 0, Qt::AlignBottom);
+    column->addWidget(rowOf({branch_, customer}));
+
+    column->addWidget(rowOf({datePicker(t.releaseDate, cubit_->creationDate,
+                                        [weak](QDateTime d) {
+                                            if (auto c = weak.lock()) c->creationDate = d;
+                                        }),
+                             datePicker(t.dueDate, cubit_->dueDate, [weak](QDateTime d) {
+                                 if (auto c = weak.lock()) c->dueDate = d;
+                             })}));
+    refresh();
+}
+
+void SalesMainInformationEditDesktop::refresh() {
+    refreshBranchList(branch_, *cubit_);
+}
+
+SalesMainInformationEditMobile::SalesMainInformationEditMobile(
+    std::shared_ptr<CreateSalesInvoicesCubit> cubit, QWidget* parent)
+    : QFrame(parent), cubit_(std::move(cubit)) {
+    auto* column = card(this, QStringLiteral("salesMainInformation"), t.mainInformation);
+    std::weak_ptr<CreateSalesInvoicesCubit> weak = cubit_;
+    CustomTextFormFieldParams number;
+    number.label = t.code;
+    number.hint = QStringLiteral("INV-2023-0001");
+    number.controller = &cubit_->invoiceNumber;
+    number_ = new CustomTextFormField(number);
+    column->addWidget(number_);
+    branch_ = newBranchList(cubit_);
+    column->addWidget(branch_);
+    column->addWidget(customerPicker(cubit_));
+    column->addWidget(datePicker(t.releaseDate, cubit_->creationDate, [weak](QDateTime d) {
+        if (auto c = weak.lock()) c->creationDate = d;
+    }));
+    column->addWidget(datePicker(t.dueDate, cubit_->dueDate, [weak](QDateTime d) {
+        if (auto c = weak.lock()) c->dueDate = d;
+    }));
+    column->addWidget(notesField(*cubit_));
+    refresh();
+}
+
+void SalesMainInformationEditMobile::refresh() {
+    refreshBranchList(branch_, *cubit_);
+}
+
+// ---- Products ------------------------------------------------------------------
+
+SalesInvoiceProductsEdit::SalesInvoiceProductsEdit(std::shared_ptr<CreateSalesInvoicesCubit> cubit,
+                                                   bool mobile, QWidget* parent)
+    : QFrame(parent), cubit_(std::move(cubit)), mobile_(mobile) {
+    auto* column = card(this, QStringLiteral("salesInvoiceProducts"), t.invoiceProducts);
+    std::weak_ptr<CreateSalesInvoicesCubit> weak = cubit_;
+    InvoicePriceTypeSelectorParams price;
+    price.priceTypeKey = cubit_->effectivePriceTypeKey();
+    price.onChanged = [weak](const QString& key) {
+        if (auto c = weak.lock()) c->updateInvoicePriceType(key);
+    };
+    priceType_ = new InvoicePriceTypeSelector(price);
+    column->addWidget(priceType_);
+    search_ =
+        new InvoiceProductSearchField([weak](QString text) -> QCoro::Task<QList<ProductModel>> {
+            auto c = weak.lock();
+            if (!c) co_return QList<ProductModel>{};
+            co_return co_await c->searchProducts(std::move(text));
+        });
+    column->addWidget(search_);
+    QPointer<SalesInvoiceProductsEdit> self(this);
+    connect(search_, &InvoiceProductSearchField::productChosen, this,
+            [self, weak](const ProductModel& product) {
+                if (!self) return;
+                auto add = [weak](const ProductModel& p) {
+                    if (auto c = weak.lock()) c->addProduct(p);
+                };
+                auto addWithVariable = [weak](const ProductModel& p,
+                                              const ProductVariableModel& v) {
+                    if (auto c = weak.lock()) c->addProductWithVariable(p, v);
+                };
+                auto choose =
+                    [](QPointer<SalesInvoiceProductsEdit> screen, ProductModel p, bool sheet,
+                       std::function<void(const ProductModel&)> a,
+                       std::function<void(const ProductModel&, const ProductVariableModel&)> av)
+                    -> QCoro::Task<> {
+                    QPointer<QWidget> context(screen.data());
+                    const bool added =
+                        co_await chooseInvoiceProduct(context, std::move(p), sheet, a, av);
+                    if (added && screen) screen->search_->clearAndUnfocus();
+                };
+                detach(choose(self, product, self->mobile_, add, addWithVariable), kSource);
+            });
+    auto* host = new QWidget;
+    linesHost_ = new QVBoxLayout(host);
+    linesHost_->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(host);
+    refresh();
+}
+
+void SalesInvoiceProductsEdit::refresh() {
+    priceType_->setParams(
+        {cubit_->effectivePriceTypeKey(), [w = std::weak_ptr(cubit_)](const QString& key) {
+             if (auto c = w.lock()) c->updateInvoicePriceType(key);
+         }});
+    if (linesBox_) {
+        linesBox_->hide();
+        linesBox_->setParent(nullptr);
+        linesBox_->deleteLater();
+    }
+    lines_.clear();
+    linesBox_ = mobile_ ? mobileLines() : desktopLines();
+    linesHost_->addWidget(linesBox_);
+}
+
+QWidget* SalesInvoiceProductsEdit::desktopLines() {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(new HeadTable(
+        {{t.productNameOrSKU, t.quantity, t.unitPrice, t.discount + QStringLiteral("%"),
+          t.tax + QStringLiteral("%"), t.totalPrice},
+         true,
+         50,
+         false,
+         true}));
+    std::weak_ptr<CreateSalesInvoicesCubit> weak = cubit_;
+    const QList<SalesItemDto>& items = cubit_->items();
+    for (int i = 0; i < items.size(); ++i) {
+        const SalesItemDto& line = items[i];
+        auto edit = [weak, i](void (CreateSalesInvoicesCubit::*op)(int, double)) {
+            return [weak, i, op](Num n) {
+                if (auto c = weak.lock()) ((*c).*op)(i, n.toDouble());
+            };
+        };
+        const double quantity = line.quantity.toDouble();
+        const double price = line.sellingPrice.toDouble();
+        const double tax = line.taxPercentage.toDouble();
+        const double total = line.total().toDouble();
+        RowTableParams p;
+        p.leading = i + 1;
+        p.cells = {
+            RowTableItem{salesLineTitle(line)},
+            RowTableItem{quantity == 0 ? t.quantity : realText(quantity),
+                         false,
+                         false,
+                         {},
+                         {},
+                         edit(&CreateSalesInvoicesCubit::updateProductQuantity)},
+            RowTableItem{price == 0 ? t.unitPrice : realText(price),
+                         false,
+                         false,
+                         {},
+                         {},
+                         edit(&CreateSalesInvoicesCubit::updateProductSellingPrice)},
+            RowTableItem{realText(line.discountPercentage.toDouble()) + QStringLiteral("%"),
+                         false,
+                         false,
+                         {},
+                         {},
+                         edit(&CreateSalesInvoicesCubit::updateProductDiscount)},
+            RowTableItem{(tax == 0 ? t.tax : realText(tax)) + QStringLiteral("%"),
+                         false,
+                         false,
+                         {},
+                         {},
+                         edit(&CreateSalesInvoicesCubit::updateProductTax)},
+            RowTableItem{total == 0 ? t.totalPrice : realText(total)},
+        };
+        p.showDelete = true;
+        p.onDelete = [weak, i] {
+            if (auto c = weak.lock()) c->removeProduct(i);
+        };
+        auto* row = new RowTable(p);
+        lines_ << row;
+        column->addWidget(row);
+    }
+    return box;
+}
+
+QWidget* SalesInvoiceProductsEdit::mobileLines() {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    const QList<SalesItemDto>& items = cubit_->items();
+    if (items.isEmpty()) {
+        column->addWidget(new SvgLabel(QStringLiteral("assets/svg/shopping-cart_icon.svg"),
+                                       {48, 48}, AppColors::subText),
+                          0, Qt::AlignHCenter);
+        auto* none = styledLabel(t.noProductsAddedYet, TextStyles::medium16MainText());
+        none->setAlignment(Qt::AlignCenter);
+        column->addWidget(none);
+        auto* hint = styledLabel(t.searchForProductToAdd, TextStyles::regular14SubText());
+        hint->setAlignment(Qt::AlignCenter);
+        column->addWidget(hint);
+        return box;
+    }
+    std::weak_ptr<CreateSalesInvoicesCubit> weak = cubit_;
+    QPointer<SalesInvoiceProductsEdit> self(this);
+    for (int i = 0; i < items.size(); ++i) {
+        const SalesItemDto& line = items[i];
+        auto* lineCard = new QFrame;
+        paintCard(lineCard, QStringLiteral("salesLineCard"), AppColors::white, AppColors::borders,
+                  10);
+        auto* layout = new QVBoxLayout(lineCard);
+        layout->setContentsMargins(12, 10, 12, 10);
+        auto* head = new QHBoxLayout;
+        head->addWidget(new SvgLabel(QStringLiteral("assets/svg/shopping-cart_icon.svg"), {22, 22},
+                                     AppColors::primary));
+        auto* name = styledLabel(salesLineTitle(line), TextStyles::semiBold14());
+        alignToStart(name);
+        name->setWordWrap(true);
+        head->addWidget(name, 1);
+        CustomIconParams editIcon;
+        editIcon.iconPath = QStringLiteral("assets/svg/edit_icon.svg");
+        editIcon.iconColor = AppColors::primary;
+        editIcon.size = 22;
+        editIcon.onTap = [self, i] {
+            if (self) self->openEditSheet(i);
+        };
+        auto* editButton = new CustomIcon(editIcon);
+        setWidgetKey(editButton, QStringLiteral("salesLineEdit"));
+        head->addWidget(editButton);
+        CustomIconParams remove;
+        remove.iconPath = QStringLiteral("assets/svg/delete_icon.svg");
+        remove.iconColor = AppColors::danger;
+        remove.size = 22;
+        remove.onTap = [weak, i] {
+            if (auto c = weak.lock()) c->removeProduct(i);
+        };
+        head->addWidget(new CustomIcon(remove));
+        layout->addLayout(head);
+        layout->addWidget(
+            labelled(t.newQuantity, toPrice(line.quantity), TextStyles::medium14MainText()));
+        layout->addWidget(
+            labelled(t.unitPrice, toPrice(line.sellingPrice), TextStyles::medium14MainText()));
+        lines_ << lineCard;
+        column->addWidget(lineCard);
+    }
+    return box;
+}
+
+void SalesInvoiceProductsEdit::openEditSheet(int index) {
+    if (index < 0 || index >= cubit_->items().size()) return;
+    const SalesItemDto line = cubit_->items()[index];
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("salesLineSheet"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 8, 16, 16);
+    column->setSpacing(12);
+    auto* quantity = new TextController(QString(), content);
+    auto* price = new TextController(QString(), content);
+    auto digits = [](const QString& label, const QString& hint, TextController* controller) {
+        CustomTextFormFieldParams p;
+        p.label = label;
+        p.hint = hint;
+        p.controller = controller;
+        p.keyboardType = Qt::ImhDigitsOnly;
+        // Digits only: "12.5" is taken as 125.
+        p.onChanged = [controller](const QString& text) {
+            QString only;
+            for (QChar ch : text)
+                if (ch.isDigit()) only += ch;
+            if (only != text) controller->setText(only);
+        };
+        return new CustomTextFormField(p);
+    };
+    std::weak_ptr<CreateSalesInvoicesCubit> weak = cubit_;
+    PrimaryButtonParams save;
+    save.text = t.main.save;
+    save.height = 40;
+    save.width = 96;
+    QPointer<QWidget> sheet(content);
+    save.onTap = [weak, index, line, quantity, price, sheet] {
+        auto c = weak.lock();
+        if (!c || !sheet) return;
+        bool ok = false;
+        const qint64 q = quantity->text().toLongLong(&ok);
+        c->updateProductQuantity(index, ok ? double(q) : line.quantity.toDouble());
+        const qint64 p = price->text().toLongLong(&ok);
+        c->updateProductSellingPrice(index, ok ? double(p) : line.sellingPrice.toDouble());
+        ContextExtentions::pop(sheet);
+    };
+    auto* head = new QHBoxLayout;
+    head->addWidget(sectionTitle(t.addProductForInvoice), 1);
+    head->addWidget(new PrimaryButton(save));
+    column->addLayout(head);
+    auto* name = styledLabel(salesLineTitle(line), TextStyles::medium14MainText());
+    alignToStart(name);
+    column->addWidget(name);
+    column->addWidget(digits(t.newQuantity, realText(line.quantity.toDouble()), quantity));
+    column->addWidget(digits(t.unitPrice, realText(line.sellingPrice.toDouble()), price));
+    showBottomSheet(content);
+}
+
+// ---- Payment summary -------------------------------------------------------------
+
+SalesPaymentSummaryDesktop::SalesPaymentSummaryDesktop(
+    std::shared_ptr<CreateSalesInvoicesCubit> cubit, QWidget* parent)
+    : QFrame(parent), cubit_(std::move(cubit)) {
+    auto* column = card(this, QStringLiteral("salesPaymentSummary"), t.paymentSummary);
+    auto* host = new QWidget;
+    rows_ = new QVBoxLayout(host);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(host);
+    refresh();
+}
+
+void SalesPaymentSummaryDesktop::refresh() {
+    if (box_) {
+        box_->hide();
+        box_->setParent(nullptr);
+        box_->deleteLater();
+    }
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto line = [&](const QString& label, double amount, bool highlighted) {
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(highlighted ? 12 : 0, highlighted ? 8 : 0, highlighted ? 12 : 0,
+                                   highlighted ? 8 : 0);
+        auto* caption = styledLabel(
+            label, highlighted ? TextStyles::semiBold16Primary() : TextStyles::medium14SubText());
+        alignToStart(caption);
+        layout->addWidget(caption, 1);
+        layout->addWidget(
+            new PriceWithMoneyLogo({.amount = amount,
+                                    .style = highlighted ? TextStyles::semiBold16Primary()
+                                                         : TextStyles::medium14MainText(),
+                                    .logoSize = 15}));
+        if (highlighted)
+            paintCard(row, QStringLiteral("salesTotalRow"), AppColors::primaryLight,
+                      AppColors::primaryLight, 8);
+        column->addWidget(row);
+    };
+    line(t.totalDiscount, cubit_->totalDiscount(), false);
+    line(t.taxValue, cubit_->totalTax(), false);
+    line(t.totalBeforeTax, cubit_->totalBeforeTax(), false);
+    line(t.totalAfterTax, cubit_->totalAmount(), true);
+    rows_->addWidget(box);
+    box_ = box;
+}
+
+// ---- Payment details -------------------------------------------------------------
+
+SalesPaymentDetails::SalesPaymentDetails(std::shared_ptr<CreateSalesInvoicesCubit> cubit,
+                                         bool mobile, QWidget* parent)
+    : QFrame(parent), cubit_(std::move(cubit)) {
+    auto* column = card(this, QStringLiteral("salesPaymentDetails"), t.paymentDetails);
+    std::weak_ptr<CreateSalesInvoicesCubit> weak = cubit_;
+    CustomDropListParams methods;
+    methods.label = t.paymentMethodLabel;
+    methods.hint = t.selectPaymentMethod;
+    methods.onChanged = [weak](std::optional<DropItem> item) {
+        auto c = weak.lock();
+        if (!c || !item) return;
+        if (c->selectedPaymentMethod() && c->selectedPaymentMethod()->id == item->value) return;
+        c->selectPaymentMethodById(item->value);
+    };
+    methods_ = new CustomDropList(methods);
+    CustomTextFormFieldParams paid;
+    paid.label = t.paidAmount;
+    paid.controller = &paidText_;
+    paid.readOnly = true;
+    QPointer<QWidget> self(this);
+    paid.onTap = [self, weak] {
+        if (!self) return;
+        KeyboardNumber::show(self, [weak](Num n) {
+            if (auto c = weak.lock()) c->updatePaidAmount(n.toDouble());
+        });
+    };
+    paid_ = new CustomTextFormField(paid);
+    setWidgetKey(paid_, QStringLiteral("salesPaidAmount"));
+    CustomTextFormFieldParams remaining;
+    remaining.label = t.remainingAmount;
+    remaining.controller = &remainingText_;
+    remaining.readOnly = true;
+    auto* remainingField = new CustomTextFormField(remaining);
+    if (mobile) {
+        column->addWidget(methods_);
+        column->addWidget(paid_);
+        column->addWidget(remainingField);
+    } else {
+        column->addWidget(rowOf({methods_, paid_, remainingField}));
+    }
+    column->addWidget(notesField(*cubit_));
+    refresh();
+}
+
+SalesPaymentDetails::SalesPaymentDetails(const SalesInvoiceModel& invoice, bool mobile,
+                                         QWidget* parent)
+    : QFrame(parent) {
+    Q_UNUSED(mobile);
+    auto* column = card(this, QStringLiteral("salesPaymentDetails"), t.paymentDetails);
+    const double paid = invoice.paidAmount.toDouble();
+    const double remaining = invoice.getTotal().toDouble() - paid;
+    viewRows_ = {{t.paidAmount, toPrice(paid)},
+                 {t.remainingAmount, toPrice(remaining)},
+                 {t.paymentMethodLabel, paymentMethodName(invoice.paymentMethod)}};
+    if (!invoice.invoiceNotes.isEmpty()) viewRows_.append({t.invoiceNotes, invoice.invoiceNotes});
+    for (const auto& [label, value] : viewRows_)
+        column->addWidget(labelled(label, value,
+                                   label == t.remainingAmount ? TextStyles::medium14Danger()
+                                                              : TextStyles::medium14MainText(),
+                                   label == t.invoiceNotes));
+}
+
+void SalesPaymentDetails::refresh() {
+    if (!cubit_) return;
+    QList<DropItem> items;
+    for (const PaymentMethodModel& m : cubit_->paymentMethods())
+        items.append({paymentMethodName(m), int(m.id)});
+    CustomDropListParams p;
+    p.label = t.paymentMethodLabel;
+    p.hint = t.selectPaymentMethod;
+    p.items = items;
+    if (cubit_->selectedPaymentMethod()) p.selectedValue = int(cubit_->selectedPaymentMethod()->id);
+    methods_->setParams(p);
+    const double paid = cubit_->paidAmount();
+    paidText_.setText(paid == 0 ? QStringLiteral("0") : realText(paid));
+    remainingText_.setText(realText(cubit_->customerAmountDue()));
+}
+
+// ---- Viewers -----------------------------------------------------------------------
+
+SalesMainInformationViewer::SalesMainInformationViewer(const SalesInvoiceModel& invoice,
+                                                       bool mobile, QWidget* parent)
+    : QFrame(parent) {
+    auto* column = card(this, QStringLiteral("salesMainInformation"), t.mainInformation);
+    const bool uploaded = salesInvoiceUploaded(invoice);
+    rows_ = {{t.invoiceNumber, invoice.invoiceCode()},
+             {t.code, invoice.invoiceNumber},
+             {t.customerName, salesCustomerName(invoice)},
+             {t.branch, invoice.branch.name},
+             {t.releaseDate, formatDate(invoice.creationDate)},
+             {t.dueDate, formatDate(invoice.dueDate)},
+             {t.invoiceType, salesInvoiceTypeTitle(invoice.invoiceType)},
+             {t.status, uploaded ? t.isUploaded : t.isNotUploaded}};
+    for (const auto& [label, value] : rows_) {
+        QWidget* shown = nullptr;
+        if (label == t.status) {
+            shown = pill(value, uploaded ? AppColors::successLight : AppColors::dangerLight,
+                         uploaded ? TextStyles::medium14Success() : TextStyles::medium14Danger());
+        } else if (label == t.invoiceType && mobile) {
+            shown = pill(value, AppColors::primaryLight, TextStyles::medium14Primary());
+        }
+        if (!shown) {
+            column->addWidget(labelled(label, value, TextStyles::medium14MainText()));
+            continue;
+        }
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* caption = styledLabel(label, TextStyles::medium14SubText());
+        alignToStart(caption);
+        layout->addWidget(caption, 1);
+        layout->addWidget(shown);
+        column->addWidget(row);
+    }
+}
+
+SalesInvoiceProductsViewDesktop::SalesInvoiceProductsViewDesktop(const QList<SalesItemDto>& items,
+                                                                 QWidget* parent)
+    : QFrame(parent) {
+    auto* column = card(this, QStringLiteral("salesInvoiceProducts"),
+                        t.invoiceProducts + QStringLiteral(" ( ") + QString::number(items.size()) +
+                            u' ' + t.items + QStringLiteral(" )"));
+    auto* wrap = new QWidget;
+    auto* flow = new FlowLayout(wrap, 16);
+    for (const SalesItemDto& line : items) {
+        QWidget* footer = priceFooter(t.sellingPrice + QStringLiteral(":"), line.total().toDouble(),
+                                      TextStyles::medium14Primary());
+        ProductCardWidgetParams p;
+        p.name = salesLineTitle(line);
+        p.price = line.sellingPrice.toDouble();
+        p.quantity = line.quantity.toDouble();
+        p.width = 280;
+        p.footer = footer;
+        flow->addWidget(new ProductCardWidget(p));
+    }
+    column->addWidget(wrap);
+}
+
+SalesInvoiceProductsViewerMobile::SalesInvoiceProductsViewerMobile(const SalesInvoiceModel& invoice,
+                                                                   QWidget* parent)
+    : QFrame(parent) {
+    if (invoice.items.isEmpty()) {
+        setFixedHeight(0);
+        hide();
+        return;
+    }
+    auto* column = card(this, QStringLiteral("salesInvoiceProducts"), t.invoiceProducts);
+    column->setSpacing(12);
+    for (const SalesItemDto& line : invoice.items) {
+        QWidget* footer =
+            priceFooter(t.discount + QStringLiteral(" :"), line.discountAmount().toDouble(),
+                        TextStyles::medium14SubText());
+        ProductCardWidgetParams p;
+        p.name = line.product.name();
+        p.price = line.sellingPrice.toDouble();
+        p.quantity = line.quantity.toDouble();
+        p.footer = footer;
+        column->addWidget(new ProductCardWidget(p));
+    }
+}

@@ -1,0 +1,187 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "app/core/utils/text_controller.h"
+#include "app/models/sales_invoice_model.h"
+
+class CreateSalesInvoicesCubit;
+class CustomDropList;
+class CustomTextFormField;
+class InvoicePriceTypeSelector;
+class InvoiceProductSearchField;
+class QVBoxLayout;
+class RowTable;
+template <typename T>
+class CustomMultiSelectDropList;
+
+// The sections of the sales invoice form and display. Edit sections are
+// built once per screen and redraw their changing parts in refresh(), so a
+// field being typed in is never replaced under the user.
+
+class SalesMainInformationEditDesktop : public QFrame {
+    Q_OBJECT
+public:
+    explicit SalesMainInformationEditDesktop(std::shared_ptr<CreateSalesInvoicesCubit> cubit,
+                                             QWidget* parent = nullptr);
+    void refresh();
+    CustomDropList* branchList() const { return branch_; }
+    CustomDropList* typeList() const { return type_; }
+
+private:
+    std::shared_ptr<CreateSalesInvoicesCubit> cubit_;
+    CustomDropList* type_;
+    CustomDropList* branch_;
+};
+
+class SalesMainInformationEditMobile : public QFrame {
+    Q_OBJECT
+public:
+    explicit SalesMainInformationEditMobile(std::shared_ptr<CreateSalesInvoicesCubit> cubit,
+                                            QWidget* parent = nullptr);
+    void refresh();
+    CustomTextFormField* numberField() const { return number_; }
+
+private:
+    std::shared_ptr<CreateSalesInvoicesCubit> cubit_;
+    CustomTextFormField* number_;
+    CustomDropList* branch_;
+};
+
+// Price type, product search and the lines: a table on the desktop, cards
+// with an edit sheet on the phone.
+class SalesInvoiceProductsEdit : public QFrame {
+    Q_OBJECT
+public:
+    SalesInvoiceProductsEdit(std::shared_ptr<CreateSalesInvoicesCubit> cubit, bool mobile,
+                             QWidget* parent = nullptr);
+    void refresh();
+    InvoiceProductSearchField* searchField() const { return search_; }
+    InvoicePriceTypeSelector* priceTypeSelector() const { return priceType_; }
+    // Desktop rows or mobile cards, in line order.
+    QList<QWidget*> lineWidgets() const { return lines_; }
+
+private:
+    QWidget* desktopLines();
+    QWidget* mobileLines();
+    void openEditSheet(int index);
+
+    std::shared_ptr<CreateSalesInvoicesCubit> cubit_;
+    bool mobile_;
+    InvoiceProductSearchField* search_;
+    InvoicePriceTypeSelector* priceType_;
+    QVBoxLayout* linesHost_;
+    QPointer<QWidget> linesBox_;
+    QList<QWidget*> lines_;
+};
+
+class SalesInvoiceProductsDesktop : public SalesInvoiceProductsEdit {
+    Q_OBJECT
+public:
+    explicit SalesInvoiceProductsDesktop(std::shared_ptr<CreateSalesInvoicesCubit> cubit,
+                                         QWidget* parent = nullptr)
+        : SalesInvoiceProductsEdit(std::move(cubit), false, parent) {}
+};
+
+class SalesInvoiceProductsEditMobile : public SalesInvoiceProductsEdit {
+    Q_OBJECT
+public:
+    explicit SalesInvoiceProductsEditMobile(std::shared_ptr<CreateSalesInvoicesCubit> cubit,
+                                            QWidget* parent = nullptr)
+        : SalesInvoiceProductsEdit(std::move(cubit), true, parent) {}
+};
+
+class SalesPaymentSummaryDesktop : public QFrame {
+    Q_OBJECT
+public:
+    explicit SalesPaymentSummaryDesktop(std::shared_ptr<CreateSalesInvoicesCubit> cubit,
+                                        QWidget* parent = nullptr);
+    void refresh();
+
+private:
+    std::shared_ptr<CreateSalesInvoicesCubit> cubit_;
+    QVBoxLayout* rows_;
+    QPointer<QWidget> box_;
+};
+
+// Payment method, paid, remaining and notes: editable over the form's
+// controller, or read-only over a stored invoice.
+class SalesPaymentDetails : public QFrame {
+    Q_OBJECT
+public:
+    SalesPaymentDetails(std::shared_ptr<CreateSalesInvoicesCubit> cubit, bool mobile,
+                        QWidget* parent = nullptr);
+    SalesPaymentDetails(const SalesInvoiceModel& invoice, bool mobile, QWidget* parent = nullptr);
+    void refresh();
+    CustomTextFormField* paidField() const { return paid_; }
+    // The read-only rows as label and value, in order.
+    const QList<QPair<QString, QString>>& viewRows() const { return viewRows_; }
+
+private:
+    std::shared_ptr<CreateSalesInvoicesCubit> cubit_;
+    CustomDropList* methods_ = nullptr;
+    CustomTextFormField* paid_ = nullptr;
+    TextController paidText_;
+    TextController remainingText_;
+    QList<QPair<QString, QString>> viewRows_;
+};
+
+class SalesPaymentDetailsDesktop : public SalesPaymentDetails {
+    Q_OBJECT
+public:
+    using SalesPaymentDetails::SalesPaymentDetails;
+};
+
+class SalesPaymentDetailsMobile : public SalesPaymentDetails {
+    Q_OBJECT
+public:
+    using SalesPaymentDetails::SalesPaymentDetails;
+};
+
+// The main information of a stored invoice, as label and value rows.
+class SalesMainInformationViewer : public QFrame {
+    Q_OBJECT
+public:
+    SalesMainInformationViewer(const SalesInvoiceModel& invoice, bool mobile,
+                               QWidget* parent = nullptr);
+    const QList<QPair<QString, QString>>& rows() const { return rows_; }
+
+private:
+    QList<QPair<QString, QString>> rows_;
+};
+
+class SalesMainInformationDesktopViewer : public SalesMainInformationViewer {
+    Q_OBJECT
+public:
+    explicit SalesMainInformationDesktopViewer(const SalesInvoiceModel& invoice,
+                                               QWidget* parent = nullptr)
+        : SalesMainInformationViewer(invoice, false, parent) {}
+};
+
+class SalesMainInformationMobileViewer : public SalesMainInformationViewer {
+    Q_OBJECT
+public:
+    explicit SalesMainInformationMobileViewer(const SalesInvoiceModel& invoice,
+                                              QWidget* parent = nullptr)
+        : SalesMainInformationViewer(invoice, true, parent) {}
+};
+
+class SalesInvoiceProductsViewDesktop : public QFrame {
+    Q_OBJECT
+public:
+    explicit SalesInvoiceProductsViewDesktop(const QList<SalesItemDto>& items,
+                                             QWidget* parent = nullptr);
+};
+
+class SalesInvoiceProductsViewerMobile : public QFrame {
+    Q_OBJECT
+public:
+    explicit SalesInvoiceProductsViewerMobile(const SalesInvoiceModel& invoice,
+                                              QWidget* parent = nullptr);
+};
+
+// "Product - Variable \nSKU" for a multivariate product, else "Product \nSKU".
+QString salesLineTitle(const SalesItemDto& line);

@@ -1,0 +1,356 @@
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <random>
+
+#include "app/services/local/sales_invoice_local_service.h"
+#include "helper/text_forms.h"
+#include "sales_invoices/sales_fixture.h"
+
+using namespace salestest;
+
+namespace {
+
+class SalesForm : public SalesTest {};
+
+// One line of product 5 (100 + 15 % VAT = 115), quantity 2, discount 10 %.
+std::shared_ptr<CreateSalesInvoicesCubit> withTypicalLine(
+    std::shared_ptr<CreateSalesInvoicesCubit> c) {
+    c->addProduct(salesProduct(5));
+    c->updateProductQuantity(0, 2);
+    c->updateProductDiscount(0, 10);
+    return c;
+}
+
+TEST_F(SalesForm, InitializeSelectsFirstBranchAndMethodAndNumbersTheInvoice) {
+    auto c = form();
+    ASSERT_EQ(c->branches().size(), 2);
+    EXPECT_EQ(c->selectedBranch()->id, 1);
+    ASSERT_EQ(c->paymentMethods().size(), 3);
+    EXPECT_EQ(c->selectedPaymentMethod()->id, 1);
+    EXPECT_EQ(c->invoiceNumber.text(), "INV-2025-0001");
+    EXPECT_TRUE(c->is<SalesInvoicesInitialState>());
+}
+
+TEST_F(SalesForm, NextNumberSkipsUnreadableSerialsAndOtherYears) {
+    stored("INV-2025-0007");
+    stored("INV-2025-abc");
+    stored("INV-2024-0050");
+    stored("X-INV-2025-0090");
+    EXPECT_EQ(form()->invoiceNumber.text(), "INV-2025-0008");
+    // A serial past four digits keeps growing.
+    stored("INV-2025-12345");
+    EXPECT_EQ(form()->invoiceNumber.text(), "INV-2025-12346");
+}
+
+TEST_F(SalesForm, LineAmountsAndPaidAmountFollowTheTotal) {
+    auto c = withTypicalLine(form());
+    const SalesItemDto& line = c->items().first();
+    EXPECT_DOUBLE_EQ(line.sellingPrice.toDouble(), 115);
+    EXPECT_EQ(line.priceTypeKey, "default_price");
+    EXPECT_EQ(line.wholesalePrice.toDouble(), -1);
+    EXPECT_EQ(line.purchasePrice.toDouble(), 40);
+    EXPECT_EQ(line.taxPercentage.toDouble(), 15);
+    EXPECT_NEAR(c->totalBeforeTax(), 230, 1e-9);
+    EXPECT_NEAR(c->totalDiscount(), 23, 1e-9);
+    EXPECT_NEAR(c->totalTax(), 31.05, 1e-9);
+    EXPECT_NEAR(c->totalAmount(), 238.05, 1e-9);
+    EXPECT_EQ(c->paidAmountText.text(), "238.05");
+    EXPECT_NEAR(c->customerAmountDue(), 0, 1e-9);
+
+    // Zero and negative quantities are kept as typed.
+    c->updateProductQuantity(0, 0);
+    EXPECT_EQ(c->items().size(), 1);
+    EXPECT_DOUBLE_EQ(c->totalAmount(), 0);
+    EXPECT_EQ(c->paidAmountText.text(), "0");
+    c->updateProductQuantity(0, -1);
+    EXPECT_LT(c->totalAmount(), 0);
+}
+
+TEST_F(SalesForm, PaidAmountIsCappedAtTheTotal) {
+    struct Case {
+        double typed;
+        const char* text;
+        double due;
+        bool warned;
+    };
+    const Case cases[] = {{300, "238.05", 0, true},
+                          {100, "100", 138.05, false},
+                          {99.5, "99.50", 138.55, false},
+                          {-5, "-5", 243.05, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        auto c = withTypicalLine(form());
+        toasts.clear();
+        c->updatePaidAmount(k.typed);
+        EXPECT_EQ(c->paidAmountText.text(), k.text);
+        EXPECT_NEAR(c->customerAmountDue(), k.due, 1e-9);
+        EXPECT_EQ(toasts.contains("warning " + t.paidAmountCannotExceedTotalAmount), k.warned);
+    }
+}
+
+TEST_F(SalesForm, PriceTypeKeyOfNewLines) {
+    struct Case {
+        PriceMode mode;
+        std::optional<QString> selected;
+        std::optional<QString> invoiceKey;
+        const char* key;
+    };
+    // A selected key, once stored, stays: the cases without one come first.
+    const Case cases[] = {
+        {PriceMode::fixed, std::nullopt, std::nullopt, "default_price"},
+        {PriceMode::variable, std::nullopt, std::nullopt, "default_price"},
+        // The invoice's own key counts only in variable mode.
+        {PriceMode::fixed, std::nullopt, QStringLiteral("vip"), "default_price"},
+        {PriceMode::fixed, QStringLiteral("retail"), std::nullopt, "retail"},
+        {PriceMode::variable, QStringLiteral("retail"), std::nullopt, "retail"},
+        {PriceMode::variable, QStringLiteral("retail"), QStringLiteral("vip"), "vip"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.key));
+        priceMode(k.mode, k.selected);
+        auto c = form();
+        if (k.invoiceKey) c->updateInvoicePriceType(*k.invoiceKey);
+        c->addProduct(salesProduct(5));
+        EXPECT_EQ(c->effectivePriceTypeKey(), k.key);
+        EXPECT_EQ(c->items().first().priceTypeKey, k.key);
+    }
+}
+
+TEST_F(SalesForm, ChangingThePriceTypeRepricesEveryLine) {
+    priceMode(PriceMode::variable);
+    auto c = withTypicalLine(form());
+    c->addProduct(salesProduct(6, {200}));
+    c->updateProductSellingPrice(0, 999);
+    c->updatePaidAmount(10);
+    c->updateInvoicePriceType("vip");
+    ASSERT_EQ(c->items().size(), 2);
+    EXPECT_DOUBLE_EQ(c->items()[0].sellingPrice.toDouble(), 57.5);
+    EXPECT_DOUBLE_EQ(c->items()[1].sellingPrice.toDouble(), 115);
+    for (const SalesItemDto& line : c->items()) EXPECT_EQ(line.priceTypeKey, "vip");
+    // 251.275 due, written as an amount: the paid text is rounded to cents.
+    EXPECT_EQ(c->paidAmountText.text(), "251.28");
+    EXPECT_EQ(c->paidAmountText.text(), toPrice(c->totalAmount()));
+}
+
+TEST_F(SalesForm, AddingProducts) {
+    auto c = form();
+    ProductModel tea = salesProduct(5, {100, 120});
+    c->addProduct(tea);
+    // The product is on a line already, whatever its variable.
+    c->addProduct(tea);
+    EXPECT_EQ(c->items().size(), 1);
+    // A chosen variable always makes a line of its own.
+    c->addProductWithVariable(tea, tea.vars[0]);
+    c->addProductWithVariable(tea, tea.vars[1]);
+    ASSERT_EQ(c->items().size(), 3);
+    EXPECT_EQ(c->items()[2].variable.id, tea.vars[1].id);
+    EXPECT_TRUE(toasts.isEmpty());
+
+    ProductModel bare = salesProduct(7, {});
+    c->addProduct(bare);
+    EXPECT_EQ(c->items().size(), 3);
+    EXPECT_EQ(toasts, QStringList{"warning " + t.productHasNoVariables});
+}
+
+TEST_F(SalesForm, PositionsOutsideTheLinesChangeNothing) {
+    auto c = form();
+    for (qint64 id : {5, 6, 7}) c->addProduct(salesProduct(id));
+    test::LogCapture logs;
+    QSignalSpy changes(c.get(), &Cubit::changed);
+    c->removeProduct(5);
+    c->updateProductQuantity(-1, 4);
+    c->updateProductTax(3, 4);
+    EXPECT_EQ(c->items().size(), 3);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_TRUE(logs.has("Remove Product: Invalid index: 5"));
+    EXPECT_TRUE(logs.has("Update Product Quantity: Invalid index: -1"));
+    EXPECT_TRUE(logs.has("Update Product Tax: Invalid index: 3"));
+    c->removeProduct(1);
+    ASSERT_EQ(c->items().size(), 2);
+    EXPECT_EQ(c->items()[1].product.id, 7);
+}
+
+TEST_F(SalesForm, ValidationReportsOnlyTheFirstProblem) {
+    signOut();  // no branches then
+    auto c = form();
+    c->invoiceNumber.setText("");
+    toasts.clear();
+    EXPECT_FALSE(c->validateInvoiceData());
+    EXPECT_EQ(toasts, QStringList{"warning " + t.invoiceNumberWasNotAutomaticallyGenerated});
+    toasts.clear();
+    // Blanks are a number as far as validation goes.
+    c->invoiceNumber.setText(" ");
+    EXPECT_FALSE(c->validateInvoiceData());
+    EXPECT_EQ(toasts, QStringList{"warning " + t.pleaseSelectBranch});
+}
+
+TEST_F(SalesForm, FailedSavesKeepTheDraftAndStoreNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(CreateSalesInvoicesCubit&)> arrange;
+        QString toast;
+    };
+    const QList<Case> cases{
+        {"no payment method", [](CreateSalesInvoicesCubit& c) { c.selectPaymentMethodById(99); },
+         "error " + t.main.somethingErrorTryAgain},
+        {"nobody signed in", [this](CreateSalesInvoicesCubit&) { signOut(); },
+         "error " + t.main.somethingErrorTryAgain},
+        {"no device id", [this](CreateSalesInvoicesCubit&) { setDeviceId(std::nullopt); },
+         "error " + t.main.somethingErrorTryAgain},
+        {"number taken",
+         [this](CreateSalesInvoicesCubit& c) {
+             stored("INV-TAKEN");
+             c.invoiceNumber.setText(" INV-TAKEN ");
+         },
+         "warning " + t.invalidInvoiceNumber},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        sql("DELETE FROM sales_invoices");
+        setDeviceId(QStringLiteral("7"));
+        ConfigModel::Changes signIn;
+        signIn.userLoggedInId = 1;
+        test::await(config->update(signIn));
+        auto c = withTypicalLine(form());
+        k.arrange(*c);
+        const qint64 before = count("sales_invoices");
+        toasts.clear();
+        EXPECT_FALSE(test::await(c->saveInvoice()));
+        EXPECT_TRUE(c->is<SalesInvoicesErrorState>());
+        EXPECT_EQ(toasts, QStringList{k.toast});
+        EXPECT_EQ(count("sales_invoices"), before);
+        EXPECT_EQ(c->items().size(), 1);
+        EXPECT_FALSE(c->isSaving());
+    }
+}
+
+TEST_F(SalesForm, SavedInvoiceCarriesItsOwnIdAndCode) {
+    stored("INV-2025-0001");
+    auto c = withTypicalLine(form());
+    c->addProduct(salesProduct(6));
+    c->selectedCustomer = ClientModel{};
+    c->selectedCustomer->name = QStringLiteral("Nora");
+    c->notes.setText("  pay later ");
+    c->updatePaidAmount(100);
+    ASSERT_TRUE(test::await(c->saveInvoice()));
+    EXPECT_EQ(toasts.last(), "success " + t.deferredInvoiceAddedSuccessfully);
+    EXPECT_TRUE(c->is<SalesUpdatedState>());
+
+    const Rows r = rows("SELECT * FROM sales_invoices WHERE id = 2");
+    ASSERT_EQ(r.size(), 1u);
+    const SalesInvoiceModel row = SalesInvoiceModel::fromJson(r.front());
+    EXPECT_EQ(row.invoiceId, 2);
+    EXPECT_EQ(row.code, "SI-7-2");
+    EXPECT_EQ(row.invoiceNumber, "INV-2025-0002");
+    EXPECT_EQ(row.countOfReturns, 0);
+    EXPECT_FALSE(row.remoteId.has_value());
+    EXPECT_EQ(row.invoiceNotes, "pay later");
+    EXPECT_EQ(row.customer->name, "Nora");
+    EXPECT_EQ(row.branchId, 1);
+    EXPECT_EQ(row.employeeId, 1);
+    EXPECT_DOUBLE_EQ(row.paidAmount.toDouble(), 100);
+    EXPECT_NEAR(row.customerAmountDue.toDouble(), c->totalAmount() - 100, 1e-9);
+    ASSERT_EQ(row.items.size(), 2);
+    EXPECT_EQ(row.items[0].localId, 1);
+    EXPECT_EQ(row.items[1].localId, 2);
+    // What the controller hands on for sharing is the stored row.
+    ASSERT_TRUE(c->lastSavedInvoice());
+    EXPECT_EQ(c->lastSavedInvoice()->toJson(), row.toJson());
+    EXPECT_EQ(c->items()[1].localId, 2);
+}
+
+TEST_F(SalesForm, TwoSavesStartedTogetherStoreOneInvoice) {
+    auto c = withTypicalLine(form());
+    auto first = c->saveInvoice();
+    EXPECT_TRUE(c->isSaving());
+    auto second = c->saveInvoice();
+    EXPECT_FALSE(test::await(std::move(second)));
+    EXPECT_TRUE(test::await(std::move(first)));
+    EXPECT_EQ(count("sales_invoices"), 1);
+    EXPECT_TRUE(toasts.contains("warning " + t.main.pleaseWaitForProcessing));
+
+    // Two forms with the same number: the second is refused inside the insert.
+    auto a = withTypicalLine(form());
+    auto b = withTypicalLine(form());
+    EXPECT_EQ(a->invoiceNumber.text(), b->invoiceNumber.text());
+    auto saveA = a->saveInvoice();
+    auto saveB = b->saveInvoice();
+    EXPECT_TRUE(test::await(std::move(saveA)));
+    EXPECT_FALSE(test::await(std::move(saveB)));
+    EXPECT_EQ(count("sales_invoices"), 2);
+    EXPECT_TRUE(toasts.contains("warning " + t.invalidInvoiceNumber));
+}
+
+TEST_F(SalesForm, AddedCustomerIsStoredAndSelected) {
+    auto c = form();
+    ClientModel nora;
+    nora.name = QStringLiteral("Nora");
+    nora.phone = QStringLiteral("0551234567");
+    test::await(c->addCustomer(nora));
+    ASSERT_TRUE(c->selectedCustomer);
+    EXPECT_EQ(c->selectedCustomer->name, "Nora");
+    EXPECT_EQ(toasts, QStringList{"success " + t.customerAddedSuccessfully});
+    const auto found = test::await(c->searchCustomers("0551234567"));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first().name, "Nora");
+}
+
+TEST_F(SalesForm, DirectFieldWritesEmitNothing) {
+    auto c = form();
+    QSignalSpy changes(c.get(), &Cubit::changed);
+    c->invoiceType = InvoiceType::company;
+    c->selectedCustomer = ClientModel{};
+    c->creationDate = test::local(2025, 1, 1);
+    c->invoiceNumber.setText("INV-X");
+    c->notes.setText("n");
+    EXPECT_EQ(changes.count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever text the stored numbers hold, the next number is well formed and
+// follows the largest readable serial.
+TEST_F(SalesForm, NextNumberStandsAnyStoredText) {
+    std::mt19937 random(20250305);
+    const QStringList pieces{"INV-2025-",
+                             "inv-2025-",
+                             "INV-2024-",
+                             "-",
+                             "0",
+                             "7",
+                             "9",
+                             "%",
+                             "_",
+                             "'",
+                             " ",
+                             "٣",
+                             "abc",
+                             "9223372036854775807",
+                             "99999999999999999999",
+                             "+1",
+                             "-5",
+                             "\n"};
+    for (int round = 0; round < 20; ++round) {
+        sql("DELETE FROM sales_invoices");
+        qint64 largest = 0;
+        for (int n = 0; n < 8; ++n) {
+            QString number;
+            const int parts = int(random() % 4) + 1;
+            for (int i = 0; i < parts; ++i) number += pieces[int(random() % pieces.size())];
+            stored(number + QString::number(round * 100 + n) + u'x');
+            stored(QStringLiteral("INV-2025-") + QString::number(round * 10 + n));
+            largest = std::max<qint64>(largest, round * 10 + n);
+        }
+        const QString next = test::await(sales()->generateNextInvoiceNumber(2025));
+        SCOPED_TRACE(next.toStdString());
+        EXPECT_TRUE(QRegularExpression("^INV-2025-\\d{4,}$").match(next).hasMatch());
+        EXPECT_GT(next.mid(9).toLongLong(), largest);
+    }
+    sql("DELETE FROM sales_invoices");
+    stored("INV-2025-9223372036854775807");
+    EXPECT_EQ(test::await(sales()->generateNextInvoiceNumber(2025)), "INV-2025-0001");
+}
+
+}  // namespace

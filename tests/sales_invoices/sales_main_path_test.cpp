@@ -1,0 +1,233 @@
+#include <QComboBox>
+#include <QListWidget>
+#include <QTest>
+
+#include "app/core/widgets/choice_elements.h"
+#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
+#include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/table/table_elements.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/sales_invoices/controller/create_sales_invoices_cubit.h"
+#include "app/presentation/sales_invoices/controller/sales_invoices_cubit.h"
+#include "app/presentation/sales_invoices/screens/creation_sales_invoice_screen.h"
+#include "app/presentation/sales_invoices/screens/sales_invoices_screen.h"
+#include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
+#include "app/presentation/sales_invoices/widgets/sales_invoice_sections.h"
+#include "app/services/local/sales_invoice_local_service.h"
+#include "shell/shell_fixture.h"
+
+namespace {
+
+using shelltest::click;
+using shelltest::settle;
+
+class SalesMainPath : public shelltest::ShellTest {
+protected:
+    void seed() {
+        auto sql = [this](const char* statement) {
+            test::await(db->execute(QString::fromUtf8(statement)));
+        };
+        sql("INSERT OR REPLACE INTO branches (id, name, active) VALUES (1, 'Main', 1)");
+        sql("INSERT OR IGNORE INTO branch_employees (branch_id, employee_id) VALUES (1, 1)");
+        sql("INSERT OR REPLACE INTO payment_methods (id, name_ar, name_en, key) VALUES "
+            "(1, 'نقدي', 'Cash', 'cash')");
+        sql("INSERT OR REPLACE INTO products (id, name_ar, name_en, sku, barcode, category_id, "
+            "unit_measure_id, is_available_for_sale, tax) VALUES "
+            "(1, 'شاي', 'Tea', 'TEA-1', 'B1', 1, 1, 1, 15)");
+        sql("INSERT OR REPLACE INTO product_variables (id, product_id, branch_id, name_ar, "
+            "name_en, stock_quantity, is_taxable, tax, price_details) VALUES "
+            "(11, 1, 1, 'شاي', 'Tea', 50, 1, 15, "
+            "'[{\"price_type\":{\"id\":1,\"key\":\"retail\",\"is_default\":true},"
+            "\"price_with_out_any_tax\":100}]')");
+        LocalSettingModel::Changes off;
+        off.autoUploadToApi = false;
+        test::await(configRepo->updateSetting(off));
+    }
+    template <typename W>
+    W* keyed(const QString& key) const {
+        for (W* w : window->findChildren<W*>())
+            if (w->property("key").toString() == key && w->isVisible()) return w;
+        return nullptr;
+    }
+    template <typename W>
+    W* content() const {
+        QWidget* c = shell->content();
+        if (auto* w = qobject_cast<W*>(c)) return w;
+        return c ? c->findChild<W*>() : nullptr;
+    }
+};
+
+// Sidebar, Add Invoice, a product typed and picked, its quantity from the
+// keypad, Save, and the new row in the list.
+TEST_F(SalesMainPath, AnInvoiceFromTheSidebarToItsRow) {
+    seed();
+    signIn();
+    click(entry(QStringLiteral("Sales Invoices")));
+    SalesInvoicesScreen* list = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        list = content<SalesInvoicesScreen>();
+        return list && list->cubit()->is<SalesInvoicesEmpty>();
+    }));
+    EXPECT_TRUE(entry(QStringLiteral("Sales Invoices"))->selected());
+    click(list->addButton());
+
+    CreationSalesInvoiceScreen* form = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        form = content<CreationSalesInvoiceScreen>();
+        return form && form->cubit()->selectedBranch().has_value();
+    }));
+    settle();
+    EXPECT_EQ(form->cubit()->invoiceNumber.text(), "INV-2025-0001");
+
+    InvoiceProductSearchField* search = form->products()->searchField();
+    click(search->lineEdit());
+    QTest::keyClicks(search->lineEdit(), QStringLiteral("Tea"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return search->suggestionsBox() && search->suggestionsBox()->isVisible() &&
+               search->suggestions().size() == 1;
+    }));
+    QListWidget* box = search->suggestionsBox();
+    const QRect itemRect = box->visualItemRect(box->item(0));
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, itemRect.center());
+    ASSERT_TRUE(test::waitUntil([&] { return form->cubit()->items().size() == 1; }));
+    settle();
+
+    auto* row = qobject_cast<RowTable*>(form->products()->lineWidgets().value(0));
+    ASSERT_TRUE(row);
+    QWidget* quantityCell = row->cellWidgets().value(1)->findChild<QWidget*>("keypadCell");
+    click(quantityCell);
+    KeyboardNumber* keypad = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        keypad = window->findChild<KeyboardNumber*>();
+        return keypad && keypad->isVisible();
+    }));
+    click(keypad->keyButton(QStringLiteral("3")));
+    click(keypad->keyButton(KeypadInput::kEnter));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !form->cubit()->items().isEmpty() &&
+               form->cubit()->items().first().quantity.toDouble() == 3;
+    }));
+    // 3 × 115 with 15 % on top.
+    EXPECT_NEAR(form->cubit()->totalAmount(), 396.75, 1e-9);
+
+    click(form->saveButton());
+    SalesInvoicesScreen* after = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        after = content<SalesInvoicesScreen>();
+        return after && after->cubit()->is<SalesInvoicesLoaded>();
+    }));
+    settle();
+    ASSERT_EQ(after->rows().size(), 1);
+    const SalesInvoiceModel stored = after->cubit()->result().items.first();
+    EXPECT_EQ(stored.invoiceNumber, "INV-2025-0001");
+    EXPECT_EQ(stored.invoiceId, stored.id);
+    EXPECT_EQ(stored.items.first().quantity.toDouble(), 3);
+    EXPECT_FALSE(stored.code.isEmpty());
+}
+
+// The phone: the drawer's entry pushes the list, the floating button the form;
+// a line's quantity comes from its edit sheet, and the saved form pops back to
+// a list that has reloaded.
+TEST_F(SalesMainPath, OnAPhoneTheListRefreshesAfterTheSave) {
+    seed();
+    signIn({400, 800});
+    click(shell->bottomNavigation()->centreButton());
+    click(shell->drawerSidebar()->item(QStringLiteral("Sales Invoices")));
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SalesInvoicesRoute"); }));
+    auto* list = onTop<SalesInvoicesScreen>();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(test::waitUntil([&] { return list->cubit()->is<SalesInvoicesEmpty>(); }));
+    settle();
+    click(list->addButton());
+    ASSERT_TRUE(
+        test::waitUntil([&] { return top() == QStringLiteral("CreationSalesInvoiceRoute"); }));
+    auto* form = onTop<CreationSalesInvoiceScreen>();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(test::waitUntil([&] { return form->cubit()->selectedBranch().has_value(); }));
+    settle();
+
+    InvoiceProductSearchField* search = form->products()->searchField();
+    click(search->lineEdit());
+    QTest::keyClicks(search->lineEdit(), QStringLiteral("Te"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return search->suggestionsBox() && search->suggestionsBox()->isVisible() &&
+               search->suggestions().size() == 1;
+    }));
+    search->pickSuggestion(0);
+    ASSERT_TRUE(test::waitUntil([&] { return form->cubit()->items().size() == 1; }));
+    settle();
+
+    click(keyed<QWidget>(QStringLiteral("salesLineEdit")));
+    QWidget* sheet = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        sheet = window->findChild<QWidget*>(QStringLiteral("salesLineSheet"));
+        return sheet && sheet->isVisible();
+    }));
+    settle();
+    const auto fields = sheet->findChildren<CustomTextFormField*>();
+    ASSERT_EQ(fields.size(), 2);
+    // Digits only: the point is dropped, so 2.5 reads as 25.
+    QTest::keyClicks(fields[0]->lineEdit(), QStringLiteral("2.5"));
+    settle();
+    click(sheet->findChild<PrimaryButton*>());
+    ASSERT_TRUE(
+        test::waitUntil([&] { return form->cubit()->items().first().quantity.toDouble() == 25; }));
+    // The unit price field was left empty: the price stays.
+    EXPECT_DOUBLE_EQ(form->cubit()->items().first().sellingPrice.toDouble(), 115);
+
+    click(form->saveButton());
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SalesInvoicesRoute"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return list->cubit()->result().count == 1; }));
+    settle();
+    EXPECT_EQ(list->rows().size(), 1);
+    EXPECT_EQ(list->cubit()->result().items.first().invoiceType, InvoiceType::individual);
+}
+
+TEST_F(SalesMainPath, TheFilterDialogNarrowsTheListToABranch) {
+    seed();
+    test::await(db->execute(QStringLiteral(
+        "INSERT OR REPLACE INTO branches (id, name, active) VALUES (2, 'North', 1)")));
+    test::await(db->execute(QStringLiteral(
+        "INSERT OR IGNORE INTO branch_employees (branch_id, employee_id) VALUES (2, 1)")));
+    SalesInvoiceLocalService invoices(db);
+    for (qint64 branch : {1, 2}) {
+        SalesInvoiceModel invoice;
+        invoice.invoiceNumber = QStringLiteral("B%1").arg(branch);
+        invoice.branchId = branch;
+        invoice.branch.id = branch;
+        invoice.creationDate = QDateTime(QDate(2025, 3, 4), QTime(9, 0));
+        invoice.dueDate = invoice.creationDate;
+        test::await(invoices.addSalesInvoice(invoice));
+    }
+    signIn();
+    click(entry(QStringLiteral("Sales Invoices")));
+    SalesInvoicesScreen* list = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        list = content<SalesInvoicesScreen>();
+        return list && list->cubit()->result().count == 2;
+    }));
+    settle();
+    EXPECT_FALSE(list->filterDrawnActive());
+    auto dialogShown = [&]() -> InvoicesFilterDialog* {
+        for (auto* d : window->findChildren<InvoicesFilterDialog*>())
+            if (d->isVisible()) return d;
+        return nullptr;
+    };
+    click(list->filterButton());
+    ASSERT_TRUE(test::waitUntil([&] { return dialogShown() != nullptr; }));
+    settle();
+    InvoicesFilterDialog* dialog = dialogShown();
+    const int north = dialog->branchList()->combo()->findText("North");
+    ASSERT_GE(north, 0);
+    dialog->branchList()->pick(north);
+    click(dialog->applyButton());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return list->cubit()->is<SalesInvoicesLoaded>() && list->cubit()->result().count == 1;
+    }));
+    settle();
+    EXPECT_EQ(list->cubit()->result().items.first().invoiceNumber, "B2");
+    EXPECT_TRUE(list->filterDrawnActive());
+    EXPECT_EQ(dialogShown(), nullptr);
+}
+
+}  // namespace
