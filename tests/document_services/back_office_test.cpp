@@ -52,7 +52,7 @@ TEST_F(ServicesTest, SalesInvoiceSearchIsUsedAsGiven) {
 
 TEST_F(ServicesTest, SalesInvoiceUploadStateAndUpdates) {
     SalesInvoiceLocalService sales(db);
-    test::await(sales.addSalesInvoice(salesInvoice("1")));
+    test::await(sales.addSalesInvoice(salesInvoice(freshSalesNumber())));
     test::await(sales.addSalesInvoice(salesInvoice("2")));
     exec("UPDATE sales_invoices SET remoteId = 0 WHERE id = 1");
     EXPECT_EQ(test::await(sales.getNotUploadedCount()), 2);
@@ -116,7 +116,7 @@ std::vector<WholeRowUpdate> wholeRowUpdates() {
         {"sales invoice",
          [](std::shared_ptr<Database> db, std::optional<qint64> id) {
              SalesInvoiceLocalService s(db);
-             test::await(s.addSalesInvoice(salesInvoice("1")));
+             test::await(s.addSalesInvoice(salesInvoice(freshSalesNumber())));
              test::await(
                  s.updateSalesInvoice(rewritten(test::await(s.getAllNotUploaded()).first(), id)));
          },

@@ -58,7 +58,7 @@ std::vector<CloudIdWrite> cloudIdWrites() {
          }},
         {"sales_invoice", "sales_invoices", "remoteId",
          [](std::shared_ptr<Database> db) {
-             test::await(SalesInvoiceLocalService(db).addSalesInvoice(salesInvoice("1")));
+             test::await(SalesInvoiceLocalService(db).addSalesInvoice(salesInvoice(freshSalesNumber())));
          },
          [](std::shared_ptr<Database> db, qint64 id, qint64 remoteId) {
              test::await(SalesInvoiceLocalService(db).setRemoteId(id, remoteId));

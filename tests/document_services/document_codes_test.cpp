@@ -52,7 +52,7 @@ protected:
              }},
             {"sales_invoices", "SI",
              [this] {
-                 test::await(SalesInvoiceLocalService(db).addSalesInvoice(salesInvoice("S-1")));
+                 test::await(SalesInvoiceLocalService(db).addSalesInvoice(salesInvoice(freshSalesNumber())));
              }},
             {"sales_return_invoices", "SR",
              [this] {

@@ -101,6 +101,13 @@ inline Json cashierReturnRow(qint64 sessionId, const QString& originalCode, qint
                 {"session_id", sessionId}};
 }
 
+// Sales invoice numbers are unique in the table: fixtures that store more
+// than one invoice take a fresh number each time.
+inline QString freshSalesNumber() {
+    static int n = 0;
+    return QStringLiteral("S-%1").arg(++n);
+}
+
 inline Json salesReturnRow(qint64 sessionId, const QString& invoiceNumber, qint64 branchId = 1) {
     return Json{{"invoice_id", 1},
                 {"original_invoice_number", invoiceNumber},
