@@ -11,6 +11,7 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/auth/controller/auth_cubit.h"
 #include "app/presentation/cashier_return/controller/cashier_return_cubit.h"
+#include "app/presentation/purchase_returns/controller/purchase_return_cubit.h"
 #include "app/presentation/customers/controller/customers_cubit.h"
 #include "app/presentation/home/controller/home_statistics_cubit.h"
 #include "app/presentation/inventory/controller/inventory_cubit.h"
@@ -328,6 +329,9 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     r.registerFactory<CashierReturnCubit>([&r] {
         return std::make_shared<CashierReturnCubit>(r.get<CashierReturnInvoiceRepository>(),
                                                     r.get<CashierRepository>());
+    });
+    r.registerFactory<PurchaseReturnCubit>([&r] {
+        return std::make_shared<PurchaseReturnCubit>(r.get<PurchaseReturnInvoiceRepository>());
     });
     r.registerFactory<CashierInvoiceCubit>([&r] {
         return std::make_shared<CashierInvoiceCubit>(r.get<CashierRepository>(),
