@@ -1,6 +1,7 @@
 #include "app/models/purchase_return_line_keys.h"
 
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -26,8 +27,10 @@ PurchaseReturnLineKeys::PurchaseReturnLineKeys(const QList<PurchaseItemDto>& inv
         }
         seen.insert(line.localId);
     }
+    // Lines that share a key (invoices from before local ids) share what
+    // they bought.
     for (const PurchaseItemDto& line : invoiceLines)
-        bought_[keyOfLine(line)] = finiteOrZero(line.quantity.toDouble());
+        bought_[keyOfLine(line)] += std::max(0.0, finiteOrZero(line.quantity.toDouble()));
 }
 
 QString PurchaseReturnLineKeys::keyOfLine(const PurchaseItemDto& line) const {

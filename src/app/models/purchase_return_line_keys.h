@@ -24,8 +24,7 @@ public:
     // The key a returned line counts against; its plain key when no line of
     // the invoice matches.
     QString keyOfReturned(const PurchaseItemDto& returned) const;
-    // Bought quantity per key; of two lines sharing a key the later one's
-    // quantity stands.
+    // Bought quantity per key, the sum of the lines sharing it.
     const QHash<QString, double>& bought() const { return bought_; }
     // Local id of the first invoice line of the returned line's product and
     // variable, 0 when there is none.

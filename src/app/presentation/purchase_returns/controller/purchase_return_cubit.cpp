@@ -59,9 +59,18 @@ QCoro::Task<> PurchaseReturnCubit::initialize(PurchaseInvoiceModel invoice, bool
     co_await fetchReturnInvoices(invoice.supplierInvoiceNumber);
     QList<PurchaseItemDto> lines;
     lines.reserve(invoiceItems_.size());
+    // Lines sharing a key (invoices from before local ids) split what
+    // remains of it in order, so a full return never asks for it twice.
+    QHash<QString, double> left = remaining_;
     for (const PurchaseItemDto& line : invoiceItems_) {
         PurchaseItemDto::Changes c;
-        c.quantity = Num(isFullyReturn ? remaining_.value(keyOf(line), 0) : 0.0);
+        double q = 0;
+        if (isFullyReturn) {
+            double& keyLeft = left[keyOf(line)];
+            q = std::max(0.0, keys_.usesLocalIds() ? keyLeft : std::min(keyLeft, quantityOf(line)));
+            keyLeft -= q;
+        }
+        c.quantity = Num(q);
         lines.append(line.copyWith(c));
     }
     returnItems_ = std::move(lines);
