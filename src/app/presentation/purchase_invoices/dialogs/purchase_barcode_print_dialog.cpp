@@ -27,6 +27,16 @@ const QLoggingCategory& log() {
     return logFor(QStringLiteral("PurchaseBarcodePrintDialog"));
 }
 
+// 60 % of the window, but on a phone all of it but a margin (up to 360 px),
+// so that a row's name and its counter still fit side by side.
+double dialogWidthShare() {
+    const DialogHost* host = DialogHost::instance();
+    const QWidget* window = host ? host->parentWidget() : nullptr;
+    if (!window || window->width() <= 0) return 0.6;
+    const double w = window->width();
+    return std::max(0.6, std::min(w - 32, 360.0) / w);
+}
+
 QString tenantCurrency() {
     try {
         return remoteSetting().currency;
@@ -46,7 +56,7 @@ QCoro::Task<> PurchaseBarcodePrintDialog::showAndWait(QWidget* context,
                                                       PurchaseInvoiceModel invoice) {
     Q_UNUSED(context);
     auto* content = new PurchaseBarcodePrintDialogState(std::move(invoice));
-    co_await customDialog(content, 0.6);
+    co_await customDialog(content, dialogWidthShare());
 }
 
 PurchaseBarcodePrintDialogState::PurchaseBarcodePrintDialogState(PurchaseInvoiceModel invoice,

@@ -23,6 +23,11 @@ struct SavingMark {
     ~SavingMark() { flag = false; }
 };
 
+// Whole quantities as integers, so counters show "3" and not "3.0".
+Num wholeOrReal(double q) {
+    return std::floor(q) == q && std::abs(q) < 1e15 ? Num(static_cast<qint64>(q)) : Num(q);
+}
+
 double quantityOf(const PurchaseItemDto& line) {
     const double q = line.quantity.toDouble();
     return std::isfinite(q) ? q : 0;
@@ -70,7 +75,7 @@ QCoro::Task<> PurchaseReturnCubit::initialize(PurchaseInvoiceModel invoice, bool
             q = std::max(0.0, keys_.usesLocalIds() ? keyLeft : std::min(keyLeft, quantityOf(line)));
             keyLeft -= q;
         }
-        c.quantity = Num(q);
+        c.quantity = wholeOrReal(q);
         lines.append(line.copyWith(c));
     }
     returnItems_ = std::move(lines);

@@ -217,7 +217,7 @@ QWidget* PurchaseReturnScreen::buildBody() {
         PrimaryButtonParams p;
         p.text = text;
         p.leadingIcon = kReturnsIcon;
-        p.width = 180;
+        p.width = full ? 230 : 250;
         p.height = 48;
         if (!full) {
             p.backgroundColor = AppColors::primaryLight;
