@@ -265,17 +265,21 @@ TEST_F(PurchaseReturnScreensTest, MobilePartialReturnAndThePreviousReturnsScreen
 
 TEST_F(PurchaseReturnScreensTest, ABusyReturnButtonOnlyWarns) {
     const PurchaseInvoiceModel inv = invoice({kA});
-    PurchaseReturnProcessingScreen screen(inv, true);
-    showAt(&screen, {1920, 1080});
-    ASSERT_TRUE(test::waitUntil([&] { return screen.controller()->is<PurchaseReturnUpdated>(); }));
-    ASSERT_TRUE(waitFor<PurchaseReturnQuantityCard>(&screen));
-    auto* button = screen.returnButton();
-    auto saving = screen.controller()->saveReturnInvoice("INV-7");
-    button->setLoading(true);
-    click(button);
-    click(button);
-    EXPECT_EQ(toasts, (QStringList{"Please wait for processing", "Please wait for processing"}));
-    EXPECT_TRUE(test::await(std::move(saving)));
+    StackHost host;
+    showAt(&host, {1920, 1080});
+    host.stack->setNewScreen(std::make_shared<PurchaseReturnScreenDesc>(inv));
+    host.stack->setNewScreen(std::make_shared<PurchaseReturnProcessingScreenDesc>(inv, true));
+    auto* screen = waitFor<PurchaseReturnProcessingScreen>(&host);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->is<PurchaseReturnUpdated>(); }));
+    ASSERT_TRUE(waitFor<PurchaseReturnQuantityCard>(screen));
+    auto controller = screen->controller();
+    click(screen->returnButton());
+    ASSERT_TRUE(controller->isSaving());
+    click(screen->returnButton());
+    EXPECT_EQ(toasts, QStringList{"Please wait for processing"});
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return host.stack->currentScreen()->kind == ScreenKind::purchaseReturn; }));
     EXPECT_EQ(count("purchase_return_invoices"), 1);
 }
 
