@@ -19,6 +19,7 @@
 #include "app/presentation/purchase_returns/ui/open_purchase_return.h"
 #include "app/presentation/purchase_returns/widgets/purchase_return_widgets.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
+#include "app/printing/ui/invoice_print_helper.h"
 #include "app/router/ui/app_router.h"
 #include "app/router/ui/navigator.h"
 #include "app/ui/application_theme.h"
@@ -281,6 +282,44 @@ TEST_F(PurchaseReturnScreensTest, ABusyReturnButtonOnlyWarns) {
     ASSERT_TRUE(test::waitUntil(
         [&] { return host.stack->currentScreen()->kind == ScreenKind::purchaseReturn; }));
     EXPECT_EQ(count("purchase_return_invoices"), 1);
+}
+
+TEST_F(PurchaseReturnScreensTest, PrintAsksForThePaperAndSendsTheA4Document) {
+    const PurchaseInvoiceModel inv = invoice({kA, kB});
+    auto printer = std::make_shared<pdftest::FakePdfPrinter>();
+    getIt().replaceInstance<PdfPrinter>(printer);
+    InvoicePrintHelper::hooks().printDelay = std::chrono::milliseconds(0);
+    InvoicePrintHelper::hooks().choosePaper =
+        []() -> QCoro::Task<std::optional<InvoicePrintPaperType>> {
+        co_return InvoicePrintPaperType(InvoicePrintPaperType::a4);
+    };
+    auto cubit = controller();
+    test::await(cubit->initialize(inv, false));
+    cubit->updateReturnQuantity(cubit->keyOf(inv.items[0]), Num(3));
+    cubit->updateReturnQuantity(cubit->keyOf(inv.items[1]), Num(1));
+    ASSERT_TRUE(test::await(cubit->saveReturnInvoice("INV-7")));
+
+    QWidget window;
+    auto* dialogs = new DialogHost(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* screen = new PurchaseReturnScreen(inv);
+    layout->addWidget(screen);
+    showAt(&window, {1920, 1080});
+    dialogs->resize(window.size());
+    auto* item = waitFor<PurchasePreviousReturnItem>(screen);
+    ASSERT_TRUE(item);
+    click(item->actions()->printAction());
+    const bool printed = test::waitUntil([&] { return !printer->calls.isEmpty(); });
+    InvoicePrintHelper::hooks() = {};
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(printer->calls[0].jobName, "purchase_return_RET-INV-7-1");
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is needed";
+    const QString text = pdftest::pdfText(printer->calls[0].bytes);
+    EXPECT_TRUE(text.contains("RET-INV-7-1")) << text.toStdString();
+    EXPECT_TRUE(text.contains("22"));
+    EXPECT_TRUE(text.contains("Nile Traders"));
 }
 
 TEST_F(PurchaseReturnScreensTest, RoutesAndDesktopKindsAreRegistered) {
