@@ -12,6 +12,7 @@
 #include "app/presentation/auth/controller/auth_cubit.h"
 #include "app/presentation/cashier_return/controller/cashier_return_cubit.h"
 #include "app/presentation/sales_returns/controller/sales_return_cubit.h"
+#include "app/presentation/purchase_returns/controller/purchase_return_cubit.h"
 #include "app/presentation/customers/controller/customers_cubit.h"
 #include "app/presentation/home/controller/home_statistics_cubit.h"
 #include "app/presentation/inventory/controller/inventory_cubit.h"
@@ -344,6 +345,9 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     });
     r.registerFactory<SalesInvoicesCubit>(
         [&r] { return std::make_shared<SalesInvoicesCubit>(r.get<SalesInvoiceRepository>()); });
+    r.registerFactory<PurchaseReturnCubit>([&r] {
+        return std::make_shared<PurchaseReturnCubit>(r.get<PurchaseReturnInvoiceRepository>());
+    });
     r.registerFactory<CashierInvoiceCubit>([&r] {
         return std::make_shared<CashierInvoiceCubit>(r.get<CashierRepository>(),
                                                      r.get<CashierReturnInvoiceRepository>());

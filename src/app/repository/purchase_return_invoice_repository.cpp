@@ -1,5 +1,7 @@
 #include "app/repository/purchase_return_invoice_repository.h"
 
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/my_exception.h"
 #include "app/repository/config_repository.h"
 #include "app/repository/repository_support.h"
 #include "app/services/local/purchase_return_local_service.h"
@@ -37,4 +39,30 @@ QCoro::Task<> PurchaseReturnInvoiceRepository::createReturnInvoice(QString invoi
     co_await purchaseReturns_->createReturnInvoice(session.branch.id, employeeId, invoiceRemoteId,
                                                    invoiceNumber, returnCode, std::move(items),
                                                    session.id, totalReturnAmount);
+}
+
+QCoro::Task<> PurchaseReturnInvoiceRepository::createReturnInvoice(
+    QString invoiceNumber, qint64 invoiceRemoteId, QList<PurchaseItemDto> items,
+    double totalReturnAmount, PurchaseReturnLineKeys invoiceLines) {
+    SerialQueue::Turn turn = co_await creates_.next();
+    const qint64 employeeId = repo::requireSignedIn(*config_);
+    const SessionModel session = co_await repo::requireCurrentSession(sessions_, employeeId);
+    qint64 n = 0;
+    bool exceeded = false;
+    try {
+        n = co_await purchaseReturns_->createReturnInvoiceWithinBought(
+            session.branch.id, employeeId, invoiceRemoteId, invoiceNumber, std::move(items),
+            session.id, totalReturnAmount, std::move(invoiceLines));
+    } catch (const PurchaseReturnExceedsBought& e) {
+        qCWarning(logFor(QStringLiteral("PurchaseReturnInvoiceRepository.createReturnInvoice")))
+                .noquote()
+            << QString::fromUtf8(e.what());
+        exceeded = true;
+    }
+    if (exceeded) throw MyException(t.invalidReturnQuantity);
+    qCDebug(logFor(QStringLiteral("PurchaseReturnInvoiceRepository.createReturnInvoice"))).noquote()
+        << QStringLiteral("Max return code for branch %1, session %2, invoice ")
+                   .arg(session.branch.id)
+                   .arg(session.id) +
+               invoiceNumber + QStringLiteral(": ") + QString::number(n);
 }

@@ -8,6 +8,7 @@
 #include "app/core/utils/serial_queue.h"
 #include "app/models/dto/purchase_item_dto.h"
 #include "app/models/purchase_invoice_model.h"
+#include "app/models/purchase_return_line_keys.h"
 
 class ConfigRepository;
 class PurchaseReturnLocalService;
@@ -28,6 +29,13 @@ public:
     // invoice share a code.
     QCoro::Task<> createReturnInvoice(QString invoiceNumber, qint64 invoiceRemoteId,
                                       QList<PurchaseItemDto> items, double totalReturnAmount);
+    // The same, refused with MyException(invalidReturnQuantity) when the
+    // invoice's earlier returns, read again in the storing transaction, and
+    // these items together exceed what the invoice bought of a line: two
+    // screens saving at once cannot both return the last units.
+    QCoro::Task<> createReturnInvoice(QString invoiceNumber, qint64 invoiceRemoteId,
+                                      QList<PurchaseItemDto> items, double totalReturnAmount,
+                                      PurchaseReturnLineKeys invoiceLines);
 
 private:
     std::shared_ptr<PurchaseReturnLocalService> purchaseReturns_;

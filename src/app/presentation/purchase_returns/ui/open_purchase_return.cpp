@@ -1,3 +1,22 @@
 #include "app/presentation/purchase_returns/ui/open_purchase_return.h"
 
-QCoro::Task<> openPurchaseReturn(QWidget*, PurchaseInvoiceModel) { co_return; }
+#include <QPointer>
+#include <QWidget>
+
+#include "app/core/utils/provider.h"
+#include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/purchase_returns/purchase_return_routes.h"
+#include "app/router/ui/navigation.h"
+#include "helper/layout_tests.h"
+
+QCoro::Task<> openPurchaseReturn(QWidget* context, PurchaseInvoiceModel invoice) {
+    QPointer<QWidget> guard(context);
+    if (!guard) co_return;
+    if (!isMobileView()) {
+        if (auto shell = lookup<MainDesktopCubit>(guard)) {
+            shell->setNewScreen(std::make_shared<PurchaseReturnScreenDesc>(std::move(invoice)));
+            co_return;
+        }
+    }
+    co_await ContextExtentions::push(guard, PurchaseReturnRoute(std::move(invoice)));
+}

@@ -1,0 +1,409 @@
+#include <QDir>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "app/core/utils/provider.h"
+#include "app/core/widgets/app_bar/custom_scaffold.h"
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/headers.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/main/ui/desktop_screens.h"
+#include "app/presentation/purchase_invoices/dialogs/purchase_barcode_print_dialog.h"
+#include "app/presentation/purchase_returns/purchase_return_routes.h"
+#include "app/presentation/purchase_returns/screens/purchase_return_screens.h"
+#include "app/presentation/purchase_returns/ui/open_purchase_return.h"
+#include "app/presentation/purchase_returns/widgets/purchase_return_widgets.h"
+#include "app/printing/pdf/invoice_pdf_exporters.h"
+#include "app/printing/ui/invoice_print_helper.h"
+#include "app/router/ui/app_router.h"
+#include "app/router/ui/navigator.h"
+#include "app/ui/application_theme.h"
+#include "helper/layout_tests.h"
+#include "invoice_pdf/invoice_pdf_support.h"
+#include "platform/pdf_printer.h"
+#include "purchase_return_fixture.h"
+#include "support/render_checks.h"
+
+namespace {
+
+using preturns::item;
+using preturns::Line;
+using preturns::PurchaseReturnTest;
+
+struct FakeShare : ShareService {
+    QStringList files;
+    QList<QByteArray> bytes;
+    QCoro::Task<> shareFile(QString fileName, QByteArray data) override {
+        files << fileName;
+        bytes << data;
+        co_return;
+    }
+};
+
+// The shell's content area: shows the top of its own screen stack.
+class StackHost : public QWidget {
+public:
+    StackHost() {
+        provide<MainDesktopCubit>(this, stack);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QObject::connect(stack.get(), &Cubit::changed, this, [this] { showTop(); });
+    }
+    void showTop() {
+        if (current) {
+            current->hide();
+            current->deleteLater();
+        }
+        current = buildDesktopScreen(*stack->currentScreen());
+        if (!current) current = new QWidget;
+        layout()->addWidget(current);
+    }
+    std::shared_ptr<MainDesktopCubit> stack = std::make_shared<MainDesktopCubit>();
+    QPointer<QWidget> current;
+};
+
+void click(QWidget* w) {
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    QCoreApplication::processEvents();
+}
+
+const Line kA{1, 11, 5, 4, QStringLiteral("6281000000011")};
+const Line kB{2, 21, 3, 10, QStringLiteral("6281000000021")};
+
+class PurchaseReturnScreensTest : public PurchaseReturnTest {
+protected:
+    void SetUp() override {
+        PurchaseReturnTest::SetUp();
+        ASSERT_TRUE(applyApplicationTheme());
+        setLayoutWindowSizeSource([this] { return windowSize; });
+        getIt().replaceInstance<ShareService>(share);
+    }
+    void TearDown() override {
+        setLayoutWindowSizeSource({});
+        test::await(LocaleSettings::setLocale(AppLocale::en));
+        PurchaseReturnTest::TearDown();
+    }
+    void showAt(QWidget* w, QSize size) {
+        windowSize = size;
+        w->resize(size);
+        w->show();
+        QCoreApplication::processEvents();
+    }
+    // The shown widget of that class (a rebuilt body leaves its old one
+    // hidden until it is deleted).
+    template <typename W>
+    W* waitFor(QWidget* root, const QString& name = {}) {
+        W* found = nullptr;
+        test::waitUntil([&] {
+            for (W* w : root->findChildren<W*>(name))
+                if (w->isVisible()) found = w;
+            return found != nullptr;
+        });
+        return found;
+    }
+    template <typename W>
+    QList<W*> shown(QWidget* root) {
+        QList<W*> out;
+        for (W* w : root->findChildren<W*>())
+            if (w->isVisible()) out << w;
+        return out;
+    }
+    void render(QWidget* w, const QString& name) {
+        QTest::qWait(30);
+        const QString dir =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/purchase_returns_screens");
+        const QString lang =
+            currentAppLocale() == AppLocale::ar ? QStringLiteral("ar") : QStringLiteral("en");
+        test::saveShot(w, dir, name, lang);
+        test::expectRenderedCleanly(w, name);
+    }
+
+    QSize windowSize{1920, 1080};
+    std::shared_ptr<FakeShare> share = std::make_shared<FakeShare>();
+};
+
+TEST_F(PurchaseReturnScreensTest, DesktopFullReturnFromTheInvoiceToItsNewPreviousReturn) {
+    const PurchaseInvoiceModel inv = invoice({kA, kB});
+    earlierReturn("INV-7", "RET-INV-7-1", {item({1, 11, 2}, 1)}, "2025-03-04T09:00:00.000");
+    StackHost host;
+    showAt(&host, {1920, 1080});
+    test::await(openPurchaseReturn(&host, inv));
+    EXPECT_EQ(host.stack->currentScreen()->kind, ScreenKind::purchaseReturn);
+    auto* screen = waitFor<PurchaseReturnScreen>(&host);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->returnHistory().size() == 1; }));
+    std::weak_ptr<PurchaseReturnCubit> first = screen->controller();
+    EXPECT_EQ(screen->findChild<MainScreenDesktopHeader*>()->title()->text(), "Return Invoice");
+    auto cards = shown<PurchaseReturnableItemCard>(screen);
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[0]->remainingLabel()->text(), "Remaining Quantity: 3.0");
+    EXPECT_EQ(cards[1]->remainingLabel()->text(), "Remaining Quantity: 3.0");
+
+    click(screen->fullButton());
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return host.stack->currentScreen()->kind == ScreenKind::purchaseReturnProcessing; }));
+    auto* processing = waitFor<PurchaseReturnProcessingScreen>(&host);
+    ASSERT_TRUE(processing);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return shown<PurchaseReturnQuantityCard>(processing).size() == 2; }));
+    EXPECT_EQ(processing->findChild<MainScreenDesktopHeader*>()->title()->text(),
+              "Return the Full Invoice");
+    const auto quantities = shown<PurchaseReturnQuantityCard>(processing);
+    EXPECT_EQ(quantities[0]->counter()->value(), Num(3.0));
+    EXPECT_EQ(quantities[0]->amountLabel()->text(), "12");
+    EXPECT_EQ(processing->totalLabel()->text(), "42");
+    // One unit of B fewer by its counter: the total follows.
+    click(quantities[1]->counter()->minusButton());
+    EXPECT_EQ(processing->controller()->returnItems()[1].quantity.toDouble(), 2);
+    EXPECT_EQ(processing->totalLabel()->text(), "32");
+
+    click(processing->returnButton());
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return host.stack->currentScreen()->kind == ScreenKind::purchaseReturn; }));
+    PurchaseReturnScreen* again = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (auto* s : host.findChildren<PurchaseReturnScreen*>())
+            if (s->isVisible() && s->controller() != first.lock()) again = s;
+        return again != nullptr;
+    }));
+    ASSERT_TRUE(test::waitUntil([&] { return shown<PurchasePreviousReturnItem>(again).size() == 2; }));
+    const auto listed = shown<PurchasePreviousReturnItem>(again);
+    EXPECT_EQ(listed.first()->invoice().returnCode, "RET-INV-7-2") << "the new return first";
+    EXPECT_EQ(listed.first()->invoice().totalReturnAmount, 32);
+    EXPECT_EQ(listed.first()->findChild<InvoiceNumberItem*>("returnNumber") != nullptr, true);
+    const auto remaining = shown<PurchaseReturnableItemCard>(again);
+    EXPECT_EQ(remaining[0]->remainingLabel()->text(), "Remaining Quantity: 0.0");
+    EXPECT_EQ(remaining[1]->remainingLabel()->text(), "Remaining Quantity: 1.0");
+    ASSERT_TRUE(test::waitUntil([&] { return stub.jobs().size() == 2; }));
+
+    // Shared under its return code, with the supplier the screen knows.
+    click(listed.first()->actions()->shareAction());
+    ASSERT_TRUE(test::waitUntil([&] { return share->files.size() == 1; }));
+    EXPECT_EQ(share->files.first(), "purchase_return_RET-INV-7-2.pdf");
+    EXPECT_TRUE(share->bytes.first().startsWith("%PDF"));
+    // The A4 document of the print action carries the supplier and branch.
+    const auto& c = *again->controller();
+    const QString a4 = pdftest::pdfText(
+        test::await(PurchaseReturnInvoicePdfExporter::buildPdfWithFormat(
+                        c.branch(), listed.first()->invoice(), c.supplierName(), true))
+            .bytes);
+    EXPECT_TRUE(a4.contains("Nile Traders")) << a4.toStdString();
+    EXPECT_TRUE(a4.contains("RET-INV-7-2"));
+    render(&host, QStringLiteral("flow_after_return"));
+}
+
+TEST_F(PurchaseReturnScreensTest, MobilePartialReturnAndThePreviousReturnsScreen) {
+    const PurchaseInvoiceModel inv = invoice({kA, kB});
+    windowSize = {400, 800};
+    Navigator nav([](const PageRoute& route) { return AppRouter::buildPage(route); });
+    auto* dialogs = new DialogHost(&nav);
+    nav.setDialogHost(dialogs);
+    showAt(&nav, windowSize);
+    auto root = nav.pushAndPopAll(PurchasePreviousReturnsRoute(QStringLiteral("start")));
+    ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 1; }));
+    auto opening = openPurchaseReturn(nav.topPage(), inv);
+    ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 2; }));
+    EXPECT_EQ(nav.topRoute()->name, "PurchaseReturnRoute");
+    auto* screen = qobject_cast<PurchaseReturnScreen*>(nav.topPage());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->findChild<CustomAppBar*>()->title()->text(), "Return Invoice");
+
+    click(screen->partialButton());
+    ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 3; }));
+    auto* processing = qobject_cast<PurchaseReturnProcessingScreen*>(nav.topPage());
+    ASSERT_TRUE(processing);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return shown<PurchaseReturnQuantityCard>(processing).size() == 2; }));
+    EXPECT_EQ(processing->findChild<CustomAppBar*>()->title()->text(),
+              "Partial Return of the Invoice");
+    auto* card = shown<PurchaseReturnQuantityCard>(processing)[0];
+    EXPECT_EQ(card->counter()->value(), Num(0.0));
+    click(card->counter()->plusButton());
+    click(card->counter()->plusButton());
+    EXPECT_EQ(processing->totalLabel()->text(), "8");
+    render(nav.topPage(), QStringLiteral("flow_mobile_partial"));
+
+    click(processing->returnButton());
+    ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto cards = shown<PurchaseReturnableItemCard>(screen);
+        return !cards.isEmpty() && cards[0]->remainingLabel()->text() == "Remaining Quantity: 3.0";
+    }));
+    EXPECT_EQ(value("SELECT return_code FROM purchase_return_invoices"), "RET-INV-7-1");
+
+    // The link opens the earlier returns of the supplier number.
+    click(waitFor<TextWithUnderline>(screen, QStringLiteral("previousReturnsLink")));
+    ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 3; }));
+    EXPECT_EQ(nav.topRoute()->argsAs<PurchasePreviousReturnsRouteArgs>()->invoiceNumber, "INV-7");
+    auto* previous = waitFor<PurchasePreviousReturnItem>(nav.topPage());
+    ASSERT_TRUE(previous);
+    EXPECT_EQ(nav.topPage()->findChild<CustomAppBar*>()->title()->text(),
+              "Previous Returns For The Invoice");
+    EXPECT_EQ(previous->invoice().returnItems.first().quantity.toDouble(), 2);
+    // This screen knows neither branch nor supplier: its documents neither.
+    click(previous->actions()->shareAction());
+    ASSERT_TRUE(test::waitUntil([&] { return share->files.size() == 1; }));
+    EXPECT_EQ(share->files.first(), "purchase_return_RET-INV-7-1.pdf");
+    auto* list = qobject_cast<PurchasePreviousReturnsScreen*>(nav.topPage());
+    ASSERT_TRUE(list);
+    const auto& c = *list->controller();
+    EXPECT_FALSE(c.branch().has_value());
+    EXPECT_FALSE(c.supplierName().has_value());
+    const QString a4 = pdftest::pdfText(
+        test::await(PurchaseReturnInvoicePdfExporter::buildPdfWithFormat(
+                        c.branch(), previous->invoice(), c.supplierName(), true))
+            .bytes);
+    EXPECT_TRUE(a4.contains("RET-INV-7-1")) << a4.toStdString();
+    EXPECT_FALSE(a4.contains("Nile Traders"));
+}
+
+TEST_F(PurchaseReturnScreensTest, ABusyReturnButtonOnlyWarns) {
+    const PurchaseInvoiceModel inv = invoice({kA});
+    StackHost host;
+    showAt(&host, {1920, 1080});
+    host.stack->setNewScreen(std::make_shared<PurchaseReturnScreenDesc>(inv));
+    host.stack->setNewScreen(std::make_shared<PurchaseReturnProcessingScreenDesc>(inv, true));
+    auto* screen = waitFor<PurchaseReturnProcessingScreen>(&host);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->is<PurchaseReturnUpdated>(); }));
+    ASSERT_TRUE(waitFor<PurchaseReturnQuantityCard>(screen));
+    auto controller = screen->controller();
+    click(screen->returnButton());
+    ASSERT_TRUE(controller->isSaving());
+    click(screen->returnButton());
+    EXPECT_EQ(toasts, QStringList{"Please wait for processing"});
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return host.stack->currentScreen()->kind == ScreenKind::purchaseReturn; }));
+    EXPECT_EQ(count("purchase_return_invoices"), 1);
+}
+
+TEST_F(PurchaseReturnScreensTest, PrintAsksForThePaperAndSendsTheA4Document) {
+    const PurchaseInvoiceModel inv = invoice({kA, kB});
+    auto printer = std::make_shared<pdftest::FakePdfPrinter>();
+    getIt().replaceInstance<PdfPrinter>(printer);
+    InvoicePrintHelper::hooks().printDelay = std::chrono::milliseconds(0);
+    InvoicePrintHelper::hooks().choosePaper =
+        []() -> QCoro::Task<std::optional<InvoicePrintPaperType>> {
+        co_return InvoicePrintPaperType(InvoicePrintPaperType::a4);
+    };
+    auto cubit = controller();
+    test::await(cubit->initialize(inv, false));
+    cubit->updateReturnQuantity(cubit->keyOf(inv.items[0]), Num(3));
+    cubit->updateReturnQuantity(cubit->keyOf(inv.items[1]), Num(1));
+    ASSERT_TRUE(test::await(cubit->saveReturnInvoice("INV-7")));
+
+    QWidget window;
+    auto* dialogs = new DialogHost(&window);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* screen = new PurchaseReturnScreen(inv);
+    layout->addWidget(screen);
+    showAt(&window, {1920, 1080});
+    dialogs->resize(window.size());
+    auto* item = waitFor<PurchasePreviousReturnItem>(screen);
+    ASSERT_TRUE(item);
+    click(item->actions()->printAction());
+    const bool printed = test::waitUntil([&] { return !printer->calls.isEmpty(); });
+    InvoicePrintHelper::hooks() = {};
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(printer->calls[0].jobName, "purchase_return_RET-INV-7-1");
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is needed";
+    const QString text = pdftest::pdfText(printer->calls[0].bytes);
+    EXPECT_TRUE(text.contains("RET-INV-7-1")) << text.toStdString();
+    EXPECT_TRUE(text.contains("22"));
+    EXPECT_TRUE(text.contains("Nile Traders"));
+}
+
+TEST_F(PurchaseReturnScreensTest, RoutesAndDesktopKindsAreRegistered) {
+    const auto numbered = [](int number) {
+        for (const RouteEntry& entry : AppRouter::routes())
+            if (entry.number == number) return entry.name;
+        return QString();
+    };
+    EXPECT_EQ(numbered(43), "PurchasePreviousReturnsRoute");
+    EXPECT_EQ(numbered(44), "PurchaseReturnProcessingRoute");
+    EXPECT_EQ(numbered(45), "PurchaseReturnRoute");
+    for (ScreenKind kind : {ScreenKind::purchaseReturn, ScreenKind::purchaseReturnProcessing,
+                            ScreenKind::purchasePreviousReturns})
+        EXPECT_TRUE(hasDesktopScreen(kind));
+    PageRoute bare{QStringLiteral("PurchaseReturnProcessingRoute"), nullptr, {}, {}};
+    EXPECT_THROW(AppRouter::buildPage(bare), RouteError);
+    PageRoute noModel{QStringLiteral("PurchaseReturnRoute"),
+                      std::make_shared<PurchaseReturnRouteArgs>(), {}, {}};
+    EXPECT_THROW(AppRouter::buildPage(noModel), RouteError);
+    EXPECT_THROW(buildDesktopScreen(ScreenDesc(ScreenKind::purchaseReturn)), RouteError);
+}
+
+TEST_F(PurchaseReturnScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
+    const PurchaseInvoiceModel inv =
+        invoice({kA, kB, {3, 31, 2.5, 7.25, QString()}, {4, 41, 12, 1.5, "6281000000045"}});
+    earlierReturn("INV-7", "RET-INV-7-1", {item({1, 11, 2}, 1), item({3, 31, 1, 7.25}, 3)},
+                  "2025-03-05T11:30:00.000");
+    earlierReturn("INV-7", "RET-INV-7-2", {item({2, 21, 1, 10}, 2)}, "2025-03-04T09:00:00.000");
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::await(LocaleSettings::setLocale(locale));
+        for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+            windowSize = size;
+            const bool desktop = size.width() > 1280;
+            {
+                StackHost host;
+                showAt(&host, size);
+                host.stack->setNewScreen(std::make_shared<PurchaseReturnScreenDesc>(inv));
+                auto* screen = waitFor<PurchaseReturnScreen>(&host);
+                ASSERT_TRUE(screen);
+                ASSERT_TRUE(test::waitUntil([&] {
+                    return screen->controller()->is<PurchaseReturnHistoryLoaded>() &&
+                           !shown<PurchasePreviousReturnItem>(screen).isEmpty() == desktop;
+                }));
+                render(&host, QStringLiteral("return"));
+            }
+            for (bool full : {true, false}) {
+                StackHost host;
+                showAt(&host, size);
+                host.stack->setNewScreen(
+                    std::make_shared<PurchaseReturnProcessingScreenDesc>(inv, full));
+                auto* screen = waitFor<PurchaseReturnProcessingScreen>(&host);
+                ASSERT_TRUE(screen);
+                ASSERT_TRUE(test::waitUntil(
+                    [&] { return shown<PurchaseReturnQuantityCard>(screen).size() == 4; }));
+                if (!full)
+                    screen->controller()->updateReturnQuantity(
+                        screen->controller()->keyOf(inv.items[0]), Num(2));
+                render(&host, full ? QStringLiteral("processing_full")
+                                   : QStringLiteral("processing_partial"));
+            }
+            for (const QString number : {QStringLiteral("INV-7"), QStringLiteral("INV-404")}) {
+                PurchasePreviousReturnsScreen screen(number);
+                showAt(&screen, size);
+                ASSERT_TRUE(test::waitUntil(
+                    [&] { return screen.controller()->is<PurchaseReturnHistoryLoaded>(); }));
+                if (!desktop && number == "INV-7")
+                    ASSERT_TRUE(test::waitUntil(
+                        [&] { return shown<PurchasePreviousReturnItem>(&screen).size() == 2; }));
+                render(&screen, number == "INV-7" ? QStringLiteral("previous_returns")
+                                                  : QStringLiteral("previous_returns_empty"));
+            }
+            {
+                QWidget window;
+                auto* host = new DialogHost(&window);
+                showAt(&window, size);
+                host->resize(size);
+                PurchaseBarcodePrintDialog::show(&window, inv);
+                ASSERT_TRUE(test::waitUntil([&] { return host->hasDialog(); }));
+                render(&window, QStringLiteral("labels_dialog"));
+                host->closeTop();
+                QCoreApplication::processEvents();
+            }
+        }
+    }
+}
+
+}  // namespace
