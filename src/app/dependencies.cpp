@@ -12,7 +12,9 @@
 #include "app/presentation/auth/controller/auth_cubit.h"
 #include "app/presentation/cashier_return/controller/cashier_return_cubit.h"
 #include "app/presentation/customers/controller/customers_cubit.h"
+#include "app/presentation/help_screens/controller/help_screens_cubit.h"
 #include "app/presentation/home/controller/home_statistics_cubit.h"
+#include "app/presentation/kitchen/controller/kitchen_cubit.h"
 #include "app/presentation/inventory/controller/inventory_cubit.h"
 #include "app/presentation/inventory/controller/stock_transfer_cubit.h"
 #include "app/presentation/cashier/controller/cashier_cubit.h"
@@ -332,6 +334,12 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     r.registerFactory<CashierInvoiceCubit>([&r] {
         return std::make_shared<CashierInvoiceCubit>(r.get<CashierRepository>(),
                                                      r.get<CashierReturnInvoiceRepository>());
+    });
+    // The display choice lives for the whole run.
+    r.registerSingleton<HelpScreensCubit>([] { return std::make_shared<HelpScreensCubit>(); });
+    r.registerFactory<KitchenCubit>([&r] {
+        return std::make_shared<KitchenCubit>(nullptr, r.get<TableOrdersLocalService>(),
+                                              r.get<SessionsLocalService>());
     });
     r.registerFactory<CheckoutCubit>([&r] {
         auto customers = r.get<CustomerRepository>();

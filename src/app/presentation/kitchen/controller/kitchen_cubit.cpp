@@ -1,0 +1,147 @@
+#include "app/presentation/kitchen/controller/kitchen_cubit.h"
+
+#include <QPointer>
+
+#include "app/models/local_connection_model.h"
+#include "app/models/session_model.h"
+#include "app/repository/config_repository.h"
+#include "app/services/local/sessions_local_service.h"
+#include "app/services/local/table_orders_local_service.h"
+#include "app/services/local_server/local_event_bus.h"
+#include "helper/async.h"
+#include "helper/logging.h"
+
+namespace {
+
+void logFailure(const char* source, std::exception_ptr error) {
+    qCDebug(logFor(QString::fromLatin1(source))).noquote() << exceptionText(error);
+}
+
+LocalConnectionModel storedConnection() {
+    const auto repository = config();
+    if (!repository) return {};
+    try {
+        return repository->localInstance().localConnection.value_or(LocalConnectionModel{});
+    } catch (...) {
+        return {};
+    }
+}
+
+}  // namespace
+
+KitchenCubit::KitchenCubit(std::shared_ptr<LocalClientService> localClient,
+                           std::shared_ptr<TableOrdersLocalService> tableOrders,
+                           std::shared_ptr<SessionsLocalService> sessions)
+    : localClient_(std::move(localClient)),
+      tableOrders_(std::move(tableOrders)),
+      sessions_(std::move(sessions)) {}
+
+KitchenCubit::~KitchenCubit() {
+    QObject::disconnect(eventSubscription_);
+}
+
+bool KitchenCubit::_isMainDevice() const {
+    const LocalConnectionModel connection = storedConnection();
+    return connection.role == LocalDeviceRole::main && connection.enabled;
+}
+
+void KitchenCubit::emitOrders(QList<TableOrderModel> orders) {
+    emitState(state().copyWith(std::nullopt, std::move(orders)));
+}
+
+QCoro::Task<> KitchenCubit::initialize() {
+    QPointer<KitchenCubit> self(this);
+    emitState(state().copyWith(true));
+    if (_isMainDevice()) {
+        co_await _loadFromLocalDb();
+        if (!self || isClosed()) co_return;
+        eventSubscription_ =
+            LocalEventBus::instance()->localEvents(this, [this](const LocalClientEvent&) {
+                detach(_loadFromLocalDb(), QStringLiteral("KitchenCubit"));
+            });
+    } else {
+        co_await _connectRemote();
+        if (!self || isClosed()) co_return;
+    }
+    emitState(state().copyWith(false));
+}
+
+QCoro::Task<> KitchenCubit::refresh() {
+    if (_isMainDevice())
+        co_await _loadFromLocalDb();
+    else
+        co_await _loadFromRemote();
+}
+
+QCoro::Task<> KitchenCubit::setPreparing(qint64 tableId, qint64 orderId) {
+    return _updateStatus(tableId, orderId, TableOrderStatus::preparing);
+}
+
+QCoro::Task<> KitchenCubit::setReady(qint64 tableId, qint64 orderId) {
+    return _updateStatus(tableId, orderId, TableOrderStatus::ready);
+}
+
+QCoro::Task<> KitchenCubit::_loadFromLocalDb() {
+    QPointer<KitchenCubit> self(this);
+    const quint64 generation = ++loadGeneration_;
+    try {
+        const std::optional<SessionModel> session = co_await sessions_->getActiveOpenSession();
+        if (!self || generation != loadGeneration_) co_return;
+        if (!session) {
+            emitOrders({});
+            co_return;
+        }
+        QList<TableOrderModel> orders =
+            co_await tableOrders_->getKitchenOrdersByBranch(session->branch.id);
+        if (!self || generation != loadGeneration_) co_return;
+        emitOrders(std::move(orders));
+    } catch (...) {
+        logFailure("KitchenCubit._loadFromLocalDb", std::current_exception());
+    }
+}
+
+QCoro::Task<> KitchenCubit::_updateStatus(qint64 tableId, qint64 orderId,
+                                          TableOrderStatus status) {
+    QPointer<KitchenCubit> self(this);
+    try {
+        if (_isMainDevice()) {
+            const std::optional<TableOrderModel> active =
+                co_await tableOrders_->getActiveByTableId(tableId);
+            if (!self) co_return;
+            if (!active) co_return;
+            if (active->id != orderId) {
+                // The card shows an order the table no longer holds; the
+                // reload takes it off the display.
+                co_await _loadFromLocalDb();
+                co_return;
+            }
+            const TableOrderModel changed = co_await tableOrders_->updateStatus(active->id, status);
+            if (!self) co_return;
+            const auto bus = LocalEventBus::instance();
+            bus->notifyOrderUpdated(changed.id, changed.tableId, status.value());
+            bus->notifyTableUpdated(changed.tableId, changed.branchId);
+            co_await _loadFromLocalDb();
+        } else {
+            co_await _updateRemoteStatus(tableId, orderId, status);
+        }
+    } catch (...) {
+        logFailure("KitchenCubit._updateStatus", std::current_exception());
+    }
+}
+
+void KitchenCubit::close() {
+    QObject::disconnect(eventSubscription_);
+    StateCubit<KitchenState>::close();
+}
+
+// PENDING-CLIENT: replaced once the local client lands.
+QCoro::Task<> KitchenCubit::_connectRemote() {
+    co_await _loadFromRemote();
+}
+QCoro::Task<> KitchenCubit::_loadFromRemote() {
+    emitOrders({});
+    co_return;
+}
+QCoro::Task<> KitchenCubit::_updateRemoteStatus(qint64, qint64, TableOrderStatus) {
+    co_return;
+}
