@@ -45,8 +45,11 @@ bool KitchenCubit::_isMainDevice() const {
     return connection.role == LocalDeviceRole::main && connection.enabled;
 }
 
-void KitchenCubit::emitOrders(QList<TableOrderModel> orders) {
+bool KitchenCubit::emitOrders(quint64 generation, QList<TableOrderModel> orders) {
+    if (generation <= shownGeneration_) return false;
+    shownGeneration_ = generation;
     emitState(state().copyWith(std::nullopt, std::move(orders)));
+    return true;
 }
 
 QCoro::Task<> KitchenCubit::initialize() {
@@ -86,15 +89,15 @@ QCoro::Task<> KitchenCubit::_loadFromLocalDb() {
     const quint64 generation = ++loadGeneration_;
     try {
         const std::optional<SessionModel> session = co_await sessions_->getActiveOpenSession();
-        if (!self || generation != loadGeneration_) co_return;
+        if (!self) co_return;
         if (!session) {
-            emitOrders({});
+            emitOrders(generation, {});
             co_return;
         }
         QList<TableOrderModel> orders =
             co_await tableOrders_->getKitchenOrdersByBranch(session->branch.id);
-        if (!self || generation != loadGeneration_) co_return;
-        emitOrders(std::move(orders));
+        if (!self) co_return;
+        emitOrders(generation, std::move(orders));
     } catch (...) {
         logFailure("KitchenCubit._loadFromLocalDb", std::current_exception());
     }
@@ -139,7 +142,7 @@ QCoro::Task<> KitchenCubit::_connectRemote() {
     co_await _loadFromRemote();
 }
 QCoro::Task<> KitchenCubit::_loadFromRemote() {
-    emitOrders({});
+    emitOrders(++loadGeneration_, {});
     co_return;
 }
 QCoro::Task<> KitchenCubit::_updateRemoteStatus(qint64, qint64, TableOrderStatus) {

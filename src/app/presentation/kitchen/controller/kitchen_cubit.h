@@ -51,13 +51,16 @@ private:
     QCoro::Task<> _connectRemote();
     QCoro::Task<> _updateRemoteStatus(qint64 tableId, qint64 orderId, TableOrderStatus status);
     bool _isMainDevice() const;
-    void emitOrders(QList<TableOrderModel> orders);
+    // False when a later load has already been shown.
+    bool emitOrders(quint64 generation, QList<TableOrderModel> orders);
 
     std::shared_ptr<LocalClientService> localClient_;
     std::shared_ptr<TableOrdersLocalService> tableOrders_;
     std::shared_ptr<SessionsLocalService> sessions_;
     QMetaObject::Connection eventSubscription_;
-    // Loads overlap (every event starts one); only the latest one's answer
-    // is shown, so an earlier request never replaces a later list.
+    // Loads overlap (every event starts one) and may be answered out of
+    // order: an answer is shown only when no later load has been shown yet,
+    // so an earlier request never replaces a later list.
     quint64 loadGeneration_ = 0;
+    quint64 shownGeneration_ = 0;
 };
