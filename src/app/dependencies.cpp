@@ -45,6 +45,7 @@
 #include "app/repository/sessions_repository.h"
 #include "app/repository/stock_transfer_repository.h"
 #include "app/repository/tables_repository.h"
+#include "app/repository/waiter_repository.h"
 #include "app/service_registry.h"
 #include "app/services/api/data_support_api_service.h"
 #include "app/services/api/employee_api_service.h"
@@ -82,6 +83,7 @@
 #include "app/services/local_server/host_prober.h"
 #include "app/services/local_server/local_address_provider.h"
 #include "app/services/local_server/local_discovery_service.h"
+#include "app/services/local_server/local_client_service.h"
 #include "app/services/local_server/local_event_bus.h"
 #include "app/services/sync/post_sync_operations.h"
 #include "app/services/sync/sync_repository.h"
@@ -212,6 +214,22 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     r.registerSingleton<LocalDiscoveryService>([&r] {
         return std::make_shared<LocalDiscoveryService>(r.get<LocalAddressProvider>(),
                                                        r.get<HostProber>(), r.get<AppSettings>());
+    });
+    r.registerSingleton<LocalClientService>([&r] {
+        LocalClientService::Options options;
+        options.port = r.get<AppSettings>()->lanPort();
+        return std::make_shared<LocalClientService>(options,
+                                                    LocalClientService::registryCredentials());
+    });
+    r.registerSingleton<WaiterRepository>([&r] {
+        auto client = r.get<LocalClientService>();
+        auto cashier = r.get<CashierRepository>();
+        auto auth = r.get<AuthRepository>();
+        auto config = r.get<ConfigRepository>();
+        auto discovery = r.get<LocalDiscoveryService>();
+        return std::make_shared<WaiterRepository>(std::move(client), std::move(cashier),
+                                                  std::move(auth), std::move(config),
+                                                  std::move(discovery));
     });
     r.registerSingleton<CashierRepository>([&r] {
         return std::make_shared<CashierRepository>(
