@@ -356,7 +356,7 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     // The display choice lives for the whole run.
     r.registerSingleton<HelpScreensCubit>([] { return std::make_shared<HelpScreensCubit>(); });
     r.registerFactory<KitchenCubit>([&r] {
-        return std::make_shared<KitchenCubit>(nullptr, r.get<TableOrdersLocalService>(),
+        return std::make_shared<KitchenCubit>(r.get<LocalClientService>(), r.get<TableOrdersLocalService>(),
                                               r.get<SessionsLocalService>());
     });
     r.registerFactory<CheckoutCubit>([&r] {

@@ -6,6 +6,7 @@
 
 #include "app/presentation/kitchen/controller/kitchen_cubit.h"
 #include "app/repository/tables_repository.h"
+#include "app/services/local_server/local_client_service.h"
 #include "helper/layout_tests.h"
 #include "local_server/lan_fixture.h"
 
@@ -48,6 +49,7 @@ protected:
     }
     void TearDown() override {
         cubits.clear();
+        client_.reset();
         settle();
         setLayoutWindowSizeSource({});
         LanServerTest::TearDown();
@@ -80,7 +82,31 @@ protected:
         cubits.push_back(cubit);
         return cubit;
     }
-    virtual std::shared_ptr<LocalClientService> client() { return nullptr; }
+    std::shared_ptr<LocalClientService> client() {
+        if (!client_) client_ = makeClient(0);
+        return client_;
+    }
+
+    // This device's own client of the main device, signing as waiter 2.
+    static std::shared_ptr<LocalClientService> makeClient(quint16 port) {
+        LocalClientService::Options o;
+        o.port = port;
+        o.answerHeadTimeoutMs = 2000;
+        o.transferTimeoutMs = 2000;
+        return std::make_shared<LocalClientService>(
+            o, []() -> QCoro::Task<std::optional<LanCredentials>> {
+                co_return LanCredentials{2, lantest::kDigest2};
+            });
+    }
+
+    // Makes this device a kitchen display on the network: another role, or
+    // main while disabled, and the main device stored at the address.
+    void becomeClient(quint16 port, LocalDeviceRole role = LocalDeviceRole::waiter,
+                      QString address = QStringLiteral("127.0.0.1")) {
+        client_ = makeClient(port);
+        test::await(config()->updateLocalConnection(
+            {.enabled = role != LocalDeviceRole::main, .mainDeviceIp = address, .role = role}));
+    }
 
     static QList<qint64> ids(const KitchenCubit& cubit) {
         QList<qint64> out;
@@ -94,6 +120,7 @@ protected:
     }
 
     std::vector<std::shared_ptr<KitchenCubit>> cubits;
+    std::shared_ptr<LocalClientService> client_;
     QSize windowSize{1920, 1080};
 };
 

@@ -7,6 +7,7 @@
 #include "app/repository/config_repository.h"
 #include "app/services/local/sessions_local_service.h"
 #include "app/services/local/table_orders_local_service.h"
+#include "app/services/local_server/local_client_service.h"
 #include "app/services/local_server/local_event_bus.h"
 #include "helper/async.h"
 #include "helper/logging.h"
@@ -137,14 +138,50 @@ void KitchenCubit::close() {
     StateCubit<KitchenState>::close();
 }
 
-// PENDING-CLIENT: replaced once the local client lands.
 QCoro::Task<> KitchenCubit::_connectRemote() {
+    QPointer<KitchenCubit> self(this);
+    const QString address = storedConnection().mainDeviceIp.trimmed();
+    // The answer is not needed: the client's state says whether to read.
+    if (!address.isEmpty()) {
+        const bool connected = co_await localClient_->connect(address);
+        (void)connected;
+        if (!self || isClosed()) co_return;
+    }
     co_await _loadFromRemote();
+    if (!self || isClosed()) co_return;
+    eventSubscription_ = QObject::connect(localClient_.get(), &LocalClientService::eventReceived,
+                                          this, [this](const LocalClientEvent&) {
+                                              detach(_loadFromRemote(),
+                                                     QStringLiteral("KitchenCubit"));
+                                          });
 }
+
 QCoro::Task<> KitchenCubit::_loadFromRemote() {
-    emitOrders(++loadGeneration_, {});
-    co_return;
+    QPointer<KitchenCubit> self(this);
+    const quint64 generation = ++loadGeneration_;
+    if (localClient_->state() != LocalClientConnectionState::connected) {
+        emitOrders(generation, {});
+        co_return;
+    }
+    try {
+        QList<TableOrderModel> orders = co_await localClient_->getKitchenOrders();
+        if (!self) co_return;
+        emitOrders(generation, std::move(orders));
+    } catch (...) {
+        logFailure("KitchenCubit._loadFromRemote", std::current_exception());
+    }
 }
-QCoro::Task<> KitchenCubit::_updateRemoteStatus(qint64, qint64, TableOrderStatus) {
-    co_return;
+
+QCoro::Task<> KitchenCubit::_updateRemoteStatus(qint64 tableId, qint64 orderId,
+                                                TableOrderStatus status) {
+    QPointer<KitchenCubit> self(this);
+    try {
+        co_await localClient_->updateOrderStatus(status.value(), tableId, orderId);
+    } catch (const LocalClientFailure& failure) {
+        // 409: the table holds another order by now; the card is stale.
+        if (failure.status != 409) throw;
+        logFailure("KitchenCubit._updateStatus", std::current_exception());
+    }
+    if (!self) co_return;
+    co_await _loadFromRemote();
 }
