@@ -16,12 +16,14 @@
 #include "app/presentation/home/controller/home_statistics_cubit.h"
 #include "app/presentation/kitchen/controller/kitchen_cubit.h"
 #include "app/presentation/inventory/controller/inventory_cubit.h"
+#include "app/presentation/local_connections/controller/local_connections_cubit.h"
 #include "app/presentation/inventory/controller/stock_transfer_cubit.h"
 #include "app/presentation/cashier/controller/cashier_cubit.h"
 #include "app/presentation/products/controller/product_form_cubit.h"
 #include "app/presentation/products/controller/products_cubit.h"
 #include "app/presentation/sessions/controller/sessions_cubit.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
+#include "app/presentation/waiter/controller/waiter_cubits.h"
 #include "app/printing/hardware/esc_pos_sender.h"
 #include "app/printing/pdf/barcode_labels.h"
 #include "app/printing/services/print_services.h"
@@ -344,6 +346,20 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         [&r] { return std::make_shared<CustomersCubit>(r.get<CustomerRepository>()); });
     r.registerFactory<CashierCubit>(
         [&r] { return std::make_shared<CashierCubit>(r.get<CashierRepository>()); });
+    r.registerFactory<LocalConnectionsCubit>([&r] {
+        return std::make_shared<LocalConnectionsCubit>(r.get<ConfigRepository>(),
+                                                       r.get<LocalDiscoveryService>());
+    });
+    r.registerFactory<WaiterHomeCubit>(
+        [&r] { return std::make_shared<WaiterHomeCubit>(r.get<WaiterRepository>()); });
+    r.registerFactory<WaiterConnectionCubit>([&r] {
+        return std::make_shared<WaiterConnectionCubit>(r.get<WaiterRepository>(),
+                                                       r.get<ConfigRepository>());
+    });
+    r.registerFactory<WaiterOrderCubit>([&r] {
+        return std::make_shared<WaiterOrderCubit>(r.get<WaiterRepository>(),
+                                                  r.get<ConfigRepository>());
+    });
     r.registerFactory<AuthCubit>([&r] { return std::make_shared<AuthCubit>(r.get<AuthRepository>()); });
     r.registerFactory<CashierReturnCubit>([&r] {
         return std::make_shared<CashierReturnCubit>(r.get<CashierReturnInvoiceRepository>(),
