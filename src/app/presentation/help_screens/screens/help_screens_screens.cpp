@@ -159,13 +159,14 @@ void DisplayHelpScreensScreen::rebuild() {
     badge_->setObjectName(QStringLiteral("helpScreenBadge"));
     badge_->setTextFormat(Qt::PlainText);
     badge_->setContentsMargins(12, 4, 12, 4);
-    badge_->setStyleSheet(QStringLiteral("QLabel#helpScreenBadge{background:%1;border-radius:14px;}")
-                              .arg(cssColor(AppColors::secondaryLight1)));
+    badge_->setStyleSheet(
+        QStringLiteral("QLabel#helpScreenBadge{background:%1;border-radius:14px;color:%2;}")
+            .arg(cssColor(AppColors::secondaryLight1), cssColor(AppColors::secondaryDark)));
     open_ = new PrimaryButton({.text = t.openScreen,
                                .width = fontMetrics().horizontalAdvance(t.openScreen) + 64,
                                .height = mobile_ ? 40 : 44,
                                .onTap = [this] { openScreen(); }});
-    open_->setObjectName(QStringLiteral("openScreenButton"));
+    setWidgetKey(open_, QStringLiteral("openScreenButton"));
     auto* top = new QHBoxLayout;
     top->setSpacing(12);
     if (mobile_) {
@@ -257,7 +258,7 @@ void TrackOrderScreen::rebuild() {
                                       .iconPath = QStringLiteral("assets/svg/logout.svg"),
                                       .iconColor = AppColors::danger,
                                       .size = 28});
-        leave->setObjectName(QStringLiteral("trackOrderLeave"));
+        setWidgetKey(leave, QStringLiteral("trackOrderLeave"));
         row->addWidget(leave);
         col->addWidget(banner);
     }

@@ -69,7 +69,7 @@ ConnectedScreen::ConnectedScreen(std::shared_ptr<HelpScreensCubit> cubit, QWidge
     disconnect_ = new PrimaryButtonOutlined({.text = t.disconnect,
                                              .height = 40,
                                              .onTap = [this] { disconnectDevice(); }});
-    disconnect_->setObjectName(QStringLiteral("disconnectButton"));
+    setWidgetKey(disconnect_, QStringLiteral("disconnectButton"));
     disconnect_->setMinimumWidth(
         disconnect_->fontMetrics().horizontalAdvance(t.disconnect) + 48);
     row->addWidget(disconnect_);
@@ -143,7 +143,7 @@ OrderTracker::OrderTracker(OrderStatusEnum status, QWidget* parent)
         entry->setAlignment(Qt::AlignCenter);
         entry->setMinimumHeight(mobile ? 36 : 48);
         entry->setStyleSheet(QStringLiteral("QLabel#orderTrackerEntry{background:%1;border:1px solid "
-                                            "%2;border-radius:%3px;}")
+                                            "%2;border-radius:%3px;color:%2;}")
                                  .arg(cssColor(faded(color)), cssColor(color))
                                  .arg(mobile ? 18 : 24));
         listCol->addWidget(entry);

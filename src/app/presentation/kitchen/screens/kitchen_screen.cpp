@@ -8,6 +8,7 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
+#include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/kitchen/controller/kitchen_cubit.h"
 #include "app/presentation/kitchen/widgets/kitchen_widgets.h"
@@ -57,7 +58,7 @@ void KitchenScreen::rebuild() {
                                .iconPath = QStringLiteral("assets/svg/refresh_icon.svg"),
                                .iconColor = AppColors::primary,
                                .size = 28});
-    refresh_->setObjectName(QStringLiteral("kitchenRefresh"));
+    setWidgetKey(refresh_, QStringLiteral("kitchenRefresh"));
     tools->addWidget(refresh_);
     col->addLayout(tools);
     body_ = new KitchenBody(cubit_);

@@ -54,8 +54,10 @@ KitchenOrderCard::KitchenOrderCard(TableOrderModel order, std::function<void()> 
     status_->setContentsMargins(10, 4, 10, 4);
     QColor fill = color;
     fill.setAlphaF(0.1);
-    status_->setStyleSheet(QStringLiteral("QLabel#kitchenOrderStatus{background:%1;border-radius:12px;}")
-                               .arg(cssColor(fill)));
+    // The label's own rule carries its colour too, or the sheet would drop it.
+    status_->setStyleSheet(
+        QStringLiteral("QLabel#kitchenOrderStatus{background:%1;border-radius:12px;color:%2;}")
+            .arg(cssColor(fill), cssColor(color)));
     header->addWidget(status_);
     col->addLayout(header);
 
@@ -89,7 +91,7 @@ KitchenOrderCard::KitchenOrderCard(TableOrderModel order, std::function<void()> 
                                      .onTap = std::move(onReady)});
     }
     if (action_) {
-        action_->setObjectName(QStringLiteral("kitchenOrderAction"));
+        setWidgetKey(action_, QStringLiteral("kitchenOrderAction"));
         col->addWidget(action_);
     }
     auto* outer = new QVBoxLayout(this);
@@ -155,9 +157,11 @@ void KitchenBody::redraw() {
         scroll->setWidgetResizable(true);
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        scroll->viewport()->setAutoFillBackground(false);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea#kitchenCardsScroll{background:transparent;}"));
-        row->setAutoFillBackground(false);
+        // Only the area, its viewport and the row: the cards keep their look.
+        row->setObjectName(QStringLiteral("kitchenCardsRow"));
+        scroll->setStyleSheet(QStringLiteral(
+            "QScrollArea#kitchenCardsScroll, QScrollArea#kitchenCardsScroll > QWidget, "
+            "QWidget#kitchenCardsRow{background:transparent;}"));
         scroll->setWidget(row);
         scroll->setMinimumHeight(KitchenOrderCard::kSize.height() + 40);
         col->addWidget(scroll, 1);
