@@ -7,10 +7,13 @@
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/toast_layer.h"
 #include "app/presentation/help_screens/controller/help_screens_cubit.h"
+#include "app/presentation/help_screens/help_screens_routes.h"
 #include "app/presentation/help_screens/screens/help_screens_screens.h"
 #include "app/presentation/help_screens/widgets/help_screens_widgets.h"
+#include "app/presentation/kitchen/kitchen_routes.h"
 #include "app/presentation/kitchen/screens/kitchen_screen.h"
 #include "app/presentation/kitchen/widgets/kitchen_widgets.h"
+#include "app/router/ui/app_router.h"
 #include "app/router/ui/navigation.h"
 #include "app/services/local/table_orders_local_service.h"
 #include "shell/shell_fixture.h"
@@ -43,6 +46,31 @@ protected:
     }
 };
 
+TEST_F(HelpScreensTest, TheRoutesAndDesktopScreensAreRegisteredAtTheirNumbers) {
+    signIn();
+    QMap<int, QString> names;
+    for (const RouteEntry& e : AppRouter::routes()) names.insert(e.number, e.name);
+    EXPECT_EQ(names.value(27), QStringLiteral("HelpRoutesRoute"));
+    EXPECT_EQ(names.value(29), QStringLiteral("DisplayHelpRoutesRoute"));
+    EXPECT_EQ(names.value(40), QStringLiteral("KitchenRoute"));
+    EXPECT_EQ(names.value(41), QStringLiteral("TrackOrderRoute"));
+    EXPECT_TRUE(hasDesktopScreen(ScreenKind::helpScreens));
+    EXPECT_TRUE(hasDesktopScreen(ScreenKind::displayHelpScreens));
+    // The kitchen page makes its own controller from the registry each time.
+    std::unique_ptr<QWidget> first(AppRouter::buildPage(KitchenRoute()));
+    std::unique_ptr<QWidget> second(AppRouter::buildPage(KitchenRoute()));
+    auto* a = qobject_cast<KitchenScreen*>(first.get());
+    auto* b = qobject_cast<KitchenScreen*>(second.get());
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->cubit(), b->cubit());
+    EXPECT_EQ(find<HelpScreensCubit>(), find<HelpScreensCubit>());
+    std::unique_ptr<QWidget> tracker(AppRouter::buildPage(TrackOrderRoute()));
+    EXPECT_TRUE(qobject_cast<TrackOrderScreen*>(tracker.get()));
+    first.reset();
+    second.reset();
+    settle();
+}
+
 TEST_F(HelpScreensTest, OpenScreenOpensTheChosenDisplay) {
     signIn();
     const struct {
@@ -66,7 +94,8 @@ TEST_F(HelpScreensTest, OpenScreenOpensTheChosenDisplay) {
         EXPECT_EQ(shell->stack()->currentScreen()->kind, ScreenKind::displayHelpScreens);
         EXPECT_EQ(choice()->selectedDevice.value(QStringLiteral("name")),
                   QStringLiteral("Canon PIXMA G3412"));
-        EXPECT_EQ(display()->connectedScreen()->deviceAddress()->text(), QStringLiteral("192.168.13"));
+        EXPECT_EQ(display()->connectedScreen()->deviceAddress()->text(),
+                  QStringLiteral("192.168.13"));
         if (c.switchLanguage) {
             test::await(LocaleSettings::setLocale(AppLocale::ar));
             settle();
@@ -109,7 +138,8 @@ TEST_F(HelpScreensTest, ConnectNeedsADeviceAndDisconnectForgetsIt) {
     click(entry(QStringLiteral("Settings")));
     list = openList();
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->screenDetails()->typeList()->combo()->placeholderText(), QStringLiteral("Kitchen"));
+    EXPECT_EQ(list->screenDetails()->typeList()->combo()->placeholderText(),
+              QStringLiteral("Kitchen"));
     EXPECT_FALSE(choice()->isTrackOrder());
     EXPECT_EQ(list->devices()->chosenIndex(), -1);
 }
@@ -149,17 +179,18 @@ TEST_F(HelpScreensTest, ACardWithoutADeviceShowsDashes) {
 // The road a cook takes on the main device, click by click.
 TEST_F(HelpScreensTest, TheKitchenIsReachedFromTheSidebarAndMovesAnOrder) {
     signIn();
-    test::await(configRepo->updateLocalConnection({.enabled = true, .role = LocalDeviceRole::main}));
+    test::await(
+        configRepo->updateLocalConnection({.enabled = true, .role = LocalDeviceRole::main}));
     const auto exec = [this](const QString& sql, const Params& p = {}) {
         test::await(db->execute(sql, p));
     };
     exec(QStringLiteral("INSERT OR IGNORE INTO branches (id, name) VALUES (1, 'Main')"));
-    exec(QStringLiteral(
-             "INSERT INTO sessions (branch_id, employee_id, start_balance, start_date, "
-             "information_session) VALUES (1, 1, 0, '2025-03-05T08:00:00.000', ?)"),
+    exec(QStringLiteral("INSERT INTO sessions (branch_id, employee_id, start_balance, start_date, "
+                        "information_session) VALUES (1, 1, 0, '2025-03-05T08:00:00.000', ?)"),
          {InformationSession{}.toJsonString()});
-    exec(QStringLiteral("INSERT OR IGNORE INTO tables (id, name_ar, name_en, branch_id, is_active, "
-                        "capacity) VALUES (4, '<b>أ</b>', '<b>A</b>', 1, 1, 4)"));
+    exec(
+        QStringLiteral("INSERT OR IGNORE INTO tables (id, name_ar, name_en, branch_id, is_active, "
+                       "capacity) VALUES (4, '<b>أ</b>', '<b>A</b>', 1, 1, 4)"));
     CashierCartItem item;
     item.productId = 1;
     item.varId = 10;
@@ -173,8 +204,8 @@ TEST_F(HelpScreensTest, TheKitchenIsReachedFromTheSidebarAndMovesAnOrder) {
         VariablePriceDetail::listFromJson(parseJson(test::retailPriceDetails(10)));
     item.priceTypeKey = QStringLiteral("retail");
     auto orders = find<TableOrdersLocalService>();
-    test::await(orders->upsertDraft({.branchId = 1, .items = {item}, .sessionId = 1, .tableId = 4,
-                                     .waiterEmployeeId = 2}));
+    test::await(orders->upsertDraft(
+        {.branchId = 1, .items = {item}, .sessionId = 1, .tableId = 4, .waiterEmployeeId = 2}));
     const TableOrderModel order = test::await(orders->sendToKitchen(4));
 
     HelpScreensScreen* list = openList();
@@ -216,8 +247,8 @@ TEST_F(HelpScreensTest, TheKitchenIsReachedFromTheSidebarAndMovesAnOrder) {
         return cards.size() == 1 && cards.front()->order().status == TableOrderStatus::ready;
     }));
     EXPECT_FALSE(kitchen->body()->cards().front()->actionButton());
-    const Rows rows = test::await(db->query(
-        QStringLiteral("SELECT status FROM table_orders WHERE id = ?"), {order.id}));
+    const Rows rows = test::await(
+        db->query(QStringLiteral("SELECT status FROM table_orders WHERE id = ?"), {order.id}));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows.front()["status"].get<std::string>(), "ready");
 

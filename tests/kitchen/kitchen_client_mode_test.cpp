@@ -41,10 +41,9 @@ TEST_F(KitchenTest, TheMainDevicesOrdersArriveAndEventsReloadThem) {
     test::await(cubit->initialize());
     ASSERT_TRUE(test::waitUntil([] { return LocalEventBus::instance()->channelCount() > 0; }));
     Clock::fix(QDateTime(QDate(2026, 3, 1), QTime(12, 10)));
-    const lantest::Reply moved =
-        lantest::call(port, {.method = "PATCH",
-                    .path = "/local/tables/7/order/status",
-                    .body = R"({"status":"preparing"})"});
+    const lantest::Reply moved = lantest::call(port, {.method = "PATCH",
+                                                      .path = "/local/tables/7/order/status",
+                                                      .body = R"({"status":"preparing"})"});
     ASSERT_EQ(moved.status, 200);
     ASSERT_TRUE(test::waitUntil([&] { return ids(*cubit) == QList<qint64>{second.id, first.id}; }));
     EXPECT_EQ(cubit->state().orders.last().status, TableOrderStatus::preparing);
@@ -69,7 +68,8 @@ TEST_F(KitchenTest, AStaleCardIsRefusedByTheMainDeviceAndGoesAway) {
     TablesRepository tables(orders(), LocalEventBus::instance());
     test::await(tables.markTablePaid(4));
     const TableOrderModel next = sendAt(4, 12, 31);
-    // The paid order leaves; the next one is on the display by now.
+    // As the send route would: its event brings the next order in.
+    LocalEventBus::instance()->notifyTableUpdated(4, 1);
     ASSERT_TRUE(test::waitUntil([&] { return ids(*cubit) == QList<qint64>{next.id}; }));
     // Moved back so the stale card's reload is what clears the display.
     exec(QStringLiteral("UPDATE table_orders SET status = 'open' WHERE id = ?"), {next.id});
@@ -91,8 +91,8 @@ TEST_F(KitchenTest, OnceTheMainDeviceIsGoneTheDisplayStaysEmptyUntilReopened) {
     ASSERT_EQ(ids(*cubit), QList<qint64>{order.id});
 
     test::await(LocalServer::close());
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return client()->state() == LocalClientConnectionState::failed; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return client()->state() == LocalClientConnectionState::failed; }));
     // What was read stays on the display; a refresh asks nothing of a
     // client that has failed and does not connect again.
     settle();

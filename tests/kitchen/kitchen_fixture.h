@@ -116,7 +116,8 @@ protected:
     QString statusOf(qint64 orderId) {
         const Rows r = test::await(
             db->query(QStringLiteral("SELECT status FROM table_orders WHERE id = ?"), {orderId}));
-        return r.empty() ? QString() : QString::fromStdString(r.front()["status"].get<std::string>());
+        return r.empty() ? QString()
+                         : QString::fromStdString(r.front()["status"].get<std::string>());
     }
 
     std::vector<std::shared_ptr<KitchenCubit>> cubits;

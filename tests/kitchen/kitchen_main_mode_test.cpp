@@ -34,8 +34,9 @@ TEST_F(KitchenTest, OrdersComeOldestChangeFirstAndOnlyKitchenStatusesShow) {
     const TableOrderModel early = sendAt(4, 12, 0);
     // Other tables' orders that never reach the kitchen display: a draft
     // still open and one already paid.
-    exec(QStringLiteral("INSERT INTO tables (id, name_ar, name_en, branch_id, is_active, capacity) "
-                        "VALUES (5, 'د', 'D', 1, 1, 2), (6, 'ه', 'E', 1, 1, 2)"));
+    exec(
+        QStringLiteral("INSERT INTO tables (id, name_ar, name_en, branch_id, is_active, capacity) "
+                       "VALUES (5, 'د', 'D', 1, 1, 2), (6, 'ه', 'E', 1, 1, 2)"));
     exec(QStringLiteral(
         "INSERT INTO table_orders (table_id, session_id, branch_id, waiter_employee_id, items, "
         "status, total, created_at, updated_at) VALUES "
@@ -71,8 +72,8 @@ TEST_F(KitchenTest, AStatusChangeReachesTheNetworkAndTheCardMovesOn) {
     Clock::fix(QDateTime(QDate(2026, 3, 1), QTime(12, 10)));
     test::await(cubit->setPreparing(order.tableId, order.id));
     ASSERT_TRUE(test::waitUntil([&] { return peer.names.size() >= 2; }));
-    EXPECT_EQ(peer.names, (QStringList{QStringLiteral("order.updated"),
-                                       QStringLiteral("table.updated")}));
+    EXPECT_EQ(peer.names,
+              (QStringList{QStringLiteral("order.updated"), QStringLiteral("table.updated")}));
     EXPECT_EQ(peer.branches, QList<qint64>{1});
     EXPECT_EQ(statusOf(order.id), QStringLiteral("preparing"));
     settle();

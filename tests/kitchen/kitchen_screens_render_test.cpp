@@ -23,7 +23,8 @@ protected:
     void SetUp() override {
         KitchenTest::SetUp();
         ASSERT_TRUE(applyApplicationTheme());
-        getIt().registerSingleton<HelpScreensCubit>([] { return std::make_shared<HelpScreensCubit>(); });
+        getIt().registerSingleton<HelpScreensCubit>(
+            [] { return std::make_shared<HelpScreensCubit>(); });
     }
     void TearDown() override {
         test::await(LocaleSettings::setLocale(AppLocale::en));
@@ -40,30 +41,35 @@ protected:
         layout->addWidget(screen);
         window.show();
         for (int i = 0; i < 3; ++i) settle();
-        const QString lang = LocaleSettings::currentLocale() == AppLocale::ar ? QStringLiteral("ar")
-                                                                              : QStringLiteral("en");
-        test::saveShot(&window, QCoreApplication::applicationDirPath() + QStringLiteral("/kitchen_screens"),
+        const QString lang = LocaleSettings::currentLocale() == AppLocale::ar
+                                 ? QStringLiteral("ar")
+                                 : QStringLiteral("en");
+        test::saveShot(&window,
+                       QCoreApplication::applicationDirPath() + QStringLiteral("/kitchen_screens"),
                        name, lang);
         test::expectRenderedCleanly(&window, name + QLatin1Char('_') + lang);
     }
 };
 
 TEST_F(KitchenRenderTest, EveryKitchenAndHelpScreenRendersInBothLanguagesAndSizes) {
-    exec(QStringLiteral("INSERT INTO tables (id, name_ar, name_en, branch_id, is_active, capacity) "
-                        "VALUES (5, 'د', 'D', 1, 1, 2)"));
+    exec(
+        QStringLiteral("INSERT INTO tables (id, name_ar, name_en, branch_id, is_active, capacity) "
+                       "VALUES (5, 'د', 'D', 1, 1, 2)"));
     const TableOrderModel sent = sendAt(4, 12, 0, 2);
     const TableOrderModel preparing = sendAt(7, 12, 5, 1);
     const TableOrderModel ready = sendAt(5, 12, 8, 3);
     test::await(orders()->updateStatus(preparing.id, TableOrderStatus::preparing));
     test::await(orders()->updateStatus(ready.id, TableOrderStatus::ready));
     find<HelpScreensCubit>()->selectedScreenType = HelpScreenType::kitchen;
-    find<HelpScreensCubit>()->selectedDevice = {{QStringLiteral("name"), QStringLiteral("Canon PIXMA G3411")},
-                                                {QStringLiteral("ip"), QStringLiteral("192.168.12")}};
+    find<HelpScreensCubit>()->selectedDevice = {
+        {QStringLiteral("name"), QStringLiteral("Canon PIXMA G3411")},
+        {QStringLiteral("ip"), QStringLiteral("192.168.12")}};
 
     for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
         test::await(LocaleSettings::setLocale(locale));
         for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
-            SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
             windowSize = size;
             exec(QStringLiteral("UPDATE table_orders SET branch_id = 2"));
             auto* empty = new KitchenScreen(makeCubit());
@@ -76,9 +82,10 @@ TEST_F(KitchenRenderTest, EveryKitchenAndHelpScreenRendersInBothLanguagesAndSize
             QStringList statuses;
             for (KitchenOrderCard* card : kitchen->body()->cards())
                 statuses << card->statusLabel()->text();
-            EXPECT_EQ(statuses, (QStringList{TableOrderStatus(TableOrderStatus::sentToKitchen).label(),
-                                             TableOrderStatus(TableOrderStatus::preparing).label(),
-                                             TableOrderStatus(TableOrderStatus::ready).label()}));
+            EXPECT_EQ(statuses,
+                      (QStringList{TableOrderStatus(TableOrderStatus::sentToKitchen).label(),
+                                   TableOrderStatus(TableOrderStatus::preparing).label(),
+                                   TableOrderStatus(TableOrderStatus::ready).label()}));
             render(kitchen, QStringLiteral("kitchen_cards"), size);
 
             render(new HelpScreensScreen, QStringLiteral("help_screens"), size);

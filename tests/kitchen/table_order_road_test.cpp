@@ -27,9 +27,10 @@ protected:
              {priceDetails(12)});
         mainDb = dir.file(QStringLiteral("main_device.db"));
         ASSERT_EQ(runHarness({QStringLiteral("seed"), QStringLiteral("--db"), mainDb}), 0);
-        ASSERT_EQ(sqlite(QStringLiteral("UPDATE product_variables SET price_details = '%1' WHERE id = 10")
-                             .arg(priceDetails(10))),
-                  QString());
+        ASSERT_EQ(
+            sqlite(QStringLiteral("UPDATE product_variables SET price_details = '%1' WHERE id = 10")
+                       .arg(priceDetails(10))),
+            QString());
         harness.setProgram(QStringLiteral(TOVAN_LAN_HARNESS));
         harness.setArguments({QStringLiteral("serve"), QStringLiteral("--db"), mainDb,
                               QStringLiteral("--bind"), QStringLiteral("127.0.0.1")});
@@ -114,12 +115,12 @@ TEST_F(TableOrderRoadTest, AnOrderGoesFromTheWaiterThroughTheKitchenToTheTill) {
     ASSERT_TRUE(test::await(order->sendToKitchen()));
 
     // 3. The main device's events reach the home.
-    ASSERT_TRUE(test::waitUntil([&] { return statusOf(*home, 4) == QStringLiteral("sent_to_kitchen"); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return statusOf(*home, 4) == QStringLiteral("sent_to_kitchen"); }));
 
     // 4. The kitchen display of this device reads over the network.
-    auto kitchen = std::make_shared<KitchenCubit>(find<LocalClientService>(),
-                                                  find<TableOrdersLocalService>(),
-                                                  find<SessionsLocalService>());
+    auto kitchen = std::make_shared<KitchenCubit>(
+        find<LocalClientService>(), find<TableOrdersLocalService>(), find<SessionsLocalService>());
     test::await(kitchen->initialize());
     ASSERT_EQ(kitchen->state().orders.size(), 1);
     const TableOrderModel sent = kitchen->state().orders.front();
@@ -142,7 +143,8 @@ TEST_F(TableOrderRoadTest, AnOrderGoesFromTheWaiterThroughTheKitchenToTheTill) {
     // 6. From outside: paid at the main device's price. The column is REAL,
     // so the shell prints the whole number with its ".0".
     const QStringList row =
-        sqlite(QStringLiteral("SELECT status, total FROM table_orders WHERE table_id = 4")).split('|');
+        sqlite(QStringLiteral("SELECT status, total FROM table_orders WHERE table_id = 4"))
+            .split('|');
     ASSERT_EQ(row.size(), 2);
     EXPECT_EQ(row[0], QStringLiteral("paid"));
     EXPECT_EQ(row[1].toDouble(), 20.0);

@@ -101,14 +101,16 @@ void HelpScreensScreen::rebuild() {
                                   .typeItems = types,
                                   .typeHint = cubit_->selectedScreenTypeLabel(),
                                   .onTypeChanged = [cubit](std::optional<DropItem> item) {
-                                      if (item) cubit->selectedScreenType = HelpScreenType(item->value);
+                                      if (item)
+                                          cubit->selectedScreenType = HelpScreenType(item->value);
                                   }});
     col->addWidget(details_);
-    devices_ = new AvailableDevices(
-        {.onConnect = [this](std::optional<QString> name,
-                             std::optional<QString> ip) { connectTo(name.value_or(QString()),
-                                                                    ip.value_or(QString())); },
-         .devices = sampleDevices()});
+    devices_ =
+        new AvailableDevices({.onConnect =
+                                  [this](std::optional<QString> name, std::optional<QString> ip) {
+                                      connectTo(name.value_or(QString()), ip.value_or(QString()));
+                                  },
+                              .devices = sampleDevices()});
     col->addWidget(devices_, 1);
     if (mobile_)
         replaceScaffold(this, scaffold_,
@@ -245,7 +247,8 @@ void TrackOrderScreen::rebuild() {
     col->setSpacing(24);
     if (!mobile_) {
         auto* banner = new QWidget;
-        paintCard(banner, QStringLiteral("trackOrderBanner"), AppColors::white, AppColors::borders, 12);
+        paintCard(banner, QStringLiteral("trackOrderBanner"), AppColors::white, AppColors::borders,
+                  12);
         auto* row = new QHBoxLayout(banner);
         row->setContentsMargins(24, 16, 24, 16);
         row->setSpacing(12);
@@ -253,7 +256,8 @@ void TrackOrderScreen::rebuild() {
                                     AppColors::secondaryDark));
         row->addWidget(styledLabel(t.trackOrder, TextStyles::bold32Primary()));
         row->addStretch(1);
-        row->addWidget(styledLabel(QStringLiteral("IP: 192.168.1.1"), TextStyles::medium16SubText()));
+        row->addWidget(
+            styledLabel(QStringLiteral("IP: 192.168.1.1"), TextStyles::medium16SubText()));
         auto* leave = new CustomIcon({.onTap = [this] { ContextExtentions::pop(this); },
                                       .iconPath = QStringLiteral("assets/svg/logout.svg"),
                                       .iconColor = AppColors::danger,

@@ -12,7 +12,8 @@ FeaturePages helpScreensFeaturePages() {
          [](const PageRoute&) -> QWidget* { return new TrackOrderScreen; }},
     };
     pages.desktopScreens = {
-        {ScreenKind::helpScreens, [](const ScreenDesc&) -> QWidget* { return new HelpScreensScreen; }},
+        {ScreenKind::helpScreens,
+         [](const ScreenDesc&) -> QWidget* { return new HelpScreensScreen; }},
         {ScreenKind::displayHelpScreens,
          [](const ScreenDesc&) -> QWidget* { return new DisplayHelpScreensScreen; }},
     };

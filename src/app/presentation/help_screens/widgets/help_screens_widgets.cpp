@@ -66,12 +66,10 @@ ConnectedScreen::ConnectedScreen(std::shared_ptr<HelpScreensCubit> cubit, QWidge
     texts->addWidget(name_);
     texts->addWidget(address_);
     row->addLayout(texts, 1);
-    disconnect_ = new PrimaryButtonOutlined({.text = t.disconnect,
-                                             .height = 40,
-                                             .onTap = [this] { disconnectDevice(); }});
+    disconnect_ = new PrimaryButtonOutlined(
+        {.text = t.disconnect, .height = 40, .onTap = [this] { disconnectDevice(); }});
     setWidgetKey(disconnect_, QStringLiteral("disconnectButton"));
-    disconnect_->setMinimumWidth(
-        disconnect_->fontMetrics().horizontalAdvance(t.disconnect) + 48);
+    disconnect_->setMinimumWidth(disconnect_->fontMetrics().horizontalAdvance(t.disconnect) + 48);
     row->addWidget(disconnect_);
     col->addWidget(box);
     auto* outer = new QVBoxLayout(this);
@@ -104,8 +102,9 @@ OrderTracker::OrderTracker(OrderStatusEnum status, QWidget* parent)
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
     titleRow->addWidget(new SvgLabel(QStringLiteral("assets/svg/clock.svg"), {20, 20}, color));
-    title_ = styledLabel(status.label(), (mobile ? TextStyles::semiBold14() : TextStyles::semiBold18())
-                                             .withColor(color));
+    title_ = styledLabel(
+        status.label(),
+        (mobile ? TextStyles::semiBold14() : TextStyles::semiBold18()).withColor(color));
     title_->setObjectName(QStringLiteral("orderTrackerTitle"));
     titleRow->addWidget(title_);
     titleRow->addStretch(1);
@@ -114,9 +113,10 @@ OrderTracker::OrderTracker(OrderStatusEnum status, QWidget* parent)
     count_->setObjectName(QStringLiteral("orderTrackerCount"));
     count_->setAlignment(Qt::AlignCenter);
     count_->setContentsMargins(12, 4, 12, 4);
-    count_->setStyleSheet(QStringLiteral("QLabel#orderTrackerCount{background:%1;border-radius:12px;"
-                                         "color:white;}")
-                              .arg(cssColor(color)));
+    count_->setStyleSheet(
+        QStringLiteral("QLabel#orderTrackerCount{background:%1;border-radius:12px;"
+                       "color:white;}")
+            .arg(cssColor(color)));
     if (mobile) {
         auto* stacked = new QVBoxLayout(header);
         stacked->setContentsMargins(8, 8, 8, 8);
@@ -136,16 +136,17 @@ OrderTracker::OrderTracker(OrderStatusEnum status, QWidget* parent)
     listCol->setContentsMargins(0, 0, 0, 0);
     listCol->setSpacing(8);
     for (int i = 0; i < kEntries; ++i) {
-        auto* entry = styledLabel(QStringLiteral("ORD-012"),
-                                  (mobile ? TextStyles::medium14() : TextStyles::semiBold16())
-                                      .withColor(color));
+        auto* entry = styledLabel(
+            QStringLiteral("ORD-012"),
+            (mobile ? TextStyles::medium14() : TextStyles::semiBold16()).withColor(color));
         entry->setObjectName(QStringLiteral("orderTrackerEntry"));
         entry->setAlignment(Qt::AlignCenter);
         entry->setMinimumHeight(mobile ? 36 : 48);
-        entry->setStyleSheet(QStringLiteral("QLabel#orderTrackerEntry{background:%1;border:1px solid "
-                                            "%2;border-radius:%3px;color:%2;}")
-                                 .arg(cssColor(faded(color)), cssColor(color))
-                                 .arg(mobile ? 18 : 24));
+        entry->setStyleSheet(
+            QStringLiteral("QLabel#orderTrackerEntry{background:%1;border:1px solid "
+                           "%2;border-radius:%3px;color:%2;}")
+                .arg(cssColor(faded(color)), cssColor(color))
+                .arg(mobile ? 18 : 24));
         listCol->addWidget(entry);
     }
     listCol->addStretch(1);

@@ -104,8 +104,7 @@ QCoro::Task<> KitchenCubit::_loadFromLocalDb() {
     }
 }
 
-QCoro::Task<> KitchenCubit::_updateStatus(qint64 tableId, qint64 orderId,
-                                          TableOrderStatus status) {
+QCoro::Task<> KitchenCubit::_updateStatus(qint64 tableId, qint64 orderId, TableOrderStatus status) {
     QPointer<KitchenCubit> self(this);
     try {
         if (_isMainDevice()) {
@@ -149,11 +148,11 @@ QCoro::Task<> KitchenCubit::_connectRemote() {
     }
     co_await _loadFromRemote();
     if (!self || isClosed()) co_return;
-    eventSubscription_ = QObject::connect(localClient_.get(), &LocalClientService::eventReceived,
-                                          this, [this](const LocalClientEvent&) {
-                                              detach(_loadFromRemote(),
-                                                     QStringLiteral("KitchenCubit"));
-                                          });
+    eventSubscription_ =
+        QObject::connect(localClient_.get(), &LocalClientService::eventReceived, this,
+                         [this](const LocalClientEvent&) {
+                             detach(_loadFromRemote(), QStringLiteral("KitchenCubit"));
+                         });
 }
 
 QCoro::Task<> KitchenCubit::_loadFromRemote() {

@@ -50,14 +50,11 @@ void KitchenScreen::rebuild() {
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(16, 8, 16, 0);
     tools->addStretch(1);
-    refresh_ = new CustomIcon({.onTap =
-                                   [this] {
-                                       detach(cubit_->refresh(),
-                                              QStringLiteral("KitchenScreen.refresh"));
-                                   },
-                               .iconPath = QStringLiteral("assets/svg/refresh_icon.svg"),
-                               .iconColor = AppColors::primary,
-                               .size = 28});
+    refresh_ = new CustomIcon(
+        {.onTap = [this] { detach(cubit_->refresh(), QStringLiteral("KitchenScreen.refresh")); },
+         .iconPath = QStringLiteral("assets/svg/refresh_icon.svg"),
+         .iconColor = AppColors::primary,
+         .size = 28});
     setWidgetKey(refresh_, QStringLiteral("kitchenRefresh"));
     tools->addWidget(refresh_);
     col->addLayout(tools);

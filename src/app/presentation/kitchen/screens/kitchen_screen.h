@@ -13,7 +13,8 @@ class KitchenCubit;
 class KitchenScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit KitchenScreen(std::shared_ptr<KitchenCubit> cubit = nullptr, QWidget* parent = nullptr);
+    explicit KitchenScreen(std::shared_ptr<KitchenCubit> cubit = nullptr,
+                           QWidget* parent = nullptr);
     ~KitchenScreen() override;
     const std::shared_ptr<KitchenCubit>& cubit() const { return cubit_; }
     KitchenBody* body() const { return body_; }

@@ -44,7 +44,8 @@ KitchenOrderCard::KitchenOrderCard(TableOrderModel order, std::function<void()> 
     col->setSpacing(12);
 
     auto* header = new QHBoxLayout;
-    title_ = plainLabel(QStringLiteral("#") + QString::number(order_.id), TextStyles::bold20PrimaryDark());
+    title_ = plainLabel(QStringLiteral("#") + QString::number(order_.id),
+                        TextStyles::bold20PrimaryDark());
     title_->setObjectName(QStringLiteral("kitchenOrderTitle"));
     header->addWidget(title_);
     header->addStretch(1);
@@ -82,8 +83,8 @@ KitchenOrderCard::KitchenOrderCard(TableOrderModel order, std::function<void()> 
     col->addWidget(transparentScrollArea(lines, QStringLiteral("kitchenOrderLines")), 1);
 
     if (order_.status == TableOrderStatus::sentToKitchen) {
-        action_ = new PrimaryButton({.text = t.waiterStartPreparing, .height = 44,
-                                     .onTap = std::move(onStartPreparing)});
+        action_ = new PrimaryButton(
+            {.text = t.waiterStartPreparing, .height = 44, .onTap = std::move(onStartPreparing)});
     } else if (order_.status == TableOrderStatus::preparing) {
         action_ = new PrimaryButton({.text = t.waiterMarkReady,
                                      .backgroundColor = AppColors::success,
@@ -96,7 +97,8 @@ KitchenOrderCard::KitchenOrderCard(TableOrderModel order, std::function<void()> 
     }
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new CustomContainer({.color = Qt::white, .child = content, .borderColor = AppColors::borders}));
+    outer->addWidget(new CustomContainer(
+        {.color = Qt::white, .child = content, .borderColor = AppColors::borders}));
 }
 
 QList<QLabel*> KitchenOrderCard::lineNames() const {
