@@ -121,9 +121,10 @@ void HelpScreensScreen::rebuild() {
 
 void HelpScreensScreen::connectTo(const QString& name, const QString& ip) {
     cubit_->selectedDevice = {{QStringLiteral("name"), name}, {QStringLiteral("ip"), ip}};
-    if (!isMobileView()) {
-        if (const auto stack = lookup<MainDesktopCubit>(this))
-            stack->setNewScreen(ScreenDesc::of(ScreenKind::displayHelpScreens));
+    // A list shown as a page (no shell around it) goes on by route.
+    const auto stack = isMobileView() ? nullptr : lookup<MainDesktopCubit>(this);
+    if (stack) {
+        stack->setNewScreen(ScreenDesc::of(ScreenKind::displayHelpScreens));
         return;
     }
     detach(ContextExtentions::push(this, DisplayHelpRoutesRoute()),

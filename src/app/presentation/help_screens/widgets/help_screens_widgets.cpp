@@ -80,11 +80,11 @@ ConnectedScreen::ConnectedScreen(std::shared_ptr<HelpScreensCubit> cubit, QWidge
 void ConnectedScreen::disconnectDevice() {
     // The screen may be gone once popped: keep what is needed beyond it.
     const auto cubit = cubit_;
-    if (isMobileView()) {
-        ContextExtentions::pop(this);
-    } else if (const auto stack = lookup<MainDesktopCubit>(this)) {
+    const auto stack = isMobileView() ? nullptr : lookup<MainDesktopCubit>(this);
+    if (stack)
         stack->popScreen();
-    }
+    else
+        ContextExtentions::pop(this);
     cubit->selectedDevice.clear();
 }
 
