@@ -41,6 +41,17 @@ protected:
         port = quint16(harness.readLine().trimmed().toUInt());
         ASSERT_NE(port, 0);
         registerWaiterServices(port);
+        // A child process answers more slowly than the fixture's in-process
+        // server: the same services with roomier time limits.
+        LocalClientService::Options options = shortOptions(port);
+        options.answerHeadTimeoutMs = 5000;
+        options.transferTimeoutMs = 5000;
+        auto client = std::make_shared<LocalClientService>(options,
+                                                           LocalClientService::registryCredentials());
+        getIt().replaceInstance(client);
+        getIt().replaceInstance(std::make_shared<WaiterRepository>(
+            client, find<CashierRepository>(), find<AuthRepository>(), config(),
+            find<LocalDiscoveryService>()));
         setConnection(false, LocalDeviceRole::waiter, QStringLiteral("W"));
         test::await(config()->updateLocalConnection({.mainDeviceIp = QStringLiteral("127.0.0.1")}));
     }
