@@ -14,9 +14,12 @@
 #include "app/presentation/sales_returns/controller/sales_return_cubit.h"
 #include "app/presentation/purchase_returns/controller/purchase_return_cubit.h"
 #include "app/presentation/customers/controller/customers_cubit.h"
+#include "app/presentation/help_screens/controller/help_screens_cubit.h"
 #include "app/presentation/home/controller/home_statistics_cubit.h"
+#include "app/presentation/kitchen/controller/kitchen_cubit.h"
 #include "app/presentation/inventory/controller/inventory_cubit.h"
 #include "app/presentation/expenses_invoices/controller/expenses_invoices_cubit.h"
+#include "app/presentation/local_connections/controller/local_connections_cubit.h"
 #include "app/presentation/inventory/controller/stock_transfer_cubit.h"
 #include "app/presentation/cashier/controller/cashier_cubit.h"
 #include "app/presentation/products/controller/product_form_cubit.h"
@@ -25,6 +28,7 @@
 #include "app/presentation/sales_invoices/controller/sales_invoices_cubit.h"
 #include "app/presentation/sessions/controller/sessions_cubit.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
+#include "app/presentation/waiter/controller/waiter_cubits.h"
 #include "app/printing/hardware/esc_pos_sender.h"
 #include "app/printing/pdf/barcode_labels.h"
 #include "app/printing/services/print_services.h"
@@ -48,6 +52,7 @@
 #include "app/repository/sessions_repository.h"
 #include "app/repository/stock_transfer_repository.h"
 #include "app/repository/tables_repository.h"
+#include "app/repository/waiter_repository.h"
 #include "app/service_registry.h"
 #include "app/services/api/data_support_api_service.h"
 #include "app/services/api/employee_api_service.h"
@@ -85,6 +90,7 @@
 #include "app/services/local_server/host_prober.h"
 #include "app/services/local_server/local_address_provider.h"
 #include "app/services/local_server/local_discovery_service.h"
+#include "app/services/local_server/local_client_service.h"
 #include "app/services/local_server/local_event_bus.h"
 #include "app/services/sync/post_sync_operations.h"
 #include "app/services/sync/sync_repository.h"
@@ -216,6 +222,22 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         return std::make_shared<LocalDiscoveryService>(r.get<LocalAddressProvider>(),
                                                        r.get<HostProber>(), r.get<AppSettings>());
     });
+    r.registerSingleton<LocalClientService>([&r] {
+        LocalClientService::Options options;
+        options.port = r.get<AppSettings>()->lanPort();
+        return std::make_shared<LocalClientService>(options,
+                                                    LocalClientService::registryCredentials());
+    });
+    r.registerSingleton<WaiterRepository>([&r] {
+        auto client = r.get<LocalClientService>();
+        auto cashier = r.get<CashierRepository>();
+        auto auth = r.get<AuthRepository>();
+        auto config = r.get<ConfigRepository>();
+        auto discovery = r.get<LocalDiscoveryService>();
+        return std::make_shared<WaiterRepository>(std::move(client), std::move(cashier),
+                                                  std::move(auth), std::move(config),
+                                                  std::move(discovery));
+    });
     r.registerSingleton<CashierRepository>([&r] {
         return std::make_shared<CashierRepository>(
             r.get<SessionsLocalService>(), r.get<CategoryLocalService>(),
@@ -332,6 +354,20 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         [&r] { return std::make_shared<CustomersCubit>(r.get<CustomerRepository>()); });
     r.registerFactory<CashierCubit>(
         [&r] { return std::make_shared<CashierCubit>(r.get<CashierRepository>()); });
+    r.registerFactory<LocalConnectionsCubit>([&r] {
+        return std::make_shared<LocalConnectionsCubit>(r.get<ConfigRepository>(),
+                                                       r.get<LocalDiscoveryService>());
+    });
+    r.registerFactory<WaiterHomeCubit>(
+        [&r] { return std::make_shared<WaiterHomeCubit>(r.get<WaiterRepository>()); });
+    r.registerFactory<WaiterConnectionCubit>([&r] {
+        return std::make_shared<WaiterConnectionCubit>(r.get<WaiterRepository>(),
+                                                       r.get<ConfigRepository>());
+    });
+    r.registerFactory<WaiterOrderCubit>([&r] {
+        return std::make_shared<WaiterOrderCubit>(r.get<WaiterRepository>(),
+                                                  r.get<ConfigRepository>());
+    });
     r.registerFactory<AuthCubit>([&r] { return std::make_shared<AuthCubit>(r.get<AuthRepository>()); });
     r.registerFactory<CashierReturnCubit>([&r] {
         return std::make_shared<CashierReturnCubit>(r.get<CashierReturnInvoiceRepository>(),
@@ -351,6 +387,12 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     r.registerFactory<CashierInvoiceCubit>([&r] {
         return std::make_shared<CashierInvoiceCubit>(r.get<CashierRepository>(),
                                                      r.get<CashierReturnInvoiceRepository>());
+    });
+    // The display choice lives for the whole run.
+    r.registerSingleton<HelpScreensCubit>([] { return std::make_shared<HelpScreensCubit>(); });
+    r.registerFactory<KitchenCubit>([&r] {
+        return std::make_shared<KitchenCubit>(r.get<LocalClientService>(), r.get<TableOrdersLocalService>(),
+                                              r.get<SessionsLocalService>());
     });
     r.registerFactory<CheckoutCubit>([&r] {
         auto customers = r.get<CustomerRepository>();

@@ -137,31 +137,56 @@ TEST_F(ShellTest, TheSearchFindsEntriesByEitherLanguageAndGroup) {
 
 TEST_F(ShellTest, EntriesWithoutAScreenAreSoonAndDoNothing) {
     signIn();
-    auto* help = entry(QStringLiteral("Help Screens"));
-    ASSERT_TRUE(help);
-    ASSERT_TRUE(help->badge());
-    EXPECT_EQ(help->badge()->text(), QStringLiteral("Soon"));
     auto* quotations = entry(QStringLiteral("Quotations"));
+    ASSERT_TRUE(quotations);
     ASSERT_TRUE(quotations->soon());
+    ASSERT_TRUE(quotations->badge());
+    EXPECT_EQ(quotations->badge()->text(), QStringLiteral("Soon"));
     EXPECT_FALSE(entry(QStringLiteral("Sync Data"))->soon());
     const auto before = shell->stack()->currentScreen();
     click(quotations);
-    click(entry(QStringLiteral("Help Screens")));
     EXPECT_EQ(shell->stack()->currentScreen(), before);
     EXPECT_TRUE(shell->stack()->screens().isEmpty());
 
     standIn(ScreenKind::offersInvoice);
-    standIn(ScreenKind::displayHelpScreens);
     shell->stack()->resetScreens();
     settle();
     EXPECT_FALSE(entry(QStringLiteral("Quotations"))->soon());
-    EXPECT_TRUE(entry(QStringLiteral("Help Screens"))->soon());
     click(entry(QStringLiteral("Quotations")));
     EXPECT_EQ(shell->stack()->currentScreen()->kind, ScreenKind::offersInvoice);
     EXPECT_EQ(shell->content()->objectName(), QStringLiteral("standIn"));
+}
+
+TEST_F(ShellTest, HelpScreensOpensItsListAndStaysSelectedOnTheChosenDisplay) {
+    signIn();
+    auto* help = entry(QStringLiteral("Help Screens"));
+    ASSERT_TRUE(help);
+    EXPECT_FALSE(help->soon());
+    EXPECT_FALSE(help->badge());
+    shell->stack()->setNewScreen(ScreenDesc::of(ScreenKind::sessions));
+    settle();
+    click(entry(QStringLiteral("Help Screens")));
+    // The stack starts again from the list.
+    ASSERT_EQ(shell->stack()->screens().size(), 1);
+    EXPECT_EQ(shell->stack()->currentScreen()->kind, ScreenKind::helpScreens);
+    EXPECT_EQ(shell->content()->objectName(), QStringLiteral("HelpScreensScreen"));
+    EXPECT_TRUE(entry(QStringLiteral("Help Screens"))->selected());
     shell->stack()->setNewScreen(ScreenDesc::of(ScreenKind::displayHelpScreens));
     settle();
+    EXPECT_TRUE(entry(QStringLiteral("Help Screens"))->selected());
+    shell->stack()->popScreen();
+    shell->stack()->popScreen();
+    settle();
     EXPECT_FALSE(entry(QStringLiteral("Help Screens"))->selected());
+}
+
+TEST_F(ShellTest, TheMobileDrawersHelpScreensEntryPushesItsRoute) {
+    signIn({400, 800});
+    click(shell->bottomNavigation()->centreButton());
+    ASSERT_TRUE(shell->scaffold()->drawerOpen());
+    click(shell->drawerSidebar()->item(QStringLiteral("Help Screens")));
+    EXPECT_FALSE(shell->scaffold()->drawerOpen());
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("HelpRoutesRoute"); }));
 }
 
 TEST_F(ShellTest, SelectionFollowsTheStack) {

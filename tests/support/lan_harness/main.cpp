@@ -8,15 +8,23 @@
 //
 // serve prints the bound port on its first line and runs until killed; sign
 // prints the three signing headers for the employee's stored digest.
+//
+// While serving, standard input takes one command a line:
+//   pay <table id>   marks the table's order paid as a checkout of a table
+//                    cart does (its events included), then prints
+//                    "paid <table id>", or "error <text>" when refused.
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
+#include <unistd.h>
 
 #include "app/app_settings.h"
 #include "app/data/database/app_database.h"
 #include "app/repository/config_repository.h"
+#include "app/repository/tables_repository.h"
 #include "app/service_registry.h"
 #include "app/services/local/employee_local_service.h"
 #include "app/services/local/product_local_service.h"
@@ -27,6 +35,7 @@
 #include "app/services/local_server/local_address_provider.h"
 #include "app/services/local_server/local_event_bus.h"
 #include "app/services/local_server/local_server.h"
+#include "helper/async.h"
 #include "helper/clock.h"
 #include "support/lan_seed.h"
 
@@ -53,6 +62,48 @@ void registerServices(std::shared_ptr<Database> db, const QString& bind, quint16
     });
     r.registerSingleton<ProductLocalService>(
         [db] { return std::make_shared<ProductLocalService>(db); });
+}
+
+QCoro::Task<> pay(qint64 tableId) {
+    try {
+        TablesRepository tables(getIt().get<TableOrdersLocalService>(), LocalEventBus::instance());
+        co_await tables.markTablePaid(tableId);
+        std::printf("paid %lld\n", static_cast<long long>(tableId));
+    } catch (const std::exception& e) {
+        std::printf("error %s\n", e.what());
+    }
+    std::fflush(stdout);
+}
+
+// One command a line from standard input; input ends with the harness.
+void listenForCommands() {
+    auto* notifier = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
+    auto* pending = new QByteArray;
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [notifier, pending] {
+        char chunk[256];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            notifier->setEnabled(false);
+            return;
+        }
+        pending->append(chunk, n);
+        // A line without its end is kept for the next read; a runaway one
+        // is dropped.
+        if (pending->size() > 4096 && !pending->contains('\n')) pending->clear();
+        qsizetype end;
+        while ((end = pending->indexOf('\n')) >= 0) {
+            const QList<QByteArray> words = pending->left(end).simplified().split(' ');
+            pending->remove(0, end + 1);
+            bool ok = false;
+            const qint64 table = words.value(1).toLongLong(&ok);
+            if (words.size() == 2 && words[0] == "pay" && ok) {
+                detach(pay(table), QStringLiteral("lan-harness"));
+            } else {
+                std::printf("error unknown command\n");
+                std::fflush(stdout);
+            }
+        }
+    });
 }
 
 QCoro::Task<int> run(QStringList args) {
@@ -116,6 +167,7 @@ QCoro::Task<int> run(QStringList args) {
         co_await LocalServer::open(QStringLiteral("Harness"));
         std::printf("%u\n", unsigned(LocalServer::port()));
         std::fflush(stdout);
+        listenForCommands();
         co_return -1;  // keep running
     }
     std::fprintf(stderr, "unknown command\n");

@@ -52,7 +52,7 @@ QList<SidebarMenuDef> sidebarMenu(const Translations& ar, const Translations& en
         entry("connections", [](const Translations& x) { return x.localConnection; }, connections,
               "sidebar/sidebar-4.svg", K::localConnectionsSetting),
         entry("connections", [](const Translations& x) { return x.helpScreens; }, connections,
-              "mirroring-screen.svg", K::displayHelpScreens, true),
+              "mirroring-screen.svg", K::helpScreens),
     };
 }
 
@@ -91,6 +91,8 @@ bool sidebarEntrySelected(const SidebarMenuDef& entry, const MainDesktopCubit& s
             return currentIn({K::stockTransfer, K::displayStockTransfer});
         case K::printers:
             return currentIn({K::printers, K::addPrinter});
+        case K::helpScreens:
+            return currentIn({K::helpScreens, K::displayHelpScreens});
         default:
             return current == entry.kind;
     }

@@ -17,6 +17,7 @@
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/help_screens/help_screens_routes.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/main/ui/desktop_screens.h"
 #include "app/router/ui/navigation.h"
@@ -52,6 +53,7 @@ std::optional<PageRoute> mobileRouteFor(ScreenKind kind) {
         case K::printers: return PrintersRoute();
         case K::setting: return SettingRoute();
         case K::localConnectionsSetting: return LocalConnectionsSettingRoute();
+        case K::helpScreens: return HelpRoutesRoute();
         default: return std::nullopt;
     }
 }

@@ -1,0 +1,362 @@
+#include "app/presentation/waiter/controller/waiter_cubits.h"
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/toasts.h"
+#include "app/repository/config_repository.h"
+#include "app/repository/waiter_repository.h"
+#include "helper/async.h"
+#include "helper/logging.h"
+
+namespace {
+
+const QLoggingCategory& log(const char* name) {
+    return logFor(QLatin1String(name));
+}
+
+QList<QMap<QString, QString>> entriesOf(const QList<DiscoveredMainDevice>& devices) {
+    QList<QMap<QString, QString>> out;
+    for (const auto& d : devices)
+        out.append({{QStringLiteral("name"), d.name}, {QStringLiteral("ip"), d.ip}});
+    return out;
+}
+
+}  // namespace
+
+// ---- home ----
+
+WaiterHomeCubit::WaiterHomeCubit(std::shared_ptr<WaiterRepository> repository)
+    : repository_(std::move(repository)) {}
+
+WaiterHomeCubit::~WaiterHomeCubit() {
+    QObject::disconnect(states_);
+    QObject::disconnect(events_);
+}
+
+QCoro::Task<> WaiterHomeCubit::initialize() {
+    update([](WaiterHomeState& s) { s.isLoading = true; });
+    co_await repository_->prepareWaiterDevice();
+    const std::optional<EmployeeModel> employee = co_await repository_->getLoggedInEmployee();
+    update([&](WaiterHomeState& s) { s.employee = employee; });
+
+    LocalClientService* client = &repository_->client();
+    states_ = QObject::connect(client, &LocalClientService::stateChanged, this,
+                               [this](LocalClientConnectionState state) {
+                                   const bool connected =
+                                       state == LocalClientConnectionState::connected;
+                                   update([&](WaiterHomeState& s) { s.isConnected = connected; });
+                                   if (connected)
+                                       detach(refresh(), QStringLiteral("WaiterHomeCubit.refresh"));
+                               });
+    events_ = QObject::connect(client, &LocalClientService::eventReceived, this,
+                               [this](const LocalClientEvent& event) {
+                                   if (event.event != QLatin1String("table.updated") &&
+                                       event.event != QLatin1String("order.updated"))
+                                       return;
+                                   detach(refreshTables(),
+                                          QStringLiteral("WaiterHomeCubit.refreshTables"));
+                               });
+    const std::optional<QString> saved = repository_->savedMainIp();
+    if (saved) {
+        auto connecting = repository_->connectToMain(saved);
+        co_await std::move(connecting);
+    }
+    co_await refresh();
+}
+
+QCoro::Task<> WaiterHomeCubit::refresh() {
+    if (repository_->client().state() != LocalClientConnectionState::connected) {
+        update([](WaiterHomeState& s) {
+            s.isLoading = false;
+            s.isConnected = false;
+        });
+        co_return;
+    }
+    const quint64 generation = ++tablesGeneration_;
+    bool failed = false;
+    std::optional<WaiterSessionModel> session;
+    QList<WaiterTableModel> tables;
+    try {
+        session = co_await repository_->fetchCurrentSession();
+        if (session) tables = co_await repository_->fetchTables();
+    } catch (const std::exception& e) {
+        qCWarning(log("WaiterHomeCubit.refresh")).noquote() << e.what();
+        failed = true;
+    }
+    if (failed) {
+        update([](WaiterHomeState& s) {
+            s.isLoading = false;
+            s.isConnected = false;
+        });
+        co_return;
+    }
+    if (generation != tablesGeneration_) co_return;
+    update([&](WaiterHomeState& s) {
+        s.isLoading = false;
+        s.isConnected = true;
+        s.hasActiveSession = session.has_value();
+        s.tables = tables;
+        if (session) s.session = session;
+    });
+}
+
+QCoro::Task<> WaiterHomeCubit::refreshTables() {
+    if (!state_.isConnected || !state_.hasActiveSession) co_return;
+    const quint64 generation = ++tablesGeneration_;
+    QList<WaiterTableModel> tables;
+    try {
+        tables = co_await repository_->fetchTables();
+    } catch (const std::exception& e) {
+        qCWarning(log("WaiterHomeCubit.refreshTables")).noquote() << e.what();
+        co_return;
+    }
+    if (generation != tablesGeneration_) co_return;
+    update([&](WaiterHomeState& s) { s.tables = tables; });
+}
+
+void WaiterHomeCubit::close() {
+    QObject::disconnect(states_);
+    QObject::disconnect(events_);
+    Cubit::close();
+}
+
+// ---- connection ----
+
+WaiterConnectionCubit::WaiterConnectionCubit(std::shared_ptr<WaiterRepository> repository,
+                                             std::shared_ptr<ConfigRepository> config)
+    : repository_(std::move(repository)), config_(std::move(config)) {
+    states_ = QObject::connect(&repository_->client(), &LocalClientService::stateChanged, this,
+                               [this](LocalClientConnectionState state) {
+                                   update([&](WaiterConnectionState& s) {
+                                       s.connectionState = state;
+                                   });
+                               });
+    const auto& stored = config_->localInstance().localConnection;
+    if (stored) {
+        state_.connectedMainIp = stored->mainDeviceIp;
+        state_.connectedMainName = stored->mainDeviceName;
+    }
+}
+
+WaiterConnectionCubit::~WaiterConnectionCubit() {
+    QObject::disconnect(states_);
+}
+
+QCoro::Task<> WaiterConnectionCubit::scan() {
+    const quint64 generation = ++scanGeneration_;
+    update([](WaiterConnectionState& s) {
+        s.isScanning = true;
+        s.discoveredDevices.clear();
+    });
+    QList<DiscoveredMainDevice> devices;
+    try {
+        devices = co_await repository_->scanMainDevices();
+    } catch (const std::exception& e) {
+        qCWarning(log("WaiterConnectionCubit.scan")).noquote() << e.what();
+    }
+    if (generation != scanGeneration_) co_return;
+    update([&](WaiterConnectionState& s) {
+        s.isScanning = false;
+        s.discoveredDevices = entriesOf(devices);
+    });
+}
+
+QCoro::Task<bool> WaiterConnectionCubit::connect(QString address, std::optional<QString> name) {
+    update([](WaiterConnectionState& s) {
+        s.connectionState = LocalClientConnectionState::connecting;
+    });
+    const std::optional<QString> target = address;
+    auto connecting = repository_->connectToMain(target);
+    const bool ok = co_await std::move(connecting);
+    if (ok && !address.isEmpty() && name) {
+        LocalConnectionModel::Changes changes;
+        changes.mainDeviceIp = address.trimmed();
+        changes.mainDeviceName = *name;
+        co_await config_->updateLocalConnection(std::move(changes));
+    }
+    update([&](WaiterConnectionState& s) {
+        s.connectionState =
+            ok ? LocalClientConnectionState::connected : LocalClientConnectionState::failed;
+        s.connectedMainIp = address.trimmed();
+        if (name) s.connectedMainName = *name;
+    });
+    co_return ok;
+}
+
+QCoro::Task<> WaiterConnectionCubit::reconnect() {
+    QString address = state_.connectedMainIp;
+    if (address.isEmpty()) address = repository_->savedMainIp().value_or(QString());
+    if (address.isEmpty()) co_return;
+    auto connecting = connect(address);
+    co_await std::move(connecting);
+}
+
+void WaiterConnectionCubit::close() {
+    QObject::disconnect(states_);
+    Cubit::close();
+}
+
+// ---- order ----
+
+WaiterOrderCubit::WaiterOrderCubit(std::shared_ptr<WaiterRepository> repository,
+                                   std::shared_ptr<ConfigRepository> config)
+    : repository_(std::move(repository)), config_(std::move(config)) {}
+
+QString WaiterOrderCubit::priceTypeKey() const {
+    const auto& settings = config_->localInstance().localeSettings;
+    if (settings && settings->selectedPriceTypeKey && !settings->selectedPriceTypeKey->isEmpty())
+        return *settings->selectedPriceTypeKey;
+    return QStringLiteral("default_price");
+}
+
+QCoro::Task<> WaiterOrderCubit::init(qint64 branchId, TablesModel table, qint64 waiterEmployeeId) {
+    update([&](WaiterOrderState& s) {
+        s.isLoading = true;
+        s.table = table;
+        s.branchId = branchId;
+    });
+    bool failed = false;
+    try {
+        const QList<CategoryWithProductCount> categories =
+            co_await repository_->getCategories(branchId);
+        const std::optional<TableOrderModel> order =
+            co_await repository_->fetchTableOrder(table.id);
+        update([&](WaiterOrderState& s) {
+            s.isLoading = false;
+            s.categories = categories;
+            s.selectedCategory = categories.isEmpty()
+                                     ? std::nullopt
+                                     : std::optional<CategoryWithProductCount>(categories.first());
+            s.cartItems = order ? order->items : QList<CashierCartItem>{};
+            s.existingOrder = order;
+            s.waiterEmployeeId = waiterEmployeeId;
+        });
+        co_await loadProducts();
+    } catch (const std::exception& e) {
+        qCWarning(log("WaiterOrderCubit.init")).noquote() << e.what();
+        failed = true;
+    }
+    if (failed) update([](WaiterOrderState& s) { s.isLoading = false; });
+}
+
+QCoro::Task<> WaiterOrderCubit::loadProducts() {
+    if (!state_.branchId) co_return;
+    const quint64 generation = ++productsGeneration_;
+    update([](WaiterOrderState& s) {
+        s.isLoadingProducts = true;
+        s.products.clear();
+    });
+    const qint64 categoryId = state_.selectedCategory ? state_.selectedCategory->categoryId : -1;
+    QList<ProductModel> products;
+    bool failed = false;
+    try {
+        const QString search = searchController.text().trimmed();
+        auto loading = repository_->getProducts(*state_.branchId, categoryId, search);
+        products = co_await std::move(loading);
+    } catch (const std::exception& e) {
+        qCWarning(log("WaiterOrderCubit.loadProducts")).noquote() << e.what();
+        failed = true;
+    }
+    if (generation != productsGeneration_) co_return;
+    update([&](WaiterOrderState& s) {
+        s.isLoadingProducts = false;
+        if (!failed) s.products = products;
+    });
+}
+
+void WaiterOrderCubit::selectCategory(qint64 categoryId) {
+    if (state_.categories.isEmpty()) return;
+    std::optional<CategoryWithProductCount> chosen = state_.categories.first();
+    if (categoryId != -1) {
+        for (const auto& c : state_.categories)
+            if (c.categoryId == categoryId) chosen = c;
+    }
+    update([&](WaiterOrderState& s) { s.selectedCategory = chosen; });
+    detach(loadProducts(), QStringLiteral("WaiterOrderCubit.loadProducts"));
+}
+
+void WaiterOrderCubit::addVarToCart(const ProductModel& product,
+                                    const ProductVariableModel& variable, qint64 quantity) {
+    QList<CashierCartItem> lines = state_.cartItems;
+    bool merged = false;
+    for (CashierCartItem& line : lines) {
+        if (line.productId == product.id && line.varId == variable.id) {
+            line = line.copyWith(line.quantity + quantity);
+            merged = true;
+            break;
+        }
+    }
+    if (!merged) {
+        CashierCartItem line;
+        line.localId = 0;
+        line.productId = product.id;
+        line.varId = variable.id;
+        line.quantity = quantity;
+        line.product = product;
+        line.variable = variable;
+        line.priceTypeKey = priceTypeKey();
+        lines.append(line);
+    }
+    update([&](WaiterOrderState& s) { s.cartItems = lines; });
+}
+
+void WaiterOrderCubit::updateQuantity(int index, qint64 quantity) {
+    if (index < 0 || index >= state_.cartItems.size()) return;
+    QList<CashierCartItem> lines = state_.cartItems;
+    if (quantity <= 0)
+        lines.removeAt(index);
+    else
+        lines[index] = lines[index].copyWith(quantity);
+    update([&](WaiterOrderState& s) { s.cartItems = lines; });
+}
+
+double WaiterOrderCubit::cartTotal() const {
+    double total = 0;
+    for (const CashierCartItem& line : state_.cartItems) {
+        try {
+            total += line.total();
+        } catch (const std::exception&) {
+            // A line without a price for its key adds nothing.
+        }
+    }
+    return total;
+}
+
+QCoro::Task<bool> WaiterOrderCubit::sendToKitchen() {
+    if (!state_.table || !state_.waiterEmployeeId) co_return false;
+    if (state_.cartItems.isEmpty()) {
+        setWarningMassage(t.waiterEmptyCart);
+        co_return false;
+    }
+    update([](WaiterOrderState& s) { s.isSaving = true; });
+    const qint64 tableId = state_.table->id;
+    std::optional<QString> failure;
+    try {
+        const QList<CashierCartItem> lines = state_.cartItems;
+        auto saving = repository_->saveOrder(lines, tableId, *state_.waiterEmployeeId);
+        co_await std::move(saving);
+        auto sending = repository_->sendToKitchen(tableId);
+        co_await std::move(sending);
+    } catch (const LocalClientFailure& e) {
+        qCWarning(log("WaiterOrderCubit.sendToKitchen")).noquote() << e.what();
+        if (e.unreachable() || e.kind == LocalClientFailure::Kind::notSignedIn)
+            failure = t.waiterMainDisconnected;
+        else if (e.status == 404 && e.serverMessage() == QLatin1String("No active session"))
+            failure = t.waiterNoActiveSession;
+        else
+            failure = t.main.somethingErrorTryAgain;
+    } catch (const std::exception& e) {
+        qCWarning(log("WaiterOrderCubit.sendToKitchen")).noquote() << e.what();
+        failure = t.main.somethingErrorTryAgain;
+    }
+    update([](WaiterOrderState& s) { s.isSaving = false; });
+    if (failure) {
+        setErrorMassage(*failure);
+        co_return false;
+    }
+    setSuccessMassage(t.waiterOrderSentToKitchen);
+    co_return true;
+}
+
+void WaiterOrderCubit::close() {
+    Cubit::close();
+}

@@ -1,0 +1,170 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/models/cashier_cart_model.h"
+#include "app/models/table_order_model.h"
+#include "app/models/waiter_models.h"
+#include "app/services/local_server/local_event_bus.h"
+#include "helper/json.h"
+
+class QNetworkAccessManager;
+class QTimer;
+class QWebSocket;
+
+// The order matters: screens colour and label by it.
+enum class LocalClientConnectionState { disconnected, connecting, connected, failed };
+Q_DECLARE_METATYPE(LocalClientConnectionState)
+
+// Who signs the requests: the signed-in employee and that employee's stored
+// password digest.
+struct LanCredentials {
+    qint64 employeeId = 0;
+    QString passwordDigest;
+};
+
+// Why a call to the main device failed. `status` is the HTTP status when an
+// answer came (0 otherwise) and `body` its JSON body when it had one.
+class LocalClientFailure : public std::exception {
+public:
+    enum class Kind {
+        badAddress,     // no main device address, or not an IPv4 literal
+        notSignedIn,    // nobody signed in, or no stored digest
+        refusedTarget,  // the outbound target check said no
+        connection,     // refused, reset, unreachable
+        timeout,        // no answer head in time, or a stalled transfer
+        status,         // an answer outside 2xx
+        badAnswer,      // an answer that does not read as the call expects
+    };
+
+    LocalClientFailure(Kind kind, QString message, int status = 0,
+                       std::optional<Json> body = std::nullopt);
+    const char* what() const noexcept override { return utf8_.c_str(); }
+
+    Kind kind;
+    QString message;
+    int status = 0;
+    std::optional<Json> body;
+
+    // The server's own "message" of an error object; empty when none.
+    QString serverMessage() const;
+    // Could not reach the main device at all, or it did not answer in time.
+    bool unreachable() const {
+        return kind == Kind::connection || kind == Kind::timeout ||
+               kind == Kind::refusedTarget || kind == Kind::badAddress;
+    }
+
+private:
+    std::string utf8_;
+};
+
+// Readers of the main device's answers. Each throws LocalClientFailure of
+// kind badAnswer for anything that does not read; none means "no data".
+namespace LocalClientReaders {
+// The body as JSON; an empty body (or only blanks) reads as none.
+std::optional<Json> body(const QByteArray& raw);
+QList<WaiterTableModel> tables(const QByteArray& raw);
+std::optional<WaiterSessionModel> session(const QByteArray& raw);
+// None when empty or not a JSON object.
+std::optional<TableOrderModel> optionalOrder(const QByteArray& raw);
+// An empty answer is a failure.
+TableOrderModel order(const QByteArray& raw);
+QList<TableOrderModel> orders(const QByteArray& raw);
+// Whether a health answer says "ok".
+bool healthy(const QByteArray& raw);
+// The name of an event frame; none for a frame to drop.
+std::optional<QString> eventName(const QByteArray& frame);
+}  // namespace LocalClientReaders
+
+// How a waiter or kitchen device talks to the main device: a signed HTTP
+// call per route of the local API, the event WebSocket and a health check.
+// One instance for the process; it is never closed.
+class LocalClientService : public QObject {
+    Q_OBJECT
+public:
+    using CredentialsSource = std::function<QCoro::Task<std::optional<LanCredentials>>()>;
+
+    struct Options {
+        quint16 port = 8080;
+        // Without reply headers by then a request is aborted: the network
+        // manager has no connect phase of its own, so 3 s to connect and 5 s
+        // to send and receive make one bound.
+        int answerHeadTimeoutMs = 8000;
+        // A transfer with no bytes moving for this long is aborted.
+        int transferTimeoutMs = 5000;
+        int healthIntervalMs = 15000;
+        // Answers larger than this are failures.
+        qint64 maxAnswerBytes = 8LL * 1024 * 1024;
+    };
+
+    LocalClientService(Options options, CredentialsSource credentials, QObject* parent = nullptr);
+    ~LocalClientService() override;
+
+    // The registry's credentials: the signed-in employee of ConfigRepository
+    // with the digest EmployeeLocalService holds for them.
+    static CredentialsSource registryCredentials();
+
+    // Never throws: every failure is logged and answers false with the state
+    // failed.
+    QCoro::Task<bool> connect(QString address);
+
+    // The data calls throw LocalClientFailure; they do not look at the state.
+    QCoro::Task<QList<WaiterTableModel>> getTables();
+    // None when the main device has no open session.
+    QCoro::Task<std::optional<WaiterSessionModel>> getCurrentSession();
+    QCoro::Task<std::optional<TableOrderModel>> getTableOrder(qint64 tableId);
+    QCoro::Task<TableOrderModel> saveTableOrder(QList<CashierCartItem> lines, qint64 tableId,
+                                                qint64 waiterEmployeeId);
+    QCoro::Task<TableOrderModel> sendToKitchen(qint64 tableId);
+    // With an order id the main device refuses (409) when the table's
+    // active order is another one by now.
+    QCoro::Task<TableOrderModel> updateOrderStatus(QString status, qint64 tableId,
+                                                   std::optional<qint64> orderId = std::nullopt);
+    QCoro::Task<QList<TableOrderModel>> getKitchenOrders();
+
+    LocalClientConnectionState state() const { return state_; }
+    // The trimmed text of the last connect; none before the first.
+    std::optional<QString> mainDeviceAddress() const { return address_; }
+    quint16 port() const { return options_.port; }
+    // Whether the event WebSocket exists and is open.
+    bool webSocketOpen() const;
+    bool healthTimerActive() const;
+
+    // One health check, as the timer runs it.
+    QCoro::Task<> healthTick();
+
+    // An IPv4 literal in its plain dotted form, else none.
+    static std::optional<QString> ipv4Literal(const QString& text);
+
+signals:
+    // Every change, repeats included.
+    void stateChanged(LocalClientConnectionState state);
+    void eventReceived(const LocalClientEvent& event);
+
+private:
+    QCoro::Task<QByteArray> request(QByteArray method, QString path,
+                                    std::optional<QByteArray> body);
+    QCoro::Task<> openWebSocket();
+    void dropWebSocket();
+    void receiveFrame(const QByteArray& frame);
+    void setState(LocalClientConnectionState state);
+    void scheduleHealthChecks();
+
+    Options options_;
+    CredentialsSource credentials_;
+    std::unique_ptr<QNetworkAccessManager> network_;
+    std::optional<QString> address_;
+    QPointer<QWebSocket> socket_;
+    QTimer* healthTimer_ = nullptr;
+    LocalClientConnectionState state_ = LocalClientConnectionState::disconnected;
+};
