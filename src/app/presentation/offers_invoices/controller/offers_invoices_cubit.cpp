@@ -7,8 +7,20 @@
 #include "app/repository/repository_support.h"
 #include "helper/async.h"
 
+namespace {
+QCoro::Task<PaginationResultModel<OffersInvoiceModel>> repositoryPage(
+    std::shared_ptr<OffersInvoiceRepository> repository, qint64 page, QString search) {
+    co_return co_await repository->getOffersInvoices(page, std::move(search));
+}
+}  // namespace
+
 OffersInvoicesCubit::OffersInvoicesCubit(std::shared_ptr<OffersInvoiceRepository> repository)
-    : repository_(std::move(repository)), search_(new TextController({}, this)) {}
+    : OffersInvoicesCubit(Loader([repository](qint64 page, QString search) {
+          return repositoryPage(repository, page, std::move(search));
+      })) {}
+
+OffersInvoicesCubit::OffersInvoicesCubit(Loader loader)
+    : loader_(std::move(loader)), search_(new TextController({}, this)) {}
 
 OffersInvoicesCubit::~OffersInvoicesCubit() = default;
 
@@ -27,7 +39,8 @@ QCoro::Task<> OffersInvoicesCubit::loadInvoices(qint64 page) {
     PaginationResultModel<OffersInvoiceModel> loaded;
     bool failed = false;
     try {
-        loaded = co_await repository_->getOffersInvoices(page, searchText_);
+        auto load = loader_(page, searchText_);
+        loaded = co_await std::move(load);
     } catch (...) {
         failed = true;
         repo::logFailure(QStringLiteral("OffersInvoicesListCubit.loadInvoices"),

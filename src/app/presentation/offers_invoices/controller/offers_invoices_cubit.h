@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -28,7 +29,14 @@ using OffersInvoicesState =
 class OffersInvoicesCubit : public StateCubit<OffersInvoicesState> {
     Q_OBJECT
 public:
+    // One page of quotations for a search text.
+    using Loader = std::function<QCoro::Task<PaginationResultModel<OffersInvoiceModel>>(
+        qint64 page, QString search)>;
+
     explicit OffersInvoicesCubit(std::shared_ptr<OffersInvoiceRepository> repository);
+    // Pages from elsewhere than the repository, as tests that decide when
+    // each answer comes.
+    explicit OffersInvoicesCubit(Loader loader);
     ~OffersInvoicesCubit() override;
 
     QCoro::Task<> init();
@@ -46,7 +54,7 @@ public:
 private:
     void onSearchChanged();
 
-    std::shared_ptr<OffersInvoiceRepository> repository_;
+    Loader loader_;
     TextController* search_;
     QString searchText_;
     std::optional<OffersInvoiceModel> selected_;
