@@ -68,8 +68,8 @@ QList<DropItem> methodItems(const QList<PaymentMethodModel>& methods) {
 QHBoxLayout* pairRow(QWidget* a, QWidget* b) {
     auto* row = new QHBoxLayout;
     row->setSpacing(16);
-    row->addWidget(a, 1);
-    row->addWidget(b, 1);
+    row->addWidget(a, 1, Qt::AlignTop);
+    row->addWidget(b, 1, Qt::AlignTop);
     return row;
 }
 
@@ -238,9 +238,7 @@ OffersMainInformationEdit::OffersMainInformationEdit(
         cc->setSpacing(6);
         cc->addWidget(customer_);
         cc->addWidget(addLink);
-        auto* row = pairRow(customerColumn, delegate_);
-        row->setAlignment(delegate_, Qt::AlignTop);
-        column->addLayout(row);
+        column->addLayout(pairRow(customerColumn, delegate_));
     }
     connect(cubit_.get(), &Cubit::changed, this, [this] { refresh(); });
     refresh();
@@ -539,7 +537,7 @@ void OffersProductItem::openSheet() {
                                         popDialog(sheet);
                                         if (auto c = weak.lock()) applySheet(*c, index, q, d);
                                     }});
-    save->setObjectName(QStringLiteral("offersSheetSave"));
+    setWidgetKey(save, QStringLiteral("offersSheetSave"));
     head->addWidget(save);
     save->setFixedWidth(120);
     if (DialogHost* host = DialogHost::instance())
@@ -725,14 +723,14 @@ QWidget* CreationOffersInvoiceScreen::desktopBody() {
                                        .leadingIcon = QStringLiteral("assets/svg/share_icon.svg"),
                                        .borderColor = AppColors::primary,
                                        .leadingIconColor = AppColors::primary});
-    desktopShare_->setObjectName(QStringLiteral("offersSaveAndShare"));
+    setWidgetKey(desktopShare_, QStringLiteral("offersSaveAndShare"));
     desktopSave_ = new PrimaryButton({.text = t.main.save,
                                       .width = 150,
                                       .onTap = [self] {
                                           if (self) detach(self->save(false), QStringLiteral("offers.save"));
                                       },
                                       .leadingIcon = QStringLiteral("assets/svg/save_icon.svg")});
-    desktopSave_->setObjectName(QStringLiteral("offersSave"));
+    setWidgetKey(desktopSave_, QStringLiteral("offersSave"));
     column->addWidget(new MainScreenDesktopHeader(
         {.title = t.createInvoice, .showBack = true, .margin = {24, 16, 24, 8},
          .actions = {desktopShare_, desktopSave_}}));

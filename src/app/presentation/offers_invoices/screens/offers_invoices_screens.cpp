@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
@@ -44,6 +45,12 @@ const QList<ActionTable> kRowActions = {ActionTable::show, ActionTable::print, A
                                         ActionTable::save};
 
 const QLoggingCategory& log() { return logFor(QStringLiteral("OffersInvoiceScreen")); }
+
+// Whole quantities read as "3", not "3.0".
+QVariant quantityValue(const Num& quantity) {
+    const double v = quantity.toDouble();
+    return v == std::floor(v) ? QVariant(qint64(v)) : QVariant(v);
+}
 
 QCoro::Task<InvoicePdfBuildResult> buildFor(OffersInvoiceModel invoice, bool useA4) {
     co_return co_await OffersInvoicePdfExporter::buildPdfWithFormat(std::move(invoice), useA4);
@@ -219,7 +226,7 @@ QWidget* OffersInvoiceScreen::desktopBody() {
                                           ScreenDesc::of(ScreenKind::creationOffersInvoice));
                               },
                               .leadingIcon = QStringLiteral("assets/svg/plus.svg")});
-    add_->setObjectName(QStringLiteral("offersAddInvoice"));
+    setWidgetKey(add_, QStringLiteral("offersAddInvoice"));
     column->addWidget(new MainScreenDesktopHeader(
         {.title = t.OffersInvoice, .showBack = false, .margin = {24, 16, 24, 0}, .actions = {add_}}));
     auto* content = new QWidget;
@@ -346,7 +353,7 @@ OffersInvoiceProductsViewDesktop::OffersInvoiceProductsViewDesktop(
         footer->setObjectName(QStringLiteral("offersLineFooter"));
         flow->addWidget(new ProductCardWidget({.name = line.name(),
                                                .price = line.price().priceWithOutTax,
-                                               .quantity = line.quantity.toDouble(),
+                                               .quantity = quantityValue(line.quantity),
                                                .width = 280,
                                                .footer = footer}));
     }
@@ -375,7 +382,7 @@ OffersInvoiceProductsViewerMobile::OffersInvoiceProductsViewerMobile(
         row->addStretch(1);
         card->column()->addWidget(new ProductCardWidget({.name = line.product.name(),
                                                          .price = line.price().priceWithOutTax,
-                                                         .quantity = line.quantity.toDouble(),
+                                                         .quantity = quantityValue(line.quantity),
                                                          .footer = footer}));
     }
 }
@@ -415,7 +422,7 @@ QWidget* DisplayOffersInvoiceScreen::desktopBody() {
     const auto button = [](const QString& text, const QString& icon, std::function<void()> tap,
                            const QString& name) {
         auto* b = new PrimaryButton({.text = text, .width = 140, .onTap = std::move(tap), .leadingIcon = icon});
-        b->setObjectName(name);
+        setWidgetKey(b, name);
         return b;
     };
     QList<QWidget*> actions = {
