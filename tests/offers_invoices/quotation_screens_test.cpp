@@ -454,3 +454,63 @@ TEST_F(QuotationScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
 
 }  // namespace
 }  // namespace offerstest
+
+#include "app/router/ui/app_router.h"
+#include "app/router/ui/navigator.h"
+#include "app/presentation/offers_invoices/offers_invoice_routes.h"
+
+namespace offerstest {
+namespace {
+
+template <typename W>
+W* pageOf(Navigator& nav) {
+    QWidget* page = nav.topPage();
+    if (auto* w = qobject_cast<W*>(page)) return w;
+    return page ? page->findChild<W*>() : nullptr;
+}
+
+// On the phone the list stays under the form and reloads its page only
+// after a quotation was stored.
+TEST_F(QuotationScreensTest, OnThePhoneTheFormIsARouteThatReturnsToARefreshedList) {
+    windowSize = {400, 800};
+    Navigator nav([](const PageRoute& route) { return AppRouter::buildPage(route); });
+    auto* dialogs = new DialogHost(&nav);
+    nav.setDialogHost(dialogs);
+    nav.resize(windowSize);
+    nav.show();
+    auto root = nav.pushAndPopAll(OffersInvoiceRoute());
+    ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 1; }));
+    auto* list = pageOf<OffersInvoiceScreen>(nav);
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(test::waitUntil([&] { return list->cubit()->is<OffersInvoicesListEmpty>(); }));
+    settle();
+    click(list->floatingButton());
+    ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 2; }));
+    auto* form = pageOf<CreationOffersInvoiceScreen>(nav);
+    ASSERT_TRUE(form);
+    auto cubit = form->cubit();
+    ASSERT_TRUE(test::waitUntil([&] { return !cubit->paymentMethods.isEmpty(); }));
+    cubit->addProduct(tea());
+    cubit->selectedCustomer = customer(2);
+    cubit->updateSelectedDelegate(delegate(2));
+    settle();
+    click(form->mobileSave());
+    ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return list->cubit()->result().count == 1; }));
+    settle();
+    EXPECT_TRUE(share->files.isEmpty());
+    EXPECT_EQ(list->findChildren<QFrame*>(QStringLiteral("offersInvoiceCard")).size(), 1);
+
+    OffersInvoiceActions::run(list, ActionTable::show, list->cubit()->result().items.first());
+    ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 2; }));
+    auto* display = pageOf<DisplayOffersInvoiceScreen>(nav);
+    ASSERT_TRUE(display);
+    ASSERT_TRUE(display->cubit()->selectedInvoice());
+    EXPECT_EQ(display->cubit()->selectedInvoice()->code, "QT-7-1");
+    settle();
+    const QStringList texts = shownTexts(display, QStringLiteral("offersViewerCustomer"));
+    EXPECT_EQ(texts, QStringList{"Mona"});
+}
+
+}  // namespace
+}  // namespace offerstest

@@ -462,18 +462,20 @@ QWidget* DisplayOffersInvoiceScreen::mobileBody() {
     auto* print = new PrimaryButton({.text = t.print, .onTap = act(ActionTable::print),
                                      .leadingIcon = QStringLiteral("assets/svg/printer_icon.svg")});
     auto* share = new PrimaryButton({.text = t.share, .textColor = AppColors::primary,
+                                     .textStyle = TextStyles::medium14Primary(),
                                      .backgroundColor = AppColors::white,
                                      .onTap = act(ActionTable::share),
                                      .leadingIcon = QStringLiteral("assets/svg/share_icon.svg"),
                                      .borderColor = AppColors::primary,
                                      .leadingIconColor = AppColors::primary});
     auto* download = new PrimaryButton({.text = t.download, .textColor = AppColors::primary,
+                                        .textStyle = TextStyles::medium14Primary(),
                                         .backgroundColor = AppColors::white,
                                         .onTap = act(ActionTable::save),
                                         .leadingIcon = QStringLiteral("assets/svg/save_icon.svg"),
                                         .borderColor = AppColors::primary,
                                         .leadingIconColor = AppColors::primary});
-    row->addWidget(print, 2);
+    row->addWidget(print, 1);
     row->addWidget(share, 1);
     row->addWidget(download, 1);
     column->addWidget(bar);
