@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QKeyEvent>
+#include <algorithm>
 #include <QLabel>
 
 #include "app/core/utils/provider.h"
@@ -141,23 +142,38 @@ TEST_F(ShellTest, EntriesWithoutAScreenAreSoonAndDoNothing) {
     ASSERT_TRUE(help);
     ASSERT_TRUE(help->badge());
     EXPECT_EQ(help->badge()->text(), QStringLiteral("Soon"));
-    auto* quotations = entry(QStringLiteral("Quotations"));
-    ASSERT_TRUE(quotations->soon());
+    // The first entry whose screen is not built yet; features land one by
+    // one, so the test takes whichever is still missing.
+    const struct {
+        const char* label;
+        ScreenKind kind;
+    } candidates[] = {{"Purchase Invoices", ScreenKind::purchaseInvoices},
+                      {"Sales Invoices", ScreenKind::salesInvoices},
+                      {"Expenses Invoices", ScreenKind::expensesInvoices},
+                      {"Local Connection", ScreenKind::localConnectionsSetting}};
+    const auto* unbuilt = std::find_if(std::begin(candidates), std::end(candidates),
+                                       [](const auto& c) { return !hasDesktopScreen(c.kind); });
+    if (unbuilt == std::end(candidates)) GTEST_SKIP() << "every entry has its screen";
+    const QString label = QString::fromLatin1(unbuilt->label);
+    auto* pending = entry(label);
+    ASSERT_TRUE(pending);
+    ASSERT_TRUE(pending->soon());
     EXPECT_FALSE(entry(QStringLiteral("Sync Data"))->soon());
+    EXPECT_FALSE(entry(QStringLiteral("Quotations"))->soon());
     const auto before = shell->stack()->currentScreen();
-    click(quotations);
+    click(pending);
     click(entry(QStringLiteral("Help Screens")));
     EXPECT_EQ(shell->stack()->currentScreen(), before);
     EXPECT_TRUE(shell->stack()->screens().isEmpty());
 
-    standIn(ScreenKind::offersInvoice);
+    standIn(unbuilt->kind);
     standIn(ScreenKind::displayHelpScreens);
     shell->stack()->resetScreens();
     settle();
-    EXPECT_FALSE(entry(QStringLiteral("Quotations"))->soon());
+    EXPECT_FALSE(entry(label)->soon());
     EXPECT_TRUE(entry(QStringLiteral("Help Screens"))->soon());
-    click(entry(QStringLiteral("Quotations")));
-    EXPECT_EQ(shell->stack()->currentScreen()->kind, ScreenKind::offersInvoice);
+    click(entry(label));
+    EXPECT_EQ(shell->stack()->currentScreen()->kind, unbuilt->kind);
     EXPECT_EQ(shell->content()->objectName(), QStringLiteral("standIn"));
     shell->stack()->setNewScreen(ScreenDesc::of(ScreenKind::displayHelpScreens));
     settle();
