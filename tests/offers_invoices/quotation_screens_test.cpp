@@ -326,6 +326,29 @@ TEST_F(QuotationScreensTest, SaveAndShareHandsTheStoredQuotationOverThenLeaves) 
     EXPECT_EQ(count(QStringLiteral("offers_invoices")), 1);
 }
 
+TEST_F(QuotationScreensTest, ASecondTapOnABusySaveOnlyAsksToWait) {
+    Host host;
+    host.stack->setNewScreen(ScreenDesc::of(ScreenKind::offersInvoice));
+    host.stack->setNewScreen(ScreenDesc::of(ScreenKind::creationOffersInvoice));
+    auto* screen = openForm(host);
+    auto cubit = screen->cubit();
+    cubit->addProduct(tea());
+    cubit->selectedCustomer = customer(1);
+    cubit->updateSelectedDelegate(delegate(1));
+    settle();
+    takeToasts();
+    QPointer<PrimaryButton> save = screen->desktopSave();
+    QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    EXPECT_TRUE(cubit->isSaving());
+    EXPECT_TRUE(save->params().isLoading);
+    QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return host.stack->currentScreen()->kind == ScreenKind::offersInvoice; }));
+    EXPECT_EQ(takeToasts(), (QStringList{"warning: " + t.main.pleaseWaitForProcessing,
+                                         "success: " + t.offerInvoiceAddedSuccessfully}));
+    EXPECT_EQ(count(QStringLiteral("offers_invoices")), 1);
+}
+
 TEST_F(QuotationScreensTest, TheA4PdfCarriesTheQuotationNumber) {
     const OffersInvoiceModel q = storedQuotation(true);
     EXPECT_EQ(OffersInvoicePdfExporter::fileNameFor(q), "quotation_QT-7-1");
