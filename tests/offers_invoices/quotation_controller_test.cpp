@@ -274,8 +274,13 @@ TEST_F(OffersTest, AFailedSaveKeepsTheDraftAndStoresNothing) {
     auto cubit = validDraft();
     setDeviceId(QString());
     takeToasts();
+    QList<bool> busyAtEachState;
+    QObject::connect(cubit.get(), &Cubit::changed,
+                     [&] { busyAtEachState << cubit->isSaving(); });
     test::LogCapture log;
     EXPECT_FALSE(test::await(cubit->saveInvoice()));
+    // The screens redraw on the last state: it must find the save over.
+    EXPECT_EQ(busyAtEachState, (QList<bool>{true, false}));
     EXPECT_EQ(takeToasts(), QStringList{"error: Failed to save offer invoice"});
     EXPECT_TRUE(log.has("OffersInvoiceCubit.saveInvoice: Failed to save offers invoice: "))
         << log.lines().join("\n").toStdString();

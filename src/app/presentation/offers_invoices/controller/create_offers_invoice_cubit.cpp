@@ -184,8 +184,6 @@ QCoro::Task<bool> CreateOffersInvoiceCubit::saveInvoice() {
     }
     if (!validateInvoiceData()) co_return false;
     QPointer<CreateOffersInvoiceCubit> self(this);
-    BusyFlag busy(this, &saving_);
-    emitUpdated();
     OffersInvoiceModel invoice;
     invoice.invoiceNumber = invoiceNumber;
     invoice.customer = selectedCustomer;
@@ -200,20 +198,28 @@ QCoro::Task<bool> CreateOffersInvoiceCubit::saveInvoice() {
     invoice.totalTaxAmount = totalTaxAmount();
     invoice.delegate = selectedDelegate;
     invoice.paymentMethod = selectedPaymentMethod;
-    bool stored = false;
-    try {
-        OffersInvoiceModel saved = co_await repository_->addOffersInvoice(std::move(invoice));
-        stored = true;
-        if (self) saved_ = std::move(saved);
-    } catch (...) {
-        repo::logFailure(QStringLiteral("OffersInvoiceCubit.saveInvoice"),
-                         QStringLiteral("Failed to save offers invoice: "),
-                         std::current_exception());
+    std::optional<OffersInvoiceModel> saved;
+    {
+        // Released before the state that ends the save, so the buttons it
+        // redraws are no longer busy.
+        BusyFlag busy(this, &saving_);
+        emitUpdated();
+        try {
+            saved = co_await repository_->addOffersInvoice(std::move(invoice));
+        } catch (...) {
+            repo::logFailure(QStringLiteral("OffersInvoiceCubit.saveInvoice"),
+                             QStringLiteral("Failed to save offers invoice: "),
+                             std::current_exception());
+        }
     }
-    if (!stored) {
+    if (!saved) {
         setErrorMassage(QStringLiteral("Failed to save offer invoice"));
         if (self) emitUpdated();
         co_return false;
+    }
+    if (self) {
+        saved_ = std::move(saved);
+        emitUpdated();
     }
     setSuccessMassage(t.offerInvoiceAddedSuccessfully);
     co_return true;
