@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -173,12 +174,18 @@ protected:
 
 TEST_F(QuotationScreensTest, TheNumberFieldFillsInOnceInitializeEndsAndStaysReadOnly) {
     Host host;
+    // The database worker is held busy, so initialize cannot end before the
+    // field has been looked at.
+    QSemaphore release;
+    auto hold = db->transaction([&release](Tx&) { release.acquire(); });
     auto cubit = newCubit();
     auto* screen = new CreationOffersInvoiceScreen(cubit);
     auto* main = screen->findChild<OffersMainInformationEditDesktop*>();
     ASSERT_TRUE(main);
-    EXPECT_TRUE(main->numberField()->text().isEmpty());
     put(host, screen);
+    EXPECT_TRUE(main->numberField()->text().isEmpty());
+    release.release();
+    test::await(std::move(hold));
     ASSERT_TRUE(test::waitUntil([&] { return main->numberField()->text() == "QUO-2025-001"; }));
     EXPECT_TRUE(main->numberField()->lineEdit()->isReadOnly());
     // The variable choice finds this form's key through the screen.
