@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPdfDocument>
 #include <QProcess>
 #include <QSemaphore>
 #include <QTest>
@@ -21,7 +22,9 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/offers_invoices/screens/creation_offers_invoice_screen.h"
 #include "app/presentation/offers_invoices/screens/offers_invoices_screens.h"
+#include "app/core/widgets/dialogs/pdf_preview_dialog.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
+#include "app/printing/ui/invoice_print_helper.h"
 #include "app/ui/application_theme.h"
 #include "helper/app_locale.h"
 #include "helper/layout_tests.h"
@@ -135,6 +138,7 @@ protected:
         getIt().replaceInstance<ShareService>(share);
     }
     void TearDown() override {
+        InvoicePrintHelper::hooks() = {};
         setLayoutWindowSizeSource({});
         useLocale(AppLocale::en);
         OffersTest::TearDown();
@@ -413,6 +417,46 @@ TEST_F(QuotationScreensTest, ViewersShowStoredTotalsAndNotSpecifiedForMissingPeo
     empty.items.clear();
     OffersInvoiceProductsViewerMobile noLines(empty);
     EXPECT_TRUE(noLines.findChildren<QLabel*>().isEmpty());
+}
+
+class RecordingPdfPrinter : public PdfPrinter {
+public:
+    QCoro::Task<PrintOutcome> print(QString jobName, QByteArray pdf) override {
+        jobs << jobName;
+        sizes << pdf.size();
+        co_return PrintOutcome::printed;
+    }
+    QStringList jobs;
+    QList<qsizetype> sizes;
+};
+
+QCoro::Task<std::optional<InvoicePrintPaperType>> a4Paper() {
+    co_return InvoicePrintPaperType::a4;
+}
+
+TEST_F(QuotationScreensTest, TheDisplayPrintsSharesAndPreviewsUnderTheQuotationsName) {
+    auto printer = std::make_shared<RecordingPdfPrinter>();
+    getIt().replaceInstance<PdfPrinter>(printer);
+    InvoicePrintHelper::hooks().choosePaper = [] { return a4Paper(); };
+    InvoicePrintHelper::hooks().printDelay = std::chrono::milliseconds(0);
+    Host host;
+    auto* display = put(host, new DisplayOffersInvoiceScreen(storedQuotation(true)));
+    const auto button = [&](const char* key) -> PrimaryButton* {
+        for (auto* b : display->findChildren<PrimaryButton*>())
+            if (b->isVisible() && b->property("key").toString() == QLatin1String(key)) return b;
+        return nullptr;
+    };
+    click(button("offersPrint"));
+    ASSERT_TRUE(test::waitUntil([&] { return !printer->jobs.isEmpty(); }));
+    EXPECT_EQ(printer->jobs, QStringList{"quotation_QT-7-1"});
+    click(button("offersShare"));
+    ASSERT_TRUE(test::waitUntil([&] { return !share->files.isEmpty(); }));
+    EXPECT_EQ(share->files, QStringList{"quotation_QT-7-1.pdf"});
+    click(button("offersDownload"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return host.dialogs->topPanel() && host.dialogs->topPanel()->findChild<PdfPreviewDialog*>();
+    }));
+    EXPECT_GT(host.dialogs->topPanel()->findChild<PdfPreviewDialog*>()->document()->pageCount(), 0);
 }
 
 // ---- List ---------------------------------------------------------------------------------------
