@@ -470,6 +470,29 @@ TEST_F(QuotationScreensTest, TheListShowsRowsWithTheirPeopleOrTheEmptyText) {
     EXPECT_EQ(screen->pagination()->numbers().size(), 1);
 }
 
+TEST_F(QuotationScreensTest, TheSearchBarAndThePagesDriveTheRows) {
+    for (int i = 1; i <= 25; ++i)
+        storeNumber(QStringLiteral("QUO-2025-%1").arg(i, 3, 10, QChar(u'0')),
+                    i == 4 ? QStringLiteral("for the hotel") : QString());
+    Host host;
+    auto* screen = put(host, new OffersInvoiceScreen);
+    const auto rowCount = [&] {
+        int n = 0;
+        for (auto* r : screen->findChildren<RowTable*>(QStringLiteral("offersInvoiceRow")))
+            if (r->isVisible()) ++n;
+        return n;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return rowCount() == 10; }));
+    ASSERT_EQ(screen->pagination()->numbers().size(), 3);
+    click(screen->pagination()->numbers()[2]);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->result().page == 3 && rowCount() == 5; }));
+
+    QTest::keyClicks(screen->searchBar()->field()->lineEdit(), QStringLiteral("hotel"));
+    ASSERT_TRUE(test::waitUntil([&] { return rowCount() == 1; }));
+    EXPECT_EQ(screen->cubit()->result().page, 1);
+    EXPECT_EQ(screen->cubit()->result().items[0].invoiceNumber, "QUO-2025-004");
+}
+
 // Every screen in both languages at both sizes, to look at.
 TEST_F(QuotationScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
     for (int i = 1; i <= 12; ++i)
