@@ -15,7 +15,9 @@
 
 namespace offerstest {
 
-inline void useLocale(AppLocale locale) { test::await(LocaleSettings::setLocale(locale)); }
+inline void useLocale(AppLocale locale) {
+    test::await(LocaleSettings::setLocale(locale));
+}
 
 // A variable priced 100 before a 15 % tax under the default price type
 // ("retail") and 80 under "vip".
@@ -53,11 +55,13 @@ inline ProductModel product(qint64 id, const QString& name, QList<ProductVariabl
     return p;
 }
 
-inline ProductModel tea() { return offerstest::product(1, QStringLiteral("Tea"), {pricedVariable(1001, 1, "Tea")}); }
+inline ProductModel tea() {
+    return offerstest::product(1, QStringLiteral("Tea"), {pricedVariable(1001, 1, "Tea")});
+}
 inline ProductModel coffee() {
-    return offerstest::product(2, QStringLiteral("Coffee"),
-                   {pricedVariable(2001, 2, "Small"), pricedVariable(2002, 2, "Large", 150, 120)},
-                   true);
+    return offerstest::product(
+        2, QStringLiteral("Coffee"),
+        {pricedVariable(2001, 2, "Small"), pricedVariable(2002, 2, "Large", 150, 120)}, true);
 }
 
 // The real services on a fresh database (device "7", employee 1 in branches

@@ -231,7 +231,8 @@ TEST_F(OffersTest, ChecksRunInOrderOneMessageAtATime) {
     EXPECT_TRUE(cubit->validateInvoiceData());
 }
 
-// ---- Save --------------------------------------------------------------------------------------------
+// ---- Save
+// --------------------------------------------------------------------------------------------
 
 TEST_F(OffersTest, ASavedQuotationComesBackWithItsIdAndCode) {
     auto cubit = validDraft();
@@ -275,8 +276,7 @@ TEST_F(OffersTest, AFailedSaveKeepsTheDraftAndStoresNothing) {
     setDeviceId(QString());
     takeToasts();
     QList<bool> busyAtEachState;
-    QObject::connect(cubit.get(), &Cubit::changed,
-                     [&] { busyAtEachState << cubit->isSaving(); });
+    QObject::connect(cubit.get(), &Cubit::changed, [&] { busyAtEachState << cubit->isSaving(); });
     test::LogCapture log;
     EXPECT_FALSE(test::await(cubit->saveInvoice()));
     // The screens redraw on the last state: it must find the save over.
@@ -324,9 +324,8 @@ TEST_F(OffersTest, SearchesAnswerTheFormFields) {
     added.phone = QStringLiteral("0590000000");
     cubit->addCustomer(added);
     // Stored, and not chosen for the draft.
-    EXPECT_TRUE(test::waitUntil([&] {
-        return !test::await(cubit->searchCustomers(QStringLiteral("Walk-in"))).isEmpty();
-    }));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return !test::await(cubit->searchCustomers(QStringLiteral("Walk-in"))).isEmpty(); }));
     EXPECT_FALSE(cubit->selectedCustomer);
 }
 

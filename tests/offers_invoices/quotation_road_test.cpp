@@ -40,7 +40,8 @@ protected:
             "\"price_with_out_any_tax\":100}]')");
         sql("INSERT OR REPLACE INTO clients (id, name, phone, active, type) VALUES "
             "(1, 'Ali Hassan', '0500000001', 1, 'individual')");
-        sql("INSERT OR REPLACE INTO delegates (id, name, phone) VALUES (1, 'Khaled', '0520000001')");
+        sql("INSERT OR REPLACE INTO delegates (id, name, phone) VALUES (1, 'Khaled', "
+            "'0520000001')");
         sql("INSERT OR REPLACE INTO payment_methods (id, name_ar, name_en, key) VALUES "
             "(1, 'نقدي', 'Cash', 'cash')");
         LocalSettingModel::Changes off;

@@ -14,6 +14,7 @@
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/dialogs/pdf_preview_dialog.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/table/table_elements.h"
@@ -22,7 +23,6 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/offers_invoices/screens/creation_offers_invoice_screen.h"
 #include "app/presentation/offers_invoices/screens/offers_invoices_screens.h"
-#include "app/core/widgets/dialogs/pdf_preview_dialog.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/printing/ui/invoice_print_helper.h"
 #include "app/ui/application_theme.h"
@@ -283,7 +283,8 @@ struct SheetCase {
     double discountAfter;
 };
 
-class LineSheetTest : public QuotationScreensTest, public ::testing::WithParamInterface<SheetCase> {};
+class LineSheetTest : public QuotationScreensTest,
+                      public ::testing::WithParamInterface<SheetCase> {};
 
 TEST_P(LineSheetTest, EmptyOrRefusedValuesKeepTheLine) {
     Host host;
@@ -395,23 +396,26 @@ TEST_F(QuotationScreensTest, ViewersShowStoredTotalsAndNotSpecifiedForMissingPeo
         return out;
     };
     OffersPaymentDetailsDesktop desktop(bare);
-    EXPECT_EQ(amounts(desktop), (QStringList{t.totalBeforeTax + "=" + beforeTax,
-                                             t.totalDiscount + "=10", t.taxValue + "=90",
-                                             t.totalAfterTax + "=680"}));
+    EXPECT_EQ(amounts(desktop),
+              (QStringList{t.totalBeforeTax + "=" + beforeTax, t.totalDiscount + "=10",
+                           t.taxValue + "=90", t.totalAfterTax + "=680"}));
     EXPECT_EQ(desktop.findChild<QLabel*>(QStringLiteral("offersNoPaymentMethod"))->text(),
               t.notSpecified);
     OffersPaymentDetailsMobile mobile(bare);
-    EXPECT_EQ(amounts(mobile), (QStringList{t.totalDiscount + "=10", t.taxValue + "=90",
-                                            t.totalBeforeTax + "=" + beforeTax,
-                                            t.totalAfterTax + "=681"}));
+    EXPECT_EQ(amounts(mobile),
+              (QStringList{t.totalDiscount + "=10", t.taxValue + "=90",
+                           t.totalBeforeTax + "=" + beforeTax, t.totalAfterTax + "=681"}));
     EXPECT_FALSE(mobile.findChild<QLabel*>(QStringLiteral("offersNoPaymentMethod")));
     EXPECT_TRUE(shownTexts(&mobile, QStringLiteral("valueRowLabel")).isEmpty());
 
     OffersMainInformationDesktopViewer info(bare);
-    EXPECT_EQ(info.findChild<QLabel*>(QStringLiteral("offersViewerCustomer"))->text(), t.notSpecified);
-    EXPECT_EQ(info.findChild<QLabel*>(QStringLiteral("offersViewerDelegate"))->text(), t.notSpecified);
+    EXPECT_EQ(info.findChild<QLabel*>(QStringLiteral("offersViewerCustomer"))->text(),
+              t.notSpecified);
+    EXPECT_EQ(info.findChild<QLabel*>(QStringLiteral("offersViewerDelegate"))->text(),
+              t.notSpecified);
     OffersMainInformationMobileViewer full(storedQuotation(true));
-    EXPECT_EQ(full.findChild<QLabel*>(QStringLiteral("offersViewerCustomer"))->text(), "Ali Hassan");
+    EXPECT_EQ(full.findChild<QLabel*>(QStringLiteral("offersViewerCustomer"))->text(),
+              "Ali Hassan");
 
     OffersInvoiceModel empty = bare;
     empty.items.clear();
@@ -485,7 +489,8 @@ TEST_F(QuotationScreensTest, TheSearchBarAndThePagesDriveTheRows) {
     ASSERT_TRUE(test::waitUntil([&] { return rowCount() == 10; }));
     ASSERT_EQ(screen->pagination()->numbers().size(), 3);
     click(screen->pagination()->numbers()[2]);
-    ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->result().page == 3 && rowCount() == 5; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return screen->cubit()->result().page == 3 && rowCount() == 5; }));
 
     QTest::keyClicks(screen->searchBar()->field()->lineEdit(), QStringLiteral("hotel"));
     ASSERT_TRUE(test::waitUntil([&] { return rowCount() == 1; }));
@@ -508,18 +513,20 @@ TEST_F(QuotationScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
             {
                 Host host;
                 auto* list = put(host, new OffersInvoiceScreen, size);
-                ASSERT_TRUE(test::waitUntil([&] { return list->cubit()->is<OffersInvoicesListLoaded>(); }));
+                ASSERT_TRUE(
+                    test::waitUntil([&] { return list->cubit()->is<OffersInvoicesListLoaded>(); }));
                 render(&host.window, "list" + suffix);
             }
             {
                 sql("DELETE FROM offers_invoices WHERE id > 100");
                 Host host;
-                auto cubit = std::make_shared<OffersInvoicesCubit>(
-                    OffersInvoicesCubit::Loader([](qint64, QString) -> QCoro::Task<PaginationResultModel<OffersInvoiceModel>> {
+                auto cubit = std::make_shared<OffersInvoicesCubit>(OffersInvoicesCubit::Loader(
+                    [](qint64, QString) -> QCoro::Task<PaginationResultModel<OffersInvoiceModel>> {
                         co_return PaginationResultModel<OffersInvoiceModel>{{}, 0, 1, 1, 10};
                     }));
                 auto* list = put(host, new OffersInvoiceScreen(cubit), size);
-                ASSERT_TRUE(test::waitUntil([&] { return list->cubit()->is<OffersInvoicesListEmpty>(); }));
+                ASSERT_TRUE(
+                    test::waitUntil([&] { return list->cubit()->is<OffersInvoicesListEmpty>(); }));
                 render(&host.window, "list_empty" + suffix);
             }
             {
@@ -552,9 +559,9 @@ TEST_F(QuotationScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
 }  // namespace
 }  // namespace offerstest
 
+#include "app/presentation/offers_invoices/offers_invoice_routes.h"
 #include "app/router/ui/app_router.h"
 #include "app/router/ui/navigator.h"
-#include "app/presentation/offers_invoices/offers_invoice_routes.h"
 
 namespace offerstest {
 namespace {

@@ -21,7 +21,8 @@ protected:
 };
 
 TEST_F(QuotationsListTest, TwentyFiveQuotationsMakeThreePagesNewestFirst) {
-    for (int i = 1; i <= 25; ++i) storeNumber(QStringLiteral("QUO-2025-%1").arg(i, 3, 10, QChar(u'0')));
+    for (int i = 1; i <= 25; ++i)
+        storeNumber(QStringLiteral("QUO-2025-%1").arg(i, 3, 10, QChar(u'0')));
     auto cubit = list();
     test::await(cubit->init());
     EXPECT_TRUE(cubit->is<OffersInvoicesListLoaded>());
@@ -71,8 +72,9 @@ TEST_F(QuotationsListTest, AnAnswerToAnOlderSearchNeverReplacesTheNewerOne) {
         r.numberOfPages = 1;
         return r;
     };
-    OffersInvoicesCubit::Loader loader = [&gates, page](qint64, QString search)
-        -> QCoro::Task<PaginationResultModel<OffersInvoiceModel>> {
+    OffersInvoicesCubit::Loader loader =
+        [&gates, page](qint64,
+                       QString search) -> QCoro::Task<PaginationResultModel<OffersInvoiceModel>> {
         std::shared_ptr<test::Gate> gate = gates.at(search);
         co_await qCoro(gate.get(), &test::Gate::opened);
         co_return page(search);
@@ -101,7 +103,8 @@ TEST_F(QuotationsListTest, AFailedLoadKeepsThePreviousResult) {
     EXPECT_TRUE(cubit->is<OffersInvoicesListError>());
     EXPECT_EQ(numbers(*cubit), QStringList{"QUO-2025-001"});
     EXPECT_TRUE(log.has("OffersInvoicesListCubit.loadInvoices: Failed to load invoices: "));
-    EXPECT_TRUE(log.has("OffersInvoiceRepository.getOffersInvoices: Failed to get offers invoices: "));
+    EXPECT_TRUE(
+        log.has("OffersInvoiceRepository.getOffersInvoices: Failed to get offers invoices: "));
 }
 
 TEST_F(QuotationsListTest, SetInvoiceIsSeenBeforeItYields) {

@@ -25,21 +25,20 @@ struct DisplayOffersInvoiceRouteArgs : ArgsRecord<DisplayOffersInvoiceRouteArgs>
     std::shared_ptr<const OffersInvoiceModel> invoice;
 
     auto fields() const {
-        return std::tuple{
-            ArgField<std::optional<QString>>{"key", key},
-            ArgField<std::shared_ptr<const OffersInvoiceModel>>{"invoice", invoice}};
+        return std::tuple{ArgField<std::optional<QString>>{"key", key},
+                          ArgField<std::shared_ptr<const OffersInvoiceModel>>{"invoice", invoice}};
     }
 };
 
 // One stored quotation, read-only.
 struct DisplayOffersInvoiceRoute : PageRoute {
     explicit DisplayOffersInvoiceRoute(OffersInvoiceModel invoice)
-        : PageRoute{QStringLiteral("DisplayOffersInvoiceRoute"),
-                    std::make_shared<DisplayOffersInvoiceRouteArgs>(
-                        std::nullopt,
-                        std::make_shared<const OffersInvoiceModel>(std::move(invoice))),
-                    {},
-                    {}} {}
+        : PageRoute{
+              QStringLiteral("DisplayOffersInvoiceRoute"),
+              std::make_shared<DisplayOffersInvoiceRouteArgs>(
+                  std::nullopt, std::make_shared<const OffersInvoiceModel>(std::move(invoice))),
+              {},
+              {}} {}
 };
 
 struct DisplayOffersInvoiceScreenDesc : ScreenDesc {

@@ -21,7 +21,9 @@ CreateOffersInvoiceCubit::CreateOffersInvoiceCubit(
     std::shared_ptr<OffersInvoiceRepository> repository)
     : releaseDate(Clock::now()), expiryDate(Clock::now()), repository_(std::move(repository)) {}
 
-void CreateOffersInvoiceCubit::emitUpdated() { emitState(OffersInvoiceUpdatedState{}); }
+void CreateOffersInvoiceCubit::emitUpdated() {
+    emitState(OffersInvoiceUpdatedState{});
+}
 
 QCoro::Task<> CreateOffersInvoiceCubit::initialize() {
     QPointer<CreateOffersInvoiceCubit> self(this);
@@ -157,7 +159,9 @@ void CreateOffersInvoiceCubit::removeProduct(int index) {
     emitUpdated();
 }
 
-void CreateOffersInvoiceCubit::updateTotalAmount() { emitUpdated(); }
+void CreateOffersInvoiceCubit::updateTotalAmount() {
+    emitUpdated();
+}
 
 bool CreateOffersInvoiceCubit::validateInvoiceData() {
     const auto fail = [](const QString& message) {

@@ -69,7 +69,9 @@ void OffersInvoicesCubit::onPageChanged(qint64 page) {
     detach(loadInvoices(page), QStringLiteral("OffersInvoicesCubit.onPageChanged"));
 }
 
-QCoro::Task<> OffersInvoicesCubit::refresh() { co_await loadInvoices(result_.page); }
+QCoro::Task<> OffersInvoicesCubit::refresh() {
+    co_await loadInvoices(result_.page);
+}
 
 QCoro::Task<> OffersInvoicesCubit::setInvoice(OffersInvoiceModel invoice) {
     selected_ = std::move(invoice);

@@ -12,6 +12,7 @@
 #include "app/core/theme/text_styles.h"
 #include "app/core/utils/provider.h"
 #include "app/core/utils/text_controller.h"
+#include "app/core/utils/toasts.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/bottom_sheets/add_customer_bottom_sheets.h"
 #include "app/core/widgets/bottom_sheets/bottom_sheet.h"
@@ -28,7 +29,6 @@
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
-#include "app/core/utils/toasts.h"
 #include "app/presentation/cashier/controller/price_type_key_provider.h"
 #include "app/presentation/customers/widgets/add_customer_dialog.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
@@ -98,7 +98,9 @@ QCoro::Task<QList<ProductModel>> productSuggestions(std::weak_ptr<CreateOffersIn
     co_return co_await cubit->searchProducts(std::move(text));
 }
 
-const QLoggingCategory& log() { return logFor(QStringLiteral("CreationOffersInvoiceScreen")); }
+const QLoggingCategory& log() {
+    return logFor(QStringLiteral("CreationOffersInvoiceScreen"));
+}
 
 }  // namespace
 
@@ -165,13 +167,13 @@ OffersMainInformationEdit::OffersMainInformationEdit(
     customer.label = t.customer;
     customer.hint = t.selectCustomer;
     customer.maxSelection = 1;
-    customer.itemLabel = mobile ? std::function<QString(const ClientModel&)>(
-                                      [](const ClientModel& c) { return c.name; })
-                                : [](const ClientModel& c) {
-                                      const QString phone = c.phone.value_or(QString()).trimmed();
-                                      return phone.isEmpty() ? c.name
-                                                             : c.name + QStringLiteral(" - ") + phone;
-                                  };
+    customer.itemLabel =
+        mobile ? std::function<QString(const ClientModel&)>(
+                     [](const ClientModel& c) { return c.name; })
+               : [](const ClientModel& c) {
+                     const QString phone = c.phone.value_or(QString()).trimmed();
+                     return phone.isEmpty() ? c.name : c.name + QStringLiteral(" - ") + phone;
+                 };
     customer.itemKey = [](const ClientModel& c) { return QVariant(c.id); };
     customer.onSearch = [weak](QString q) { return customerSuggestions(weak, std::move(q)); };
     customer.onChanged = [weak](const std::vector<ClientModel>& chosen) {
@@ -191,8 +193,8 @@ OffersMainInformationEdit::OffersMainInformationEdit(
     delegate.onSearch = [weak](QString q) { return delegateSuggestions(weak, std::move(q)); };
     delegate.onChanged = [weak](const std::vector<DelegateModel>& chosen) {
         if (auto c = weak.lock())
-            c->updateSelectedDelegate(chosen.empty() ? std::nullopt
-                                                     : std::optional<DelegateModel>(chosen.front()));
+            c->updateSelectedDelegate(
+                chosen.empty() ? std::nullopt : std::optional<DelegateModel>(chosen.front()));
     };
     delegate_ = new CustomMultiSelectDropList<DelegateModel>(delegate);
     setWidgetKey(delegate_, QStringLiteral("offersDelegateField"));
@@ -361,8 +363,8 @@ QCoro::Task<> OffersInvoiceProductsEdit::choose(ProductModel product) {
         [weak](const ProductModel& p, const ProductVariableModel& v) {
             if (auto c = weak.lock()) c->addProductWithVariable(p, v);
         };
-    const bool asked =
-        co_await chooseInvoiceProduct(self.data(), std::move(product), mobile_, add, addWithVariable);
+    const bool asked = co_await chooseInvoiceProduct(self.data(), std::move(product), mobile_, add,
+                                                     addWithVariable);
     if (self && asked) self->search_->clearAndUnfocus();
 }
 
@@ -407,18 +409,18 @@ void OffersInvoiceProductsEdit::refresh() {
         RowTableItem quantity{
             .text = line.quantity == Num(0) ? t.quantity : numberText(line.quantity),
             .onNumberChanged = [weak, i](Num n) {
-                if (auto c = weak.lock()) c->updateItemQuantity(i, Num(qint64(std::trunc(n.toDouble()))));
+                if (auto c = weak.lock())
+                    c->updateItemQuantity(i, Num(qint64(std::trunc(n.toDouble()))));
             }};
         RowTableItem unitPrice{
             .text = price.priceWithOutTax == 0 ? t.unitPrice : toPrice(price.priceWithOutTax),
             .onNumberChanged = [weak, i](Num n) {
                 if (auto c = weak.lock()) c->updateProductUnitPrice(i, n);
             }};
-        RowTableItem discount{
-            .text = numberText(line.discountPercentage) + QStringLiteral("%"),
-            .onNumberChanged = [weak, i](Num n) {
-                if (auto c = weak.lock()) c->updateItemDiscount(i, n.toDouble());
-            }};
+        RowTableItem discount{.text = numberText(line.discountPercentage) + QStringLiteral("%"),
+                              .onNumberChanged = [weak, i](Num n) {
+                                  if (auto c = weak.lock()) c->updateItemDiscount(i, n.toDouble());
+                              }};
         RowTableItem tax{.text = numberText(line.product.tax) + QStringLiteral("%")};
         RowTableItem totalCell{.text = total == Num(0) ? t.totalPrice : toPrice(total)};
         row.cells = {name, quantity, unitPrice, discount, tax, totalCell};
@@ -449,17 +451,19 @@ OffersProductItem::OffersProductItem(std::shared_ptr<CreateOffersInvoiceCubit> c
     alignToStart(name);
     head->addWidget(name, 1);
     QPointer<OffersProductItem> self(this);
-    auto* edit = new CustomIcon({.onTap = [self] {
-                                     if (self) self->openSheet();
-                                 },
+    auto* edit = new CustomIcon({.onTap =
+                                     [self] {
+                                         if (self) self->openSheet();
+                                     },
                                  .iconPath = QStringLiteral("assets/svg/edit_icon.svg"),
                                  .size = 22});
     edit->setObjectName(QStringLiteral("offersEditLine"));
     edit_ = edit;
     std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit_;
-    auto* remove = new CustomIcon({.onTap = [weak, index] {
-                                       if (auto c = weak.lock()) c->removeProduct(index);
-                                   },
+    auto* remove = new CustomIcon({.onTap =
+                                       [weak, index] {
+                                           if (auto c = weak.lock()) c->removeProduct(index);
+                                       },
                                    .iconPath = QStringLiteral("assets/svg/delete_icon.svg"),
                                    .iconColor = AppColors::danger,
                                    .size = 22});
@@ -642,7 +646,8 @@ void OffersPaymentDetails::refresh() {
     params.label = t.paymentMethodLabel;
     params.hint = t.selectPaymentMethod;
     params.items = methodItems(cubit_->paymentMethods);
-    if (cubit_->selectedPaymentMethod) params.selectedValue = int(cubit_->selectedPaymentMethod->id);
+    if (cubit_->selectedPaymentMethod)
+        params.selectedValue = int(cubit_->selectedPaymentMethod->id);
     std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit_;
     params.onChanged = [weak](std::optional<DropItem> item) {
         auto c = weak.lock();
@@ -666,7 +671,8 @@ OffersPaymentDetails::OffersPaymentDetails(const OffersInvoiceModel& invoice, bo
     outer->addWidget(card);
     QVBoxLayout* column = card->column();
     if (invoice.paymentMethod)
-        column->addWidget(offersWidgetRow(t.paymentMethodLabel, offersBadge(invoice.paymentMethod->name())));
+        column->addWidget(
+            offersWidgetRow(t.paymentMethodLabel, offersBadge(invoice.paymentMethod->name())));
     else if (!mobile)
         column->addWidget(offersValueRow(t.paymentMethodLabel, t.notSpecified,
                                          QStringLiteral("offersNoPaymentMethod")));
@@ -705,7 +711,9 @@ CreationOffersInvoiceScreen::CreationOffersInvoiceScreen(
     connect(cubit_.get(), &Cubit::changed, this, [this] { refreshButtons(); });
 }
 
-CreationOffersInvoiceScreen::~CreationOffersInvoiceScreen() { cubit_->close(); }
+CreationOffersInvoiceScreen::~CreationOffersInvoiceScreen() {
+    cubit_->close();
+}
 
 QWidget* CreationOffersInvoiceScreen::desktopBody() {
     auto* body = new QWidget;
@@ -717,23 +725,30 @@ QWidget* CreationOffersInvoiceScreen::desktopBody() {
                                        .textColor = AppColors::primary,
                                        .backgroundColor = AppColors::white,
                                        .width = 190,
-                                       .onTap = [self] {
-                                           if (self) detach(self->save(true), QStringLiteral("offers.saveAndShare"));
-                                       },
+                                       .onTap =
+                                           [self] {
+                                               if (self)
+                                                   detach(self->save(true),
+                                                          QStringLiteral("offers.saveAndShare"));
+                                           },
                                        .leadingIcon = QStringLiteral("assets/svg/share_icon.svg"),
                                        .borderColor = AppColors::primary,
                                        .leadingIconColor = AppColors::primary});
     setWidgetKey(desktopShare_, QStringLiteral("offersSaveAndShare"));
-    desktopSave_ = new PrimaryButton({.text = t.main.save,
-                                      .width = 150,
-                                      .onTap = [self] {
-                                          if (self) detach(self->save(false), QStringLiteral("offers.save"));
-                                      },
-                                      .leadingIcon = QStringLiteral("assets/svg/save_icon.svg")});
+    desktopSave_ =
+        new PrimaryButton({.text = t.main.save,
+                           .width = 150,
+                           .onTap =
+                               [self] {
+                                   if (self)
+                                       detach(self->save(false), QStringLiteral("offers.save"));
+                               },
+                           .leadingIcon = QStringLiteral("assets/svg/save_icon.svg")});
     setWidgetKey(desktopSave_, QStringLiteral("offersSave"));
-    column->addWidget(new MainScreenDesktopHeader(
-        {.title = t.createInvoice, .showBack = true, .margin = {24, 16, 24, 8},
-         .actions = {desktopShare_, desktopSave_}}));
+    column->addWidget(new MainScreenDesktopHeader({.title = t.createInvoice,
+                                                   .showBack = true,
+                                                   .margin = {24, 16, 24, 8},
+                                                   .actions = {desktopShare_, desktopSave_}}));
     auto* content = new QWidget;
     auto* sections = new QVBoxLayout(content);
     sections->setContentsMargins(24, 8, 24, 24);
@@ -765,14 +780,16 @@ QWidget* CreationOffersInvoiceScreen::mobileBody() {
     auto* buttons = new MobileInvoiceActionButtons(
         {.primaryText = t.main.save,
          .primaryIcon = QStringLiteral("assets/svg/save_icon.svg"),
-         .onPrimary = [self] {
-             if (self) detach(self->save(false), QStringLiteral("offers.save"));
-         },
+         .onPrimary =
+             [self] {
+                 if (self) detach(self->save(false), QStringLiteral("offers.save"));
+             },
          .secondaryText = t.saveAndShare,
          .secondaryIcon = QStringLiteral("assets/svg/share_icon.svg"),
-         .onSecondary = [self] {
-             if (self) detach(self->save(true), QStringLiteral("offers.saveAndShare"));
-         }});
+         .onSecondary =
+             [self] {
+                 if (self) detach(self->save(true), QStringLiteral("offers.saveAndShare"));
+             }});
     mobileSave_ = buttons->primary();
     mobileShare_ = buttons->secondary();
     column->addWidget(buttons);

@@ -44,7 +44,9 @@ namespace {
 const QList<ActionTable> kRowActions = {ActionTable::show, ActionTable::print, ActionTable::share,
                                         ActionTable::save};
 
-const QLoggingCategory& log() { return logFor(QStringLiteral("OffersInvoiceScreen")); }
+const QLoggingCategory& log() {
+    return logFor(QStringLiteral("OffersInvoiceScreen"));
+}
 
 // Whole quantities read as "3", not "3.0".
 QVariant quantityValue(const Num& quantity) {
@@ -87,19 +89,25 @@ QWidget* invoiceCard(QWidget* context, const OffersInvoiceModel& invoice) {
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 12);
     column->setSpacing(6);
-    column->addWidget(new InvoicesResultHeader(invoice.quotationCode(), invoice.remoteId.has_value(),
-                                               actionsCell(context, invoice)));
+    column->addWidget(new InvoicesResultHeader(
+        invoice.quotationCode(), invoice.remoteId.has_value(), actionsCell(context, invoice)));
     const auto item = [](const QString& label, const QString& value, const QString& icon,
                          bool price = false) {
-        return new OverviewItem({.label = label, .value = value, .iconPath = icon, .isPrice = price});
+        return new OverviewItem(
+            {.label = label, .value = value, .iconPath = icon, .isPrice = price});
     };
-    column->addWidget(item(t.invoiceNumber, invoice.invoiceNumber, QStringLiteral("assets/svg/bill_icon.svg")));
-    column->addWidget(item(t.customerName, offersCustomerName(invoice), QStringLiteral("assets/svg/group_icon.svg")));
-    column->addWidget(item(t.delegate, offersDelegateName(invoice), QStringLiteral("assets/svg/group_icon.svg")));
+    column->addWidget(
+        item(t.invoiceNumber, invoice.invoiceNumber, QStringLiteral("assets/svg/bill_icon.svg")));
+    column->addWidget(item(t.customerName, offersCustomerName(invoice),
+                           QStringLiteral("assets/svg/group_icon.svg")));
+    column->addWidget(
+        item(t.delegate, offersDelegateName(invoice), QStringLiteral("assets/svg/group_icon.svg")));
     column->addWidget(item(t.totalPrice, QString::number(invoice.totalAmount.toDouble(), 'f', 2),
                            QStringLiteral("assets/svg/money-time_icon.svg"), true));
-    column->addWidget(item(t.releaseDate, formatDate(invoice.releaseDate), QStringLiteral("assets/svg/calender_icon.svg")));
-    column->addWidget(item(t.invoiceExpiryDate, formatDate(invoice.expiryDate), QStringLiteral("assets/svg/calender_icon.svg")));
+    column->addWidget(item(t.releaseDate, formatDate(invoice.releaseDate),
+                           QStringLiteral("assets/svg/calender_icon.svg")));
+    column->addWidget(item(t.invoiceExpiryDate, formatDate(invoice.expiryDate),
+                           QStringLiteral("assets/svg/calender_icon.svg")));
     return card;
 }
 
@@ -127,15 +135,14 @@ void OffersInvoiceActions::run(QWidget* context, ActionTable action,
         case ActionTable::save:
             detach(save(context, invoice), QStringLiteral("OffersInvoiceScreen.save"));
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
 QCoro::Task<> OffersInvoiceActions::print(QPointer<QWidget> context, OffersInvoiceModel invoice) {
     InvoicePdfBuilder builder = [invoice](bool useA4) { return buildFor(invoice, useA4); };
-    co_await InvoicePrintHelper::printWithPaperSelection(context.data(), builder,
-                                                        OffersInvoicePdfExporter::fileNameFor(invoice));
+    co_await InvoicePrintHelper::printWithPaperSelection(
+        context.data(), builder, OffersInvoicePdfExporter::fileNameFor(invoice));
 }
 
 QCoro::Task<> OffersInvoiceActions::share(OffersInvoiceModel invoice) {
@@ -143,7 +150,8 @@ QCoro::Task<> OffersInvoiceActions::share(OffersInvoiceModel invoice) {
         auto build = OffersInvoicePdfExporter::buildPdf(invoice);
         const QByteArray bytes = co_await std::move(build);
         auto sharing = shareService();
-        const QString name = OffersInvoicePdfExporter::fileNameFor(invoice) + QStringLiteral(".pdf");
+        const QString name =
+            OffersInvoicePdfExporter::fileNameFor(invoice) + QStringLiteral(".pdf");
         if (sharing) co_await sharing->shareFile(name, bytes);
     } catch (const std::exception& e) {
         qCWarning(log()).noquote() << QStringLiteral("Error sharing quotation: ") + e.what();
@@ -181,18 +189,20 @@ OffersInvoiceScreen::OffersInvoiceScreen(std::shared_ptr<OffersInvoicesCubit> cu
     params.mobileBody = mobileBody();
     params.appBar = new CustomAppBar(t.OffersInvoice, true);
     QPointer<OffersInvoiceScreen> self(this);
-    auto* fab = new CustomIcon({.onTap = [self] {
-                                    if (self)
-                                        detach(self->openCreationRoute(),
-                                               QStringLiteral("OffersInvoiceScreen.create"));
-                                },
+    auto* fab = new CustomIcon({.onTap =
+                                    [self] {
+                                        if (self)
+                                            detach(self->openCreationRoute(),
+                                                   QStringLiteral("OffersInvoiceScreen.create"));
+                                    },
                                 .iconPath = QStringLiteral("assets/svg/plus.svg"),
                                 .iconColor = AppColors::white,
                                 .size = 28});
     fab->setObjectName(QStringLiteral("offersAddFab"));
     fab->setFixedSize(56, 56);
-    fab->setStyleSheet(QStringLiteral("QToolButton#offersAddFab { background: %1; border-radius: 28px; }")
-                           .arg(cssColor(AppColors::primary)));
+    fab->setStyleSheet(
+        QStringLiteral("QToolButton#offersAddFab { background: %1; border-radius: 28px; }")
+            .arg(cssColor(AppColors::primary)));
     fab_ = fab;
     params.floatingButton = fab;
     layout->addWidget(new CustomScaffold(params));
@@ -201,12 +211,15 @@ OffersInvoiceScreen::OffersInvoiceScreen(std::shared_ptr<OffersInvoicesCubit> cu
     detach(cubit_->init(), QStringLiteral("OffersInvoicesCubit.init"));
 }
 
-OffersInvoiceScreen::~OffersInvoiceScreen() { cubit_->close(); }
+OffersInvoiceScreen::~OffersInvoiceScreen() {
+    cubit_->close();
+}
 
 QCoro::Task<> OffersInvoiceScreen::openCreationRoute() {
     QPointer<OffersInvoiceScreen> self(this);
     std::shared_ptr<OffersInvoicesCubit> cubit = cubit_;
-    const std::optional<QVariant> result = co_await ContextExtentions::push(this, CreationOffersInvoiceRoute());
+    const std::optional<QVariant> result =
+        co_await ContextExtentions::push(this, CreationOffersInvoiceRoute());
     if (!self || !result || !result->toBool()) co_return;
     co_await cubit->refresh();
 }
@@ -219,16 +232,19 @@ QWidget* OffersInvoiceScreen::desktopBody() {
     QPointer<OffersInvoiceScreen> self(this);
     add_ = new PrimaryButton({.text = t.addInvoice,
                               .width = 170,
-                              .onTap = [self] {
-                                  if (!self) return;
-                                  if (auto shell = lookup<MainDesktopCubit>(self))
-                                      shell->setNewScreen(
-                                          ScreenDesc::of(ScreenKind::creationOffersInvoice));
-                              },
+                              .onTap =
+                                  [self] {
+                                      if (!self) return;
+                                      if (auto shell = lookup<MainDesktopCubit>(self))
+                                          shell->setNewScreen(
+                                              ScreenDesc::of(ScreenKind::creationOffersInvoice));
+                                  },
                               .leadingIcon = QStringLiteral("assets/svg/plus.svg")});
     setWidgetKey(add_, QStringLiteral("offersAddInvoice"));
-    column->addWidget(new MainScreenDesktopHeader(
-        {.title = t.OffersInvoice, .showBack = false, .margin = {24, 16, 24, 0}, .actions = {add_}}));
+    column->addWidget(new MainScreenDesktopHeader({.title = t.OffersInvoice,
+                                                   .showBack = false,
+                                                   .margin = {24, 16, 24, 0},
+                                                   .actions = {add_}}));
     auto* content = new QWidget;
     auto* inner = new QVBoxLayout(content);
     inner->setContentsMargins(24, 0, 24, 24);
@@ -245,10 +261,10 @@ QWidget* OffersInvoiceScreen::desktopBody() {
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(4);
     inner->addWidget(rows);
-    pagination_ = new CustomPagination({.currentPage = 1, .totalPages = 1, .totalItems = 0,
-                                        .onPageChanged = [self](int page) {
-                                            if (self) self->cubit_->onPageChanged(page);
-                                        }});
+    pagination_ = new CustomPagination(
+        {.currentPage = 1, .totalPages = 1, .totalItems = 0, .onPageChanged = [self](int page) {
+             if (self) self->cubit_->onPageChanged(page);
+         }});
     inner->addWidget(pagination_);
     inner->addStretch(1);
     column->addWidget(transparentScrollArea(content, QStringLiteral("offersListScroll")), 1);
@@ -283,12 +299,13 @@ void OffersInvoiceScreen::refresh() {
         for (const OffersInvoiceModel& invoice : result.items) {
             RowTableParams row;
             row.isUploaded = invoice.remoteId.has_value();
-            row.cells = {{.text = invoice.invoiceNumber, .isCopyable = true},
-                         {.text = offersCustomerName(invoice)},
-                         {.text = offersDelegateName(invoice)},
-                         {.text = QString::number(invoice.totalAmount.toDouble(), 'f', 2), .isPrice = true},
-                         {.text = formatDate(invoice.releaseDate)},
-                         {.text = formatDate(invoice.expiryDate)}};
+            row.cells = {
+                {.text = invoice.invoiceNumber, .isCopyable = true},
+                {.text = offersCustomerName(invoice)},
+                {.text = offersDelegateName(invoice)},
+                {.text = QString::number(invoice.totalAmount.toDouble(), 'f', 2), .isPrice = true},
+                {.text = formatDate(invoice.releaseDate)},
+                {.text = formatDate(invoice.expiryDate)}};
             row.actions = kRowActions;
             QPointer<OffersInvoiceScreen> self(this);
             row.onAction = [self, invoice](ActionTable action) {
@@ -306,12 +323,13 @@ void OffersInvoiceScreen::refresh() {
             cards_->addWidget(invoiceCard(this, invoice));
     }
     cards_->addStretch(1);
-    pagination_->setParams({.currentPage = int(result.page),
-                            .totalPages = int(std::max<qint64>(1, result.numberOfPages)),
-                            .totalItems = int(result.count),
-                            .onPageChanged = [self = QPointer<OffersInvoiceScreen>(this)](int page) {
-                                if (self) self->cubit_->onPageChanged(page);
-                            }});
+    pagination_->setParams(
+        {.currentPage = int(result.page),
+         .totalPages = int(std::max<qint64>(1, result.numberOfPages)),
+         .totalItems = int(result.count),
+         .onPageChanged = [self = QPointer<OffersInvoiceScreen>(this)](int page) {
+             if (self) self->cubit_->onPageChanged(page);
+         }});
 }
 
 // ---- Viewers ----------------------------------------------------------------------------------
@@ -325,14 +343,15 @@ OffersMainInformationViewer::OffersMainInformationViewer(const OffersInvoiceMode
     outer->addWidget(card);
     QVBoxLayout* c = card->column();
     c->addWidget(offersValueRow(t.invoiceNumber, invoice.invoiceNumber));
-    c->addWidget(offersValueRow(t.delegate, offersDelegateName(invoice), QStringLiteral("offersViewerDelegate")));
+    c->addWidget(offersValueRow(t.delegate, offersDelegateName(invoice),
+                                QStringLiteral("offersViewerDelegate")));
     c->addWidget(offersValueRow(mobile ? t.customerName : t.customer, offersCustomerName(invoice),
                                 QStringLiteral("offersViewerCustomer")));
     c->addWidget(offersValueRow(t.branch, invoice.branch.name));
     c->addWidget(offersValueRow(t.releaseDate, formatDate(invoice.releaseDate)));
     c->addWidget(offersValueRow(t.invoiceExpiryDate, formatDate(invoice.expiryDate)));
-    c->addWidget(offersWidgetRow(t.status, uploadStatusPill(invoice.remoteId.has_value(),
-                                                            QStringLiteral("4px 10px"))));
+    c->addWidget(offersWidgetRow(
+        t.status, uploadStatusPill(invoice.remoteId.has_value(), QStringLiteral("4px 10px"))));
 }
 
 OffersInvoiceProductsViewDesktop::OffersInvoiceProductsViewDesktop(
@@ -376,9 +395,10 @@ OffersInvoiceProductsViewerMobile::OffersInvoiceProductsViewerMobile(
         auto* footer = new QWidget;
         auto* row = new QHBoxLayout(footer);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(styledLabel(t.discount + QStringLiteral(" :"), TextStyles::medium14SubText()));
-        row->addWidget(new PriceWithMoneyLogo(
-            {.amount = line.discountAmount().toDouble(), .style = TextStyles::semiBold14Primary()}));
+        row->addWidget(
+            styledLabel(t.discount + QStringLiteral(" :"), TextStyles::medium14SubText()));
+        row->addWidget(new PriceWithMoneyLogo({.amount = line.discountAmount().toDouble(),
+                                               .style = TextStyles::semiBold14Primary()}));
         row->addStretch(1);
         card->column()->addWidget(new ProductCardWidget({.name = line.product.name(),
                                                          .price = line.price().priceWithOutTax,
@@ -394,7 +414,8 @@ DisplayOffersInvoiceScreen::DisplayOffersInvoiceScreen(OffersInvoiceModel invoic
     setObjectName(QStringLiteral("displayOffersInvoiceScreen"));
     provide<OffersInvoicesCubit>(this, cubit_);
     // The quotation is there before the first frame is built.
-    detach(cubit_->setInvoice(std::move(invoice)), QStringLiteral("OffersInvoicesCubit.setInvoice"));
+    detach(cubit_->setInvoice(std::move(invoice)),
+           QStringLiteral("OffersInvoicesCubit.setInvoice"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     CustomScaffoldParams params;
@@ -406,7 +427,9 @@ DisplayOffersInvoiceScreen::DisplayOffersInvoiceScreen(OffersInvoiceModel invoic
     refresh();
 }
 
-DisplayOffersInvoiceScreen::~DisplayOffersInvoiceScreen() { cubit_->close(); }
+DisplayOffersInvoiceScreen::~DisplayOffersInvoiceScreen() {
+    cubit_->close();
+}
 
 QWidget* DisplayOffersInvoiceScreen::desktopBody() {
     auto* body = new QWidget;
@@ -421,14 +444,17 @@ QWidget* DisplayOffersInvoiceScreen::desktopBody() {
     };
     const auto button = [](const QString& text, const QString& icon, std::function<void()> tap,
                            const QString& name) {
-        auto* b = new PrimaryButton({.text = text, .width = 140, .onTap = std::move(tap), .leadingIcon = icon});
+        auto* b = new PrimaryButton(
+            {.text = text, .width = 140, .onTap = std::move(tap), .leadingIcon = icon});
         setWidgetKey(b, name);
         return b;
     };
-    QList<QWidget*> actions = {
-        button(t.print, QStringLiteral("assets/svg/printer_icon.svg"), act(ActionTable::print), QStringLiteral("offersPrint")),
-        button(t.download, QStringLiteral("assets/svg/save_icon.svg"), act(ActionTable::save), QStringLiteral("offersDownload")),
-        button(t.share, QStringLiteral("assets/svg/share_icon.svg"), act(ActionTable::share), QStringLiteral("offersShare"))};
+    QList<QWidget*> actions = {button(t.print, QStringLiteral("assets/svg/printer_icon.svg"),
+                                      act(ActionTable::print), QStringLiteral("offersPrint")),
+                               button(t.download, QStringLiteral("assets/svg/save_icon.svg"),
+                                      act(ActionTable::save), QStringLiteral("offersDownload")),
+                               button(t.share, QStringLiteral("assets/svg/share_icon.svg"),
+                                      act(ActionTable::share), QStringLiteral("offersShare"))};
     column->addWidget(new MainScreenDesktopHeader(
         {.title = t.viewInvoice, .showBack = true, .margin = {24, 16, 24, 8}, .actions = actions}));
     auto* content = new QWidget;
@@ -447,7 +473,8 @@ QWidget* DisplayOffersInvoiceScreen::mobileBody() {
     mobile_ = new QVBoxLayout(content);
     mobile_->setContentsMargins(12, 12, 12, 12);
     mobile_->setSpacing(12);
-    column->addWidget(transparentScrollArea(content, QStringLiteral("offersDisplayScrollMobile")), 1);
+    column->addWidget(transparentScrollArea(content, QStringLiteral("offersDisplayScrollMobile")),
+                      1);
     QPointer<DisplayOffersInvoiceScreen> self(this);
     const auto act = [self](ActionTable action) {
         return [self, action] {
@@ -459,16 +486,19 @@ QWidget* DisplayOffersInvoiceScreen::mobileBody() {
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(12, 8, 12, 12);
     row->setSpacing(8);
-    auto* print = new PrimaryButton({.text = t.print, .onTap = act(ActionTable::print),
+    auto* print = new PrimaryButton({.text = t.print,
+                                     .onTap = act(ActionTable::print),
                                      .leadingIcon = QStringLiteral("assets/svg/printer_icon.svg")});
-    auto* share = new PrimaryButton({.text = t.share, .textColor = AppColors::primary,
+    auto* share = new PrimaryButton({.text = t.share,
+                                     .textColor = AppColors::primary,
                                      .textStyle = TextStyles::medium14Primary(),
                                      .backgroundColor = AppColors::white,
                                      .onTap = act(ActionTable::share),
                                      .leadingIcon = QStringLiteral("assets/svg/share_icon.svg"),
                                      .borderColor = AppColors::primary,
                                      .leadingIconColor = AppColors::primary});
-    auto* download = new PrimaryButton({.text = t.download, .textColor = AppColors::primary,
+    auto* download = new PrimaryButton({.text = t.download,
+                                        .textColor = AppColors::primary,
                                         .textStyle = TextStyles::medium14Primary(),
                                         .backgroundColor = AppColors::white,
                                         .onTap = act(ActionTable::save),
@@ -506,7 +536,8 @@ void DisplayOffersInvoiceScreen::refresh() {
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new InvoiceNumberItem(invoice.invoiceNumber, std::nullopt, 18));
     row->addStretch(1);
-    row->addWidget(new InvoiceDateItem(formatDate(invoice.releaseDate), TextStyles::medium14SubText(), 18));
+    row->addWidget(
+        new InvoiceDateItem(formatDate(invoice.releaseDate), TextStyles::medium14SubText(), 18));
     mobile_->addWidget(head);
     mobile_->addWidget(new OffersMainInformationMobileViewer(invoice));
     mobile_->addWidget(new OffersInvoiceProductsViewerMobile(invoice));

@@ -41,8 +41,8 @@ QWidget* offersAmountRow(const QString& label, double amount, bool highlighted,
     if (!name.isEmpty()) row->setObjectName(name);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* caption = styledLabel(label, highlighted ? TextStyles::semiBold18PrimaryDark()
-                                                   : TextStyles::medium16SubText());
+    auto* caption = styledLabel(
+        label, highlighted ? TextStyles::semiBold18PrimaryDark() : TextStyles::medium16SubText());
     caption->setObjectName(QStringLiteral("amountRowLabel"));
     layout->addWidget(caption);
     layout->addStretch(1);
@@ -80,7 +80,8 @@ QLabel* offersBadge(const QString& text) {
     auto* badge = styledLabel(text, TextStyles::medium14Success());
     badge->setObjectName(QStringLiteral("offersBadge"));
     badge->setStyleSheet(
-        QStringLiteral("QLabel#offersBadge { background: %1; border-radius: 8px; padding: 4px 10px; }")
+        QStringLiteral(
+            "QLabel#offersBadge { background: %1; border-radius: 8px; padding: 4px 10px; }")
             .arg(cssColor(AppColors::successLight)));
     return badge;
 }
