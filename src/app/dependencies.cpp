@@ -21,6 +21,8 @@
 #include "app/presentation/expenses_invoices/controller/expenses_invoices_cubit.h"
 #include "app/presentation/local_connections/controller/local_connections_cubit.h"
 #include "app/presentation/inventory/controller/stock_transfer_cubit.h"
+#include "app/presentation/offers_invoices/controller/create_offers_invoice_cubit.h"
+#include "app/presentation/offers_invoices/controller/offers_invoices_cubit.h"
 #include "app/presentation/cashier/controller/cashier_cubit.h"
 #include "app/presentation/products/controller/product_form_cubit.h"
 #include "app/presentation/products/controller/products_cubit.h"
@@ -341,6 +343,11 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     r.registerFactory<ExpensesInvoicesCubit>([&r] {
         return std::make_shared<ExpensesInvoicesCubit>(r.get<ExpenseInvoiceRepository>());
     });
+    r.registerFactory<CreateOffersInvoiceCubit>([&r] {
+        return std::make_shared<CreateOffersInvoiceCubit>(r.get<OffersInvoiceRepository>());
+    });
+    r.registerFactory<OffersInvoicesCubit>(
+        [&r] { return std::make_shared<OffersInvoicesCubit>(r.get<OffersInvoiceRepository>()); });
     r.registerFactory<SessionsCubit>(
         [&r] { return std::make_shared<SessionsCubit>(r.get<SessionsRepository>()); });
     r.registerFactory<SyncCubit>([&r] {

@@ -17,6 +17,7 @@
 #include "app/presentation/main/ui/admin_sidebar_view.h"
 #include "app/presentation/main/ui/bottom_navigation_screen.h"
 #include "app/presentation/main/ui/desktop_screens.h"
+#include "app/router/ui/feature_pages.h"
 #include "app/presentation/main/ui/main_screen.h"
 #include "app/presentation/settings/screens/setting_screen.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
@@ -92,6 +93,7 @@ protected:
         window.reset();
         settle();
         for (ScreenKind kind : standIns) registerDesktopScreen(kind, nullptr);
+        restoreWithdrawn();
         Clock::reset();
         AuthAppTest::TearDown();
     }
@@ -109,6 +111,19 @@ protected:
             w->setObjectName(QStringLiteral("standIn"));
             return w;
         });
+    }
+    // Takes a built screen out of the desktop table until restoreWithdrawn
+    // (at the latest at teardown) puts the feature's own builder back.
+    void withdraw(ScreenKind kind) {
+        withdrawn.push_back(kind);
+        registerDesktopScreen(kind, nullptr);
+    }
+    void restoreWithdrawn() {
+        for (ScreenKind kind : withdrawn)
+            for (const FeaturePages& feature : allFeaturePages())
+                for (const auto& [k, builder] : feature.desktopScreens)
+                    if (k == kind) registerDesktopScreen(k, builder);
+        withdrawn.clear();
     }
     void openRoot(QSize size = {1920, 1080}) {
         window = std::make_unique<QWidget>();
@@ -172,6 +187,7 @@ protected:
     AppRoot* root = nullptr;
     MainScreen* shell = nullptr;
     std::vector<ScreenKind> standIns;
+    std::vector<ScreenKind> withdrawn;
     std::vector<std::chrono::milliseconds> splashWaits;
 };
 

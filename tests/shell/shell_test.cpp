@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QKeyEvent>
+#include <algorithm>
 #include <QLabel>
 
 #include "app/core/utils/provider.h"
@@ -137,6 +138,11 @@ TEST_F(ShellTest, TheSearchFindsEntriesByEitherLanguageAndGroup) {
 
 TEST_F(ShellTest, EntriesWithoutAScreenAreSoonAndDoNothing) {
     signIn();
+    // Every entry has its screen now; taking one away shows what an entry
+    // without a screen does.
+    withdraw(ScreenKind::offersInvoice);
+    shell->stack()->resetScreens();
+    settle();
     auto* quotations = entry(QStringLiteral("Quotations"));
     ASSERT_TRUE(quotations);
     ASSERT_TRUE(quotations->soon());
@@ -148,13 +154,13 @@ TEST_F(ShellTest, EntriesWithoutAScreenAreSoonAndDoNothing) {
     EXPECT_EQ(shell->stack()->currentScreen(), before);
     EXPECT_TRUE(shell->stack()->screens().isEmpty());
 
-    standIn(ScreenKind::offersInvoice);
+    restoreWithdrawn();
     shell->stack()->resetScreens();
     settle();
     EXPECT_FALSE(entry(QStringLiteral("Quotations"))->soon());
     click(entry(QStringLiteral("Quotations")));
     EXPECT_EQ(shell->stack()->currentScreen()->kind, ScreenKind::offersInvoice);
-    EXPECT_EQ(shell->content()->objectName(), QStringLiteral("standIn"));
+    EXPECT_TRUE(shell->content());
 }
 
 TEST_F(ShellTest, HelpScreensOpensItsListAndStaysSelectedOnTheChosenDisplay) {

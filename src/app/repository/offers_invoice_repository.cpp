@@ -63,7 +63,8 @@ QCoro::Task<QList<ProductModel>> OffersInvoiceRepository::searchProducts(QString
                                               kProductSearchLimit);
 }
 
-QCoro::Task<> OffersInvoiceRepository::addOffersInvoice(OffersInvoiceModel invoice) {
+QCoro::Task<OffersInvoiceModel> OffersInvoiceRepository::addOffersInvoice(
+    OffersInvoiceModel invoice) {
     qCDebug(logFor(source("addOffersInvoice"))).noquote()
         << QStringLiteral("Saving offers invoice: ") + invoice.invoiceNumber;
     return offersInvoices_->addOffersInvoice(std::move(invoice));

@@ -47,7 +47,8 @@ public:
     // Empty on failure.
     QCoro::Task<QList<DelegateModel>> searchDelegates(QString search);
     QCoro::Task<QList<ProductModel>> searchProducts(QString search, qint64 branchId);
-    QCoro::Task<> addOffersInvoice(OffersInvoiceModel invoice);
+    // The stored quotation, with its id and code.
+    QCoro::Task<OffersInvoiceModel> addOffersInvoice(OffersInvoiceModel invoice);
     QCoro::Task<PaginationResultModel<OffersInvoiceModel>> getOffersInvoices(qint64 page,
                                                                              QString search);
 

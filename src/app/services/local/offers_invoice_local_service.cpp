@@ -38,13 +38,17 @@ QCoro::Task<QString> OffersInvoiceLocalService::generateNextInvoiceNumber(int ye
     co_return prefix + QStringLiteral("%1").arg(largest + 1, 3, 10, QLatin1Char('0'));
 }
 
-QCoro::Task<> OffersInvoiceLocalService::addOffersInvoice(OffersInvoiceModel invoice) {
+QCoro::Task<OffersInvoiceModel> OffersInvoiceLocalService::addOffersInvoice(
+    OffersInvoiceModel invoice) {
     try {
         const QString deviceId = registeredDeviceId();
         auto job = [row = invoice.toJson(), deviceId](Tx& tx) {
-            docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::quotation, deviceId);
+            return docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::quotation, deviceId);
         };
-        co_await db_->transaction(std::move(job));
+        const docs::SavedDocument saved = co_await db_->transaction(std::move(job));
+        invoice.id = saved.id;
+        invoice.code = saved.code;
+        co_return invoice;
     } catch (const std::exception& e) {
         qCWarning(log()).noquote() << QStringLiteral("Error adding offers invoice: ") + e.what();
         throw;

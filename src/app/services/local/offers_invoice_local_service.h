@@ -15,7 +15,8 @@ public:
 
     // A proposal only: nothing is reserved.
     QCoro::Task<QString> generateNextInvoiceNumber(int year);
-    QCoro::Task<> addOffersInvoice(OffersInvoiceModel invoice);
+    // The stored quotation, with the id and code its insert gave it.
+    QCoro::Task<OffersInvoiceModel> addOffersInvoice(OffersInvoiceModel invoice);
     QCoro::Task<> updateOffersInvoice(OffersInvoiceModel invoice);
     // The cloud's id alone; a missing row is no error.
     QCoro::Task<> setRemoteId(qint64 id, qint64 remoteId);

@@ -1,0 +1,831 @@
+#include "app/presentation/offers_invoices/screens/creation_offers_invoice_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/theme/text_styles.h"
+#include "app/core/utils/provider.h"
+#include "app/core/utils/text_controller.h"
+#include "app/core/utils/toasts.h"
+#include "app/core/widgets/app_bar/custom_scaffold.h"
+#include "app/core/widgets/bottom_sheets/add_customer_bottom_sheets.h"
+#include "app/core/widgets/bottom_sheets/bottom_sheet.h"
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/choice_elements.h"
+#include "app/core/widgets/date_fields/custom_date_picker_field.h"
+#include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/dialogs/pdf_preview_dialog.h"
+#include "app/core/widgets/headers.h"
+#include "app/core/widgets/invoice_price_type_selector.h"
+#include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/svg_icon.h"
+#include "app/core/widgets/table/table_elements.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/cashier/controller/price_type_key_provider.h"
+#include "app/presentation/customers/widgets/add_customer_dialog.h"
+#include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/offers_invoices/controller/create_offers_invoice_cubit.h"
+#include "app/presentation/offers_invoices/widgets/offers_elements.h"
+#include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
+#include "app/printing/pdf/invoice_pdf_exporters.h"
+#include "app/router/ui/navigation.h"
+#include "app/service_registry.h"
+#include "helper/async.h"
+#include "helper/layout_tests.h"
+#include "helper/logging.h"
+#include "helper/text_forms.h"
+#include "platform/pdf_printer.h"
+
+namespace {
+
+const QString kBoxIcon = QStringLiteral("assets/svg/shopping-cart_icon.svg");
+
+QString numberText(const Num& n) {
+    const double v = n.toDouble();
+    return v == std::floor(v) ? QString::number(qint64(v)) : QString::number(v);
+}
+
+QList<DropItem> branchItems(const QList<BranchModel>& branches) {
+    QList<DropItem> items;
+    for (const BranchModel& b : branches) items.append({b.name, int(b.id)});
+    return items;
+}
+
+QList<DropItem> methodItems(const QList<PaymentMethodModel>& methods) {
+    QList<DropItem> items;
+    for (const PaymentMethodModel& m : methods) items.append({m.name(), int(m.id)});
+    return items;
+}
+
+QHBoxLayout* pairRow(QWidget* a, QWidget* b) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(16);
+    row->addWidget(a, 1, Qt::AlignTop);
+    row->addWidget(b, 1, Qt::AlignTop);
+    return row;
+}
+
+// The field suggestions, answered as lists; parameters rather than captures
+// so that they live in the coroutine frame.
+QCoro::Task<std::vector<ClientModel>> customerSuggestions(
+    std::weak_ptr<CreateOffersInvoiceCubit> weak, QString text) {
+    auto cubit = weak.lock();
+    if (!cubit) co_return std::vector<ClientModel>{};
+    const QList<ClientModel> found = co_await cubit->searchCustomers(std::move(text));
+    co_return std::vector<ClientModel>(found.begin(), found.end());
+}
+
+QCoro::Task<std::vector<DelegateModel>> delegateSuggestions(
+    std::weak_ptr<CreateOffersInvoiceCubit> weak, QString text) {
+    auto cubit = weak.lock();
+    if (!cubit) co_return std::vector<DelegateModel>{};
+    const QList<DelegateModel> found = co_await cubit->searchDelegates(std::move(text));
+    co_return std::vector<DelegateModel>(found.begin(), found.end());
+}
+
+QCoro::Task<QList<ProductModel>> productSuggestions(std::weak_ptr<CreateOffersInvoiceCubit> weak,
+                                                    QString text) {
+    auto cubit = weak.lock();
+    if (!cubit) co_return QList<ProductModel>{};
+    co_return co_await cubit->searchProducts(std::move(text));
+}
+
+const QLoggingCategory& log() {
+    return logFor(QStringLiteral("CreationOffersInvoiceScreen"));
+}
+
+}  // namespace
+
+// ---- Branch change dialog --------------------------------------------------------
+
+QCoro::Task<bool> ChangeBranchConfirmationDialog::show(QPointer<QWidget>) {
+    auto confirmed = std::make_shared<bool>(false);
+    ConfirmDialogParams params;
+    params.color = AppColors::danger;
+    params.secondaryColor = AppColors::white;
+    params.iconPath = QStringLiteral("assets/svg/warning.svg");
+    params.title = t.changeBranch;
+    params.description = t.changeBranchWillRemoveSelectedProducts;
+    params.onConfirm = [confirmed] { *confirmed = true; };
+    auto* dialog = new ConfirmDialog(params);
+    dialog->setObjectName(QStringLiteral("changeBranchDialog"));
+    dialog->setFixedWidth(ConfirmDialog::dialogWidth());
+    co_await showCustomAlertDialog(dialog);
+    co_return *confirmed;
+}
+
+// ---- Main information --------------------------------------------------------------
+
+OffersMainInformationEdit::OffersMainInformationEdit(
+    std::shared_ptr<CreateOffersInvoiceCubit> cubit, bool mobile, QWidget* parent)
+    : QFrame(parent), cubit_(std::move(cubit)), mobile_(mobile) {
+    auto* card = new OffersCard(t.mainInformation, QStringLiteral("offersMainInformation"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card);
+    QVBoxLayout* column = card->column();
+    std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit_;
+
+    numberText_ = new TextController(cubit_->invoiceNumber, this);
+    CustomTextFormFieldParams numberParams;
+    numberParams.label = t.invoiceNumber;
+    numberParams.controller = numberText_;
+    numberParams.readOnly = true;
+    number_ = new CustomTextFormField(numberParams);
+    setWidgetKey(number_, QStringLiteral("offersNumberField"));
+
+    auto* branchBox = new QWidget;
+    branchSlot_ = new QVBoxLayout(branchBox);
+    branchSlot_->setContentsMargins(0, 0, 0, 0);
+    branchList_ = makeBranchList();
+    branchSlot_->addWidget(branchList_);
+
+    CustomDatePickerFieldParams release;
+    release.label = t.releaseDate;
+    release.initialDate = cubit_->releaseDate;
+    release.onDateSelected = [weak](const QDateTime& d) {
+        if (auto c = weak.lock()) c->releaseDate = d;
+    };
+    release_ = new CustomDatePickerField(release);
+    CustomDatePickerFieldParams expiry;
+    expiry.label = t.invoiceExpiryDate;
+    expiry.initialDate = cubit_->expiryDate;
+    expiry.onDateSelected = [weak](const QDateTime& d) {
+        if (auto c = weak.lock()) c->expiryDate = d;
+    };
+    expiry_ = new CustomDatePickerField(expiry);
+
+    CustomMultiSelectDropListParams<ClientModel> customer;
+    customer.label = t.customer;
+    customer.hint = t.selectCustomer;
+    customer.maxSelection = 1;
+    customer.itemLabel =
+        mobile ? std::function<QString(const ClientModel&)>(
+                     [](const ClientModel& c) { return c.name; })
+               : [](const ClientModel& c) {
+                     const QString phone = c.phone.value_or(QString()).trimmed();
+                     return phone.isEmpty() ? c.name : c.name + QStringLiteral(" - ") + phone;
+                 };
+    customer.itemKey = [](const ClientModel& c) { return QVariant(c.id); };
+    customer.onSearch = [weak](QString q) { return customerSuggestions(weak, std::move(q)); };
+    customer.onChanged = [weak](const std::vector<ClientModel>& chosen) {
+        if (auto c = weak.lock())
+            c->selectedCustomer =
+                chosen.empty() ? std::nullopt : std::optional<ClientModel>(chosen.front());
+    };
+    customer_ = new CustomMultiSelectDropList<ClientModel>(customer);
+    setWidgetKey(customer_, QStringLiteral("offersCustomerField"));
+
+    CustomMultiSelectDropListParams<DelegateModel> delegate;
+    delegate.label = mobile ? t.representative : t.delegate;
+    delegate.hint = mobile ? t.selectRepresentative : t.selectDelegate;
+    delegate.maxSelection = 1;
+    delegate.itemLabel = [](const DelegateModel& d) { return d.name; };
+    delegate.itemKey = [](const DelegateModel& d) { return QVariant(d.id); };
+    delegate.onSearch = [weak](QString q) { return delegateSuggestions(weak, std::move(q)); };
+    delegate.onChanged = [weak](const std::vector<DelegateModel>& chosen) {
+        if (auto c = weak.lock())
+            c->updateSelectedDelegate(
+                chosen.empty() ? std::nullopt : std::optional<DelegateModel>(chosen.front()));
+    };
+    delegate_ = new CustomMultiSelectDropList<DelegateModel>(delegate);
+    setWidgetKey(delegate_, QStringLiteral("offersDelegateField"));
+
+    auto* addIcon = new SvgLabel(QStringLiteral("assets/svg/plus.svg"), {18, 18}, AppColors::link);
+    auto* addText = styledLabel(t.addCustomer, TextStyles::medium14Link());
+    auto* addBox = new QWidget;
+    auto* addRow = new QHBoxLayout(addBox);
+    addRow->setContentsMargins(0, 0, 0, 0);
+    addRow->setSpacing(4);
+    addRow->addWidget(addIcon);
+    addRow->addWidget(addText);
+    addRow->addStretch(1);
+    QPointer<OffersMainInformationEdit> self(this);
+    auto onSaved = [weak](const ClientModel& client) {
+        if (auto c = weak.lock()) c->addCustomer(client);
+    };
+    auto* addLink = new CustomInkWell(
+        [self, mobile, onSaved] {
+            if (!self) return;
+            if (mobile)
+                AddCustomerBottomSheets::show(onSaved);
+            else
+                AddCustomerDialog::show(self, onSaved);
+        },
+        addBox);
+    setWidgetKey(addLink, QStringLiteral("offersAddCustomer"));
+
+    if (mobile) {
+        column->addWidget(number_);
+        column->addWidget(branchBox);
+        column->addWidget(delegate_);
+        column->addWidget(customer_);
+        column->addWidget(addLink);
+        column->addWidget(release_);
+        column->addWidget(expiry_);
+    } else {
+        column->addLayout(pairRow(number_, branchBox));
+        column->addLayout(pairRow(release_, expiry_));
+        auto* customerColumn = new QWidget;
+        auto* cc = new QVBoxLayout(customerColumn);
+        cc->setContentsMargins(0, 0, 0, 0);
+        cc->setSpacing(6);
+        cc->addWidget(customer_);
+        cc->addWidget(addLink);
+        column->addLayout(pairRow(customerColumn, delegate_));
+    }
+    connect(cubit_.get(), &Cubit::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+CustomDropList* OffersMainInformationEdit::makeBranchList() {
+    QPointer<OffersMainInformationEdit> self(this);
+    CustomDropListParams params;
+    params.label = t.branch;
+    params.hint = t.selectBranch;
+    params.items = branchItems(cubit_->branches);
+    if (cubit_->selectedBranch) params.selectedValue = int(cubit_->selectedBranch->id);
+    params.onChanged = [self](std::optional<DropItem> item) {
+        if (!self || !item) return;
+        detach(self->onBranchChosen(item->value), QStringLiteral("OffersMainInformation.branch"));
+    };
+    auto* list = new CustomDropList(params);
+    setWidgetKey(list, QStringLiteral("offersBranchList"));
+    return list;
+}
+
+void OffersMainInformationEdit::rebuildBranchList() {
+    ++branchKey_;
+    CustomDropList* old = branchList_;
+    branchList_ = makeBranchList();
+    branchSlot_->replaceWidget(old, branchList_);
+    old->hide();
+    old->deleteLater();
+}
+
+QCoro::Task<> OffersMainInformationEdit::onBranchChosen(qint64 branchId) {
+    QPointer<OffersMainInformationEdit> self(this);
+    std::shared_ptr<CreateOffersInvoiceCubit> cubit = cubit_;
+    std::optional<BranchModel> branch;
+    for (const BranchModel& b : cubit->branches)
+        if (b.id == branchId) branch = b;
+    if (!branch && mobile_ && !cubit->branches.isEmpty()) branch = cubit->branches.first();
+    if (!branch) co_return;
+    if (cubit->selectedBranch && cubit->selectedBranch->id == branch->id) co_return;
+    if (cubit->items.isEmpty()) {
+        cubit->updateSelectedBranch(*branch);
+        co_return;
+    }
+    const bool confirmed = co_await ChangeBranchConfirmationDialog::show(self.data());
+    if (!self || cubit->isClosed()) co_return;
+    if (confirmed)
+        cubit->updateSelectedBranch(*branch, true);
+    else
+        rebuildBranchList();
+}
+
+void OffersMainInformationEdit::refresh() {
+    if (!cubit_->invoiceNumber.isEmpty() && cubit_->invoiceNumber != numberText_->text())
+        numberText_->setText(cubit_->invoiceNumber);
+    CustomDropListParams params;
+    params.label = t.branch;
+    params.hint = t.selectBranch;
+    params.items = branchItems(cubit_->branches);
+    if (cubit_->selectedBranch) params.selectedValue = int(cubit_->selectedBranch->id);
+    QPointer<OffersMainInformationEdit> self(this);
+    params.onChanged = [self](std::optional<DropItem> item) {
+        if (!self || !item) return;
+        detach(self->onBranchChosen(item->value), QStringLiteral("OffersMainInformation.branch"));
+    };
+    branchList_->setParams(params);
+}
+
+// ---- Products ------------------------------------------------------------------------
+
+OffersInvoiceProductsEdit::OffersInvoiceProductsEdit(
+    std::shared_ptr<CreateOffersInvoiceCubit> cubit, bool mobile, QWidget* parent)
+    : QFrame(parent), cubit_(std::move(cubit)), mobile_(mobile) {
+    auto* card = new OffersCard(t.invoiceProducts, QStringLiteral("offersProducts"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card);
+    QVBoxLayout* column = card->column();
+    std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit_;
+
+    shownKey_ = cubit_->effectivePriceTypeKey();
+    priceType_ = new InvoicePriceTypeSelector(
+        {.priceTypeKey = shownKey_, .onChanged = [weak](const QString& key) {
+             if (auto c = weak.lock()) c->updateInvoicePriceType(key);
+         }});
+    column->addWidget(priceType_);
+
+    search_ = new InvoiceProductSearchField(
+        [weak](QString q) { return productSuggestions(weak, std::move(q)); });
+    setWidgetKey(search_, QStringLiteral("offersProductSearch"));
+    connect(search_, &InvoiceProductSearchField::productChosen, this,
+            [this](const ProductModel& product) {
+                detach(choose(product), QStringLiteral("OffersInvoiceProducts.choose"));
+            });
+    column->addWidget(search_);
+
+    if (!mobile) {
+        head_ = new HeadTable({.titles = {t.productNameOrSKU, t.quantity, t.unitPrice,
+                                          t.discount + QStringLiteral("%"),
+                                          t.tax + QStringLiteral("%"), t.totalPrice},
+                               .showIndex = true,
+                               .showActions = true});
+        column->addWidget(head_);
+    }
+    auto* lines = new QWidget;
+    lines_ = new QVBoxLayout(lines);
+    lines_->setContentsMargins(0, 0, 0, 0);
+    lines_->setSpacing(mobile ? 12 : 4);
+    column->addWidget(lines);
+    connect(cubit_.get(), &Cubit::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+QCoro::Task<> OffersInvoiceProductsEdit::choose(ProductModel product) {
+    QPointer<OffersInvoiceProductsEdit> self(this);
+    std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit_;
+    std::function<void(const ProductModel&)> add = [weak](const ProductModel& p) {
+        if (auto c = weak.lock()) c->addProduct(p);
+    };
+    std::function<void(const ProductModel&, const ProductVariableModel&)> addWithVariable =
+        [weak](const ProductModel& p, const ProductVariableModel& v) {
+            if (auto c = weak.lock()) c->addProductWithVariable(p, v);
+        };
+    const bool asked = co_await chooseInvoiceProduct(self.data(), std::move(product), mobile_, add,
+                                                     addWithVariable);
+    if (self && asked) self->search_->clearAndUnfocus();
+}
+
+void OffersInvoiceProductsEdit::refresh() {
+    const QString key = cubit_->effectivePriceTypeKey();
+    if (key != shownKey_) {
+        shownKey_ = key;
+        std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit_;
+        priceType_->setParams({.priceTypeKey = key, .onChanged = [weak](const QString& k) {
+                                   if (auto c = weak.lock()) c->updateInvoicePriceType(k);
+                               }});
+    }
+    clearLayout(lines_);
+    const QList<OffersItemDto>& items = cubit_->items;
+    std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit_;
+    if (mobile_) {
+        if (items.isEmpty()) {
+            auto* empty = new QWidget;
+            empty->setObjectName(QStringLiteral("offersNoProducts"));
+            auto* c = new QVBoxLayout(empty);
+            c->setSpacing(6);
+            c->addWidget(new SvgLabel(kBoxIcon, {48, 48}, AppColors::subText), 0, Qt::AlignHCenter);
+            auto* title = styledLabel(t.noProductsAddedYet, TextStyles::semiBold16PrimaryDark());
+            title->setAlignment(Qt::AlignCenter);
+            c->addWidget(title);
+            auto* sub = styledLabel(t.searchForProductToAdd, TextStyles::regular14SubText());
+            sub->setAlignment(Qt::AlignCenter);
+            c->addWidget(sub);
+            lines_->addWidget(empty);
+            return;
+        }
+        for (int i = 0; i < items.size(); ++i) lines_->addWidget(new OffersProductItem(cubit_, i));
+        return;
+    }
+    for (int i = 0; i < items.size(); ++i) {
+        const OffersItemDto& line = items[i];
+        const PriceDetailsModel price = line.price();
+        const Num total = line.total();
+        RowTableParams row;
+        row.leading = i + 1;
+        RowTableItem name{.text = line.name()};
+        RowTableItem quantity{
+            .text = line.quantity == Num(0) ? t.quantity : numberText(line.quantity),
+            .onNumberChanged = [weak, i](Num n) {
+                if (auto c = weak.lock())
+                    c->updateItemQuantity(i, Num(qint64(std::trunc(n.toDouble()))));
+            }};
+        RowTableItem unitPrice{
+            .text = price.priceWithOutTax == 0 ? t.unitPrice : toPrice(price.priceWithOutTax),
+            .onNumberChanged = [weak, i](Num n) {
+                if (auto c = weak.lock()) c->updateProductUnitPrice(i, n);
+            }};
+        RowTableItem discount{.text = numberText(line.discountPercentage) + QStringLiteral("%"),
+                              .onNumberChanged = [weak, i](Num n) {
+                                  if (auto c = weak.lock()) c->updateItemDiscount(i, n.toDouble());
+                              }};
+        RowTableItem tax{.text = numberText(line.product.tax) + QStringLiteral("%")};
+        RowTableItem totalCell{.text = total == Num(0) ? t.totalPrice : toPrice(total)};
+        row.cells = {name, quantity, unitPrice, discount, tax, totalCell};
+        row.showDelete = true;
+        row.onDelete = [weak, i] {
+            if (auto c = weak.lock()) c->removeProduct(i);
+        };
+        auto* widget = new RowTable(row);
+        widget->setObjectName(QStringLiteral("offersLineRow"));
+        lines_->addWidget(widget);
+    }
+}
+
+// ---- Mobile line card ------------------------------------------------------------------
+
+OffersProductItem::OffersProductItem(std::shared_ptr<CreateOffersInvoiceCubit> cubit, int index,
+                                     QWidget* parent)
+    : QFrame(parent), cubit_(std::move(cubit)), index_(index) {
+    paintCard(this, QStringLiteral("offersProductItem"), AppColors::white, AppColors::borders, 10);
+    const OffersItemDto& line = cubit_->items[index];
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(6);
+    auto* head = new QHBoxLayout;
+    head->addWidget(new SvgLabel(kBoxIcon, {22, 22}, AppColors::primary));
+    auto* name = styledLabel(line.name(), TextStyles::semiBold14PrimaryDark());
+    name->setWordWrap(true);
+    alignToStart(name);
+    head->addWidget(name, 1);
+    QPointer<OffersProductItem> self(this);
+    auto* edit = new CustomIcon({.onTap =
+                                     [self] {
+                                         if (self) self->openSheet();
+                                     },
+                                 .iconPath = QStringLiteral("assets/svg/edit_icon.svg"),
+                                 .size = 22});
+    edit->setObjectName(QStringLiteral("offersEditLine"));
+    edit_ = edit;
+    std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit_;
+    auto* remove = new CustomIcon({.onTap =
+                                       [weak, index] {
+                                           if (auto c = weak.lock()) c->removeProduct(index);
+                                       },
+                                   .iconPath = QStringLiteral("assets/svg/delete_icon.svg"),
+                                   .iconColor = AppColors::danger,
+                                   .size = 22});
+    remove->setObjectName(QStringLiteral("offersRemoveLine"));
+    delete_ = remove;
+    head->addWidget(edit);
+    head->addWidget(remove);
+    column->addLayout(head);
+    column->addWidget(offersValueRow(t.quantity, numberText(line.quantity)));
+    column->addWidget(offersAmountRow(t.unitPrice, line.price().priceWithOutTax));
+    column->addWidget(offersAmountRow(t.discount, line.discountAmount().toDouble()));
+}
+
+void OffersProductItem::applySheet(CreateOffersInvoiceCubit& cubit, int index,
+                                   const QString& quantity, const QString& discount) {
+    if (index < 0 || index >= cubit.items.size()) return;
+    bool ok = false;
+    const qint64 q = quantity.trimmed().toLongLong(&ok);
+    cubit.updateItemQuantity(index, ok ? Num(q) : cubit.items[index].quantity);
+    const double d = discount.trimmed().toDouble(&ok);
+    cubit.updateItemDiscount(index, ok ? d : cubit.items[index].discountPercentage.toDouble());
+}
+
+void OffersProductItem::openSheet() {
+    const OffersItemDto& line = cubit_->items[index_];
+    auto* sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("offersLineSheet"));
+    auto* column = new QVBoxLayout(sheet);
+    column->setContentsMargins(16, 8, 16, 8);
+    column->setSpacing(12);
+    auto* head = new QHBoxLayout;
+    head->addWidget(styledLabel(t.addProductForInvoice, TextStyles::semiBold18PrimaryDark()), 1);
+    column->addLayout(head);
+    auto* product = new QHBoxLayout;
+    product->addWidget(new SvgLabel(kBoxIcon, {22, 22}, AppColors::primary));
+    auto* productName =
+        styledLabel(line.product.name() + QStringLiteral(" - ") + line.variable.name() +
+                        QStringLiteral(" \n") + line.product.sku,
+                    TextStyles::medium14MainText());
+    productName->setWordWrap(true);
+    product->addWidget(productName, 1);
+    column->addLayout(product);
+    const InputFilter digits = [](const QString& text, int cursor) {
+        QString out;
+        int at = cursor;
+        for (int i = 0; i < text.size(); ++i) {
+            if (text[i].isDigit() && text[i].unicode() < 128)
+                out += text[i];
+            else if (i < cursor)
+                --at;
+        }
+        return std::pair<QString, int>(out, at);
+    };
+    CustomTextFormFieldParams quantity;
+    quantity.label = t.quantity;
+    quantity.hint = numberText(line.quantity);
+    quantity.keyboardType = Qt::ImhDigitsOnly;
+    quantity.inputFormatters = {digits};
+    auto* quantityField = new CustomTextFormField(quantity);
+    quantityField->setObjectName(QStringLiteral("offersSheetQuantity"));
+    CustomTextFormFieldParams discount;
+    discount.label = t.discount;
+    discount.hint = numberText(line.discountPercentage);
+    discount.keyboardType = Qt::ImhDigitsOnly;
+    discount.inputFormatters = {digits};
+    auto* discountField = new CustomTextFormField(discount);
+    discountField->setObjectName(QStringLiteral("offersSheetDiscount"));
+    column->addWidget(quantityField);
+    column->addWidget(discountField);
+    std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit_;
+    const int index = index_;
+    auto* save = new PrimaryButton({.text = t.main.save, .onTap = [=] {
+                                        const QString q = quantityField->text();
+                                        const QString d = discountField->text();
+                                        popDialog(sheet);
+                                        if (auto c = weak.lock()) applySheet(*c, index, q, d);
+                                    }});
+    setWidgetKey(save, QStringLiteral("offersSheetSave"));
+    head->addWidget(save);
+    save->setFixedWidth(120);
+    if (DialogHost* host = DialogHost::instance())
+        detach(host->show(new BottomSheetFrame(sheet)), QStringLiteral("OffersProductItem.sheet"));
+    else
+        delete sheet;
+}
+
+// ---- Summary -----------------------------------------------------------------------------
+
+OffersPaymentSummary::OffersPaymentSummary(std::shared_ptr<CreateOffersInvoiceCubit> cubit,
+                                           bool mobile, QWidget* parent)
+    : QFrame(parent), cubit_(std::move(cubit)), mobile_(mobile) {
+    auto* card = new OffersCard(t.paymentSummary, QStringLiteral("offersPaymentSummary"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card);
+    auto* rows = new QWidget;
+    rows_ = new QVBoxLayout(rows);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(10);
+    card->column()->addWidget(rows);
+    connect(cubit_.get(), &Cubit::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+void OffersPaymentSummary::refresh() {
+    clearLayout(rows_);
+    QWidget* before = offersAmountRow(t.totalBeforeTax, cubit_->getTotalSubtotal().toDouble());
+    QWidget* discount = offersAmountRow(t.totalDiscount, cubit_->totalDiscount().toDouble());
+    QWidget* tax = offersAmountRow(t.taxValue, cubit_->totalTaxAmount().toDouble());
+    QWidget* after = offersAmountRow(t.totalAfterTax, cubit_->totalAmount().toDouble(), true);
+    const QList<QWidget*> order = mobile_ ? QList<QWidget*>{discount, tax, before, after}
+                                          : QList<QWidget*>{before, discount, tax, after};
+    for (QWidget* w : order) {
+        w->setObjectName(QStringLiteral("offersSummaryRow"));
+        rows_->addWidget(w);
+    }
+}
+
+QStringList OffersPaymentSummary::rowLabels() const {
+    QStringList out;
+    for (int i = 0; i < rows_->count(); ++i)
+        if (QWidget* w = rows_->itemAt(i)->widget())
+            if (auto* label = w->findChild<QLabel*>(QStringLiteral("amountRowLabel")))
+                out << label->text();
+    return out;
+}
+
+// ---- Payment details ------------------------------------------------------------------------
+
+OffersPaymentDetails::OffersPaymentDetails(std::shared_ptr<CreateOffersInvoiceCubit> cubit,
+                                           bool mobile, QWidget* parent)
+    : QFrame(parent), cubit_(std::move(cubit)), mobile_(mobile) {
+    auto* card = new OffersCard(t.paymentDetails, QStringLiteral("offersPaymentDetails"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card);
+    std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit_;
+    CustomDropListParams methods;
+    methods.label = t.paymentMethodLabel;
+    methods.hint = t.selectPaymentMethod;
+    methods.onChanged = [weak](std::optional<DropItem> item) {
+        auto c = weak.lock();
+        if (!c || !item) return;
+        for (const PaymentMethodModel& m : c->paymentMethods)
+            if (m.id == item->value) {
+                if (!c->selectedPaymentMethod || c->selectedPaymentMethod->id != m.id)
+                    c->setSelectedPaymentMethod(m);
+                return;
+            }
+    };
+    methods_ = new CustomDropList(methods);
+    setWidgetKey(methods_, QStringLiteral("offersPaymentMethod"));
+    notesText_ = new TextController(cubit_->notes, this);
+    connect(notesText_, &TextController::changed, this, [weak, this] {
+        if (auto c = weak.lock()) c->notes = notesText_->text();
+    });
+    CustomTextFormFieldParams notes;
+    notes.label = t.invoiceNotes;
+    notes.hint = t.enterYourNotes;
+    notes.controller = notesText_;
+    notes.minLines = 2;
+    notes.maxLines = mobile ? 4 : 2;
+    notes_ = new CustomTextFormField(notes);
+    setWidgetKey(notes_, QStringLiteral("offersNotes"));
+    if (mobile) {
+        card->column()->addWidget(methods_);
+        card->column()->addWidget(notes_);
+        outer->addSpacing(16);
+        outer->addWidget(new OffersPaymentSummaryMobile(cubit_));
+    } else {
+        card->column()->addLayout(pairRow(methods_, notes_));
+    }
+    connect(cubit_.get(), &Cubit::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+void OffersPaymentDetails::refresh() {
+    if (!methods_ || !cubit_) return;
+    CustomDropListParams params;
+    params.label = t.paymentMethodLabel;
+    params.hint = t.selectPaymentMethod;
+    params.items = methodItems(cubit_->paymentMethods);
+    if (cubit_->selectedPaymentMethod)
+        params.selectedValue = int(cubit_->selectedPaymentMethod->id);
+    std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit_;
+    params.onChanged = [weak](std::optional<DropItem> item) {
+        auto c = weak.lock();
+        if (!c || !item) return;
+        for (const PaymentMethodModel& m : c->paymentMethods)
+            if (m.id == item->value) {
+                if (!c->selectedPaymentMethod || c->selectedPaymentMethod->id != m.id)
+                    c->setSelectedPaymentMethod(m);
+                return;
+            }
+    };
+    methods_->setParams(params);
+}
+
+OffersPaymentDetails::OffersPaymentDetails(const OffersInvoiceModel& invoice, bool mobile,
+                                           QWidget* parent)
+    : QFrame(parent), mobile_(mobile) {
+    auto* card = new OffersCard(t.paymentDetails, QStringLiteral("offersPaymentDetails"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card);
+    QVBoxLayout* column = card->column();
+    if (invoice.paymentMethod)
+        column->addWidget(
+            offersWidgetRow(t.paymentMethodLabel, offersBadge(invoice.paymentMethod->name())));
+    else if (!mobile)
+        column->addWidget(offersValueRow(t.paymentMethodLabel, t.notSpecified,
+                                         QStringLiteral("offersNoPaymentMethod")));
+    QWidget* before = offersAmountRow(t.totalBeforeTax, offersSubtotal(invoice).toDouble());
+    QWidget* discount = offersAmountRow(t.totalDiscount, invoice.totalDiscount.toDouble());
+    QWidget* tax = offersAmountRow(t.taxValue, invoice.totalTaxAmount.toDouble());
+    auto* divider = new QFrame;
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColors::borders)));
+    QWidget* after = offersAmountRow(
+        t.totalAfterTax, (mobile ? invoice.finalAmount : invoice.totalAmount).toDouble(), true);
+    const QList<QWidget*> order = mobile ? QList<QWidget*>{discount, tax, before, divider, after}
+                                         : QList<QWidget*>{before, discount, tax, divider, after};
+    for (QWidget* w : order) column->addWidget(w);
+}
+
+// ---- Screen ----------------------------------------------------------------------------------
+
+CreationOffersInvoiceScreen::CreationOffersInvoiceScreen(
+    std::shared_ptr<CreateOffersInvoiceCubit> cubit, QWidget* parent)
+    : QWidget(parent), cubit_(cubit ? std::move(cubit) : ::find<CreateOffersInvoiceCubit>()) {
+    setObjectName(QStringLiteral("creationOffersInvoiceScreen"));
+    provide<CreateOffersInvoiceCubit>(this, cubit_);
+    // The variable choice prices new lines under this form's key.
+    provide<PriceTypeKeyProvider>(this, std::static_pointer_cast<PriceTypeKeyProvider>(cubit_));
+    detach(cubit_->initialize(), QStringLiteral("CreateOffersInvoiceCubit.initialize"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    CustomScaffoldParams params;
+    params.desktopBody = desktopBody();
+    params.mobileBody = mobileBody();
+    auto* bar = new CustomAppBar(t.createInvoice, true);
+    params.appBar = bar;
+    layout->addWidget(new CustomScaffold(params));
+    connect(cubit_.get(), &Cubit::changed, this, [this] { refreshButtons(); });
+}
+
+CreationOffersInvoiceScreen::~CreationOffersInvoiceScreen() {
+    cubit_->close();
+}
+
+QWidget* CreationOffersInvoiceScreen::desktopBody() {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QPointer<CreationOffersInvoiceScreen> self(this);
+    desktopShare_ = new PrimaryButton({.text = t.saveAndShare,
+                                       .textColor = AppColors::primary,
+                                       .backgroundColor = AppColors::white,
+                                       .width = 190,
+                                       .onTap =
+                                           [self] {
+                                               if (self)
+                                                   detach(self->save(true),
+                                                          QStringLiteral("offers.saveAndShare"));
+                                           },
+                                       .leadingIcon = QStringLiteral("assets/svg/share_icon.svg"),
+                                       .borderColor = AppColors::primary,
+                                       .leadingIconColor = AppColors::primary});
+    setWidgetKey(desktopShare_, QStringLiteral("offersSaveAndShare"));
+    desktopSave_ =
+        new PrimaryButton({.text = t.main.save,
+                           .width = 150,
+                           .onTap =
+                               [self] {
+                                   if (self)
+                                       detach(self->save(false), QStringLiteral("offers.save"));
+                               },
+                           .leadingIcon = QStringLiteral("assets/svg/save_icon.svg")});
+    setWidgetKey(desktopSave_, QStringLiteral("offersSave"));
+    column->addWidget(new MainScreenDesktopHeader({.title = t.createInvoice,
+                                                   .showBack = true,
+                                                   .margin = {24, 16, 24, 8},
+                                                   .actions = {desktopShare_, desktopSave_}}));
+    auto* content = new QWidget;
+    auto* sections = new QVBoxLayout(content);
+    sections->setContentsMargins(24, 8, 24, 24);
+    sections->setSpacing(16);
+    sections->addWidget(new OffersMainInformationEditDesktop(cubit_));
+    sections->addWidget(new OffersInvoiceProductsEditDesktop(cubit_));
+    sections->addWidget(new OffersPaymentDetailsDesktop(cubit_));
+    sections->addWidget(new OffersPaymentSummaryDesktop(cubit_));
+    sections->addStretch(1);
+    column->addWidget(transparentScrollArea(content, QStringLiteral("offersFormScroll")), 1);
+    return body;
+}
+
+QWidget* CreationOffersInvoiceScreen::mobileBody() {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* content = new QWidget;
+    auto* sections = new QVBoxLayout(content);
+    sections->setContentsMargins(12, 12, 12, 12);
+    sections->setSpacing(12);
+    sections->addWidget(new OffersMainInformationEditMobile(cubit_));
+    sections->addWidget(new OffersInvoiceProductsEditMobile(cubit_));
+    sections->addWidget(new OffersPaymentDetailsMobile(cubit_));
+    sections->addStretch(1);
+    column->addWidget(transparentScrollArea(content, QStringLiteral("offersFormScrollMobile")), 1);
+    QPointer<CreationOffersInvoiceScreen> self(this);
+    auto* buttons = new MobileInvoiceActionButtons(
+        {.primaryText = t.main.save,
+         .primaryIcon = QStringLiteral("assets/svg/save_icon.svg"),
+         .onPrimary =
+             [self] {
+                 if (self) detach(self->save(false), QStringLiteral("offers.save"));
+             },
+         .secondaryText = t.saveAndShare,
+         .secondaryIcon = QStringLiteral("assets/svg/share_icon.svg"),
+         .onSecondary =
+             [self] {
+                 if (self) detach(self->save(true), QStringLiteral("offers.saveAndShare"));
+             }});
+    mobileSave_ = buttons->primary();
+    mobileShare_ = buttons->secondary();
+    column->addWidget(buttons);
+    return body;
+}
+
+void CreationOffersInvoiceScreen::refreshButtons() {
+    const bool busy = cubit_->isSaving();
+    for (PrimaryButton* b : {desktopSave_, desktopShare_, mobileSave_, mobileShare_})
+        if (b) b->setLoading(busy);
+}
+
+QCoro::Task<> CreationOffersInvoiceScreen::save(bool share) {
+    QPointer<CreationOffersInvoiceScreen> self(this);
+    std::shared_ptr<CreateOffersInvoiceCubit> cubit = cubit_;
+    const bool stored = co_await cubit->saveInvoice();
+    if (!stored) co_return;
+    if (share && cubit->savedInvoice()) {
+        const OffersInvoiceModel invoice = *cubit->savedInvoice();
+        try {
+            auto build = OffersInvoicePdfExporter::buildPdf(invoice);
+            const QByteArray bytes = co_await std::move(build);
+            auto sharing = shareService();
+            const QString name =
+                OffersInvoicePdfExporter::fileNameFor(invoice) + QStringLiteral(".pdf");
+            if (sharing) co_await sharing->shareFile(name, bytes);
+        } catch (const std::exception& e) {
+            // The quotation is stored; only the sharing failed.
+            qCWarning(log()).noquote() << QStringLiteral("Error sharing quotation: ") + e.what();
+            setErrorMassage(QString::fromUtf8(e.what()));
+        }
+    }
+    if (!self) co_return;
+    if (isMobileView()) {
+        ContextExtentions::pop(self, QVariant(true));
+    } else if (auto shell = lookup<MainDesktopCubit>(self)) {
+        shell->popScreen();
+    }
+}

@@ -1,0 +1,246 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QFrame>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "app/core/widgets/drop_lists/multi_select_drop_list.h"
+#include "app/models/client_model.h"
+#include "app/models/delegate_model.h"
+#include "app/models/offers_invoice_model.h"
+
+class CreateOffersInvoiceCubit;
+class CustomDatePickerField;
+class CustomDropList;
+class CustomTextFormField;
+class InvoicePriceTypeSelector;
+class InvoiceProductSearchField;
+class OffersCard;
+class PrimaryButton;
+class QVBoxLayout;
+class TextController;
+class HeadTable;
+
+// Asks before a branch change that would drop the draft's lines; true only
+// for Confirm.
+class ChangeBranchConfirmationDialog {
+public:
+    static QCoro::Task<bool> show(QPointer<QWidget> context);
+};
+
+// Number, branch, dates, customer and delegate of the draft.
+class OffersMainInformationEdit : public QFrame {
+    Q_OBJECT
+public:
+    OffersMainInformationEdit(std::shared_ptr<CreateOffersInvoiceCubit> cubit, bool mobile,
+                              QWidget* parent = nullptr);
+    CustomTextFormField* numberField() const { return number_; }
+    CustomDropList* branchList() const { return branchList_; }
+    CustomMultiSelectDropList<ClientModel>* customerField() const { return customer_; }
+    CustomMultiSelectDropList<DelegateModel>* delegateField() const { return delegate_; }
+    CustomDatePickerField* releaseField() const { return release_; }
+    CustomDatePickerField* expiryField() const { return expiry_; }
+    int branchListKey() const { return branchKey_; }
+    // What the branch list does with a chosen id.
+    QCoro::Task<> onBranchChosen(qint64 branchId);
+
+private:
+    void refresh();
+    void rebuildBranchList();
+    CustomDropList* makeBranchList();
+
+    std::shared_ptr<CreateOffersInvoiceCubit> cubit_;
+    bool mobile_;
+    TextController* numberText_;
+    CustomTextFormField* number_;
+    QVBoxLayout* branchSlot_;
+    CustomDropList* branchList_ = nullptr;
+    int branchKey_ = 0;
+    CustomMultiSelectDropList<ClientModel>* customer_;
+    CustomMultiSelectDropList<DelegateModel>* delegate_;
+    CustomDatePickerField* release_;
+    CustomDatePickerField* expiry_;
+};
+
+class OffersMainInformationEditDesktop : public OffersMainInformationEdit {
+    Q_OBJECT
+public:
+    explicit OffersMainInformationEditDesktop(std::shared_ptr<CreateOffersInvoiceCubit> cubit,
+                                              QWidget* parent = nullptr)
+        : OffersMainInformationEdit(std::move(cubit), false, parent) {}
+};
+
+class OffersMainInformationEditMobile : public OffersMainInformationEdit {
+    Q_OBJECT
+public:
+    explicit OffersMainInformationEditMobile(std::shared_ptr<CreateOffersInvoiceCubit> cubit,
+                                             QWidget* parent = nullptr)
+        : OffersMainInformationEdit(std::move(cubit), true, parent) {}
+};
+
+// Price type, product search and the draft's lines.
+class OffersInvoiceProductsEdit : public QFrame {
+    Q_OBJECT
+public:
+    OffersInvoiceProductsEdit(std::shared_ptr<CreateOffersInvoiceCubit> cubit, bool mobile,
+                              QWidget* parent = nullptr);
+    InvoiceProductSearchField* searchField() const { return search_; }
+    InvoicePriceTypeSelector* priceTypeSelector() const { return priceType_; }
+    HeadTable* head() const { return head_; }
+
+private:
+    void refresh();
+    QCoro::Task<> choose(ProductModel product);
+
+    std::shared_ptr<CreateOffersInvoiceCubit> cubit_;
+    bool mobile_;
+    InvoicePriceTypeSelector* priceType_;
+    QString shownKey_;
+    InvoiceProductSearchField* search_;
+    HeadTable* head_ = nullptr;
+    QVBoxLayout* lines_;
+};
+
+class OffersInvoiceProductsEditDesktop : public OffersInvoiceProductsEdit {
+    Q_OBJECT
+public:
+    explicit OffersInvoiceProductsEditDesktop(std::shared_ptr<CreateOffersInvoiceCubit> cubit,
+                                              QWidget* parent = nullptr)
+        : OffersInvoiceProductsEdit(std::move(cubit), false, parent) {}
+};
+
+class OffersInvoiceProductsEditMobile : public OffersInvoiceProductsEdit {
+    Q_OBJECT
+public:
+    explicit OffersInvoiceProductsEditMobile(std::shared_ptr<CreateOffersInvoiceCubit> cubit,
+                                             QWidget* parent = nullptr)
+        : OffersInvoiceProductsEdit(std::move(cubit), true, parent) {}
+};
+
+// One line on the phone, with its edit sheet.
+class OffersProductItem : public QFrame {
+    Q_OBJECT
+public:
+    OffersProductItem(std::shared_ptr<CreateOffersInvoiceCubit> cubit, int index,
+                      QWidget* parent = nullptr);
+    QWidget* editIcon() const { return edit_; }
+    QWidget* deleteIcon() const { return delete_; }
+    // The sheet's fields as the user left them: empty or unparsable texts
+    // keep the line's values.
+    static void applySheet(CreateOffersInvoiceCubit& cubit, int index, const QString& quantity,
+                           const QString& discount);
+    void openSheet();
+
+private:
+    std::shared_ptr<CreateOffersInvoiceCubit> cubit_;
+    int index_;
+    QWidget* edit_;
+    QWidget* delete_;
+};
+
+// The draft totals in the layout's order.
+class OffersPaymentSummary : public QFrame {
+    Q_OBJECT
+public:
+    OffersPaymentSummary(std::shared_ptr<CreateOffersInvoiceCubit> cubit, bool mobile,
+                         QWidget* parent = nullptr);
+    // Row labels top to bottom.
+    QStringList rowLabels() const;
+
+private:
+    void refresh();
+    std::shared_ptr<CreateOffersInvoiceCubit> cubit_;
+    bool mobile_;
+    QVBoxLayout* rows_;
+};
+
+class OffersPaymentSummaryDesktop : public OffersPaymentSummary {
+    Q_OBJECT
+public:
+    explicit OffersPaymentSummaryDesktop(std::shared_ptr<CreateOffersInvoiceCubit> cubit,
+                                         QWidget* parent = nullptr)
+        : OffersPaymentSummary(std::move(cubit), false, parent) {}
+};
+
+class OffersPaymentSummaryMobile : public OffersPaymentSummary {
+    Q_OBJECT
+public:
+    explicit OffersPaymentSummaryMobile(std::shared_ptr<CreateOffersInvoiceCubit> cubit,
+                                        QWidget* parent = nullptr)
+        : OffersPaymentSummary(std::move(cubit), true, parent) {}
+};
+
+// Payment method and notes of the draft (editable), or the payment and the
+// stored totals of a quotation (view-only).
+class OffersPaymentDetails : public QFrame {
+    Q_OBJECT
+public:
+    OffersPaymentDetails(std::shared_ptr<CreateOffersInvoiceCubit> cubit, bool mobile,
+                         QWidget* parent = nullptr);
+    OffersPaymentDetails(const OffersInvoiceModel& invoice, bool mobile, QWidget* parent = nullptr);
+    CustomDropList* methodList() const { return methods_; }
+    CustomTextFormField* notesField() const { return notes_; }
+
+private:
+    void refresh();
+    std::shared_ptr<CreateOffersInvoiceCubit> cubit_;
+    bool mobile_;
+    CustomDropList* methods_ = nullptr;
+    CustomTextFormField* notes_ = nullptr;
+    TextController* notesText_ = nullptr;
+};
+
+class OffersPaymentDetailsDesktop : public OffersPaymentDetails {
+    Q_OBJECT
+public:
+    explicit OffersPaymentDetailsDesktop(std::shared_ptr<CreateOffersInvoiceCubit> cubit,
+                                         QWidget* parent = nullptr)
+        : OffersPaymentDetails(std::move(cubit), false, parent) {}
+    explicit OffersPaymentDetailsDesktop(const OffersInvoiceModel& invoice,
+                                         QWidget* parent = nullptr)
+        : OffersPaymentDetails(invoice, false, parent) {}
+};
+
+class OffersPaymentDetailsMobile : public OffersPaymentDetails {
+    Q_OBJECT
+public:
+    explicit OffersPaymentDetailsMobile(std::shared_ptr<CreateOffersInvoiceCubit> cubit,
+                                        QWidget* parent = nullptr)
+        : OffersPaymentDetails(std::move(cubit), true, parent) {}
+    explicit OffersPaymentDetailsMobile(const OffersInvoiceModel& invoice,
+                                        QWidget* parent = nullptr)
+        : OffersPaymentDetails(invoice, true, parent) {}
+};
+
+// The form on which a quotation is written.
+class CreationOffersInvoiceScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit CreationOffersInvoiceScreen(std::shared_ptr<CreateOffersInvoiceCubit> cubit = nullptr,
+                                         QWidget* parent = nullptr);
+    ~CreationOffersInvoiceScreen() override;
+    const std::shared_ptr<CreateOffersInvoiceCubit>& cubit() const { return cubit_; }
+    PrimaryButton* desktopSave() const { return desktopSave_; }
+    PrimaryButton* desktopSaveAndShare() const { return desktopShare_; }
+    PrimaryButton* mobileSave() const { return mobileSave_; }
+    PrimaryButton* mobileSaveAndShare() const { return mobileShare_; }
+
+    // Save: on success the form leaves (desktop: the shell's stack pops;
+    // mobile: the route pops with true). With share, the stored quotation's
+    // thermal PDF is handed to the share sheet first.
+    QCoro::Task<> save(bool share);
+
+private:
+    QWidget* desktopBody();
+    QWidget* mobileBody();
+    void refreshButtons();
+
+    std::shared_ptr<CreateOffersInvoiceCubit> cubit_;
+    PrimaryButton* desktopSave_ = nullptr;
+    PrimaryButton* desktopShare_ = nullptr;
+    PrimaryButton* mobileSave_ = nullptr;
+    PrimaryButton* mobileShare_ = nullptr;
+};

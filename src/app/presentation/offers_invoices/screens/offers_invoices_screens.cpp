@@ -1,0 +1,546 @@
+#include "app/presentation/offers_invoices/screens/offers_invoices_screens.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/theme/text_styles.h"
+#include "app/core/utils/provider.h"
+#include "app/core/utils/text_controller.h"
+#include "app/core/utils/toasts.h"
+#include "app/core/widgets/app_bar/custom_scaffold.h"
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/cards.h"
+#include "app/core/widgets/circular_progress.h"
+#include "app/core/widgets/dialogs/pdf_preview_dialog.h"
+#include "app/core/widgets/drop_lists/flow_layout.h"
+#include "app/core/widgets/headers.h"
+#include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/table/table_elements.h"
+#include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/offers_invoices/controller/offers_invoices_cubit.h"
+#include "app/presentation/offers_invoices/offers_invoice_routes.h"
+#include "app/presentation/offers_invoices/screens/creation_offers_invoice_screen.h"
+#include "app/presentation/offers_invoices/widgets/offers_elements.h"
+#include "app/printing/pdf/invoice_pdf_exporters.h"
+#include "app/printing/ui/invoice_print_helper.h"
+#include "app/router/ui/navigation.h"
+#include "app/service_registry.h"
+#include "helper/async.h"
+#include "helper/dates.h"
+#include "helper/layout_tests.h"
+#include "helper/logging.h"
+#include "helper/text_forms.h"
+#include "platform/pdf_printer.h"
+
+namespace {
+
+const QList<ActionTable> kRowActions = {ActionTable::show, ActionTable::print, ActionTable::share,
+                                        ActionTable::save};
+
+const QLoggingCategory& log() {
+    return logFor(QStringLiteral("OffersInvoiceScreen"));
+}
+
+// Whole quantities read as "3", not "3.0".
+QVariant quantityValue(const Num& quantity) {
+    const double v = quantity.toDouble();
+    return v == std::floor(v) ? QVariant(qint64(v)) : QVariant(v);
+}
+
+QCoro::Task<InvoicePdfBuildResult> buildFor(OffersInvoiceModel invoice, bool useA4) {
+    co_return co_await OffersInvoicePdfExporter::buildPdfWithFormat(std::move(invoice), useA4);
+}
+
+QWidget* centred(QWidget* w) {
+    auto* box = new QWidget;
+    auto* l = new QHBoxLayout(box);
+    l->setContentsMargins(0, 24, 0, 24);
+    l->addStretch(1);
+    l->addWidget(w);
+    l->addStretch(1);
+    return box;
+}
+
+QLabel* noInvoicesText() {
+    auto* label = styledLabel(t.noInvoicesYet, TextStyles::medium16SubText());
+    label->setObjectName(QStringLiteral("offersNoInvoices"));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QWidget* actionsCell(QWidget* context, const OffersInvoiceModel& invoice) {
+    QPointer<QWidget> where(context);
+    return new BuildActionsCell(kRowActions, [where, invoice](ActionTable action) {
+        if (where) OffersInvoiceActions::run(where, action, invoice);
+    });
+}
+
+// One quotation on the phone.
+QWidget* invoiceCard(QWidget* context, const OffersInvoiceModel& invoice) {
+    auto* card = new QFrame;
+    paintCard(card, QStringLiteral("offersInvoiceCard"), AppColors::white, AppColors::borders);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 10, 12, 12);
+    column->setSpacing(6);
+    column->addWidget(new InvoicesResultHeader(
+        invoice.quotationCode(), invoice.remoteId.has_value(), actionsCell(context, invoice)));
+    const auto item = [](const QString& label, const QString& value, const QString& icon,
+                         bool price = false) {
+        return new OverviewItem(
+            {.label = label, .value = value, .iconPath = icon, .isPrice = price});
+    };
+    column->addWidget(
+        item(t.invoiceNumber, invoice.invoiceNumber, QStringLiteral("assets/svg/bill_icon.svg")));
+    column->addWidget(item(t.customerName, offersCustomerName(invoice),
+                           QStringLiteral("assets/svg/group_icon.svg")));
+    column->addWidget(
+        item(t.delegate, offersDelegateName(invoice), QStringLiteral("assets/svg/group_icon.svg")));
+    column->addWidget(item(t.totalPrice, QString::number(invoice.totalAmount.toDouble(), 'f', 2),
+                           QStringLiteral("assets/svg/money-time_icon.svg"), true));
+    column->addWidget(item(t.releaseDate, formatDate(invoice.releaseDate),
+                           QStringLiteral("assets/svg/calender_icon.svg")));
+    column->addWidget(item(t.invoiceExpiryDate, formatDate(invoice.expiryDate),
+                           QStringLiteral("assets/svg/calender_icon.svg")));
+    return card;
+}
+
+}  // namespace
+
+// ---- Actions -----------------------------------------------------------------------------
+
+void OffersInvoiceActions::run(QWidget* context, ActionTable action,
+                               const OffersInvoiceModel& invoice) {
+    switch (action) {
+        case ActionTable::show:
+            if (isMobileView()) {
+                detach(ContextExtentions::push(context, DisplayOffersInvoiceRoute(invoice)),
+                       QStringLiteral("OffersInvoiceScreen.show"));
+            } else if (auto shell = lookup<MainDesktopCubit>(context)) {
+                shell->setNewScreen(std::make_shared<DisplayOffersInvoiceScreenDesc>(invoice));
+            }
+            break;
+        case ActionTable::print:
+            detach(print(context, invoice), QStringLiteral("OffersInvoiceScreen.print"));
+            break;
+        case ActionTable::share:
+            detach(share(invoice), QStringLiteral("OffersInvoiceScreen.share"));
+            break;
+        case ActionTable::save:
+            detach(save(context, invoice), QStringLiteral("OffersInvoiceScreen.save"));
+            break;
+        default: break;
+    }
+}
+
+QCoro::Task<> OffersInvoiceActions::print(QPointer<QWidget> context, OffersInvoiceModel invoice) {
+    InvoicePdfBuilder builder = [invoice](bool useA4) { return buildFor(invoice, useA4); };
+    co_await InvoicePrintHelper::printWithPaperSelection(
+        context.data(), builder, OffersInvoicePdfExporter::fileNameFor(invoice));
+}
+
+QCoro::Task<> OffersInvoiceActions::share(OffersInvoiceModel invoice) {
+    try {
+        auto build = OffersInvoicePdfExporter::buildPdf(invoice);
+        const QByteArray bytes = co_await std::move(build);
+        auto sharing = shareService();
+        const QString name =
+            OffersInvoicePdfExporter::fileNameFor(invoice) + QStringLiteral(".pdf");
+        if (sharing) co_await sharing->shareFile(name, bytes);
+    } catch (const std::exception& e) {
+        qCWarning(log()).noquote() << QStringLiteral("Error sharing quotation: ") + e.what();
+        setErrorMassage(QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> OffersInvoiceActions::save(QPointer<QWidget> context, OffersInvoiceModel invoice) {
+    QByteArray bytes;
+    try {
+        auto build = OffersInvoicePdfExporter::buildPdf(invoice);
+        bytes = co_await std::move(build);
+    } catch (const std::exception& e) {
+        qCWarning(log()).noquote() << QStringLiteral("Error building quotation: ") + e.what();
+        setErrorMassage(QString::fromUtf8(e.what()));
+        co_return;
+    }
+    // A screen closed while the PDF was being built shows nothing.
+    if (!context) co_return;
+    co_await PdfPreviewDialog::show(OffersInvoicePdfExporter::fileNameFor(invoice), bytes, false,
+                                    true);
+}
+
+// ---- List -----------------------------------------------------------------------------------
+
+OffersInvoiceScreen::OffersInvoiceScreen(std::shared_ptr<OffersInvoicesCubit> cubit,
+                                         QWidget* parent)
+    : QWidget(parent), cubit_(cubit ? std::move(cubit) : ::find<OffersInvoicesCubit>()) {
+    setObjectName(QStringLiteral("offersInvoiceScreen"));
+    provide<OffersInvoicesCubit>(this, cubit_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    CustomScaffoldParams params;
+    params.desktopBody = desktopBody();
+    params.mobileBody = mobileBody();
+    params.appBar = new CustomAppBar(t.OffersInvoice, true);
+    QPointer<OffersInvoiceScreen> self(this);
+    auto* fab = new CustomIcon({.onTap =
+                                    [self] {
+                                        if (self)
+                                            detach(self->openCreationRoute(),
+                                                   QStringLiteral("OffersInvoiceScreen.create"));
+                                    },
+                                .iconPath = QStringLiteral("assets/svg/plus.svg"),
+                                .iconColor = AppColors::white,
+                                .size = 28});
+    fab->setObjectName(QStringLiteral("offersAddFab"));
+    fab->setFixedSize(56, 56);
+    fab->setStyleSheet(
+        QStringLiteral("QToolButton#offersAddFab { background: %1; border-radius: 28px; }")
+            .arg(cssColor(AppColors::primary)));
+    fab_ = fab;
+    params.floatingButton = fab;
+    layout->addWidget(new CustomScaffold(params));
+    connect(cubit_.get(), &Cubit::changed, this, [this] { refresh(); });
+    refresh();
+    detach(cubit_->init(), QStringLiteral("OffersInvoicesCubit.init"));
+}
+
+OffersInvoiceScreen::~OffersInvoiceScreen() {
+    cubit_->close();
+}
+
+QCoro::Task<> OffersInvoiceScreen::openCreationRoute() {
+    QPointer<OffersInvoiceScreen> self(this);
+    std::shared_ptr<OffersInvoicesCubit> cubit = cubit_;
+    const std::optional<QVariant> result =
+        co_await ContextExtentions::push(this, CreationOffersInvoiceRoute());
+    if (!self || !result || !result->toBool()) co_return;
+    co_await cubit->refresh();
+}
+
+QWidget* OffersInvoiceScreen::desktopBody() {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    QPointer<OffersInvoiceScreen> self(this);
+    add_ = new PrimaryButton({.text = t.addInvoice,
+                              .width = 170,
+                              .onTap =
+                                  [self] {
+                                      if (!self) return;
+                                      if (auto shell = lookup<MainDesktopCubit>(self))
+                                          shell->setNewScreen(
+                                              ScreenDesc::of(ScreenKind::creationOffersInvoice));
+                                  },
+                              .leadingIcon = QStringLiteral("assets/svg/plus.svg")});
+    setWidgetKey(add_, QStringLiteral("offersAddInvoice"));
+    column->addWidget(new MainScreenDesktopHeader({.title = t.OffersInvoice,
+                                                   .showBack = false,
+                                                   .margin = {24, 16, 24, 0},
+                                                   .actions = {add_}}));
+    auto* content = new QWidget;
+    auto* inner = new QVBoxLayout(content);
+    inner->setContentsMargins(24, 0, 24, 24);
+    inner->setSpacing(12);
+    search_ = new SearchBarMainScreenDesktop(
+        {.hint = t.main.search, .controller = cubit_->searchController()});
+    inner->addWidget(search_);
+    inner->addWidget(new HeadTable({.titles = {t.invoiceNumber, t.customer, t.delegate, t.total,
+                                               t.releaseDate, t.invoiceExpiryDate},
+                                    .showStatus = true,
+                                    .showActions = true}));
+    auto* rows = new QWidget;
+    rows_ = new QVBoxLayout(rows);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(4);
+    inner->addWidget(rows);
+    pagination_ = new CustomPagination(
+        {.currentPage = 1, .totalPages = 1, .totalItems = 0, .onPageChanged = [self](int page) {
+             if (self) self->cubit_->onPageChanged(page);
+         }});
+    inner->addWidget(pagination_);
+    inner->addStretch(1);
+    column->addWidget(transparentScrollArea(content, QStringLiteral("offersListScroll")), 1);
+    return body;
+}
+
+QWidget* OffersInvoiceScreen::mobileBody() {
+    auto* content = new QWidget;
+    cards_ = new QVBoxLayout(content);
+    cards_->setContentsMargins(12, 12, 12, 80);
+    cards_->setSpacing(8);
+    return transparentScrollArea(content, QStringLiteral("offersListScrollMobile"));
+}
+
+void OffersInvoiceScreen::refresh() {
+    const auto& result = cubit_->result();
+    const bool loading = cubit_->is<OffersInvoicesListLoading>();
+    clearLayout(rows_);
+    clearLayout(cards_);
+    if (loading && result.items.isEmpty()) {
+        rows_->addWidget(centred(new CircularProgress(AppColors::primary)));
+    } else if (result.items.isEmpty()) {
+        rows_->addWidget(centred(noInvoicesText()));
+    } else {
+        if (loading) {
+            auto* bar = new QProgressBar;
+            bar->setRange(0, 0);
+            bar->setFixedHeight(4);
+            bar->setTextVisible(false);
+            rows_->addWidget(bar);
+        }
+        for (const OffersInvoiceModel& invoice : result.items) {
+            RowTableParams row;
+            row.isUploaded = invoice.remoteId.has_value();
+            row.cells = {
+                {.text = invoice.invoiceNumber, .isCopyable = true},
+                {.text = offersCustomerName(invoice)},
+                {.text = offersDelegateName(invoice)},
+                {.text = QString::number(invoice.totalAmount.toDouble(), 'f', 2), .isPrice = true},
+                {.text = formatDate(invoice.releaseDate)},
+                {.text = formatDate(invoice.expiryDate)}};
+            row.actions = kRowActions;
+            QPointer<OffersInvoiceScreen> self(this);
+            row.onAction = [self, invoice](ActionTable action) {
+                if (self) OffersInvoiceActions::run(self, action, invoice);
+            };
+            auto* widget = new RowTable(row);
+            widget->setObjectName(QStringLiteral("offersInvoiceRow"));
+            rows_->addWidget(widget);
+        }
+    }
+    if (result.items.isEmpty()) {
+        if (!loading) cards_->addWidget(centred(noInvoicesText()));
+    } else {
+        for (const OffersInvoiceModel& invoice : result.items)
+            cards_->addWidget(invoiceCard(this, invoice));
+    }
+    cards_->addStretch(1);
+    pagination_->setParams(
+        {.currentPage = int(result.page),
+         .totalPages = int(std::max<qint64>(1, result.numberOfPages)),
+         .totalItems = int(result.count),
+         .onPageChanged = [self = QPointer<OffersInvoiceScreen>(this)](int page) {
+             if (self) self->cubit_->onPageChanged(page);
+         }});
+}
+
+// ---- Viewers ----------------------------------------------------------------------------------
+
+OffersMainInformationViewer::OffersMainInformationViewer(const OffersInvoiceModel& invoice,
+                                                         bool mobile, QWidget* parent)
+    : QFrame(parent) {
+    auto* card = new OffersCard(t.mainInformation, QStringLiteral("offersMainInformationViewer"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card);
+    QVBoxLayout* c = card->column();
+    c->addWidget(offersValueRow(t.invoiceNumber, invoice.invoiceNumber));
+    c->addWidget(offersValueRow(t.delegate, offersDelegateName(invoice),
+                                QStringLiteral("offersViewerDelegate")));
+    c->addWidget(offersValueRow(mobile ? t.customerName : t.customer, offersCustomerName(invoice),
+                                QStringLiteral("offersViewerCustomer")));
+    c->addWidget(offersValueRow(t.branch, invoice.branch.name));
+    c->addWidget(offersValueRow(t.releaseDate, formatDate(invoice.releaseDate)));
+    c->addWidget(offersValueRow(t.invoiceExpiryDate, formatDate(invoice.expiryDate)));
+    c->addWidget(offersWidgetRow(
+        t.status, uploadStatusPill(invoice.remoteId.has_value(), QStringLiteral("4px 10px"))));
+}
+
+OffersInvoiceProductsViewDesktop::OffersInvoiceProductsViewDesktop(
+    const OffersInvoiceModel& invoice, QWidget* parent)
+    : QFrame(parent) {
+    auto* card = new OffersCard(t.invoiceProducts + QStringLiteral(" (") +
+                                    QString::number(invoice.items.size()) + QStringLiteral(" ") +
+                                    t.items + QStringLiteral(")"),
+                                QStringLiteral("offersProductsViewer"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card);
+    auto* wrap = new QWidget;
+    auto* flow = new FlowLayout(wrap, 16);
+    for (const OffersItemDto& line : invoice.items) {
+        auto* footer = styledLabel(t.sellingPrice + QStringLiteral(": ") + toPrice(line.total()),
+                                   TextStyles::semiBold14Primary());
+        footer->setObjectName(QStringLiteral("offersLineFooter"));
+        flow->addWidget(new ProductCardWidget({.name = line.name(),
+                                               .price = line.price().priceWithOutTax,
+                                               .quantity = quantityValue(line.quantity),
+                                               .width = 280,
+                                               .footer = footer}));
+    }
+    card->column()->addWidget(wrap);
+}
+
+OffersInvoiceProductsViewerMobile::OffersInvoiceProductsViewerMobile(
+    const OffersInvoiceModel& invoice, QWidget* parent)
+    : QFrame(parent) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    if (invoice.items.isEmpty()) {
+        hide();
+        return;
+    }
+    auto* card = new OffersCard(t.invoiceProducts, QStringLiteral("offersProductsViewerMobile"));
+    outer->addWidget(card);
+    card->column()->setSpacing(12);
+    for (const OffersItemDto& line : invoice.items) {
+        auto* footer = new QWidget;
+        auto* row = new QHBoxLayout(footer);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(
+            styledLabel(t.discount + QStringLiteral(" :"), TextStyles::medium14SubText()));
+        row->addWidget(new PriceWithMoneyLogo({.amount = line.discountAmount().toDouble(),
+                                               .style = TextStyles::semiBold14Primary()}));
+        row->addStretch(1);
+        card->column()->addWidget(new ProductCardWidget({.name = line.product.name(),
+                                                         .price = line.price().priceWithOutTax,
+                                                         .quantity = quantityValue(line.quantity),
+                                                         .footer = footer}));
+    }
+}
+
+// ---- Display ----------------------------------------------------------------------------------
+
+DisplayOffersInvoiceScreen::DisplayOffersInvoiceScreen(OffersInvoiceModel invoice, QWidget* parent)
+    : QWidget(parent), cubit_(::find<OffersInvoicesCubit>()) {
+    setObjectName(QStringLiteral("displayOffersInvoiceScreen"));
+    provide<OffersInvoicesCubit>(this, cubit_);
+    // The quotation is there before the first frame is built.
+    detach(cubit_->setInvoice(std::move(invoice)),
+           QStringLiteral("OffersInvoicesCubit.setInvoice"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    CustomScaffoldParams params;
+    params.desktopBody = desktopBody();
+    params.mobileBody = mobileBody();
+    params.appBar = new CustomAppBar(t.viewInvoice, true);
+    layout->addWidget(new CustomScaffold(params));
+    connect(cubit_.get(), &Cubit::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+DisplayOffersInvoiceScreen::~DisplayOffersInvoiceScreen() {
+    cubit_->close();
+}
+
+QWidget* DisplayOffersInvoiceScreen::desktopBody() {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    QPointer<DisplayOffersInvoiceScreen> self(this);
+    const auto act = [self](ActionTable action) {
+        return [self, action] {
+            if (self && self->cubit_->selectedInvoice())
+                OffersInvoiceActions::run(self, action, *self->cubit_->selectedInvoice());
+        };
+    };
+    const auto button = [](const QString& text, const QString& icon, std::function<void()> tap,
+                           const QString& name) {
+        auto* b = new PrimaryButton(
+            {.text = text, .width = 140, .onTap = std::move(tap), .leadingIcon = icon});
+        setWidgetKey(b, name);
+        return b;
+    };
+    QList<QWidget*> actions = {button(t.print, QStringLiteral("assets/svg/printer_icon.svg"),
+                                      act(ActionTable::print), QStringLiteral("offersPrint")),
+                               button(t.download, QStringLiteral("assets/svg/save_icon.svg"),
+                                      act(ActionTable::save), QStringLiteral("offersDownload")),
+                               button(t.share, QStringLiteral("assets/svg/share_icon.svg"),
+                                      act(ActionTable::share), QStringLiteral("offersShare"))};
+    column->addWidget(new MainScreenDesktopHeader(
+        {.title = t.viewInvoice, .showBack = true, .margin = {24, 16, 24, 8}, .actions = actions}));
+    auto* content = new QWidget;
+    desktop_ = new QVBoxLayout(content);
+    desktop_->setContentsMargins(24, 8, 24, 24);
+    desktop_->setSpacing(16);
+    column->addWidget(transparentScrollArea(content, QStringLiteral("offersDisplayScroll")), 1);
+    return body;
+}
+
+QWidget* DisplayOffersInvoiceScreen::mobileBody() {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* content = new QWidget;
+    mobile_ = new QVBoxLayout(content);
+    mobile_->setContentsMargins(12, 12, 12, 12);
+    mobile_->setSpacing(12);
+    column->addWidget(transparentScrollArea(content, QStringLiteral("offersDisplayScrollMobile")),
+                      1);
+    QPointer<DisplayOffersInvoiceScreen> self(this);
+    const auto act = [self](ActionTable action) {
+        return [self, action] {
+            if (self && self->cubit_->selectedInvoice())
+                OffersInvoiceActions::run(self, action, *self->cubit_->selectedInvoice());
+        };
+    };
+    auto* bar = new QWidget;
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 8, 12, 12);
+    row->setSpacing(8);
+    auto* print = new PrimaryButton({.text = t.print,
+                                     .onTap = act(ActionTable::print),
+                                     .leadingIcon = QStringLiteral("assets/svg/printer_icon.svg")});
+    auto* share = new PrimaryButton({.text = t.share,
+                                     .textColor = AppColors::primary,
+                                     .textStyle = TextStyles::medium14Primary(),
+                                     .backgroundColor = AppColors::white,
+                                     .onTap = act(ActionTable::share),
+                                     .leadingIcon = QStringLiteral("assets/svg/share_icon.svg"),
+                                     .borderColor = AppColors::primary,
+                                     .leadingIconColor = AppColors::primary});
+    auto* download = new PrimaryButton({.text = t.download,
+                                        .textColor = AppColors::primary,
+                                        .textStyle = TextStyles::medium14Primary(),
+                                        .backgroundColor = AppColors::white,
+                                        .onTap = act(ActionTable::save),
+                                        .leadingIcon = QStringLiteral("assets/svg/save_icon.svg"),
+                                        .borderColor = AppColors::primary,
+                                        .leadingIconColor = AppColors::primary});
+    row->addWidget(print, 1);
+    row->addWidget(share, 1);
+    row->addWidget(download, 1);
+    column->addWidget(bar);
+    return body;
+}
+
+void DisplayOffersInvoiceScreen::refresh() {
+    clearLayout(desktop_);
+    clearLayout(mobile_);
+    const auto& selected = cubit_->selectedInvoice();
+    if (!selected) {
+        auto* bar = new QProgressBar;
+        bar->setRange(0, 0);
+        bar->setFixedSize(240, 4);
+        bar->setTextVisible(false);
+        desktop_->addWidget(centred(bar));
+        mobile_->addWidget(centred(noInvoicesText()));
+        return;
+    }
+    const OffersInvoiceModel& invoice = *selected;
+    desktop_->addWidget(new OffersMainInformationDesktopViewer(invoice));
+    desktop_->addWidget(new OffersInvoiceProductsViewDesktop(invoice));
+    desktop_->addWidget(new OffersPaymentDetailsDesktop(invoice));
+    desktop_->addStretch(1);
+
+    auto* head = new QWidget;
+    auto* row = new QHBoxLayout(head);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new InvoiceNumberItem(invoice.invoiceNumber, std::nullopt, 18));
+    row->addStretch(1);
+    row->addWidget(
+        new InvoiceDateItem(formatDate(invoice.releaseDate), TextStyles::medium14SubText(), 18));
+    mobile_->addWidget(head);
+    mobile_->addWidget(new OffersMainInformationMobileViewer(invoice));
+    mobile_->addWidget(new OffersInvoiceProductsViewerMobile(invoice));
+    mobile_->addWidget(new OffersPaymentDetailsMobile(invoice));
+    mobile_->addStretch(1);
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QFrame>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "app/core/enums/enums.h"
+#include "app/models/offers_invoice_model.h"
+
+class CustomPagination;
+class HeadTable;
+class OffersInvoicesCubit;
+class PrimaryButton;
+class QVBoxLayout;
+class SearchBarMainScreenDesktop;
+class CustomIcon;
+
+// What a row, a card or the display does with one quotation.
+class OffersInvoiceActions {
+public:
+    static void run(QWidget* context, ActionTable action, const OffersInvoiceModel& invoice);
+    static QCoro::Task<> print(QPointer<QWidget> context, OffersInvoiceModel invoice);
+    static QCoro::Task<> share(OffersInvoiceModel invoice);
+    static QCoro::Task<> save(QPointer<QWidget> context, OffersInvoiceModel invoice);
+};
+
+// The stored quotations: a searchable paged table on the desktop, cards on
+// the phone.
+class OffersInvoiceScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit OffersInvoiceScreen(std::shared_ptr<OffersInvoicesCubit> cubit = nullptr,
+                                 QWidget* parent = nullptr);
+    ~OffersInvoiceScreen() override;
+    const std::shared_ptr<OffersInvoicesCubit>& cubit() const { return cubit_; }
+    PrimaryButton* addButton() const { return add_; }
+    SearchBarMainScreenDesktop* searchBar() const { return search_; }
+    CustomPagination* pagination() const { return pagination_; }
+    QWidget* floatingButton() const { return fab_; }
+    QCoro::Task<> openCreationRoute();
+
+private:
+    QWidget* desktopBody();
+    QWidget* mobileBody();
+    void refresh();
+
+    std::shared_ptr<OffersInvoicesCubit> cubit_;
+    PrimaryButton* add_ = nullptr;
+    SearchBarMainScreenDesktop* search_ = nullptr;
+    CustomPagination* pagination_ = nullptr;
+    QVBoxLayout* rows_ = nullptr;
+    QVBoxLayout* cards_ = nullptr;
+    QWidget* fab_ = nullptr;
+};
+
+// The main information of a stored quotation.
+class OffersMainInformationViewer : public QFrame {
+    Q_OBJECT
+public:
+    OffersMainInformationViewer(const OffersInvoiceModel& invoice, bool mobile,
+                                QWidget* parent = nullptr);
+};
+
+class OffersMainInformationDesktopViewer : public OffersMainInformationViewer {
+    Q_OBJECT
+public:
+    explicit OffersMainInformationDesktopViewer(const OffersInvoiceModel& invoice,
+                                                QWidget* parent = nullptr)
+        : OffersMainInformationViewer(invoice, false, parent) {}
+};
+
+class OffersMainInformationMobileViewer : public OffersMainInformationViewer {
+    Q_OBJECT
+public:
+    explicit OffersMainInformationMobileViewer(const OffersInvoiceModel& invoice,
+                                               QWidget* parent = nullptr)
+        : OffersMainInformationViewer(invoice, true, parent) {}
+};
+
+// The lines of a stored quotation as product cards.
+class OffersInvoiceProductsViewDesktop : public QFrame {
+    Q_OBJECT
+public:
+    explicit OffersInvoiceProductsViewDesktop(const OffersInvoiceModel& invoice,
+                                              QWidget* parent = nullptr);
+};
+
+class OffersInvoiceProductsViewerMobile : public QFrame {
+    Q_OBJECT
+public:
+    explicit OffersInvoiceProductsViewerMobile(const OffersInvoiceModel& invoice,
+                                               QWidget* parent = nullptr);
+};
+
+// One stored quotation, read-only, with print, download and share.
+class DisplayOffersInvoiceScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit DisplayOffersInvoiceScreen(OffersInvoiceModel invoice, QWidget* parent = nullptr);
+    ~DisplayOffersInvoiceScreen() override;
+    const std::shared_ptr<OffersInvoicesCubit>& cubit() const { return cubit_; }
+
+private:
+    QWidget* desktopBody();
+    QWidget* mobileBody();
+    void refresh();
+
+    std::shared_ptr<OffersInvoicesCubit> cubit_;
+    QVBoxLayout* desktop_ = nullptr;
+    QVBoxLayout* mobile_ = nullptr;
+    QWidget* desktopActions_ = nullptr;
+};
