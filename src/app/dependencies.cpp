@@ -18,6 +18,7 @@
 #include "app/presentation/cashier/controller/cashier_cubit.h"
 #include "app/presentation/products/controller/product_form_cubit.h"
 #include "app/presentation/products/controller/products_cubit.h"
+#include "app/presentation/purchase_invoices/controller/purchase_invoices_cubit.h"
 #include "app/presentation/sessions/controller/sessions_cubit.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/printing/hardware/esc_pos_sender.h"
@@ -311,6 +312,8 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     });
     r.registerFactory<StockTransferCubit>(
         [&r] { return std::make_shared<StockTransferCubit>(r.get<StockTransferRepository>()); });
+    r.registerFactory<PurchaseInvoicesCubit>(
+        [&r] { return std::make_shared<PurchaseInvoicesCubit>(r.get<PurchaseInvoiceRepository>()); });
     r.registerFactory<SessionsCubit>(
         [&r] { return std::make_shared<SessionsCubit>(r.get<SessionsRepository>()); });
     r.registerFactory<SyncCubit>([&r] {
