@@ -105,7 +105,8 @@ InputFilter digitsOnly() {
     };
 }
 
-QWidget* iconAndText(const QString& icon, const QString& text, const TextStyle& style) {
+QWidget* iconAndText(const QString& icon, const QString& text, const TextStyle& style,
+                     QLabel** shownText = nullptr) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -115,6 +116,7 @@ QWidget* iconAndText(const QString& icon, const QString& text, const TextStyle& 
     label->setWordWrap(true);
     alignToStart(label);
     layout->addWidget(label, 1);
+    if (shownText) *shownText = label;
     return row;
 }
 
@@ -645,8 +647,8 @@ PurchaseInvoiceProductsView::PurchaseInvoiceProductsView(const QList<PurchaseIte
     setObjectName(QStringLiteral("purchaseProductsViewer"));
     auto* layout = column(this, 12);
     if (mobile) {
-        auto* head = iconAndText(kBox, titleText(items.size(), true), TextStyles::semiBold16PrimaryDark());
-        title_ = head->findChild<QLabel*>();
+        auto* head = iconAndText(kBox, titleText(items.size(), true),
+                                 TextStyles::semiBold16PrimaryDark(), &title_);
         layout->addWidget(head);
     } else {
         title_ = sectionTitle(titleText(items.size(), false), false);
