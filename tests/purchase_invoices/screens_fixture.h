@@ -117,10 +117,14 @@ protected:
     }
     // The visible widget of that type and name (a rebuilt body leaves its
     // old widgets hidden until they are deleted).
+    // By object name, or by the key the kit's widgets carry (their object
+    // names select their own style).
     template <typename W = QWidget>
     W* shown(const QString& name = {}) const {
-        for (W* w : host->findChildren<W*>(name))
-            if (w->isVisible()) return w;
+        for (W* w : host->findChildren<W*>())
+            if (w->isVisible() && (name.isEmpty() || w->objectName() == name ||
+                                   w->property("key").toString() == name))
+                return w;
         return nullptr;
     }
     template <typename W>

@@ -10,6 +10,7 @@
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/headers.h"
+#include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/purchase_invoices/controller/purchase_invoices_cubit.h"
@@ -150,8 +151,8 @@ void CreationPurchaseInvoiceScreen::rebuild() {
         card.margin = QMargins(24, 16, 24, 24);
         column->addWidget(transparentScrollArea(new CustomContainer(card)), 1);
     }
-    save_->setObjectName(QStringLiteral("purchaseSave"));
-    if (share_) share_->setObjectName(QStringLiteral("purchaseShare"));
+    setWidgetKey(save_, QStringLiteral("purchaseSave"));
+    if (share_) setWidgetKey(share_, QStringLiteral("purchaseShare"));
     setBusy(cubit_->isSaving());
     layout()->addWidget(body);
     body_ = body;

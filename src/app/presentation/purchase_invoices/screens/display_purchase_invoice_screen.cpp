@@ -12,6 +12,7 @@
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/headers.h"
+#include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/purchase_invoices/controller/purchase_invoices_cubit.h"
 #include "app/presentation/purchase_invoices/ui/purchase_invoice_actions.h"
@@ -124,8 +125,8 @@ void DisplayPurchaseInvoiceScreen::rebuild() {
         card.margin = QMargins(24, 16, 24, 24);
         column->addWidget(transparentScrollArea(new CustomContainer(card)), 1);
     }
-    return_->setObjectName(QStringLiteral("purchaseDisplayReturn"));
-    other_->setObjectName(QStringLiteral("purchaseDisplayOther"));
+    setWidgetKey(return_, QStringLiteral("purchaseDisplayReturn"));
+    setWidgetKey(other_, QStringLiteral("purchaseDisplayOther"));
     layout()->addWidget(body);
     body_ = body;
 }

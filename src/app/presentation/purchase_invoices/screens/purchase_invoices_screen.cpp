@@ -134,7 +134,7 @@ void PurchaseInvoicesScreen::rebuild() {
                                       },
                                   .leadingIcon = QStringLiteral("assets/svg/plus.svg")},
                                  this);
-        add_->setObjectName(QStringLiteral("purchaseAddFloating"));
+        setWidgetKey(add_, QStringLiteral("purchaseAddFloating"));
         add_->setAccessibleName(t.addInvoice);
         if (!mobileLoaded_) {
             mobileLoaded_ = true;
@@ -153,7 +153,7 @@ void PurchaseInvoicesScreen::rebuild() {
                                           if (self) self->openCreation();
                                       },
                                   .leadingIcon = QStringLiteral("assets/svg/plus.svg")});
-        add_->setObjectName(QStringLiteral("purchaseAddInvoice"));
+        setWidgetKey(add_, QStringLiteral("purchaseAddInvoice"));
         header.actions = {add_};
         column->addWidget(new MainScreenDesktopHeader(header));
         SearchBarMainScreenDesktopParams search;
@@ -237,7 +237,7 @@ QWidget* PurchaseInvoicesScreen::desktopResults() {
     }
     if (page.items.isEmpty()) {
         auto* empty = new EmptyState(true);
-        empty->setObjectName(QStringLiteral("purchaseInvoicesEmpty"));
+        setWidgetKey(empty, QStringLiteral("purchaseInvoicesEmpty"));
         empty_ = empty;
         list->addWidget(empty, 0, Qt::AlignHCenter);
     }
@@ -254,7 +254,7 @@ QWidget* PurchaseInvoicesScreen::desktopResults() {
             if (self) runPurchaseInvoiceAction(self, invoice, action);
         };
         auto* row = new RowTable(p);
-        row->setObjectName(QStringLiteral("purchaseInvoiceRow"));
+        setWidgetKey(row, QStringLiteral("purchaseInvoiceRow"));
         rows_ << row;
         list->addWidget(row);
     }
@@ -292,7 +292,7 @@ QWidget* PurchaseInvoicesScreen::mobileCard(const PurchaseInvoiceModel& invoice)
     card.child = content;
     card.borderColor = AppColors::borders;
     auto* container = new CustomContainer(card);
-    container->setObjectName(QStringLiteral("purchaseInvoiceCard"));
+    setWidgetKey(container, QStringLiteral("purchaseInvoiceCard"));
     container->setProperty("invoiceId", invoice.id);
     return container;
 }

@@ -75,7 +75,7 @@ QLabel* valueLabel(const QString& text, const TextStyle& style, const QString& n
 
 QWidget* money(const Num& amount, const TextStyle& style, const QString& name) {
     auto* price = new PriceWithMoneyLogo({.amount = amount.toDouble(), .style = style});
-    price->setObjectName(name);
+    setWidgetKey(price, name);
     return price;
 }
 
@@ -147,7 +147,7 @@ QWidget* lineCard(const PurchaseItemDto& line, bool mobile) {
     if (!mobile) p.width = 280;
     p.footer = footer;
     auto* card = new ProductCardWidget(p);
-    card->setObjectName(QStringLiteral("purchaseLineCard"));
+    setWidgetKey(card, QStringLiteral("purchaseLineCard"));
     return card;
 }
 
@@ -188,10 +188,13 @@ PurchaseMainInformationEdit::PurchaseMainInformationEdit(
             chosen.empty() ? std::nullopt : std::optional<SupplierModel>(chosen.front());
     };
     supplier_ = new CustomMultiSelectDropList<SupplierModel>(supplier);
-    supplier_->setObjectName(QStringLiteral("purchaseSupplier"));
+    setWidgetKey(supplier_, QStringLiteral("purchaseSupplier"));
 
-    branch_ = new CustomDropList({});
-    branch_->setObjectName(QStringLiteral("purchaseBranch"));
+    CustomDropListParams branch;
+    branch.label = t.branch;
+    branch.hint = t.selectBranch;
+    branch_ = new CustomDropList(branch);
+    setWidgetKey(branch_, QStringLiteral("purchaseBranch"));
 
     CustomTextFormFieldParams number;
     number.label = t.supplierInvoiceNumber;
@@ -200,7 +203,7 @@ PurchaseMainInformationEdit::PurchaseMainInformationEdit(
         if (auto c = weak.lock()) c->supplierInvoiceNumber = text;
     };
     number_ = new CustomTextFormField(number);
-    number_->setObjectName(QStringLiteral("purchaseSupplierNumber"));
+    setWidgetKey(number_, QStringLiteral("purchaseSupplierNumber"));
     number_->lineEdit()->setText(cubit_->supplierInvoiceNumber);
 
     CustomDatePickerFieldParams date;
@@ -221,7 +224,7 @@ PurchaseMainInformationEdit::PurchaseMainInformationEdit(
         };
     }
     date_ = new CustomDatePickerField(date);
-    date_->setObjectName(QStringLiteral("purchaseCreationDate"));
+    setWidgetKey(date_, QStringLiteral("purchaseCreationDate"));
 
     CustomTextFormFieldParams notes;
     notes.label = t.invoiceNotes;
@@ -232,7 +235,7 @@ PurchaseMainInformationEdit::PurchaseMainInformationEdit(
         if (auto c = weak.lock()) c->invoiceNotes = text;
     };
     notes_ = new CustomTextFormField(notes);
-    notes_->setObjectName(QStringLiteral("purchaseNotes"));
+    setWidgetKey(notes_, QStringLiteral("purchaseNotes"));
     // A section built again (language or layout change) keeps what was typed.
     if (!cubit_->invoiceNotes.isEmpty()) {
         if (notes_->textEdit())
@@ -312,7 +315,7 @@ PurchaseInvoiceProductsEdit::PurchaseInvoiceProductsEdit(
         co_return co_await c->searchProducts(std::move(text));
     };
     search_ = new InvoiceProductSearchField(search);
-    search_->setObjectName(QStringLiteral("purchaseProductSearch"));
+    setWidgetKey(search_, QStringLiteral("purchaseProductSearch"));
     layout->addWidget(search_);
     QPointer<PurchaseInvoiceProductsEdit> self(this);
     connect(search_, &InvoiceProductSearchField::productChosen, this,
@@ -402,7 +405,7 @@ QWidget* PurchaseInvoiceProductsEdit::desktopRow(qsizetype index) {
         if (auto c = weak.lock()) c->removeProduct(index);
     };
     auto* row = new RowTable(p);
-    row->setObjectName(QStringLiteral("purchaseLineRow"));
+    setWidgetKey(row, QStringLiteral("purchaseLineRow"));
     return row;
 }
 
@@ -424,7 +427,7 @@ QWidget* PurchaseInvoiceProductsEdit::mobileCard(qsizetype index) {
                                      },
                                  .iconPath = QStringLiteral("assets/svg/edit_icon.svg"),
                                  .size = 22});
-    edit->setObjectName(QStringLiteral("purchaseLineEdit"));
+    setWidgetKey(edit, QStringLiteral("purchaseLineEdit"));
     auto* remove = new CustomIcon({.onTap =
                                        [weak, index] {
                                            if (auto c = weak.lock()) c->removeProduct(index);
@@ -432,7 +435,7 @@ QWidget* PurchaseInvoiceProductsEdit::mobileCard(qsizetype index) {
                                    .iconPath = QStringLiteral("assets/svg/delete_icon.svg"),
                                    .iconColor = AppColors::danger,
                                    .size = 22});
-    remove->setObjectName(QStringLiteral("purchaseLineDelete"));
+    setWidgetKey(remove, QStringLiteral("purchaseLineDelete"));
     h->addWidget(edit);
     h->addWidget(remove);
     layout->addWidget(head);
@@ -452,7 +455,7 @@ QWidget* PurchaseInvoiceProductsEdit::mobileCard(qsizetype index) {
     card.child = content;
     card.borderColor = AppColors::borders;
     auto* container = new CustomContainer(card);
-    container->setObjectName(QStringLiteral("purchaseLineCard"));
+    setWidgetKey(container, QStringLiteral("purchaseLineCard"));
     return container;
 }
 
@@ -470,7 +473,7 @@ PurchaseLineEditSheet::PurchaseLineEditSheet(std::shared_ptr<PurchaseInvoicesCub
     auto* save = new PrimaryButton({.text = t.main.save, .width = 96, .height = 40, .onTap = [self] {
                                         if (self) self->save();
                                     }});
-    save->setObjectName(QStringLiteral("purchaseLineSheetSave"));
+    setWidgetKey(save, QStringLiteral("purchaseLineSheetSave"));
     head->addWidget(save);
     layout->addLayout(head);
     auto* name = styledLabel(line.name(), TextStyles::medium14MainText());
@@ -525,12 +528,12 @@ PurchasePaymentDetailsEdit::PurchasePaymentDetailsEdit(std::shared_ptr<PurchaseI
         });
     };
     paid_ = new CustomTextFormField(paid);
-    paid_->setObjectName(QStringLiteral("purchasePaid"));
+    setWidgetKey(paid_, QStringLiteral("purchasePaid"));
     CustomTextFormFieldParams due;
     due.label = t.supplierAmountDue;
     due.readOnly = true;
     due_ = new CustomTextFormField(due);
-    due_->setObjectName(QStringLiteral("purchaseDue"));
+    setWidgetKey(due_, QStringLiteral("purchaseDue"));
     std::weak_ptr<PurchaseInvoicesCubit> weak = cubit_;
     // Both report today once they first show, so a draft that shows this
     // section has both dates; a pick is written straight to the draft.
@@ -538,12 +541,12 @@ PurchasePaymentDetailsEdit::PurchasePaymentDetailsEdit(std::shared_ptr<PurchaseI
                                           .onDateSelected = [weak](const QDateTime& d) {
                                               if (auto c = weak.lock()) c->paymentDueDate = d;
                                           }});
-    dueDate_->setObjectName(QStringLiteral("purchaseDueDate"));
+    setWidgetKey(dueDate_, QStringLiteral("purchaseDueDate"));
     delivery_ = new CustomDatePickerField({.label = t.productDeliveryDate,
                                            .onDateSelected = [weak](const QDateTime& d) {
                                                if (auto c = weak.lock()) c->productDeliveryDate = d;
                                            }});
-    delivery_->setObjectName(QStringLiteral("purchaseDeliveryDate"));
+    setWidgetKey(delivery_, QStringLiteral("purchaseDeliveryDate"));
     if (mobile) {
         for (QWidget* w : QList<QWidget*>{paid_, due_, dueDate_, delivery_}) layout->addWidget(w);
     } else {
@@ -614,7 +617,7 @@ MainInformationViewer::MainInformationViewer(const PurchaseInvoiceModel& invoice
                                           QStringLiteral("viewSupplierNumber")),
                                mobile));
     // Keeps its own object name, which its style sheet selects.
-    QLabel* pill = uploadStatusPill(invoice.remoteId > 0, QStringLiteral("4px 12px"));
+    QLabel* pill = uploadStatusPill(invoice.remoteId > 0, QStringLiteral("8px 16px"));
     layout->addWidget(labelled(t.status, pill, mobile));
     if (!invoice.attachments.isEmpty()) {
         if (!mobile) layout->addWidget(sectionTitle(t.attachments, mobile));
