@@ -281,6 +281,8 @@ TEST_F(FormScreenTest, ThePhoneCapsThePaidAmountAndEditsLinesOnASheet) {
     EXPECT_EQ(sheet->purchasePriceField()->text(), "75");
     sheet->purchasePriceField()->lineEdit()->clear();
     QTest::keyClicks(sheet->purchasePriceField()->lineEdit(), QStringLiteral("7"));
+    // The sheet's rise ends before the picture.
+    QTest::qWait(600);
     render(host.get(), QStringLiteral("form_line_sheet"));
     click(shown<PrimaryButton>(QStringLiteral("purchaseLineSheetSave")));
     ASSERT_TRUE(test::waitUntil([&] { return shown<PurchaseLineEditSheet>() == nullptr; }));
