@@ -15,6 +15,7 @@
 #include "app/presentation/purchase_invoices/ui/purchase_invoice_actions.h"
 #include "app/presentation/purchase_invoices/widgets/purchase_invoice_sections.h"
 #include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
+#include "app/printing/ui/invoice_print_helper.h"
 #include "screens_fixture.h"
 
 namespace purchasetest {
@@ -374,6 +375,23 @@ TEST_F(DisplayScreenTest, TheDesktopSharesAndAnUploadedInvoiceSaysSo) {
     click(screen->otherButton());
     ASSERT_TRUE(test::waitUntil([&] { return !share->files.isEmpty(); }));
     EXPECT_EQ(share->files, QStringList{"purchase_PI-7-1.pdf"});
+}
+
+TEST_F(DisplayScreenTest, ThePhonePrintsAskingForThePaper) {
+    const PurchaseInvoiceModel invoice = stored("D-3");
+    int asked = 0;
+    auto& hooks = InvoicePrintHelper::hooks();
+    const auto saved = hooks.choosePaper;
+    hooks.choosePaper = [&]() -> QCoro::Task<std::optional<InvoicePrintPaperType>> {
+        ++asked;
+        co_return std::nullopt;
+    };
+    auto* screen = display(kPhone, invoice);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->otherButton()->label()->text(), "Print");
+    click(screen->otherButton());
+    EXPECT_TRUE(test::waitUntil([&] { return asked == 1; }));
+    hooks.choosePaper = saved;
 }
 
 // ---- pictures ----------------------------------------------------------------
