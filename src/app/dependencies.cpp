@@ -28,6 +28,7 @@
 #include "app/presentation/products/controller/products_cubit.h"
 #include "app/presentation/sales_invoices/controller/create_sales_invoices_cubit.h"
 #include "app/presentation/sales_invoices/controller/sales_invoices_cubit.h"
+#include "app/presentation/purchase_invoices/controller/purchase_invoices_cubit.h"
 #include "app/presentation/sessions/controller/sessions_cubit.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/presentation/waiter/controller/waiter_cubits.h"
@@ -348,6 +349,8 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     });
     r.registerFactory<OffersInvoicesCubit>(
         [&r] { return std::make_shared<OffersInvoicesCubit>(r.get<OffersInvoiceRepository>()); });
+    r.registerFactory<PurchaseInvoicesCubit>(
+        [&r] { return std::make_shared<PurchaseInvoicesCubit>(r.get<PurchaseInvoiceRepository>()); });
     r.registerFactory<SessionsCubit>(
         [&r] { return std::make_shared<SessionsCubit>(r.get<SessionsRepository>()); });
     r.registerFactory<SyncCubit>([&r] {

@@ -41,7 +41,8 @@ QCoro::Task<QList<ProductModel>> PurchaseInvoiceRepository::searchProducts(QStri
                                       source("searchProducts"));
 }
 
-QCoro::Task<> PurchaseInvoiceRepository::addPurchaseInvoice(PurchaseInvoiceModel invoice) {
+QCoro::Task<PurchaseInvoiceModel> PurchaseInvoiceRepository::addPurchaseInvoice(
+    PurchaseInvoiceModel invoice) {
     return purchaseInvoices_->addPurchaseInvoice(std::move(invoice));
 }
 

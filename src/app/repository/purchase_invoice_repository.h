@@ -35,7 +35,8 @@ public:
     // Both empty on failure.
     QCoro::Task<QList<SupplierModel>> searchSuppliers(QString search);
     QCoro::Task<QList<ProductModel>> searchProducts(QString search, qint64 branchId);
-    QCoro::Task<> addPurchaseInvoice(PurchaseInvoiceModel invoice);
+    // The stored invoice with its id, code and numbered lines.
+    QCoro::Task<PurchaseInvoiceModel> addPurchaseInvoice(PurchaseInvoiceModel invoice);
     QCoro::Task<PaginationResultModel<PurchaseInvoiceModel>> getPurchaseInvoices(
         std::optional<qint64> branchId, std::optional<QDateTime> startDate, qint64 page,
         QString search, std::optional<QDateTime> endDate);

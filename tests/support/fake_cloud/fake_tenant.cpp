@@ -391,6 +391,36 @@ void FakeTenant::addDemoMasterData() {
             }
         }
     }
+    // A purchasable product whose barcode is blank: purchase invoices take
+    // it, and its barcode labels are skipped.
+    products.push_back(stamped(Json{{"id", 22},
+                                    {"name_ar", "ملح"},
+                                    {"name_en", "Salt"},
+                                    {"sku", "SKU-22"},
+                                    {"barcode", ""},
+                                    {"is_available_for_purchase", 1},
+                                    {"is_multivariate", 0},
+                                    {"type", "product"},
+                                    {"category_id", 3},
+                                    {"unit_measure_id", 1},
+                                    {"brand_id", 1},
+                                    {"is_stocked", 1},
+                                    {"is_taxable", 0},
+                                    {"tax", 0}}));
+    for (qint64 branch = 1; branch <= 2; ++branch) {
+        variables.push_back(stamped(Json{{"id", nextVariable++},
+                                         {"product_id", 22},
+                                         {"branch_id", branch},
+                                         {"name_ar", "ملح"},
+                                         {"name_en", "Salt"},
+                                         {"stock_quantity", 30},
+                                         {"min_sale_price", 2},
+                                         {"purchase_price", 1.25},
+                                         {"is_taxable", 0},
+                                         {"tax", 0},
+                                         {"min_price_details", Json{{"price_with_out_any_tax", 2}}},
+                                         {"price_details", Json::array()}}));
+    }
     // A product with a 13-digit barcode and no variables yet: the products
     // list shows it priced 0 with no stock.
     products.push_back(stamped(Json{{"id", 21},

@@ -17,13 +17,17 @@ QList<PurchaseInvoiceModel> toInvoices(const Rows& rows) {
 
 }  // namespace
 
-QCoro::Task<> PurchaseInvoiceLocalService::addPurchaseInvoice(PurchaseInvoiceModel invoice) {
+QCoro::Task<PurchaseInvoiceModel> PurchaseInvoiceLocalService::addPurchaseInvoice(
+    PurchaseInvoiceModel invoice) {
     const QString deviceId = registeredDeviceId();
     invoice.assignItemLocalIds();
     auto job = [row = invoice.toJson(), deviceId](Tx& tx) {
-        docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::purchaseInvoice, deviceId);
+        return docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::purchaseInvoice, deviceId);
     };
-    co_await db_->transaction(std::move(job));
+    const docs::SavedDocument saved = co_await db_->transaction(std::move(job));
+    invoice.id = saved.id;
+    invoice.code = saved.code;
+    co_return invoice;
 }
 
 QCoro::Task<> PurchaseInvoiceLocalService::updatePurchaseInvoice(PurchaseInvoiceModel invoice) {

@@ -15,7 +15,9 @@ class PurchaseInvoiceLocalService {
 public:
     explicit PurchaseInvoiceLocalService(std::shared_ptr<Database> db) : db_(std::move(db)) {}
 
-    QCoro::Task<> addPurchaseInvoice(PurchaseInvoiceModel invoice);
+    // The stored invoice: its lines numbered, its id and code as the insert's
+    // transaction wrote them.
+    QCoro::Task<PurchaseInvoiceModel> addPurchaseInvoice(PurchaseInvoiceModel invoice);
     QCoro::Task<> updatePurchaseInvoice(PurchaseInvoiceModel invoice);
     // The cloud's id alone; a missing row is no error.
     QCoro::Task<> setRemoteId(qint64 id, qint64 remoteId);

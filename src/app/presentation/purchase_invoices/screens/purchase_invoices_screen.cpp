@@ -1,0 +1,335 @@
+#include "app/presentation/purchase_invoices/screens/purchase_invoices_screen.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/theme/app_colors.h"
+#include "app/core/theme/text_styles.h"
+#include "app/core/utils/provider.h"
+#include "app/core/widgets/app_bar/custom_scaffold.h"
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/circular_progress.h"
+#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
+#include "app/core/widgets/headers.h"
+#include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/table/table_elements.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/purchase_invoices/controller/purchase_invoices_cubit.h"
+#include "app/presentation/purchase_invoices/purchase_invoice_routes.h"
+#include "app/presentation/purchase_invoices/ui/purchase_invoice_actions.h"
+#include "app/router/ui/navigation.h"
+#include "app/service_registry.h"
+#include "helper/async.h"
+#include "helper/dates.h"
+#include "helper/layout_tests.h"
+#include "helper/text_forms.h"
+
+namespace {
+
+const QString kSource = QStringLiteral("PurchaseInvoicesScreen");
+const QList<ActionTable> kActions{ActionTable::show,    ActionTable::print,
+                                  ActionTable::printBarcodeLabels, ActionTable::returns,
+                                  ActionTable::share,   ActionTable::save};
+
+QCoro::Task<> openFilter(QPointer<PurchaseInvoicesScreen> screen,
+                         std::shared_ptr<PurchaseInvoicesCubit> cubit) {
+    co_await cubit->reloadFilterBranchesIfEmpty();
+    if (!screen || cubit->isClosed()) co_return;
+    InvoicesFilterDialogParams params;
+    params.branches = cubit->filterBranches();
+    params.selectedBranchId = cubit->filterBranchId;
+    params.fromDate = cubit->fromDate;
+    params.toDate = cubit->toDate;
+    std::weak_ptr<PurchaseInvoicesCubit> weak = cubit;
+    params.onApply = [weak](std::optional<qint64> branch, std::optional<QDateTime> from,
+                            std::optional<QDateTime> to) {
+        if (auto c = weak.lock(); c && !c->isClosed()) c->applyFilter(branch, from, to);
+    };
+    co_await InvoicesFilterDialog::show(params);
+}
+
+QCoro::Task<> createOnPhone(QPointer<PurchaseInvoicesScreen> screen,
+                            std::shared_ptr<PurchaseInvoicesCubit> cubit) {
+    const std::optional<QVariant> result =
+        co_await ContextExtentions::push(screen, CreationPurchaseInvoiceRoute());
+    if (!screen || cubit->isClosed()) co_return;
+    if (result && result->toBool()) co_await cubit->getAllInvoices();
+}
+
+}  // namespace
+
+PurchaseInvoicesScreen::PurchaseInvoicesScreen(QWidget* parent)
+    : QWidget(parent), cubit_(::find<PurchaseInvoicesCubit>()) {
+    setObjectName(QStringLiteral("PurchaseInvoicesScreen"));
+    provide<PurchaseInvoicesCubit>(this, cubit_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    connect(cubit_.get(), &Cubit::changed, this, [this] {
+        rebuildResults();
+        restyleFilter();
+    });
+    rebuild();
+    detach(cubit_->init(), kSource);
+}
+
+PurchaseInvoicesScreen::~PurchaseInvoicesScreen() { cubit_->close(); }
+
+bool PurchaseInvoicesScreen::filterDrawnActive() const {
+    return searchBar_ && searchBar_->property("filterActive").toBool();
+}
+
+void PurchaseInvoicesScreen::restyleFilter() {
+    if (!searchBar_) return;
+    const bool active = cubit_->isFilterActive();
+    searchBar_->setFilterActive(active);
+    searchBar_->setProperty("filterActive", active);
+}
+
+QCoro::Task<> PurchaseInvoicesScreen::showFilterDialog() { co_await openFilter(this, cubit_); }
+
+void PurchaseInvoicesScreen::openCreation() {
+    auto shell = lookup<MainDesktopCubit>(this);
+    if (!mobile_ && shell) {
+        shell->setNewScreen(ScreenDesc::of(ScreenKind::creationPurchaseInvoice));
+        return;
+    }
+    detach(createOnPhone(this, cubit_), kSource);
+}
+
+void PurchaseInvoicesScreen::rebuild() {
+    if (body_) {
+        body_->hide();
+        body_->setParent(nullptr);
+        body_->deleteLater();
+    }
+    if (add_ && mobile_) add_->deleteLater();
+    add_ = nullptr;
+    rows_.clear();
+    mobile_ = isMobileView();
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("purchaseInvoicesBody"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    QPointer<PurchaseInvoicesScreen> self(this);
+    searchBar_ = nullptr;
+    filter_ = nullptr;
+    searchEditor_ = nullptr;
+    if (mobile_) {
+        column->addWidget(new CustomAppBar(t.purchaseInvoices, true));
+        // Above the body, at the bottom end.
+        add_ = new PrimaryButton({.width = 56,
+                                  .height = 56,
+                                  .onTap =
+                                      [self] {
+                                          if (self) self->openCreation();
+                                      },
+                                  .leadingIcon = QStringLiteral("assets/svg/plus.svg")},
+                                 this);
+        setWidgetKey(add_, QStringLiteral("purchaseAddFloating"));
+        add_->setAccessibleName(t.addInvoice);
+        if (!mobileLoaded_) {
+            mobileLoaded_ = true;
+            detach(cubit_->getAllInvoices(), kSource);
+        }
+    } else {
+        MainScreenDesktopHeaderParams header;
+        header.title = t.purchaseInvoices;
+        header.showBack = false;
+        header.margin = QMargins(24, 16, 24, 0);
+        add_ = new PrimaryButton({.text = t.addInvoice,
+                                  .width = 170,
+                                  .height = 44,
+                                  .onTap =
+                                      [self] {
+                                          if (self) self->openCreation();
+                                      },
+                                  .leadingIcon = QStringLiteral("assets/svg/plus.svg")});
+        setWidgetKey(add_, QStringLiteral("purchaseAddInvoice"));
+        header.actions = {add_};
+        column->addWidget(new MainScreenDesktopHeader(header));
+        SearchBarMainScreenDesktopParams search;
+        search.hint = t.searchByInvoiceNumberOrSupplierName;
+        search.controller = cubit_->searchController();
+        search.showFilter = true;
+        search.onFilter = [self] {
+            if (self) detach(self->showFilterDialog(), kSource);
+        };
+        searchBar_ = new SearchBarMainScreenDesktop(search);
+        searchEditor_ = searchBar_->field()->lineEdit();
+        filter_ = searchBar_->filterButton();
+        auto* wrap = new QWidget;
+        auto* wrapLayout = new QVBoxLayout(wrap);
+        wrapLayout->setContentsMargins(24, 8, 24, 8);
+        wrapLayout->addWidget(searchBar_);
+        column->addWidget(wrap);
+    }
+    auto* host = new QWidget;
+    resultsHost_ = new QVBoxLayout(host);
+    resultsHost_->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(host, 1);
+    layout()->addWidget(body);
+    body_ = body;
+    rebuildResults();
+    restyleFilter();
+    placeFloatingButton();
+}
+
+void PurchaseInvoicesScreen::placeFloatingButton() {
+    if (!mobile_ || !add_) return;
+    const int margin = 16;
+    const QSize size = add_->sizeHint().expandedTo({56, 56});
+    const int x = layoutDirection() == Qt::RightToLeft ? margin : width() - size.width() - margin;
+    add_->setGeometry(x, height() - size.height() - margin, size.width(), size.height());
+    add_->show();
+    add_->raise();
+}
+
+void PurchaseInvoicesScreen::rebuildResults() {
+    if (!resultsHost_) return;
+    if (results_) {
+        results_->hide();
+        results_->setParent(nullptr);
+        results_->deleteLater();
+    }
+    rows_.clear();
+    pagination_ = nullptr;
+    empty_ = nullptr;
+    results_ = mobile_ ? mobileResults() : desktopResults();
+    resultsHost_->addWidget(results_);
+    if (add_ && mobile_) add_->raise();
+}
+
+QWidget* PurchaseInvoicesScreen::desktopResults() {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(24, 8, 24, 16);
+    column->setSpacing(8);
+    column->addWidget(new HeadTable(
+        {{t.invoiceNumber, t.supplierName, t.total, t.receiveDate}, false, 50, true, true}));
+    const auto& page = cubit_->pageResult();
+    const bool loading = cubit_->is<PurchaseInvoicesListLoading>();
+    auto* inner = new QWidget;
+    auto* list = new QVBoxLayout(inner);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(6);
+    if (loading && page.items.isEmpty()) {
+        list->addWidget(new CircularProgress(AppColors::primary), 0, Qt::AlignHCenter);
+        list->addStretch(1);
+        column->addWidget(inner, 1);
+        return box;
+    }
+    if (loading) {
+        auto* bar = new QProgressBar;
+        bar->setObjectName(QStringLiteral("purchaseListProgress"));
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        bar->setFixedHeight(3);
+        list->addWidget(bar);
+    }
+    if (page.items.isEmpty()) {
+        auto* empty = new EmptyState(true);
+        setWidgetKey(empty, QStringLiteral("purchaseInvoicesEmpty"));
+        empty_ = empty;
+        list->addWidget(empty, 0, Qt::AlignHCenter);
+    }
+    QPointer<PurchaseInvoicesScreen> self(this);
+    for (const PurchaseInvoiceModel& invoice : page.items) {
+        RowTableParams p;
+        p.isUploaded = invoice.remoteId > 0;
+        p.cells = {RowTableItem{invoice.supplierInvoiceNumber, true},
+                   RowTableItem{invoice.supplier.name},
+                   RowTableItem{toPrice(invoice.totalAmount), false, true},
+                   RowTableItem{formatDateTime(invoice.creationDate)}};
+        p.actions = kActions;
+        p.onAction = [self, invoice](ActionTable action) {
+            if (self) runPurchaseInvoiceAction(self, invoice, action);
+        };
+        auto* row = new RowTable(p);
+        setWidgetKey(row, QStringLiteral("purchaseInvoiceRow"));
+        rows_ << row;
+        list->addWidget(row);
+    }
+    std::weak_ptr<PurchaseInvoicesCubit> weak = cubit_;
+    pagination_ = new CustomPagination({int(page.page), int(page.numberOfPages), int(page.count),
+                                        [weak](int n) {
+                                            if (auto c = weak.lock()) c->onPageChanged(n);
+                                        }});
+    list->addWidget(pagination_);
+    list->addStretch(1);
+    column->addWidget(transparentScrollArea(inner), 1);
+    return box;
+}
+
+QWidget* PurchaseInvoicesScreen::mobileCard(const PurchaseInvoiceModel& invoice) {
+    QPointer<PurchaseInvoicesScreen> self(this);
+    auto* actions = new BuildActionsCell(kActions, [self, invoice](ActionTable action) {
+        if (self) runPurchaseInvoiceAction(self, invoice, action);
+    });
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(
+        new InvoicesResultHeader(invoice.supplierInvoiceNumber, invoice.remoteId > 0, actions));
+    const QList<OverviewItemParams> lines{
+        {t.supplierName, invoice.supplier.name, QStringLiteral("assets/svg/group_icon.svg")},
+        // The plain number, as the phone's card always showed it.
+        {t.totalPrice, invoice.totalAmount.toString(), QStringLiteral("assets/svg/money_logo.svg")},
+        {t.receiveDate, formatDate(invoice.creationDate),
+         QStringLiteral("assets/svg/calender_icon.svg")},
+    };
+    for (const OverviewItemParams& line : lines) column->addWidget(new OverviewItem(line));
+    CustomContainerParams card;
+    card.child = content;
+    card.borderColor = AppColors::borders;
+    auto* container = new CustomContainer(card);
+    setWidgetKey(container, QStringLiteral("purchaseInvoiceCard"));
+    container->setProperty("invoiceId", invoice.id);
+    return container;
+}
+
+QWidget* PurchaseInvoicesScreen::mobileResults() {
+    const auto& all = cubit_->allInvoices();
+    if (all.isEmpty()) {
+        auto* none = styledLabel(t.noInvoicesYet, TextStyles::medium16SubText());
+        none->setAlignment(Qt::AlignCenter);
+        none->setObjectName(QStringLiteral("purchaseInvoicesEmpty"));
+        empty_ = none;
+        return none;
+    }
+    auto* inner = new QWidget;
+    auto* list = new QVBoxLayout(inner);
+    // Room below the last card for the floating button.
+    list->setContentsMargins(16, 12, 16, 88);
+    list->setSpacing(12);
+    for (const PurchaseInvoiceModel& invoice : all) {
+        QWidget* card = mobileCard(invoice);
+        rows_ << card;
+        list->addWidget(card);
+    }
+    list->addStretch(1);
+    return transparentScrollArea(inner);
+}
+
+void PurchaseInvoicesScreen::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (isMobileView() != mobile_)
+        rebuild();
+    else
+        placeFloatingButton();
+}
+
+void PurchaseInvoicesScreen::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::LanguageChange && body_) rebuild();
+    if (e->type() == QEvent::LayoutDirectionChange) placeFloatingButton();
+}

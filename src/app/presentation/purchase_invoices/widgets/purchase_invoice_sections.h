@@ -1,0 +1,233 @@
+#pragma once
+
+#include <QFrame>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "app/core/widgets/drop_lists/multi_select_drop_list.h"
+#include "app/models/purchase_invoice_model.h"
+#include "app/models/supplier_model.h"
+
+class CustomDatePickerField;
+class CustomDropList;
+class CustomTextFormField;
+class InvoiceProductSearchField;
+class PurchaseInvoicesCubit;
+class QLabel;
+class QVBoxLayout;
+class RowTable;
+
+// The plain text of a line value ("23.0" for a whole real), or the column's
+// label in place of a 0, as the line cells of the form show it.
+QString purchaseCellText(const Num& value, const QString& label);
+
+// ---- the form's sections: each redraws its values on every state ----------
+
+// Supplier, branch, supplier number, creation date and notes.
+class PurchaseMainInformationEdit : public QWidget {
+    Q_OBJECT
+public:
+    PurchaseMainInformationEdit(std::shared_ptr<PurchaseInvoicesCubit> cubit, bool mobile,
+                                QWidget* parent = nullptr);
+    CustomMultiSelectDropList<SupplierModel>* supplierField() const { return supplier_; }
+    CustomDropList* branchList() const { return branch_; }
+    CustomTextFormField* numberField() const { return number_; }
+    CustomTextFormField* notesField() const { return notes_; }
+    CustomDatePickerField* creationDateField() const { return date_; }
+
+private:
+    void refresh();
+    std::shared_ptr<PurchaseInvoicesCubit> cubit_;
+    bool mobile_;
+    CustomMultiSelectDropList<SupplierModel>* supplier_;
+    CustomDropList* branch_;
+    CustomTextFormField* number_;
+    CustomTextFormField* notes_;
+    CustomDatePickerField* date_;
+};
+
+class PurchaseMainInformationEditDesktop : public PurchaseMainInformationEdit {
+public:
+    explicit PurchaseMainInformationEditDesktop(std::shared_ptr<PurchaseInvoicesCubit> cubit,
+                                                QWidget* parent = nullptr)
+        : PurchaseMainInformationEdit(std::move(cubit), false, parent) {}
+};
+
+class MainInformationEditMobileSection : public PurchaseMainInformationEdit {
+public:
+    explicit MainInformationEditMobileSection(std::shared_ptr<PurchaseInvoicesCubit> cubit,
+                                              QWidget* parent = nullptr)
+        : PurchaseMainInformationEdit(std::move(cubit), true, parent) {}
+};
+
+// The product search and the draft's lines: table rows with keypad cells on
+// the desktop, cards with an edit sheet on the phone.
+class PurchaseInvoiceProductsEdit : public QWidget {
+    Q_OBJECT
+public:
+    PurchaseInvoiceProductsEdit(std::shared_ptr<PurchaseInvoicesCubit> cubit, bool mobile,
+                                QWidget* parent = nullptr);
+    InvoiceProductSearchField* searchField() const { return search_; }
+    // Desktop rows or mobile cards, in line order.
+    QList<QWidget*> lines() const { return lines_; }
+    QWidget* emptyText() const { return empty_; }
+
+private:
+    void refresh();
+    QWidget* desktopRow(qsizetype index);
+    QWidget* mobileCard(qsizetype index);
+    std::shared_ptr<PurchaseInvoicesCubit> cubit_;
+    bool mobile_;
+    InvoiceProductSearchField* search_;
+    QVBoxLayout* list_;
+    QPointer<QWidget> content_;
+    QPointer<QWidget> empty_;
+    QList<QWidget*> lines_;
+};
+
+class PurchaseInvoiceProductsEditDesktop : public PurchaseInvoiceProductsEdit {
+public:
+    explicit PurchaseInvoiceProductsEditDesktop(std::shared_ptr<PurchaseInvoicesCubit> cubit,
+                                                QWidget* parent = nullptr)
+        : PurchaseInvoiceProductsEdit(std::move(cubit), false, parent) {}
+};
+
+class PurchaseInvoiceProductsEditMobileSection : public PurchaseInvoiceProductsEdit {
+public:
+    explicit PurchaseInvoiceProductsEditMobileSection(std::shared_ptr<PurchaseInvoicesCubit> cubit,
+                                                      QWidget* parent = nullptr)
+        : PurchaseInvoiceProductsEdit(std::move(cubit), true, parent) {}
+};
+
+// The edit sheet of one mobile line: three whole-number fields; an empty or
+// unreadable field keeps the line's value.
+class PurchaseLineEditSheet : public QWidget {
+    Q_OBJECT
+public:
+    PurchaseLineEditSheet(std::shared_ptr<PurchaseInvoicesCubit> cubit, qsizetype index,
+                          QWidget* parent = nullptr);
+    CustomTextFormField* quantityField() const { return quantity_; }
+    CustomTextFormField* purchasePriceField() const { return purchase_; }
+    CustomTextFormField* minSalePriceField() const { return minSale_; }
+    void save();
+
+private:
+    std::shared_ptr<PurchaseInvoicesCubit> cubit_;
+    qsizetype index_;
+    CustomTextFormField* quantity_;
+    CustomTextFormField* purchase_;
+    CustomTextFormField* minSale_;
+};
+
+// Paid amount (keypad), amount due and the two dates of the draft.
+class PurchasePaymentDetailsEdit : public QWidget {
+    Q_OBJECT
+public:
+    PurchasePaymentDetailsEdit(std::shared_ptr<PurchaseInvoicesCubit> cubit, bool mobile,
+                               QWidget* parent = nullptr);
+    CustomTextFormField* paidField() const { return paid_; }
+    CustomTextFormField* dueField() const { return due_; }
+    CustomDatePickerField* dueDateField() const { return dueDate_; }
+    CustomDatePickerField* deliveryDateField() const { return delivery_; }
+    // What a keypad answer does on this layout.
+    void submitPaid(Num value);
+
+private:
+    void refresh();
+    std::shared_ptr<PurchaseInvoicesCubit> cubit_;
+    bool mobile_;
+    CustomTextFormField* paid_;
+    CustomTextFormField* due_;
+    CustomDatePickerField* dueDate_;
+    CustomDatePickerField* delivery_;
+};
+
+class PurchasePaymentDetailsEditMobileSection : public PurchasePaymentDetailsEdit {
+public:
+    explicit PurchasePaymentDetailsEditMobileSection(std::shared_ptr<PurchaseInvoicesCubit> cubit,
+                                                     QWidget* parent = nullptr)
+        : PurchasePaymentDetailsEdit(std::move(cubit), true, parent) {}
+};
+
+// The payment details of the desktop: the draft's fields in edit mode, a
+// stored invoice's values in view mode.
+class PurchasePaymentDetailsDesktop : public QWidget {
+    Q_OBJECT
+public:
+    explicit PurchasePaymentDetailsDesktop(std::shared_ptr<PurchaseInvoicesCubit> cubit,
+                                           QWidget* parent = nullptr);
+    explicit PurchasePaymentDetailsDesktop(const PaymentDetailsModel& details,
+                                           QWidget* parent = nullptr);
+    PurchasePaymentDetailsEdit* editor() const { return editor_; }
+
+private:
+    PurchasePaymentDetailsEdit* editor_ = nullptr;
+};
+
+// ---- the display's sections ------------------------------------------------
+
+// Label-and-value rows of a stored invoice; values are named for tests.
+class MainInformationViewer : public QWidget {
+    Q_OBJECT
+public:
+    MainInformationViewer(const PurchaseInvoiceModel& invoice, bool mobile,
+                          QWidget* parent = nullptr);
+};
+
+class MainInformationViewerDesktop : public MainInformationViewer {
+public:
+    explicit MainInformationViewerDesktop(const PurchaseInvoiceModel& invoice,
+                                          QWidget* parent = nullptr)
+        : MainInformationViewer(invoice, false, parent) {}
+};
+
+class MainInformationViewerMobileSection : public MainInformationViewer {
+public:
+    explicit MainInformationViewerMobileSection(const PurchaseInvoiceModel& invoice,
+                                                QWidget* parent = nullptr)
+        : MainInformationViewer(invoice, true, parent) {}
+};
+
+// The stored lines as cards under a title counting them.
+class PurchaseInvoiceProductsView : public QWidget {
+    Q_OBJECT
+public:
+    PurchaseInvoiceProductsView(const QList<PurchaseItemDto>& items, bool mobile,
+                                QWidget* parent = nullptr);
+    QLabel* title() const { return title_; }
+    static QString titleText(qsizetype count, bool mobile);
+
+private:
+    QLabel* title_;
+};
+
+class PurchaseInvoiceProductsViewDesktop : public PurchaseInvoiceProductsView {
+public:
+    explicit PurchaseInvoiceProductsViewDesktop(const QList<PurchaseItemDto>& items,
+                                                QWidget* parent = nullptr)
+        : PurchaseInvoiceProductsView(items, false, parent) {}
+};
+
+class PurchaseInvoiceProductsViewerMobileSection : public PurchaseInvoiceProductsView {
+public:
+    explicit PurchaseInvoiceProductsViewerMobileSection(const QList<PurchaseItemDto>& items,
+                                                        QWidget* parent = nullptr)
+        : PurchaseInvoiceProductsView(items, true, parent) {}
+};
+
+// The stored amounts and dates; a missing date reads "-".
+class PurchasePaymentDetailsViewer : public QWidget {
+    Q_OBJECT
+public:
+    PurchasePaymentDetailsViewer(const PaymentDetailsModel& details, bool mobile,
+                                 QWidget* parent = nullptr);
+};
+
+class PurchasePaymentDetailsViewerMobileSection : public PurchasePaymentDetailsViewer {
+public:
+    explicit PurchasePaymentDetailsViewerMobileSection(const PaymentDetailsModel& details,
+                                                       QWidget* parent = nullptr)
+        : PurchasePaymentDetailsViewer(details, true, parent) {}
+};

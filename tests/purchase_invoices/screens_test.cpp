@@ -1,0 +1,444 @@
+#include <QComboBox>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include "app/core/widgets/cards.h"
+#include "app/core/widgets/choice_elements.h"
+#include "app/core/widgets/date_fields/custom_date_picker_field.h"
+#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
+#include "app/core/widgets/headers.h"
+#include "app/core/widgets/table/table_elements.h"
+#include "app/presentation/purchase_invoices/screens/creation_purchase_invoice_screen.h"
+#include "app/presentation/purchase_invoices/screens/display_purchase_invoice_screen.h"
+#include "app/presentation/purchase_invoices/screens/purchase_invoices_screen.h"
+#include "app/presentation/purchase_invoices/ui/purchase_invoice_actions.h"
+#include "app/presentation/purchase_invoices/widgets/purchase_invoice_sections.h"
+#include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
+#include "app/printing/ui/invoice_print_helper.h"
+#include "screens_fixture.h"
+
+namespace purchasetest {
+namespace {
+
+const QSize kDesktop{1920, 1080};
+const QSize kPhone{400, 800};
+
+ScreenDescPtr listDesc() { return ScreenDesc::of(ScreenKind::purchaseInvoices); }
+ScreenDescPtr formDesc() { return ScreenDesc::of(ScreenKind::creationPurchaseInvoice); }
+
+QStringList cellTexts(QWidget* row) {
+    QStringList out;
+    for (QWidget* cell : static_cast<RowTable*>(row)->cellWidgets()) {
+        QLabel* label = cell->findChild<QLabel*>();
+        out << (label ? label->text() : QString());
+    }
+    return out;
+}
+
+class ListScreenTest : public ScreensTest {
+protected:
+    PurchaseInvoicesScreen* list() {
+        auto* screen = waitShown<PurchaseInvoicesScreen>();
+        EXPECT_TRUE(screen);
+        return screen;
+    }
+    void loaded(PurchaseInvoicesScreen* screen) {
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return !screen->cubit()->is<PurchaseInvoicesListLoading>() &&
+                         !screen->cubit()->is<PurchaseInvoicesInitialState>(); }));
+        settle();
+    }
+};
+
+TEST_F(ListScreenTest, DesktopRowsPagesAndTheFilter) {
+    for (int i = 1; i <= 22; ++i) stored(QStringLiteral("N%1").arg(i), 1 + i % 2, 1 + i % 2);
+    stored("N23", 1, 1, test::local(2025, 3, 5, 9), 12.5, 40);
+    open(kDesktop, listDesc(), PurchaseInvoicesRoute());
+    auto* screen = list();
+    loaded(screen);
+    ASSERT_EQ(screen->rows().size(), 10);
+    EXPECT_EQ(cellTexts(screen->rows()[0]).mid(0, 2), (QStringList{"N23", "Coffee House"}));
+    EXPECT_EQ(static_cast<RowTable*>(screen->rows()[0])->statusPill()->text(), "Is Uploaded");
+    EXPECT_EQ(static_cast<RowTable*>(screen->rows()[1])->statusPill()->text(), "Is Not Uploaded");
+    EXPECT_EQ(static_cast<RowTable*>(screen->rows()[0])->actionsCell()->menu()->actions().size(), 6);
+    EXPECT_FALSE(screen->filterDrawnActive());
+
+    QToolButton* third = nullptr;
+    for (QToolButton* b : screen->pagination()->numbers())
+        if (b->text() == "3") third = b;
+    click(third);
+    loaded(screen);
+    EXPECT_EQ(screen->rows().size(), 3);
+
+    // From after to: the dialog stays with the warning and nothing reloads.
+    screen->cubit()->fromDate = test::local(2025, 3, 5);
+    screen->cubit()->toDate = test::local(2025, 3, 1);
+    click(screen->filterButton());
+    InvoicesFilterDialog* dialog = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (dialog = dialogOf<InvoicesFilterDialog>()); }));
+    toasts.clear();
+    click(dialog->applyButton());
+    EXPECT_EQ(toasts, QStringList{"Start date must be before end date"});
+    EXPECT_EQ(dialogOf<InvoicesFilterDialog>(), dialog);
+    EXPECT_EQ(screen->cubit()->pageResult().page, 3);
+
+    // A branch: the list narrows and the button looks active.
+    dialog->reset();
+    ASSERT_TRUE(test::waitUntil([&] { return dialogOf<InvoicesFilterDialog>() == nullptr; }));
+    loaded(screen);
+    EXPECT_EQ(screen->cubit()->pageResult().page, 1);
+    EXPECT_FALSE(screen->filterDrawnActive());
+    click(screen->filterButton());
+    ASSERT_TRUE(test::waitUntil([&] { return (dialog = dialogOf<InvoicesFilterDialog>()); }));
+    dialog->branchList()->pick(dialog->branchList()->combo()->findText("North"));
+    click(dialog->applyButton());
+    loaded(screen);
+    EXPECT_TRUE(screen->filterDrawnActive());
+    EXPECT_EQ(screen->cubit()->pageResult().count, 11);
+
+    // Clearing reloads page 1 with nothing but the search text.
+    QTest::keyClicks(screen->searchEditor(), QStringLiteral("N2"));
+    loaded(screen);
+    click(screen->filterButton());
+    ASSERT_TRUE(test::waitUntil([&] { return (dialog = dialogOf<InvoicesFilterDialog>()); }));
+    click(dialog->resetButton());
+    loaded(screen);
+    EXPECT_FALSE(screen->filterDrawnActive());
+    EXPECT_EQ(numbersOf(screen->cubit()->pageResult().items),
+              (QStringList{"N23", "N22", "N21", "N20", "N2"}));
+}
+
+TEST_F(ListScreenTest, RowActionsShareSaveAndShow) {
+    const PurchaseInvoiceModel invoice = stored("S-1");
+    open(kDesktop, listDesc(), PurchaseInvoicesRoute());
+    auto* screen = list();
+    loaded(screen);
+    runPurchaseInvoiceAction(screen, invoice, ActionTable::share);
+    ASSERT_TRUE(test::waitUntil([&] { return !share->files.isEmpty(); }));
+    EXPECT_EQ(share->files, QStringList{"purchase_PI-7-1.pdf"});
+
+    runPurchaseInvoiceAction(screen, invoice, ActionTable::save);
+    ASSERT_TRUE(test::waitUntil([&] { return dialogOf<QWidget>() != nullptr; }));
+    host->dialogs()->closeTop();
+
+    runPurchaseInvoiceAction(screen, invoice, ActionTable::show);
+    auto* display = waitShown<DisplayPurchaseInvoiceScreen>();
+    ASSERT_TRUE(display);
+    EXPECT_EQ(display->invoice().code, "PI-7-1");
+    EXPECT_EQ(stack()->currentScreen()->kind, ScreenKind::displayPurchaseInvoice);
+}
+
+TEST_F(ListScreenTest, NoInvoicesShowsThePlaceholderOnBothLayouts) {
+    open(kDesktop, listDesc(), PurchaseInvoicesRoute());
+    auto* screen = list();
+    loaded(screen);
+    EXPECT_TRUE(screen->rows().isEmpty());
+    ASSERT_TRUE(screen->emptyState());
+    EXPECT_TRUE(screen->emptyState()->isVisible());
+    EXPECT_EQ(screen->cubit()->pageResult().numberOfPages, 1);
+    host.reset();
+    open(kPhone, listDesc(), PurchaseInvoicesRoute());
+    screen = list();
+    ASSERT_TRUE(test::waitUntil([&] { return screen->emptyState() != nullptr; }));
+    EXPECT_EQ(static_cast<QLabel*>(screen->emptyState())->text(), "No invoices yet");
+}
+
+// ---- the form ----------------------------------------------------------------
+
+class FormScreenTest : public ScreensTest {
+protected:
+    CreationPurchaseInvoiceScreen* form(QSize size) {
+        open(size, formDesc(), CreationPurchaseInvoiceRoute());
+        auto* screen = waitShown<CreationPurchaseInvoiceScreen>();
+        EXPECT_TRUE(screen);
+        if (!screen) return nullptr;
+        EXPECT_TRUE(test::waitUntil([&] { return !screen->cubit()->branches().isEmpty(); }));
+        settle();
+        return screen;
+    }
+    void addBySearch(CreationPurchaseInvoiceScreen* screen, const QString& text) {
+        InvoiceProductSearchField* search = screen->products()->searchField();
+        const qsizetype before = screen->cubit()->draftItems().size();
+        QTest::keyClicks(search->lineEdit(), text);
+        search->searchNow();
+        ASSERT_TRUE(test::waitUntil([&] { return search->suggestions().size() == 1; }));
+        search->pickSuggestion(0);
+        ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->draftItems().size() == before + 1; }));
+        settle();
+    }
+    QWidget* keypadCell(CreationPurchaseInvoiceScreen* screen, int row, int column) {
+        auto* line = static_cast<RowTable*>(screen->products()->lines().at(row));
+        return line->cellWidgets().at(column)->findChild<QWidget*>(QStringLiteral("keypadCell"));
+    }
+};
+
+TEST_F(FormScreenTest, TheDesktopFormFillsTheDraftThroughItsWidgets) {
+    auto* screen = form(kDesktop);
+    auto cubit = screen->cubit();
+    // Both payment dates are today once the section showed.
+    ASSERT_TRUE(test::waitUntil([&] { return cubit->productDeliveryDate.has_value(); }));
+    EXPECT_EQ(*cubit->productDeliveryDate, Clock::now());
+    EXPECT_EQ(cubit->paymentDueDate, Clock::now());
+
+    auto* supplier = screen->mainInformation()->supplierField();
+    QTest::keyClicks(supplier->lineEdit(), QStringLiteral("Sweet"));
+    ASSERT_TRUE(test::waitUntil([&] { return supplier->suggestionLabels() == QStringList{"Sweet Co"}; }));
+    supplier->pickSuggestion(0);
+    ASSERT_TRUE(cubit->selectedSupplier);
+    EXPECT_EQ(cubit->selectedSupplier->name, "Sweet Co");
+
+    int emissions = 0;
+    QObject::connect(cubit.get(), &Cubit::changed, cubit.get(), [&] { ++emissions; });
+    QTest::keyClicks(screen->mainInformation()->numberField()->lineEdit(), QStringLiteral("INV-7"));
+    EXPECT_EQ(cubit->supplierInvoiceNumber, "INV-7");
+    EXPECT_EQ(emissions, 0);
+
+    addBySearch(screen, QStringLiteral("Cake"));
+    ASSERT_EQ(screen->products()->lines().size(), 1);
+    EXPECT_EQ(cellTexts(screen->products()->lines()[0]).mid(1),
+              (QStringList{"1", "2.5", "4.0"}));
+
+    click(keypadCell(screen, 0, 1));
+    keypad(QStringLiteral("120"));
+    EXPECT_EQ(cubit->draftItems()[0].quantity, Num(120));
+    // Nothing typed is 0, and a 0 cell shows its column's name.
+    click(keypadCell(screen, 0, 3));
+    keypad(QString());
+    EXPECT_EQ(cellTexts(screen->products()->lines()[0]).mid(1),
+              (QStringList{"120", "2.5", "Minimum Selling Price"}));
+
+    // 500 paid of 300: the warning and the total.
+    toasts.clear();
+    click(screen->payment()->paidField()->lineEdit());
+    keypad(QStringLiteral("500"));
+    EXPECT_EQ(toasts, QStringList{"Paid amount cannot exceed total amount"});
+    EXPECT_EQ(cubit->paidAmount(), Num(300.0));
+    EXPECT_EQ(screen->payment()->paidField()->lineEdit()->text(), "300.0");
+    EXPECT_EQ(screen->payment()->dueField()->lineEdit()->text(), "0.0");
+
+    // A picked due date stays through later line changes.
+    click(screen->payment()->dueDateField()->box());
+    ASSERT_TRUE(test::waitUntil([&] { return cubit->paymentDueDate.date() == QDate(2025, 4, 1); }));
+    click(keypadCell(screen, 0, 1));
+    keypad(QStringLiteral("2"));
+    EXPECT_EQ(cubit->paymentDueDate.date(), QDate(2025, 4, 1));
+    EXPECT_EQ(screen->payment()->dueDateField()->shownDate().date(), QDate(2025, 4, 1));
+    // The desktop creation date cannot pass today.
+    click(screen->mainInformation()->creationDateField()->box());
+    ASSERT_FALSE(pickerLastDays.isEmpty());
+    EXPECT_EQ(pickerLastDays.last(), QDate(2025, 3, 5));
+
+    render(host.get(), QStringLiteral("form_lines"));
+    toasts.clear();
+    click(screen->saveButton());
+    auto* list = waitShown<PurchaseInvoicesScreen>();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(test::waitUntil([&] { return list->rows().size() == 1; }));
+    EXPECT_EQ(cellTexts(list->rows()[0]).mid(0, 2), (QStringList{"INV-7", "Sweet Co"}));
+    EXPECT_EQ(toasts, QStringList{"Purchase invoice added successfully"});
+    EXPECT_EQ(count(QStringLiteral("purchase_invoices")), 1);
+}
+
+TEST_F(FormScreenTest, ASecondSaveTapWhileSavingOnlyAsksToWait) {
+    auto* screen = form(kDesktop);
+    auto cubit = screen->cubit();
+    cubit->selectedSupplier = supplierNamed(QStringLiteral("Sweet"));
+    cubit->supplierInvoiceNumber = QStringLiteral("X");
+    addBySearch(screen, QStringLiteral("Cake"));
+    toasts.clear();
+    {
+        DatabaseHold hold(db);
+        screen->saveButton()->tap();
+        screen->saveButton()->tap();
+        EXPECT_TRUE(screen->saveButton()->params().isLoading);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return waitShown<PurchaseInvoicesScreen>() != nullptr; }));
+    EXPECT_EQ(toasts, (QStringList{"Please wait for processing", "Purchase invoice added successfully"}));
+    EXPECT_EQ(count(QStringLiteral("purchase_invoices")), 1);
+}
+
+TEST_F(FormScreenTest, ThePhoneCapsThePaidAmountAndEditsLinesOnASheet) {
+    auto* screen = form(kPhone);
+    auto cubit = screen->cubit();
+    ASSERT_TRUE(screen->products()->emptyText());
+    addBySearch(screen, QStringLiteral("Cake"));
+    cubit->updateProductQuantity(0, Num(120));  // 120 × 2.5 = 300
+    settle();
+
+    toasts.clear();
+    click(screen->payment()->paidField()->lineEdit());
+    keypad(QStringLiteral("500"));
+    EXPECT_TRUE(toasts.isEmpty());
+    EXPECT_EQ(cubit->paidAmount(), Num(300.0));
+
+    cubit->updatePaidAmount(Num(10));
+    settle();
+    click(shown<QWidget>(QStringLiteral("purchaseLineEdit")));
+    auto* sheet = waitShown<PurchaseLineEditSheet>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->quantityField()->placeholder(), "120");
+    QTest::keyClicks(sheet->purchasePriceField()->lineEdit(), QStringLiteral("7x.5"));
+    EXPECT_EQ(sheet->purchasePriceField()->text(), "75");
+    sheet->purchasePriceField()->lineEdit()->clear();
+    QTest::keyClicks(sheet->purchasePriceField()->lineEdit(), QStringLiteral("7"));
+    // The sheet's rise ends before the picture.
+    QTest::qWait(600);
+    render(host.get(), QStringLiteral("form_line_sheet"));
+    click(shown<PrimaryButton>(QStringLiteral("purchaseLineSheetSave")));
+    ASSERT_TRUE(test::waitUntil([&] { return shown<PurchaseLineEditSheet>() == nullptr; }));
+    const PurchaseItemDto line = cubit->draftItems()[0];
+    EXPECT_EQ(line.quantity, Num(120));
+    EXPECT_EQ(line.purchasePrice, Num(7));
+    EXPECT_EQ(line.minSalePrice, Num(4.0));
+    EXPECT_EQ(cubit->paidAmount(), Num(840));
+    // The phone's creation date may go up to 2100.
+    click(screen->mainInformation()->creationDateField()->box());
+    ASSERT_FALSE(pickerLastDays.isEmpty());
+    EXPECT_EQ(pickerLastDays.last(), QDate(2100, 1, 1));
+    EXPECT_EQ(cubit->creationDate().date(), QDate(2025, 4, 1));
+}
+
+TEST_F(FormScreenTest, APhoneCreationPutsTheNewInvoiceFirstInTheList) {
+    stored("OLD-1");
+    open(kPhone, listDesc(), PurchaseInvoicesRoute());
+    auto* list = waitShown<PurchaseInvoicesScreen>();
+    ASSERT_TRUE(test::waitUntil([&] { return list->rows().size() == 1; }));
+    click(list->addButton());
+    auto* screen = waitShown<CreationPurchaseInvoiceScreen>();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->cubit()->branches().isEmpty(); }));
+    settle();
+    screen->cubit()->selectedSupplier = supplierNamed(QStringLiteral("Coffee"));
+    QTest::keyClicks(screen->mainInformation()->numberField()->lineEdit(), QStringLiteral("NEW-2"));
+    addBySearch(screen, QStringLiteral("Cake"));
+    click(screen->shareButton());
+    ASSERT_TRUE(test::waitUntil([&] { return nav->pageCount() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return list->rows().size() == 2; }));
+    EXPECT_EQ(numbersOf(list->cubit()->allInvoices()), (QStringList{"NEW-2", "OLD-1"}));
+    EXPECT_EQ(share->files, QStringList{"purchase_PI-7-2.pdf"});
+    settle();
+    render(host.get(), QStringLiteral("list_rows"));
+}
+
+// ---- the display -------------------------------------------------------------
+
+class DisplayScreenTest : public ScreensTest {
+protected:
+    DisplayPurchaseInvoiceScreen* display(QSize size, const PurchaseInvoiceModel& invoice) {
+        open(size, std::make_shared<DisplayPurchaseInvoiceScreenDesc>(invoice),
+             DisplayPurchaseInvoiceRoute(invoice));
+        return waitShown<DisplayPurchaseInvoiceScreen>();
+    }
+    static QString label(QWidget* root, const QString& name) {
+        for (QLabel* l : root->findChildren<QLabel*>(name))
+            if (l->isVisible()) return l->text();
+        return QStringLiteral("<none>");
+    }
+};
+
+TEST_F(DisplayScreenTest, TitlesCountTheLinesAndMissingDatesReadDash) {
+    PurchaseInvoiceModel one = stored("D-1");
+    PurchaseInvoiceModel two = one;
+    two.items << one.items.front();
+    two.paymentDetails.paymentDueDate = test::local(2025, 3, 20);
+    const struct {
+        PurchaseInvoiceModel invoice;
+        QSize size;
+        const char* title;
+        const char* due;
+    } cases[] = {
+        {one, kPhone, "Invoice Products ( 1 Product )", "-"},
+        {two, kPhone, "Invoice Products ( 2 products )", "20 March 2025"},
+        {two, kDesktop, "Invoice Products ( 2 Items )", "20 March 2025"},
+    };
+    for (const auto& c : cases) {
+        auto* screen = display(c.size, c.invoice);
+        ASSERT_TRUE(screen);
+        settle();
+        EXPECT_EQ(label(screen, "purchaseProductsTitle"), QString(c.title));
+        EXPECT_EQ(label(screen, "viewDueDate"), QString(c.due));
+        EXPECT_EQ(label(screen, "viewDeliveryDate"), "-");
+        EXPECT_EQ(label(screen, "statusPill"), "Is Not Uploaded");
+        EXPECT_EQ(label(screen, "viewSupplier"), "Coffee House");
+        EXPECT_EQ(label(screen, "viewBranch"), "Main");
+        EXPECT_EQ(screen->findChildren<ProductCardWidget*>().size(), c.invoice.items.size());
+        host.reset();
+    }
+}
+
+TEST_F(DisplayScreenTest, TheDesktopSharesAndAnUploadedInvoiceSaysSo) {
+    const PurchaseInvoiceModel invoice = stored("D-9", 1, 1, test::local(2025, 3, 5, 9), 10, 77);
+    auto* screen = display(kDesktop, invoice);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(label(screen, "statusPill"), "Is Uploaded");
+    click(screen->otherButton());
+    ASSERT_TRUE(test::waitUntil([&] { return !share->files.isEmpty(); }));
+    EXPECT_EQ(share->files, QStringList{"purchase_PI-7-1.pdf"});
+}
+
+TEST_F(DisplayScreenTest, ThePhonePrintsAskingForThePaper) {
+    const PurchaseInvoiceModel invoice = stored("D-3");
+    int asked = 0;
+    auto& hooks = InvoicePrintHelper::hooks();
+    const auto saved = hooks.choosePaper;
+    hooks.choosePaper = [&]() -> QCoro::Task<std::optional<InvoicePrintPaperType>> {
+        ++asked;
+        co_return std::nullopt;
+    };
+    auto* screen = display(kPhone, invoice);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->otherButton()->label()->text(), "Print");
+    click(screen->otherButton());
+    EXPECT_TRUE(test::waitUntil([&] { return asked == 1; }));
+    hooks.choosePaper = saved;
+}
+
+// ---- pictures ----------------------------------------------------------------
+
+TEST_F(ListScreenTest, EveryScreenRendersInBothLanguagesAndSizes) {
+    const PurchaseInvoiceModel a = stored("INV-7", 1, 1, test::local(2025, 3, 4, 9), 300, 12);
+    PurchaseInvoiceModel b = stored("SUP/2024:01", 2, 2, test::local(2025, 3, 5, 10), 42.5);
+    b.items << a.items.front();
+    b.paymentDetails.productDeliveryDate = test::local(2025, 3, 9);
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::await(LocaleSettings::setLocale(locale));
+        for (QSize size : {kDesktop, kPhone}) {
+            open(size, listDesc(), PurchaseInvoicesRoute());
+            auto* screen = list();
+            ASSERT_TRUE(test::waitUntil([&] { return screen->rows().size() == 2; }));
+            render(host.get(), QStringLiteral("list_rows"));
+            host.reset();
+
+            open(size, std::make_shared<DisplayPurchaseInvoiceScreenDesc>(b),
+                 DisplayPurchaseInvoiceRoute(b));
+            ASSERT_TRUE(waitShown<DisplayPurchaseInvoiceScreen>());
+            render(host.get(), QStringLiteral("display"));
+            host.reset();
+
+            open(size, formDesc(), CreationPurchaseInvoiceRoute());
+            auto* form = waitShown<CreationPurchaseInvoiceScreen>();
+            ASSERT_TRUE(form);
+            ASSERT_TRUE(test::waitUntil([&] { return !form->cubit()->branches().isEmpty(); }));
+            form->cubit()->addProduct(product(QStringLiteral("Cake")));
+            form->cubit()->addProductWithVariable(product(QStringLiteral("Tea")),
+                                                  product(QStringLiteral("Tea")).vars[1]);
+            render(host.get(), QStringLiteral("form_lines"));
+            host.reset();
+        }
+    }
+    sql(QStringLiteral("DELETE FROM purchase_invoices"));
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::await(LocaleSettings::setLocale(locale));
+        for (QSize size : {kDesktop, kPhone}) {
+            open(size, listDesc(), PurchaseInvoicesRoute());
+            auto* screen = list();
+            ASSERT_TRUE(test::waitUntil([&] { return screen->emptyState() != nullptr; }));
+            render(host.get(), QStringLiteral("list_empty"));
+            host.reset();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace purchasetest
