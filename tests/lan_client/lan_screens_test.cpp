@@ -9,6 +9,7 @@
 #include "app/core/widgets/cards.h"
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/toast_layer.h"
 #include "app/presentation/local_connections/controller/local_connections_cubit.h"
 #include "app/presentation/local_connections/screens/local_connections_setting_screen.h"
 #include "app/presentation/waiter/controller/waiter_cubits.h"
@@ -232,6 +233,11 @@ TEST_F(LanScreens, SettingsListFoundDevicesAndConnectWithoutARequest) {
     // Connect with no marked row: the snack bar, nothing stored.
     tap(screen->availableDevices()->connectButton());
     EXPECT_EQ(config()->localInstance().localConnection->mainDeviceIp, QString());
+    QWidget* bar = host->toasts()->current();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->objectName(), QStringLiteral("snackBar"));
+    ASSERT_TRUE(bar->findChild<QLabel*>());
+    EXPECT_EQ(bar->findChild<QLabel*>()->text(), t.pleaseSelectDeviceToConnect);
 
     screen->availableDevices()->choose(0);
     tap(screen->availableDevices()->connectButton());
