@@ -22,7 +22,6 @@
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "kit_gallery/kit_host.h"
-#include "support/fake_printing.h"
 #include "support/render_checks.h"
 #include "support/test_gate.h"
 
@@ -155,7 +154,6 @@ protected:
     std::shared_ptr<HeldProber> held;
     std::unique_ptr<KitHost> host;
     Navigator* nav = nullptr;
-    test::ToastRecorder toasts;
 };
 
 }  // namespace
@@ -439,4 +437,31 @@ TEST_F(LanScreens, LogoutLeavesOnlyTheSignIn) {
     ASSERT_TRUE(args);
     EXPECT_FALSE(args->isFirstTime);
     EXPECT_FALSE(config()->localInstance().userLoggedInId.has_value());
+}
+
+TEST_F(LanScreens, AFailedSendKeepsTheOrderScreenWithItsLines) {
+    ASSERT_TRUE(test::await(find<WaiterRepository>()->connectToMain(QStringLiteral("127.0.0.1"))));
+    TablesModel t7;
+    t7.id = 7;
+    t7.nameAr = QStringLiteral("ب");
+    t7.branchId = 1;
+    auto* order = push<WaiterOrderScreen>(WaiterOrderRoute(t7, 1, 2));
+    ASSERT_TRUE(test::waitUntil([&] { return order->productTiles().size() == 1; }));
+    tap(order->productTiles()[0]);
+    ASSERT_TRUE(test::waitUntil([&] { return order->cart()->lines().size() == 1; }));
+    test::await(LocalServer::close());
+
+    tap(order->sendButton());
+    // The window's toast layer shows what the controller reported.
+    const auto shownToast = [&] {
+        QWidget* box = host->toasts()->current();
+        QLabel* label = box ? box->findChild<QLabel*>() : nullptr;
+        return label ? label->text() : QString();
+    };
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !order->cubit().state().isSaving &&
+               shownToast() == QStringLiteral("Main cashier is disconnected");
+    }));
+    EXPECT_EQ(nav->topPage(), order);
+    EXPECT_EQ(order->cart()->lines().size(), 1);
 }
