@@ -500,7 +500,7 @@ TEST_F(SyncScreensTest, OpeningTheSyncScreenCountsOnceAndTheShellBuildsIt) {
     std::unique_ptr<QWidget> built(buildDesktopScreen(*ScreenDesc::of(ScreenKind::syncData)));
     EXPECT_TRUE(qobject_cast<SyncDataScreen*>(built.get()));
     EXPECT_TRUE(hasDesktopScreen(ScreenKind::printers));
-    EXPECT_EQ(buildDesktopScreen(*ScreenDesc::of(ScreenKind::localConnectionsSetting)), nullptr);
+    EXPECT_TRUE(hasDesktopScreen(ScreenKind::localConnectionsSetting));
 }
 
 // ---- Rendering -------------------------------------------------------------

@@ -260,7 +260,14 @@ void FakeTenant::addDemoMasterData() {
                                         {"name_en", "Table 3"},
                                         {"branch_id", 1},
                                         {"is_active", 1},
-                                        {"capacity", 6}}});
+                                        {"capacity", 6}},
+                                   // Out of use: waiters never see it.
+                                   Json{{"id", 4},
+                                        {"name_ar", "طاولة 4"},
+                                        {"name_en", "Table 4"},
+                                        {"branch_id", 1},
+                                        {"is_active", 0},
+                                        {"capacity", 2}}});
     masterTables["clients"] = both({Json{{"id", 1},
                                          {"name", "محمد أحمد"},
                                          {"phone", "0500000001"},

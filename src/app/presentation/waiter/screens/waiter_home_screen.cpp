@@ -16,6 +16,7 @@
 #include "app/core/widgets/bottom_sheets/bottom_sheet.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/circular_progress.h"
+#include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
@@ -73,7 +74,7 @@ WaiterTableCard::WaiterTableCard(const WaiterTableModel& table, std::function<vo
     : QFrame(parent), table_(table), onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("WaiterTableCard"));
     setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(96);
+    setFixedHeight(110);
     const bool free = table.status == TableOrderStatus::empty;
     setStyleSheet(QStringLiteral("#WaiterTableCard{background:%1;border:1.5px solid %2;"
                                  "border-radius:12px;}")
@@ -99,6 +100,11 @@ WaiterTableCard::WaiterTableCard(const WaiterTableModel& table, std::function<vo
 
 QColor WaiterTableCard::borderColor() const {
     return table_.status == TableOrderStatus::empty ? kFreeBorder : kBusyBorder;
+}
+
+void WaiterTableCard::mousePressEvent(QMouseEvent* e) {
+    // Taken, so that the release comes back here.
+    e->accept();
 }
 
 void WaiterTableCard::mouseReleaseEvent(QMouseEvent* e) {
@@ -249,6 +255,7 @@ void WaiterConnectionSheet::refresh() {
         line->addWidget(new SvgLabel(QStringLiteral("assets/svg/link.svg"), {22, 22}, AppColors::primary));
         auto* row = new CustomInkWell([this, ip, name] { connectTo(ip, name); }, box);
         listColumn_->addWidget(row);
+        row->show();
         rows_.append(row);
     }
 }
@@ -266,7 +273,10 @@ void WaiterConnectionSheet::connectTo(QString ip, QString name) {
 }
 
 void WaiterConnectionSheet::closeSheet() {
-    ContextExtentions::pop(this);
+    if (ContextExtentions::navigator(this))
+        ContextExtentions::pop(this);
+    else if (DialogHost* host = DialogHost::instance())
+        host->closeTop();
 }
 
 // ---- home ----
@@ -298,7 +308,7 @@ WaiterHomeScreen::WaiterHomeScreen(QWidget* parent)
     inner->addWidget(progress_, 0, Qt::AlignCenter);
     empty_ = styledLabel(t.noDataHasBeenAddedYet, TextStyles::medium16SubText());
     empty_->setAlignment(Qt::AlignCenter);
-    inner->addWidget(empty_, 1);
+    inner->addWidget(empty_);
     grid_ = new QWidget;
     gridLayout_ = new QGridLayout(grid_);
     gridLayout_->setContentsMargins(0, 0, 0, 0);
@@ -339,7 +349,7 @@ void WaiterHomeScreen::refresh() {
     const bool showTables = !s.isLoading && s.isConnected && s.hasActiveSession;
     progress_->setVisible(s.isLoading);
     empty_->setVisible(showTables && s.tables.isEmpty());
-    grid_->parentWidget()->parentWidget()->setVisible(showTables && !s.tables.isEmpty());
+    grid_->setVisible(showTables && !s.tables.isEmpty());
     if (shown_ && *shown_ == s.tables) return;
     shown_ = s.tables;
     fillCards();
@@ -359,9 +369,10 @@ void WaiterHomeScreen::fillCards() {
             if (self) self->openTable(table);
         });
         gridLayout_->addWidget(card, i / 3, i % 3);
+        card->show();
         cards_.append(card);
     }
-    gridLayout_->setRowStretch(int((tables.size() + 2) / 3), 1);
+    gridLayout_->setAlignment(Qt::AlignTop);
 }
 
 void WaiterHomeScreen::openTable(const WaiterTableModel& table) {

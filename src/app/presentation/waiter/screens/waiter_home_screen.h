@@ -39,6 +39,7 @@ public:
     QColor borderColor() const;
 
 protected:
+    void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -160,6 +161,7 @@ void WaiterOrderCart::refresh() {
         }
         rowColumn->addLayout(controls);
         listColumn_->insertWidget(listColumn_->count() - 1, row);
+        row->show();
         rows_.append(row);
         lines_.append(line);
     }
@@ -172,7 +174,7 @@ WaiterProductTile::WaiterProductTile(const QString& name, const QString& price, 
     : QFrame(parent), onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("WaiterProductTile"));
     setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(84);
+    setFixedHeight(96);
     setStyleSheet(QStringLiteral("#WaiterProductTile{background:%1;border:1px solid %2;"
                                  "border-radius:10px;}")
                       .arg(cssColor(AppColors::white), cssColor(AppColors::borders)));
@@ -186,6 +188,11 @@ WaiterProductTile::WaiterProductTile(const QString& name, const QString& price, 
     column->addWidget(waiterPlainLabel(price, TextStyles::semiBold14SecondaryDark()));
     if (several) column->addWidget(styledLabel(t.variable, TextStyles::regular12SubText()));
     column->addStretch(1);
+}
+
+void WaiterProductTile::mousePressEvent(QMouseEvent* e) {
+    // Taken, so that the release comes back here.
+    e->accept();
 }
 
 void WaiterProductTile::mouseReleaseEvent(QMouseEvent* e) {
@@ -313,6 +320,7 @@ void WaiterOrderScreen::fillChips() {
                                        .onTap = [c, id] { c->selectCategory(id); }});
         for (QLabel* label : chip->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
         chipsLayout_->insertWidget(chipsLayout_->count() - 1, chip);
+        chip->show();
         chips_.append(chip);
     }
 }
@@ -341,9 +349,10 @@ void WaiterOrderScreen::fillProducts() {
             });
         tile->setEnabled(editable);
         gridLayout_->addWidget(tile, i / 3, i % 3);
+        tile->show();
         tiles_.append(tile);
     }
-    gridLayout_->setRowStretch(int((s.products.size() + 2) / 3), 1);
+    gridLayout_->setAlignment(Qt::AlignTop);
 }
 
 void WaiterOrderScreen::tapProduct(qint64 productId) {
@@ -389,6 +398,7 @@ void WaiterOrderScreen::changeEvent(QEvent* e) {
     if (e->type() != QEvent::LanguageChange) return;
     appBar_->title()->setText(orderTitle(table_.nameAr));
     send_->setLabelText(t.sendToKitchen);
+    search_->lineEdit()->setPlaceholderText(t.main.search);
     shownProducts_.clear();
     shownChips_.clear();
     refresh();

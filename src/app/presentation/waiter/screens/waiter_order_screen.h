@@ -60,6 +60,7 @@ public:
     QLabel* nameLabel() const { return name_; }
 
 protected:
+    void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
