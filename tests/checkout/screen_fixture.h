@@ -59,6 +59,7 @@ protected:
     void TearDown() override {
         // Work a save started in the background (tickets, the shared PDF)
         // ends inside this test, not in the next one's services.
+        EXPECT_TRUE(test::waitUntil([] { return CheckoutCubit::savesInFlight() == 0; }));
         QThreadPool::globalInstance()->waitForDone();
         settle();
         nav.reset();

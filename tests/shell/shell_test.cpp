@@ -224,7 +224,7 @@ TEST_F(ShellTest, TheMobileDrawerPushesRoutesAndKeepsTheTab) {
     EXPECT_TRUE(bottom->tabs()[0]->selected());
     click(bottom->tabs()[2]);
     EXPECT_EQ(bottom->currentIndex(), 2);
-    EXPECT_EQ(bottom->page()->objectName(), QStringLiteral("emptyScreen"));
+    EXPECT_EQ(bottom->page()->objectName(), QStringLiteral("SalesInvoicesScreen"));
     click(bottom->centreButton());
     ASSERT_TRUE(shell->scaffold()->drawerOpen());
     click(shell->drawerSidebar()->item(QStringLiteral("Home")));

@@ -131,7 +131,20 @@ bool CheckoutCubit::validation() const {
     return true;
 }
 
+namespace {
+int gSavesInFlight = 0;
+struct SaveInFlight {
+    SaveInFlight() { ++gSavesInFlight; }
+    ~SaveInFlight() { --gSavesInFlight; }
+    SaveInFlight(const SaveInFlight&) = delete;
+    SaveInFlight& operator=(const SaveInFlight&) = delete;
+};
+}  // namespace
+
+int CheckoutCubit::savesInFlight() { return gSavesInFlight; }
+
 QCoro::Task<std::optional<SavedOrder>> CheckoutCubit::saveOrder(OnStored onStored) {
+    const SaveInFlight inFlight;
     // A second tap while the first order is being stored would store,
     // print and upload the same cart twice.
     if (saving_ || !validation()) co_return std::nullopt;

@@ -54,6 +54,10 @@ public:
     // printing goes on after the screen closed. Gives the stored order, or
     // none when nothing was stored (also while another save still runs).
     QCoro::Task<std::optional<SavedOrder>> saveOrder(OnStored onStored = {});
+    // Saves still running anywhere, printing and the upload trigger included:
+    // they outlive their screen, so whoever tears the services down waits
+    // for none to be left.
+    static int savesInFlight();
     bool isSaving() const { return saving_; }
 
     void makeDiscount(const Num& value);
