@@ -173,8 +173,11 @@ TEST_F(SalesReturnScreensTest, DesktopPartialReturnShowsTheNewEntryUnderPrevious
     render(&host, QStringLiteral("flow_processing_partial"));
 
     click(processing->returnButton());
+    // The save prints its ticket (rasterised, twice) before the screen goes
+    // back: slow under the sanitizers.
     ASSERT_TRUE(test::waitUntil(
-        [&] { return host.stack->currentScreen()->kind == ScreenKind::salesReturnInvoice; }));
+        [&] { return host.stack->currentScreen()->kind == ScreenKind::salesReturnInvoice; },
+        30000));
     SalesReturnInvoiceScreen* again = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         for (auto* s : host.findChildren<SalesReturnInvoiceScreen*>())

@@ -9,6 +9,12 @@ StubPrinter::StubPrinter(QObject* parent) : QObject(parent) {
     connect(&server_, &QTcpServer::newConnection, this, &StubPrinter::accept);
 }
 
+StubPrinter::~StubPrinter() {
+    // A connection still open reports its end while the server destroys it,
+    // after the recorded jobs are gone: it must report to nobody by then.
+    for (QTcpSocket* socket : server_.findChildren<QTcpSocket*>()) socket->disconnect(this);
+}
+
 bool StubPrinter::listen(quint16 port) {
     return server_.listen(QHostAddress::LocalHost, port);
 }

@@ -13,6 +13,7 @@ namespace test {
 class StubPrinter : public QObject {
 public:
     explicit StubPrinter(QObject* parent = nullptr);
+    ~StubPrinter() override;
 
     // 0 picks a free port. False when the port is taken.
     bool listen(quint16 port = 0);

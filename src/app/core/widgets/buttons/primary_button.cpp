@@ -115,7 +115,8 @@ void PrimaryButton::rebuild() {
         auto* row = static_cast<QHBoxLayout*>(layout());
         auto* fresh = new CircularProgress(p.textColor, 12);
         fresh->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->replaceWidget(spinner_, fresh);
+        // The layout hands back the old item, which is ours to delete.
+        delete row->replaceWidget(spinner_, fresh);
         delete spinner_;
         spinner_ = fresh;
         spinnerColor_ = p.textColor;

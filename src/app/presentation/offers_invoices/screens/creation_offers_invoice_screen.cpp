@@ -266,7 +266,8 @@ void OffersMainInformationEdit::rebuildBranchList() {
     ++branchKey_;
     CustomDropList* old = branchList_;
     branchList_ = makeBranchList();
-    branchSlot_->replaceWidget(old, branchList_);
+    // The layout hands back the old item, which is ours to delete.
+    delete branchSlot_->replaceWidget(old, branchList_);
     old->hide();
     old->deleteLater();
 }
