@@ -14,9 +14,10 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 cmake_args=(-G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}")
 if [ "${SANITIZE:-0}" = "1" ]; then
   # AddressSanitizer and UndefinedBehaviorSanitizer; UB stops the program so
-  # that a report fails its test.
+  # that a report fails its test. Each test program carries the debug
+  # information of the whole program; compressed, forty of them fit on disk.
   flags="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer"
-  cmake_args+=(-DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined,float-cast-overflow"
+  cmake_args+=(-DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined,float-cast-overflow -Wl,--compress-debug-sections=zlib"
                -DTOVAN_BUILD_BENCH=OFF)
 fi
 if [ ! -f "$build_dir/build.ninja" ]; then
