@@ -26,6 +26,7 @@
 #include "app/presentation/cashier_invoice/screens/cashier_invoice_screen_desc.h"
 #include "app/presentation/cashier_invoice/screens/display_cashier_invoice_screen.h"
 #include "app/presentation/cashier_return/ui/open_cashier_return.h"
+#include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/printing/services/print_services.h"
@@ -71,11 +72,7 @@ QCoro::Task<> openFilter(QPointer<CashierInvoiceScreen> screen,
     params.selectedBranchId = cubit->branchFilter();
     params.fromDate = cubit->fromDate();
     params.toDate = cubit->toDate();
-    std::weak_ptr<CashierInvoiceCubit> weak = cubit;
-    params.onApply = [weak](std::optional<qint64> branch, std::optional<QDateTime> from,
-                            std::optional<QDateTime> to) {
-        if (auto c = weak.lock(); c && !c->isClosed()) c->applyFilter(branch, from, to);
-    };
+    params.onApply = applyFilterTo(cubit);
     co_await InvoicesFilterDialog::show(params);
 }
 
@@ -107,15 +104,14 @@ CashierInvoiceScreen::CashierInvoiceScreen(std::optional<QString> sessionFilter,
 CashierInvoiceScreen::~CashierInvoiceScreen() { cubit_->close(); }
 
 bool CashierInvoiceScreen::filterDrawnActive() const {
-    if (searchBar_) return searchBar_->property("filterActive").toBool();
-    return filter_ && filter_->property("filterActive").toBool();
+    if (searchBar_) return ::filterDrawnActive(searchBar_);
+    return ::filterDrawnActive(filter_);
 }
 
 void CashierInvoiceScreen::restyleFilter() {
     const bool active = cubit_->isFilterActive();
     if (searchBar_) {
-        searchBar_->setFilterActive(active);
-        searchBar_->setProperty("filterActive", active);
+        drawFilterActive(searchBar_, active);
         return;
     }
     if (!filter_) return;
@@ -162,18 +158,10 @@ void CashierInvoiceScreen::runAction(const CashierInvoiceModel& order, ActionTab
 }
 
 void CashierInvoiceScreen::rebuild() {
-    if (body_) {
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
     rows_.clear();
     mobile_ = isMobileView();
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("cashierInvoiceBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = freshScreenBody(this, body_, QStringLiteral("cashierInvoiceBody"));
+    QWidget* body = column->parentWidget();
     QPointer<CashierInvoiceScreen> self(this);
     auto onFilter = [self] {
         if (self) detach(self->showFilterDialog(), kSource);
@@ -215,14 +203,9 @@ void CashierInvoiceScreen::rebuild() {
         search.controller = &cubit_->searchField();
         search.showFilter = true;
         search.onFilter = onFilter;
-        searchBar_ = new SearchBarMainScreenDesktop(search);
+        searchBar_ = addListSearchBar(column, search);
         searchEditor_ = searchBar_->field()->lineEdit();
         filter_ = searchBar_->filterButton();
-        auto* wrap = new QWidget;
-        auto* wrapLayout = new QVBoxLayout(wrap);
-        wrapLayout->setContentsMargins(24, 8, 24, 8);
-        wrapLayout->addWidget(searchBar_);
-        column->addWidget(wrap);
     }
     auto* host = new QWidget;
     resultsHost_ = new QVBoxLayout(host);
@@ -236,11 +219,7 @@ void CashierInvoiceScreen::rebuild() {
 
 void CashierInvoiceScreen::rebuildResults() {
     if (!resultsHost_) return;
-    if (results_) {
-        results_->hide();
-        results_->setParent(nullptr);
-        results_->deleteLater();
-    }
+    dropLater(results_);
     rows_.clear();
     pagination_ = nullptr;
     empty_ = nullptr;
@@ -289,11 +268,7 @@ QWidget* CashierInvoiceScreen::desktopResults() {
             list->addWidget(row);
         }
     }
-    std::weak_ptr<CashierInvoiceCubit> weak = cubit_;
-    pagination_ = new CustomPagination({int(page.page), int(page.numberOfPages), int(page.count),
-                                        [weak](int n) {
-                                            if (auto c = weak.lock()) c->loadPage(n);
-                                        }});
+    pagination_ = listPagination(page, cubit_, &CashierInvoiceCubit::loadPage);
     list->addWidget(pagination_);
     list->addStretch(1);
     column->addWidget(transparentScrollArea(inner), 1);
@@ -354,11 +329,7 @@ QWidget* CashierInvoiceScreen::mobileResults() {
         list->addWidget(card);
     }
     if (page.numberOfPages > 1) {
-        std::weak_ptr<CashierInvoiceCubit> weak = cubit_;
-        pagination_ = new CustomPagination({int(page.page), int(page.numberOfPages),
-                                            int(page.count), [weak](int n) {
-                                                if (auto c = weak.lock()) c->loadPage(n);
-                                            }});
+        pagination_ = listPagination(page, cubit_, &CashierInvoiceCubit::loadPage);
         list->addWidget(pagination_);
     }
     list->addStretch(1);

@@ -12,6 +12,7 @@
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/purchase_invoices/controller/purchase_invoices_cubit.h"
 #include "app/presentation/purchase_invoices/ui/purchase_invoice_actions.h"
@@ -73,17 +74,9 @@ QCoro::Task<> CreationPurchaseInvoiceScreen::save(bool share) {
 }
 
 void CreationPurchaseInvoiceScreen::rebuild() {
-    if (body_) {
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
     mobile_ = isMobileView();
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("creationPurchaseBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = freshScreenBody(this, body_, QStringLiteral("creationPurchaseBody"));
+    QWidget* body = column->parentWidget();
     QPointer<CreationPurchaseInvoiceScreen> self(this);
     auto onSave = [self] {
         if (self) detach(self->save(false), kSource);

@@ -14,6 +14,7 @@
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/purchase_invoices/controller/purchase_invoices_cubit.h"
 #include "app/presentation/purchase_invoices/ui/purchase_invoice_actions.h"
 #include "app/presentation/purchase_invoices/widgets/purchase_invoice_sections.h"
@@ -48,17 +49,9 @@ DisplayPurchaseInvoiceScreen::DisplayPurchaseInvoiceScreen(PurchaseInvoiceModel 
 DisplayPurchaseInvoiceScreen::~DisplayPurchaseInvoiceScreen() { cubit_->close(); }
 
 void DisplayPurchaseInvoiceScreen::rebuild() {
-    if (body_) {
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
     mobile_ = isMobileView();
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("displayPurchaseBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = freshScreenBody(this, body_, QStringLiteral("displayPurchaseBody"));
+    QWidget* body = column->parentWidget();
     QPointer<DisplayPurchaseInvoiceScreen> self(this);
     auto run = [self](ActionTable action) {
         if (self) runPurchaseInvoiceAction(self, self->invoice_, action);

@@ -21,6 +21,7 @@
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/purchase_invoices/controller/purchase_invoices_cubit.h"
 #include "app/presentation/purchase_invoices/purchase_invoice_routes.h"
@@ -48,11 +49,7 @@ QCoro::Task<> openFilter(QPointer<PurchaseInvoicesScreen> screen,
     params.selectedBranchId = cubit->filterBranchId;
     params.fromDate = cubit->fromDate;
     params.toDate = cubit->toDate;
-    std::weak_ptr<PurchaseInvoicesCubit> weak = cubit;
-    params.onApply = [weak](std::optional<qint64> branch, std::optional<QDateTime> from,
-                            std::optional<QDateTime> to) {
-        if (auto c = weak.lock(); c && !c->isClosed()) c->applyFilter(branch, from, to);
-    };
+    params.onApply = applyFilterTo(cubit);
     co_await InvoicesFilterDialog::show(params);
 }
 
@@ -82,15 +79,10 @@ PurchaseInvoicesScreen::PurchaseInvoicesScreen(QWidget* parent)
 
 PurchaseInvoicesScreen::~PurchaseInvoicesScreen() { cubit_->close(); }
 
-bool PurchaseInvoicesScreen::filterDrawnActive() const {
-    return searchBar_ && searchBar_->property("filterActive").toBool();
-}
+bool PurchaseInvoicesScreen::filterDrawnActive() const { return ::filterDrawnActive(searchBar_); }
 
 void PurchaseInvoicesScreen::restyleFilter() {
-    if (!searchBar_) return;
-    const bool active = cubit_->isFilterActive();
-    searchBar_->setFilterActive(active);
-    searchBar_->setProperty("filterActive", active);
+    drawFilterActive(searchBar_, cubit_->isFilterActive());
 }
 
 QCoro::Task<> PurchaseInvoicesScreen::showFilterDialog() { co_await openFilter(this, cubit_); }
@@ -105,20 +97,12 @@ void PurchaseInvoicesScreen::openCreation() {
 }
 
 void PurchaseInvoicesScreen::rebuild() {
-    if (body_) {
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
+    QVBoxLayout* column = freshScreenBody(this, body_, QStringLiteral("purchaseInvoicesBody"));
+    QWidget* body = column->parentWidget();
     if (add_ && mobile_) add_->deleteLater();
     add_ = nullptr;
     rows_.clear();
     mobile_ = isMobileView();
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("purchaseInvoicesBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     QPointer<PurchaseInvoicesScreen> self(this);
     searchBar_ = nullptr;
     filter_ = nullptr;
@@ -163,14 +147,9 @@ void PurchaseInvoicesScreen::rebuild() {
         search.onFilter = [self] {
             if (self) detach(self->showFilterDialog(), kSource);
         };
-        searchBar_ = new SearchBarMainScreenDesktop(search);
+        searchBar_ = addListSearchBar(column, search);
         searchEditor_ = searchBar_->field()->lineEdit();
         filter_ = searchBar_->filterButton();
-        auto* wrap = new QWidget;
-        auto* wrapLayout = new QVBoxLayout(wrap);
-        wrapLayout->setContentsMargins(24, 8, 24, 8);
-        wrapLayout->addWidget(searchBar_);
-        column->addWidget(wrap);
     }
     auto* host = new QWidget;
     resultsHost_ = new QVBoxLayout(host);
@@ -195,11 +174,7 @@ void PurchaseInvoicesScreen::placeFloatingButton() {
 
 void PurchaseInvoicesScreen::rebuildResults() {
     if (!resultsHost_) return;
-    if (results_) {
-        results_->hide();
-        results_->setParent(nullptr);
-        results_->deleteLater();
-    }
+    dropLater(results_);
     rows_.clear();
     pagination_ = nullptr;
     empty_ = nullptr;
@@ -258,11 +233,7 @@ QWidget* PurchaseInvoicesScreen::desktopResults() {
         rows_ << row;
         list->addWidget(row);
     }
-    std::weak_ptr<PurchaseInvoicesCubit> weak = cubit_;
-    pagination_ = new CustomPagination({int(page.page), int(page.numberOfPages), int(page.count),
-                                        [weak](int n) {
-                                            if (auto c = weak.lock()) c->onPageChanged(n);
-                                        }});
+    pagination_ = listPagination(page, cubit_, &PurchaseInvoicesCubit::onPageChanged);
     list->addWidget(pagination_);
     list->addStretch(1);
     column->addWidget(transparentScrollArea(inner), 1);

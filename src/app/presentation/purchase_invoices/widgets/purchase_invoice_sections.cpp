@@ -24,6 +24,7 @@
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/purchase_invoices/controller/purchase_invoices_cubit.h"
 #include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
 #include "app/router/ui/navigation.h"
@@ -348,11 +349,7 @@ PurchaseInvoiceProductsEdit::PurchaseInvoiceProductsEdit(
 }
 
 void PurchaseInvoiceProductsEdit::refresh() {
-    if (content_) {
-        content_->hide();
-        content_->setParent(nullptr);
-        content_->deleteLater();
-    }
+    dropLater(content_);
     lines_.clear();
     empty_ = nullptr;
     auto* content = new QWidget;

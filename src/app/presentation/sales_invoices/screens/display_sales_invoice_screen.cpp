@@ -14,6 +14,7 @@
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/sales_invoices/controller/sales_invoices_cubit.h"
 #include "app/presentation/sales_invoices/widgets/sales_invoice_actions.h"
 #include "app/presentation/sales_invoices/widgets/sales_invoice_sections.h"
@@ -42,18 +43,10 @@ DisplaySalesInvoiceScreen::~DisplaySalesInvoiceScreen() {
 }
 
 void DisplaySalesInvoiceScreen::rebuild() {
-    if (body_) {
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
     mobile_ = isMobileView();
     const SalesInvoiceModel invoice = cubit_->selectedInvoice().value_or(SalesInvoiceModel{});
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("displaySalesInvoiceBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = freshScreenBody(this, body_, QStringLiteral("displaySalesInvoiceBody"));
+    QWidget* body = column->parentWidget();
     PrimaryButtonParams share;
     share.text = t.share;
     share.leadingIcon = QStringLiteral("assets/svg/share_icon.svg");

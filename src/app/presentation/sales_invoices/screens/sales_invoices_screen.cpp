@@ -17,6 +17,7 @@
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/sales_invoices/controller/sales_invoices_cubit.h"
 #include "app/presentation/sales_invoices/sales_invoices_routes.h"
@@ -45,11 +46,7 @@ QCoro::Task<> openFilter(QPointer<SalesInvoicesScreen> screen,
     params.selectedBranchId = cubit->branchFilter();
     params.fromDate = cubit->fromDate();
     params.toDate = cubit->toDate();
-    std::weak_ptr<SalesInvoicesCubit> weak = cubit;
-    params.onApply = [weak](std::optional<qint64> branch, std::optional<QDateTime> from,
-                            std::optional<QDateTime> to) {
-        if (auto c = weak.lock(); c && !c->isClosed()) c->applyFilter(branch, from, to);
-    };
+    params.onApply = applyFilterTo(cubit);
     co_await InvoicesFilterDialog::show(params);
 }
 
@@ -84,16 +81,9 @@ SalesInvoicesScreen::~SalesInvoicesScreen() {
     cubit_->close();
 }
 
-bool SalesInvoicesScreen::filterDrawnActive() const {
-    return searchBar_ && searchBar_->property("filterActive").toBool();
-}
+bool SalesInvoicesScreen::filterDrawnActive() const { return ::filterDrawnActive(searchBar_); }
 
-void SalesInvoicesScreen::restyleFilter() {
-    if (!searchBar_) return;
-    const bool active = cubit_->isFilterActive();
-    searchBar_->setFilterActive(active);
-    searchBar_->setProperty("filterActive", active);
-}
+void SalesInvoicesScreen::restyleFilter() { drawFilterActive(searchBar_, cubit_->isFilterActive()); }
 
 QCoro::Task<> SalesInvoicesScreen::showFilterDialog() {
     co_await openFilter(this, cubit_);
@@ -122,18 +112,10 @@ void SalesInvoicesScreen::runAction(const SalesInvoiceModel& invoice, ActionTabl
 }
 
 void SalesInvoicesScreen::rebuild() {
-    if (body_) {
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
     rows_.clear();
     mobile_ = isMobileView();
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("salesInvoicesBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = freshScreenBody(this, body_, QStringLiteral("salesInvoicesBody"));
+    QWidget* body = column->parentWidget();
     searchBar_ = nullptr;
     filter_ = nullptr;
     searchEditor_ = nullptr;
@@ -171,14 +153,9 @@ void SalesInvoicesScreen::rebuild() {
         search.onFilter = [self] {
             if (self) detach(self->showFilterDialog(), kSource);
         };
-        searchBar_ = new SearchBarMainScreenDesktop(search);
+        searchBar_ = addListSearchBar(column, search);
         searchEditor_ = searchBar_->field()->lineEdit();
         filter_ = searchBar_->filterButton();
-        auto* wrap = new QWidget;
-        auto* wrapLayout = new QVBoxLayout(wrap);
-        wrapLayout->setContentsMargins(24, 8, 24, 8);
-        wrapLayout->addWidget(searchBar_);
-        column->addWidget(wrap);
     }
     auto* host = new QWidget;
     resultsHost_ = new QVBoxLayout(host);
@@ -201,11 +178,7 @@ void SalesInvoicesScreen::rebuild() {
 
 void SalesInvoicesScreen::rebuildResults() {
     if (!resultsHost_) return;
-    if (results_) {
-        results_->hide();
-        results_->setParent(nullptr);
-        results_->deleteLater();
-    }
+    dropLater(results_);
     rows_.clear();
     pagination_ = nullptr;
     empty_ = nullptr;
@@ -266,11 +239,7 @@ QWidget* SalesInvoicesScreen::desktopResults() {
             list->addWidget(row);
         }
     }
-    std::weak_ptr<SalesInvoicesCubit> weak = cubit_;
-    pagination_ = new CustomPagination(
-        {int(result.page), int(result.numberOfPages), int(result.count), [weak](int n) {
-             if (auto c = weak.lock()) c->onPageChanged(n);
-         }});
+    pagination_ = listPagination(result, cubit_, &SalesInvoicesCubit::onPageChanged);
     list->addWidget(pagination_);
     list->addStretch(1);
     column->addWidget(transparentScrollArea(inner), 1);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <memory>
+#include <utility>
+
+#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
+#include "app/core/widgets/headers.h"
+#include "app/core/widgets/table/table_elements.h"
+
+// Pieces the invoice list, form and display screens share.
+
+// Takes a part that is being rebuilt off the screen now and frees it later:
+// the tap that asked for the rebuild may still be running inside it.
+void dropLater(QWidget* widget);
+
+// The screen's whole body is rebuilt on a layout or language change: drops
+// the old one and returns the column of a new, bare body on the screen.
+QVBoxLayout* freshScreenBody(QWidget* screen, QWidget* old, const QString& objectName = {});
+
+// The desktop search row under the list header, inset to line up with the
+// table. Returns the bar added to the column.
+SearchBarMainScreenDesktop* addListSearchBar(QVBoxLayout* column,
+                                             const SearchBarMainScreenDesktopParams& params);
+
+// The filter look of the search bar, kept as a property so that tests can
+// read what is drawn.
+void drawFilterActive(SearchBarMainScreenDesktop* bar, bool active);
+bool filterDrawnActive(const QWidget* bar);
+
+// The filter dialog's apply goes to a list cubit that may have closed since
+// the dialog opened.
+template <class Cubit>
+InvoicesFilterApply applyFilterTo(const std::shared_ptr<Cubit>& cubit) {
+    std::weak_ptr<Cubit> weak = cubit;
+    return [weak](std::optional<qint64> branch, std::optional<QDateTime> from,
+                  std::optional<QDateTime> to) {
+        if (auto c = weak.lock(); c && !c->isClosed()) c->applyFilter(branch, from, to);
+    };
+}
+
+// The page buttons of a list; a page change goes to the cubit while it lives.
+template <class Page, class Cubit, class PageNumber>
+CustomPagination* listPagination(const Page& page, const std::shared_ptr<Cubit>& cubit,
+                                 void (Cubit::*onPage)(PageNumber)) {
+    std::weak_ptr<Cubit> weak = cubit;
+    return new CustomPagination({int(page.page), int(page.numberOfPages), int(page.count),
+                                 [weak, onPage](int n) {
+                                     if (auto c = weak.lock()) (c.get()->*onPage)(n);
+                                 }});
+}
