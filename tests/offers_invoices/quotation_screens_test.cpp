@@ -31,31 +31,14 @@
 #include "offers_fixture.h"
 #include "platform/pdf_printer.h"
 #include "support/render_checks.h"
+#include "support/screen_driving.h"
 
 namespace offerstest {
 namespace {
 
-class RecordingShare : public ShareService {
-public:
-    QCoro::Task<> shareFile(QString fileName, QByteArray bytes) override {
-        files << fileName;
-        sizes << bytes.size();
-        co_return;
-    }
-    QStringList files;
-    QList<qsizetype> sizes;
-};
-
-void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
-void click(QWidget* w) {
-    ASSERT_TRUE(w);
-    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    settle();
-}
+using test::click;
+using test::RecordingShare;
+using test::settle;
 
 template <typename W>
 W* shown(QWidget* root, const QString& name = {}) {
