@@ -193,11 +193,7 @@ void CashierInvoiceScreen::rebuild() {
         row->addWidget(filter_, 0, Qt::AlignBottom);
         column->addWidget(bar);
     } else {
-        MainScreenDesktopHeaderParams header;
-        header.title = t.cashierInvoices;
-        header.showBack = false;
-        header.margin = QMargins(24, 16, 24, 0);
-        column->addWidget(new MainScreenDesktopHeader(header));
+        addScreenHeader(column, t.cashierInvoices, false);
         SearchBarMainScreenDesktopParams search;
         search.hint = t.searchByCustomerNameOrSessionNumber;
         search.controller = &cubit_->searchField();
@@ -207,10 +203,7 @@ void CashierInvoiceScreen::rebuild() {
         searchEditor_ = searchBar_->field()->lineEdit();
         filter_ = searchBar_->filterButton();
     }
-    auto* host = new QWidget;
-    resultsHost_ = new QVBoxLayout(host);
-    resultsHost_->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(host, 1);
+    resultsHost_ = addResultsHost(column);
     layout()->addWidget(body);
     body_ = body;
     rebuildResults();
@@ -313,9 +306,7 @@ QWidget* CashierInvoiceScreen::mobileResults() {
         return box;
     }
     if (page.items.isEmpty()) {
-        auto* none = styledLabel(t.noInvoicesYet, TextStyles::medium16SubText());
-        none->setAlignment(Qt::AlignCenter);
-        none->setObjectName(QStringLiteral("cashierInvoicesEmpty"));
+        auto* none = noInvoicesLabel(QStringLiteral("cashierInvoicesEmpty"));
         empty_ = none;
         return none;
     }

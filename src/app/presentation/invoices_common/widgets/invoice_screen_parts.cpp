@@ -1,5 +1,9 @@
 #include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/theme/text_styles.h"
+#include "app/core/widgets/kit_style.h"
+
 void dropLater(QWidget* widget) {
     if (!widget) return;
     widget->hide();
@@ -36,4 +40,29 @@ void drawFilterActive(SearchBarMainScreenDesktop* bar, bool active) {
 
 bool filterDrawnActive(const QWidget* bar) {
     return bar && bar->property("filterActive").toBool();
+}
+
+void addScreenHeader(QVBoxLayout* column, const QString& title, bool showBack,
+                     const QList<QWidget*>& actions) {
+    MainScreenDesktopHeaderParams header;
+    header.title = title;
+    header.showBack = showBack;
+    header.margin = QMargins(24, 16, 24, 0);
+    header.actions = actions;
+    column->addWidget(new MainScreenDesktopHeader(header));
+}
+
+QVBoxLayout* addResultsHost(QVBoxLayout* column) {
+    auto* host = new QWidget;
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(host, 1);
+    return layout;
+}
+
+QLabel* noInvoicesLabel(const QString& objectName) {
+    auto* label = styledLabel(t.noInvoicesYet, TextStyles::medium16SubText());
+    label->setAlignment(Qt::AlignCenter);
+    label->setObjectName(objectName);
+    return label;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QLabel>
 #include <QPointer>
 #include <QString>
 #include <QVBoxLayout>
@@ -53,3 +54,14 @@ CustomPagination* listPagination(const Page& page, const std::shared_ptr<Cubit>&
                                      if (auto c = weak.lock()) (c.get()->*onPage)(n);
                                  }});
 }
+
+// The desktop title bar of an invoice screen with its buttons at the end.
+void addScreenHeader(QVBoxLayout* column, const QString& title, bool showBack,
+                     const QList<QWidget*>& actions = {});
+
+// Under the header, the part of a list screen that its results fill; it
+// takes the height left.
+QVBoxLayout* addResultsHost(QVBoxLayout* column);
+
+// "No invoices yet", centred, by the name tests look it up with.
+QLabel* noInvoicesLabel(const QString& objectName);

@@ -113,17 +113,12 @@ void CreationPurchaseInvoiceScreen::rebuild() {
         share_ = buttons->secondary();
         column->addWidget(buttons);
     } else {
-        MainScreenDesktopHeaderParams header;
-        header.title = t.createInvoice;
-        header.showBack = true;
-        header.margin = QMargins(24, 16, 24, 0);
         save_ = new PrimaryButton({.text = t.main.save,
                                    .width = 150,
                                    .height = 44,
                                    .onTap = onSave,
                                    .leadingIcon = QStringLiteral("assets/svg/double_save_icon.svg")});
-        header.actions = {save_};
-        column->addWidget(new MainScreenDesktopHeader(header));
+        addScreenHeader(column, t.createInvoice, true, {save_});
         auto* inner = new QWidget;
         auto* sections = new QVBoxLayout(inner);
         sections->setContentsMargins(0, 0, 0, 0);

@@ -86,10 +86,6 @@ void DisplayPurchaseInvoiceScreen::rebuild() {
         return_ = buttons->secondary();
         column->addWidget(buttons);
     } else {
-        MainScreenDesktopHeaderParams header;
-        header.title = t.viewInvoice;
-        header.showBack = true;
-        header.margin = QMargins(24, 16, 24, 0);
         return_ = new PrimaryButton({.text = t.kReturn,
                                      .width = 140,
                                      .height = 44,
@@ -100,8 +96,7 @@ void DisplayPurchaseInvoiceScreen::rebuild() {
                                     .height = 44,
                                     .onTap = [run] { run(ActionTable::share); },
                                     .leadingIcon = QStringLiteral("assets/svg/share_icon.svg")});
-        header.actions = {return_, other_};
-        column->addWidget(new MainScreenDesktopHeader(header));
+        addScreenHeader(column, t.viewInvoice, true, {return_, other_});
         auto* inner = new QWidget;
         auto* sections = new QVBoxLayout(inner);
         sections->setContentsMargins(0, 0, 0, 0);

@@ -125,10 +125,6 @@ void PurchaseInvoicesScreen::rebuild() {
             detach(cubit_->getAllInvoices(), kSource);
         }
     } else {
-        MainScreenDesktopHeaderParams header;
-        header.title = t.purchaseInvoices;
-        header.showBack = false;
-        header.margin = QMargins(24, 16, 24, 0);
         add_ = new PrimaryButton({.text = t.addInvoice,
                                   .width = 170,
                                   .height = 44,
@@ -138,8 +134,7 @@ void PurchaseInvoicesScreen::rebuild() {
                                       },
                                   .leadingIcon = QStringLiteral("assets/svg/plus.svg")});
         setWidgetKey(add_, QStringLiteral("purchaseAddInvoice"));
-        header.actions = {add_};
-        column->addWidget(new MainScreenDesktopHeader(header));
+        addScreenHeader(column, t.purchaseInvoices, false, {add_});
         SearchBarMainScreenDesktopParams search;
         search.hint = t.searchByInvoiceNumberOrSupplierName;
         search.controller = cubit_->searchController();
@@ -151,10 +146,7 @@ void PurchaseInvoicesScreen::rebuild() {
         searchEditor_ = searchBar_->field()->lineEdit();
         filter_ = searchBar_->filterButton();
     }
-    auto* host = new QWidget;
-    resultsHost_ = new QVBoxLayout(host);
-    resultsHost_->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(host, 1);
+    resultsHost_ = addResultsHost(column);
     layout()->addWidget(body);
     body_ = body;
     rebuildResults();
@@ -271,9 +263,7 @@ QWidget* PurchaseInvoicesScreen::mobileCard(const PurchaseInvoiceModel& invoice)
 QWidget* PurchaseInvoicesScreen::mobileResults() {
     const auto& all = cubit_->allInvoices();
     if (all.isEmpty()) {
-        auto* none = styledLabel(t.noInvoicesYet, TextStyles::medium16SubText());
-        none->setAlignment(Qt::AlignCenter);
-        none->setObjectName(QStringLiteral("purchaseInvoicesEmpty"));
+        auto* none = noInvoicesLabel(QStringLiteral("purchaseInvoicesEmpty"));
         empty_ = none;
         return none;
     }

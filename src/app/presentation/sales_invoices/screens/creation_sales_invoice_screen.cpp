@@ -136,12 +136,7 @@ void CreationSalesInvoiceScreen::rebuild() {
         save.width = 130;
         save.onTap = onSave;
         save_ = new PrimaryButton(save);
-        MainScreenDesktopHeaderParams header;
-        header.title = t.createInvoice;
-        header.showBack = true;
-        header.margin = QMargins(24, 16, 24, 0);
-        header.actions = {share_, save_};
-        column->addWidget(new MainScreenDesktopHeader(header));
+        addScreenHeader(column, t.createInvoice, true, {share_, save_});
         list->setContentsMargins(24, 12, 24, 24);
         mainDesktop_ = new SalesMainInformationEditDesktop(cubit_);
         products_ = new SalesInvoiceProductsDesktop(cubit_);

@@ -86,12 +86,7 @@ void DisplaySalesInvoiceScreen::rebuild() {
         };
         auto* returns = new PrimaryButton(back);
         setWidgetKey(returns, QStringLiteral("salesInvoiceReturn"));
-        MainScreenDesktopHeaderParams header;
-        header.title = t.viewInvoice;
-        header.showBack = true;
-        header.margin = QMargins(24, 16, 24, 0);
-        header.actions = {returns, share_};
-        column->addWidget(new MainScreenDesktopHeader(header));
+        addScreenHeader(column, t.viewInvoice, true, {returns, share_});
         list->setContentsMargins(24, 12, 24, 24);
         list->addWidget(new SalesMainInformationDesktopViewer(invoice));
         list->addWidget(new SalesInvoiceProductsViewDesktop(invoice.items));

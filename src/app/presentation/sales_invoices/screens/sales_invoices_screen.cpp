@@ -140,12 +140,7 @@ void SalesInvoicesScreen::rebuild() {
     } else {
         add.width = 170;
         add_ = new PrimaryButton(add);
-        MainScreenDesktopHeaderParams header;
-        header.title = t.salesInvoices;
-        header.showBack = false;
-        header.margin = QMargins(24, 16, 24, 0);
-        header.actions = {add_};
-        column->addWidget(new MainScreenDesktopHeader(header));
+        addScreenHeader(column, t.salesInvoices, false, {add_});
         SearchBarMainScreenDesktopParams search;
         search.hint = t.main.search;
         search.controller = &cubit_->searchController();
@@ -157,10 +152,7 @@ void SalesInvoicesScreen::rebuild() {
         searchEditor_ = searchBar_->field()->lineEdit();
         filter_ = searchBar_->filterButton();
     }
-    auto* host = new QWidget;
-    resultsHost_ = new QVBoxLayout(host);
-    resultsHost_->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(host, 1);
+    resultsHost_ = addResultsHost(column);
     layout()->addWidget(body);
     body_ = body;
     rebuildResults();
@@ -215,9 +207,7 @@ QWidget* SalesInvoicesScreen::desktopResults() {
             list->addWidget(bar);
         }
         if (result.items.isEmpty()) {
-            auto* none = styledLabel(t.noInvoicesYet, TextStyles::medium16SubText());
-            none->setAlignment(Qt::AlignCenter);
-            none->setObjectName(QStringLiteral("salesInvoicesEmpty"));
+            auto* none = noInvoicesLabel(QStringLiteral("salesInvoicesEmpty"));
             empty_ = none;
             list->addWidget(none);
         }
@@ -283,10 +273,8 @@ QWidget* SalesInvoicesScreen::mobileResults() {
         return box;
     }
     if (result.items.isEmpty()) {
-        auto* none = styledLabel(t.noInvoicesYet, TextStyles::medium16SubText());
-        none->setAlignment(Qt::AlignCenter);
+        auto* none = noInvoicesLabel(QStringLiteral("salesInvoicesEmpty"));
         none->setWordWrap(true);
-        none->setObjectName(QStringLiteral("salesInvoicesEmpty"));
         empty_ = none;
         return none;
     }
