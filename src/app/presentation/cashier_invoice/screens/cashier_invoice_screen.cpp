@@ -275,11 +275,6 @@ QWidget* CashierInvoiceScreen::mobileCard(const CashierInvoiceModel& order) {
         [self, order](ActionTable action) {
             if (self) self->runAction(order, action);
         });
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(new InvoicesResultHeader(order.displayCode(), order.remoteId > 0, actions));
     const QList<OverviewItemParams> lines{
         {t.customerName, customerOf(order)},
         {t.totalPrice, toPrice(orderTotal(order)), {}, {}, true},
@@ -287,12 +282,8 @@ QWidget* CashierInvoiceScreen::mobileCard(const CashierInvoiceModel& order) {
         {t.sessionNumber, QString::number(order.sessionId)},
         {t.invoiceCreationDate, formatDateTime(order.createdAt)},
     };
-    for (const OverviewItemParams& line : lines) column->addWidget(new OverviewItem(line));
-    CustomContainerParams card;
-    card.color = cubit_->hasReturns(order) ? kReturnedCard : QColor(Qt::white);
-    card.child = content;
-    card.borderColor = AppColors::borders;
-    auto* container = new CustomContainer(card);
+    auto* container = invoiceCard(order.displayCode(), order.remoteId > 0, actions, lines,
+                                  cubit_->hasReturns(order) ? kReturnedCard : QColor(Qt::white));
     container->setObjectName(QStringLiteral("cashierInvoiceCard"));
     return container;
 }

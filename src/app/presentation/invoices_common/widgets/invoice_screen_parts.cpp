@@ -1,6 +1,7 @@
 #include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 
 #include "app/core/i18n/locale_settings.h"
+#include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
 #include "app/core/widgets/kit_style.h"
 
@@ -65,4 +66,19 @@ QLabel* noInvoicesLabel(const QString& objectName) {
     label->setAlignment(Qt::AlignCenter);
     label->setObjectName(objectName);
     return label;
+}
+
+CustomContainer* invoiceCard(const QString& number, bool uploaded, QWidget* actions,
+                             const QList<OverviewItemParams>& lines, QColor color) {
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(new InvoicesResultHeader(number, uploaded, actions));
+    for (const OverviewItemParams& line : lines) column->addWidget(new OverviewItem(line));
+    CustomContainerParams card;
+    card.color = color;
+    card.child = content;
+    card.borderColor = AppColors::borders;
+    return new CustomContainer(card);
 }

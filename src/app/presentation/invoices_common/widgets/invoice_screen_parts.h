@@ -11,6 +11,7 @@
 
 #include "app/core/widgets/date_fields/invoices_filter_dialog.h"
 #include "app/core/widgets/headers.h"
+#include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/table/table_elements.h"
 
 // Pieces the invoice list, form and display screens share.
@@ -65,3 +66,8 @@ QVBoxLayout* addResultsHost(QVBoxLayout* column);
 
 // "No invoices yet", centred, by the name tests look it up with.
 QLabel* noInvoicesLabel(const QString& objectName);
+
+// An invoice in a phone list: its number with the upload mark and the
+// actions, then a line for each field, on a bordered card.
+CustomContainer* invoiceCard(const QString& number, bool uploaded, QWidget* actions,
+                             const QList<OverviewItemParams>& lines, QColor color = Qt::white);

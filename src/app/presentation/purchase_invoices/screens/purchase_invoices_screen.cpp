@@ -237,12 +237,6 @@ QWidget* PurchaseInvoicesScreen::mobileCard(const PurchaseInvoiceModel& invoice)
     auto* actions = new BuildActionsCell(kActions, [self, invoice](ActionTable action) {
         if (self) runPurchaseInvoiceAction(self, invoice, action);
     });
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(
-        new InvoicesResultHeader(invoice.supplierInvoiceNumber, invoice.remoteId > 0, actions));
     const QList<OverviewItemParams> lines{
         {t.supplierName, invoice.supplier.name, QStringLiteral("assets/svg/group_icon.svg")},
         // The plain number, as the phone's card always showed it.
@@ -250,11 +244,8 @@ QWidget* PurchaseInvoicesScreen::mobileCard(const PurchaseInvoiceModel& invoice)
         {t.receiveDate, formatDate(invoice.creationDate),
          QStringLiteral("assets/svg/calender_icon.svg")},
     };
-    for (const OverviewItemParams& line : lines) column->addWidget(new OverviewItem(line));
-    CustomContainerParams card;
-    card.child = content;
-    card.borderColor = AppColors::borders;
-    auto* container = new CustomContainer(card);
+    auto* container =
+        invoiceCard(invoice.supplierInvoiceNumber, invoice.remoteId > 0, actions, lines);
     setWidgetKey(container, QStringLiteral("purchaseInvoiceCard"));
     container->setProperty("invoiceId", invoice.id);
     return container;

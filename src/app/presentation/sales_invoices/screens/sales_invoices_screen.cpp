@@ -241,12 +241,6 @@ QWidget* SalesInvoicesScreen::mobileCard(const SalesInvoiceModel& invoice) {
     auto* actions = new BuildActionsCell(kActions, [self, invoice](ActionTable action) {
         if (self) self->runAction(invoice, action);
     });
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(
-        new InvoicesResultHeader(invoice.invoiceCode(), salesInvoiceUploaded(invoice), actions));
     const QList<OverviewItemParams> lines{
         {t.invoiceNumber, invoice.invoiceCode()},
         {t.customerName, salesCustomerName(invoice)},
@@ -254,12 +248,8 @@ QWidget* SalesInvoicesScreen::mobileCard(const SalesInvoiceModel& invoice) {
         {t.invoiceType, salesInvoiceTypeTitle(invoice.invoiceType)},
         {t.releaseDate, formatDateTime(invoice.creationDate)},
     };
-    for (const OverviewItemParams& line : lines) column->addWidget(new OverviewItem(line));
-    CustomContainerParams card;
-    card.color = QColor(Qt::white);
-    card.child = content;
-    card.borderColor = AppColors::borders;
-    auto* container = new CustomContainer(card);
+    auto* container =
+        invoiceCard(invoice.invoiceCode(), salesInvoiceUploaded(invoice), actions, lines);
     setWidgetKey(container, QStringLiteral("salesInvoiceCard"));
     return container;
 }
