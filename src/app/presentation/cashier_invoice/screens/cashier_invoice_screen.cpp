@@ -221,21 +221,11 @@ void CashierInvoiceScreen::rebuildResults() {
 }
 
 QWidget* CashierInvoiceScreen::desktopResults() {
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(24, 8, 24, 16);
-    column->setSpacing(8);
-    column->addWidget(new HeadTable({{t.customerName, t.orderNumber, t.totalPrice,
-                                      t.sessionNumber, t.time},
-                                     true,
-                                     120,
-                                     true,
-                                     true}));
+    const ListTable table = listTable(
+        {{t.customerName, t.orderNumber, t.totalPrice, t.sessionNumber, t.time}, true, 120, true,
+         true});
+    QVBoxLayout* list = table.rows;
     const auto& page = cubit_->page();
-    auto* inner = new QWidget;
-    auto* list = new QVBoxLayout(inner);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(6);
     if (cubit_->is<CashierInvoiceLoading>() && page.items.isEmpty()) {
         list->addWidget(new CircularProgress(AppColors::primary), 0, Qt::AlignHCenter);
     } else {
@@ -262,10 +252,7 @@ QWidget* CashierInvoiceScreen::desktopResults() {
         }
     }
     pagination_ = listPagination(page, cubit_, &CashierInvoiceCubit::loadPage);
-    list->addWidget(pagination_);
-    list->addStretch(1);
-    column->addWidget(transparentScrollArea(inner), 1);
-    return box;
+    return finishListTable(table, pagination_);
 }
 
 QWidget* CashierInvoiceScreen::mobileCard(const CashierInvoiceModel& order) {

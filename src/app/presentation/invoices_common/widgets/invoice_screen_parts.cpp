@@ -1,5 +1,7 @@
 #include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 
+#include <QScrollArea>
+
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
@@ -81,4 +83,25 @@ CustomContainer* invoiceCard(const QString& number, bool uploaded, QWidget* acti
     card.child = content;
     card.borderColor = AppColors::borders;
     return new CustomContainer(card);
+}
+
+ListTable listTable(HeadTableParams head) {
+    ListTable table;
+    table.box = new QWidget;
+    table.column = new QVBoxLayout(table.box);
+    table.column->setContentsMargins(24, 8, 24, 16);
+    table.column->setSpacing(8);
+    table.column->addWidget(new HeadTable(std::move(head)));
+    table.inner = new QWidget;
+    table.rows = new QVBoxLayout(table.inner);
+    table.rows->setContentsMargins(0, 0, 0, 0);
+    table.rows->setSpacing(6);
+    return table;
+}
+
+QWidget* finishListTable(const ListTable& table, CustomPagination* pages) {
+    table.rows->addWidget(pages);
+    table.rows->addStretch(1);
+    table.column->addWidget(transparentScrollArea(table.inner), 1);
+    return table.box;
 }

@@ -71,3 +71,14 @@ QLabel* noInvoicesLabel(const QString& objectName);
 // actions, then a line for each field, on a bordered card.
 CustomContainer* invoiceCard(const QString& number, bool uploaded, QWidget* actions,
                              const QList<OverviewItemParams>& lines, QColor color = Qt::white);
+
+// The desktop table of an invoice list: the head above the rows' column.
+struct ListTable {
+    QWidget* box = nullptr;
+    QVBoxLayout* column = nullptr;
+    QWidget* inner = nullptr;
+    QVBoxLayout* rows = nullptr;
+};
+ListTable listTable(HeadTableParams head);
+// The page buttons go under the rows, and the rows scroll under the head.
+QWidget* finishListTable(const ListTable& table, CustomPagination* pages);

@@ -176,23 +176,16 @@ void PurchaseInvoicesScreen::rebuildResults() {
 }
 
 QWidget* PurchaseInvoicesScreen::desktopResults() {
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(24, 8, 24, 16);
-    column->setSpacing(8);
-    column->addWidget(new HeadTable(
-        {{t.invoiceNumber, t.supplierName, t.total, t.receiveDate}, false, 50, true, true}));
+    const ListTable table = listTable(
+        {{t.invoiceNumber, t.supplierName, t.total, t.receiveDate}, false, 50, true, true});
+    QVBoxLayout* list = table.rows;
     const auto& page = cubit_->pageResult();
     const bool loading = cubit_->is<PurchaseInvoicesListLoading>();
-    auto* inner = new QWidget;
-    auto* list = new QVBoxLayout(inner);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(6);
     if (loading && page.items.isEmpty()) {
         list->addWidget(new CircularProgress(AppColors::primary), 0, Qt::AlignHCenter);
         list->addStretch(1);
-        column->addWidget(inner, 1);
-        return box;
+        table.column->addWidget(table.inner, 1);
+        return table.box;
     }
     if (loading) {
         auto* bar = new QProgressBar;
@@ -226,10 +219,7 @@ QWidget* PurchaseInvoicesScreen::desktopResults() {
         list->addWidget(row);
     }
     pagination_ = listPagination(page, cubit_, &PurchaseInvoicesCubit::onPageChanged);
-    list->addWidget(pagination_);
-    list->addStretch(1);
-    column->addWidget(transparentScrollArea(inner), 1);
-    return box;
+    return finishListTable(table, pagination_);
 }
 
 QWidget* PurchaseInvoicesScreen::mobileCard(const PurchaseInvoiceModel& invoice) {

@@ -180,22 +180,12 @@ void SalesInvoicesScreen::rebuildResults() {
 }
 
 QWidget* SalesInvoicesScreen::desktopResults() {
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(24, 8, 24, 16);
-    column->setSpacing(8);
-    column->addWidget(
-        new HeadTable({{t.invoiceNumber, t.customer, t.total, t.releaseDate, t.invoiceType},
-                       false,
-                       50,
-                       true,
-                       true}));
+    const ListTable table = listTable(
+        {{t.invoiceNumber, t.customer, t.total, t.releaseDate, t.invoiceType}, false, 50, true,
+         true});
+    QVBoxLayout* list = table.rows;
     const auto& result = cubit_->result();
     const bool loading = cubit_->is<SalesInvoicesLoading>();
-    auto* inner = new QWidget;
-    auto* list = new QVBoxLayout(inner);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(6);
     if (loading && result.items.isEmpty()) {
         list->addWidget(new CircularProgress(AppColors::primary), 0, Qt::AlignHCenter);
     } else {
@@ -230,10 +220,7 @@ QWidget* SalesInvoicesScreen::desktopResults() {
         }
     }
     pagination_ = listPagination(result, cubit_, &SalesInvoicesCubit::onPageChanged);
-    list->addWidget(pagination_);
-    list->addStretch(1);
-    column->addWidget(transparentScrollArea(inner), 1);
-    return box;
+    return finishListTable(table, pagination_);
 }
 
 QWidget* SalesInvoicesScreen::mobileCard(const SalesInvoiceModel& invoice) {
