@@ -80,7 +80,7 @@ QCoro::Task<> openFilter(QPointer<CashierInvoiceScreen> screen,
 
 CashierInvoiceScreen::CashierInvoiceScreen(std::optional<QString> sessionFilter,
                                            std::optional<qint64> sessionId, QWidget* parent)
-    : QWidget(parent),
+    : InvoiceListScreen(parent),
       cubit_(::find<CashierInvoiceCubit>()),
       sessionFilter_(std::move(sessionFilter)),
       sessionId_(sessionId) {
@@ -103,26 +103,7 @@ CashierInvoiceScreen::CashierInvoiceScreen(std::optional<QString> sessionFilter,
 
 CashierInvoiceScreen::~CashierInvoiceScreen() { cubit_->close(); }
 
-bool CashierInvoiceScreen::filterDrawnActive() const {
-    if (searchBar_) return ::filterDrawnActive(searchBar_);
-    return ::filterDrawnActive(filter_);
-}
-
-void CashierInvoiceScreen::restyleFilter() {
-    const bool active = cubit_->isFilterActive();
-    if (searchBar_) {
-        drawFilterActive(searchBar_, active);
-        return;
-    }
-    if (!filter_) return;
-    PrimaryButtonParams p = filter_->params();
-    p.backgroundColor = active ? AppColors::primaryDark : AppColors::white;
-    p.textColor = active ? AppColors::white : AppColors::subText;
-    p.leadingIconColor = p.textColor;
-    p.borderColor = active ? AppColors::primaryDark : AppColors::borders;
-    filter_->setParams(p);
-    filter_->setProperty("filterActive", active);
-}
+void CashierInvoiceScreen::restyleFilter() { showFilterActive(cubit_->isFilterActive()); }
 
 QCoro::Task<> CashierInvoiceScreen::showFilterDialog() {
     co_await openFilter(this, cubit_);
@@ -208,16 +189,6 @@ void CashierInvoiceScreen::rebuild() {
     body_ = body;
     rebuildResults();
     restyleFilter();
-}
-
-void CashierInvoiceScreen::rebuildResults() {
-    if (!resultsHost_) return;
-    dropLater(results_);
-    rows_.clear();
-    pagination_ = nullptr;
-    empty_ = nullptr;
-    results_ = mobile_ ? mobileResults() : desktopResults();
-    resultsHost_->addWidget(results_);
 }
 
 QWidget* CashierInvoiceScreen::desktopResults() {

@@ -64,7 +64,7 @@ QCoro::Task<> createOnPhone(QPointer<PurchaseInvoicesScreen> screen,
 }  // namespace
 
 PurchaseInvoicesScreen::PurchaseInvoicesScreen(QWidget* parent)
-    : QWidget(parent), cubit_(::find<PurchaseInvoicesCubit>()) {
+    : InvoiceListScreen(parent), cubit_(::find<PurchaseInvoicesCubit>()) {
     setObjectName(QStringLiteral("PurchaseInvoicesScreen"));
     provide<PurchaseInvoicesCubit>(this, cubit_);
     auto* layout = new QVBoxLayout(this);
@@ -79,11 +79,7 @@ PurchaseInvoicesScreen::PurchaseInvoicesScreen(QWidget* parent)
 
 PurchaseInvoicesScreen::~PurchaseInvoicesScreen() { cubit_->close(); }
 
-bool PurchaseInvoicesScreen::filterDrawnActive() const { return ::filterDrawnActive(searchBar_); }
-
-void PurchaseInvoicesScreen::restyleFilter() {
-    drawFilterActive(searchBar_, cubit_->isFilterActive());
-}
+void PurchaseInvoicesScreen::restyleFilter() { showFilterActive(cubit_->isFilterActive()); }
 
 QCoro::Task<> PurchaseInvoicesScreen::showFilterDialog() { co_await openFilter(this, cubit_); }
 
@@ -164,14 +160,7 @@ void PurchaseInvoicesScreen::placeFloatingButton() {
     add_->raise();
 }
 
-void PurchaseInvoicesScreen::rebuildResults() {
-    if (!resultsHost_) return;
-    dropLater(results_);
-    rows_.clear();
-    pagination_ = nullptr;
-    empty_ = nullptr;
-    results_ = mobile_ ? mobileResults() : desktopResults();
-    resultsHost_->addWidget(results_);
+void PurchaseInvoicesScreen::afterResults() {
     if (add_ && mobile_) add_->raise();
 }
 

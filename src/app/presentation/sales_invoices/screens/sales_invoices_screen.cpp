@@ -61,7 +61,7 @@ QCoro::Task<> createOnPhone(QPointer<SalesInvoicesScreen> screen,
 }  // namespace
 
 SalesInvoicesScreen::SalesInvoicesScreen(QWidget* parent)
-    : QWidget(parent), cubit_(::find<SalesInvoicesCubit>()) {
+    : InvoiceListScreen(parent), cubit_(::find<SalesInvoicesCubit>()) {
     setObjectName(QStringLiteral("SalesInvoicesScreen"));
     provide<SalesInvoicesCubit>(this, cubit_);
     auto* layout = new QVBoxLayout(this);
@@ -81,9 +81,7 @@ SalesInvoicesScreen::~SalesInvoicesScreen() {
     cubit_->close();
 }
 
-bool SalesInvoicesScreen::filterDrawnActive() const { return ::filterDrawnActive(searchBar_); }
-
-void SalesInvoicesScreen::restyleFilter() { drawFilterActive(searchBar_, cubit_->isFilterActive()); }
+void SalesInvoicesScreen::restyleFilter() { showFilterActive(cubit_->isFilterActive()); }
 
 QCoro::Task<> SalesInvoicesScreen::showFilterDialog() {
     co_await openFilter(this, cubit_);
@@ -168,14 +166,7 @@ void SalesInvoicesScreen::rebuild() {
     }
 }
 
-void SalesInvoicesScreen::rebuildResults() {
-    if (!resultsHost_) return;
-    dropLater(results_);
-    rows_.clear();
-    pagination_ = nullptr;
-    empty_ = nullptr;
-    results_ = mobile_ ? mobileResults() : desktopResults();
-    resultsHost_->addWidget(results_);
+void SalesInvoicesScreen::afterResults() {
     if (add_) add_->raise();
 }
 

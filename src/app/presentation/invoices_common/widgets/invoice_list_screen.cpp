@@ -1,0 +1,35 @@
+#include "app/presentation/invoices_common/widgets/invoice_list_screen.h"
+
+#include "app/core/theme/app_colors.h"
+#include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
+
+bool InvoiceListScreen::filterDrawnActive() const {
+    if (searchBar_) return ::filterDrawnActive(searchBar_);
+    return ::filterDrawnActive(filter_);
+}
+
+void InvoiceListScreen::showFilterActive(bool active) {
+    if (searchBar_) {
+        drawFilterActive(searchBar_, active);
+        return;
+    }
+    if (!filter_) return;
+    PrimaryButtonParams p = filter_->params();
+    p.backgroundColor = active ? AppColors::primaryDark : AppColors::white;
+    p.textColor = active ? AppColors::white : AppColors::subText;
+    p.leadingIconColor = p.textColor;
+    p.borderColor = active ? AppColors::primaryDark : AppColors::borders;
+    filter_->setParams(p);
+    filter_->setProperty("filterActive", active);
+}
+
+void InvoiceListScreen::rebuildResults() {
+    if (!resultsHost_) return;
+    dropLater(results_);
+    rows_.clear();
+    pagination_ = nullptr;
+    empty_ = nullptr;
+    results_ = mobile_ ? mobileResults() : desktopResults();
+    resultsHost_->addWidget(results_);
+    afterResults();
+}
