@@ -152,6 +152,19 @@ protected:
         settle();
         return screen;
     }
+    // The form opened from the list, with Tea, a customer and a delegate:
+    // ready to save.
+    CreationOffersInvoiceScreen* openFilledFormOverList(Host& host) {
+        host.stack->setNewScreen(ScreenDesc::of(ScreenKind::offersInvoice));
+        host.stack->setNewScreen(ScreenDesc::of(ScreenKind::creationOffersInvoice));
+        auto* screen = openForm(host);
+        auto cubit = screen->cubit();
+        cubit->addProduct(tea());
+        cubit->selectedCustomer = customer(1);
+        cubit->updateSelectedDelegate(delegate(1));
+        settle();
+        return screen;
+    }
 
     QSize windowSize{1920, 1080};
     std::shared_ptr<RecordingShare> share = std::make_shared<RecordingShare>();
@@ -304,14 +317,8 @@ INSTANTIATE_TEST_SUITE_P(Fields, LineSheetTest,
 
 TEST_F(QuotationScreensTest, SaveAndShareHandsTheStoredQuotationOverThenLeaves) {
     Host host;
-    host.stack->setNewScreen(ScreenDesc::of(ScreenKind::offersInvoice));
-    host.stack->setNewScreen(ScreenDesc::of(ScreenKind::creationOffersInvoice));
-    auto* screen = openForm(host);
+    auto* screen = openFilledFormOverList(host);
     auto cubit = screen->cubit();
-    cubit->addProduct(tea());
-    cubit->selectedCustomer = customer(1);
-    cubit->updateSelectedDelegate(delegate(1));
-    settle();
     click(screen->desktopSaveAndShare());
     ASSERT_TRUE(test::waitUntil([&] { return !share->files.isEmpty(); }));
     EXPECT_EQ(share->files, QStringList{"quotation_QT-7-1.pdf"});
@@ -323,14 +330,8 @@ TEST_F(QuotationScreensTest, SaveAndShareHandsTheStoredQuotationOverThenLeaves) 
 
 TEST_F(QuotationScreensTest, ASecondTapOnABusySaveOnlyAsksToWait) {
     Host host;
-    host.stack->setNewScreen(ScreenDesc::of(ScreenKind::offersInvoice));
-    host.stack->setNewScreen(ScreenDesc::of(ScreenKind::creationOffersInvoice));
-    auto* screen = openForm(host);
+    auto* screen = openFilledFormOverList(host);
     auto cubit = screen->cubit();
-    cubit->addProduct(tea());
-    cubit->selectedCustomer = customer(1);
-    cubit->updateSelectedDelegate(delegate(1));
-    settle();
     takeToasts();
     QPointer<PrimaryButton> save = screen->desktopSave();
     QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
