@@ -13,6 +13,7 @@
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/table/table_elements.h"
+#include "app/router/ui/navigation.h"
 
 // Pieces the invoice list, form and display screens share.
 
@@ -82,3 +83,13 @@ struct ListTable {
 ListTable listTable(HeadTableParams head);
 // The page buttons go under the rows, and the rows scroll under the head.
 QWidget* finishListTable(const ListTable& table, CustomPagination* pages);
+
+// On the phone the form is a page of its own; an invoice saved there
+// reloads the list, unless the list went away meanwhile.
+template <class Cubit>
+QCoro::Task<> createOnPhone(QPointer<QWidget> screen, std::shared_ptr<Cubit> cubit, PageRoute form,
+                            QCoro::Task<> (Cubit::*reload)()) {
+    const std::optional<QVariant> saved = co_await ContextExtentions::push(screen, std::move(form));
+    if (!screen || cubit->isClosed()) co_return;
+    if (saved && saved->toBool()) co_await (cubit.get()->*reload)();
+}

@@ -53,14 +53,6 @@ QCoro::Task<> openFilter(QPointer<PurchaseInvoicesScreen> screen,
     co_await InvoicesFilterDialog::show(params);
 }
 
-QCoro::Task<> createOnPhone(QPointer<PurchaseInvoicesScreen> screen,
-                            std::shared_ptr<PurchaseInvoicesCubit> cubit) {
-    const std::optional<QVariant> result =
-        co_await ContextExtentions::push(screen, CreationPurchaseInvoiceRoute());
-    if (!screen || cubit->isClosed()) co_return;
-    if (result && result->toBool()) co_await cubit->getAllInvoices();
-}
-
 }  // namespace
 
 PurchaseInvoicesScreen::PurchaseInvoicesScreen(QWidget* parent)
@@ -89,7 +81,9 @@ void PurchaseInvoicesScreen::openCreation() {
         shell->setNewScreen(ScreenDesc::of(ScreenKind::creationPurchaseInvoice));
         return;
     }
-    detach(createOnPhone(this, cubit_), kSource);
+    detach(createOnPhone(this, cubit_, CreationPurchaseInvoiceRoute(),
+                         &PurchaseInvoicesCubit::getAllInvoices),
+           kSource);
 }
 
 void PurchaseInvoicesScreen::rebuild() {

@@ -50,14 +50,6 @@ QCoro::Task<> openFilter(QPointer<SalesInvoicesScreen> screen,
     co_await InvoicesFilterDialog::show(params);
 }
 
-QCoro::Task<> createOnPhone(QPointer<SalesInvoicesScreen> screen,
-                            std::shared_ptr<SalesInvoicesCubit> cubit) {
-    const std::optional<QVariant> saved =
-        co_await ContextExtentions::push(screen, CreationSalesInvoiceRoute());
-    if (!screen || cubit->isClosed()) co_return;
-    if (saved && saved->toBool()) co_await cubit->refresh();
-}
-
 }  // namespace
 
 SalesInvoicesScreen::SalesInvoicesScreen(QWidget* parent)
@@ -93,7 +85,8 @@ void SalesInvoicesScreen::openCreation() {
         shell->setNewScreen(ScreenDesc::of(ScreenKind::creationSalesInvoice));
         return;
     }
-    detach(createOnPhone(this, cubit_), kSource);
+    detach(createOnPhone(this, cubit_, CreationSalesInvoiceRoute(), &SalesInvoicesCubit::refresh),
+           kSource);
 }
 
 void SalesInvoicesScreen::runAction(const SalesInvoiceModel& invoice, ActionTable action) {
