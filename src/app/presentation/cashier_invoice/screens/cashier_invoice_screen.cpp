@@ -86,12 +86,7 @@ CashierInvoiceScreen::CashierInvoiceScreen(std::optional<QString> sessionFilter,
       sessionId_(sessionId) {
     setObjectName(QStringLiteral("CashierInvoiceScreen"));
     provide<CashierInvoiceCubit>(this, cubit_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    connect(cubit_.get(), &Cubit::changed, this, [this] {
-        rebuildResults();
-        restyleFilter();
-    });
+    follow(cubit_.get());
     rebuild();
     // After the first frame, as the list's search field is bound by then.
     QPointer<CashierInvoiceScreen> self(this);
@@ -217,9 +212,7 @@ QWidget* CashierInvoiceScreen::desktopResults() {
             p.onAction = [self, order](ActionTable action) {
                 if (self) self->runAction(order, action);
             };
-            auto* row = new RowTable(p);
-            rows_ << row;
-            list->addWidget(row);
+            addRow(list, p);
         }
     }
     pagination_ = listPagination(page, cubit_, &CashierInvoiceCubit::loadPage);

@@ -43,7 +43,7 @@ private:
     QWidget* desktopResults() override;
     QWidget* mobileResults() override;
     void rebuild();
-    void restyleFilter();
+    void restyleFilter() override;
     QWidget* mobileCard(const CashierInvoiceModel& order);
 
     std::shared_ptr<CashierInvoiceCubit> cubit_;

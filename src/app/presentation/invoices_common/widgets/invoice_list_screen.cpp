@@ -33,3 +33,19 @@ void InvoiceListScreen::rebuildResults() {
     resultsHost_->addWidget(results_);
     afterResults();
 }
+
+void InvoiceListScreen::follow(Cubit* cubit) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    connect(cubit, &Cubit::changed, this, [this] {
+        rebuildResults();
+        restyleFilter();
+    });
+}
+
+RowTable* InvoiceListScreen::addRow(QVBoxLayout* list, const RowTableParams& params) {
+    auto* row = new RowTable(params);
+    rows_ << row;
+    list->addWidget(row);
+    return row;
+}

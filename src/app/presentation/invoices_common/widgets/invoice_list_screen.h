@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "app/core/utils/cubit.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/table/table_elements.h"
@@ -27,6 +28,12 @@ public:
 protected:
     using QWidget::QWidget;
 
+    // Lays the screen out as one column whose results and filter look follow
+    // every change of the list's cubit.
+    void follow(Cubit* cubit);
+    // A desktop row for one invoice, counted among the shown rows.
+    RowTable* addRow(QVBoxLayout* list, const RowTableParams& params);
+
     void rebuildResults();
     virtual QWidget* desktopResults() = 0;
     virtual QWidget* mobileResults() = 0;
@@ -35,6 +42,7 @@ protected:
     // The search bar on the desktop; a plain filter button where a screen
     // has one without the bar.
     void showFilterActive(bool active);
+    virtual void restyleFilter() = 0;
 
     bool mobile_ = false;
     QPointer<QWidget> body_;

@@ -59,12 +59,7 @@ PurchaseInvoicesScreen::PurchaseInvoicesScreen(QWidget* parent)
     : InvoiceListScreen(parent), cubit_(::find<PurchaseInvoicesCubit>()) {
     setObjectName(QStringLiteral("PurchaseInvoicesScreen"));
     provide<PurchaseInvoicesCubit>(this, cubit_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    connect(cubit_.get(), &Cubit::changed, this, [this] {
-        rebuildResults();
-        restyleFilter();
-    });
+    follow(cubit_.get());
     rebuild();
     detach(cubit_->init(), kSource);
 }
@@ -196,10 +191,8 @@ QWidget* PurchaseInvoicesScreen::desktopResults() {
         p.onAction = [self, invoice](ActionTable action) {
             if (self) runPurchaseInvoiceAction(self, invoice, action);
         };
-        auto* row = new RowTable(p);
+        auto* row = addRow(list, p);
         setWidgetKey(row, QStringLiteral("purchaseInvoiceRow"));
-        rows_ << row;
-        list->addWidget(row);
     }
     pagination_ = listPagination(page, cubit_, &PurchaseInvoicesCubit::onPageChanged);
     return finishListTable(table, pagination_);

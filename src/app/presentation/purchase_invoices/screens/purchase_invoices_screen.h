@@ -43,7 +43,7 @@ private:
     QWidget* mobileResults() override;
     void afterResults() override;
     void rebuild();
-    void restyleFilter();
+    void restyleFilter() override;
     void placeFloatingButton();
     QWidget* mobileCard(const PurchaseInvoiceModel& invoice);
 

@@ -56,12 +56,7 @@ SalesInvoicesScreen::SalesInvoicesScreen(QWidget* parent)
     : InvoiceListScreen(parent), cubit_(::find<SalesInvoicesCubit>()) {
     setObjectName(QStringLiteral("SalesInvoicesScreen"));
     provide<SalesInvoicesCubit>(this, cubit_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    connect(cubit_.get(), &Cubit::changed, this, [this] {
-        rebuildResults();
-        restyleFilter();
-    });
+    follow(cubit_.get());
     rebuild();
     QPointer<SalesInvoicesScreen> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -198,9 +193,7 @@ QWidget* SalesInvoicesScreen::desktopResults() {
             p.onAction = [self, invoice](ActionTable action) {
                 if (self) self->runAction(invoice, action);
             };
-            auto* row = new RowTable(p);
-            rows_ << row;
-            list->addWidget(row);
+            addRow(list, p);
         }
     }
     pagination_ = listPagination(result, cubit_, &SalesInvoicesCubit::onPageChanged);

@@ -40,7 +40,7 @@ private:
     QWidget* mobileResults() override;
     void afterResults() override;
     void rebuild();
-    void restyleFilter();
+    void restyleFilter() override;
     QWidget* mobileCard(const SalesInvoiceModel& invoice);
 
     std::shared_ptr<SalesInvoicesCubit> cubit_;
