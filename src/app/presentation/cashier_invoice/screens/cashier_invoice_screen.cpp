@@ -170,14 +170,7 @@ void CashierInvoiceScreen::rebuild() {
         column->addWidget(bar);
     } else {
         addScreenHeader(column, t.cashierInvoices, false);
-        SearchBarMainScreenDesktopParams search;
-        search.hint = t.searchByCustomerNameOrSessionNumber;
-        search.controller = &cubit_->searchField();
-        search.showFilter = true;
-        search.onFilter = onFilter;
-        searchBar_ = addListSearchBar(column, search);
-        searchEditor_ = searchBar_->field()->lineEdit();
-        filter_ = searchBar_->filterButton();
+        addSearchRow(column, t.searchByCustomerNameOrSessionNumber, &cubit_->searchField(), onFilter);
     }
     resultsHost_ = addResultsHost(column);
     layout()->addWidget(body);

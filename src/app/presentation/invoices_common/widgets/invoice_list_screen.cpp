@@ -1,6 +1,9 @@
 #include "app/presentation/invoices_common/widgets/invoice_list_screen.h"
 
+#include <QLineEdit>
+
 #include "app/core/theme/app_colors.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 
 bool InvoiceListScreen::filterDrawnActive() const {
@@ -48,4 +51,16 @@ RowTable* InvoiceListScreen::addRow(QVBoxLayout* list, const RowTableParams& par
     rows_ << row;
     list->addWidget(row);
     return row;
+}
+
+void InvoiceListScreen::addSearchRow(QVBoxLayout* column, const QString& hint,
+                                     TextController* controller, std::function<void()> onFilter) {
+    SearchBarMainScreenDesktopParams search;
+    search.hint = hint;
+    search.controller = controller;
+    search.showFilter = true;
+    search.onFilter = std::move(onFilter);
+    searchBar_ = addListSearchBar(column, search);
+    searchEditor_ = searchBar_->field()->lineEdit();
+    filter_ = searchBar_->filterButton();
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <functional>
 
 #include "app/core/utils/cubit.h"
 #include "app/core/widgets/buttons/primary_button.h"
@@ -31,6 +32,9 @@ protected:
     // Lays the screen out as one column whose results and filter look follow
     // every change of the list's cubit.
     void follow(Cubit* cubit);
+    // The desktop search row with its filter button under the header.
+    void addSearchRow(QVBoxLayout* column, const QString& hint, TextController* controller,
+                      std::function<void()> onFilter);
     // A desktop row for one invoice, counted among the shown rows.
     RowTable* addRow(QVBoxLayout* list, const RowTableParams& params);
 

@@ -120,16 +120,9 @@ void PurchaseInvoicesScreen::rebuild() {
                                   .leadingIcon = QStringLiteral("assets/svg/plus.svg")});
         setWidgetKey(add_, QStringLiteral("purchaseAddInvoice"));
         addScreenHeader(column, t.purchaseInvoices, false, {add_});
-        SearchBarMainScreenDesktopParams search;
-        search.hint = t.searchByInvoiceNumberOrSupplierName;
-        search.controller = cubit_->searchController();
-        search.showFilter = true;
-        search.onFilter = [self] {
+        addSearchRow(column, t.searchByInvoiceNumberOrSupplierName, cubit_->searchController(), [self] {
             if (self) detach(self->showFilterDialog(), kSource);
-        };
-        searchBar_ = addListSearchBar(column, search);
-        searchEditor_ = searchBar_->field()->lineEdit();
-        filter_ = searchBar_->filterButton();
+        });
     }
     resultsHost_ = addResultsHost(column);
     layout()->addWidget(body);

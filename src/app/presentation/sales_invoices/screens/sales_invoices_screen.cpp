@@ -127,16 +127,9 @@ void SalesInvoicesScreen::rebuild() {
         add.width = 170;
         add_ = new PrimaryButton(add);
         addScreenHeader(column, t.salesInvoices, false, {add_});
-        SearchBarMainScreenDesktopParams search;
-        search.hint = t.main.search;
-        search.controller = &cubit_->searchController();
-        search.showFilter = true;
-        search.onFilter = [self] {
+        addSearchRow(column, t.main.search, &cubit_->searchController(), [self] {
             if (self) detach(self->showFilterDialog(), kSource);
-        };
-        searchBar_ = addListSearchBar(column, search);
-        searchEditor_ = searchBar_->field()->lineEdit();
-        filter_ = searchBar_->filterButton();
+        });
     }
     resultsHost_ = addResultsHost(column);
     layout()->addWidget(body);
