@@ -18,31 +18,13 @@
 #include "helper/layout_tests.h"
 #include "platform/pdf_printer.h"
 #include "support/render_checks.h"
+#include "support/screen_driving.h"
 
 namespace checkouttest {
 
-// Files handed to the share layer.
-class RecordingShare : public ShareService {
-public:
-    QCoro::Task<> shareFile(QString fileName, QByteArray bytes) override {
-        files << fileName;
-        sizes << bytes.size();
-        co_return;
-    }
-    QStringList files;
-    QList<qsizetype> sizes;
-};
-
-inline void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
-inline void click(QWidget* w) {
-    ASSERT_TRUE(w);
-    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    settle();
-}
+using test::click;
+using test::RecordingShare;
+using test::settle;
 
 // A router of the program's real pages in a window of the given size;
 // routes named "StandIn…" get a plain label, as the screens beneath the

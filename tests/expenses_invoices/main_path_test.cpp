@@ -31,13 +31,6 @@ protected:
             if (s->isVisible()) return s;
         return nullptr;
     }
-    template <typename W = QWidget>
-    W* keyed(const QString& key) const {
-        for (W* w : window->findChildren<W*>())
-            if (w->property("key").toString() == key && w->isVisible()) return w;
-        return nullptr;
-    }
-    void sql(const QString& statement) { test::await(db->execute(statement, {})); }
 };
 
 // From the sidebar to the display of the stored invoice, every step a click

@@ -24,20 +24,10 @@
 #include "helper/layout_tests.h"
 #include "platform/pdf_printer.h"
 #include "support/render_checks.h"
+#include "support/screen_driving.h"
 
 namespace expensestest {
 namespace {
-
-void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
-void click(QWidget* w) {
-    ASSERT_TRUE(w);
-    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    settle();
-}
 
 template <typename W = QWidget>
 QList<W*> keyed(const QWidget* root, const QString& key) {
@@ -47,35 +37,10 @@ QList<W*> keyed(const QWidget* root, const QString& key) {
     return out;
 }
 
-struct RecordingShare : ShareService {
-    QStringList files;
-    QCoro::Task<> shareFile(QString fileName, QByteArray) override {
-        files << fileName;
-        co_return;
-    }
-};
-
-// The desktop shell's content area in small: the stack's current screen.
-class StackHost : public QWidget {
-public:
-    explicit StackHost(ScreenDescPtr first) {
-        provide<MainDesktopCubit>(this, stack);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        QObject::connect(stack.get(), &Cubit::changed, this, [this] { showCurrent(); });
-        stack->setNewScreen(std::move(first));
-    }
-    void showCurrent() {
-        if (current) {
-            current->hide();
-            current->deleteLater();
-        }
-        current = buildDesktopScreen(*stack->currentScreen());
-        layout()->addWidget(current);
-    }
-    std::shared_ptr<MainDesktopCubit> stack = std::make_shared<MainDesktopCubit>();
-    QPointer<QWidget> current;
-};
+using test::click;
+using test::RecordingShare;
+using test::settle;
+using test::StackHost;
 
 class ExpensesScreensTest : public ExpensesTest, public ::testing::WithParamInterface<bool> {
 protected:

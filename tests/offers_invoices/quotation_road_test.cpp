@@ -26,9 +26,6 @@ using shelltest::settle;
 class QuotationRoadTest : public shelltest::ShellTest {
 protected:
     void seed() {
-        const auto sql = [this](const char* statement) {
-            test::await(db->execute(QString::fromUtf8(statement)));
-        };
         sql("INSERT OR REPLACE INTO branches (id, name, active) VALUES (1, 'Main', 1)");
         sql("INSERT OR IGNORE INTO branch_employees (branch_id, employee_id) VALUES (1, 1)");
         sql("INSERT OR REPLACE INTO products (id, name_ar, name_en, sku, barcode, category_id, "

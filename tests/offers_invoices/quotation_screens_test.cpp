@@ -31,31 +31,14 @@
 #include "offers_fixture.h"
 #include "platform/pdf_printer.h"
 #include "support/render_checks.h"
+#include "support/screen_driving.h"
 
 namespace offerstest {
 namespace {
 
-class RecordingShare : public ShareService {
-public:
-    QCoro::Task<> shareFile(QString fileName, QByteArray bytes) override {
-        files << fileName;
-        sizes << bytes.size();
-        co_return;
-    }
-    QStringList files;
-    QList<qsizetype> sizes;
-};
-
-void settle() {
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
-void click(QWidget* w) {
-    ASSERT_TRUE(w);
-    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    settle();
-}
+using test::click;
+using test::RecordingShare;
+using test::settle;
 
 template <typename W>
 W* shown(QWidget* root, const QString& name = {}) {
@@ -166,6 +149,19 @@ protected:
     CreationOffersInvoiceScreen* openForm(Host& host, QSize size = {1920, 1080}) {
         auto* screen = put(host, new CreationOffersInvoiceScreen(newCubit()), size);
         EXPECT_TRUE(test::waitUntil([&] { return !screen->cubit()->paymentMethods.isEmpty(); }));
+        settle();
+        return screen;
+    }
+    // The form opened from the list, with Tea, a customer and a delegate:
+    // ready to save.
+    CreationOffersInvoiceScreen* openFilledFormOverList(Host& host) {
+        host.stack->setNewScreen(ScreenDesc::of(ScreenKind::offersInvoice));
+        host.stack->setNewScreen(ScreenDesc::of(ScreenKind::creationOffersInvoice));
+        auto* screen = openForm(host);
+        auto cubit = screen->cubit();
+        cubit->addProduct(tea());
+        cubit->selectedCustomer = customer(1);
+        cubit->updateSelectedDelegate(delegate(1));
         settle();
         return screen;
     }
@@ -321,14 +317,8 @@ INSTANTIATE_TEST_SUITE_P(Fields, LineSheetTest,
 
 TEST_F(QuotationScreensTest, SaveAndShareHandsTheStoredQuotationOverThenLeaves) {
     Host host;
-    host.stack->setNewScreen(ScreenDesc::of(ScreenKind::offersInvoice));
-    host.stack->setNewScreen(ScreenDesc::of(ScreenKind::creationOffersInvoice));
-    auto* screen = openForm(host);
+    auto* screen = openFilledFormOverList(host);
     auto cubit = screen->cubit();
-    cubit->addProduct(tea());
-    cubit->selectedCustomer = customer(1);
-    cubit->updateSelectedDelegate(delegate(1));
-    settle();
     click(screen->desktopSaveAndShare());
     ASSERT_TRUE(test::waitUntil([&] { return !share->files.isEmpty(); }));
     EXPECT_EQ(share->files, QStringList{"quotation_QT-7-1.pdf"});
@@ -340,14 +330,8 @@ TEST_F(QuotationScreensTest, SaveAndShareHandsTheStoredQuotationOverThenLeaves) 
 
 TEST_F(QuotationScreensTest, ASecondTapOnABusySaveOnlyAsksToWait) {
     Host host;
-    host.stack->setNewScreen(ScreenDesc::of(ScreenKind::offersInvoice));
-    host.stack->setNewScreen(ScreenDesc::of(ScreenKind::creationOffersInvoice));
-    auto* screen = openForm(host);
+    auto* screen = openFilledFormOverList(host);
     auto cubit = screen->cubit();
-    cubit->addProduct(tea());
-    cubit->selectedCustomer = customer(1);
-    cubit->updateSelectedDelegate(delegate(1));
-    settle();
     takeToasts();
     QPointer<PrimaryButton> save = screen->desktopSave();
     QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());

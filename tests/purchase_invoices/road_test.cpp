@@ -25,9 +25,6 @@ using shelltest::settle;
 class PurchaseRoadTest : public shelltest::ShellTest {
 protected:
     void seed() {
-        auto sql = [this](const char* statement) {
-            test::await(db->execute(QString::fromUtf8(statement)));
-        };
         sql("INSERT OR REPLACE INTO branches (id, name, active) VALUES (1, 'Main', 1), "
             "(2, 'North', 1)");
         sql("INSERT OR IGNORE INTO branch_employees (branch_id, employee_id) VALUES (1, 1), "

@@ -24,40 +24,14 @@
 #include "platform/pdf_printer.h"
 #include "purchase_fixture.h"
 #include "support/render_checks.h"
+#include "support/screen_driving.h"
 
 namespace purchasetest {
 
-struct RecordingShare : ShareService {
-    QStringList files;
-    QCoro::Task<> shareFile(QString fileName, QByteArray data) override {
-        EXPECT_TRUE(data.startsWith("%PDF"));
-        files << fileName;
-        co_return;
-    }
-};
-
-// The desktop shell's content area in small: the stack's current screen.
-class StackHost : public QWidget {
-public:
-    explicit StackHost(ScreenDescPtr first) {
-        provide<MainDesktopCubit>(this, stack);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        QObject::connect(stack.get(), &Cubit::changed, this, [this] { showCurrent(); });
-        stack->setNewScreen(std::move(first));
-    }
-    void showCurrent() {
-        if (current) {
-            current->hide();
-            current->deleteLater();
-        }
-        current = buildDesktopScreen(*stack->currentScreen());
-        if (!current) current = new QLabel(QStringLiteral("noScreen"));
-        layout()->addWidget(current);
-    }
-    std::shared_ptr<MainDesktopCubit> stack = std::make_shared<MainDesktopCubit>();
-    QPointer<QWidget> current;
-};
+using test::click;
+using test::RecordingShare;
+using test::settle;
+using test::StackHost;
 
 // The screens as real widgets in a window with the dialog and toast layers
 // and a navigator: its first page is a desktop stack showing `first`, or on
@@ -84,16 +58,6 @@ protected:
         AppRouter::setPageOverride(nullptr);
         test::await(LocaleSettings::setLocale(AppLocale::en));
         PurchaseTest::TearDown();
-    }
-
-    static void settle() {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
-    static void click(QWidget* w) {
-        ASSERT_TRUE(w);
-        ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-        settle();
     }
 
     void open(QSize size, ScreenDescPtr desktop, PageRoute phone) {

@@ -24,9 +24,6 @@ using shelltest::settle;
 class SalesMainPath : public shelltest::ShellTest {
 protected:
     void seed() {
-        auto sql = [this](const char* statement) {
-            test::await(db->execute(QString::fromUtf8(statement)));
-        };
         sql("INSERT OR REPLACE INTO branches (id, name, active) VALUES (1, 'Main', 1)");
         sql("INSERT OR IGNORE INTO branch_employees (branch_id, employee_id) VALUES (1, 1)");
         sql("INSERT OR REPLACE INTO payment_methods (id, name_ar, name_en, key) VALUES "
@@ -42,12 +39,6 @@ protected:
         LocalSettingModel::Changes off;
         off.autoUploadToApi = false;
         test::await(configRepo->updateSetting(off));
-    }
-    template <typename W>
-    W* keyed(const QString& key) const {
-        for (W* w : window->findChildren<W*>())
-            if (w->property("key").toString() == key && w->isVisible()) return w;
-        return nullptr;
     }
     template <typename W>
     W* content() const {

@@ -22,20 +22,13 @@
 #include "platform/pdf_printer.h"
 #include "sales_invoices/sales_fixture.h"
 #include "support/render_checks.h"
+#include "support/screen_driving.h"
 
 using namespace salestest;
 
 namespace {
 
-struct RecordingShare : ShareService {
-    QStringList files;
-    QList<QByteArray> bytes;
-    QCoro::Task<> shareFile(QString fileName, QByteArray data) override {
-        files << fileName;
-        bytes << data;
-        co_return;
-    }
-};
+using test::RecordingShare;
 
 class SalesScreens : public SalesTest {
 protected:

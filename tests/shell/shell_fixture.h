@@ -137,6 +137,15 @@ protected:
         settle();
     }
     Navigator* nav() const { return root->navigator(); }
+    // Seeds the device's database.
+    void sql(const QString& statement) { test::await(db->execute(statement, {})); }
+    // The visible widgets by the key the screens give them.
+    template <typename W = QWidget>
+    W* keyed(const QString& key) const {
+        for (W* w : window->findChildren<W*>())
+            if (w->property("key").toString() == key && w->isVisible()) return w;
+        return nullptr;
+    }
     QString top() const { return nav()->topRoute() ? nav()->topRoute()->name : QString(); }
     template <typename W>
     W* onTop() const {

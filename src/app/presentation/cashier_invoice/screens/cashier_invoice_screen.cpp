@@ -26,6 +26,7 @@
 #include "app/presentation/cashier_invoice/screens/cashier_invoice_screen_desc.h"
 #include "app/presentation/cashier_invoice/screens/display_cashier_invoice_screen.h"
 #include "app/presentation/cashier_return/ui/open_cashier_return.h"
+#include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/printing/services/print_services.h"
@@ -71,11 +72,7 @@ QCoro::Task<> openFilter(QPointer<CashierInvoiceScreen> screen,
     params.selectedBranchId = cubit->branchFilter();
     params.fromDate = cubit->fromDate();
     params.toDate = cubit->toDate();
-    std::weak_ptr<CashierInvoiceCubit> weak = cubit;
-    params.onApply = [weak](std::optional<qint64> branch, std::optional<QDateTime> from,
-                            std::optional<QDateTime> to) {
-        if (auto c = weak.lock(); c && !c->isClosed()) c->applyFilter(branch, from, to);
-    };
+    params.onApply = applyFilterTo(cubit);
     co_await InvoicesFilterDialog::show(params);
 }
 
@@ -83,18 +80,13 @@ QCoro::Task<> openFilter(QPointer<CashierInvoiceScreen> screen,
 
 CashierInvoiceScreen::CashierInvoiceScreen(std::optional<QString> sessionFilter,
                                            std::optional<qint64> sessionId, QWidget* parent)
-    : QWidget(parent),
+    : InvoiceListScreen(parent),
       cubit_(::find<CashierInvoiceCubit>()),
       sessionFilter_(std::move(sessionFilter)),
       sessionId_(sessionId) {
     setObjectName(QStringLiteral("CashierInvoiceScreen"));
     provide<CashierInvoiceCubit>(this, cubit_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    connect(cubit_.get(), &Cubit::changed, this, [this] {
-        rebuildResults();
-        restyleFilter();
-    });
+    follow(cubit_.get());
     rebuild();
     // After the first frame, as the list's search field is bound by then.
     QPointer<CashierInvoiceScreen> self(this);
@@ -106,27 +98,7 @@ CashierInvoiceScreen::CashierInvoiceScreen(std::optional<QString> sessionFilter,
 
 CashierInvoiceScreen::~CashierInvoiceScreen() { cubit_->close(); }
 
-bool CashierInvoiceScreen::filterDrawnActive() const {
-    if (searchBar_) return searchBar_->property("filterActive").toBool();
-    return filter_ && filter_->property("filterActive").toBool();
-}
-
-void CashierInvoiceScreen::restyleFilter() {
-    const bool active = cubit_->isFilterActive();
-    if (searchBar_) {
-        searchBar_->setFilterActive(active);
-        searchBar_->setProperty("filterActive", active);
-        return;
-    }
-    if (!filter_) return;
-    PrimaryButtonParams p = filter_->params();
-    p.backgroundColor = active ? AppColors::primaryDark : AppColors::white;
-    p.textColor = active ? AppColors::white : AppColors::subText;
-    p.leadingIconColor = p.textColor;
-    p.borderColor = active ? AppColors::primaryDark : AppColors::borders;
-    filter_->setParams(p);
-    filter_->setProperty("filterActive", active);
-}
+void CashierInvoiceScreen::restyleFilter() { showFilterActive(cubit_->isFilterActive()); }
 
 QCoro::Task<> CashierInvoiceScreen::showFilterDialog() {
     co_await openFilter(this, cubit_);
@@ -162,18 +134,10 @@ void CashierInvoiceScreen::runAction(const CashierInvoiceModel& order, ActionTab
 }
 
 void CashierInvoiceScreen::rebuild() {
-    if (body_) {
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
     rows_.clear();
     mobile_ = isMobileView();
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("cashierInvoiceBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = freshScreenBody(this, body_, QStringLiteral("cashierInvoiceBody"));
+    QWidget* body = column->parentWidget();
     QPointer<CashierInvoiceScreen> self(this);
     auto onFilter = [self] {
         if (self) detach(self->showFilterDialog(), kSource);
@@ -205,65 +169,22 @@ void CashierInvoiceScreen::rebuild() {
         row->addWidget(filter_, 0, Qt::AlignBottom);
         column->addWidget(bar);
     } else {
-        MainScreenDesktopHeaderParams header;
-        header.title = t.cashierInvoices;
-        header.showBack = false;
-        header.margin = QMargins(24, 16, 24, 0);
-        column->addWidget(new MainScreenDesktopHeader(header));
-        SearchBarMainScreenDesktopParams search;
-        search.hint = t.searchByCustomerNameOrSessionNumber;
-        search.controller = &cubit_->searchField();
-        search.showFilter = true;
-        search.onFilter = onFilter;
-        searchBar_ = new SearchBarMainScreenDesktop(search);
-        searchEditor_ = searchBar_->field()->lineEdit();
-        filter_ = searchBar_->filterButton();
-        auto* wrap = new QWidget;
-        auto* wrapLayout = new QVBoxLayout(wrap);
-        wrapLayout->setContentsMargins(24, 8, 24, 8);
-        wrapLayout->addWidget(searchBar_);
-        column->addWidget(wrap);
+        addScreenHeader(column, t.cashierInvoices, false);
+        addSearchRow(column, t.searchByCustomerNameOrSessionNumber, &cubit_->searchField(), onFilter);
     }
-    auto* host = new QWidget;
-    resultsHost_ = new QVBoxLayout(host);
-    resultsHost_->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(host, 1);
+    resultsHost_ = addResultsHost(column);
     layout()->addWidget(body);
     body_ = body;
     rebuildResults();
     restyleFilter();
 }
 
-void CashierInvoiceScreen::rebuildResults() {
-    if (!resultsHost_) return;
-    if (results_) {
-        results_->hide();
-        results_->setParent(nullptr);
-        results_->deleteLater();
-    }
-    rows_.clear();
-    pagination_ = nullptr;
-    empty_ = nullptr;
-    results_ = mobile_ ? mobileResults() : desktopResults();
-    resultsHost_->addWidget(results_);
-}
-
 QWidget* CashierInvoiceScreen::desktopResults() {
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(24, 8, 24, 16);
-    column->setSpacing(8);
-    column->addWidget(new HeadTable({{t.customerName, t.orderNumber, t.totalPrice,
-                                      t.sessionNumber, t.time},
-                                     true,
-                                     120,
-                                     true,
-                                     true}));
+    const ListTable table = listTable(
+        {{t.customerName, t.orderNumber, t.totalPrice, t.sessionNumber, t.time}, true, 120, true,
+         true});
+    QVBoxLayout* list = table.rows;
     const auto& page = cubit_->page();
-    auto* inner = new QWidget;
-    auto* list = new QVBoxLayout(inner);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(6);
     if (cubit_->is<CashierInvoiceLoading>() && page.items.isEmpty()) {
         list->addWidget(new CircularProgress(AppColors::primary), 0, Qt::AlignHCenter);
     } else {
@@ -284,20 +205,11 @@ QWidget* CashierInvoiceScreen::desktopResults() {
             p.onAction = [self, order](ActionTable action) {
                 if (self) self->runAction(order, action);
             };
-            auto* row = new RowTable(p);
-            rows_ << row;
-            list->addWidget(row);
+            addRow(list, p);
         }
     }
-    std::weak_ptr<CashierInvoiceCubit> weak = cubit_;
-    pagination_ = new CustomPagination({int(page.page), int(page.numberOfPages), int(page.count),
-                                        [weak](int n) {
-                                            if (auto c = weak.lock()) c->loadPage(n);
-                                        }});
-    list->addWidget(pagination_);
-    list->addStretch(1);
-    column->addWidget(transparentScrollArea(inner), 1);
-    return box;
+    pagination_ = listPagination(page, cubit_, &CashierInvoiceCubit::loadPage);
+    return finishListTable(table, pagination_);
 }
 
 QWidget* CashierInvoiceScreen::mobileCard(const CashierInvoiceModel& order) {
@@ -307,11 +219,6 @@ QWidget* CashierInvoiceScreen::mobileCard(const CashierInvoiceModel& order) {
         [self, order](ActionTable action) {
             if (self) self->runAction(order, action);
         });
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(new InvoicesResultHeader(order.displayCode(), order.remoteId > 0, actions));
     const QList<OverviewItemParams> lines{
         {t.customerName, customerOf(order)},
         {t.totalPrice, toPrice(orderTotal(order)), {}, {}, true},
@@ -319,12 +226,8 @@ QWidget* CashierInvoiceScreen::mobileCard(const CashierInvoiceModel& order) {
         {t.sessionNumber, QString::number(order.sessionId)},
         {t.invoiceCreationDate, formatDateTime(order.createdAt)},
     };
-    for (const OverviewItemParams& line : lines) column->addWidget(new OverviewItem(line));
-    CustomContainerParams card;
-    card.color = cubit_->hasReturns(order) ? kReturnedCard : QColor(Qt::white);
-    card.child = content;
-    card.borderColor = AppColors::borders;
-    auto* container = new CustomContainer(card);
+    auto* container = invoiceCard(order.displayCode(), order.remoteId > 0, actions, lines,
+                                  cubit_->hasReturns(order) ? kReturnedCard : QColor(Qt::white));
     container->setObjectName(QStringLiteral("cashierInvoiceCard"));
     return container;
 }
@@ -338,9 +241,7 @@ QWidget* CashierInvoiceScreen::mobileResults() {
         return box;
     }
     if (page.items.isEmpty()) {
-        auto* none = styledLabel(t.noInvoicesYet, TextStyles::medium16SubText());
-        none->setAlignment(Qt::AlignCenter);
-        none->setObjectName(QStringLiteral("cashierInvoicesEmpty"));
+        auto* none = noInvoicesLabel(QStringLiteral("cashierInvoicesEmpty"));
         empty_ = none;
         return none;
     }
@@ -354,11 +255,7 @@ QWidget* CashierInvoiceScreen::mobileResults() {
         list->addWidget(card);
     }
     if (page.numberOfPages > 1) {
-        std::weak_ptr<CashierInvoiceCubit> weak = cubit_;
-        pagination_ = new CustomPagination({int(page.page), int(page.numberOfPages),
-                                            int(page.count), [weak](int n) {
-                                                if (auto c = weak.lock()) c->loadPage(n);
-                                            }});
+        pagination_ = listPagination(page, cubit_, &CashierInvoiceCubit::loadPage);
         list->addWidget(pagination_);
     }
     list->addStretch(1);

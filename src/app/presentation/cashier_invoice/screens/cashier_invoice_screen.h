@@ -14,12 +14,13 @@
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/table/table_elements.h"
+#include "app/presentation/invoices_common/widgets/invoice_list_screen.h"
 
 class CashierInvoiceCubit;
 
 // The saved cashier orders: search, filter, pages, return marks and the
 // per-order actions (view, print, return, share, save as PDF).
-class CashierInvoiceScreen : public QWidget {
+class CashierInvoiceScreen : public InvoiceListScreen {
     Q_OBJECT
 public:
     explicit CashierInvoiceScreen(std::optional<QString> sessionFilter = std::nullopt,
@@ -28,14 +29,6 @@ public:
     ~CashierInvoiceScreen() override;
 
     const std::shared_ptr<CashierInvoiceCubit>& cubit() const { return cubit_; }
-    bool isMobileLayout() const { return mobile_; }
-    // The search field's editor of either layout.
-    QWidget* searchEditor() const { return searchEditor_; }
-    PrimaryButton* filterButton() const { return filter_; }
-    bool filterDrawnActive() const;
-    // Desktop rows or mobile cards, in page order.
-    QList<QWidget*> rows() const { return rows_; }
-    CustomPagination* pagination() const { return pagination_; }
     QWidget* emptyText() const { return empty_; }
 
     // The row action, as the actions menus run it.
@@ -47,24 +40,13 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    QWidget* desktopResults() override;
+    QWidget* mobileResults() override;
     void rebuild();
-    void rebuildResults();
-    void restyleFilter();
-    QWidget* desktopResults();
-    QWidget* mobileResults();
+    void restyleFilter() override;
     QWidget* mobileCard(const CashierInvoiceModel& order);
 
     std::shared_ptr<CashierInvoiceCubit> cubit_;
     std::optional<QString> sessionFilter_;
     std::optional<qint64> sessionId_;
-    bool mobile_ = false;
-    QPointer<QWidget> body_;
-    QPointer<QVBoxLayout> resultsHost_;
-    QPointer<QWidget> results_;
-    QPointer<QWidget> searchEditor_;
-    QPointer<SearchBarMainScreenDesktop> searchBar_;
-    QPointer<PrimaryButton> filter_;
-    QList<QWidget*> rows_;
-    QPointer<CustomPagination> pagination_;
-    QPointer<QWidget> empty_;
 };

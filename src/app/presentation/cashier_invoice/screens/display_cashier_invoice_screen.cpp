@@ -19,6 +19,7 @@
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/cashier_return/ui/open_cashier_return.h"
+#include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/printing/services/print_services.h"
 #include "app/repository/cashier_repository.h"
@@ -267,16 +268,9 @@ void DisplayCashierInvoiceScreen::onReturn() {
 void DisplayCashierInvoiceScreen::onPrint() { detach(printOrder(order_), kSource); }
 
 void DisplayCashierInvoiceScreen::rebuild() {
-    if (body_) {
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
     mobile_ = isMobileView();
-    auto* body = new QWidget(this);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = freshScreenBody(this, body_);
+    QWidget* body = column->parentWidget();
     QPointer<DisplayCashierInvoiceScreen> self(this);
     auto doReturn = [self] {
         if (self) self->onReturn();

@@ -594,18 +594,15 @@ QStringList OffersPaymentSummary::rowLabels() const {
 
 // ---- Payment details ------------------------------------------------------------------------
 
-OffersPaymentDetails::OffersPaymentDetails(std::shared_ptr<CreateOffersInvoiceCubit> cubit,
-                                           bool mobile, QWidget* parent)
-    : QFrame(parent), cubit_(std::move(cubit)), mobile_(mobile) {
-    auto* card = new OffersCard(t.paymentDetails, QStringLiteral("offersPaymentDetails"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(card);
-    std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit_;
-    CustomDropListParams methods;
-    methods.label = t.paymentMethodLabel;
-    methods.hint = t.selectPaymentMethod;
-    methods.onChanged = [weak](std::optional<DropItem> item) {
+namespace {
+
+// A pick that is already the draft's method changes nothing.
+CustomDropListParams paymentMethodParams(const std::shared_ptr<CreateOffersInvoiceCubit>& cubit) {
+    std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit;
+    CustomDropListParams params;
+    params.label = t.paymentMethodLabel;
+    params.hint = t.selectPaymentMethod;
+    params.onChanged = [weak](std::optional<DropItem> item) {
         auto c = weak.lock();
         if (!c || !item) return;
         for (const PaymentMethodModel& m : c->paymentMethods)
@@ -615,7 +612,20 @@ OffersPaymentDetails::OffersPaymentDetails(std::shared_ptr<CreateOffersInvoiceCu
                 return;
             }
     };
-    methods_ = new CustomDropList(methods);
+    return params;
+}
+
+}  // namespace
+
+OffersPaymentDetails::OffersPaymentDetails(std::shared_ptr<CreateOffersInvoiceCubit> cubit,
+                                           bool mobile, QWidget* parent)
+    : QFrame(parent), cubit_(std::move(cubit)), mobile_(mobile) {
+    auto* card = new OffersCard(t.paymentDetails, QStringLiteral("offersPaymentDetails"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(card);
+    std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit_;
+    methods_ = new CustomDropList(paymentMethodParams(cubit_));
     setWidgetKey(methods_, QStringLiteral("offersPaymentMethod"));
     notesText_ = new TextController(cubit_->notes, this);
     connect(notesText_, &TextController::changed, this, [weak, this] {
@@ -643,23 +653,10 @@ OffersPaymentDetails::OffersPaymentDetails(std::shared_ptr<CreateOffersInvoiceCu
 
 void OffersPaymentDetails::refresh() {
     if (!methods_ || !cubit_) return;
-    CustomDropListParams params;
-    params.label = t.paymentMethodLabel;
-    params.hint = t.selectPaymentMethod;
+    CustomDropListParams params = paymentMethodParams(cubit_);
     params.items = methodItems(cubit_->paymentMethods);
     if (cubit_->selectedPaymentMethod)
         params.selectedValue = int(cubit_->selectedPaymentMethod->id);
-    std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit_;
-    params.onChanged = [weak](std::optional<DropItem> item) {
-        auto c = weak.lock();
-        if (!c || !item) return;
-        for (const PaymentMethodModel& m : c->paymentMethods)
-            if (m.id == item->value) {
-                if (!c->selectedPaymentMethod || c->selectedPaymentMethod->id != m.id)
-                    c->setSelectedPaymentMethod(m);
-                return;
-            }
-    };
     methods_->setParams(params);
 }
 

@@ -23,6 +23,7 @@
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/table/table_elements.h"
+#include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/offers_invoices/controller/offers_invoices_cubit.h"
 #include "app/presentation/offers_invoices/offers_invoice_routes.h"
@@ -69,10 +70,7 @@ QWidget* centred(QWidget* w) {
 }
 
 QLabel* noInvoicesText() {
-    auto* label = styledLabel(t.noInvoicesYet, TextStyles::medium16SubText());
-    label->setObjectName(QStringLiteral("offersNoInvoices"));
-    label->setAlignment(Qt::AlignCenter);
-    return label;
+    return noInvoicesLabel(QStringLiteral("offersNoInvoices"));
 }
 
 QWidget* actionsCell(QWidget* context, const OffersInvoiceModel& invoice) {

@@ -12,6 +12,7 @@
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/purchase_invoices/controller/purchase_invoices_cubit.h"
 #include "app/presentation/purchase_invoices/ui/purchase_invoice_actions.h"
@@ -73,17 +74,9 @@ QCoro::Task<> CreationPurchaseInvoiceScreen::save(bool share) {
 }
 
 void CreationPurchaseInvoiceScreen::rebuild() {
-    if (body_) {
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
     mobile_ = isMobileView();
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("creationPurchaseBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = freshScreenBody(this, body_, QStringLiteral("creationPurchaseBody"));
+    QWidget* body = column->parentWidget();
     QPointer<CreationPurchaseInvoiceScreen> self(this);
     auto onSave = [self] {
         if (self) detach(self->save(false), kSource);
@@ -120,17 +113,12 @@ void CreationPurchaseInvoiceScreen::rebuild() {
         share_ = buttons->secondary();
         column->addWidget(buttons);
     } else {
-        MainScreenDesktopHeaderParams header;
-        header.title = t.createInvoice;
-        header.showBack = true;
-        header.margin = QMargins(24, 16, 24, 0);
         save_ = new PrimaryButton({.text = t.main.save,
                                    .width = 150,
                                    .height = 44,
                                    .onTap = onSave,
                                    .leadingIcon = QStringLiteral("assets/svg/double_save_icon.svg")});
-        header.actions = {save_};
-        column->addWidget(new MainScreenDesktopHeader(header));
+        addScreenHeader(column, t.createInvoice, true, {save_});
         auto* inner = new QWidget;
         auto* sections = new QVBoxLayout(inner);
         sections->setContentsMargins(0, 0, 0, 0);

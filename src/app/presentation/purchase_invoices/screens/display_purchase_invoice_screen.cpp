@@ -14,6 +14,7 @@
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/purchase_invoices/controller/purchase_invoices_cubit.h"
 #include "app/presentation/purchase_invoices/ui/purchase_invoice_actions.h"
 #include "app/presentation/purchase_invoices/widgets/purchase_invoice_sections.h"
@@ -48,17 +49,9 @@ DisplayPurchaseInvoiceScreen::DisplayPurchaseInvoiceScreen(PurchaseInvoiceModel 
 DisplayPurchaseInvoiceScreen::~DisplayPurchaseInvoiceScreen() { cubit_->close(); }
 
 void DisplayPurchaseInvoiceScreen::rebuild() {
-    if (body_) {
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
     mobile_ = isMobileView();
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("displayPurchaseBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = freshScreenBody(this, body_, QStringLiteral("displayPurchaseBody"));
+    QWidget* body = column->parentWidget();
     QPointer<DisplayPurchaseInvoiceScreen> self(this);
     auto run = [self](ActionTable action) {
         if (self) runPurchaseInvoiceAction(self, self->invoice_, action);
@@ -93,10 +86,6 @@ void DisplayPurchaseInvoiceScreen::rebuild() {
         return_ = buttons->secondary();
         column->addWidget(buttons);
     } else {
-        MainScreenDesktopHeaderParams header;
-        header.title = t.viewInvoice;
-        header.showBack = true;
-        header.margin = QMargins(24, 16, 24, 0);
         return_ = new PrimaryButton({.text = t.kReturn,
                                      .width = 140,
                                      .height = 44,
@@ -107,8 +96,7 @@ void DisplayPurchaseInvoiceScreen::rebuild() {
                                     .height = 44,
                                     .onTap = [run] { run(ActionTable::share); },
                                     .leadingIcon = QStringLiteral("assets/svg/share_icon.svg")});
-        header.actions = {return_, other_};
-        column->addWidget(new MainScreenDesktopHeader(header));
+        addScreenHeader(column, t.viewInvoice, true, {return_, other_});
         auto* inner = new QWidget;
         auto* sections = new QVBoxLayout(inner);
         sections->setContentsMargins(0, 0, 0, 0);

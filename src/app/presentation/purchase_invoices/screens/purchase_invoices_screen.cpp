@@ -21,6 +21,7 @@
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/purchase_invoices/controller/purchase_invoices_cubit.h"
 #include "app/presentation/purchase_invoices/purchase_invoice_routes.h"
@@ -48,50 +49,24 @@ QCoro::Task<> openFilter(QPointer<PurchaseInvoicesScreen> screen,
     params.selectedBranchId = cubit->filterBranchId;
     params.fromDate = cubit->fromDate;
     params.toDate = cubit->toDate;
-    std::weak_ptr<PurchaseInvoicesCubit> weak = cubit;
-    params.onApply = [weak](std::optional<qint64> branch, std::optional<QDateTime> from,
-                            std::optional<QDateTime> to) {
-        if (auto c = weak.lock(); c && !c->isClosed()) c->applyFilter(branch, from, to);
-    };
+    params.onApply = applyFilterTo(cubit);
     co_await InvoicesFilterDialog::show(params);
-}
-
-QCoro::Task<> createOnPhone(QPointer<PurchaseInvoicesScreen> screen,
-                            std::shared_ptr<PurchaseInvoicesCubit> cubit) {
-    const std::optional<QVariant> result =
-        co_await ContextExtentions::push(screen, CreationPurchaseInvoiceRoute());
-    if (!screen || cubit->isClosed()) co_return;
-    if (result && result->toBool()) co_await cubit->getAllInvoices();
 }
 
 }  // namespace
 
 PurchaseInvoicesScreen::PurchaseInvoicesScreen(QWidget* parent)
-    : QWidget(parent), cubit_(::find<PurchaseInvoicesCubit>()) {
+    : InvoiceListScreen(parent), cubit_(::find<PurchaseInvoicesCubit>()) {
     setObjectName(QStringLiteral("PurchaseInvoicesScreen"));
     provide<PurchaseInvoicesCubit>(this, cubit_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    connect(cubit_.get(), &Cubit::changed, this, [this] {
-        rebuildResults();
-        restyleFilter();
-    });
+    follow(cubit_.get());
     rebuild();
     detach(cubit_->init(), kSource);
 }
 
 PurchaseInvoicesScreen::~PurchaseInvoicesScreen() { cubit_->close(); }
 
-bool PurchaseInvoicesScreen::filterDrawnActive() const {
-    return searchBar_ && searchBar_->property("filterActive").toBool();
-}
-
-void PurchaseInvoicesScreen::restyleFilter() {
-    if (!searchBar_) return;
-    const bool active = cubit_->isFilterActive();
-    searchBar_->setFilterActive(active);
-    searchBar_->setProperty("filterActive", active);
-}
+void PurchaseInvoicesScreen::restyleFilter() { showFilterActive(cubit_->isFilterActive()); }
 
 QCoro::Task<> PurchaseInvoicesScreen::showFilterDialog() { co_await openFilter(this, cubit_); }
 
@@ -101,24 +76,18 @@ void PurchaseInvoicesScreen::openCreation() {
         shell->setNewScreen(ScreenDesc::of(ScreenKind::creationPurchaseInvoice));
         return;
     }
-    detach(createOnPhone(this, cubit_), kSource);
+    detach(createOnPhone(this, cubit_, CreationPurchaseInvoiceRoute(),
+                         &PurchaseInvoicesCubit::getAllInvoices),
+           kSource);
 }
 
 void PurchaseInvoicesScreen::rebuild() {
-    if (body_) {
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
+    QVBoxLayout* column = freshScreenBody(this, body_, QStringLiteral("purchaseInvoicesBody"));
+    QWidget* body = column->parentWidget();
     if (add_ && mobile_) add_->deleteLater();
     add_ = nullptr;
     rows_.clear();
     mobile_ = isMobileView();
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("purchaseInvoicesBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     QPointer<PurchaseInvoicesScreen> self(this);
     searchBar_ = nullptr;
     filter_ = nullptr;
@@ -141,10 +110,6 @@ void PurchaseInvoicesScreen::rebuild() {
             detach(cubit_->getAllInvoices(), kSource);
         }
     } else {
-        MainScreenDesktopHeaderParams header;
-        header.title = t.purchaseInvoices;
-        header.showBack = false;
-        header.margin = QMargins(24, 16, 24, 0);
         add_ = new PrimaryButton({.text = t.addInvoice,
                                   .width = 170,
                                   .height = 44,
@@ -154,28 +119,12 @@ void PurchaseInvoicesScreen::rebuild() {
                                       },
                                   .leadingIcon = QStringLiteral("assets/svg/plus.svg")});
         setWidgetKey(add_, QStringLiteral("purchaseAddInvoice"));
-        header.actions = {add_};
-        column->addWidget(new MainScreenDesktopHeader(header));
-        SearchBarMainScreenDesktopParams search;
-        search.hint = t.searchByInvoiceNumberOrSupplierName;
-        search.controller = cubit_->searchController();
-        search.showFilter = true;
-        search.onFilter = [self] {
+        addScreenHeader(column, t.purchaseInvoices, false, {add_});
+        addSearchRow(column, t.searchByInvoiceNumberOrSupplierName, cubit_->searchController(), [self] {
             if (self) detach(self->showFilterDialog(), kSource);
-        };
-        searchBar_ = new SearchBarMainScreenDesktop(search);
-        searchEditor_ = searchBar_->field()->lineEdit();
-        filter_ = searchBar_->filterButton();
-        auto* wrap = new QWidget;
-        auto* wrapLayout = new QVBoxLayout(wrap);
-        wrapLayout->setContentsMargins(24, 8, 24, 8);
-        wrapLayout->addWidget(searchBar_);
-        column->addWidget(wrap);
+        });
     }
-    auto* host = new QWidget;
-    resultsHost_ = new QVBoxLayout(host);
-    resultsHost_->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(host, 1);
+    resultsHost_ = addResultsHost(column);
     layout()->addWidget(body);
     body_ = body;
     rebuildResults();
@@ -193,39 +142,21 @@ void PurchaseInvoicesScreen::placeFloatingButton() {
     add_->raise();
 }
 
-void PurchaseInvoicesScreen::rebuildResults() {
-    if (!resultsHost_) return;
-    if (results_) {
-        results_->hide();
-        results_->setParent(nullptr);
-        results_->deleteLater();
-    }
-    rows_.clear();
-    pagination_ = nullptr;
-    empty_ = nullptr;
-    results_ = mobile_ ? mobileResults() : desktopResults();
-    resultsHost_->addWidget(results_);
+void PurchaseInvoicesScreen::afterResults() {
     if (add_ && mobile_) add_->raise();
 }
 
 QWidget* PurchaseInvoicesScreen::desktopResults() {
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(24, 8, 24, 16);
-    column->setSpacing(8);
-    column->addWidget(new HeadTable(
-        {{t.invoiceNumber, t.supplierName, t.total, t.receiveDate}, false, 50, true, true}));
+    const ListTable table = listTable(
+        {{t.invoiceNumber, t.supplierName, t.total, t.receiveDate}, false, 50, true, true});
+    QVBoxLayout* list = table.rows;
     const auto& page = cubit_->pageResult();
     const bool loading = cubit_->is<PurchaseInvoicesListLoading>();
-    auto* inner = new QWidget;
-    auto* list = new QVBoxLayout(inner);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(6);
     if (loading && page.items.isEmpty()) {
         list->addWidget(new CircularProgress(AppColors::primary), 0, Qt::AlignHCenter);
         list->addStretch(1);
-        column->addWidget(inner, 1);
-        return box;
+        table.column->addWidget(table.inner, 1);
+        return table.box;
     }
     if (loading) {
         auto* bar = new QProgressBar;
@@ -253,20 +184,11 @@ QWidget* PurchaseInvoicesScreen::desktopResults() {
         p.onAction = [self, invoice](ActionTable action) {
             if (self) runPurchaseInvoiceAction(self, invoice, action);
         };
-        auto* row = new RowTable(p);
+        auto* row = addRow(list, p);
         setWidgetKey(row, QStringLiteral("purchaseInvoiceRow"));
-        rows_ << row;
-        list->addWidget(row);
     }
-    std::weak_ptr<PurchaseInvoicesCubit> weak = cubit_;
-    pagination_ = new CustomPagination({int(page.page), int(page.numberOfPages), int(page.count),
-                                        [weak](int n) {
-                                            if (auto c = weak.lock()) c->onPageChanged(n);
-                                        }});
-    list->addWidget(pagination_);
-    list->addStretch(1);
-    column->addWidget(transparentScrollArea(inner), 1);
-    return box;
+    pagination_ = listPagination(page, cubit_, &PurchaseInvoicesCubit::onPageChanged);
+    return finishListTable(table, pagination_);
 }
 
 QWidget* PurchaseInvoicesScreen::mobileCard(const PurchaseInvoiceModel& invoice) {
@@ -274,12 +196,6 @@ QWidget* PurchaseInvoicesScreen::mobileCard(const PurchaseInvoiceModel& invoice)
     auto* actions = new BuildActionsCell(kActions, [self, invoice](ActionTable action) {
         if (self) runPurchaseInvoiceAction(self, invoice, action);
     });
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(
-        new InvoicesResultHeader(invoice.supplierInvoiceNumber, invoice.remoteId > 0, actions));
     const QList<OverviewItemParams> lines{
         {t.supplierName, invoice.supplier.name, QStringLiteral("assets/svg/group_icon.svg")},
         // The plain number, as the phone's card always showed it.
@@ -287,11 +203,8 @@ QWidget* PurchaseInvoicesScreen::mobileCard(const PurchaseInvoiceModel& invoice)
         {t.receiveDate, formatDate(invoice.creationDate),
          QStringLiteral("assets/svg/calender_icon.svg")},
     };
-    for (const OverviewItemParams& line : lines) column->addWidget(new OverviewItem(line));
-    CustomContainerParams card;
-    card.child = content;
-    card.borderColor = AppColors::borders;
-    auto* container = new CustomContainer(card);
+    auto* container =
+        invoiceCard(invoice.supplierInvoiceNumber, invoice.remoteId > 0, actions, lines);
     setWidgetKey(container, QStringLiteral("purchaseInvoiceCard"));
     container->setProperty("invoiceId", invoice.id);
     return container;
@@ -300,9 +213,7 @@ QWidget* PurchaseInvoicesScreen::mobileCard(const PurchaseInvoiceModel& invoice)
 QWidget* PurchaseInvoicesScreen::mobileResults() {
     const auto& all = cubit_->allInvoices();
     if (all.isEmpty()) {
-        auto* none = styledLabel(t.noInvoicesYet, TextStyles::medium16SubText());
-        none->setAlignment(Qt::AlignCenter);
-        none->setObjectName(QStringLiteral("purchaseInvoicesEmpty"));
+        auto* none = noInvoicesLabel(QStringLiteral("purchaseInvoicesEmpty"));
         empty_ = none;
         return none;
     }

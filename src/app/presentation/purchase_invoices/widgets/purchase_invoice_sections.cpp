@@ -24,6 +24,7 @@
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/purchase_invoices/controller/purchase_invoices_cubit.h"
 #include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
 #include "app/router/ui/navigation.h"
@@ -151,6 +152,31 @@ QWidget* lineCard(const PurchaseItemDto& line, bool mobile) {
     return card;
 }
 
+// The desktop picker stops at today and logs the pick; the phone's writes
+// the date as picked.
+CustomDatePickerFieldParams creationDateParams(const std::shared_ptr<PurchaseInvoicesCubit>& cubit,
+                                               bool mobile) {
+    std::weak_ptr<PurchaseInvoicesCubit> weak = cubit;
+    CustomDatePickerFieldParams date;
+    date.label = t.invoiceCreationDate;
+    date.initialDate = cubit->creationDate();
+    if (!mobile) {
+        date.lastDate = Clock::now();
+        date.onDateSelected = [weak](const QDateTime& picked) {
+            auto c = weak.lock();
+            if (!c) return;
+            qCInfo(logFor(kSource)).noquote()
+                << QStringLiteral("Selected creation date: ") + picked.toString(Qt::ISODateWithMs);
+            c->setCreationDate(picked);
+        };
+    } else {
+        date.onDateSelected = [weak](const QDateTime& picked) {
+            if (auto c = weak.lock()) c->writeCreationDate(picked);
+        };
+    }
+    return date;
+}
+
 }  // namespace
 
 QString purchaseCellText(const Num& value, const QString& label) {
@@ -206,24 +232,7 @@ PurchaseMainInformationEdit::PurchaseMainInformationEdit(
     setWidgetKey(number_, QStringLiteral("purchaseSupplierNumber"));
     number_->lineEdit()->setText(cubit_->supplierInvoiceNumber);
 
-    CustomDatePickerFieldParams date;
-    date.label = t.invoiceCreationDate;
-    date.initialDate = cubit_->creationDate();
-    if (!mobile) {
-        date.lastDate = Clock::now();
-        date.onDateSelected = [weak](const QDateTime& picked) {
-            auto c = weak.lock();
-            if (!c) return;
-            qCInfo(logFor(kSource)).noquote()
-                << QStringLiteral("Selected creation date: ") + picked.toString(Qt::ISODateWithMs);
-            c->setCreationDate(picked);
-        };
-    } else {
-        date.onDateSelected = [weak](const QDateTime& picked) {
-            if (auto c = weak.lock()) c->writeCreationDate(picked);
-        };
-    }
-    date_ = new CustomDatePickerField(date);
+    date_ = new CustomDatePickerField(creationDateParams(cubit_, mobile));
     setWidgetKey(date_, QStringLiteral("purchaseCreationDate"));
 
     CustomTextFormFieldParams notes;
@@ -279,25 +288,8 @@ void PurchaseMainInformationEdit::refresh() {
             if (b.id == chosen->value) c->selectedBranch = b;
     };
     branch_->setParams(p);
-    CustomDatePickerFieldParams date;
-    date.label = t.invoiceCreationDate;
-    date.initialDate = cubit_->creationDate();
     // Rebuilt with the same callbacks: only the shown date follows the draft.
-    if (!mobile_) {
-        date.lastDate = Clock::now();
-        date.onDateSelected = [weak](const QDateTime& picked) {
-            auto c = weak.lock();
-            if (!c) return;
-            qCInfo(logFor(kSource)).noquote()
-                << QStringLiteral("Selected creation date: ") + picked.toString(Qt::ISODateWithMs);
-            c->setCreationDate(picked);
-        };
-    } else {
-        date.onDateSelected = [weak](const QDateTime& picked) {
-            if (auto c = weak.lock()) c->writeCreationDate(picked);
-        };
-    }
-    date_->setParams(date);
+    date_->setParams(creationDateParams(cubit_, mobile_));
 }
 
 // ---- lines -----------------------------------------------------------------
@@ -348,11 +340,7 @@ PurchaseInvoiceProductsEdit::PurchaseInvoiceProductsEdit(
 }
 
 void PurchaseInvoiceProductsEdit::refresh() {
-    if (content_) {
-        content_->hide();
-        content_->setParent(nullptr);
-        content_->deleteLater();
-    }
+    dropLater(content_);
     lines_.clear();
     empty_ = nullptr;
     auto* content = new QWidget;

@@ -13,6 +13,7 @@
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/cashier/controller/price_type_key_provider.h"
+#include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/sales_invoices/controller/create_sales_invoices_cubit.h"
 #include "app/presentation/sales_invoices/widgets/sales_invoice_actions.h"
@@ -93,17 +94,9 @@ void CreationSalesInvoiceScreen::refresh() {
 }
 
 void CreationSalesInvoiceScreen::rebuild() {
-    if (body_) {
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
     mobile_ = isMobileView();
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("creationSalesInvoiceBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = freshScreenBody(this, body_, QStringLiteral("creationSalesInvoiceBody"));
+    QWidget* body = column->parentWidget();
     QPointer<CreationSalesInvoiceScreen> self(this);
     auto onSave = [self] {
         if (self) self->save(false);
@@ -143,12 +136,7 @@ void CreationSalesInvoiceScreen::rebuild() {
         save.width = 130;
         save.onTap = onSave;
         save_ = new PrimaryButton(save);
-        MainScreenDesktopHeaderParams header;
-        header.title = t.createInvoice;
-        header.showBack = true;
-        header.margin = QMargins(24, 16, 24, 0);
-        header.actions = {share_, save_};
-        column->addWidget(new MainScreenDesktopHeader(header));
+        addScreenHeader(column, t.createInvoice, true, {share_, save_});
         list->setContentsMargins(24, 12, 24, 24);
         mainDesktop_ = new SalesMainInformationEditDesktop(cubit_);
         products_ = new SalesInvoiceProductsDesktop(cubit_);

@@ -14,6 +14,7 @@
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/sales_invoices/controller/sales_invoices_cubit.h"
 #include "app/presentation/sales_invoices/widgets/sales_invoice_actions.h"
 #include "app/presentation/sales_invoices/widgets/sales_invoice_sections.h"
@@ -42,18 +43,10 @@ DisplaySalesInvoiceScreen::~DisplaySalesInvoiceScreen() {
 }
 
 void DisplaySalesInvoiceScreen::rebuild() {
-    if (body_) {
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
     mobile_ = isMobileView();
     const SalesInvoiceModel invoice = cubit_->selectedInvoice().value_or(SalesInvoiceModel{});
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("displaySalesInvoiceBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = freshScreenBody(this, body_, QStringLiteral("displaySalesInvoiceBody"));
+    QWidget* body = column->parentWidget();
     PrimaryButtonParams share;
     share.text = t.share;
     share.leadingIcon = QStringLiteral("assets/svg/share_icon.svg");
@@ -93,12 +86,7 @@ void DisplaySalesInvoiceScreen::rebuild() {
         };
         auto* returns = new PrimaryButton(back);
         setWidgetKey(returns, QStringLiteral("salesInvoiceReturn"));
-        MainScreenDesktopHeaderParams header;
-        header.title = t.viewInvoice;
-        header.showBack = true;
-        header.margin = QMargins(24, 16, 24, 0);
-        header.actions = {returns, share_};
-        column->addWidget(new MainScreenDesktopHeader(header));
+        addScreenHeader(column, t.viewInvoice, true, {returns, share_});
         list->setContentsMargins(24, 12, 24, 24);
         list->addWidget(new SalesMainInformationDesktopViewer(invoice));
         list->addWidget(new SalesInvoiceProductsViewDesktop(invoice.items));

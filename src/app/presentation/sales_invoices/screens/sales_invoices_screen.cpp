@@ -17,6 +17,7 @@
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/sales_invoices/controller/sales_invoices_cubit.h"
 #include "app/presentation/sales_invoices/sales_invoices_routes.h"
@@ -45,34 +46,17 @@ QCoro::Task<> openFilter(QPointer<SalesInvoicesScreen> screen,
     params.selectedBranchId = cubit->branchFilter();
     params.fromDate = cubit->fromDate();
     params.toDate = cubit->toDate();
-    std::weak_ptr<SalesInvoicesCubit> weak = cubit;
-    params.onApply = [weak](std::optional<qint64> branch, std::optional<QDateTime> from,
-                            std::optional<QDateTime> to) {
-        if (auto c = weak.lock(); c && !c->isClosed()) c->applyFilter(branch, from, to);
-    };
+    params.onApply = applyFilterTo(cubit);
     co_await InvoicesFilterDialog::show(params);
-}
-
-QCoro::Task<> createOnPhone(QPointer<SalesInvoicesScreen> screen,
-                            std::shared_ptr<SalesInvoicesCubit> cubit) {
-    const std::optional<QVariant> saved =
-        co_await ContextExtentions::push(screen, CreationSalesInvoiceRoute());
-    if (!screen || cubit->isClosed()) co_return;
-    if (saved && saved->toBool()) co_await cubit->refresh();
 }
 
 }  // namespace
 
 SalesInvoicesScreen::SalesInvoicesScreen(QWidget* parent)
-    : QWidget(parent), cubit_(::find<SalesInvoicesCubit>()) {
+    : InvoiceListScreen(parent), cubit_(::find<SalesInvoicesCubit>()) {
     setObjectName(QStringLiteral("SalesInvoicesScreen"));
     provide<SalesInvoicesCubit>(this, cubit_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    connect(cubit_.get(), &Cubit::changed, this, [this] {
-        rebuildResults();
-        restyleFilter();
-    });
+    follow(cubit_.get());
     rebuild();
     QPointer<SalesInvoicesScreen> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -84,16 +68,7 @@ SalesInvoicesScreen::~SalesInvoicesScreen() {
     cubit_->close();
 }
 
-bool SalesInvoicesScreen::filterDrawnActive() const {
-    return searchBar_ && searchBar_->property("filterActive").toBool();
-}
-
-void SalesInvoicesScreen::restyleFilter() {
-    if (!searchBar_) return;
-    const bool active = cubit_->isFilterActive();
-    searchBar_->setFilterActive(active);
-    searchBar_->setProperty("filterActive", active);
-}
+void SalesInvoicesScreen::restyleFilter() { showFilterActive(cubit_->isFilterActive()); }
 
 QCoro::Task<> SalesInvoicesScreen::showFilterDialog() {
     co_await openFilter(this, cubit_);
@@ -105,7 +80,8 @@ void SalesInvoicesScreen::openCreation() {
         shell->setNewScreen(ScreenDesc::of(ScreenKind::creationSalesInvoice));
         return;
     }
-    detach(createOnPhone(this, cubit_), kSource);
+    detach(createOnPhone(this, cubit_, CreationSalesInvoiceRoute(), &SalesInvoicesCubit::refresh),
+           kSource);
 }
 
 void SalesInvoicesScreen::runAction(const SalesInvoiceModel& invoice, ActionTable action) {
@@ -122,18 +98,10 @@ void SalesInvoicesScreen::runAction(const SalesInvoiceModel& invoice, ActionTabl
 }
 
 void SalesInvoicesScreen::rebuild() {
-    if (body_) {
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
     rows_.clear();
     mobile_ = isMobileView();
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("salesInvoicesBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = freshScreenBody(this, body_, QStringLiteral("salesInvoicesBody"));
+    QWidget* body = column->parentWidget();
     searchBar_ = nullptr;
     filter_ = nullptr;
     searchEditor_ = nullptr;
@@ -158,32 +126,12 @@ void SalesInvoicesScreen::rebuild() {
     } else {
         add.width = 170;
         add_ = new PrimaryButton(add);
-        MainScreenDesktopHeaderParams header;
-        header.title = t.salesInvoices;
-        header.showBack = false;
-        header.margin = QMargins(24, 16, 24, 0);
-        header.actions = {add_};
-        column->addWidget(new MainScreenDesktopHeader(header));
-        SearchBarMainScreenDesktopParams search;
-        search.hint = t.main.search;
-        search.controller = &cubit_->searchController();
-        search.showFilter = true;
-        search.onFilter = [self] {
+        addScreenHeader(column, t.salesInvoices, false, {add_});
+        addSearchRow(column, t.main.search, &cubit_->searchController(), [self] {
             if (self) detach(self->showFilterDialog(), kSource);
-        };
-        searchBar_ = new SearchBarMainScreenDesktop(search);
-        searchEditor_ = searchBar_->field()->lineEdit();
-        filter_ = searchBar_->filterButton();
-        auto* wrap = new QWidget;
-        auto* wrapLayout = new QVBoxLayout(wrap);
-        wrapLayout->setContentsMargins(24, 8, 24, 8);
-        wrapLayout->addWidget(searchBar_);
-        column->addWidget(wrap);
+        });
     }
-    auto* host = new QWidget;
-    resultsHost_ = new QVBoxLayout(host);
-    resultsHost_->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(host, 1);
+    resultsHost_ = addResultsHost(column);
     layout()->addWidget(body);
     body_ = body;
     rebuildResults();
@@ -199,38 +147,17 @@ void SalesInvoicesScreen::rebuild() {
     }
 }
 
-void SalesInvoicesScreen::rebuildResults() {
-    if (!resultsHost_) return;
-    if (results_) {
-        results_->hide();
-        results_->setParent(nullptr);
-        results_->deleteLater();
-    }
-    rows_.clear();
-    pagination_ = nullptr;
-    empty_ = nullptr;
-    results_ = mobile_ ? mobileResults() : desktopResults();
-    resultsHost_->addWidget(results_);
+void SalesInvoicesScreen::afterResults() {
     if (add_) add_->raise();
 }
 
 QWidget* SalesInvoicesScreen::desktopResults() {
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(24, 8, 24, 16);
-    column->setSpacing(8);
-    column->addWidget(
-        new HeadTable({{t.invoiceNumber, t.customer, t.total, t.releaseDate, t.invoiceType},
-                       false,
-                       50,
-                       true,
-                       true}));
+    const ListTable table = listTable(
+        {{t.invoiceNumber, t.customer, t.total, t.releaseDate, t.invoiceType}, false, 50, true,
+         true});
+    QVBoxLayout* list = table.rows;
     const auto& result = cubit_->result();
     const bool loading = cubit_->is<SalesInvoicesLoading>();
-    auto* inner = new QWidget;
-    auto* list = new QVBoxLayout(inner);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(6);
     if (loading && result.items.isEmpty()) {
         list->addWidget(new CircularProgress(AppColors::primary), 0, Qt::AlignHCenter);
     } else {
@@ -242,9 +169,7 @@ QWidget* SalesInvoicesScreen::desktopResults() {
             list->addWidget(bar);
         }
         if (result.items.isEmpty()) {
-            auto* none = styledLabel(t.noInvoicesYet, TextStyles::medium16SubText());
-            none->setAlignment(Qt::AlignCenter);
-            none->setObjectName(QStringLiteral("salesInvoicesEmpty"));
+            auto* none = noInvoicesLabel(QStringLiteral("salesInvoicesEmpty"));
             empty_ = none;
             list->addWidget(none);
         }
@@ -261,20 +186,11 @@ QWidget* SalesInvoicesScreen::desktopResults() {
             p.onAction = [self, invoice](ActionTable action) {
                 if (self) self->runAction(invoice, action);
             };
-            auto* row = new RowTable(p);
-            rows_ << row;
-            list->addWidget(row);
+            addRow(list, p);
         }
     }
-    std::weak_ptr<SalesInvoicesCubit> weak = cubit_;
-    pagination_ = new CustomPagination(
-        {int(result.page), int(result.numberOfPages), int(result.count), [weak](int n) {
-             if (auto c = weak.lock()) c->onPageChanged(n);
-         }});
-    list->addWidget(pagination_);
-    list->addStretch(1);
-    column->addWidget(transparentScrollArea(inner), 1);
-    return box;
+    pagination_ = listPagination(result, cubit_, &SalesInvoicesCubit::onPageChanged);
+    return finishListTable(table, pagination_);
 }
 
 QWidget* SalesInvoicesScreen::mobileCard(const SalesInvoiceModel& invoice) {
@@ -282,12 +198,6 @@ QWidget* SalesInvoicesScreen::mobileCard(const SalesInvoiceModel& invoice) {
     auto* actions = new BuildActionsCell(kActions, [self, invoice](ActionTable action) {
         if (self) self->runAction(invoice, action);
     });
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(
-        new InvoicesResultHeader(invoice.invoiceCode(), salesInvoiceUploaded(invoice), actions));
     const QList<OverviewItemParams> lines{
         {t.invoiceNumber, invoice.invoiceCode()},
         {t.customerName, salesCustomerName(invoice)},
@@ -295,12 +205,8 @@ QWidget* SalesInvoicesScreen::mobileCard(const SalesInvoiceModel& invoice) {
         {t.invoiceType, salesInvoiceTypeTitle(invoice.invoiceType)},
         {t.releaseDate, formatDateTime(invoice.creationDate)},
     };
-    for (const OverviewItemParams& line : lines) column->addWidget(new OverviewItem(line));
-    CustomContainerParams card;
-    card.color = QColor(Qt::white);
-    card.child = content;
-    card.borderColor = AppColors::borders;
-    auto* container = new CustomContainer(card);
+    auto* container =
+        invoiceCard(invoice.invoiceCode(), salesInvoiceUploaded(invoice), actions, lines);
     setWidgetKey(container, QStringLiteral("salesInvoiceCard"));
     return container;
 }
@@ -314,10 +220,8 @@ QWidget* SalesInvoicesScreen::mobileResults() {
         return box;
     }
     if (result.items.isEmpty()) {
-        auto* none = styledLabel(t.noInvoicesYet, TextStyles::medium16SubText());
-        none->setAlignment(Qt::AlignCenter);
+        auto* none = noInvoicesLabel(QStringLiteral("salesInvoicesEmpty"));
         none->setWordWrap(true);
-        none->setObjectName(QStringLiteral("salesInvoicesEmpty"));
         empty_ = none;
         return none;
     }

@@ -10,26 +10,21 @@
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/table/table_elements.h"
+#include "app/presentation/invoices_common/widgets/invoice_list_screen.h"
 #include "app/models/sales_invoice_model.h"
 
 class SalesInvoicesCubit;
 
 // The stored sales invoices: search, filter, pages and the row actions (show,
 // print, share, save, returns); on the phone cards and a floating add button.
-class SalesInvoicesScreen : public QWidget {
+class SalesInvoicesScreen : public InvoiceListScreen {
     Q_OBJECT
 public:
     explicit SalesInvoicesScreen(QWidget* parent = nullptr);
     ~SalesInvoicesScreen() override;
 
     const std::shared_ptr<SalesInvoicesCubit>& cubit() const { return cubit_; }
-    QWidget* searchEditor() const { return searchEditor_; }
-    PrimaryButton* filterButton() const { return filter_; }
-    bool filterDrawnActive() const;
     PrimaryButton* addButton() const { return add_; }
-    // Desktop rows or mobile cards, in page order.
-    QList<QWidget*> rows() const { return rows_; }
-    CustomPagination* pagination() const { return pagination_; }
     QWidget* emptyText() const { return empty_; }
 
     void runAction(const SalesInvoiceModel& invoice, ActionTable action);
@@ -41,23 +36,13 @@ protected:
     void changeEvent(QEvent* e) override;
 
 private:
+    QWidget* desktopResults() override;
+    QWidget* mobileResults() override;
+    void afterResults() override;
     void rebuild();
-    void rebuildResults();
-    void restyleFilter();
-    QWidget* desktopResults();
-    QWidget* mobileResults();
+    void restyleFilter() override;
     QWidget* mobileCard(const SalesInvoiceModel& invoice);
 
     std::shared_ptr<SalesInvoicesCubit> cubit_;
-    bool mobile_ = false;
-    QPointer<QWidget> body_;
-    QPointer<QVBoxLayout> resultsHost_;
-    QPointer<QWidget> results_;
-    QPointer<QWidget> searchEditor_;
-    QPointer<SearchBarMainScreenDesktop> searchBar_;
-    QPointer<PrimaryButton> filter_;
     QPointer<PrimaryButton> add_;
-    QList<QWidget*> rows_;
-    QPointer<CustomPagination> pagination_;
-    QPointer<QWidget> empty_;
 };

@@ -22,6 +22,7 @@
 #include "app/core/widgets/table/table_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/customers/widgets/add_customer_dialog.h"
+#include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/sales_invoices/controller/create_sales_invoices_cubit.h"
 #include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
 #include "app/presentation/sales_invoices/widgets/sales_invoice_actions.h"
@@ -332,11 +333,7 @@ void SalesInvoiceProductsEdit::refresh() {
         {cubit_->effectivePriceTypeKey(), [w = std::weak_ptr(cubit_)](const QString& key) {
              if (auto c = w.lock()) c->updateInvoicePriceType(key);
          }});
-    if (linesBox_) {
-        linesBox_->hide();
-        linesBox_->setParent(nullptr);
-        linesBox_->deleteLater();
-    }
+    dropLater(linesBox_);
     lines_.clear();
     linesBox_ = mobile_ ? mobileLines() : desktopLines();
     linesHost_->addWidget(linesBox_);
@@ -538,11 +535,7 @@ SalesPaymentSummaryDesktop::SalesPaymentSummaryDesktop(
 }
 
 void SalesPaymentSummaryDesktop::refresh() {
-    if (box_) {
-        box_->hide();
-        box_->setParent(nullptr);
-        box_->deleteLater();
-    }
+    dropLater(box_);
     auto* box = new QWidget;
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
