@@ -34,25 +34,14 @@ namespace {
 const QString kReturnsIcon = QStringLiteral("assets/svg/sidebar/returns.svg");
 const QString kDocumentIcon = QStringLiteral("assets/svg/bill_icon.svg");
 
-QWidget* column(QVBoxLayout** layout, QMargins margins, int spacing) {
-    auto* w = new QWidget;
-    *layout = new QVBoxLayout(w);
-    (*layout)->setContentsMargins(margins);
-    (*layout)->setSpacing(spacing);
-    return w;
-}
-
 }  // namespace
 
 // ---- CashierReturnScreenBase ----
 
 CashierReturnScreenBase::CashierReturnScreenBase(std::shared_ptr<CashierReturnCubit> controller,
                                                  QWidget* parent)
-    : QWidget(parent),
+    : ReturnScreenFrame(parent),
       controller_(controller ? std::move(controller) : ::find<CashierReturnCubit>()) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     provide<CashierReturnCubit>(this, controller_);
     connect(controller_.get(), &Cubit::changed, this, &CashierReturnScreenBase::onChanged);
 }
@@ -67,36 +56,6 @@ QString CashierReturnScreenBase::shape() const {
     for (const CashierReturnInvoiceModel& r : controller_->returnHistory())
         parts << QString::number(r.id);
     return parts.join(u',');
-}
-
-void CashierReturnScreenBase::onChanged() {
-    if (shape() != shape_) rebuild();
-}
-
-void CashierReturnScreenBase::rebuild() {
-    if (body_) {
-        // Out of the tree at once; deleted later because the control that
-        // caused the redraw may still be running its own signal.
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
-    mobile_ = isMobileView();
-    shape_ = shape();
-    QWidget* body = buildBody();
-    body->setParent(this);
-    layout()->addWidget(body);
-    body_ = body;
-}
-
-void CashierReturnScreenBase::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    if (body_ && isMobileView() != mobile_) rebuild();
-}
-
-void CashierReturnScreenBase::changeEvent(QEvent* e) {
-    QWidget::changeEvent(e);
-    if (e->type() == QEvent::LanguageChange && body_) rebuild();
 }
 
 // ---- CashierReturnInvoiceScreen ----
@@ -171,7 +130,7 @@ QWidget* CashierReturnInvoiceScreen::buildBody() {
     if (isMobileLayout()) {
         col->addWidget(new CustomAppBar(t.returnInvoice, true));
         QVBoxLayout* content;
-        QWidget* inner = column(&content, {16, 12, 16, 16}, 12);
+        QWidget* inner = returnScreenColumn(&content, {16, 12, 16, 16}, 12);
         auto* top = new QHBoxLayout;
         top->addWidget(
             new InvoiceNumberItem(order_.displayCode(), TextStyles::semiBold16Primary(), 20));
@@ -195,7 +154,7 @@ QWidget* CashierReturnInvoiceScreen::buildBody() {
         top->addWidget(new CustomInkWell(goToPrevious, arrow));
         content->addLayout(top);
         QVBoxLayout* cardColumn;
-        QWidget* cardInner = column(&cardColumn, {0, 0, 0, 0}, 12);
+        QWidget* cardInner = returnScreenColumn(&cardColumn, {0, 0, 0, 0}, 12);
         auto* dateRow = new QHBoxLayout;
         dateRow->addWidget(new InvoiceDateItem(date, TextStyles::regular14SubText(), 18));
         dateRow->addStretch(1);
@@ -233,9 +192,9 @@ QWidget* CashierReturnInvoiceScreen::buildBody() {
     header.actions = {full_, partial_};
     col->addWidget(new MainScreenDesktopHeader(header));
     QVBoxLayout* content;
-    QWidget* inner = column(&content, {24, 16, 24, 24}, 16);
+    QWidget* inner = returnScreenColumn(&content, {24, 16, 24, 24}, 16);
     QVBoxLayout* cardColumn;
-    QWidget* cardInner = column(&cardColumn, {0, 0, 0, 0}, 16);
+    QWidget* cardInner = returnScreenColumn(&cardColumn, {0, 0, 0, 0}, 16);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(24);
     titleRow->addWidget(styledLabel(t.invoiceProducts, TextStyles::semiBold18PrimaryDark()));
@@ -336,7 +295,7 @@ QWidget* CashierReturnProcessingScreen::buildBody() {
         col->addWidget(new CustomAppBar(title, true));
         col->addWidget(new CashierReturnItemsList(controller_, true), 1);
         QVBoxLayout* foot;
-        QWidget* footer = column(&foot, {16, 8, 16, 12}, 8);
+        QWidget* footer = returnScreenColumn(&foot, {16, 8, 16, 12}, 8);
         foot->addWidget(panel);
         foot->addWidget(button);
         col->addWidget(footer);
@@ -348,7 +307,7 @@ QWidget* CashierReturnProcessingScreen::buildBody() {
     col->addWidget(new MainScreenDesktopHeader(header));
     col->addWidget(new CashierReturnItemsList(controller_, false), 1);
     QVBoxLayout* foot;
-    QWidget* footer = column(&foot, {24, 8, 24, 16}, 0);
+    QWidget* footer = returnScreenColumn(&foot, {24, 8, 24, 16}, 0);
     foot->addWidget(panel);
     col->addWidget(footer);
     return body;
@@ -382,7 +341,7 @@ QWidget* CashierPreviousReturnsScreen::buildBody() {
     }
     QVBoxLayout* content;
     QWidget* inner =
-        column(&content, mobile ? QMargins{16, 12, 16, 16} : QMargins{24, 16, 24, 24}, 12);
+        returnScreenColumn(&content, mobile ? QMargins{16, 12, 16, 16} : QMargins{24, 16, 24, 24}, 12);
     const bool empty = controller_->returnHistory().isEmpty();
     if (empty) content->addStretch(1);
     content->addWidget(new CashierPreviousReturnsList(controller_, mobile, false));

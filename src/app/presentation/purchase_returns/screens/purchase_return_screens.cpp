@@ -32,14 +32,6 @@ namespace {
 
 const QString kReturnsIcon = QStringLiteral("assets/svg/sidebar/returns.svg");
 
-QWidget* column(QVBoxLayout** layout, QMargins margins, int spacing) {
-    auto* w = new QWidget;
-    *layout = new QVBoxLayout(w);
-    (*layout)->setContentsMargins(margins);
-    (*layout)->setSpacing(spacing);
-    return w;
-}
-
 QWidget* plainBody(const char* name, QVBoxLayout** col) {
     auto* body = new QWidget;
     body->setObjectName(QString::fromLatin1(name));
@@ -55,11 +47,8 @@ QWidget* plainBody(const char* name, QVBoxLayout** col) {
 
 PurchaseReturnScreenBase::PurchaseReturnScreenBase(
     std::shared_ptr<PurchaseReturnCubit> controller, QWidget* parent)
-    : QWidget(parent),
+    : ReturnScreenFrame(parent),
       controller_(controller ? std::move(controller) : ::find<PurchaseReturnCubit>()) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     provide<PurchaseReturnCubit>(this, controller_);
     connect(controller_.get(), &Cubit::changed, this, &PurchaseReturnScreenBase::onChanged);
 }
@@ -73,36 +62,6 @@ QString PurchaseReturnScreenBase::shape() const {
     for (const PurchaseReturnInvoicesModel& r : controller_->returnHistory())
         parts << QString::number(r.id);
     return parts.join(u',');
-}
-
-void PurchaseReturnScreenBase::onChanged() {
-    if (shape() != shape_) rebuild();
-}
-
-void PurchaseReturnScreenBase::rebuild() {
-    if (body_) {
-        // Out of the tree at once; deleted later because the control that
-        // caused the redraw may still be running its own signal.
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
-    mobile_ = isMobileView();
-    shape_ = shape();
-    QWidget* body = buildBody();
-    body->setParent(this);
-    layout()->addWidget(body);
-    body_ = body;
-}
-
-void PurchaseReturnScreenBase::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    if (body_ && isMobileView() != mobile_) rebuild();
-}
-
-void PurchaseReturnScreenBase::changeEvent(QEvent* e) {
-    QWidget::changeEvent(e);
-    if (e->type() == QEvent::LanguageChange && body_) rebuild();
 }
 
 // ---- PurchaseReturnScreen ----
@@ -168,7 +127,7 @@ QWidget* PurchaseReturnScreen::buildBody() {
     if (isMobileLayout()) {
         col->addWidget(new CustomAppBar(t.returnInvoice, true));
         QVBoxLayout* content;
-        QWidget* inner = column(&content, {16, 12, 16, 16}, 12);
+        QWidget* inner = returnScreenColumn(&content, {16, 12, 16, 16}, 12);
         auto* top = new QHBoxLayout;
         top->addWidget(new InvoiceNumberItem(invoice_.supplierInvoiceNumber,
                                              TextStyles::semiBold16Primary(), 20));
@@ -191,7 +150,7 @@ QWidget* PurchaseReturnScreen::buildBody() {
         top->addWidget(new CustomInkWell(goToPrevious, arrow));
         content->addLayout(top);
         QVBoxLayout* cardColumn;
-        QWidget* cardInner = column(&cardColumn, {0, 0, 0, 0}, 12);
+        QWidget* cardInner = returnScreenColumn(&cardColumn, {0, 0, 0, 0}, 12);
         auto* dateRow = new QHBoxLayout;
         dateRow->addWidget(new InvoiceDateItem(date, TextStyles::regular14SubText(), 18));
         dateRow->addStretch(1);
@@ -235,9 +194,9 @@ QWidget* PurchaseReturnScreen::buildBody() {
     header.actions = {full_, partial_};
     col->addWidget(new MainScreenDesktopHeader(header));
     QVBoxLayout* content;
-    QWidget* inner = column(&content, {24, 16, 24, 24}, 16);
+    QWidget* inner = returnScreenColumn(&content, {24, 16, 24, 24}, 16);
     QVBoxLayout* cardColumn;
-    QWidget* cardInner = column(&cardColumn, {0, 0, 0, 0}, 16);
+    QWidget* cardInner = returnScreenColumn(&cardColumn, {0, 0, 0, 0}, 16);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(24);
     titleRow->addWidget(styledLabel(t.invoiceProducts, TextStyles::semiBold18PrimaryDark()));
@@ -339,16 +298,16 @@ QWidget* PurchaseReturnProcessingScreen::buildBody() {
     if (mobile) {
         col->addWidget(new CustomAppBar(t.partialReturnOfTheInvoice, true));
         QVBoxLayout* content;
-        QWidget* inner = column(&content, {16, 12, 16, 8}, 12);
+        QWidget* inner = returnScreenColumn(&content, {16, 12, 16, 8}, 12);
         QVBoxLayout* cardColumn;
-        QWidget* cardInner = column(&cardColumn, {0, 0, 0, 0}, 12);
+        QWidget* cardInner = returnScreenColumn(&cardColumn, {0, 0, 0, 0}, 12);
         cardColumn->addWidget(new PurchaseReturnItemsList(controller_, true), 1);
         cardColumn->addWidget(panel);
         auto* card = new CustomContainer(CustomContainerParams{Qt::white, cardInner});
         content->addWidget(card, 1);
         col->addWidget(inner, 1);
         QVBoxLayout* foot;
-        QWidget* footer = column(&foot, {16, 0, 16, 12}, 8);
+        QWidget* footer = returnScreenColumn(&foot, {16, 0, 16, 12}, 8);
         foot->addWidget(button);
         col->addWidget(footer);
         return body;
@@ -360,7 +319,7 @@ QWidget* PurchaseReturnProcessingScreen::buildBody() {
     col->addWidget(new MainScreenDesktopHeader(header));
     col->addWidget(new PurchaseReturnItemsList(controller_, false), 1);
     QVBoxLayout* foot;
-    QWidget* footer = column(&foot, {24, 8, 24, 16}, 0);
+    QWidget* footer = returnScreenColumn(&foot, {24, 8, 24, 16}, 0);
     foot->addWidget(panel);
     col->addWidget(footer);
     return body;
@@ -390,7 +349,7 @@ QWidget* PurchasePreviousReturnsScreen::buildBody() {
     QWidget* body = plainBody("purchasePreviousReturnsBody", &col);
     col->addWidget(new CustomAppBar(t.previousReturnsForInvoice, true));
     QVBoxLayout* content;
-    QWidget* inner = column(&content, {16, 12, 16, 16}, 12);
+    QWidget* inner = returnScreenColumn(&content, {16, 12, 16, 16}, 12);
     if (controller_->returnHistory().isEmpty()) content->addStretch(1);
     content->addWidget(new PurchasePreviousReturnsList(controller_, true, false));
     content->addStretch(1);

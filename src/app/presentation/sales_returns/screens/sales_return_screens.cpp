@@ -33,14 +33,6 @@ namespace {
 
 const QString kReturnsIcon = QStringLiteral("assets/svg/sidebar/returns.svg");
 
-QWidget* column(QVBoxLayout** layout, QMargins margins, int spacing) {
-    auto* w = new QWidget;
-    *layout = new QVBoxLayout(w);
-    (*layout)->setContentsMargins(margins);
-    (*layout)->setSpacing(spacing);
-    return w;
-}
-
 }  // namespace
 
 // ---- SalesReturnScreenBase ----
@@ -48,12 +40,9 @@ QWidget* column(QVBoxLayout** layout, QMargins margins, int spacing) {
 SalesReturnScreenBase::SalesReturnScreenBase(SalesInvoiceModel invoice,
                                              std::shared_ptr<SalesReturnCubit> controller,
                                              QWidget* parent)
-    : QWidget(parent),
+    : ReturnScreenFrame(parent),
       controller_(controller ? std::move(controller) : ::find<SalesReturnCubit>()),
       invoice_(std::move(invoice)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     provide<SalesReturnCubit>(this, controller_);
     connect(controller_.get(), &Cubit::changed, this, &SalesReturnScreenBase::onChanged);
 }
@@ -68,36 +57,6 @@ QString SalesReturnScreenBase::shape() const {
     for (const SalesReturnInvoicesModel& r : controller_->returnHistory())
         parts << QString::number(r.id);
     return parts.join(u',');
-}
-
-void SalesReturnScreenBase::onChanged() {
-    if (shape() != shape_) rebuild();
-}
-
-void SalesReturnScreenBase::rebuild() {
-    if (body_) {
-        // Out of the tree at once; deleted later because the control that
-        // caused the redraw may still be running its own signal.
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
-    mobile_ = isMobileView();
-    shape_ = shape();
-    QWidget* body = buildBody();
-    body->setParent(this);
-    layout()->addWidget(body);
-    body_ = body;
-}
-
-void SalesReturnScreenBase::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    if (body_ && isMobileView() != mobile_) rebuild();
-}
-
-void SalesReturnScreenBase::changeEvent(QEvent* e) {
-    QWidget::changeEvent(e);
-    if (e->type() == QEvent::LanguageChange && body_) rebuild();
 }
 
 // ---- SalesReturnInvoiceScreen ----
@@ -171,7 +130,7 @@ QWidget* SalesReturnInvoiceScreen::buildBody() {
     if (isMobileLayout()) {
         col->addWidget(new CustomAppBar(t.returnInvoice, true));
         QVBoxLayout* content;
-        QWidget* inner = column(&content, {16, 12, 16, 16}, 12);
+        QWidget* inner = returnScreenColumn(&content, {16, 12, 16, 16}, 12);
         auto* top = new QHBoxLayout;
         top->addWidget(
             new InvoiceNumberItem(invoice_.invoiceCode(), TextStyles::semiBold16Primary(), 20));
@@ -194,7 +153,7 @@ QWidget* SalesReturnInvoiceScreen::buildBody() {
         top->addWidget(new CustomInkWell(showPrevious, arrow));
         content->addLayout(top);
         QVBoxLayout* cardColumn;
-        QWidget* cardInner = column(&cardColumn, {0, 0, 0, 0}, 12);
+        QWidget* cardInner = returnScreenColumn(&cardColumn, {0, 0, 0, 0}, 12);
         auto* dateRow = new QHBoxLayout;
         dateRow->addWidget(new InvoiceDateItem(date, TextStyles::regular14SubText(), 18));
         dateRow->addStretch(1);
@@ -237,9 +196,9 @@ QWidget* SalesReturnInvoiceScreen::buildBody() {
     header.actions = {full_, partial_};
     col->addWidget(new MainScreenDesktopHeader(header));
     QVBoxLayout* content;
-    QWidget* inner = column(&content, {24, 16, 24, 24}, 16);
+    QWidget* inner = returnScreenColumn(&content, {24, 16, 24, 24}, 16);
     QVBoxLayout* cardColumn;
-    QWidget* cardInner = column(&cardColumn, {0, 0, 0, 0}, 16);
+    QWidget* cardInner = returnScreenColumn(&cardColumn, {0, 0, 0, 0}, 16);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(24);
     titleRow->addWidget(styledLabel(t.invoiceProducts, TextStyles::semiBold18PrimaryDark()));
@@ -352,7 +311,7 @@ QWidget* SalesReturnProcessingScreen::buildBody() {
         col->addWidget(heading);
         col->addWidget(new SalesReturnItemsList(controller_, true), 1);
         QVBoxLayout* foot;
-        QWidget* footer = column(&foot, {16, 8, 16, 12}, 8);
+        QWidget* footer = returnScreenColumn(&foot, {16, 8, 16, 12}, 8);
         foot->addWidget(panel);
         foot->addWidget(button);
         col->addWidget(footer);
@@ -364,7 +323,7 @@ QWidget* SalesReturnProcessingScreen::buildBody() {
     col->addWidget(new MainScreenDesktopHeader(header));
     col->addWidget(new SalesReturnItemsList(controller_, false), 1);
     QVBoxLayout* foot;
-    QWidget* footer = column(&foot, {24, 8, 24, 16}, 0);
+    QWidget* footer = returnScreenColumn(&foot, {24, 8, 24, 16}, 0);
     foot->addWidget(panel);
     col->addWidget(footer);
     return body;

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QPointer>
+#include <QMargins>
+#include <QWidget>
+
+class QVBoxLayout;
+
+// The frame of every return screen: it builds its body again when the layout,
+// the language or the shape of its controller's data changes (cards keep
+// their own figures up to date in between, so a counter tap never rebuilds
+// the list under it). Each feature's screen base owns the controller and
+// calls onChanged when it changes.
+class ReturnScreenFrame : public QWidget {
+    Q_OBJECT
+public:
+    bool isMobileLayout() const { return mobile_; }
+
+protected:
+    explicit ReturnScreenFrame(QWidget* parent);
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void rebuild();
+    void onChanged();
+    virtual QWidget* buildBody() = 0;
+    // What decides whether the body must be built again.
+    virtual QString shape() const = 0;
+
+private:
+    QPointer<QWidget> body_;
+    QString shape_;
+    bool mobile_ = false;
+};
+
+// A plain column of `spacing` inside `margins`, handed back with its layout.
+QWidget* returnScreenColumn(QVBoxLayout** layout, QMargins margins, int spacing);
