@@ -13,15 +13,14 @@
 #include "app/core/utils/session_guard.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/buttons/primary_button.h"
-#include "app/core/widgets/drop_lists/flow_layout.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
-#include "app/core/widgets/svg_icon.h"
 #include "app/presentation/cashier_return/controller/cashier_return_cubit.h"
 #include "app/presentation/cashier_return/controller/cashier_return_screen_descs.h"
 #include "app/presentation/cashier_return/widgets/cashier_return_widgets.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/returns_common/screens/return_invoice_body.h"
 #include "app/router/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
@@ -95,17 +94,8 @@ PrimaryButton* CashierReturnInvoiceScreen::partialButton() const {
 }
 
 QWidget* CashierReturnInvoiceScreen::itemsCard() {
-    auto* inner = new QWidget;
-    inner->setObjectName(QStringLiteral("returnableItems"));
     QLayout* layout;
-    if (isMobileLayout()) {
-        auto* col = new QVBoxLayout(inner);
-        col->setSpacing(8);
-        layout = col;
-    } else {
-        layout = new FlowLayout(inner, 8);
-    }
-    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* inner = returnableItemsBox(isMobileLayout(), &layout);
     // Until the controller has built its lines the order's own lines stand
     // in, with their sold quantities.
     const QList<CashierCartItem>& lines =
@@ -126,88 +116,22 @@ QWidget* CashierReturnInvoiceScreen::buildBody() {
         if (self)
             detach(openProcessing(self, full), QStringLiteral("CashierReturnInvoiceScreen.open"));
     };
-    const QString date = formatDateTime(order_.createdAt);
-    if (isMobileLayout()) {
-        col->addWidget(new CustomAppBar(t.returnInvoice, true));
-        QVBoxLayout* content;
-        QWidget* inner = returnScreenColumn(&content, {16, 12, 16, 16}, 12);
-        auto* top = new QHBoxLayout;
-        top->addWidget(
-            new InvoiceNumberItem(order_.displayCode(), TextStyles::semiBold16Primary(), 20));
-        top->addStretch(1);
-        const QString key = cashierInvoiceLookupCode(order_);
-        auto goToPrevious = [self, key] {
-            if (self)
-                detach(ContextExtentions::push(self, CashierPreviousReturnsRoute(key)),
-                       QStringLiteral("CashierReturnInvoiceScreen.previous"));
-        };
-        auto* link =
-            new TextWithUnderline({t.previousReturnsForInvoice, TextStyles::medium14Primary(),
-                                   AppColors::primary, goToPrevious});
-        link->setObjectName(QStringLiteral("previousReturnsLink"));
-        top->addWidget(link);
-        auto* arrow =
-            new SvgLabel(QStringLiteral("assets/svg/arrow-next.svg"), {18, 18}, AppColors::primary);
-        arrow->setObjectName(QStringLiteral("previousReturnsArrow"));
-        // The asset points left: forward in Arabic, turned round in English.
-        arrow->setDirectional(Qt::RightToLeft);
-        top->addWidget(new CustomInkWell(goToPrevious, arrow));
-        content->addLayout(top);
-        QVBoxLayout* cardColumn;
-        QWidget* cardInner = returnScreenColumn(&cardColumn, {0, 0, 0, 0}, 12);
-        auto* dateRow = new QHBoxLayout;
-        dateRow->addWidget(new InvoiceDateItem(date, TextStyles::regular14SubText(), 18));
-        dateRow->addStretch(1);
-        cardColumn->addLayout(dateRow);
-        cardColumn->addWidget(itemsCard());
-        content->addWidget(new CustomContainer(CustomContainerParams{Qt::white, cardInner}));
-        content->addStretch(1);
-        col->addWidget(transparentScrollArea(inner), 1);
-        MobileInvoiceActionButtonsParams buttons;
-        buttons.primaryText = t.returnTheFullInvoice;
-        buttons.primaryIcon = kDocumentIcon;
-        buttons.onPrimary = [open] { open(true); };
-        buttons.secondaryText = t.partialReturnOfTheInvoice;
-        buttons.secondaryIcon = kReturnsIcon;
-        buttons.onSecondary = [open] { open(false); };
-        auto* bar = new MobileInvoiceActionButtons(buttons);
-        full_ = bar->primary();
-        partial_ = bar->secondary();
-        col->addWidget(bar);
-        return body;
-    }
-    auto button = [&](const QString& text, bool full) {
-        PrimaryButtonParams p;
-        p.text = text;
-        p.leadingIcon = kReturnsIcon;
-        p.width = 180;
-        p.height = 48;
-        p.onTap = [open, full] { open(full); };
-        return new PrimaryButton(p);
+    ReturnInvoiceBodyParams params;
+    params.code = order_.displayCode();
+    params.date = formatDateTime(order_.createdAt);
+    params.open = open;
+    params.itemsCard = [this] { return itemsCard(); };
+    const QString key = cashierInvoiceLookupCode(order_);
+    params.showPrevious = [self, key] {
+        if (self)
+            detach(ContextExtentions::push(self, CashierPreviousReturnsRoute(key)),
+                   QStringLiteral("CashierReturnInvoiceScreen.previous"));
     };
-    MainScreenDesktopHeaderParams header;
-    header.title = t.returnInvoice;
-    full_ = button(t.returnTheFullInvoice, true);
-    partial_ = button(t.partialReturnOfTheInvoice, false);
-    header.actions = {full_, partial_};
-    col->addWidget(new MainScreenDesktopHeader(header));
-    QVBoxLayout* content;
-    QWidget* inner = returnScreenColumn(&content, {24, 16, 24, 24}, 16);
-    QVBoxLayout* cardColumn;
-    QWidget* cardInner = returnScreenColumn(&cardColumn, {0, 0, 0, 0}, 16);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(24);
-    titleRow->addWidget(styledLabel(t.invoiceProducts, TextStyles::semiBold18PrimaryDark()));
-    titleRow->addStretch(1);
-    titleRow->addWidget(
-        new InvoiceNumberItem(order_.displayCode(), TextStyles::semiBold16Primary(), 20));
-    titleRow->addWidget(new InvoiceDateItem(date, TextStyles::regular14SubText(), 18));
-    cardColumn->addLayout(titleRow);
-    cardColumn->addWidget(itemsCard());
-    content->addWidget(new CustomContainer(CustomContainerParams{Qt::white, cardInner}));
-    content->addWidget(new CashierPreviousReturnsSectionDesktop(controller_));
-    content->addStretch(1);
-    col->addWidget(transparentScrollArea(inner), 1);
+    params.fullIcon = kDocumentIcon;
+    params.previousSection = [this] { return new CashierPreviousReturnsSectionDesktop(controller_); };
+    const ReturnInvoiceBody made = addReturnInvoiceBody(col, isMobileLayout(), params);
+    full_ = made.full;
+    partial_ = made.partial;
     return body;
 }
 

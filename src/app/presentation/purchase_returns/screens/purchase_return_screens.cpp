@@ -12,12 +12,11 @@
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/buttons/primary_button.h"
-#include "app/core/widgets/drop_lists/flow_layout.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
-#include "app/core/widgets/svg_icon.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/returns_common/screens/return_invoice_body.h"
 #include "app/presentation/purchase_returns/controller/purchase_return_cubit.h"
 #include "app/presentation/purchase_returns/purchase_return_routes.h"
 #include "app/presentation/purchase_returns/widgets/purchase_return_widgets.h"
@@ -100,17 +99,8 @@ PrimaryButton* PurchaseReturnScreen::partialButton() const {
 }
 
 QWidget* PurchaseReturnScreen::itemsCard() {
-    auto* inner = new QWidget;
-    inner->setObjectName(QStringLiteral("returnableItems"));
     QLayout* layout;
-    if (isMobileLayout()) {
-        auto* col = new QVBoxLayout(inner);
-        col->setSpacing(8);
-        layout = col;
-    } else {
-        layout = new FlowLayout(inner, 8);
-    }
-    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* inner = returnableItemsBox(isMobileLayout(), &layout);
     for (const PurchaseItemDto& line : invoice_.items)
         layout->addWidget(new PurchaseReturnableItemCard(controller_, line, isMobileLayout()));
     return inner;
@@ -123,93 +113,27 @@ QWidget* PurchaseReturnScreen::buildBody() {
     auto open = [self](bool full) {
         if (self) detach(openProcessing(self, full), QStringLiteral("PurchaseReturnScreen.open"));
     };
-    const QString date = formatDate(invoice_.creationDate);
-    if (isMobileLayout()) {
-        col->addWidget(new CustomAppBar(t.returnInvoice, true));
-        QVBoxLayout* content;
-        QWidget* inner = returnScreenColumn(&content, {16, 12, 16, 16}, 12);
-        auto* top = new QHBoxLayout;
-        top->addWidget(new InvoiceNumberItem(invoice_.supplierInvoiceNumber,
-                                             TextStyles::semiBold16Primary(), 20));
-        top->addStretch(1);
-        const QString number = invoice_.supplierInvoiceNumber;
-        auto goToPrevious = [self, number] {
-            if (self)
-                detach(ContextExtentions::push(self, PurchasePreviousReturnsRoute(number)),
-                       QStringLiteral("PurchaseReturnScreen.previous"));
-        };
-        auto* link =
-            new TextWithUnderline({t.previousReturnsForInvoice, TextStyles::medium14Primary(),
-                                   AppColors::primary, goToPrevious});
-        link->setObjectName(QStringLiteral("previousReturnsLink"));
-        top->addWidget(link);
-        auto* arrow =
-            new SvgLabel(QStringLiteral("assets/svg/arrow-next.svg"), {18, 18}, AppColors::primary);
-        // The asset points left: forward in Arabic, turned round in English.
-        arrow->setDirectional(Qt::RightToLeft);
-        top->addWidget(new CustomInkWell(goToPrevious, arrow));
-        content->addLayout(top);
-        QVBoxLayout* cardColumn;
-        QWidget* cardInner = returnScreenColumn(&cardColumn, {0, 0, 0, 0}, 12);
-        auto* dateRow = new QHBoxLayout;
-        dateRow->addWidget(new InvoiceDateItem(date, TextStyles::regular14SubText(), 18));
-        dateRow->addStretch(1);
-        cardColumn->addLayout(dateRow);
-        cardColumn->addWidget(itemsCard());
-        content->addWidget(new CustomContainer(CustomContainerParams{Qt::white, cardInner}));
-        content->addStretch(1);
-        col->addWidget(transparentScrollArea(inner), 1);
-        MobileInvoiceActionButtonsParams buttons;
-        buttons.primaryText = t.returnTheFullInvoice;
-        buttons.primaryIcon = kReturnsIcon;
-        buttons.onPrimary = [open] { open(true); };
-        buttons.secondaryText = t.partialReturnOfTheInvoice;
-        buttons.secondaryIcon = kReturnsIcon;
-        buttons.onSecondary = [open] { open(false); };
-        auto* bar = new MobileInvoiceActionButtons(buttons);
-        full_ = bar->primary();
-        partial_ = bar->secondary();
-        col->addWidget(bar);
-        return body;
-    }
-    auto button = [&](const QString& text, bool full) {
-        PrimaryButtonParams p;
-        p.text = text;
-        p.leadingIcon = kReturnsIcon;
-        p.width = full ? 230 : 250;
-        p.height = 48;
-        if (!full) {
-            p.backgroundColor = AppColors::primaryLight;
-            p.textColor = AppColors::primary;
-            p.leadingIconColor = AppColors::primary;
-        }
-        p.onTap = [open, full] { open(full); };
-        return new PrimaryButton(p);
+    ReturnInvoiceBodyParams params;
+    params.code = invoice_.supplierInvoiceNumber;
+    params.date = formatDate(invoice_.creationDate);
+    params.open = open;
+    params.itemsCard = [this] { return itemsCard(); };
+    const QString number = invoice_.supplierInvoiceNumber;
+    params.showPrevious = [self, number] {
+        if (self)
+            detach(ContextExtentions::push(self, PurchasePreviousReturnsRoute(number)),
+                   QStringLiteral("PurchaseReturnScreen.previous"));
     };
-    MainScreenDesktopHeaderParams header;
-    header.title = t.returnInvoice;
-    header.showBack = true;
-    full_ = button(t.returnTheFullInvoice, true);
-    partial_ = button(t.partialReturnOfTheInvoice, false);
-    header.actions = {full_, partial_};
-    col->addWidget(new MainScreenDesktopHeader(header));
-    QVBoxLayout* content;
-    QWidget* inner = returnScreenColumn(&content, {24, 16, 24, 24}, 16);
-    QVBoxLayout* cardColumn;
-    QWidget* cardInner = returnScreenColumn(&cardColumn, {0, 0, 0, 0}, 16);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(24);
-    titleRow->addWidget(styledLabel(t.invoiceProducts, TextStyles::semiBold18PrimaryDark()));
-    titleRow->addStretch(1);
-    titleRow->addWidget(new InvoiceNumberItem(invoice_.supplierInvoiceNumber,
-                                              TextStyles::semiBold16Primary(), 20));
-    titleRow->addWidget(new InvoiceDateItem(date, TextStyles::regular14SubText(), 18));
-    cardColumn->addLayout(titleRow);
-    cardColumn->addWidget(itemsCard());
-    content->addWidget(new CustomContainer(CustomContainerParams{Qt::white, cardInner}));
-    content->addWidget(new PurchasePreviousReturnsSectionDesktop(controller_));
-    content->addStretch(1);
-    col->addWidget(transparentScrollArea(inner), 1);
+    params.nameArrow = false;
+    params.fullIcon = kReturnsIcon;
+    params.previousSection = [this] { return new PurchasePreviousReturnsSectionDesktop(controller_); };
+    params.fullWidth = 230;
+    params.partialWidth = 250;
+    params.lightPartial = true;
+    params.showBack = true;
+    const ReturnInvoiceBody made = addReturnInvoiceBody(col, isMobileLayout(), params);
+    full_ = made.full;
+    partial_ = made.partial;
     return body;
 }
 

@@ -13,12 +13,11 @@
 #include "app/core/utils/toasts.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/buttons/primary_button.h"
-#include "app/core/widgets/drop_lists/flow_layout.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
-#include "app/core/widgets/svg_icon.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/returns_common/screens/return_invoice_body.h"
 #include "app/presentation/sales_returns/controller/sales_return_cubit.h"
 #include "app/presentation/sales_returns/sales_return_routes.h"
 #include "app/presentation/sales_returns/widgets/sales_return_widgets.h"
@@ -99,17 +98,8 @@ QWidget* SalesReturnInvoiceScreen::previousReturnsLink() const {
 }
 
 QWidget* SalesReturnInvoiceScreen::itemsCard() {
-    auto* inner = new QWidget;
-    inner->setObjectName(QStringLiteral("returnableItems"));
     QLayout* layout;
-    if (isMobileLayout()) {
-        auto* col = new QVBoxLayout(inner);
-        col->setSpacing(8);
-        layout = col;
-    } else {
-        layout = new FlowLayout(inner, 8);
-    }
-    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* inner = returnableItemsBox(isMobileLayout(), &layout);
     for (const SalesItemDto& line : invoice_.items)
         layout->addWidget(new SalesReturnableItemCard(controller_, line, isMobileLayout()));
     return inner;
@@ -126,92 +116,24 @@ QWidget* SalesReturnInvoiceScreen::buildBody() {
         if (self)
             detach(openProcessing(self, full), QStringLiteral("SalesReturnInvoiceScreen.open"));
     };
-    const QString date = formatDateTime(invoice_.creationDate);
-    if (isMobileLayout()) {
-        col->addWidget(new CustomAppBar(t.returnInvoice, true));
-        QVBoxLayout* content;
-        QWidget* inner = returnScreenColumn(&content, {16, 12, 16, 16}, 12);
-        auto* top = new QHBoxLayout;
-        top->addWidget(
-            new InvoiceNumberItem(invoice_.invoiceCode(), TextStyles::semiBold16Primary(), 20));
-        top->addStretch(1);
-        std::shared_ptr<SalesReturnCubit> controller = controller_;
-        auto showPrevious = [self, controller] {
-            if (self) SalesPreviousReturnsSheet::open(controller, self);
-        };
-        auto* link =
-            new TextWithUnderline({t.previousReturnsForInvoice, TextStyles::medium14Primary(),
-                                   AppColors::primary, showPrevious});
-        link->setObjectName(QStringLiteral("previousReturnsLink"));
-        link_ = link;
-        top->addWidget(link);
-        auto* arrow =
-            new SvgLabel(QStringLiteral("assets/svg/arrow-next.svg"), {18, 18}, AppColors::primary);
-        arrow->setObjectName(QStringLiteral("previousReturnsArrow"));
-        // The asset points left: forward in Arabic, turned round in English.
-        arrow->setDirectional(Qt::RightToLeft);
-        top->addWidget(new CustomInkWell(showPrevious, arrow));
-        content->addLayout(top);
-        QVBoxLayout* cardColumn;
-        QWidget* cardInner = returnScreenColumn(&cardColumn, {0, 0, 0, 0}, 12);
-        auto* dateRow = new QHBoxLayout;
-        dateRow->addWidget(new InvoiceDateItem(date, TextStyles::regular14SubText(), 18));
-        dateRow->addStretch(1);
-        cardColumn->addLayout(dateRow);
-        cardColumn->addWidget(itemsCard());
-        content->addWidget(new CustomContainer(CustomContainerParams{Qt::white, cardInner}));
-        content->addStretch(1);
-        col->addWidget(transparentScrollArea(inner), 1);
-        MobileInvoiceActionButtonsParams buttons;
-        buttons.primaryText = t.returnTheFullInvoice;
-        buttons.primaryIcon = kReturnsIcon;
-        buttons.onPrimary = [open] { open(true); };
-        buttons.secondaryText = t.partialReturnOfTheInvoice;
-        buttons.secondaryIcon = kReturnsIcon;
-        buttons.onSecondary = [open] { open(false); };
-        auto* bar = new MobileInvoiceActionButtons(buttons);
-        full_ = bar->primary();
-        partial_ = bar->secondary();
-        col->addWidget(bar);
-        return body;
-    }
-    auto button = [&](const QString& text, bool full) {
-        PrimaryButtonParams p;
-        p.text = text;
-        p.leadingIcon = kReturnsIcon;
-        p.width = 260;
-        p.height = 48;
-        if (!full) {
-            p.backgroundColor = AppColors::primaryLight;
-            p.textColor = AppColors::primary;
-            p.leadingIconColor = AppColors::primary;
-        }
-        p.onTap = [open, full] { open(full); };
-        return new PrimaryButton(p);
+    ReturnInvoiceBodyParams params;
+    params.code = invoice_.invoiceCode();
+    params.date = formatDateTime(invoice_.creationDate);
+    params.open = open;
+    params.itemsCard = [this] { return itemsCard(); };
+    std::shared_ptr<SalesReturnCubit> controller = controller_;
+    params.showPrevious = [self, controller] {
+        if (self) SalesPreviousReturnsSheet::open(controller, self);
     };
-    MainScreenDesktopHeaderParams header;
-    header.title = t.returnInvoice;
-    full_ = button(t.returnTheFullInvoice, true);
-    partial_ = button(t.partialReturnOfTheInvoice, false);
-    header.actions = {full_, partial_};
-    col->addWidget(new MainScreenDesktopHeader(header));
-    QVBoxLayout* content;
-    QWidget* inner = returnScreenColumn(&content, {24, 16, 24, 24}, 16);
-    QVBoxLayout* cardColumn;
-    QWidget* cardInner = returnScreenColumn(&cardColumn, {0, 0, 0, 0}, 16);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(24);
-    titleRow->addWidget(styledLabel(t.invoiceProducts, TextStyles::semiBold18PrimaryDark()));
-    titleRow->addStretch(1);
-    titleRow->addWidget(
-        new InvoiceNumberItem(invoice_.invoiceCode(), TextStyles::semiBold16Primary(), 20));
-    titleRow->addWidget(new InvoiceDateItem(date, TextStyles::regular14SubText(), 18));
-    cardColumn->addLayout(titleRow);
-    cardColumn->addWidget(itemsCard());
-    content->addWidget(new CustomContainer(CustomContainerParams{Qt::white, cardInner}));
-    content->addWidget(new SalesPreviousReturnsSectionDesktop(controller_));
-    content->addStretch(1);
-    col->addWidget(transparentScrollArea(inner), 1);
+    params.fullIcon = kReturnsIcon;
+    params.previousSection = [this] { return new SalesPreviousReturnsSectionDesktop(controller_); };
+    params.fullWidth = 260;
+    params.partialWidth = 260;
+    params.lightPartial = true;
+    const ReturnInvoiceBody made = addReturnInvoiceBody(col, isMobileLayout(), params);
+    full_ = made.full;
+    partial_ = made.partial;
+    if (isMobileLayout()) link_ = made.previousLink;
     return body;
 }
 
