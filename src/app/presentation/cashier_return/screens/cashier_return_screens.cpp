@@ -21,6 +21,7 @@
 #include "app/presentation/cashier_return/widgets/cashier_return_widgets.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/returns_common/screens/return_invoice_body.h"
+#include "app/presentation/returns_common/screens/return_processing_parts.h"
 #include "app/router/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
@@ -184,36 +185,15 @@ QWidget* CashierReturnProcessingScreen::buildBody() {
     col->setSpacing(0);
     const QString title = full_ ? t.returnTheFullInvoice : t.partialReturnOfTheInvoice;
     QPointer<CashierReturnProcessingScreen> self(this);
-    PrimaryButtonParams p;
-    p.text = t.kReturn;
-    p.leadingIcon = kReturnsIcon;
-    p.height = 48;
-    p.onTap = [self] {
+    const bool mobile = isMobileLayout();
+    auto* button = returnSaveButton(mobile, [self] {
         if (self) detach(save(self), QStringLiteral("CashierReturnProcessingScreen.save"));
-    };
-    if (!isMobileLayout()) p.width = 150;
-    auto* button = new PrimaryButton(p);
+    });
     returnButton_ = button;
 
-    auto* panel = new QFrame;
-    panel->setObjectName(QStringLiteral("returnTotalPanel"));
-    panel->setStyleSheet(
-        QStringLiteral("QFrame#returnTotalPanel{background:%1;border-radius:12px;}")
-            .arg(cssColor(AppColors::primaryLight)));
-    auto* totalRow = new QHBoxLayout(panel);
-    totalRow->setContentsMargins(16, 12, 16, 12);
-    const bool mobile = isMobileLayout();
-    totalRow->addWidget(
-        styledLabel(t.totalReturnsIncludingTax, mobile ? TextStyles::medium16PrimaryDark()
-                                                       : TextStyles::semiBold20PrimaryDark()));
-    totalRow->addStretch(1);
-    auto* price = new PriceWithMoneyLogo(PriceWithMoneyLogoParams{
-        controller_->totalReturnAmount(),
-        mobile ? TextStyles::semiBold18Primary() : TextStyles::bold32Primary(), AppColors::primary,
-        mobile ? 16 : 28});
-    total_ = price->amountLabel();
-    total_->setObjectName(QStringLiteral("returnTotal"));
-    totalRow->addWidget(price);
+    QLabel* total;
+    QFrame* panel = returnTotalPanel(controller_->totalReturnAmount(), mobile, &total);
+    total_ = total;
 
     if (mobile) {
         col->addWidget(new CustomAppBar(title, true));

@@ -17,6 +17,7 @@
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/returns_common/screens/return_invoice_body.h"
+#include "app/presentation/returns_common/screens/return_processing_parts.h"
 #include "app/presentation/purchase_returns/controller/purchase_return_cubit.h"
 #include "app/presentation/purchase_returns/purchase_return_routes.h"
 #include "app/presentation/purchase_returns/widgets/purchase_return_widgets.h"
@@ -187,37 +188,16 @@ QWidget* PurchaseReturnProcessingScreen::buildBody() {
     QWidget* body = plainBody("purchaseReturnProcessingBody", &col);
     const bool mobile = isMobileLayout();
     QPointer<PurchaseReturnProcessingScreen> self(this);
-    PrimaryButtonParams p;
-    p.text = t.kReturn;
-    p.leadingIcon = kReturnsIcon;
-    p.height = 48;
-    // While a save runs the button is busy: a tap only shows the wait warning.
-    p.onTap = [self] {
+    auto* button = returnSaveButton(mobile, [self] {
         if (self) detach(save(self), QStringLiteral("PurchaseReturnProcessingScreen.save"));
-    };
-    if (!mobile) p.width = 150;
-    auto* button = new PrimaryButton(p);
+    });
+    // While a save runs the button is busy: a tap only shows the wait warning.
     if (controller_->isSaving()) button->setLoading(true);
     returnButton_ = button;
 
-    auto* panel = new QFrame;
-    panel->setObjectName(QStringLiteral("returnTotalPanel"));
-    panel->setStyleSheet(
-        QStringLiteral("QFrame#returnTotalPanel{background:%1;border-radius:12px;}")
-            .arg(cssColor(AppColors::primaryLight)));
-    auto* totalRow = new QHBoxLayout(panel);
-    totalRow->setContentsMargins(16, 12, 16, 12);
-    totalRow->addWidget(
-        styledLabel(t.totalReturnsIncludingTax, mobile ? TextStyles::medium16PrimaryDark()
-                                                       : TextStyles::semiBold20PrimaryDark()));
-    totalRow->addStretch(1);
-    auto* price = new PriceWithMoneyLogo(PriceWithMoneyLogoParams{
-        controller_->totalReturnAmount(),
-        mobile ? TextStyles::semiBold18Primary() : TextStyles::bold32Primary(), AppColors::primary,
-        mobile ? 16 : 28});
-    total_ = price->amountLabel();
-    total_->setObjectName(QStringLiteral("returnTotal"));
-    totalRow->addWidget(price);
+    QLabel* total;
+    QFrame* panel = returnTotalPanel(controller_->totalReturnAmount(), mobile, &total);
+    total_ = total;
 
     if (mobile) {
         col->addWidget(new CustomAppBar(t.partialReturnOfTheInvoice, true));

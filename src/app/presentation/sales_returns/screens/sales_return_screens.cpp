@@ -18,6 +18,7 @@
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/returns_common/screens/return_invoice_body.h"
+#include "app/presentation/returns_common/screens/return_processing_parts.h"
 #include "app/presentation/sales_returns/controller/sales_return_cubit.h"
 #include "app/presentation/sales_returns/sales_return_routes.h"
 #include "app/presentation/sales_returns/widgets/sales_return_widgets.h"
@@ -192,36 +193,15 @@ QWidget* SalesReturnProcessingScreen::buildBody() {
     col->setSpacing(0);
     const QString title = full_ ? t.returnTheFullInvoice : t.partialReturnOfTheInvoice;
     QPointer<SalesReturnProcessingScreen> self(this);
-    PrimaryButtonParams p;
-    p.text = t.kReturn;
-    p.leadingIcon = kReturnsIcon;
-    p.height = 48;
-    p.onTap = [self] {
-        if (self) detach(save(self), QStringLiteral("SalesReturnProcessingScreen.save"));
-    };
     const bool mobile = isMobileLayout();
-    if (!mobile) p.width = 150;
-    auto* button = new PrimaryButton(p);
+    auto* button = returnSaveButton(mobile, [self] {
+        if (self) detach(save(self), QStringLiteral("SalesReturnProcessingScreen.save"));
+    });
     returnButton_ = button;
 
-    auto* panel = new QFrame;
-    panel->setObjectName(QStringLiteral("returnTotalPanel"));
-    panel->setStyleSheet(
-        QStringLiteral("QFrame#returnTotalPanel{background:%1;border-radius:12px;}")
-            .arg(cssColor(AppColors::primaryLight)));
-    auto* totalRow = new QHBoxLayout(panel);
-    totalRow->setContentsMargins(16, 12, 16, 12);
-    totalRow->addWidget(
-        styledLabel(t.totalReturnsIncludingTax, mobile ? TextStyles::medium16PrimaryDark()
-                                                       : TextStyles::semiBold20PrimaryDark()));
-    totalRow->addStretch(1);
-    auto* price = new PriceWithMoneyLogo(PriceWithMoneyLogoParams{
-        controller_->totalReturnAmount(),
-        mobile ? TextStyles::semiBold18Primary() : TextStyles::bold32Primary(), AppColors::primary,
-        mobile ? 16 : 28});
-    total_ = price->amountLabel();
-    total_->setObjectName(QStringLiteral("returnTotal"));
-    totalRow->addWidget(price);
+    QLabel* total;
+    QFrame* panel = returnTotalPanel(controller_->totalReturnAmount(), mobile, &total);
+    total_ = total;
 
     if (mobile) {
         // The bar keeps one title; the heading below names the kind of return.
