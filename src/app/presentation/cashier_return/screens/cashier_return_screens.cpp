@@ -31,7 +31,6 @@
 
 namespace {
 
-const QString kReturnsIcon = QStringLiteral("assets/svg/sidebar/returns.svg");
 const QString kDocumentIcon = QStringLiteral("assets/svg/bill_icon.svg");
 
 }  // namespace
@@ -107,11 +106,8 @@ QWidget* CashierReturnInvoiceScreen::itemsCard() {
 }
 
 QWidget* CashierReturnInvoiceScreen::buildBody() {
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("cashierReturnInvoiceBody"));
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    QVBoxLayout* col;
+    QWidget* body = returnScreenBody(QStringLiteral("cashierReturnInvoiceBody"), &col);
     QPointer<CashierReturnInvoiceScreen> self(this);
     auto open = [self](bool full) {
         if (self)
@@ -178,11 +174,8 @@ void CashierReturnProcessingScreen::refreshTotal() {
 }
 
 QWidget* CashierReturnProcessingScreen::buildBody() {
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("cashierReturnProcessingBody"));
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    QVBoxLayout* col;
+    QWidget* body = returnScreenBody(QStringLiteral("cashierReturnProcessingBody"), &col);
     const QString title = full_ ? t.returnTheFullInvoice : t.partialReturnOfTheInvoice;
     QPointer<CashierReturnProcessingScreen> self(this);
     const bool mobile = isMobileLayout();
@@ -230,11 +223,8 @@ CashierPreviousReturnsScreen::CashierPreviousReturnsScreen(
 }
 
 QWidget* CashierPreviousReturnsScreen::buildBody() {
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("cashierPreviousReturnsBody"));
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    QVBoxLayout* col;
+    QWidget* body = returnScreenBody(QStringLiteral("cashierPreviousReturnsBody"), &col);
     const bool mobile = isMobileLayout();
     if (mobile) {
         col->addWidget(new CustomAppBar(t.previousReturnsForInvoice, true));

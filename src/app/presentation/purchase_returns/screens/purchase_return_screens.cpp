@@ -28,21 +28,6 @@
 #include "helper/layout_tests.h"
 #include "helper/text_forms.h"
 
-namespace {
-
-const QString kReturnsIcon = QStringLiteral("assets/svg/sidebar/returns.svg");
-
-QWidget* plainBody(const char* name, QVBoxLayout** col) {
-    auto* body = new QWidget;
-    body->setObjectName(QString::fromLatin1(name));
-    *col = new QVBoxLayout(body);
-    (*col)->setContentsMargins(0, 0, 0, 0);
-    (*col)->setSpacing(0);
-    return body;
-}
-
-}  // namespace
-
 // ---- PurchaseReturnScreenBase ----
 
 PurchaseReturnScreenBase::PurchaseReturnScreenBase(
@@ -109,7 +94,7 @@ QWidget* PurchaseReturnScreen::itemsCard() {
 
 QWidget* PurchaseReturnScreen::buildBody() {
     QVBoxLayout* col;
-    QWidget* body = plainBody("purchaseReturnBody", &col);
+    QWidget* body = returnScreenBody(QStringLiteral("purchaseReturnBody"), &col);
     QPointer<PurchaseReturnScreen> self(this);
     auto open = [self](bool full) {
         if (self) detach(openProcessing(self, full), QStringLiteral("PurchaseReturnScreen.open"));
@@ -126,7 +111,6 @@ QWidget* PurchaseReturnScreen::buildBody() {
                    QStringLiteral("PurchaseReturnScreen.previous"));
     };
     params.nameArrow = false;
-    params.fullIcon = kReturnsIcon;
     params.previousSection = [this] { return new PurchasePreviousReturnsSectionDesktop(controller_); };
     params.fullWidth = 230;
     params.partialWidth = 250;
@@ -185,7 +169,7 @@ void PurchaseReturnProcessingScreen::refreshTotal() {
 
 QWidget* PurchaseReturnProcessingScreen::buildBody() {
     QVBoxLayout* col;
-    QWidget* body = plainBody("purchaseReturnProcessingBody", &col);
+    QWidget* body = returnScreenBody(QStringLiteral("purchaseReturnProcessingBody"), &col);
     const bool mobile = isMobileLayout();
     QPointer<PurchaseReturnProcessingScreen> self(this);
     auto* button = returnSaveButton(mobile, [self] {
@@ -250,7 +234,7 @@ QWidget* PurchasePreviousReturnsScreen::buildBody() {
         return scaffold;
     }
     QVBoxLayout* col;
-    QWidget* body = plainBody("purchasePreviousReturnsBody", &col);
+    QWidget* body = returnScreenBody(QStringLiteral("purchasePreviousReturnsBody"), &col);
     col->addWidget(new CustomAppBar(t.previousReturnsForInvoice, true));
     QVBoxLayout* content;
     QWidget* inner = returnScreenColumn(&content, {16, 12, 16, 16}, 12);

@@ -21,7 +21,7 @@ struct ReturnInvoiceBodyParams {
     // Phone: the link to the earlier returns, and the full return's icon.
     std::function<void()> showPrevious;
     bool nameArrow = true;
-    QString fullIcon;
+    QString fullIcon = QStringLiteral("assets/svg/sidebar/returns.svg");
     // Desktop: the earlier returns under the card, and the header's buttons.
     std::function<QWidget*()> previousSection;
     int fullWidth = 180;

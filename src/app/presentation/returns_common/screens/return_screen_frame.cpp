@@ -48,3 +48,12 @@ QWidget* returnScreenColumn(QVBoxLayout** layout, QMargins margins, int spacing)
     (*layout)->setSpacing(spacing);
     return w;
 }
+
+QWidget* returnScreenBody(const QString& name, QVBoxLayout** col) {
+    auto* body = new QWidget;
+    body->setObjectName(name);
+    *col = new QVBoxLayout(body);
+    (*col)->setContentsMargins(0, 0, 0, 0);
+    (*col)->setSpacing(0);
+    return body;
+}

@@ -34,3 +34,6 @@ private:
 
 // A plain column of `spacing` inside `margins`, handed back with its layout.
 QWidget* returnScreenColumn(QVBoxLayout** layout, QMargins margins, int spacing);
+
+// A body named `name` with a plain column, without margins or spacing.
+QWidget* returnScreenBody(const QString& name, QVBoxLayout** col);

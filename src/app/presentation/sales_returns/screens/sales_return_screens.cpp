@@ -29,12 +29,6 @@
 #include "helper/layout_tests.h"
 #include "helper/text_forms.h"
 
-namespace {
-
-const QString kReturnsIcon = QStringLiteral("assets/svg/sidebar/returns.svg");
-
-}  // namespace
-
 // ---- SalesReturnScreenBase ----
 
 SalesReturnScreenBase::SalesReturnScreenBase(SalesInvoiceModel invoice,
@@ -107,11 +101,8 @@ QWidget* SalesReturnInvoiceScreen::itemsCard() {
 }
 
 QWidget* SalesReturnInvoiceScreen::buildBody() {
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("salesReturnInvoiceBody"));
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    QVBoxLayout* col;
+    QWidget* body = returnScreenBody(QStringLiteral("salesReturnInvoiceBody"), &col);
     QPointer<SalesReturnInvoiceScreen> self(this);
     auto open = [self](bool full) {
         if (self)
@@ -126,7 +117,6 @@ QWidget* SalesReturnInvoiceScreen::buildBody() {
     params.showPrevious = [self, controller] {
         if (self) SalesPreviousReturnsSheet::open(controller, self);
     };
-    params.fullIcon = kReturnsIcon;
     params.previousSection = [this] { return new SalesPreviousReturnsSectionDesktop(controller_); };
     params.fullWidth = 260;
     params.partialWidth = 260;
@@ -186,11 +176,8 @@ void SalesReturnProcessingScreen::refreshTotal() {
 }
 
 QWidget* SalesReturnProcessingScreen::buildBody() {
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("salesReturnProcessingBody"));
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    QVBoxLayout* col;
+    QWidget* body = returnScreenBody(QStringLiteral("salesReturnProcessingBody"), &col);
     const QString title = full_ ? t.returnTheFullInvoice : t.partialReturnOfTheInvoice;
     QPointer<SalesReturnProcessingScreen> self(this);
     const bool mobile = isMobileLayout();
