@@ -125,7 +125,9 @@ QWidget* CashierReturnInvoiceScreen::buildBody() {
                    QStringLiteral("CashierReturnInvoiceScreen.previous"));
     };
     params.fullIcon = kDocumentIcon;
-    params.previousSection = [this] { return new CashierPreviousReturnsSectionDesktop(controller_); };
+    params.previousSection = [this] {
+        return new CashierPreviousReturnsSectionDesktop(controller_);
+    };
     const ReturnInvoiceBody made = addReturnInvoiceBody(col, isMobileLayout(), params);
     full_ = made.full;
     partial_ = made.partial;
@@ -234,8 +236,8 @@ QWidget* CashierPreviousReturnsScreen::buildBody() {
         col->addWidget(new MainScreenDesktopHeader(header));
     }
     QVBoxLayout* content;
-    QWidget* inner =
-        returnScreenColumn(&content, mobile ? QMargins{16, 12, 16, 16} : QMargins{24, 16, 24, 24}, 12);
+    QWidget* inner = returnScreenColumn(
+        &content, mobile ? QMargins{16, 12, 16, 16} : QMargins{24, 16, 24, 24}, 12);
     const bool empty = controller_->returnHistory().isEmpty();
     if (empty) content->addStretch(1);
     content->addWidget(new CashierPreviousReturnsList(controller_, mobile, false));

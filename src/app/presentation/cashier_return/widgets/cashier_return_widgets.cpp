@@ -216,7 +216,8 @@ CashierPreviousReturnItem::CashierPreviousReturnItem(std::shared_ptr<CashierRetu
             total = line.total();
         } catch (const std::exception&) {
         }
-        flow->addWidget(returnedLineCard(line.name(), QString::number(line.quantity), total, mobile));
+        flow->addWidget(
+            returnedLineCard(line.name(), QString::number(line.quantity), total, mobile));
     }
     column->addWidget(lines);
 }

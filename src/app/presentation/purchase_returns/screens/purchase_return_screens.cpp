@@ -16,11 +16,11 @@
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
-#include "app/presentation/returns_common/screens/return_invoice_body.h"
-#include "app/presentation/returns_common/screens/return_processing_parts.h"
 #include "app/presentation/purchase_returns/controller/purchase_return_cubit.h"
 #include "app/presentation/purchase_returns/purchase_return_routes.h"
 #include "app/presentation/purchase_returns/widgets/purchase_return_widgets.h"
+#include "app/presentation/returns_common/screens/return_invoice_body.h"
+#include "app/presentation/returns_common/screens/return_processing_parts.h"
 #include "app/router/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
@@ -30,8 +30,8 @@
 
 // ---- PurchaseReturnScreenBase ----
 
-PurchaseReturnScreenBase::PurchaseReturnScreenBase(
-    std::shared_ptr<PurchaseReturnCubit> controller, QWidget* parent)
+PurchaseReturnScreenBase::PurchaseReturnScreenBase(std::shared_ptr<PurchaseReturnCubit> controller,
+                                                   QWidget* parent)
     : ReturnScreenFrame(parent),
       controller_(controller ? std::move(controller) : ::find<PurchaseReturnCubit>()) {
     provide<PurchaseReturnCubit>(this, controller_);
@@ -66,7 +66,8 @@ QCoro::Task<> PurchaseReturnScreen::openProcessing(QPointer<PurchaseReturnScreen
     const PurchaseInvoiceModel invoice = self->invoice_;
     if (!self->isMobileLayout()) {
         if (auto shell = lookup<MainDesktopCubit>(self)) {
-            shell->setNewScreen(std::make_shared<PurchaseReturnProcessingScreenDesc>(invoice, full));
+            shell->setNewScreen(
+                std::make_shared<PurchaseReturnProcessingScreenDesc>(invoice, full));
             co_return;
         }
     }
@@ -111,7 +112,9 @@ QWidget* PurchaseReturnScreen::buildBody() {
                    QStringLiteral("PurchaseReturnScreen.previous"));
     };
     params.nameArrow = false;
-    params.previousSection = [this] { return new PurchasePreviousReturnsSectionDesktop(controller_); };
+    params.previousSection = [this] {
+        return new PurchasePreviousReturnsSectionDesktop(controller_);
+    };
     params.fullWidth = 230;
     params.partialWidth = 250;
     params.lightPartial = true;

@@ -104,8 +104,8 @@ PurchaseReturnQuantityCard::PurchaseReturnQuantityCard(
     alignToStart(remaining_);
     column->addWidget(remaining_);
     auto* priceRow = new QHBoxLayout;
-    auto* price = new PriceWithMoneyLogo(
-        PriceWithMoneyLogoParams{0, TextStyles::semiBold16Primary()});
+    auto* price =
+        new PriceWithMoneyLogo(PriceWithMoneyLogoParams{0, TextStyles::semiBold16Primary()});
     amount_ = price->amountLabel();
     amount_->setObjectName(QStringLiteral("returnAmount"));
     priceRow->addWidget(price);
@@ -203,14 +203,15 @@ QCoro::Task<> PurchaseReturnActions::print(QPointer<QWidget> screen,
     const std::optional<QString> supplier = controller->supplierName();
     InvoicePdfBuilder builder = [branch, supplier, invoice](bool useA4) {
         return PurchaseReturnInvoicePdfExporter::buildPdfWithFormat(branch, invoice, supplier,
-                                                                     useA4);
+                                                                    useA4);
     };
     try {
         auto printing = InvoicePrintHelper::printWithPaperSelection(
             screen, std::move(builder), PurchaseReturnInvoicePdfExporter::fileNameFor(invoice));
         co_await std::move(printing);
     } catch (const std::exception& e) {
-        qCWarning(logFor(kLogName)).noquote() << QStringLiteral("Error printing return invoice: ") + e.what();
+        qCWarning(logFor(kLogName)).noquote()
+            << QStringLiteral("Error printing return invoice: ") + e.what();
         setErrorMassage(QString::fromUtf8(e.what()));
     }
 }
@@ -221,9 +222,9 @@ QCoro::Task<> PurchaseReturnActions::share(std::shared_ptr<PurchaseReturnCubit> 
         return PurchaseReturnInvoicePdfExporter::buildPdf(controller->branch(), invoice,
                                                           controller->supplierName());
     };
-    auto sharing = sharePdf(std::move(build),
-                            PurchaseReturnInvoicePdfExporter::fileNameFor(invoice), kLogName,
-                            std::nullopt);
+    auto sharing =
+        sharePdf(std::move(build), PurchaseReturnInvoicePdfExporter::fileNameFor(invoice), kLogName,
+                 std::nullopt);
     co_await std::move(sharing);
 }
 
@@ -234,9 +235,9 @@ QCoro::Task<> PurchaseReturnActions::download(std::shared_ptr<PurchaseReturnCubi
         return PurchaseReturnInvoicePdfExporter::buildPdf(controller->branch(), invoice,
                                                           controller->supplierName());
     };
-    auto previewing = previewPdf(std::move(build),
-                                 PurchaseReturnInvoicePdfExporter::fileNameFor(invoice), card,
-                                 kLogName, std::nullopt);
+    auto previewing =
+        previewPdf(std::move(build), PurchaseReturnInvoicePdfExporter::fileNameFor(invoice), card,
+                   kLogName, std::nullopt);
     co_await std::move(previewing);
 }
 
@@ -257,9 +258,9 @@ PurchasePreviousReturnItem::PurchasePreviousReturnItem(
     auto* lines = new QWidget;
     QLayout* flow = returnedLines(lines, mobile);
     for (const PurchaseItemDto& line : invoice_.returnItems)
-        flow->addWidget(returnedLineCard(
-            purchaseLineName(line), realText(finiteOr0(line.quantity.toDouble())),
-            finiteOr0((line.quantity * line.purchasePrice).toDouble()), mobile));
+        flow->addWidget(
+            returnedLineCard(purchaseLineName(line), realText(finiteOr0(line.quantity.toDouble())),
+                             finiteOr0((line.quantity * line.purchasePrice).toDouble()), mobile));
     column->addWidget(lines);
 }
 

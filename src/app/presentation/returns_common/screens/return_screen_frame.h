@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QPointer>
 #include <QMargins>
+#include <QPointer>
 #include <QWidget>
 
 class QVBoxLayout;

@@ -273,8 +273,8 @@ QCoro::Task<> sharePdf(PdfBuild build, QString fileName, QString logName,
     }
 }
 
-QCoro::Task<> previewPdf(PdfBuild build, QString fileName, QPointer<QWidget> alive,
-                         QString logName, std::optional<QString> errorText) {
+QCoro::Task<> previewPdf(PdfBuild build, QString fileName, QPointer<QWidget> alive, QString logName,
+                         std::optional<QString> errorText) {
     QByteArray bytes;
     try {
         auto building = build();

@@ -97,7 +97,7 @@ using PdfBuild = std::function<QCoro::Task<QByteArray>()>;
 QCoro::Task<> sharePdf(PdfBuild build, QString fileName, QString logName,
                        std::optional<QString> errorText);
 // Shows the PDF in the preview, unless `alive` went away while it was built.
-QCoro::Task<> previewPdf(PdfBuild build, QString fileName, QPointer<QWidget> alive,
-                         QString logName, std::optional<QString> errorText);
+QCoro::Task<> previewPdf(PdfBuild build, QString fileName, QPointer<QWidget> alive, QString logName,
+                         std::optional<QString> errorText);
 
 }  // namespace return_parts

@@ -100,7 +100,8 @@ SalesReturnableItemCard::SalesReturnableItemCard(std::shared_ptr<SalesReturnCubi
 }
 
 void SalesReturnableItemCard::refresh() {
-    remaining_->setText(remainingText(salesReturnQuantityText(controller_->remainingOrSold(line_))));
+    remaining_->setText(
+        remainingText(salesReturnQuantityText(controller_->remainingOrSold(line_))));
 }
 
 // ---- SalesReturnQuantityCard ----
@@ -220,7 +221,8 @@ QCoro::Task<> SalesReturnActions::print(std::shared_ptr<SalesReturnCubit> contro
         const QString name = SalesReturnInvoicePdfExporter::fileNameFor(invoice);
         co_await InvoicePrintHelper::printWithPaperSelection(screen, std::move(builder), name);
     } catch (const std::exception& e) {
-        qCWarning(logFor(kLogName)).noquote() << QStringLiteral("Error printing return invoice: ") + e.what();
+        qCWarning(logFor(kLogName)).noquote()
+            << QStringLiteral("Error printing return invoice: ") + e.what();
         setErrorMassage(t.main.somethingErrorTryAgain);
     }
 }
@@ -243,9 +245,9 @@ QCoro::Task<> SalesReturnActions::download(std::shared_ptr<SalesReturnCubit> con
         return SalesReturnInvoicePdfExporter::buildPdf(controller->branch(),
                                                        controller->customerName(), invoice);
     };
-    auto previewing = previewPdf(std::move(build),
-                                 SalesReturnInvoicePdfExporter::fileNameFor(invoice), item,
-                                 kLogName, t.main.somethingErrorTryAgain);
+    auto previewing =
+        previewPdf(std::move(build), SalesReturnInvoicePdfExporter::fileNameFor(invoice), item,
+                   kLogName, t.main.somethingErrorTryAgain);
     co_await std::move(previewing);
 }
 
@@ -266,10 +268,9 @@ SalesPreviousReturnItem::SalesPreviousReturnItem(std::shared_ptr<SalesReturnCubi
     auto* lines = new QWidget;
     QLayout* flow = returnedLines(lines, mobile);
     for (const SalesItemDto& line : invoice_.returnItems)
-        flow->addWidget(returnedLineCard(salesLineName(line),
-                                         salesReturnQuantityText(finite(line.quantity)),
-                                         finite(line.total()), mobile,
-                                         QStringLiteral("returnedQuantity")));
+        flow->addWidget(
+            returnedLineCard(salesLineName(line), salesReturnQuantityText(finite(line.quantity)),
+                             finite(line.total()), mobile, QStringLiteral("returnedQuantity")));
     column->addWidget(lines);
 }
 
@@ -279,10 +280,10 @@ SalesPreviousReturnsList::SalesPreviousReturnsList(std::shared_ptr<SalesReturnCu
                                                    bool mobile, bool withTitle, QWidget* parent)
     : QWidget(parent) {
     auto* column = previousReturnsColumn(this);
-    if (!addPreviousReturnsHead(column, controller->returnHistory().isEmpty(),
-                                controller->historyFailed() ? t.failedToLoadReturnInvoices
-                                                            : t.noPreviousReturns,
-                                withTitle))
+    if (!addPreviousReturnsHead(
+            column, controller->returnHistory().isEmpty(),
+            controller->historyFailed() ? t.failedToLoadReturnInvoices : t.noPreviousReturns,
+            withTitle))
         return;
     for (const SalesReturnInvoicesModel& invoice : controller->returnHistory()) {
         auto* item = new SalesPreviousReturnItem(controller, invoice, mobile);
