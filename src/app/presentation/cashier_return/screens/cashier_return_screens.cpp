@@ -200,15 +200,9 @@ QWidget* CashierReturnProcessingScreen::buildBody() {
         col->addWidget(footer);
         return body;
     }
-    MainScreenDesktopHeaderParams header;
-    header.title = title;
-    header.actions = {button};
-    col->addWidget(new MainScreenDesktopHeader(header));
-    col->addWidget(new CashierReturnItemsList(controller_, false), 1);
-    QVBoxLayout* foot;
-    QWidget* footer = returnScreenColumn(&foot, {24, 8, 24, 16}, 0);
-    foot->addWidget(panel);
-    col->addWidget(footer);
+    addDesktopReturnProcessing(
+        col, title, false, button,
+        [this] { return new CashierReturnItemsList(controller_, false); }, panel);
     return body;
 }
 
@@ -235,13 +229,8 @@ QWidget* CashierPreviousReturnsScreen::buildBody() {
         header.title = t.previousReturnsForInvoice;
         col->addWidget(new MainScreenDesktopHeader(header));
     }
-    QVBoxLayout* content;
-    QWidget* inner = returnScreenColumn(
-        &content, mobile ? QMargins{16, 12, 16, 16} : QMargins{24, 16, 24, 24}, 12);
-    const bool empty = controller_->returnHistory().isEmpty();
-    if (empty) content->addStretch(1);
-    content->addWidget(new CashierPreviousReturnsList(controller_, mobile, false));
-    content->addStretch(1);
-    col->addWidget(transparentScrollArea(inner), 1);
+    addPreviousReturnsContent(col, mobile, controller_->returnHistory().isEmpty(), [this, mobile] {
+        return new CashierPreviousReturnsList(controller_, mobile, false);
+    });
     return body;
 }

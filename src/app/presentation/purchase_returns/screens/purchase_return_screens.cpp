@@ -203,16 +203,9 @@ QWidget* PurchaseReturnProcessingScreen::buildBody() {
         col->addWidget(footer);
         return body;
     }
-    MainScreenDesktopHeaderParams header;
-    header.title = full_ ? t.returnTheFullInvoice : t.partialReturnOfTheInvoice;
-    header.showBack = true;
-    header.actions = {button};
-    col->addWidget(new MainScreenDesktopHeader(header));
-    col->addWidget(new PurchaseReturnItemsList(controller_, false), 1);
-    QVBoxLayout* foot;
-    QWidget* footer = returnScreenColumn(&foot, {24, 8, 24, 16}, 0);
-    foot->addWidget(panel);
-    col->addWidget(footer);
+    addDesktopReturnProcessing(
+        col, full_ ? t.returnTheFullInvoice : t.partialReturnOfTheInvoice, true, button,
+        [this] { return new PurchaseReturnItemsList(controller_, false); }, panel);
     return body;
 }
 
@@ -239,11 +232,8 @@ QWidget* PurchasePreviousReturnsScreen::buildBody() {
     QVBoxLayout* col;
     QWidget* body = returnScreenBody(QStringLiteral("purchasePreviousReturnsBody"), &col);
     col->addWidget(new CustomAppBar(t.previousReturnsForInvoice, true));
-    QVBoxLayout* content;
-    QWidget* inner = returnScreenColumn(&content, {16, 12, 16, 16}, 12);
-    if (controller_->returnHistory().isEmpty()) content->addStretch(1);
-    content->addWidget(new PurchasePreviousReturnsList(controller_, true, false));
-    content->addStretch(1);
-    col->addWidget(transparentScrollArea(inner), 1);
+    addPreviousReturnsContent(col, true, controller_->returnHistory().isEmpty(), [this] {
+        return new PurchasePreviousReturnsList(controller_, true, false);
+    });
     return body;
 }

@@ -2,13 +2,17 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
 #include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/presentation/returns_common/screens/return_screen_frame.h"
 
 PrimaryButton* returnSaveButton(bool mobile, std::function<void()> onTap) {
     PrimaryButtonParams p;
@@ -39,4 +43,30 @@ QFrame* returnTotalPanel(double total, bool mobile, QLabel** totalLabel) {
     (*totalLabel)->setObjectName(QStringLiteral("returnTotal"));
     totalRow->addWidget(price);
     return panel;
+}
+
+void addDesktopReturnProcessing(QVBoxLayout* col, const QString& title, bool showBack,
+                                PrimaryButton* button, const std::function<QWidget*()>& itemsList,
+                                QFrame* panel) {
+    MainScreenDesktopHeaderParams header;
+    header.title = title;
+    if (showBack) header.showBack = true;
+    header.actions = {button};
+    col->addWidget(new MainScreenDesktopHeader(header));
+    col->addWidget(itemsList(), 1);
+    QVBoxLayout* foot;
+    QWidget* footer = returnScreenColumn(&foot, {24, 8, 24, 16}, 0);
+    foot->addWidget(panel);
+    col->addWidget(footer);
+}
+
+void addPreviousReturnsContent(QVBoxLayout* col, bool mobile, bool empty,
+                               const std::function<QWidget*()>& list) {
+    QVBoxLayout* content;
+    QWidget* inner = returnScreenColumn(
+        &content, mobile ? QMargins{16, 12, 16, 16} : QMargins{24, 16, 24, 24}, 12);
+    if (empty) content->addStretch(1);
+    content->addWidget(list());
+    content->addStretch(1);
+    col->addWidget(transparentScrollArea(inner), 1);
 }

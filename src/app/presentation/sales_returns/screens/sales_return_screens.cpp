@@ -206,14 +206,8 @@ QWidget* SalesReturnProcessingScreen::buildBody() {
         col->addWidget(footer);
         return body;
     }
-    MainScreenDesktopHeaderParams header;
-    header.title = title;
-    header.actions = {button};
-    col->addWidget(new MainScreenDesktopHeader(header));
-    col->addWidget(new SalesReturnItemsList(controller_, false), 1);
-    QVBoxLayout* foot;
-    QWidget* footer = returnScreenColumn(&foot, {24, 8, 24, 16}, 0);
-    foot->addWidget(panel);
-    col->addWidget(footer);
+    addDesktopReturnProcessing(
+        col, title, false, button, [this] { return new SalesReturnItemsList(controller_, false); },
+        panel);
     return body;
 }
