@@ -50,11 +50,7 @@ CashierReturnScreenBase::~CashierReturnScreenBase() {
 }
 
 QString CashierReturnScreenBase::shape() const {
-    QStringList parts{QString::number(controller_->returnItems().size()),
-                      controller_->historyFailed() ? QStringLiteral("failed") : QString()};
-    for (const CashierReturnInvoiceModel& r : controller_->returnHistory())
-        parts << QString::number(r.id);
-    return parts.join(u',');
+    return returnDataShape(*controller_);
 }
 
 // ---- CashierReturnInvoiceScreen ----

@@ -43,10 +43,7 @@ PurchaseReturnScreenBase::~PurchaseReturnScreenBase() {
 }
 
 QString PurchaseReturnScreenBase::shape() const {
-    QStringList parts{QString::number(controller_->returnItems().size())};
-    for (const PurchaseReturnInvoicesModel& r : controller_->returnHistory())
-        parts << QString::number(r.id);
-    return parts.join(u',');
+    return returnDataShape(*controller_);
 }
 
 // ---- PurchaseReturnScreen ----

@@ -2,6 +2,7 @@
 
 #include <QMargins>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 class QVBoxLayout;
@@ -37,3 +38,15 @@ QWidget* returnScreenColumn(QVBoxLayout** layout, QMargins margins, int spacing)
 
 // A body named `name` with a plain column, without margins or spacing.
 QWidget* returnScreenBody(const QString& name, QVBoxLayout** col);
+
+// What a return screen rebuilds on: the number of return lines, whether the
+// history failed to load (when the controller can tell) and which earlier
+// returns there are.
+template <typename Controller>
+QString returnDataShape(const Controller& c) {
+    QStringList parts{QString::number(c.returnItems().size())};
+    if constexpr (requires { c.historyFailed(); })
+        parts << (c.historyFailed() ? QStringLiteral("failed") : QString());
+    for (const auto& r : c.returnHistory()) parts << QString::number(r.id);
+    return parts.join(u',');
+}

@@ -46,11 +46,7 @@ SalesReturnScreenBase::~SalesReturnScreenBase() {
 }
 
 QString SalesReturnScreenBase::shape() const {
-    QStringList parts{QString::number(controller_->returnItems().size()),
-                      controller_->historyFailed() ? QStringLiteral("failed") : QString()};
-    for (const SalesReturnInvoicesModel& r : controller_->returnHistory())
-        parts << QString::number(r.id);
-    return parts.join(u',');
+    return returnDataShape(*controller_);
 }
 
 // ---- SalesReturnInvoiceScreen ----
