@@ -18,6 +18,7 @@
 #include "app/services/local/sessions_local_service.h"
 #include "local_services/local_db.h"
 #include "repositories/repo_fixture.h"
+#include "support/return_printing_support.h"
 #include "support/stub_printer.h"
 
 namespace returns_test {
@@ -86,21 +87,7 @@ protected:
         });
         setActiveSessionSource(std::make_shared<DatabaseSessionSource>(db));
         ASSERT_TRUE(stub.listen());
-        PrinterModel printer;
-        printer.id = QStringLiteral("cashier");
-        printer.name = QStringLiteral("Front");
-        printer.specify = QStringLiteral("MainPrinters");
-        printer.connectionType = MyConnectionType::network;
-        printer.keyPrinter = QStringLiteral("127.0.0.1");
-        printer.port = stub.port();
-        printer.copies = 1;
-        // Item "0" marks the main cashier printer.
-        printer.items = {{QStringLiteral("0"), QStringLiteral("Cashier")}};
-        LocalSettingModel::Changes c;
-        c.printers = QList<PrinterModel>{printer};
-        // Uploads would reach for the cloud; none is wanted here.
-        c.autoUploadToApi = false;
-        test::await(config->updateSetting(c));
+        return_printing::usePrinters(*config, {return_printing::cashierPrinter(stub.port(), 1)});
         PrintTicketBuilders builders = PrintTicketBuilders::templates();
         auto real = builders.cashierReturnInvoice;
         builders.cashierReturnInvoice = [this, real](const CashierReturnInvoiceModel& r,
@@ -110,11 +97,7 @@ protected:
             printedBranches << (b ? b->name : QStringLiteral("none"));
             return real(r, b, size);
         };
-        getIt().replaceInstance(std::make_shared<PrintServices>(
-            config,
-            std::make_shared<EscPosSender>(std::make_shared<TcpPrinterTransport>(), nullptr,
-                                           nullptr),
-            builders, [](int) -> QCoro::Task<> { co_return; }, nullptr));
+        return_printing::usePrintServices(config, builders);
     }
     void TearDown() override {
         setToastSink({});

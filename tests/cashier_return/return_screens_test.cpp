@@ -26,9 +26,13 @@
 #include "platform/pdf_printer.h"
 #include "return_fixture.h"
 #include "support/render_checks.h"
+#include "support/return_screens_support.h"
 
 namespace {
 
+using return_screens_test::click;
+using return_screens_test::ReturnScreensFixture;
+using return_screens_test::StackHost;
 using returns_test::ReturnTest;
 
 struct FakeShare : ShareService {
@@ -40,64 +44,9 @@ struct FakeShare : ShareService {
     }
 };
 
-// The shell's content area: shows the top of its own screen stack.
-class StackHost : public QWidget {
-public:
-    StackHost() {
-        provide<MainDesktopCubit>(this, stack);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        QObject::connect(stack.get(), &Cubit::changed, this, [this] { showTop(); });
-    }
-    void showTop() {
-        if (current) {
-            current->hide();
-            current->deleteLater();
-        }
-        current = buildDesktopScreen(*stack->currentScreen());
-        if (!current) current = new QWidget;
-        layout()->addWidget(current);
-    }
-    std::shared_ptr<MainDesktopCubit> stack = std::make_shared<MainDesktopCubit>();
-    QPointer<QWidget> current;
-};
-
-void click(QWidget* w) {
-    ASSERT_TRUE(w);
-    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    QCoreApplication::processEvents();
-}
-
-class ReturnScreensTest : public ReturnTest {
+class ReturnScreensTest : public ReturnScreensFixture<ReturnTest, FakeShare> {
 protected:
-    void SetUp() override {
-        ReturnTest::SetUp();
-        ASSERT_TRUE(applyApplicationTheme());
-        setLayoutWindowSizeSource([this] { return windowSize; });
-        getIt().replaceInstance<ShareService>(share);
-    }
-    void TearDown() override {
-        setLayoutWindowSizeSource({});
-        test::await(LocaleSettings::setLocale(AppLocale::en));
-        ReturnTest::TearDown();
-    }
-    void showAt(QWidget* w, QSize size) {
-        windowSize = size;
-        w->resize(size);
-        w->show();
-        QCoreApplication::processEvents();
-    }
-    template <typename W>
-    W* waitFor(QWidget* root, const QString& name = {}) {
-        W* found = nullptr;
-        test::waitUntil([&] {
-            for (W* w : root->findChildren<W*>(name))
-                if (w->isVisible()) found = w;
-            return found != nullptr;
-        });
-        return found;
-    }
+    QString shotsFolder() const override { return QStringLiteral("cashier_return_screens"); }
     // The shown label of that name (a rebuilt body leaves its old one
     // hidden until it is deleted).
     static QString text(QWidget* root, const QString& name) {
@@ -109,18 +58,6 @@ protected:
         });
         return shown;
     }
-    void render(QWidget* w, const QString& name) {
-        QTest::qWait(30);
-        const QString dir =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/cashier_return_screens");
-        const QString lang =
-            currentAppLocale() == AppLocale::ar ? QStringLiteral("ar") : QStringLiteral("en");
-        test::saveShot(w, dir, name, lang);
-        test::expectRenderedCleanly(w, name);
-    }
-
-    QSize windowSize{1920, 1080};
-    std::shared_ptr<FakeShare> share = std::make_shared<FakeShare>();
 };
 
 TEST_F(ReturnScreensTest, WithoutASessionNothingOpensAndGuardedScreensLeave) {

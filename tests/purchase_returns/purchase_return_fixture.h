@@ -15,6 +15,7 @@
 #include "app/repository/purchase_return_invoice_repository.h"
 #include "app/services/local/purchase_invoice_local_service.h"
 #include "repositories/repo_fixture.h"
+#include "support/return_printing_support.h"
 #include "support/stub_printer.h"
 
 namespace preturns {
@@ -57,25 +58,10 @@ protected:
         test::await(LocaleSettings::setLocale(AppLocale::en));
         setToastSink([this](ToastKind, const QString& text) { toasts << text; });
         ASSERT_TRUE(stub.listen());
-        PrinterModel printer;
-        printer.id = QStringLiteral("cashier");
-        printer.name = QStringLiteral("Front");
-        printer.specify = QStringLiteral("MainPrinters");
-        printer.connectionType = MyConnectionType::network;
-        printer.keyPrinter = QStringLiteral("127.0.0.1");
-        printer.port = stub.port();
-        printer.copies = 2;
+        PrinterModel printer = return_printing::cashierPrinter(stub.port(), 2);
         printer.printSize = PrintSize::mm80;
-        printer.items = {{QStringLiteral("0"), QStringLiteral("Cashier")}};
-        LocalSettingModel::Changes c;
-        c.printers = QList<PrinterModel>{printer};
-        c.autoUploadToApi = false;
-        test::await(config->updateSetting(c));
-        getIt().replaceInstance(std::make_shared<PrintServices>(
-            config,
-            std::make_shared<EscPosSender>(std::make_shared<TcpPrinterTransport>(), nullptr,
-                                           nullptr),
-            PrintTicketBuilders::templates(), [](int) -> QCoro::Task<> { co_return; }, nullptr));
+        return_printing::usePrinters(*config, {printer});
+        return_printing::usePrintServices(config, PrintTicketBuilders::templates());
     }
     void TearDown() override {
         setToastSink({});

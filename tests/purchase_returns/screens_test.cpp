@@ -28,12 +28,16 @@
 #include "platform/pdf_printer.h"
 #include "purchase_return_fixture.h"
 #include "support/render_checks.h"
+#include "support/return_screens_support.h"
 
 namespace {
 
 using preturns::item;
 using preturns::Line;
 using preturns::PurchaseReturnTest;
+using return_screens_test::click;
+using return_screens_test::ReturnScreensFixture;
+using return_screens_test::StackHost;
 
 struct FakeShare : ShareService {
     QStringList files;
@@ -45,88 +49,12 @@ struct FakeShare : ShareService {
     }
 };
 
-// The shell's content area: shows the top of its own screen stack.
-class StackHost : public QWidget {
-public:
-    StackHost() {
-        provide<MainDesktopCubit>(this, stack);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        QObject::connect(stack.get(), &Cubit::changed, this, [this] { showTop(); });
-    }
-    void showTop() {
-        if (current) {
-            current->hide();
-            current->deleteLater();
-        }
-        current = buildDesktopScreen(*stack->currentScreen());
-        if (!current) current = new QWidget;
-        layout()->addWidget(current);
-    }
-    std::shared_ptr<MainDesktopCubit> stack = std::make_shared<MainDesktopCubit>();
-    QPointer<QWidget> current;
-};
-
-void click(QWidget* w) {
-    ASSERT_TRUE(w);
-    ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-    QCoreApplication::processEvents();
-}
-
 const Line kA{1, 11, 5, 4, QStringLiteral("6281000000011")};
 const Line kB{2, 21, 3, 10, QStringLiteral("6281000000021")};
 
-class PurchaseReturnScreensTest : public PurchaseReturnTest {
+class PurchaseReturnScreensTest : public ReturnScreensFixture<PurchaseReturnTest, FakeShare> {
 protected:
-    void SetUp() override {
-        PurchaseReturnTest::SetUp();
-        ASSERT_TRUE(applyApplicationTheme());
-        setLayoutWindowSizeSource([this] { return windowSize; });
-        getIt().replaceInstance<ShareService>(share);
-    }
-    void TearDown() override {
-        setLayoutWindowSizeSource({});
-        test::await(LocaleSettings::setLocale(AppLocale::en));
-        PurchaseReturnTest::TearDown();
-    }
-    void showAt(QWidget* w, QSize size) {
-        windowSize = size;
-        w->resize(size);
-        w->show();
-        QCoreApplication::processEvents();
-    }
-    // The shown widget of that class (a rebuilt body leaves its old one
-    // hidden until it is deleted).
-    template <typename W>
-    W* waitFor(QWidget* root, const QString& name = {}) {
-        W* found = nullptr;
-        test::waitUntil([&] {
-            for (W* w : root->findChildren<W*>(name))
-                if (w->isVisible()) found = w;
-            return found != nullptr;
-        });
-        return found;
-    }
-    template <typename W>
-    QList<W*> shown(QWidget* root) {
-        QList<W*> out;
-        for (W* w : root->findChildren<W*>())
-            if (w->isVisible()) out << w;
-        return out;
-    }
-    void render(QWidget* w, const QString& name) {
-        QTest::qWait(30);
-        const QString dir =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/purchase_returns_screens");
-        const QString lang =
-            currentAppLocale() == AppLocale::ar ? QStringLiteral("ar") : QStringLiteral("en");
-        test::saveShot(w, dir, name, lang);
-        test::expectRenderedCleanly(w, name);
-    }
-
-    QSize windowSize{1920, 1080};
-    std::shared_ptr<FakeShare> share = std::make_shared<FakeShare>();
+    QString shotsFolder() const override { return QStringLiteral("purchase_returns_screens"); }
 };
 
 TEST_F(PurchaseReturnScreensTest, DesktopFullReturnFromTheInvoiceToItsNewPreviousReturn) {

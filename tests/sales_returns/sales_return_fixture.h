@@ -16,6 +16,7 @@
 #include "app/repository/sales_invoice_repository.h"
 #include "app/services/local/sales_invoice_local_service.h"
 #include "repositories/repo_fixture.h"
+#include "support/return_printing_support.h"
 #include "support/stub_printer.h"
 
 namespace sales_returns_test {
@@ -86,11 +87,7 @@ protected:
                               customer.value_or(QStringLiteral("none"));
             return real(r, b, customer, size);
         };
-        getIt().replaceInstance(std::make_shared<PrintServices>(
-            config,
-            std::make_shared<EscPosSender>(std::make_shared<TcpPrinterTransport>(), nullptr,
-                                           nullptr),
-            builders, [](int) -> QCoro::Task<> { co_return; }, nullptr));
+        return_printing::usePrintServices(config, builders);
     }
     void TearDown() override {
         setToastSink({});
@@ -99,25 +96,13 @@ protected:
 
     // A network printer of the cashier role on the stub.
     PrinterModel printer(PrintSize size, int copies) {
-        PrinterModel p;
+        PrinterModel p = return_printing::cashierPrinter(stub.port(), copies);
         p.id = QStringLiteral("cashier-%1").arg(size.toString());
-        p.name = QStringLiteral("Front");
-        p.specify = QStringLiteral("MainPrinters");
-        p.connectionType = MyConnectionType::network;
-        p.keyPrinter = QStringLiteral("127.0.0.1");
-        p.port = stub.port();
-        p.copies = copies;
         p.printSize = size;
-        // Item "0" marks the main cashier printer.
-        p.items = {{QStringLiteral("0"), QStringLiteral("Cashier")}};
         return p;
     }
     void usePrinters(const QList<PrinterModel>& printers) {
-        LocalSettingModel::Changes c;
-        c.printers = printers;
-        // Uploads would reach for the cloud; none is wanted here.
-        c.autoUploadToApi = false;
-        test::await(config->updateSetting(c));
+        return_printing::usePrinters(*config, printers);
     }
 
     // Stored through the invoice service, read back as the list shows it.

@@ -5,6 +5,7 @@
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/toasts.h"
+#include "app/presentation/returns_common/controller/return_history_steps.h"
 #include "app/printing/services/print_services.h"
 #include "app/repository/cashier_repository.h"
 #include "app/repository/cashier_return_invoice_repository.h"
@@ -85,11 +86,8 @@ QCoro::Task<> CashierReturnCubit::fetchReturnInvoices(QString invoiceCode) {
     }
     historyFailed_ = failed;
     if (failed) {
-        // Without the history nothing may be refunded: the same goods could
-        // be returned twice.
         history_.clear();
-        for (auto it = remaining_.begin(); it != remaining_.end(); ++it) it.value() = 0;
-        setErrorMassage(t.failedToLoadReturnInvoices);
+        refuseReturnsWithoutHistory(remaining_);
         emitState(CashierReturnHistoryLoaded{});
         co_return;
     }
@@ -180,11 +178,7 @@ QCoro::Task<bool> CashierReturnCubit::saveReturnInvoice() {
     }
     emitState(CashierReturnHistoryLoaded{});
     if (reloaded && !history_.isEmpty()) {
-        // The row just written has the highest id, whatever the device's
-        // clock wrote into the dates of earlier ones.
-        const CashierReturnInvoiceModel newest =
-            *std::max_element(history_.cbegin(), history_.cend(),
-                              [](const auto& a, const auto& b) { return a.id < b.id; });
+        const CashierReturnInvoiceModel newest = newestReturn(history_);
         try {
             co_await printReturnInvoice(newest);
         } catch (const std::exception& e) {

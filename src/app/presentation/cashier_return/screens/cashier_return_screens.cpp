@@ -13,15 +13,15 @@
 #include "app/core/utils/session_guard.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/buttons/primary_button.h"
-#include "app/core/widgets/drop_lists/flow_layout.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
-#include "app/core/widgets/svg_icon.h"
 #include "app/presentation/cashier_return/controller/cashier_return_cubit.h"
 #include "app/presentation/cashier_return/controller/cashier_return_screen_descs.h"
 #include "app/presentation/cashier_return/widgets/cashier_return_widgets.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/returns_common/screens/return_invoice_body.h"
+#include "app/presentation/returns_common/screens/return_processing_parts.h"
 #include "app/router/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
@@ -31,16 +31,7 @@
 
 namespace {
 
-const QString kReturnsIcon = QStringLiteral("assets/svg/sidebar/returns.svg");
 const QString kDocumentIcon = QStringLiteral("assets/svg/bill_icon.svg");
-
-QWidget* column(QVBoxLayout** layout, QMargins margins, int spacing) {
-    auto* w = new QWidget;
-    *layout = new QVBoxLayout(w);
-    (*layout)->setContentsMargins(margins);
-    (*layout)->setSpacing(spacing);
-    return w;
-}
 
 }  // namespace
 
@@ -48,11 +39,8 @@ QWidget* column(QVBoxLayout** layout, QMargins margins, int spacing) {
 
 CashierReturnScreenBase::CashierReturnScreenBase(std::shared_ptr<CashierReturnCubit> controller,
                                                  QWidget* parent)
-    : QWidget(parent),
+    : ReturnScreenFrame(parent),
       controller_(controller ? std::move(controller) : ::find<CashierReturnCubit>()) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     provide<CashierReturnCubit>(this, controller_);
     connect(controller_.get(), &Cubit::changed, this, &CashierReturnScreenBase::onChanged);
 }
@@ -62,41 +50,7 @@ CashierReturnScreenBase::~CashierReturnScreenBase() {
 }
 
 QString CashierReturnScreenBase::shape() const {
-    QStringList parts{QString::number(controller_->returnItems().size()),
-                      controller_->historyFailed() ? QStringLiteral("failed") : QString()};
-    for (const CashierReturnInvoiceModel& r : controller_->returnHistory())
-        parts << QString::number(r.id);
-    return parts.join(u',');
-}
-
-void CashierReturnScreenBase::onChanged() {
-    if (shape() != shape_) rebuild();
-}
-
-void CashierReturnScreenBase::rebuild() {
-    if (body_) {
-        // Out of the tree at once; deleted later because the control that
-        // caused the redraw may still be running its own signal.
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
-    mobile_ = isMobileView();
-    shape_ = shape();
-    QWidget* body = buildBody();
-    body->setParent(this);
-    layout()->addWidget(body);
-    body_ = body;
-}
-
-void CashierReturnScreenBase::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    if (body_ && isMobileView() != mobile_) rebuild();
-}
-
-void CashierReturnScreenBase::changeEvent(QEvent* e) {
-    QWidget::changeEvent(e);
-    if (e->type() == QEvent::LanguageChange && body_) rebuild();
+    return returnDataShape(*controller_);
 }
 
 // ---- CashierReturnInvoiceScreen ----
@@ -136,17 +90,8 @@ PrimaryButton* CashierReturnInvoiceScreen::partialButton() const {
 }
 
 QWidget* CashierReturnInvoiceScreen::itemsCard() {
-    auto* inner = new QWidget;
-    inner->setObjectName(QStringLiteral("returnableItems"));
     QLayout* layout;
-    if (isMobileLayout()) {
-        auto* col = new QVBoxLayout(inner);
-        col->setSpacing(8);
-        layout = col;
-    } else {
-        layout = new FlowLayout(inner, 8);
-    }
-    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* inner = returnableItemsBox(isMobileLayout(), &layout);
     // Until the controller has built its lines the order's own lines stand
     // in, with their sold quantities.
     const QList<CashierCartItem>& lines =
@@ -157,98 +102,31 @@ QWidget* CashierReturnInvoiceScreen::itemsCard() {
 }
 
 QWidget* CashierReturnInvoiceScreen::buildBody() {
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("cashierReturnInvoiceBody"));
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    QVBoxLayout* col;
+    QWidget* body = returnScreenBody(QStringLiteral("cashierReturnInvoiceBody"), &col);
     QPointer<CashierReturnInvoiceScreen> self(this);
     auto open = [self](bool full) {
         if (self)
             detach(openProcessing(self, full), QStringLiteral("CashierReturnInvoiceScreen.open"));
     };
-    const QString date = formatDateTime(order_.createdAt);
-    if (isMobileLayout()) {
-        col->addWidget(new CustomAppBar(t.returnInvoice, true));
-        QVBoxLayout* content;
-        QWidget* inner = column(&content, {16, 12, 16, 16}, 12);
-        auto* top = new QHBoxLayout;
-        top->addWidget(
-            new InvoiceNumberItem(order_.displayCode(), TextStyles::semiBold16Primary(), 20));
-        top->addStretch(1);
-        const QString key = cashierInvoiceLookupCode(order_);
-        auto goToPrevious = [self, key] {
-            if (self)
-                detach(ContextExtentions::push(self, CashierPreviousReturnsRoute(key)),
-                       QStringLiteral("CashierReturnInvoiceScreen.previous"));
-        };
-        auto* link =
-            new TextWithUnderline({t.previousReturnsForInvoice, TextStyles::medium14Primary(),
-                                   AppColors::primary, goToPrevious});
-        link->setObjectName(QStringLiteral("previousReturnsLink"));
-        top->addWidget(link);
-        auto* arrow =
-            new SvgLabel(QStringLiteral("assets/svg/arrow-next.svg"), {18, 18}, AppColors::primary);
-        arrow->setObjectName(QStringLiteral("previousReturnsArrow"));
-        // The asset points left: forward in Arabic, turned round in English.
-        arrow->setDirectional(Qt::RightToLeft);
-        top->addWidget(new CustomInkWell(goToPrevious, arrow));
-        content->addLayout(top);
-        QVBoxLayout* cardColumn;
-        QWidget* cardInner = column(&cardColumn, {0, 0, 0, 0}, 12);
-        auto* dateRow = new QHBoxLayout;
-        dateRow->addWidget(new InvoiceDateItem(date, TextStyles::regular14SubText(), 18));
-        dateRow->addStretch(1);
-        cardColumn->addLayout(dateRow);
-        cardColumn->addWidget(itemsCard());
-        content->addWidget(new CustomContainer(CustomContainerParams{Qt::white, cardInner}));
-        content->addStretch(1);
-        col->addWidget(transparentScrollArea(inner), 1);
-        MobileInvoiceActionButtonsParams buttons;
-        buttons.primaryText = t.returnTheFullInvoice;
-        buttons.primaryIcon = kDocumentIcon;
-        buttons.onPrimary = [open] { open(true); };
-        buttons.secondaryText = t.partialReturnOfTheInvoice;
-        buttons.secondaryIcon = kReturnsIcon;
-        buttons.onSecondary = [open] { open(false); };
-        auto* bar = new MobileInvoiceActionButtons(buttons);
-        full_ = bar->primary();
-        partial_ = bar->secondary();
-        col->addWidget(bar);
-        return body;
-    }
-    auto button = [&](const QString& text, bool full) {
-        PrimaryButtonParams p;
-        p.text = text;
-        p.leadingIcon = kReturnsIcon;
-        p.width = 180;
-        p.height = 48;
-        p.onTap = [open, full] { open(full); };
-        return new PrimaryButton(p);
+    ReturnInvoiceBodyParams params;
+    params.code = order_.displayCode();
+    params.date = formatDateTime(order_.createdAt);
+    params.open = open;
+    params.itemsCard = [this] { return itemsCard(); };
+    const QString key = cashierInvoiceLookupCode(order_);
+    params.showPrevious = [self, key] {
+        if (self)
+            detach(ContextExtentions::push(self, CashierPreviousReturnsRoute(key)),
+                   QStringLiteral("CashierReturnInvoiceScreen.previous"));
     };
-    MainScreenDesktopHeaderParams header;
-    header.title = t.returnInvoice;
-    full_ = button(t.returnTheFullInvoice, true);
-    partial_ = button(t.partialReturnOfTheInvoice, false);
-    header.actions = {full_, partial_};
-    col->addWidget(new MainScreenDesktopHeader(header));
-    QVBoxLayout* content;
-    QWidget* inner = column(&content, {24, 16, 24, 24}, 16);
-    QVBoxLayout* cardColumn;
-    QWidget* cardInner = column(&cardColumn, {0, 0, 0, 0}, 16);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(24);
-    titleRow->addWidget(styledLabel(t.invoiceProducts, TextStyles::semiBold18PrimaryDark()));
-    titleRow->addStretch(1);
-    titleRow->addWidget(
-        new InvoiceNumberItem(order_.displayCode(), TextStyles::semiBold16Primary(), 20));
-    titleRow->addWidget(new InvoiceDateItem(date, TextStyles::regular14SubText(), 18));
-    cardColumn->addLayout(titleRow);
-    cardColumn->addWidget(itemsCard());
-    content->addWidget(new CustomContainer(CustomContainerParams{Qt::white, cardInner}));
-    content->addWidget(new CashierPreviousReturnsSectionDesktop(controller_));
-    content->addStretch(1);
-    col->addWidget(transparentScrollArea(inner), 1);
+    params.fullIcon = kDocumentIcon;
+    params.previousSection = [this] {
+        return new CashierPreviousReturnsSectionDesktop(controller_);
+    };
+    const ReturnInvoiceBody made = addReturnInvoiceBody(col, isMobileLayout(), params);
+    full_ = made.full;
+    partial_ = made.partial;
     return body;
 }
 
@@ -294,63 +172,33 @@ void CashierReturnProcessingScreen::refreshTotal() {
 }
 
 QWidget* CashierReturnProcessingScreen::buildBody() {
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("cashierReturnProcessingBody"));
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    QVBoxLayout* col;
+    QWidget* body = returnScreenBody(QStringLiteral("cashierReturnProcessingBody"), &col);
     const QString title = full_ ? t.returnTheFullInvoice : t.partialReturnOfTheInvoice;
     QPointer<CashierReturnProcessingScreen> self(this);
-    PrimaryButtonParams p;
-    p.text = t.kReturn;
-    p.leadingIcon = kReturnsIcon;
-    p.height = 48;
-    p.onTap = [self] {
+    const bool mobile = isMobileLayout();
+    auto* button = returnSaveButton(mobile, [self] {
         if (self) detach(save(self), QStringLiteral("CashierReturnProcessingScreen.save"));
-    };
-    if (!isMobileLayout()) p.width = 150;
-    auto* button = new PrimaryButton(p);
+    });
     returnButton_ = button;
 
-    auto* panel = new QFrame;
-    panel->setObjectName(QStringLiteral("returnTotalPanel"));
-    panel->setStyleSheet(
-        QStringLiteral("QFrame#returnTotalPanel{background:%1;border-radius:12px;}")
-            .arg(cssColor(AppColors::primaryLight)));
-    auto* totalRow = new QHBoxLayout(panel);
-    totalRow->setContentsMargins(16, 12, 16, 12);
-    const bool mobile = isMobileLayout();
-    totalRow->addWidget(
-        styledLabel(t.totalReturnsIncludingTax, mobile ? TextStyles::medium16PrimaryDark()
-                                                       : TextStyles::semiBold20PrimaryDark()));
-    totalRow->addStretch(1);
-    auto* price = new PriceWithMoneyLogo(PriceWithMoneyLogoParams{
-        controller_->totalReturnAmount(),
-        mobile ? TextStyles::semiBold18Primary() : TextStyles::bold32Primary(), AppColors::primary,
-        mobile ? 16 : 28});
-    total_ = price->amountLabel();
-    total_->setObjectName(QStringLiteral("returnTotal"));
-    totalRow->addWidget(price);
+    QLabel* total;
+    QFrame* panel = returnTotalPanel(controller_->totalReturnAmount(), mobile, &total);
+    total_ = total;
 
     if (mobile) {
         col->addWidget(new CustomAppBar(title, true));
         col->addWidget(new CashierReturnItemsList(controller_, true), 1);
         QVBoxLayout* foot;
-        QWidget* footer = column(&foot, {16, 8, 16, 12}, 8);
+        QWidget* footer = returnScreenColumn(&foot, {16, 8, 16, 12}, 8);
         foot->addWidget(panel);
         foot->addWidget(button);
         col->addWidget(footer);
         return body;
     }
-    MainScreenDesktopHeaderParams header;
-    header.title = title;
-    header.actions = {button};
-    col->addWidget(new MainScreenDesktopHeader(header));
-    col->addWidget(new CashierReturnItemsList(controller_, false), 1);
-    QVBoxLayout* foot;
-    QWidget* footer = column(&foot, {24, 8, 24, 16}, 0);
-    foot->addWidget(panel);
-    col->addWidget(footer);
+    addDesktopReturnProcessing(
+        col, title, false, button,
+        [this] { return new CashierReturnItemsList(controller_, false); }, panel);
     return body;
 }
 
@@ -367,11 +215,8 @@ CashierPreviousReturnsScreen::CashierPreviousReturnsScreen(
 }
 
 QWidget* CashierPreviousReturnsScreen::buildBody() {
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("cashierPreviousReturnsBody"));
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    QVBoxLayout* col;
+    QWidget* body = returnScreenBody(QStringLiteral("cashierPreviousReturnsBody"), &col);
     const bool mobile = isMobileLayout();
     if (mobile) {
         col->addWidget(new CustomAppBar(t.previousReturnsForInvoice, true));
@@ -380,13 +225,8 @@ QWidget* CashierPreviousReturnsScreen::buildBody() {
         header.title = t.previousReturnsForInvoice;
         col->addWidget(new MainScreenDesktopHeader(header));
     }
-    QVBoxLayout* content;
-    QWidget* inner =
-        column(&content, mobile ? QMargins{16, 12, 16, 16} : QMargins{24, 16, 24, 24}, 12);
-    const bool empty = controller_->returnHistory().isEmpty();
-    if (empty) content->addStretch(1);
-    content->addWidget(new CashierPreviousReturnsList(controller_, mobile, false));
-    content->addStretch(1);
-    col->addWidget(transparentScrollArea(inner), 1);
+    addPreviousReturnsContent(col, mobile, controller_->returnHistory().isEmpty(), [this, mobile] {
+        return new CashierPreviousReturnsList(controller_, mobile, false);
+    });
     return body;
 }

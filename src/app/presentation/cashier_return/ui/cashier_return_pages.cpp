@@ -1,19 +1,11 @@
 #include "app/core/widgets/cashier_return_session_guard.h"
 #include "app/presentation/cashier_return/controller/cashier_return_screen_descs.h"
 #include "app/presentation/cashier_return/screens/cashier_return_screens.h"
+#include "app/presentation/returns_common/ui/return_page_args.h"
 #include "app/router/route_args.h"
 #include "app/router/ui/feature_pages.h"
 
 namespace {
-
-const CashierInvoiceModel& requireOrder(const std::shared_ptr<const CashierInvoiceModel>& order,
-                                        const char* route) {
-    if (!order)
-        throw RouteError(QStringLiteral("Missing required parameter: order of %1")
-                             .arg(QString::fromLatin1(route))
-                             .toStdString());
-    return *order;
-}
 
 // The two screens that move money exist only while a session is open.
 QWidget* guardedReturnOfInvoice(CashierInvoiceModel order) {
@@ -25,13 +17,6 @@ QWidget* guardedProcessing(CashierInvoiceModel order, bool full) {
         [order, full] { return new CashierReturnProcessingScreen(order, full); });
 }
 
-template <typename D>
-const D& requireDesc(const ScreenDesc& desc, const char* what) {
-    auto* d = dynamic_cast<const D*>(&desc);
-    if (!d) throw RouteError(std::string(what) + " needs its screen description");
-    return *d;
-}
-
 }  // namespace
 
 FeaturePages cashierReturnFeaturePages() {
@@ -41,14 +26,16 @@ FeaturePages cashierReturnFeaturePages() {
          [](const PageRoute& r) -> QWidget* {
              const auto& args = requireArgs<CashierReturnInvoiceRouteArgs>(
                  r, CashierReturnInvoiceRouteArgs::kName);
-             return guardedReturnOfInvoice(requireOrder(args.order, "CashierReturnInvoiceRoute"));
+             return guardedReturnOfInvoice(
+                 requireRouteModel(args.order, "order", "CashierReturnInvoiceRoute"));
          }},
         {30, QStringLiteral("CashierReturnProcessingRoute"), false,
          [](const PageRoute& r) -> QWidget* {
              const auto& args = requireArgs<CashierReturnProcessingRouteArgs>(
                  r, CashierReturnProcessingRouteArgs::kName);
-             return guardedProcessing(requireOrder(args.order, "CashierReturnProcessingRoute"),
-                                      args.isFullyReturn);
+             return guardedProcessing(
+                 requireRouteModel(args.order, "order", "CashierReturnProcessingRoute"),
+                 args.isFullyReturn);
          }},
         {42, QStringLiteral("CashierPreviousReturnsRoute"), false,
          [](const PageRoute& r) -> QWidget* {

@@ -6,6 +6,7 @@
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/my_exception.h"
 #include "app/core/utils/toasts.h"
+#include "app/presentation/returns_common/controller/return_history_steps.h"
 #include "app/printing/services/print_services.h"
 #include "app/repository/purchase_return_invoice_repository.h"
 #include "helper/logging.h"
@@ -187,11 +188,7 @@ QCoro::Task<bool> PurchaseReturnCubit::saveReturnInvoice(QString supplierInvoice
     }
     emitState(PurchaseReturnHistoryLoaded{});
     if (!history_.isEmpty()) {
-        // The row just written has the highest id, whatever the device's
-        // clock wrote into the dates of earlier ones.
-        const PurchaseReturnInvoicesModel newest =
-            *std::max_element(history_.cbegin(), history_.cend(),
-                              [](const auto& a, const auto& b) { return a.id < b.id; });
+        const PurchaseReturnInvoicesModel newest = newestReturn(history_);
         try {
             co_await printReturnInvoice(newest);
         } catch (const std::exception& e) {

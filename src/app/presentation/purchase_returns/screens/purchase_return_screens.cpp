@@ -12,15 +12,15 @@
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/buttons/primary_button.h"
-#include "app/core/widgets/drop_lists/flow_layout.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
-#include "app/core/widgets/svg_icon.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/purchase_returns/controller/purchase_return_cubit.h"
 #include "app/presentation/purchase_returns/purchase_return_routes.h"
 #include "app/presentation/purchase_returns/widgets/purchase_return_widgets.h"
+#include "app/presentation/returns_common/screens/return_invoice_body.h"
+#include "app/presentation/returns_common/screens/return_processing_parts.h"
 #include "app/router/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
@@ -28,38 +28,12 @@
 #include "helper/layout_tests.h"
 #include "helper/text_forms.h"
 
-namespace {
-
-const QString kReturnsIcon = QStringLiteral("assets/svg/sidebar/returns.svg");
-
-QWidget* column(QVBoxLayout** layout, QMargins margins, int spacing) {
-    auto* w = new QWidget;
-    *layout = new QVBoxLayout(w);
-    (*layout)->setContentsMargins(margins);
-    (*layout)->setSpacing(spacing);
-    return w;
-}
-
-QWidget* plainBody(const char* name, QVBoxLayout** col) {
-    auto* body = new QWidget;
-    body->setObjectName(QString::fromLatin1(name));
-    *col = new QVBoxLayout(body);
-    (*col)->setContentsMargins(0, 0, 0, 0);
-    (*col)->setSpacing(0);
-    return body;
-}
-
-}  // namespace
-
 // ---- PurchaseReturnScreenBase ----
 
-PurchaseReturnScreenBase::PurchaseReturnScreenBase(
-    std::shared_ptr<PurchaseReturnCubit> controller, QWidget* parent)
-    : QWidget(parent),
+PurchaseReturnScreenBase::PurchaseReturnScreenBase(std::shared_ptr<PurchaseReturnCubit> controller,
+                                                   QWidget* parent)
+    : ReturnScreenFrame(parent),
       controller_(controller ? std::move(controller) : ::find<PurchaseReturnCubit>()) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     provide<PurchaseReturnCubit>(this, controller_);
     connect(controller_.get(), &Cubit::changed, this, &PurchaseReturnScreenBase::onChanged);
 }
@@ -69,40 +43,7 @@ PurchaseReturnScreenBase::~PurchaseReturnScreenBase() {
 }
 
 QString PurchaseReturnScreenBase::shape() const {
-    QStringList parts{QString::number(controller_->returnItems().size())};
-    for (const PurchaseReturnInvoicesModel& r : controller_->returnHistory())
-        parts << QString::number(r.id);
-    return parts.join(u',');
-}
-
-void PurchaseReturnScreenBase::onChanged() {
-    if (shape() != shape_) rebuild();
-}
-
-void PurchaseReturnScreenBase::rebuild() {
-    if (body_) {
-        // Out of the tree at once; deleted later because the control that
-        // caused the redraw may still be running its own signal.
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
-    mobile_ = isMobileView();
-    shape_ = shape();
-    QWidget* body = buildBody();
-    body->setParent(this);
-    layout()->addWidget(body);
-    body_ = body;
-}
-
-void PurchaseReturnScreenBase::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    if (body_ && isMobileView() != mobile_) rebuild();
-}
-
-void PurchaseReturnScreenBase::changeEvent(QEvent* e) {
-    QWidget::changeEvent(e);
-    if (e->type() == QEvent::LanguageChange && body_) rebuild();
+    return returnDataShape(*controller_);
 }
 
 // ---- PurchaseReturnScreen ----
@@ -122,7 +63,8 @@ QCoro::Task<> PurchaseReturnScreen::openProcessing(QPointer<PurchaseReturnScreen
     const PurchaseInvoiceModel invoice = self->invoice_;
     if (!self->isMobileLayout()) {
         if (auto shell = lookup<MainDesktopCubit>(self)) {
-            shell->setNewScreen(std::make_shared<PurchaseReturnProcessingScreenDesc>(invoice, full));
+            shell->setNewScreen(
+                std::make_shared<PurchaseReturnProcessingScreenDesc>(invoice, full));
             co_return;
         }
     }
@@ -141,17 +83,8 @@ PrimaryButton* PurchaseReturnScreen::partialButton() const {
 }
 
 QWidget* PurchaseReturnScreen::itemsCard() {
-    auto* inner = new QWidget;
-    inner->setObjectName(QStringLiteral("returnableItems"));
     QLayout* layout;
-    if (isMobileLayout()) {
-        auto* col = new QVBoxLayout(inner);
-        col->setSpacing(8);
-        layout = col;
-    } else {
-        layout = new FlowLayout(inner, 8);
-    }
-    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* inner = returnableItemsBox(isMobileLayout(), &layout);
     for (const PurchaseItemDto& line : invoice_.items)
         layout->addWidget(new PurchaseReturnableItemCard(controller_, line, isMobileLayout()));
     return inner;
@@ -159,98 +92,33 @@ QWidget* PurchaseReturnScreen::itemsCard() {
 
 QWidget* PurchaseReturnScreen::buildBody() {
     QVBoxLayout* col;
-    QWidget* body = plainBody("purchaseReturnBody", &col);
+    QWidget* body = returnScreenBody(QStringLiteral("purchaseReturnBody"), &col);
     QPointer<PurchaseReturnScreen> self(this);
     auto open = [self](bool full) {
         if (self) detach(openProcessing(self, full), QStringLiteral("PurchaseReturnScreen.open"));
     };
-    const QString date = formatDate(invoice_.creationDate);
-    if (isMobileLayout()) {
-        col->addWidget(new CustomAppBar(t.returnInvoice, true));
-        QVBoxLayout* content;
-        QWidget* inner = column(&content, {16, 12, 16, 16}, 12);
-        auto* top = new QHBoxLayout;
-        top->addWidget(new InvoiceNumberItem(invoice_.supplierInvoiceNumber,
-                                             TextStyles::semiBold16Primary(), 20));
-        top->addStretch(1);
-        const QString number = invoice_.supplierInvoiceNumber;
-        auto goToPrevious = [self, number] {
-            if (self)
-                detach(ContextExtentions::push(self, PurchasePreviousReturnsRoute(number)),
-                       QStringLiteral("PurchaseReturnScreen.previous"));
-        };
-        auto* link =
-            new TextWithUnderline({t.previousReturnsForInvoice, TextStyles::medium14Primary(),
-                                   AppColors::primary, goToPrevious});
-        link->setObjectName(QStringLiteral("previousReturnsLink"));
-        top->addWidget(link);
-        auto* arrow =
-            new SvgLabel(QStringLiteral("assets/svg/arrow-next.svg"), {18, 18}, AppColors::primary);
-        // The asset points left: forward in Arabic, turned round in English.
-        arrow->setDirectional(Qt::RightToLeft);
-        top->addWidget(new CustomInkWell(goToPrevious, arrow));
-        content->addLayout(top);
-        QVBoxLayout* cardColumn;
-        QWidget* cardInner = column(&cardColumn, {0, 0, 0, 0}, 12);
-        auto* dateRow = new QHBoxLayout;
-        dateRow->addWidget(new InvoiceDateItem(date, TextStyles::regular14SubText(), 18));
-        dateRow->addStretch(1);
-        cardColumn->addLayout(dateRow);
-        cardColumn->addWidget(itemsCard());
-        content->addWidget(new CustomContainer(CustomContainerParams{Qt::white, cardInner}));
-        content->addStretch(1);
-        col->addWidget(transparentScrollArea(inner), 1);
-        MobileInvoiceActionButtonsParams buttons;
-        buttons.primaryText = t.returnTheFullInvoice;
-        buttons.primaryIcon = kReturnsIcon;
-        buttons.onPrimary = [open] { open(true); };
-        buttons.secondaryText = t.partialReturnOfTheInvoice;
-        buttons.secondaryIcon = kReturnsIcon;
-        buttons.onSecondary = [open] { open(false); };
-        auto* bar = new MobileInvoiceActionButtons(buttons);
-        full_ = bar->primary();
-        partial_ = bar->secondary();
-        col->addWidget(bar);
-        return body;
-    }
-    auto button = [&](const QString& text, bool full) {
-        PrimaryButtonParams p;
-        p.text = text;
-        p.leadingIcon = kReturnsIcon;
-        p.width = full ? 230 : 250;
-        p.height = 48;
-        if (!full) {
-            p.backgroundColor = AppColors::primaryLight;
-            p.textColor = AppColors::primary;
-            p.leadingIconColor = AppColors::primary;
-        }
-        p.onTap = [open, full] { open(full); };
-        return new PrimaryButton(p);
+    ReturnInvoiceBodyParams params;
+    params.code = invoice_.supplierInvoiceNumber;
+    params.date = formatDate(invoice_.creationDate);
+    params.open = open;
+    params.itemsCard = [this] { return itemsCard(); };
+    const QString number = invoice_.supplierInvoiceNumber;
+    params.showPrevious = [self, number] {
+        if (self)
+            detach(ContextExtentions::push(self, PurchasePreviousReturnsRoute(number)),
+                   QStringLiteral("PurchaseReturnScreen.previous"));
     };
-    MainScreenDesktopHeaderParams header;
-    header.title = t.returnInvoice;
-    header.showBack = true;
-    full_ = button(t.returnTheFullInvoice, true);
-    partial_ = button(t.partialReturnOfTheInvoice, false);
-    header.actions = {full_, partial_};
-    col->addWidget(new MainScreenDesktopHeader(header));
-    QVBoxLayout* content;
-    QWidget* inner = column(&content, {24, 16, 24, 24}, 16);
-    QVBoxLayout* cardColumn;
-    QWidget* cardInner = column(&cardColumn, {0, 0, 0, 0}, 16);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(24);
-    titleRow->addWidget(styledLabel(t.invoiceProducts, TextStyles::semiBold18PrimaryDark()));
-    titleRow->addStretch(1);
-    titleRow->addWidget(new InvoiceNumberItem(invoice_.supplierInvoiceNumber,
-                                              TextStyles::semiBold16Primary(), 20));
-    titleRow->addWidget(new InvoiceDateItem(date, TextStyles::regular14SubText(), 18));
-    cardColumn->addLayout(titleRow);
-    cardColumn->addWidget(itemsCard());
-    content->addWidget(new CustomContainer(CustomContainerParams{Qt::white, cardInner}));
-    content->addWidget(new PurchasePreviousReturnsSectionDesktop(controller_));
-    content->addStretch(1);
-    col->addWidget(transparentScrollArea(inner), 1);
+    params.nameArrow = false;
+    params.previousSection = [this] {
+        return new PurchasePreviousReturnsSectionDesktop(controller_);
+    };
+    params.fullWidth = 230;
+    params.partialWidth = 250;
+    params.lightPartial = true;
+    params.showBack = true;
+    const ReturnInvoiceBody made = addReturnInvoiceBody(col, isMobileLayout(), params);
+    full_ = made.full;
+    partial_ = made.partial;
     return body;
 }
 
@@ -301,68 +169,40 @@ void PurchaseReturnProcessingScreen::refreshTotal() {
 
 QWidget* PurchaseReturnProcessingScreen::buildBody() {
     QVBoxLayout* col;
-    QWidget* body = plainBody("purchaseReturnProcessingBody", &col);
+    QWidget* body = returnScreenBody(QStringLiteral("purchaseReturnProcessingBody"), &col);
     const bool mobile = isMobileLayout();
     QPointer<PurchaseReturnProcessingScreen> self(this);
-    PrimaryButtonParams p;
-    p.text = t.kReturn;
-    p.leadingIcon = kReturnsIcon;
-    p.height = 48;
-    // While a save runs the button is busy: a tap only shows the wait warning.
-    p.onTap = [self] {
+    auto* button = returnSaveButton(mobile, [self] {
         if (self) detach(save(self), QStringLiteral("PurchaseReturnProcessingScreen.save"));
-    };
-    if (!mobile) p.width = 150;
-    auto* button = new PrimaryButton(p);
+    });
+    // While a save runs the button is busy: a tap only shows the wait warning.
     if (controller_->isSaving()) button->setLoading(true);
     returnButton_ = button;
 
-    auto* panel = new QFrame;
-    panel->setObjectName(QStringLiteral("returnTotalPanel"));
-    panel->setStyleSheet(
-        QStringLiteral("QFrame#returnTotalPanel{background:%1;border-radius:12px;}")
-            .arg(cssColor(AppColors::primaryLight)));
-    auto* totalRow = new QHBoxLayout(panel);
-    totalRow->setContentsMargins(16, 12, 16, 12);
-    totalRow->addWidget(
-        styledLabel(t.totalReturnsIncludingTax, mobile ? TextStyles::medium16PrimaryDark()
-                                                       : TextStyles::semiBold20PrimaryDark()));
-    totalRow->addStretch(1);
-    auto* price = new PriceWithMoneyLogo(PriceWithMoneyLogoParams{
-        controller_->totalReturnAmount(),
-        mobile ? TextStyles::semiBold18Primary() : TextStyles::bold32Primary(), AppColors::primary,
-        mobile ? 16 : 28});
-    total_ = price->amountLabel();
-    total_->setObjectName(QStringLiteral("returnTotal"));
-    totalRow->addWidget(price);
+    QLabel* total;
+    QFrame* panel = returnTotalPanel(controller_->totalReturnAmount(), mobile, &total);
+    total_ = total;
 
     if (mobile) {
         col->addWidget(new CustomAppBar(t.partialReturnOfTheInvoice, true));
         QVBoxLayout* content;
-        QWidget* inner = column(&content, {16, 12, 16, 8}, 12);
+        QWidget* inner = returnScreenColumn(&content, {16, 12, 16, 8}, 12);
         QVBoxLayout* cardColumn;
-        QWidget* cardInner = column(&cardColumn, {0, 0, 0, 0}, 12);
+        QWidget* cardInner = returnScreenColumn(&cardColumn, {0, 0, 0, 0}, 12);
         cardColumn->addWidget(new PurchaseReturnItemsList(controller_, true), 1);
         cardColumn->addWidget(panel);
         auto* card = new CustomContainer(CustomContainerParams{Qt::white, cardInner});
         content->addWidget(card, 1);
         col->addWidget(inner, 1);
         QVBoxLayout* foot;
-        QWidget* footer = column(&foot, {16, 0, 16, 12}, 8);
+        QWidget* footer = returnScreenColumn(&foot, {16, 0, 16, 12}, 8);
         foot->addWidget(button);
         col->addWidget(footer);
         return body;
     }
-    MainScreenDesktopHeaderParams header;
-    header.title = full_ ? t.returnTheFullInvoice : t.partialReturnOfTheInvoice;
-    header.showBack = true;
-    header.actions = {button};
-    col->addWidget(new MainScreenDesktopHeader(header));
-    col->addWidget(new PurchaseReturnItemsList(controller_, false), 1);
-    QVBoxLayout* foot;
-    QWidget* footer = column(&foot, {24, 8, 24, 16}, 0);
-    foot->addWidget(panel);
-    col->addWidget(footer);
+    addDesktopReturnProcessing(
+        col, full_ ? t.returnTheFullInvoice : t.partialReturnOfTheInvoice, true, button,
+        [this] { return new PurchaseReturnItemsList(controller_, false); }, panel);
     return body;
 }
 
@@ -387,13 +227,10 @@ QWidget* PurchasePreviousReturnsScreen::buildBody() {
         return scaffold;
     }
     QVBoxLayout* col;
-    QWidget* body = plainBody("purchasePreviousReturnsBody", &col);
+    QWidget* body = returnScreenBody(QStringLiteral("purchasePreviousReturnsBody"), &col);
     col->addWidget(new CustomAppBar(t.previousReturnsForInvoice, true));
-    QVBoxLayout* content;
-    QWidget* inner = column(&content, {16, 12, 16, 16}, 12);
-    if (controller_->returnHistory().isEmpty()) content->addStretch(1);
-    content->addWidget(new PurchasePreviousReturnsList(controller_, true, false));
-    content->addStretch(1);
-    col->addWidget(transparentScrollArea(inner), 1);
+    addPreviousReturnsContent(col, true, controller_->returnHistory().isEmpty(), [this] {
+        return new PurchasePreviousReturnsList(controller_, true, false);
+    });
     return body;
 }

@@ -6,39 +6,25 @@
 #include <memory>
 
 #include "app/models/purchase_invoice_model.h"
+#include "app/presentation/returns_common/screens/return_screen_frame.h"
 
 class PurchaseReturnCubit;
 class PrimaryButton;
 class QLabel;
 
-// Shared frame of the purchase return screens: each owns its controller,
-// closes it when it goes, and builds its body again when the layout, the
-// language or the shape of the controller's data changes (cards keep their
-// own figures up to date in between, so a counter tap never rebuilds the
-// list under it).
-class PurchaseReturnScreenBase : public QWidget {
+// The base of this feature's return screens: it owns their controller,
+// closes it when the screen goes and rebuilds the body when it changes shape.
+class PurchaseReturnScreenBase : public ReturnScreenFrame {
     Q_OBJECT
 public:
     ~PurchaseReturnScreenBase() override;
     const std::shared_ptr<PurchaseReturnCubit>& controller() const { return controller_; }
-    bool isMobileLayout() const { return mobile_; }
 
 protected:
     PurchaseReturnScreenBase(std::shared_ptr<PurchaseReturnCubit> controller, QWidget* parent);
-    void resizeEvent(QResizeEvent* e) override;
-    void changeEvent(QEvent* e) override;
-    void rebuild();
-    virtual QWidget* buildBody() = 0;
-    // What decides whether the body must be built again.
-    virtual QString shape() const;
+    QString shape() const override;
 
     std::shared_ptr<PurchaseReturnCubit> controller_;
-
-private:
-    void onChanged();
-    QPointer<QWidget> body_;
-    QString shape_;
-    bool mobile_ = false;
 };
 
 // The invoice's lines with what remains returnable, the choice of a full or

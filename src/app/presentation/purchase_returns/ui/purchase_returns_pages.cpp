@@ -1,27 +1,8 @@
 #include "app/presentation/purchase_returns/purchase_return_routes.h"
 #include "app/presentation/purchase_returns/screens/purchase_return_screens.h"
+#include "app/presentation/returns_common/ui/return_page_args.h"
 #include "app/router/route_args.h"
 #include "app/router/ui/feature_pages.h"
-
-namespace {
-
-const PurchaseInvoiceModel& requireInvoice(
-    const std::shared_ptr<const PurchaseInvoiceModel>& model, const char* route) {
-    if (!model)
-        throw RouteError(QStringLiteral("Missing required parameter: model of %1")
-                             .arg(QString::fromLatin1(route))
-                             .toStdString());
-    return *model;
-}
-
-template <typename D>
-const D& requireDesc(const ScreenDesc& desc, const char* what) {
-    auto* d = dynamic_cast<const D*>(&desc);
-    if (!d) throw RouteError(std::string(what) + " needs its screen description");
-    return *d;
-}
-
-}  // namespace
 
 FeaturePages purchaseReturnsFeaturePages() {
     FeaturePages pages;
@@ -38,13 +19,15 @@ FeaturePages purchaseReturnsFeaturePages() {
              const auto& args = requireArgs<PurchaseReturnProcessingRouteArgs>(
                  r, PurchaseReturnProcessingRouteArgs::kName);
              return new PurchaseReturnProcessingScreen(
-                 requireInvoice(args.model, "PurchaseReturnProcessingRoute"), args.isFullyReturn);
+                 requireRouteModel(args.model, "model", "PurchaseReturnProcessingRoute"),
+                 args.isFullyReturn);
          }},
         {kPurchaseReturnRouteNumber, QStringLiteral("PurchaseReturnRoute"), false,
          [](const PageRoute& r) -> QWidget* {
              const auto& args =
                  requireArgs<PurchaseReturnRouteArgs>(r, PurchaseReturnRouteArgs::kName);
-             return new PurchaseReturnScreen(requireInvoice(args.model, "PurchaseReturnRoute"));
+             return new PurchaseReturnScreen(
+                 requireRouteModel(args.model, "model", "PurchaseReturnRoute"));
          }},
     };
     pages.desktopScreens = {

@@ -17,6 +17,7 @@
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/purchase_returns/controller/purchase_return_cubit.h"
+#include "app/presentation/returns_common/widgets/return_widget_parts.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/printing/ui/invoice_print_helper.h"
 #include "helper/async.h"
@@ -25,31 +26,14 @@
 #include "helper/text_forms.h"
 #include "platform/pdf_printer.h"
 
+using namespace return_parts;
+
 namespace {
 
-constexpr int kItemCardWidth = 290;
-constexpr int kReturnedLineWidth = 280;
-
-const QLoggingCategory& log() {
-    return logFor(QStringLiteral("PurchasePreviousReturnItem"));
-}
-
-void styleCard(QFrame* card, const QString& name, const QColor& background) {
-    card->setObjectName(name);
-    card->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:1px solid %3;"
-                                       "border-radius:12px;}")
-                            .arg(name, cssColor(background), cssColor(AppColors::borders)));
-}
-
-QLabel* startLabel(const QString& text, const TextStyle& style) {
-    QLabel* label = styledLabel(text, style);
-    label->setWordWrap(true);
-    alignToStart(label);
-    return label;
-}
+const QString kLogName = QStringLiteral("PurchasePreviousReturnItem");
 
 QString remainingText(double n) {
-    return t.remainingQuantity + QStringLiteral(": ") + realText(n);
+    return return_parts::remainingText(realText(n));
 }
 
 double finiteOr0(double v) {
@@ -66,27 +50,6 @@ const PurchaseItemDto* lineOf(const PurchaseReturnCubit& c, const QString& key) 
 qint64 counterMaximum(double remaining) {
     const double whole = std::floor(finiteOr0(remaining));
     return whole <= 0 ? 0 : whole >= 999999999 ? 999999999 : static_cast<qint64>(whole);
-}
-
-QWidget* action(const QString& icon, const QString& label, bool withLabel,
-                std::function<void()> onTap) {
-    if (withLabel) {
-        SecondaryButtonParams p;
-        p.text = label;
-        p.leadingIcon = icon;
-        p.height = 36;
-        p.width = 120;
-        p.onTap = std::move(onTap);
-        return new SecondaryButton(p);
-    }
-    CustomIconParams p;
-    p.iconPath = icon;
-    p.iconColor = AppColors::primary;
-    p.size = 22;
-    p.onTap = std::move(onTap);
-    auto* w = new CustomIcon(p);
-    w->setToolTip(label);
-    return w;
 }
 
 }  // namespace
@@ -108,8 +71,7 @@ PurchaseReturnableItemCard::PurchaseReturnableItemCard(
     column->setSpacing(8);
     column->addWidget(startLabel(purchaseLineName(line_), TextStyles::semiBold16PrimaryDark()));
     auto* row = new QHBoxLayout;
-    remaining_ = styledLabel({}, TextStyles::regular14SubText());
-    remaining_->setObjectName(QStringLiteral("remainingQuantity"));
+    remaining_ = remainingQuantityLabel();
     row->addWidget(remaining_);
     row->addStretch(1);
     auto* price = new PriceWithMoneyLogo(PriceWithMoneyLogoParams{
@@ -138,13 +100,12 @@ PurchaseReturnQuantityCard::PurchaseReturnQuantityCard(
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
     column->addWidget(startLabel(purchaseLineName(item), TextStyles::semiBold16PrimaryDark()));
-    remaining_ = styledLabel({}, TextStyles::regular14SubText());
-    remaining_->setObjectName(QStringLiteral("remainingQuantity"));
+    remaining_ = remainingQuantityLabel();
     alignToStart(remaining_);
     column->addWidget(remaining_);
     auto* priceRow = new QHBoxLayout;
-    auto* price = new PriceWithMoneyLogo(
-        PriceWithMoneyLogoParams{0, TextStyles::semiBold16Primary()});
+    auto* price =
+        new PriceWithMoneyLogo(PriceWithMoneyLogoParams{0, TextStyles::semiBold16Primary()});
     amount_ = price->amountLabel();
     amount_->setObjectName(QStringLiteral("returnAmount"));
     priceRow->addWidget(price);
@@ -189,38 +150,13 @@ void PurchaseReturnQuantityCard::refresh() {
 PurchaseReturnItemsList::PurchaseReturnItemsList(std::shared_ptr<PurchaseReturnCubit> controller,
                                                  bool mobile, QWidget* parent)
     : QScrollArea(parent) {
-    setObjectName(QStringLiteral("returnItemsList"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setAutoFillBackground(false);
-    auto* inner = new QWidget;
-    inner->setAutoFillBackground(false);
-    QLayout* layout;
-    if (mobile) {
-        auto* column = new QVBoxLayout(inner);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(12);
-        layout = column;
-    } else {
-        // The margins sit on a plain column around the flow: the flow places
-        // its items from the reading edge without them.
-        auto* column = new QVBoxLayout(inner);
-        column->setContentsMargins(24, 16, 24, 16);
-        auto* holder = new QWidget;
-        auto* flow = new FlowLayout(holder, 16);
-        flow->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(holder);
-        column->addStretch(1);
-        layout = flow;
-    }
+    QLayout* layout = startItemsList(this, mobile, 0, 0);
     for (const PurchaseItemDto& line : controller->returnItems()) {
         auto* card = new PurchaseReturnQuantityCard(controller, controller->keyOf(line), mobile);
         cards_.append(card);
         layout->addWidget(card);
     }
-    if (auto* column = qobject_cast<QVBoxLayout*>(layout)) column->addStretch(1);
-    setWidget(inner);
+    finishItemsList(this, layout);
 }
 
 // ---- PurchaseReturnActions ----
@@ -235,24 +171,24 @@ PurchaseReturnActions::PurchaseReturnActions(std::shared_ptr<PurchaseReturnCubit
     row->setSpacing(8);
     std::weak_ptr<PurchaseReturnCubit> weak = controller;
     QPointer<QWidget> self(this);
-    print_ = action(QStringLiteral("assets/svg/printer_icon.svg"), t.print, true,
-                    [weak, invoice, self] {
-                        if (auto c = weak.lock())
-                            detach(print(self, c, invoice),
-                                   QStringLiteral("PurchasePreviousReturnItem.print"));
-                    });
-    share_ = action(QStringLiteral("assets/svg/share_icon.svg"), t.share, !mobile,
-                    [weak, invoice] {
-                        if (auto c = weak.lock())
-                            detach(share(c, invoice),
-                                   QStringLiteral("PurchasePreviousReturnItem.share"));
-                    });
-    download_ = action(QStringLiteral("assets/svg/send_down_icon.svg"), t.download, !mobile,
-                       [weak, invoice, self] {
-                           if (auto c = weak.lock())
-                               detach(download(c, invoice, self),
-                                      QStringLiteral("PurchasePreviousReturnItem.download"));
-                       });
+    ReturnActionTaps taps;
+    taps.print = [weak, invoice, self] {
+        if (auto c = weak.lock())
+            detach(print(self, c, invoice), QStringLiteral("PurchasePreviousReturnItem.print"));
+    };
+    taps.share = [weak, invoice] {
+        if (auto c = weak.lock())
+            detach(share(c, invoice), QStringLiteral("PurchasePreviousReturnItem.share"));
+    };
+    taps.download = [weak, invoice, self] {
+        if (auto c = weak.lock())
+            detach(download(c, invoice, self),
+                   QStringLiteral("PurchasePreviousReturnItem.download"));
+    };
+    const ReturnActionWidgets actions = returnActions(std::move(taps), mobile, true);
+    print_ = actions.print;
+    share_ = actions.share;
+    download_ = actions.download;
     if (mobile) {
         // Only share and download shrink to their icons on the phone.
         if (auto* b = qobject_cast<SecondaryButton*>(print_)) b->setFixedWidth(100);
@@ -267,50 +203,42 @@ QCoro::Task<> PurchaseReturnActions::print(QPointer<QWidget> screen,
     const std::optional<QString> supplier = controller->supplierName();
     InvoicePdfBuilder builder = [branch, supplier, invoice](bool useA4) {
         return PurchaseReturnInvoicePdfExporter::buildPdfWithFormat(branch, invoice, supplier,
-                                                                     useA4);
+                                                                    useA4);
     };
     try {
         auto printing = InvoicePrintHelper::printWithPaperSelection(
             screen, std::move(builder), PurchaseReturnInvoicePdfExporter::fileNameFor(invoice));
         co_await std::move(printing);
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error printing return invoice: ") + e.what();
+        qCWarning(logFor(kLogName)).noquote()
+            << QStringLiteral("Error printing return invoice: ") + e.what();
         setErrorMassage(QString::fromUtf8(e.what()));
     }
 }
 
 QCoro::Task<> PurchaseReturnActions::share(std::shared_ptr<PurchaseReturnCubit> controller,
                                            PurchaseReturnInvoicesModel invoice) {
-    try {
-        auto build = PurchaseReturnInvoicePdfExporter::buildPdf(controller->branch(), invoice,
-                                                                controller->supplierName());
-        const QByteArray bytes = co_await std::move(build);
-        auto sharing = shareService();
-        const QString name =
-            PurchaseReturnInvoicePdfExporter::fileNameFor(invoice) + QStringLiteral(".pdf");
-        co_await sharing->shareFile(name, bytes);
-    } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error sharing return invoice: ") + e.what();
-        setErrorMassage(QString::fromUtf8(e.what()));
-    }
+    PdfBuild build = [controller, invoice] {
+        return PurchaseReturnInvoicePdfExporter::buildPdf(controller->branch(), invoice,
+                                                          controller->supplierName());
+    };
+    auto sharing =
+        sharePdf(std::move(build), PurchaseReturnInvoicePdfExporter::fileNameFor(invoice), kLogName,
+                 std::nullopt);
+    co_await std::move(sharing);
 }
 
 QCoro::Task<> PurchaseReturnActions::download(std::shared_ptr<PurchaseReturnCubit> controller,
                                               PurchaseReturnInvoicesModel invoice,
                                               QPointer<QWidget> card) {
-    QByteArray bytes;
-    try {
-        auto build = PurchaseReturnInvoicePdfExporter::buildPdf(controller->branch(), invoice,
-                                                                controller->supplierName());
-        bytes = co_await std::move(build);
-    } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error building return invoice: ") + e.what();
-        setErrorMassage(QString::fromUtf8(e.what()));
-        co_return;
-    }
-    if (!card) co_return;
-    co_await PdfPreviewDialog::show(PurchaseReturnInvoicePdfExporter::fileNameFor(invoice), bytes,
-                                    false, true);
+    PdfBuild build = [controller, invoice] {
+        return PurchaseReturnInvoicePdfExporter::buildPdf(controller->branch(), invoice,
+                                                          controller->supplierName());
+    };
+    auto previewing =
+        previewPdf(std::move(build), PurchaseReturnInvoicePdfExporter::fileNameFor(invoice), card,
+                   kLogName, std::nullopt);
+    co_await std::move(previewing);
 }
 
 // ---- PurchasePreviousReturnItem ----
@@ -324,63 +252,15 @@ PurchasePreviousReturnItem::PurchasePreviousReturnItem(
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(12);
     actions_ = new PurchaseReturnActions(controller, invoice_, mobile);
-    auto* number = new InvoiceNumberItem(invoice_.returnCode, TextStyles::semiBold16Primary(), 20);
-    number->setObjectName(QStringLiteral("returnNumber"));
-    auto* date =
-        new InvoiceDateItem(formatDateTime(invoice_.createdAt), TextStyles::regular14SubText(), 18);
-    if (mobile) {
-        auto* top = new QHBoxLayout;
-        top->addWidget(number);
-        top->addStretch(1);
-        top->addWidget(actions_);
-        column->addLayout(top);
-        auto* dateRow = new QHBoxLayout;
-        dateRow->addWidget(date);
-        dateRow->addStretch(1);
-        column->addLayout(dateRow);
-    } else {
-        auto* top = new QHBoxLayout;
-        top->setSpacing(24);
-        top->addWidget(number);
-        top->addWidget(date);
-        top->addStretch(1);
-        top->addWidget(actions_);
-        column->addLayout(top);
-    }
+    addPreviousReturnHead(column, invoice_.returnCode, invoice_.createdAt, mobile,
+                          [this](QHBoxLayout* top) { top->addWidget(actions_); });
 
     auto* lines = new QWidget;
-    QLayout* flow;
-    if (mobile)
-        flow = new QVBoxLayout(lines);
-    else
-        flow = new FlowLayout(lines, 16);
-    flow->setSpacing(mobile ? 8 : 16);
-    flow->setContentsMargins(0, 0, 0, 0);
-    for (const PurchaseItemDto& line : invoice_.returnItems) {
-        auto* card = new QFrame;
-        styleCard(card, QStringLiteral("returnedLineCard"), AppColors::bg);
-        if (!mobile) card->setFixedWidth(kReturnedLineWidth);
-        auto* c = new QVBoxLayout(card);
-        c->setContentsMargins(12, 10, 12, 10);
-        c->setSpacing(6);
-        c->addWidget(startLabel(purchaseLineName(line), TextStyles::semiBold14PrimaryDark()));
-        c->addWidget(startLabel(t.returnQuantity + QStringLiteral(": ") +
-                                    realText(finiteOr0(line.quantity.toDouble())),
-                                TextStyles::regular14SubText()));
-        auto* divider = new QFrame;
-        divider->setObjectName(QStringLiteral("returnedLineDivider"));
-        divider->setFixedHeight(1);
-        divider->setStyleSheet(QStringLiteral("background:%1;").arg(cssColor(AppColors::borders)));
-        c->addWidget(divider);
-        auto* amount = new QHBoxLayout;
-        amount->addWidget(styledLabel(t.returnedAmount + u':', TextStyles::medium14MainText()));
-        amount->addStretch(1);
-        amount->addWidget(new PriceWithMoneyLogo(PriceWithMoneyLogoParams{
-            finiteOr0((line.quantity * line.purchasePrice).toDouble()),
-            TextStyles::semiBold14Primary()}));
-        c->addLayout(amount);
-        flow->addWidget(card);
-    }
+    QLayout* flow = returnedLines(lines, mobile);
+    for (const PurchaseItemDto& line : invoice_.returnItems)
+        flow->addWidget(
+            returnedLineCard(purchaseLineName(line), realText(finiteOr0(line.quantity.toDouble())),
+                             finiteOr0((line.quantity * line.purchasePrice).toDouble()), mobile));
     column->addWidget(lines);
 }
 
@@ -389,22 +269,10 @@ PurchasePreviousReturnItem::PurchasePreviousReturnItem(
 PurchasePreviousReturnsList::PurchasePreviousReturnsList(
     std::shared_ptr<PurchaseReturnCubit> controller, bool mobile, bool withTitle, QWidget* parent)
     : QWidget(parent) {
-    setObjectName(QStringLiteral("previousReturnsList"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    if (controller->returnHistory().isEmpty()) {
-        auto* none = styledLabel(t.noPreviousReturns, TextStyles::medium16SubText());
-        none->setObjectName(QStringLiteral("noPreviousReturns"));
-        none->setAlignment(Qt::AlignCenter);
-        column->addWidget(none);
+    auto* column = previousReturnsColumn(this);
+    if (!addPreviousReturnsHead(column, controller->returnHistory().isEmpty(), t.noPreviousReturns,
+                                withTitle))
         return;
-    }
-    if (withTitle) {
-        auto* title = startLabel(t.previousReturnsForInvoice, TextStyles::semiBold18PrimaryDark());
-        title->setObjectName(QStringLiteral("previousReturnsTitle"));
-        column->addWidget(title);
-    }
     for (const PurchaseReturnInvoicesModel& invoice : controller->returnHistory()) {
         auto* item = new PurchasePreviousReturnItem(controller, invoice, mobile);
         items_.append(item);

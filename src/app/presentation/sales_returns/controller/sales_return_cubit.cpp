@@ -6,6 +6,7 @@
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/my_exception.h"
 #include "app/core/utils/toasts.h"
+#include "app/presentation/returns_common/controller/return_history_steps.h"
 #include "app/printing/services/print_services.h"
 #include "app/repository/sales_invoice_repository.h"
 #include "helper/logging.h"
@@ -75,11 +76,8 @@ QCoro::Task<> SalesReturnCubit::fetchReturnInvoices() {
     }
     historyFailed_ = failed;
     if (failed) {
-        // Without the history nothing may be returned: the same goods could
-        // be taken back twice.
         history_.clear();
-        for (auto it = remaining_.begin(); it != remaining_.end(); ++it) it.value() = 0;
-        setErrorMassage(t.failedToLoadReturnInvoices);
+        refuseReturnsWithoutHistory(remaining_);
         emitState(SalesReturnHistoryLoaded{});
         co_return;
     }
@@ -195,11 +193,7 @@ QCoro::Task<bool> SalesReturnCubit::saveReturnInvoice(QString invoiceNumber) {
         lowerRemaining(valid);
     emitState(SalesReturnHistoryLoaded{});
     if (reloaded && !history_.isEmpty()) {
-        // The row just written has the highest id, whatever the device's
-        // clock wrote into the dates of earlier ones.
-        const SalesReturnInvoicesModel newest =
-            *std::max_element(history_.cbegin(), history_.cend(),
-                              [](const auto& a, const auto& b) { return a.id < b.id; });
+        const SalesReturnInvoicesModel newest = newestReturn(history_);
         try {
             co_await printReturnInvoice(newest);
         } catch (const std::exception& e) {

@@ -13,12 +13,12 @@
 #include "app/core/utils/toasts.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/buttons/primary_button.h"
-#include "app/core/widgets/drop_lists/flow_layout.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
-#include "app/core/widgets/svg_icon.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/returns_common/screens/return_invoice_body.h"
+#include "app/presentation/returns_common/screens/return_processing_parts.h"
 #include "app/presentation/sales_returns/controller/sales_return_cubit.h"
 #include "app/presentation/sales_returns/sales_return_routes.h"
 #include "app/presentation/sales_returns/widgets/sales_return_widgets.h"
@@ -29,31 +29,14 @@
 #include "helper/layout_tests.h"
 #include "helper/text_forms.h"
 
-namespace {
-
-const QString kReturnsIcon = QStringLiteral("assets/svg/sidebar/returns.svg");
-
-QWidget* column(QVBoxLayout** layout, QMargins margins, int spacing) {
-    auto* w = new QWidget;
-    *layout = new QVBoxLayout(w);
-    (*layout)->setContentsMargins(margins);
-    (*layout)->setSpacing(spacing);
-    return w;
-}
-
-}  // namespace
-
 // ---- SalesReturnScreenBase ----
 
 SalesReturnScreenBase::SalesReturnScreenBase(SalesInvoiceModel invoice,
                                              std::shared_ptr<SalesReturnCubit> controller,
                                              QWidget* parent)
-    : QWidget(parent),
+    : ReturnScreenFrame(parent),
       controller_(controller ? std::move(controller) : ::find<SalesReturnCubit>()),
       invoice_(std::move(invoice)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     provide<SalesReturnCubit>(this, controller_);
     connect(controller_.get(), &Cubit::changed, this, &SalesReturnScreenBase::onChanged);
 }
@@ -63,41 +46,7 @@ SalesReturnScreenBase::~SalesReturnScreenBase() {
 }
 
 QString SalesReturnScreenBase::shape() const {
-    QStringList parts{QString::number(controller_->returnItems().size()),
-                      controller_->historyFailed() ? QStringLiteral("failed") : QString()};
-    for (const SalesReturnInvoicesModel& r : controller_->returnHistory())
-        parts << QString::number(r.id);
-    return parts.join(u',');
-}
-
-void SalesReturnScreenBase::onChanged() {
-    if (shape() != shape_) rebuild();
-}
-
-void SalesReturnScreenBase::rebuild() {
-    if (body_) {
-        // Out of the tree at once; deleted later because the control that
-        // caused the redraw may still be running its own signal.
-        body_->hide();
-        body_->setParent(nullptr);
-        body_->deleteLater();
-    }
-    mobile_ = isMobileView();
-    shape_ = shape();
-    QWidget* body = buildBody();
-    body->setParent(this);
-    layout()->addWidget(body);
-    body_ = body;
-}
-
-void SalesReturnScreenBase::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    if (body_ && isMobileView() != mobile_) rebuild();
-}
-
-void SalesReturnScreenBase::changeEvent(QEvent* e) {
-    QWidget::changeEvent(e);
-    if (e->type() == QEvent::LanguageChange && body_) rebuild();
+    return returnDataShape(*controller_);
 }
 
 // ---- SalesReturnInvoiceScreen ----
@@ -140,119 +89,38 @@ QWidget* SalesReturnInvoiceScreen::previousReturnsLink() const {
 }
 
 QWidget* SalesReturnInvoiceScreen::itemsCard() {
-    auto* inner = new QWidget;
-    inner->setObjectName(QStringLiteral("returnableItems"));
     QLayout* layout;
-    if (isMobileLayout()) {
-        auto* col = new QVBoxLayout(inner);
-        col->setSpacing(8);
-        layout = col;
-    } else {
-        layout = new FlowLayout(inner, 8);
-    }
-    layout->setContentsMargins(0, 0, 0, 0);
+    QWidget* inner = returnableItemsBox(isMobileLayout(), &layout);
     for (const SalesItemDto& line : invoice_.items)
         layout->addWidget(new SalesReturnableItemCard(controller_, line, isMobileLayout()));
     return inner;
 }
 
 QWidget* SalesReturnInvoiceScreen::buildBody() {
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("salesReturnInvoiceBody"));
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    QVBoxLayout* col;
+    QWidget* body = returnScreenBody(QStringLiteral("salesReturnInvoiceBody"), &col);
     QPointer<SalesReturnInvoiceScreen> self(this);
     auto open = [self](bool full) {
         if (self)
             detach(openProcessing(self, full), QStringLiteral("SalesReturnInvoiceScreen.open"));
     };
-    const QString date = formatDateTime(invoice_.creationDate);
-    if (isMobileLayout()) {
-        col->addWidget(new CustomAppBar(t.returnInvoice, true));
-        QVBoxLayout* content;
-        QWidget* inner = column(&content, {16, 12, 16, 16}, 12);
-        auto* top = new QHBoxLayout;
-        top->addWidget(
-            new InvoiceNumberItem(invoice_.invoiceCode(), TextStyles::semiBold16Primary(), 20));
-        top->addStretch(1);
-        std::shared_ptr<SalesReturnCubit> controller = controller_;
-        auto showPrevious = [self, controller] {
-            if (self) SalesPreviousReturnsSheet::open(controller, self);
-        };
-        auto* link =
-            new TextWithUnderline({t.previousReturnsForInvoice, TextStyles::medium14Primary(),
-                                   AppColors::primary, showPrevious});
-        link->setObjectName(QStringLiteral("previousReturnsLink"));
-        link_ = link;
-        top->addWidget(link);
-        auto* arrow =
-            new SvgLabel(QStringLiteral("assets/svg/arrow-next.svg"), {18, 18}, AppColors::primary);
-        arrow->setObjectName(QStringLiteral("previousReturnsArrow"));
-        // The asset points left: forward in Arabic, turned round in English.
-        arrow->setDirectional(Qt::RightToLeft);
-        top->addWidget(new CustomInkWell(showPrevious, arrow));
-        content->addLayout(top);
-        QVBoxLayout* cardColumn;
-        QWidget* cardInner = column(&cardColumn, {0, 0, 0, 0}, 12);
-        auto* dateRow = new QHBoxLayout;
-        dateRow->addWidget(new InvoiceDateItem(date, TextStyles::regular14SubText(), 18));
-        dateRow->addStretch(1);
-        cardColumn->addLayout(dateRow);
-        cardColumn->addWidget(itemsCard());
-        content->addWidget(new CustomContainer(CustomContainerParams{Qt::white, cardInner}));
-        content->addStretch(1);
-        col->addWidget(transparentScrollArea(inner), 1);
-        MobileInvoiceActionButtonsParams buttons;
-        buttons.primaryText = t.returnTheFullInvoice;
-        buttons.primaryIcon = kReturnsIcon;
-        buttons.onPrimary = [open] { open(true); };
-        buttons.secondaryText = t.partialReturnOfTheInvoice;
-        buttons.secondaryIcon = kReturnsIcon;
-        buttons.onSecondary = [open] { open(false); };
-        auto* bar = new MobileInvoiceActionButtons(buttons);
-        full_ = bar->primary();
-        partial_ = bar->secondary();
-        col->addWidget(bar);
-        return body;
-    }
-    auto button = [&](const QString& text, bool full) {
-        PrimaryButtonParams p;
-        p.text = text;
-        p.leadingIcon = kReturnsIcon;
-        p.width = 260;
-        p.height = 48;
-        if (!full) {
-            p.backgroundColor = AppColors::primaryLight;
-            p.textColor = AppColors::primary;
-            p.leadingIconColor = AppColors::primary;
-        }
-        p.onTap = [open, full] { open(full); };
-        return new PrimaryButton(p);
+    ReturnInvoiceBodyParams params;
+    params.code = invoice_.invoiceCode();
+    params.date = formatDateTime(invoice_.creationDate);
+    params.open = open;
+    params.itemsCard = [this] { return itemsCard(); };
+    std::shared_ptr<SalesReturnCubit> controller = controller_;
+    params.showPrevious = [self, controller] {
+        if (self) SalesPreviousReturnsSheet::open(controller, self);
     };
-    MainScreenDesktopHeaderParams header;
-    header.title = t.returnInvoice;
-    full_ = button(t.returnTheFullInvoice, true);
-    partial_ = button(t.partialReturnOfTheInvoice, false);
-    header.actions = {full_, partial_};
-    col->addWidget(new MainScreenDesktopHeader(header));
-    QVBoxLayout* content;
-    QWidget* inner = column(&content, {24, 16, 24, 24}, 16);
-    QVBoxLayout* cardColumn;
-    QWidget* cardInner = column(&cardColumn, {0, 0, 0, 0}, 16);
-    auto* titleRow = new QHBoxLayout;
-    titleRow->setSpacing(24);
-    titleRow->addWidget(styledLabel(t.invoiceProducts, TextStyles::semiBold18PrimaryDark()));
-    titleRow->addStretch(1);
-    titleRow->addWidget(
-        new InvoiceNumberItem(invoice_.invoiceCode(), TextStyles::semiBold16Primary(), 20));
-    titleRow->addWidget(new InvoiceDateItem(date, TextStyles::regular14SubText(), 18));
-    cardColumn->addLayout(titleRow);
-    cardColumn->addWidget(itemsCard());
-    content->addWidget(new CustomContainer(CustomContainerParams{Qt::white, cardInner}));
-    content->addWidget(new SalesPreviousReturnsSectionDesktop(controller_));
-    content->addStretch(1);
-    col->addWidget(transparentScrollArea(inner), 1);
+    params.previousSection = [this] { return new SalesPreviousReturnsSectionDesktop(controller_); };
+    params.fullWidth = 260;
+    params.partialWidth = 260;
+    params.lightPartial = true;
+    const ReturnInvoiceBody made = addReturnInvoiceBody(col, isMobileLayout(), params);
+    full_ = made.full;
+    partial_ = made.partial;
+    if (isMobileLayout()) link_ = made.previousLink;
     return body;
 }
 
@@ -304,43 +172,19 @@ void SalesReturnProcessingScreen::refreshTotal() {
 }
 
 QWidget* SalesReturnProcessingScreen::buildBody() {
-    auto* body = new QWidget;
-    body->setObjectName(QStringLiteral("salesReturnProcessingBody"));
-    auto* col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
+    QVBoxLayout* col;
+    QWidget* body = returnScreenBody(QStringLiteral("salesReturnProcessingBody"), &col);
     const QString title = full_ ? t.returnTheFullInvoice : t.partialReturnOfTheInvoice;
     QPointer<SalesReturnProcessingScreen> self(this);
-    PrimaryButtonParams p;
-    p.text = t.kReturn;
-    p.leadingIcon = kReturnsIcon;
-    p.height = 48;
-    p.onTap = [self] {
-        if (self) detach(save(self), QStringLiteral("SalesReturnProcessingScreen.save"));
-    };
     const bool mobile = isMobileLayout();
-    if (!mobile) p.width = 150;
-    auto* button = new PrimaryButton(p);
+    auto* button = returnSaveButton(mobile, [self] {
+        if (self) detach(save(self), QStringLiteral("SalesReturnProcessingScreen.save"));
+    });
     returnButton_ = button;
 
-    auto* panel = new QFrame;
-    panel->setObjectName(QStringLiteral("returnTotalPanel"));
-    panel->setStyleSheet(
-        QStringLiteral("QFrame#returnTotalPanel{background:%1;border-radius:12px;}")
-            .arg(cssColor(AppColors::primaryLight)));
-    auto* totalRow = new QHBoxLayout(panel);
-    totalRow->setContentsMargins(16, 12, 16, 12);
-    totalRow->addWidget(
-        styledLabel(t.totalReturnsIncludingTax, mobile ? TextStyles::medium16PrimaryDark()
-                                                       : TextStyles::semiBold20PrimaryDark()));
-    totalRow->addStretch(1);
-    auto* price = new PriceWithMoneyLogo(PriceWithMoneyLogoParams{
-        controller_->totalReturnAmount(),
-        mobile ? TextStyles::semiBold18Primary() : TextStyles::bold32Primary(), AppColors::primary,
-        mobile ? 16 : 28});
-    total_ = price->amountLabel();
-    total_->setObjectName(QStringLiteral("returnTotal"));
-    totalRow->addWidget(price);
+    QLabel* total;
+    QFrame* panel = returnTotalPanel(controller_->totalReturnAmount(), mobile, &total);
+    total_ = total;
 
     if (mobile) {
         // The bar keeps one title; the heading below names the kind of return.
@@ -352,20 +196,14 @@ QWidget* SalesReturnProcessingScreen::buildBody() {
         col->addWidget(heading);
         col->addWidget(new SalesReturnItemsList(controller_, true), 1);
         QVBoxLayout* foot;
-        QWidget* footer = column(&foot, {16, 8, 16, 12}, 8);
+        QWidget* footer = returnScreenColumn(&foot, {16, 8, 16, 12}, 8);
         foot->addWidget(panel);
         foot->addWidget(button);
         col->addWidget(footer);
         return body;
     }
-    MainScreenDesktopHeaderParams header;
-    header.title = title;
-    header.actions = {button};
-    col->addWidget(new MainScreenDesktopHeader(header));
-    col->addWidget(new SalesReturnItemsList(controller_, false), 1);
-    QVBoxLayout* foot;
-    QWidget* footer = column(&foot, {24, 8, 24, 16}, 0);
-    foot->addWidget(panel);
-    col->addWidget(footer);
+    addDesktopReturnProcessing(
+        col, title, false, button, [this] { return new SalesReturnItemsList(controller_, false); },
+        panel);
     return body;
 }

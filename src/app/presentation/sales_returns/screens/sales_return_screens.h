@@ -6,40 +6,30 @@
 #include <memory>
 
 #include "app/models/sales_invoice_model.h"
+#include "app/presentation/returns_common/screens/return_screen_frame.h"
 
 class SalesReturnCubit;
 class PrimaryButton;
 class QLabel;
 
-// Shared frame of the two return screens: each owns its controller, closes
-// it when it goes, and builds its body again when the layout, the language or
-// the shape of the controller's data changes (cards keep their own figures
-// up to date in between, so a counter tap never rebuilds the list under it).
-class SalesReturnScreenBase : public QWidget {
+// The base of this feature's return screens: it owns their controller,
+// closes it when the screen goes and rebuilds the body when it changes shape.
+class SalesReturnScreenBase : public ReturnScreenFrame {
     Q_OBJECT
 public:
     ~SalesReturnScreenBase() override;
     const std::shared_ptr<SalesReturnCubit>& controller() const { return controller_; }
     const SalesInvoiceModel& invoice() const { return invoice_; }
-    bool isMobileLayout() const { return mobile_; }
 
 protected:
     SalesReturnScreenBase(SalesInvoiceModel invoice, std::shared_ptr<SalesReturnCubit> controller,
                           QWidget* parent);
-    void resizeEvent(QResizeEvent* e) override;
-    void changeEvent(QEvent* e) override;
-    void rebuild();
-    virtual QWidget* buildBody() = 0;
 
     std::shared_ptr<SalesReturnCubit> controller_;
     SalesInvoiceModel invoice_;
 
 private:
-    QString shape() const;
-    void onChanged();
-    QPointer<QWidget> body_;
-    QString shape_;
-    bool mobile_ = false;
+    QString shape() const override;
 };
 
 // The invoice's lines with what remains returnable, the choice of a full or

@@ -1,27 +1,8 @@
+#include "app/presentation/returns_common/ui/return_page_args.h"
 #include "app/presentation/sales_returns/sales_return_routes.h"
 #include "app/presentation/sales_returns/screens/sales_return_screens.h"
 #include "app/router/route_args.h"
 #include "app/router/ui/feature_pages.h"
-
-namespace {
-
-const SalesInvoiceModel& requireInvoice(const std::shared_ptr<const SalesInvoiceModel>& invoice,
-                                        const char* route) {
-    if (!invoice)
-        throw RouteError(QStringLiteral("Missing required parameter: invoice of %1")
-                             .arg(QString::fromLatin1(route))
-                             .toStdString());
-    return *invoice;
-}
-
-template <typename D>
-const D& requireDesc(const ScreenDesc& desc, const char* what) {
-    auto* d = dynamic_cast<const D*>(&desc);
-    if (!d) throw RouteError(std::string(what) + " needs its screen description");
-    return *d;
-}
-
-}  // namespace
 
 FeaturePages salesReturnsFeaturePages() {
     FeaturePages pages;
@@ -31,14 +12,15 @@ FeaturePages salesReturnsFeaturePages() {
              const auto& args =
                  requireArgs<SalesReturnInvoiceRouteArgs>(r, SalesReturnInvoiceRouteArgs::kName);
              return new SalesReturnInvoiceScreen(
-                 requireInvoice(args.invoice, "SalesReturnInvoiceRoute"));
+                 requireRouteModel(args.invoice, "invoice", "SalesReturnInvoiceRoute"));
          }},
         {56, QStringLiteral("SalesReturnProcessingRoute"), false,
          [](const PageRoute& r) -> QWidget* {
              const auto& args = requireArgs<SalesReturnProcessingRouteArgs>(
                  r, SalesReturnProcessingRouteArgs::kName);
              return new SalesReturnProcessingScreen(
-                 requireInvoice(args.invoice, "SalesReturnProcessingRoute"), args.isFullyReturn);
+                 requireRouteModel(args.invoice, "invoice", "SalesReturnProcessingRoute"),
+                 args.isFullyReturn);
          }},
     };
     pages.desktopScreens = {

@@ -19,6 +19,7 @@
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/presentation/returns_common/widgets/return_widget_parts.h"
 #include "app/presentation/sales_returns/controller/sales_return_cubit.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/printing/ui/invoice_print_helper.h"
@@ -28,28 +29,11 @@
 #include "helper/text_forms.h"
 #include "platform/pdf_printer.h"
 
+using namespace return_parts;
+
 namespace {
 
-constexpr int kItemCardWidth = 290;
-constexpr int kReturnedLineWidth = 280;
-
-const QLoggingCategory& log() {
-    return logFor(QStringLiteral("SalesPreviousReturnItem"));
-}
-
-void styleCard(QFrame* card, const QString& name, const QColor& background) {
-    card->setObjectName(name);
-    card->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:1px solid %3;"
-                                       "border-radius:12px;}")
-                            .arg(name, cssColor(background), cssColor(AppColors::borders)));
-}
-
-QLabel* startLabel(const QString& text, const TextStyle& style) {
-    QLabel* label = styledLabel(text, style);
-    label->setWordWrap(true);
-    alignToStart(label);
-    return label;
-}
+const QString kLogName = QStringLiteral("SalesPreviousReturnItem");
 
 // A rate or amount read from a stored row, kept defined whatever it holds.
 double finite(const Num& n) {
@@ -60,16 +44,7 @@ double finite(const Num& n) {
 // "Tax 15 %" (or "Tax 15%" unspaced): the line's rate by its whole part.
 QLabel* taxChip(const SalesItemDto& line, bool spaced) {
     const double raw = std::clamp(finite(line.taxPercentage), -1000.0, 1000.0);
-    const qint64 rate = static_cast<qint64>(std::trunc(raw));
-    auto* chip = styledLabel(t.tax + u' ' + QString::number(rate) +
-                                 (spaced ? QStringLiteral(" %") : QStringLiteral("%")),
-                             TextStyles::medium12Primary());
-    chip->setObjectName(QStringLiteral("taxChip"));
-    chip->setStyleSheet(
-        QStringLiteral("color:%1;background:%2;border-radius:10px;padding:2px 10px;")
-            .arg(cssColor(AppColors::primary), cssColor(AppColors::primaryLight)));
-    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return chip;
+    return return_parts::taxChip(static_cast<qint64>(std::trunc(raw)), spaced);
 }
 
 // Whole quantities without decimals, others with two.
@@ -79,49 +54,10 @@ QString counterCardQuantity(double q) {
                               : QString::number(q, 'f', 2);
 }
 
-QString remainingText(const QString& quantity) {
-    return t.remainingQuantity + QStringLiteral(": ") + quantity;
-}
-
-QWidget* amountLine(const QString& caption, QLabel** amount) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    layout->addWidget(styledLabel(caption + QStringLiteral(" :"), TextStyles::regular14SubText()));
-    auto* price =
-        new PriceWithMoneyLogo(PriceWithMoneyLogoParams{0, TextStyles::medium14MainText()});
-    *amount = price->amountLabel();
-    layout->addWidget(price);
-    layout->addStretch(1);
-    return row;
-}
-
 const SalesItemDto* lineOf(const SalesReturnCubit& c, const QString& key) {
     for (const SalesItemDto& line : c.returnItems())
         if (c.keyOf(line) == key) return &line;
     return nullptr;
-}
-
-QWidget* action(const QString& icon, const QString& label, bool withLabel,
-                std::function<void()> onTap) {
-    if (withLabel) {
-        SecondaryButtonParams p;
-        p.text = label;
-        p.leadingIcon = icon;
-        p.height = 36;
-        p.width = 120;
-        p.onTap = std::move(onTap);
-        return new SecondaryButton(p);
-    }
-    CustomIconParams p;
-    p.iconPath = icon;
-    p.iconColor = AppColors::primary;
-    p.size = 22;
-    p.onTap = std::move(onTap);
-    auto* w = new CustomIcon(p);
-    w->setToolTip(label);
-    return w;
 }
 
 // Product, " - ", variable, and the SKU on a line of its own.
@@ -154,8 +90,7 @@ SalesReturnableItemCard::SalesReturnableItemCard(std::shared_ptr<SalesReturnCubi
     column->setSpacing(8);
     column->addWidget(startLabel(salesLineName(line_), TextStyles::semiBold16PrimaryDark()));
     auto* row = new QHBoxLayout;
-    remaining_ = styledLabel({}, TextStyles::regular14SubText());
-    remaining_->setObjectName(QStringLiteral("remainingQuantity"));
+    remaining_ = remainingQuantityLabel();
     row->addWidget(remaining_);
     row->addStretch(1);
     row->addWidget(taxChip(line_, true));
@@ -165,7 +100,8 @@ SalesReturnableItemCard::SalesReturnableItemCard(std::shared_ptr<SalesReturnCubi
 }
 
 void SalesReturnableItemCard::refresh() {
-    remaining_->setText(remainingText(salesReturnQuantityText(controller_->remainingOrSold(line_))));
+    remaining_->setText(
+        remainingText(salesReturnQuantityText(controller_->remainingOrSold(line_))));
 }
 
 // ---- SalesReturnQuantityCard ----
@@ -181,8 +117,7 @@ SalesReturnQuantityCard::SalesReturnQuantityCard(std::shared_ptr<SalesReturnCubi
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
     column->addWidget(startLabel(salesLineName(item), TextStyles::semiBold16PrimaryDark()));
-    remaining_ = styledLabel({}, TextStyles::regular14SubText());
-    remaining_->setObjectName(QStringLiteral("remainingQuantity"));
+    remaining_ = remainingQuantityLabel();
     alignToStart(remaining_);
     column->addWidget(remaining_);
     auto* priceRow = new QHBoxLayout;
@@ -202,17 +137,7 @@ SalesReturnQuantityCard::SalesReturnQuantityCard(std::shared_ptr<SalesReturnCubi
     counterRow->addWidget(counter_);
     column->addLayout(counterRow);
 
-    auto* summary = new QFrame;
-    summary->setObjectName(QStringLiteral("returnSummary"));
-    summary->setStyleSheet(QStringLiteral("QFrame#returnSummary{background:%1;border-radius:8px;}")
-                               .arg(cssColor(AppColors::bg)));
-    auto* sums = new QVBoxLayout(summary);
-    sums->setContentsMargins(10, 8, 10, 8);
-    sums->setSpacing(4);
-    sums->addWidget(amountLine(t.subAmount, &subAmount_));
-    sums->addWidget(amountLine(t.tax, &tax_));
-    subAmount_->setObjectName(QStringLiteral("subAmount"));
-    tax_->setObjectName(QStringLiteral("lineTax"));
+    auto* summary = returnSummary(&subAmount_, &tax_);
     column->addWidget(summary);
     connect(controller_.get(), &Cubit::changed, this, &SalesReturnQuantityCard::refresh);
     refresh();
@@ -243,38 +168,13 @@ void SalesReturnQuantityCard::refresh() {
 SalesReturnItemsList::SalesReturnItemsList(std::shared_ptr<SalesReturnCubit> controller,
                                            bool mobile, QWidget* parent)
     : QScrollArea(parent) {
-    setObjectName(QStringLiteral("returnItemsList"));
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    viewport()->setAutoFillBackground(false);
-    auto* inner = new QWidget;
-    inner->setAutoFillBackground(false);
-    QLayout* layout;
-    if (mobile) {
-        auto* column = new QVBoxLayout(inner);
-        column->setContentsMargins(16, 12, 16, 12);
-        column->setSpacing(12);
-        layout = column;
-    } else {
-        // The margins sit on a plain column around the flow: the flow places
-        // its items from the reading edge without them.
-        auto* column = new QVBoxLayout(inner);
-        column->setContentsMargins(24, 16, 24, 16);
-        auto* holder = new QWidget;
-        auto* flow = new FlowLayout(holder, 16);
-        flow->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(holder);
-        column->addStretch(1);
-        layout = flow;
-    }
+    QLayout* layout = startItemsList(this, mobile, 16, 12);
     for (const SalesItemDto& line : controller->returnItems()) {
         auto* card = new SalesReturnQuantityCard(controller, controller->keyOf(line), mobile);
         cards_.append(card);
         layout->addWidget(card);
     }
-    if (auto* column = qobject_cast<QVBoxLayout*>(layout)) column->addStretch(1);
-    setWidget(inner);
+    finishItemsList(this, layout);
 }
 
 // ---- SalesReturnActions ----
@@ -286,24 +186,23 @@ SalesReturnActions::SalesReturnActions(std::shared_ptr<SalesReturnCubit> control
     setObjectName(QStringLiteral("returnActions"));
     std::weak_ptr<SalesReturnCubit> weak = controller;
     QPointer<QWidget> self(this);
-    print_ = action(QStringLiteral("assets/svg/printer_icon.svg"), t.print, true,
-                    [weak, invoice, self] {
-                        if (auto c = weak.lock())
-                            detach(print(c, invoice, self),
-                                   QStringLiteral("SalesPreviousReturnItem.print"));
-                    });
-    share_ = action(QStringLiteral("assets/svg/share_icon.svg"), t.share, !mobile,
-                    [weak, invoice] {
-                        if (auto c = weak.lock())
-                            detach(share(c, invoice),
-                                   QStringLiteral("SalesPreviousReturnItem.share"));
-                    });
-    download_ = action(QStringLiteral("assets/svg/send_down_icon.svg"), t.download, !mobile,
-                       [weak, invoice, self] {
-                           if (auto c = weak.lock())
-                               detach(download(c, invoice, self),
-                                      QStringLiteral("SalesPreviousReturnItem.download"));
-                       });
+    ReturnActionTaps taps;
+    taps.print = [weak, invoice, self] {
+        if (auto c = weak.lock())
+            detach(print(c, invoice, self), QStringLiteral("SalesPreviousReturnItem.print"));
+    };
+    taps.share = [weak, invoice] {
+        if (auto c = weak.lock())
+            detach(share(c, invoice), QStringLiteral("SalesPreviousReturnItem.share"));
+    };
+    taps.download = [weak, invoice, self] {
+        if (auto c = weak.lock())
+            detach(download(c, invoice, self), QStringLiteral("SalesPreviousReturnItem.download"));
+    };
+    const ReturnActionWidgets actions = returnActions(std::move(taps), mobile, true);
+    print_ = actions.print;
+    share_ = actions.share;
+    download_ = actions.download;
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -322,43 +221,34 @@ QCoro::Task<> SalesReturnActions::print(std::shared_ptr<SalesReturnCubit> contro
         const QString name = SalesReturnInvoicePdfExporter::fileNameFor(invoice);
         co_await InvoicePrintHelper::printWithPaperSelection(screen, std::move(builder), name);
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error printing return invoice: ") + e.what();
+        qCWarning(logFor(kLogName)).noquote()
+            << QStringLiteral("Error printing return invoice: ") + e.what();
         setErrorMassage(t.main.somethingErrorTryAgain);
     }
 }
 
 QCoro::Task<> SalesReturnActions::share(std::shared_ptr<SalesReturnCubit> controller,
                                         SalesReturnInvoicesModel invoice) {
-    try {
-        auto build = SalesReturnInvoicePdfExporter::buildPdf(controller->branch(),
-                                                             controller->customerName(), invoice);
-        const QByteArray bytes = co_await std::move(build);
-        auto sharing = shareService();
-        const QString name =
-            SalesReturnInvoicePdfExporter::fileNameFor(invoice) + QStringLiteral(".pdf");
-        co_await sharing->shareFile(name, bytes);
-    } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error sharing return invoice: ") + e.what();
-        setErrorMassage(t.main.somethingErrorTryAgain);
-    }
+    PdfBuild build = [controller, invoice] {
+        return SalesReturnInvoicePdfExporter::buildPdf(controller->branch(),
+                                                       controller->customerName(), invoice);
+    };
+    auto sharing = sharePdf(std::move(build), SalesReturnInvoicePdfExporter::fileNameFor(invoice),
+                            kLogName, t.main.somethingErrorTryAgain);
+    co_await std::move(sharing);
 }
 
 QCoro::Task<> SalesReturnActions::download(std::shared_ptr<SalesReturnCubit> controller,
                                            SalesReturnInvoicesModel invoice,
                                            QPointer<QWidget> item) {
-    QByteArray bytes;
-    try {
-        auto build = SalesReturnInvoicePdfExporter::buildPdf(controller->branch(),
-                                                             controller->customerName(), invoice);
-        bytes = co_await std::move(build);
-    } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error building return invoice: ") + e.what();
-        setErrorMassage(t.main.somethingErrorTryAgain);
-        co_return;
-    }
-    if (!item) co_return;
-    co_await PdfPreviewDialog::show(SalesReturnInvoicePdfExporter::fileNameFor(invoice), bytes,
-                                    false, true);
+    PdfBuild build = [controller, invoice] {
+        return SalesReturnInvoicePdfExporter::buildPdf(controller->branch(),
+                                                       controller->customerName(), invoice);
+    };
+    auto previewing =
+        previewPdf(std::move(build), SalesReturnInvoicePdfExporter::fileNameFor(invoice), item,
+                   kLogName, t.main.somethingErrorTryAgain);
+    co_await std::move(previewing);
 }
 
 // ---- SalesPreviousReturnItem ----
@@ -372,64 +262,15 @@ SalesPreviousReturnItem::SalesPreviousReturnItem(std::shared_ptr<SalesReturnCubi
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(12);
     actions_ = new SalesReturnActions(controller, invoice_, mobile);
-    auto* number =
-        new InvoiceNumberItem(invoice_.displayCode(), TextStyles::semiBold16Primary(), 20);
-    number->setObjectName(QStringLiteral("returnNumber"));
-    auto* date =
-        new InvoiceDateItem(formatDateTime(invoice_.createdAt), TextStyles::regular14SubText(), 18);
-    auto* top = new QHBoxLayout;
-    if (mobile) {
-        top->addWidget(number);
-        top->addStretch(1);
-        top->addWidget(actions_);
-        column->addLayout(top);
-        auto* dateRow = new QHBoxLayout;
-        dateRow->addWidget(date);
-        dateRow->addStretch(1);
-        column->addLayout(dateRow);
-    } else {
-        top->setSpacing(24);
-        top->addWidget(number);
-        top->addWidget(date);
-        top->addStretch(1);
-        top->addWidget(actions_);
-        column->addLayout(top);
-    }
+    addPreviousReturnHead(column, invoice_.displayCode(), invoice_.createdAt, mobile,
+                          [this](QHBoxLayout* top) { top->addWidget(actions_); });
 
     auto* lines = new QWidget;
-    QLayout* flow;
-    if (mobile)
-        flow = new QVBoxLayout(lines);
-    else
-        flow = new FlowLayout(lines, 16);
-    flow->setSpacing(mobile ? 8 : 16);
-    flow->setContentsMargins(0, 0, 0, 0);
-    for (const SalesItemDto& line : invoice_.returnItems) {
-        auto* card = new QFrame;
-        styleCard(card, QStringLiteral("returnedLineCard"), AppColors::bg);
-        if (!mobile) card->setFixedWidth(kReturnedLineWidth);
-        auto* c = new QVBoxLayout(card);
-        c->setContentsMargins(12, 10, 12, 10);
-        c->setSpacing(6);
-        c->addWidget(startLabel(salesLineName(line), TextStyles::semiBold14PrimaryDark()));
-        auto* quantity = startLabel(t.returnQuantity + QStringLiteral(": ") +
-                                        salesReturnQuantityText(finite(line.quantity)),
-                                    TextStyles::regular14SubText());
-        quantity->setObjectName(QStringLiteral("returnedQuantity"));
-        c->addWidget(quantity);
-        auto* divider = new QFrame;
-        divider->setObjectName(QStringLiteral("returnedLineDivider"));
-        divider->setFixedHeight(1);
-        divider->setStyleSheet(QStringLiteral("background:%1;").arg(cssColor(AppColors::borders)));
-        c->addWidget(divider);
-        auto* amount = new QHBoxLayout;
-        amount->addWidget(styledLabel(t.returnedAmount + u':', TextStyles::medium14MainText()));
-        amount->addStretch(1);
-        amount->addWidget(new PriceWithMoneyLogo(
-            PriceWithMoneyLogoParams{finite(line.total()), TextStyles::semiBold14Primary()}));
-        c->addLayout(amount);
-        flow->addWidget(card);
-    }
+    QLayout* flow = returnedLines(lines, mobile);
+    for (const SalesItemDto& line : invoice_.returnItems)
+        flow->addWidget(
+            returnedLineCard(salesLineName(line), salesReturnQuantityText(finite(line.quantity)),
+                             finite(line.total()), mobile, QStringLiteral("returnedQuantity")));
     column->addWidget(lines);
 }
 
@@ -438,24 +279,12 @@ SalesPreviousReturnItem::SalesPreviousReturnItem(std::shared_ptr<SalesReturnCubi
 SalesPreviousReturnsList::SalesPreviousReturnsList(std::shared_ptr<SalesReturnCubit> controller,
                                                    bool mobile, bool withTitle, QWidget* parent)
     : QWidget(parent) {
-    setObjectName(QStringLiteral("previousReturnsList"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    if (controller->returnHistory().isEmpty()) {
-        auto* none = styledLabel(controller->historyFailed() ? t.failedToLoadReturnInvoices
-                                                             : t.noPreviousReturns,
-                                 TextStyles::medium16SubText());
-        none->setObjectName(QStringLiteral("noPreviousReturns"));
-        none->setAlignment(Qt::AlignCenter);
-        column->addWidget(none);
+    auto* column = previousReturnsColumn(this);
+    if (!addPreviousReturnsHead(
+            column, controller->returnHistory().isEmpty(),
+            controller->historyFailed() ? t.failedToLoadReturnInvoices : t.noPreviousReturns,
+            withTitle))
         return;
-    }
-    if (withTitle) {
-        auto* title = startLabel(t.previousReturnsForInvoice, TextStyles::semiBold18PrimaryDark());
-        title->setObjectName(QStringLiteral("previousReturnsTitle"));
-        column->addWidget(title);
-    }
     for (const SalesReturnInvoicesModel& invoice : controller->returnHistory()) {
         auto* item = new SalesPreviousReturnItem(controller, invoice, mobile);
         items_.append(item);
