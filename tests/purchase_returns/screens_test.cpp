@@ -69,8 +69,9 @@ TEST_F(PurchaseReturnScreensTest, DesktopFullReturnFromTheInvoiceToItsNewPreviou
     ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->returnHistory().size() == 1; }));
     std::weak_ptr<PurchaseReturnCubit> first = screen->controller();
     EXPECT_EQ(screen->findChild<MainScreenDesktopHeader*>()->title()->text(), "Return Invoice");
+    // The body is rebuilt for the loaded history and shows one event later.
+    ASSERT_TRUE(test::waitUntil([&] { return shown<PurchaseReturnableItemCard>(screen).size() == 2; }));
     auto cards = shown<PurchaseReturnableItemCard>(screen);
-    ASSERT_EQ(cards.size(), 2);
     EXPECT_EQ(cards[0]->remainingLabel()->text(), "Remaining Quantity: 3.0");
     EXPECT_EQ(cards[1]->remainingLabel()->text(), "Remaining Quantity: 3.0");
 
