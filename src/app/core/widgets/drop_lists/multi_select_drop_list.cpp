@@ -161,41 +161,62 @@ QStringList MultiSelectDropListCore::suggestionLabels() const {
     return out;
 }
 
+QListWidget* makeSuggestionsBox(QWidget* anchor, const QString& objectName) {
+    auto* box = new QListWidget(overlayLayerFor(anchor));
+    box->setObjectName(objectName);
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setFont(TextStyles::medium14MainText().font);
+    box->setStyleSheet(QStringLiteral("QListWidget { background: white; border: 1px solid %1;"
+                                      " border-radius: 8px; } QListWidget::item { padding: 8px; }")
+                           .arg(cssColor(AppColors::placeholderText)));
+    return box;
+}
+
+void showSuggestionsBox(QListWidget* box, const QStringList& labels, QWidget* outline, int maxHeight) {
+    box->clear();
+    for (const QString& label : labels) box->addItem(label);
+    if (labels.isEmpty()) {
+        auto* none = new QListWidgetItem(t.main.noItemsFound);
+        none->setFlags(Qt::NoItemFlags);
+        box->addItem(none);
+    }
+    placeSuggestionsBox(box, outline, maxHeight);
+    box->show();
+    box->raise();
+}
+
+void placeSuggestionsBox(QListWidget* box, QWidget* outline, int maxHeight) {
+    QWidget* layer = box->parentWidget();
+    const QPoint at = outline->mapTo(layer, QPoint(0, outline->height() + 4));
+    int rows = 0;
+    for (int i = 0; i < box->count(); ++i) rows += box->sizeHintForRow(i);
+    const int height = std::min(maxHeight, rows + 2 * box->frameWidth() + 4);
+    box->setGeometry(at.x(), at.y(), outline->width(), height);
+}
+
+bool moveSuggestionMark(QListWidget* box, int key, int rows) {
+    if (key != Qt::Key_Down && key != Qt::Key_Up) return false;
+    const int step = key == Qt::Key_Down ? 1 : -1;
+    box->setCurrentRow(std::clamp(box->currentRow() + step, 0, std::max(0, rows - 1)));
+    return true;
+}
+
 void MultiSelectDropListCore::showSuggestions(QList<DropEntry> entries) {
     suggestions_ = std::move(entries);
     if (!box_) {
-        box_ = new QListWidget(overlayLayerFor(this));
-        box_->setObjectName(QStringLiteral("multiSelectSuggestions"));
-        box_->setFocusPolicy(Qt::NoFocus);
-        box_->setFont(TextStyles::medium14MainText().font);
-        box_->setStyleSheet(QStringLiteral("QListWidget { background: white; border: 1px solid %1;"
-                                           " border-radius: 8px; } QListWidget::item { padding: 8px; }")
-                                .arg(cssColor(AppColors::placeholderText)));
+        box_ = makeSuggestionsBox(this, QStringLiteral("multiSelectSuggestions"));
         connect(box_, &QListWidget::itemClicked, this,
                 [this](QListWidgetItem* item) { pickSuggestion(box_->row(item)); });
     }
-    box_->clear();
-    for (const DropEntry& e : suggestions_) box_->addItem(e.label);
-    if (suggestions_.isEmpty()) {
-        auto* none = new QListWidgetItem(t.main.noItemsFound);
-        none->setFlags(Qt::NoItemFlags);
-        box_->addItem(none);
-    }
-    placeBox();
-    box_->show();
-    box_->raise();
+    QStringList labels;
+    for (const DropEntry& e : suggestions_) labels.append(e.label);
+    showSuggestionsBox(box_, labels, outline_, kMaxBoxHeight);
     qApp->removeEventFilter(this);
     qApp->installEventFilter(this);
 }
 
 void MultiSelectDropListCore::placeBox() {
-    if (!box_) return;
-    QWidget* layer = box_->parentWidget();
-    const QPoint at = outline_->mapTo(layer, QPoint(0, outline_->height() + 4));
-    int rows = 0;
-    for (int i = 0; i < box_->count(); ++i) rows += box_->sizeHintForRow(i);
-    const int height = std::min(kMaxBoxHeight, rows + 2 * box_->frameWidth() + 4);
-    box_->setGeometry(at.x(), at.y(), outline_->width(), height);
+    if (box_) placeSuggestionsBox(box_, outline_, kMaxBoxHeight);
 }
 
 void MultiSelectDropListCore::hideBox() {
@@ -317,12 +338,7 @@ bool MultiSelectDropListCore::eventFilter(QObject* watched, QEvent* event) {
             hideBox();
             return true;
         }
-        if (open && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
-            const int step = key->key() == Qt::Key_Down ? 1 : -1;
-            const int row = std::clamp(box_->currentRow() + step, 0, std::max(0, int(suggestions_.size()) - 1));
-            box_->setCurrentRow(row);
-            return true;
-        }
+        if (open && moveSuggestionMark(box_, key->key(), int(suggestions_.size()))) return true;
         if (open && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && box_->currentRow() >= 0) {
             pickSuggestion(box_->currentRow());
             return true;

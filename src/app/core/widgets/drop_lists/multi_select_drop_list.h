@@ -19,6 +19,17 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 
+// The suggestions box of the kit's type-ahead fields: a list on the overlay
+// layer of `anchor`'s window, made on first use.
+QListWidget* makeSuggestionsBox(QWidget* anchor, const QString& objectName);
+// Fills the box with `labels` ("No items found" when there are none), puts
+// it under `outline` at most `maxHeight` tall and shows it above the page.
+void showSuggestionsBox(QListWidget* box, const QStringList& labels, QWidget* outline, int maxHeight);
+// Moves the box under `outline` again, as tall as its rows (at most maxHeight).
+void placeSuggestionsBox(QListWidget* box, QWidget* outline, int maxHeight);
+// Up and Down move the marked row of an open box. True when `key` was one.
+bool moveSuggestionMark(QListWidget* box, int key, int rows);
+
 // One item as the pick list sees it: its label, its identity (invalid when
 // the item itself is its identity) and the caller's item.
 struct DropEntry {

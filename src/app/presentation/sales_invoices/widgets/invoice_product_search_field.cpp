@@ -15,7 +15,7 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
 #include "app/core/utils/toasts.h"
-#include "app/core/widgets/drop_lists/overlay_layer.h"
+#include "app/core/widgets/drop_lists/multi_select_drop_list.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
@@ -93,45 +93,21 @@ QStringList InvoiceProductSearchField::suggestionLabels() const {
 void InvoiceProductSearchField::showSuggestions(QList<ProductModel> products) {
     suggestions_ = std::move(products);
     if (!box_) {
-        box_ = new QListWidget(overlayLayerFor(this));
-        box_->setObjectName(QStringLiteral("invoiceProductSuggestions"));
-        box_->setFocusPolicy(Qt::NoFocus);
-        box_->setFont(TextStyles::medium14MainText().font);
+        box_ = makeSuggestionsBox(this, QStringLiteral("invoiceProductSuggestions"));
         box_->setIconSize(QSize(16, 16));
-        box_->setStyleSheet(QStringLiteral("QListWidget { background: white; border: 1px solid %1;"
-                                           " border-radius: 8px; } QListWidget::item { padding: 8px; }")
-                                .arg(cssColor(AppColors::placeholderText)));
         connect(box_, &QListWidget::itemClicked, this,
                 [this](QListWidgetItem* item) { pickSuggestion(box_->row(item)); });
     }
-    box_->clear();
     const AppLocale locale = LocaleSettings::currentLocale();
-    for (const ProductModel& p : suggestions_) {
-        auto* item = new QListWidgetItem(p.name(locale) + QLatin1Char('\n') + p.sku);
-        // The mark tells that a variable will be asked for.
-        if (p.isMultivariate) item->setIcon(tintedSvgIcon(kArrowDown, QSize(16, 16), AppColors::placeholderText));
-        box_->addItem(item);
-    }
-    if (suggestions_.isEmpty()) {
-        auto* none = new QListWidgetItem(t.main.noItemsFound);
-        none->setFlags(Qt::NoItemFlags);
-        box_->addItem(none);
-    }
-    placeBox();
-    box_->show();
-    box_->raise();
+    QStringList labels;
+    for (const ProductModel& p : suggestions_) labels.append(p.name(locale) + QLatin1Char('\n') + p.sku);
+    showSuggestionsBox(box_, labels, outline_, kMaxBoxHeight);
+    // The mark tells that a variable will be asked for.
+    for (int i = 0; i < suggestions_.size(); ++i)
+        if (suggestions_[i].isMultivariate)
+            box_->item(i)->setIcon(tintedSvgIcon(kArrowDown, QSize(16, 16), AppColors::placeholderText));
     qApp->removeEventFilter(this);
     qApp->installEventFilter(this);
-}
-
-void InvoiceProductSearchField::placeBox() {
-    if (!box_) return;
-    QWidget* layer = box_->parentWidget();
-    const QPoint at = outline_->mapTo(layer, QPoint(0, outline_->height() + 4));
-    int rows = 0;
-    for (int i = 0; i < box_->count(); ++i) rows += box_->sizeHintForRow(i);
-    const int height = std::min(kMaxBoxHeight, rows + 2 * box_->frameWidth() + 4);
-    box_->setGeometry(at.x(), at.y(), outline_->width(), height);
 }
 
 void InvoiceProductSearchField::hideBox() {
@@ -188,12 +164,7 @@ bool InvoiceProductSearchField::eventFilter(QObject* watched, QEvent* event) {
             hideBox();
             return true;
         }
-        if (open && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
-            const int step = key->key() == Qt::Key_Down ? 1 : -1;
-            const int row = std::clamp(box_->currentRow() + step, 0, std::max(0, int(suggestions_.size()) - 1));
-            box_->setCurrentRow(row);
-            return true;
-        }
+        if (open && moveSuggestionMark(box_, key->key(), int(suggestions_.size()))) return true;
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             // A scanner ends the barcode with Enter: search at once, or take
             // the marked suggestion when the box is open.

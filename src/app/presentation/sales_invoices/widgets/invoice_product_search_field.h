@@ -51,7 +51,6 @@ private:
     static QCoro::Task<> runSearch(QPointer<InvoiceProductSearchField> self, Search search, QString q,
                                    int generation);
     void showSuggestions(QList<ProductModel> products);
-    void placeBox();
     void hideBox();
     void retranslate();
 
