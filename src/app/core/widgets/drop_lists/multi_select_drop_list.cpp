@@ -194,6 +194,13 @@ void placeSuggestionsBox(QListWidget* box, QWidget* outline, int maxHeight) {
     box->setGeometry(at.x(), at.y(), outline->width(), height);
 }
 
+bool isPressBesideSuggestions(QEvent* event, const QListWidget* box, const QWidget* outline) {
+    if (event->type() != QEvent::MouseButtonPress || !box || !box->isVisible()) return false;
+    const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+    const auto hits = [at](const QWidget* w) { return w->rect().contains(w->mapFromGlobal(at)); };
+    return !hits(box) && !hits(outline);
+}
+
 bool moveSuggestionMark(QListWidget* box, int key, int rows) {
     if (key != Qt::Key_Down && key != Qt::Key_Up) return false;
     const int step = key == Qt::Key_Down ? 1 : -1;
@@ -312,13 +319,7 @@ void MultiSelectDropListCore::hideEvent(QHideEvent* e) {
 }
 
 bool MultiSelectDropListCore::eventFilter(QObject* watched, QEvent* event) {
-    // A press beside the box and the field closes the box; a press on the
-    // box must not, even when it moves the focus.
-    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && box_ && box_->isVisible()) {
-        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-        const auto hits = [at](const QWidget* w) { return w->rect().contains(w->mapFromGlobal(at)); };
-        if (!hits(box_) && !hits(outline_)) hideBox();
-    }
+    if (watched->isWidgetType() && isPressBesideSuggestions(event, box_, outline_)) hideBox();
     if (watched != line_) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::FocusIn:

@@ -27,6 +27,9 @@ QListWidget* makeSuggestionsBox(QWidget* anchor, const QString& objectName);
 void showSuggestionsBox(QListWidget* box, const QStringList& labels, QWidget* outline, int maxHeight);
 // Moves the box under `outline` again, as tall as its rows (at most maxHeight).
 void placeSuggestionsBox(QListWidget* box, QWidget* outline, int maxHeight);
+// A press beside an open box and its field, which closes the box; a press on
+// the box must not, even when it moves the focus.
+bool isPressBesideSuggestions(QEvent* event, const QListWidget* box, const QWidget* outline);
 // Up and Down move the marked row of an open box. True when `key` was one.
 bool moveSuggestionMark(QListWidget* box, int key, int rows);
 

@@ -143,11 +143,7 @@ void InvoiceProductSearchField::hideEvent(QHideEvent* e) {
 }
 
 bool InvoiceProductSearchField::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() && box_ && box_->isVisible()) {
-        const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
-        const auto hits = [at](const QWidget* w) { return w->rect().contains(w->mapFromGlobal(at)); };
-        if (!hits(box_) && !hits(outline_)) hideBox();
-    }
+    if (watched->isWidgetType() && isPressBesideSuggestions(event, box_, outline_)) hideBox();
     if (watched != line_) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::FocusIn:
