@@ -17,7 +17,8 @@ if [ "${SANITIZE:-0}" = "1" ]; then
   # that a report fails its test. Each test program carries the debug
   # information of the whole program; compressed, forty of them fit on disk.
   flags="-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=undefined,float-cast-overflow -fno-omit-frame-pointer"
-  cmake_args+=(-DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined,float-cast-overflow -Wl,--compress-debug-sections=zlib"
+  ldflags="-fsanitize=address,undefined,float-cast-overflow -Wl,--compress-debug-sections=zlib"
+  cmake_args+=(-DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags"
                -DTOVAN_BUILD_BENCH=OFF)
 fi
 if [ ! -f "$build_dir/build.ninja" ]; then

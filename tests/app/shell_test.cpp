@@ -182,13 +182,13 @@ QWidget* testPage(const PageRoute& route) {
     return page;
 }
 
-PageRoute named(const QString& name) { return PageRoute{name, nullptr, {}, {}}; }
+PageRoute shellTestNamed(const QString& name) { return PageRoute{name, nullptr, {}, {}}; }
 
 TEST(Navigator, PushCompletesWithThePoppedValue) {
     Navigator nav(testPage);
-    detach(nav.push(named("A")), "test");
+    detach(nav.push(shellTestNamed("A")), "test");
     std::optional<std::optional<QVariant>> result;
-    auto waiter = [&]() -> QCoro::Task<> { result = co_await nav.push(named("B")); };
+    auto waiter = [&]() -> QCoro::Task<> { result = co_await nav.push(shellTestNamed("B")); };
     detach(waiter(), "test");
     EXPECT_EQ(nav.pageCount(), 2);
     nav.pop(QVariant(42));
@@ -207,30 +207,30 @@ TEST(Navigator, PushCompletesWithThePoppedValue) {
 
 TEST(Navigator, PushAndPopAllLeavesOnePage) {
     Navigator nav(testPage);
-    for (auto n : {"A", "B", "C"}) detach(nav.push(named(n)), "test");
-    detach(nav.pushAndPopAll(named("D")), "test");
+    for (auto n : {"A", "B", "C"}) detach(nav.push(shellTestNamed(n)), "test");
+    detach(nav.pushAndPopAll(shellTestNamed("D")), "test");
     EXPECT_EQ(nav.pageCount(), 1);
     EXPECT_EQ(nav.topRoute()->name, "D");
 }
 
 TEST(Navigator, MissingRecordFailsAndAddsNoPage) {
     Navigator nav(testPage);
-    detach(nav.push(named("A")), "test");
-    EXPECT_THROW(test::await(nav.push(named("Needs"))), RouteError);
+    detach(nav.push(shellTestNamed("A")), "test");
+    EXPECT_THROW(test::await(nav.push(shellTestNamed("Needs"))), RouteError);
     EXPECT_EQ(nav.pageCount(), 1);
-    EXPECT_THROW(test::await(nav.pushAndPopAll(named("Needs"))), RouteError);
+    EXPECT_THROW(test::await(nav.pushAndPopAll(shellTestNamed("Needs"))), RouteError);
     EXPECT_EQ(nav.pageCount(), 1);
 }
 
 TEST(Navigator, OwnControllerPagesMakeAndCloseTheirController) {
     CountingCubit::made = CountingCubit::closedCount = 0;
     Navigator nav(testPage);
-    detach(nav.push(named("A")), "test");
-    detach(nav.push(named("Own")), "test");
+    detach(nav.push(shellTestNamed("A")), "test");
+    detach(nav.push(shellTestNamed("Own")), "test");
     nav.pop();
     // The page goes, and closes its controller, once the event loop turns.
     EXPECT_TRUE(test::waitUntil([] { return CountingCubit::closedCount == 1; }));
-    detach(nav.push(named("Own")), "test");
+    detach(nav.push(shellTestNamed("Own")), "test");
     EXPECT_EQ(CountingCubit::made, 2);
     EXPECT_EQ(CountingCubit::closedCount, 1);
     ASSERT_TRUE(lookup<CountingCubit>(nav.topPage()));
@@ -242,7 +242,7 @@ TEST(Navigator, PopClosesADialogFirst) {
     auto* nav = new Navigator(testPage, &window);
     auto* host = new DialogHost(&window);
     nav->setDialogHost(host);
-    detach(nav->push(named("A")), "test");
+    detach(nav->push(shellTestNamed("A")), "test");
     EXPECT_FALSE(nav->canPop());
     std::optional<std::optional<QVariant>> result;
     auto open = [&]() -> QCoro::Task<> { result = co_await host->show(new QLabel("dialog")); };

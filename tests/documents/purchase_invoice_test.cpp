@@ -11,7 +11,7 @@ using test::without;
 
 namespace {
 
-Json lineMap(double quantity, qint64 localId = 1) {
+Json purchaseInvoiceTestLineMap(double quantity, qint64 localId = 1) {
     Json line;
     line["product"] = test::productMap();
     line["variable"] = test::variableMap();
@@ -28,7 +28,7 @@ Json invoiceRow() {
         "paidAmount":50,"supplierAmountDue":30,"paymentDueDate":null,"productDeliveryDate":null})");
     row["supplier"] = R"({"id":3,"name":"Acme","phone":null,"address":null,"tax_number":null,"commercial_number":null})";
     row["branch"] = R"({"id":2,"name":"Main","phone":null,"address":null,"tax_number":null,"commercial_number":null,"active":true})";
-    row["items"] = dumpJson(Json::array({lineMap(10)}));
+    row["items"] = dumpJson(Json::array({purchaseInvoiceTestLineMap(10)}));
     return row;
 }
 
@@ -86,7 +86,7 @@ TEST(PurchaseInvoiceModel, PaymentDetailsDefaults) {
 
 TEST(PurchaseInvoiceModel, LocalIdsAndLineNames) {
     Json row = invoiceRow();
-    row["items"] = dumpJson(Json::array({lineMap(1, 0), lineMap(2, 0)}));
+    row["items"] = dumpJson(Json::array({purchaseInvoiceTestLineMap(1, 0), purchaseInvoiceTestLineMap(2, 0)}));
     auto invoice = PurchaseInvoiceModel::fromJson(row);
     invoice.assignItemLocalIds();
     EXPECT_EQ(invoice.items[0].localId, 1);
@@ -101,7 +101,7 @@ Json returnRow() {
     Json row = j(R"({"id":12,"return_code":"S-88-1","code":"","order_remote_id":300,
         "original_invoice_number":"S-88","created_at":"2024-07-01T10:00:00.000",
         "total_return_amount":16,"notes":"broken"})");
-    row["return_items"] = dumpJson(Json::array({lineMap(0, 1), lineMap(2, 2)}));
+    row["return_items"] = dumpJson(Json::array({purchaseInvoiceTestLineMap(0, 1), purchaseInvoiceTestLineMap(2, 2)}));
     return row;
 }
 
@@ -113,7 +113,7 @@ TEST(PurchaseReturnInvoicesModel, CreditNoteAndUpload) {
         dumpJson(ret.toUploadJson()),
         R"({"supplier_invoice_id":300,"credit_note_number":"CN-2024-012","return_date":"2024-07-01","reason":"damaged","notes":"broken","items":[{"local_id":2,"quantity_returned":2.0}]})");
     Json allZero = returnRow();
-    allZero["return_items"] = dumpJson(Json::array({lineMap(0, 1)}));
+    allZero["return_items"] = dumpJson(Json::array({purchaseInvoiceTestLineMap(0, 1)}));
     EXPECT_EQ(PurchaseReturnInvoicesModel::fromJson(allZero).toUploadJson().at("items"),
               Json::array());
     EXPECT_EQ(PurchaseReturnInvoicesModel::fromJson(with(returnRow(), "reason", "expired")).reason,

@@ -27,7 +27,7 @@ Json lineMap(double quantity, double price, double discount, double tax, double 
     return line;
 }
 
-Json invoiceRow() {
+Json salesInvoiceTestInvoiceRow() {
     Json row = j(R"({"id":7,"employeeId":9,"branchId":2,"invoiceId":0,"invoiceNumber":"INV-7",
         "code":"","invoiceType":"individual","customer":null,
         "creationDate":"2025-03-05T23:59:00.000","dueDate":"2025-04-05T00:00:00.000",
@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UnitCase{0, 20, {"retail", 20, 0, 0, 20}}));
 
 TEST(SalesInvoiceModel, InvoiceCodeFallback) {
-    auto invoice = SalesInvoiceModel::fromJson(invoiceRow());
+    auto invoice = SalesInvoiceModel::fromJson(salesInvoiceTestInvoiceRow());
     EXPECT_EQ(invoice.invoiceCode(), "SAL-2025-007");
     invoice.id = 1234;
     EXPECT_EQ(invoice.invoiceCode(), "SAL-2025-1234");
@@ -84,7 +84,7 @@ TEST(SalesInvoiceModel, InvoiceCodeFallback) {
 }
 
 TEST(SalesInvoiceModel, RowFormIdOnlyOnceInserted) {
-    auto invoice = SalesInvoiceModel::fromJson(invoiceRow());
+    auto invoice = SalesInvoiceModel::fromJson(salesInvoiceTestInvoiceRow());
     invoice.id = -1;
     EXPECT_FALSE(invoice.toJson().contains("id"));
     invoice.id = 0;
@@ -96,7 +96,7 @@ TEST(SalesInvoiceModel, RowFormIdOnlyOnceInserted) {
 }
 
 TEST(SalesInvoiceModel, ReaderDefaultsAndTypes) {
-    const Json row = invoiceRow();
+    const Json row = salesInvoiceTestInvoiceRow();
     EXPECT_EQ(SalesInvoiceModel::fromJson(with(row, "invoiceType", "COMPANY")).invoiceType,
               InvoiceType::company);
     EXPECT_EQ(SalesInvoiceModel::fromJson(without(row, "countOfReturns")).countOfReturns, 0);
@@ -107,7 +107,7 @@ TEST(SalesInvoiceModel, ReaderDefaultsAndTypes) {
 }
 
 TEST(SalesInvoiceModel, UploadPayload) {
-    Json row = invoiceRow();
+    Json row = salesInvoiceTestInvoiceRow();
     row["items"] = dumpJson(Json::array(
         {lineMap(2, 50, 10, 15), lineMap(1, 115, 0, 15), lineMap(1, 57.5, 0, 15)}));
     auto invoice = SalesInvoiceModel::fromJson(row);
@@ -130,7 +130,7 @@ TEST(SalesInvoiceModel, UploadPayload) {
 }
 
 TEST(SalesInvoiceModel, UploadThrowsForALineWithoutKey) {
-    Json row = invoiceRow();
+    Json row = salesInvoiceTestInvoiceRow();
     row["items"] = dumpJson(Json::array({without(lineMap(1, 10, 0, 0), "price_type_key")}));
     auto invoice = SalesInvoiceModel::fromJson(row);
     EXPECT_THROW(invoice.toUploadJson(), MissingPriceTypeKey);

@@ -66,7 +66,7 @@ QList<W*> allByKey(const QObject* root, const QString& key) {
     return out;
 }
 
-ReachabilityProbe probeSaying(bool online) {
+ReachabilityProbe productScreensTestProbeSaying(bool online) {
     return [online]() -> QCoro::Task<bool> { co_return online; };
 }
 
@@ -97,7 +97,7 @@ protected:
         ASSERT_TRUE(applyApplicationTheme());
         setLayoutWindowSizeSource([this] { return windowSize; });
         getIt().replaceFactory<ProductsCubit>(
-            [this] { return std::make_shared<ProductsCubit>(repo, probeSaying(online)); });
+            [this] { return std::make_shared<ProductsCubit>(repo, productScreensTestProbeSaying(online)); });
         getIt().replaceFactory<ProductFormCubit>(
             [this] { return std::make_shared<ProductFormCubit>(repo); });
     }
@@ -171,7 +171,7 @@ TEST_F(ProductScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
                 render(&list, QStringLiteral("list_empty"));
             }
             {
-                ProductDetailsScreen details(firstId, probeSaying(true), repo);
+                ProductDetailsScreen details(firstId, productScreensTestProbeSaying(true), repo);
                 showAt(&details, size);
                 ASSERT_TRUE(test::waitUntil([&] { return !details.isLoading(); }));
                 render(&details, QStringLiteral("details"));
@@ -462,12 +462,12 @@ TEST_F(ProductScreensTest, OfflineNothingOpensButTheDetails) {
     ASSERT_TRUE(details);
     ASSERT_TRUE(test::waitUntil([&] { return !details->isLoading(); }));
     ASSERT_TRUE(details->product());
-    ProductDetailsScreen offline(id, probeSaying(false), repo);
+    ProductDetailsScreen offline(id, productScreensTestProbeSaying(false), repo);
     showAt(&offline, QSize(1920, 1080));
     test::await(offline.edit());
     EXPECT_EQ(toasts.shown.size(), 3u);
 
-    ProductDetailsScreen missing(999999, probeSaying(true), repo);
+    ProductDetailsScreen missing(999999, productScreensTestProbeSaying(true), repo);
     showAt(&missing, QSize(400, 800));
     ASSERT_TRUE(test::waitUntil([&] { return !missing.isLoading(); }));
     auto* none = missing.findChild<QLabel*>(QStringLiteral("productDetailsEmpty"));

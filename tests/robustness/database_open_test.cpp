@@ -25,7 +25,7 @@ constexpr qsizetype kHeaderSize = 100;
 constexpr qsizetype kVersionOffset = 60;
 constexpr qsizetype kPageSize = 4096;
 
-QByteArray readAll(const QString& path) {
+QByteArray databaseOpenTestReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -43,7 +43,7 @@ const QByteArray& realFile() {
                 "INSERT INTO product_variables (id, product_id, branch_id, name_ar, name_en) "
                 "VALUES (1, 1, 1, 'a', 'b')"));
         }
-        return readAll(path);
+        return databaseOpenTestReadAll(path);
     }();
     return bytes;
 }
@@ -81,7 +81,7 @@ public:
     void expectUntouchedWhenRefused(const std::optional<std::string>& error,
                                     const QByteArray& bytes, const std::string& where) {
         if (!error || error->rfind("Unsupported database version: ", 0) != 0) return;
-        EXPECT_EQ(readAll(path()), bytes) << where;
+        EXPECT_EQ(databaseOpenTestReadAll(path()), bytes) << where;
         for (const char* suffix : {"-journal", "-wal"})
             EXPECT_EQ(QFileInfo(path() + suffix).size(), 0) << where << " " << suffix;
     }

@@ -9,7 +9,7 @@
 #include "helper/dates.h"
 
 namespace {
-const QString kSource = QStringLiteral("CashierReturnInvoiceRepository");
+const QString kCashierReturnInvoiceRepositorySource = QStringLiteral("CashierReturnInvoiceRepository");
 }
 
 CashierReturnInvoiceRepository::CashierReturnInvoiceRepository(
@@ -35,7 +35,7 @@ QCoro::Task<> CashierReturnInvoiceRepository::createReturnInvoice(QString origin
         co_await returns_->createReturnInvoice(
             std::move(row), SessionTotalsDelta::forReturn(Num(totalReturnAmount)));
     } catch (...) {
-        repo::logFailure(kSource + QStringLiteral(".createReturnInvoice"),
+        repo::logFailure(kCashierReturnInvoiceRepositorySource + QStringLiteral(".createReturnInvoice"),
                          QStringLiteral("Error creating return invoice: "),
                          std::current_exception());
         throw;
@@ -53,7 +53,7 @@ CashierReturnInvoiceRepository::getReturnInvoicesForInvoice(QString originalInvo
         co_return co_await returns_->getReturnInvoicesForInvoice(
             session->branch.id, std::move(originalInvoiceCode), session->id);
     } catch (...) {
-        repo::logFailure(kSource + QStringLiteral(".getReturnInvoicesForInvoice"),
+        repo::logFailure(kCashierReturnInvoiceRepositorySource + QStringLiteral(".getReturnInvoicesForInvoice"),
                          QStringLiteral("Error getting paginated return invoices: "),
                          std::current_exception());
     }
@@ -65,7 +65,7 @@ CashierReturnInvoiceRepository::getAllReturnInvoicesForInvoice(QString originalI
     try {
         co_return co_await returns_->getAllReturnInvoicesForInvoice(std::move(originalInvoiceCode));
     } catch (...) {
-        repo::logFailure(kSource + QStringLiteral(".getAllReturnInvoicesForInvoice"),
+        repo::logFailure(kCashierReturnInvoiceRepositorySource + QStringLiteral(".getAllReturnInvoicesForInvoice"),
                          QStringLiteral("Error getting return invoices: "),
                          std::current_exception());
         throw;

@@ -9,7 +9,7 @@
 #include "helper/logging.h"
 
 namespace {
-QString source(const char* operation) {
+QString purchaseSource(const char* operation) {
     return QStringLiteral("PurchaseInvoiceRepository.") + QLatin1String(operation);
 }
 }  // namespace
@@ -27,18 +27,18 @@ PurchaseInvoiceRepository::PurchaseInvoiceRepository(
 
 QCoro::Task<QList<BranchModel>> PurchaseInvoiceRepository::getBranchesForEmployee() {
     return repo::emptyOnFailure(repo::employeeBranches(branches_, repo::signedInId(*config_), true),
-                                source("getBranchesForEmployee"));
+                                purchaseSource("getBranchesForEmployee"));
 }
 
 QCoro::Task<QList<SupplierModel>> PurchaseInvoiceRepository::searchSuppliers(QString search) {
     return repo::emptyOnFailure(suppliers_->searchSuppliers(std::move(search)),
-                                source("searchSuppliers"));
+                                purchaseSource("searchSuppliers"));
 }
 
 QCoro::Task<QList<ProductModel>> PurchaseInvoiceRepository::searchProducts(QString search,
                                                                            qint64 branchId) {
     return repo::searchBranchProducts(products_, std::move(search), branchId, kProductSearchLimit,
-                                      source("searchProducts"));
+                                      purchaseSource("searchProducts"));
 }
 
 QCoro::Task<PurchaseInvoiceModel> PurchaseInvoiceRepository::addPurchaseInvoice(
@@ -54,7 +54,7 @@ PurchaseInvoiceRepository::getPurchaseInvoices(std::optional<qint64> branchId,
         co_return co_await purchaseInvoices_->getInvoicesPaginated(branchId, startDate, page,
                                                                    std::move(search), endDate);
     } catch (...) {
-        repo::logFailure(source("getPurchaseInvoices"),
+        repo::logFailure(purchaseSource("getPurchaseInvoices"),
                          QStringLiteral("Failed to get purchase invoices: "),
                          std::current_exception());
         throw;

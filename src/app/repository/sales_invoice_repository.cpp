@@ -17,7 +17,7 @@
 #include "helper/logging.h"
 
 namespace {
-QString source(const char* operation) {
+QString salesSource(const char* operation) {
     return QStringLiteral("SalesInvoiceRepository.") + QLatin1String(operation);
 }
 }  // namespace
@@ -40,7 +40,7 @@ SalesInvoiceRepository::SalesInvoiceRepository(
 
 QCoro::Task<QList<BranchModel>> SalesInvoiceRepository::getBranchesForEmployee() {
     return repo::emptyOnFailure(repo::employeeBranches(branches_, repo::signedInId(*config_), true),
-                                source("getBranchesForEmployee"));
+                                salesSource("getBranchesForEmployee"));
 }
 
 QCoro::Task<QList<PaymentMethodModel>> SalesInvoiceRepository::getPaymentMethods() {
@@ -49,13 +49,13 @@ QCoro::Task<QList<PaymentMethodModel>> SalesInvoiceRepository::getPaymentMethods
 
 QCoro::Task<QList<ClientModel>> SalesInvoiceRepository::searchCustomers(QString search) {
     return repo::emptyOnFailure(clients_->getCustomers(std::move(search)),
-                                source("searchCustomers"));
+                                salesSource("searchCustomers"));
 }
 
 QCoro::Task<QList<ProductModel>> SalesInvoiceRepository::searchProducts(QString search,
                                                                         qint64 branchId) {
     return repo::searchBranchProducts(products_, std::move(search), branchId, kProductSearchLimit,
-                                      source("searchProducts"));
+                                      salesSource("searchProducts"));
 }
 
 QCoro::Task<QString> SalesInvoiceRepository::generateNextInvoiceNumber(int year) {
@@ -79,7 +79,7 @@ QCoro::Task<QList<SalesReturnInvoicesModel>> SalesInvoiceRepository::getReturnIn
         co_return co_await salesReturns_->getAllReturnInvoicesForInvoice(
             invoice.id, std::move(invoice.invoiceNumber));
     } catch (...) {
-        repo::logFailure(source("getReturnInvoicesForInvoice"),
+        repo::logFailure(salesSource("getReturnInvoicesForInvoice"),
                          QStringLiteral("Error fetching sales return invoices: "),
                          std::current_exception());
         throw;
@@ -117,7 +117,7 @@ QCoro::Task<> SalesInvoiceRepository::createReturnInvoice(qint64 invoiceId, QStr
             throw MyException(t.invalidReturnQuantity);
         }
     } catch (...) {
-        repo::logFailure(source("createReturnInvoice"),
+        repo::logFailure(salesSource("createReturnInvoice"),
                          QStringLiteral("Error creating sales return invoice: "),
                          std::current_exception());
         throw;

@@ -12,10 +12,10 @@
 #include "helper/clock.h"
 
 namespace {
-const QString kSource = QStringLiteral("SessionsRepository");
+const QString kSessionsRepositorySource = QStringLiteral("SessionsRepository");
 
 void logFailure(const char* operation, const QString& prefix) {
-    repo::logFailure(kSource + QLatin1Char('.') + QLatin1String(operation), prefix,
+    repo::logFailure(kSessionsRepositorySource + QLatin1Char('.') + QLatin1String(operation), prefix,
                      std::current_exception());
 }
 }  // namespace
@@ -107,7 +107,7 @@ QCoro::Task<QList<BranchModel>> SessionsRepository::getBranchesForEmployee() {
     try {
         co_return co_await repo::employeeBranches(branches_, repo::signedInId(*config_), true);
     } catch (...) {
-        repo::logFailure(kSource, {}, std::current_exception());
+        repo::logFailure(kSessionsRepositorySource, {}, std::current_exception());
     }
     co_return QList<BranchModel>{};
 }

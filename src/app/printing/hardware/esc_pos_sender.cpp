@@ -8,7 +8,7 @@
 #include "helper/logging.h"
 
 namespace {
-const QLoggingCategory& printLog() {
+const QLoggingCategory& escPosLog() {
     return logFor(QStringLiteral("PrintServices"));
 }
 constexpr quint16 kDefaultPort = 9100;
@@ -52,7 +52,7 @@ QCoro::Task<> EscPosSender::send(PrinterModel printer, QByteArray bytes) {
             case MyConnectionType::network: {
                 const qint64 port = printer.port.value_or(kDefaultPort);
                 if (port < 1 || port > 65535) {
-                    qCWarning(printLog()).noquote()
+                    qCWarning(escPosLog()).noquote()
                         << QStringLiteral(
                                "Network ESC/POS raw print attempt 1 failed: invalid port %1")
                                .arg(port);

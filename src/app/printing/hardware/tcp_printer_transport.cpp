@@ -21,7 +21,7 @@ constexpr int kRasterPauseMs = 50;
 constexpr int kLongChunkPauseMs = 12;
 constexpr int kLongChunk = 512;
 
-const QLoggingCategory& printLog() {
+const QLoggingCategory& tcpPrintLog() {
     return logFor(QStringLiteral("PrintServices"));
 }
 
@@ -98,7 +98,7 @@ QCoro::Task<bool> TcpPrinterTransport::send(QString host, quint16 port, QByteArr
         } catch (...) {
             failure = std::current_exception();
         }
-        qCWarning(printLog()).noquote()
+        qCWarning(tcpPrintLog()).noquote()
             << QStringLiteral("Network ESC/POS raw print attempt %1 failed: ").arg(n) +
                    exceptionText(failure);
         if (n == kAttempts) break;

@@ -17,12 +17,12 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("SyncApiService");
+const QString kSyncApiServiceSource = QStringLiteral("SyncApiService");
 
 // The answer is a success but not in the shape the caller reads. Only the
 // path is logged: page rows carry password digests.
 [[noreturn]] void malformed(const QString& path) {
-    qCWarning(logFor(kSource)) << "Malformed answer from" << path;
+    qCWarning(logFor(kSyncApiServiceSource)) << "Malformed answer from" << path;
     throw ApiExceptionMessage(t.main.somethingErrorTryAgain);
 }
 

@@ -3,8 +3,8 @@
 #include "app/services/local/local_service_helpers.h"
 
 namespace {
-const QString kAllSql = QStringLiteral("SELECT * FROM delegates LIMIT 10");
-const QString kSearchSql =
+const QString kDelegatesAllSql = QStringLiteral("SELECT * FROM delegates LIMIT 10");
+const QString kDelegatesSearchSql =
     QStringLiteral("SELECT * FROM delegates WHERE (name LIKE ? OR phone LIKE ?) LIMIT 10");
 }  // namespace
 
@@ -13,7 +13,7 @@ DelegatesLocalService::DelegatesLocalService(std::shared_ptr<Database> database)
 
 QCoro::Task<QList<DelegateModel>> DelegatesLocalService::getDelegates(QString search) {
     if (search.isEmpty())
-        return queryList<DelegateModel>(db_, kAllSql, Params(), DelegateModel::fromJson);
-    return queryList<DelegateModel>(db_, kSearchSql, likeParams(search, 2),
+        return queryList<DelegateModel>(db_, kDelegatesAllSql, Params(), DelegateModel::fromJson);
+    return queryList<DelegateModel>(db_, kDelegatesSearchSql, likeParams(search, 2),
                                     DelegateModel::fromJson);
 }

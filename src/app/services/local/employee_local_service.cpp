@@ -12,8 +12,8 @@ const QString kCandidatesSql =
     QStringLiteral("SELECT * FROM employees WHERE email = ? OR name = ?");
 const QString kByIdSql = QStringLiteral("SELECT * FROM employees WHERE id = ? LIMIT 1");
 const QString kJobByIdSql = QStringLiteral("SELECT * FROM job_employees WHERE id = ? LIMIT 1");
-const QString kAllSql = QStringLiteral("SELECT * FROM employees LIMIT 10");
-const QString kSearchSql =
+const QString kEmployeesAllSql = QStringLiteral("SELECT * FROM employees LIMIT 10");
+const QString kEmployeesSearchSql =
     QStringLiteral("SELECT * FROM employees WHERE (name LIKE ? OR email LIKE ?) LIMIT 10");
 
 // Takes as long for a near match as for a far one, so the time of a refused
@@ -64,8 +64,8 @@ QCoro::Task<std::optional<JobEmployeesModel>> EmployeeLocalService::getJobById(q
 QCoro::Task<QList<EmployeeModel>> EmployeeLocalService::getEmployees(QString search) {
     Rows rows;
     if (search.isEmpty())
-        rows = co_await db_->query(kAllSql);
+        rows = co_await db_->query(kEmployeesAllSql);
     else
-        rows = co_await db_->query(kSearchSql, likeParams(search, 2));
+        rows = co_await db_->query(kEmployeesSearchSql, likeParams(search, 2));
     co_return readRows<EmployeeModel>(rows, EmployeeModel::fromJson);
 }

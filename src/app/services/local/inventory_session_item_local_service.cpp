@@ -5,7 +5,7 @@
 
 namespace {
 
-const docs::ItemTable kItems{QStringLiteral("inventory_session_items"),
+const docs::ItemTable kCountItems{QStringLiteral("inventory_session_items"),
                              QStringLiteral("inventory_session_id"),
                              {QStringLiteral("new_quantity"), QStringLiteral("old_quantity")}};
 
@@ -28,9 +28,9 @@ QCoro::Task<> InventorySessionItemLocalService::upsertItem(double newQuantity, d
             Json row{{"inventory_session_id", sessionId},
                      {"product_variable_id", productVariableId}};
             row.update(quantities);
-            tx.insert(kItems.table, row);
+            tx.insert(kCountItems.table, row);
         } else {
-            tx.update(kItems.table, quantities, Parse::member(found.front(), "id"));
+            tx.update(kCountItems.table, quantities, Parse::member(found.front(), "id"));
         }
     };
     co_await db_->run(std::move(job));
@@ -39,25 +39,25 @@ QCoro::Task<> InventorySessionItemLocalService::upsertItem(double newQuantity, d
 QCoro::Task<QList<InventorySessionItemModel>> InventorySessionItemLocalService::getBySessionId(
     qint64 sessionId) {
     auto job = [sessionId](Tx& tx) {
-        return docs::itemsWithVariables<InventorySessionItemModel>(tx, kItems, sessionId);
+        return docs::itemsWithVariables<InventorySessionItemModel>(tx, kCountItems, sessionId);
     };
     co_return co_await db_->run(std::move(job));
 }
 
 QCoro::Task<qint64> InventorySessionItemLocalService::getItemsCount(qint64 sessionId) {
-    return docs::countItems(db_, kItems, sessionId, false);
+    return docs::countItems(db_, kCountItems, sessionId, false);
 }
 
 QCoro::Task<QList<InventorySessionItemModel>> InventorySessionItemLocalService::getNotUploadedItems(
     qint64 sessionId) {
-    return docs::notUploadedItems<InventorySessionItemModel>(db_, kItems, sessionId);
+    return docs::notUploadedItems<InventorySessionItemModel>(db_, kCountItems, sessionId);
 }
 
 QCoro::Task<qint64> InventorySessionItemLocalService::getNotUploadedItemsCount(qint64 sessionId) {
-    return docs::countItems(db_, kItems, sessionId, true);
+    return docs::countItems(db_, kCountItems, sessionId, true);
 }
 
 QCoro::Task<> InventorySessionItemLocalService::markItemsUploaded(
     QList<InventorySessionItemModel> items) {
-    return docs::markItemsUploaded(db_, kItems, std::move(items));
+    return docs::markItemsUploaded(db_, kCountItems, std::move(items));
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("offers_invoices");
+const QString kOffersTable = QStringLiteral("offers_invoices");
 const QString kRemoteId = QStringLiteral("remote_id");
 
 const QLoggingCategory& log() {
@@ -43,7 +43,7 @@ QCoro::Task<OffersInvoiceModel> OffersInvoiceLocalService::addOffersInvoice(
     try {
         const QString deviceId = registeredDeviceId();
         auto job = [row = invoice.toJson(), deviceId](Tx& tx) {
-            return docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::quotation, deviceId);
+            return docs::insertWithCode(tx, kOffersTable, row, DocumentCodePrefix::quotation, deviceId);
         };
         const docs::SavedDocument saved = co_await db_->transaction(std::move(job));
         invoice.id = saved.id;
@@ -57,14 +57,14 @@ QCoro::Task<OffersInvoiceModel> OffersInvoiceLocalService::addOffersInvoice(
 
 QCoro::Task<> OffersInvoiceLocalService::updateOffersInvoice(OffersInvoiceModel invoice) {
     const qint64 id = invoice.id.value_or(0);
-    co_await docs::updateWholeRow(db_, kTable, invoice.toJson(), id,
+    co_await docs::updateWholeRow(db_, kOffersTable, invoice.toJson(), id,
                                   QStringLiteral("offers invoice"));
     qCInfo(log()).noquote() << QStringLiteral("Offers invoice updated: ") + QString::number(id);
 }
 
 QCoro::Task<PaginationResultModel<OffersInvoiceModel>>
 OffersInvoiceLocalService::getInvoicesPaginated(qint64 page, QString search) {
-    return docs::searchedPage(db_, kTable,
+    return docs::searchedPage(db_, kOffersTable,
                               {QStringLiteral("invoiceNumber"), QStringLiteral("invoiceNotes")},
                               std::move(search), page, &OffersInvoiceModel::fromJson);
 }
@@ -81,5 +81,5 @@ QCoro::Task<qint64> OffersInvoiceLocalService::getNotUploadedCount() {
 }
 
 QCoro::Task<> OffersInvoiceLocalService::setRemoteId(qint64 id, qint64 remoteId) {
-    return docs::setRemoteId(db_, kTable, kRemoteId, id, remoteId);
+    return docs::setRemoteId(db_, kOffersTable, kRemoteId, id, remoteId);
 }

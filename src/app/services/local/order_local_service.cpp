@@ -9,8 +9,8 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("cashier_invoices");
-const QString kRemoteId = QStringLiteral("remote_id");
+const QString kOrdersTable = QStringLiteral("cashier_invoices");
+const QString kOrderRemoteId = QStringLiteral("remote_id");
 
 }  // namespace
 
@@ -24,7 +24,7 @@ QCoro::Task<CashierInvoiceModel> OrderLocalService::createNewOrder(
     const QString deviceId = registeredDeviceId();
     auto job = [row = std::move(row), delta, deviceId](Tx& tx) {
         const auto saved =
-            docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::cashierInvoice, deviceId);
+            docs::insertWithCode(tx, kOrdersTable, row, DocumentCodePrefix::cashierInvoice, deviceId);
         Rows stored =
             tx.query(QStringLiteral("SELECT * FROM cashier_invoices WHERE id = ?"), {saved.id});
         if (stored.empty()) throw std::runtime_error("Failed to create new order");
@@ -60,7 +60,7 @@ QCoro::Task<PaginationResultModel<CashierInvoiceModel>> OrderLocalService::getOr
     std::optional<QDateTime> endDate, std::optional<qint64> sessionId) {
     docs::PagedQuery query;
     query.select = QStringLiteral("*");
-    query.from = kTable;
+    query.from = kOrdersTable;
     query.orderBy = QStringLiteral("id DESC");
     query.rule = docs::PageCountRule::atLeastOne;
     auto& c = query.conditions;
@@ -98,9 +98,9 @@ QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::getAllNotCreatedOnlin
 }
 
 QCoro::Task<> OrderLocalService::updateOrderItem(CashierInvoiceModel order) {
-    co_await docs::updateWholeRow(db_, kTable, order.toJson(), order.id, QStringLiteral("order"));
+    co_await docs::updateWholeRow(db_, kOrdersTable, order.toJson(), order.id, QStringLiteral("order"));
 }
 
 QCoro::Task<> OrderLocalService::setRemoteId(qint64 id, qint64 remoteId) {
-    return docs::setRemoteId(db_, kTable, kRemoteId, id, remoteId);
+    return docs::setRemoteId(db_, kOrdersTable, kOrderRemoteId, id, remoteId);
 }

@@ -3,7 +3,7 @@
 #include "app/services/local/local_service_helpers.h"
 
 namespace {
-const QString kByBranchSql = QStringLiteral(
+const QString kPaymentMethodsByBranchSql = QStringLiteral(
     "SELECT pm.* FROM payment_methods pm "
     "JOIN payment_methods_branches pmb ON pm.id = pmb.payment_method_id "
     "WHERE pmb.branch_id = ? AND pm.is_active = 1");
@@ -15,7 +15,7 @@ PaymentMethodLocalService::PaymentMethodLocalService(std::shared_ptr<Database> d
 
 QCoro::Task<QList<PaymentMethodModel>> PaymentMethodLocalService::getActivePaymentMethodsByBranch(
     qint64 branchId) {
-    return queryList<PaymentMethodModel>(db_, kByBranchSql, Params{branchId},
+    return queryList<PaymentMethodModel>(db_, kPaymentMethodsByBranchSql, Params{branchId},
                                          PaymentMethodModel::fromJson);
 }
 

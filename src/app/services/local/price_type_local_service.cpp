@@ -5,7 +5,7 @@
 namespace {
 const QString kDefaultSql =
     QStringLiteral("SELECT * FROM tenant_price_types WHERE is_default = ? LIMIT 1");
-const QString kAllSql = QStringLiteral("SELECT * FROM tenant_price_types");
+const QString kPriceTypesAllSql = QStringLiteral("SELECT * FROM tenant_price_types");
 }  // namespace
 
 PriceTypeLocalService::PriceTypeLocalService(std::shared_ptr<Database> database)
@@ -16,5 +16,5 @@ QCoro::Task<std::optional<PriceTypeModel>> PriceTypeLocalService::getDefault() {
 }
 
 QCoro::Task<QList<PriceTypeModel>> PriceTypeLocalService::getAll() {
-    return queryList<PriceTypeModel>(db_, kAllSql, Params(), PriceTypeModel::fromJson);
+    return queryList<PriceTypeModel>(db_, kPriceTypesAllSql, Params(), PriceTypeModel::fromJson);
 }

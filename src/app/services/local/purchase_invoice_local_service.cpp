@@ -8,8 +8,8 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("purchase_invoices");
-const QString kRemoteId = QStringLiteral("remoteId");
+const QString kPurchaseTable = QStringLiteral("purchase_invoices");
+const QString kPurchaseRemoteId = QStringLiteral("remoteId");
 
 QList<PurchaseInvoiceModel> toInvoices(const Rows& rows) {
     return docs::mapRows(rows, &PurchaseInvoiceModel::fromJson);
@@ -22,7 +22,7 @@ QCoro::Task<PurchaseInvoiceModel> PurchaseInvoiceLocalService::addPurchaseInvoic
     const QString deviceId = registeredDeviceId();
     invoice.assignItemLocalIds();
     auto job = [row = invoice.toJson(), deviceId](Tx& tx) {
-        return docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::purchaseInvoice, deviceId);
+        return docs::insertWithCode(tx, kPurchaseTable, row, DocumentCodePrefix::purchaseInvoice, deviceId);
     };
     const docs::SavedDocument saved = co_await db_->transaction(std::move(job));
     invoice.id = saved.id;
@@ -31,7 +31,7 @@ QCoro::Task<PurchaseInvoiceModel> PurchaseInvoiceLocalService::addPurchaseInvoic
 }
 
 QCoro::Task<> PurchaseInvoiceLocalService::updatePurchaseInvoice(PurchaseInvoiceModel invoice) {
-    co_await docs::updateWholeRow(db_, kTable, invoice.toJson(), invoice.id,
+    co_await docs::updateWholeRow(db_, kPurchaseTable, invoice.toJson(), invoice.id,
                                   QStringLiteral("purchase invoice"));
     qCInfo(logFor(QStringLiteral("PurchaseInvoiceLocalService"))).noquote()
         << QStringLiteral("Purchase invoice updated: ") + QString::number(invoice.id);
@@ -44,7 +44,7 @@ PurchaseInvoiceLocalService::getInvoicesPaginated(std::optional<qint64> branchId
                                                   std::optional<QDateTime> endDate) {
     docs::PagedQuery query;
     query.select = QStringLiteral("*");
-    query.from = kTable;
+    query.from = kPurchaseTable;
     query.orderBy = QStringLiteral("id DESC");
     query.rule = docs::PageCountRule::atLeastOne;
     auto& c = query.conditions;
@@ -80,7 +80,7 @@ QCoro::Task<qint64> PurchaseInvoiceLocalService::getNotUploadedCount() {
 }
 
 QCoro::Task<> PurchaseInvoiceLocalService::setRemoteId(qint64 id, qint64 remoteId) {
-    return docs::setRemoteId(db_, kTable, kRemoteId, id, remoteId);
+    return docs::setRemoteId(db_, kPurchaseTable, kPurchaseRemoteId, id, remoteId);
 }
 
 QCoro::Task<QList<PurchaseInvoiceModel>> PurchaseInvoiceLocalService::getBySupplierInvoiceNumber(

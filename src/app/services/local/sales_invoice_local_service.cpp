@@ -10,7 +10,7 @@
 namespace {
 
 const QString kInvoices = QStringLiteral("sales_invoices");
-const QString kRemoteId = QStringLiteral("remoteId");
+const QString kSalesRemoteId = QStringLiteral("remoteId");
 
 }  // namespace
 
@@ -95,5 +95,5 @@ QCoro::Task<qint64> SalesInvoiceLocalService::getNotUploadedCount() {
 }
 
 QCoro::Task<> SalesInvoiceLocalService::setRemoteId(qint64 id, qint64 remoteId) {
-    return docs::setRemoteId(db_, kInvoices, kRemoteId, id, remoteId);
+    return docs::setRemoteId(db_, kInvoices, kSalesRemoteId, id, remoteId);
 }

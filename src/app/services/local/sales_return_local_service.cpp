@@ -9,7 +9,7 @@ namespace {
 
 const QString kReturns = QStringLiteral("sales_return_invoices");
 
-const QLoggingCategory& log() {
+const QLoggingCategory& salesReturnLog() {
     return logFor(QStringLiteral("SalesReturnLocalService"));
 }
 
@@ -37,7 +37,7 @@ QCoro::Task<> SalesReturnLocalService::createReturnInvoice(
         };
         co_await db_->transaction(std::move(job));
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote()
+        qCWarning(salesReturnLog()).noquote()
             << QStringLiteral("Error creating sales return invoice: ") + e.what();
         throw;
     }
@@ -54,7 +54,7 @@ QCoro::Task<QList<SalesReturnInvoicesModel>> SalesReturnLocalService::getReturnI
             params);
         co_return docs::mapRows(rows, &SalesReturnInvoicesModel::fromJson);
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote()
+        qCWarning(salesReturnLog()).noquote()
             << QStringLiteral("Error getting sales return invoices: ") + e.what();
         co_return {};
     }
@@ -68,7 +68,7 @@ SalesReturnLocalService::getAllReturnInvoicesForInvoice(qint64 invoiceRowId,
         const Rows rows = co_await db_->query(kHistorySql, params);
         co_return docs::mapRows(rows, &SalesReturnInvoicesModel::fromJson);
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote()
+        qCWarning(salesReturnLog()).noquote()
             << QStringLiteral("Error getting sales return invoices: ") + e.what();
         throw;
     }
@@ -94,7 +94,7 @@ QCoro::Task<> SalesReturnLocalService::createCheckedReturnInvoice(
         };
         co_await db_->transaction(std::move(job));
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote()
+        qCWarning(salesReturnLog()).noquote()
             << QStringLiteral("Error creating sales return invoice: ") + e.what();
         throw;
     }

@@ -14,11 +14,11 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("sessions");
+const QString kSessionsTable = QStringLiteral("sessions");
 
 QString selectFrom() {
     return QStringLiteral("SELECT ") + docs::withEmployeeAndBranchSelect() +
-           QStringLiteral(" FROM ") + docs::withEmployeeAndBranchFrom(kTable);
+           QStringLiteral(" FROM ") + docs::withEmployeeAndBranchFrom(kSessionsTable);
 }
 
 // Totals as stored; a row without them counts as all zero.
@@ -72,7 +72,7 @@ QCoro::Task<> SessionsLocalService::startNewSession(qint64 branchId, qint64 empl
                       {employeeId})
                  .empty())
             return false;
-        docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::cashierSession, deviceId);
+        docs::insertWithCode(tx, kSessionsTable, row, DocumentCodePrefix::cashierSession, deviceId);
         return true;
     };
     const bool started = co_await db_->transaction(std::move(job));
@@ -118,7 +118,7 @@ QCoro::Task<SessionModel> SessionsLocalService::closeOpenSession(qint64 id, QDat
         if (!std::isfinite(endBalance))
             throw std::runtime_error("The closing balance of session " + std::to_string(id) +
                                      " is not a finite number");
-        tx.update(kTable, Json{{"end_date", end}, {"end_balance", endBalance}}, Json(id));
+        tx.update(kSessionsTable, Json{{"end_date", end}, {"end_balance", endBalance}}, Json(id));
         const Rows closed =
             tx.query(selectFrom() + QStringLiteral(" WHERE s.id = ? LIMIT 1"), {id});
         // Its employee or branch row is gone: such a session is never shown,
@@ -134,7 +134,7 @@ QCoro::Task<PaginationResultModel<SessionModel>> SessionsLocalService::getAllSes
     qint64 page, QString search, std::optional<QDateTime> endDate) {
     docs::PagedQuery query;
     query.select = docs::withEmployeeAndBranchSelect();
-    query.from = docs::withEmployeeAndBranchFrom(kTable);
+    query.from = docs::withEmployeeAndBranchFrom(kSessionsTable);
     query.orderBy = QStringLiteral("s.start_date DESC");
     query.rule = docs::PageCountRule::zeroWhenEmpty;
     auto& c = query.conditions;
@@ -171,16 +171,16 @@ QCoro::Task<QList<SessionModel>> SessionsLocalService::getAllNotClosedOnline() {
 }
 
 QCoro::Task<> SessionsLocalService::setRemoteId(qint64 id, qint64 remoteId) {
-    return docs::setColumns(db_, kTable, Json{{"remote_id", remoteId}}, id);
+    return docs::setColumns(db_, kSessionsTable, Json{{"remote_id", remoteId}}, id);
 }
 
 QCoro::Task<> SessionsLocalService::markClosedUploaded(qint64 id) {
-    return docs::setColumns(db_, kTable, Json{{"is_closed_uploaded", 1}}, id);
+    return docs::setColumns(db_, kSessionsTable, Json{{"is_closed_uploaded", 1}}, id);
 }
 
 QCoro::Task<> SessionsLocalService::closeSession(qint64 id, double endBalance, QDateTime endDate) {
     return docs::setColumns(
-        db_, kTable, Json{{"end_balance", endBalance}, {"end_date", toIsoString(endDate)}}, id);
+        db_, kSessionsTable, Json{{"end_balance", endBalance}, {"end_date", toIsoString(endDate)}}, id);
 }
 
 QCoro::Task<> SessionsLocalService::addToTotals(qint64 sessionId, SessionTotalsDelta delta) {

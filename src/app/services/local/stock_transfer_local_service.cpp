@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("stock_transfers");
+const QString kTransfersTable = QStringLiteral("stock_transfers");
 
 const QString kPending = QStringLiteral(
     "s.status = 'submitted' AND (s.remote_id IS NULL OR s.is_submitted_uploaded IS NULL OR "
@@ -70,7 +70,7 @@ QCoro::Task<qint64> StockTransferLocalService::startNewTransfer(qint64 employeeI
     // Blank notes are no notes: the row keeps NULL rather than an empty text.
     row["notes"] = notes.trimmed().isEmpty() ? Json() : Json(notes);
     auto job = [row = std::move(row), deviceId](Tx& tx) {
-        return docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::stockTransfer, deviceId)
+        return docs::insertWithCode(tx, kTransfersTable, row, DocumentCodePrefix::stockTransfer, deviceId)
             .id;
     };
     co_return co_await db_->transaction(std::move(job));
@@ -86,15 +86,15 @@ QCoro::Task<std::optional<StockTransferModel>> StockTransferLocalService::getCur
 }
 
 QCoro::Task<> StockTransferLocalService::submitTransfer(StockTransferModel transfer) {
-    return docs::setColumns(db_, kTable, Json{{"status", "submitted"}}, transfer.id);
+    return docs::setColumns(db_, kTransfersTable, Json{{"status", "submitted"}}, transfer.id);
 }
 
 QCoro::Task<> StockTransferLocalService::setRemoteId(qint64 id, qint64 remoteId) {
-    return docs::setColumns(db_, kTable, Json{{"remote_id", remoteId}}, id);
+    return docs::setColumns(db_, kTransfersTable, Json{{"remote_id", remoteId}}, id);
 }
 
 QCoro::Task<> StockTransferLocalService::markSubmittedUploaded(qint64 id) {
-    return docs::setColumns(db_, kTable, Json{{"is_submitted_uploaded", 1}}, id);
+    return docs::setColumns(db_, kTransfersTable, Json{{"is_submitted_uploaded", 1}}, id);
 }
 
 QCoro::Task<std::optional<StockTransferModel>> StockTransferLocalService::getById(qint64 id) {

@@ -19,7 +19,7 @@
 
 namespace {
 
-const QLoggingCategory& serverLog() {
+const QLoggingCategory& localServerLog() {
     return logFor(QStringLiteral("LocalServer"));
 }
 
@@ -103,18 +103,18 @@ QCoro::Task<> LocalServer::bootstrap() {
     } catch (const std::exception& e) {
         // The till works without the server; the settings show why it is off.
         startError() = QString::fromUtf8(e.what());
-        qCWarning(serverLog()).noquote() << "Local server not started:" << *startError();
+        qCWarning(localServerLog()).noquote() << "Local server not started:" << *startError();
     }
 }
 
 QCoro::Task<> LocalServer::open(std::optional<QString> deviceName) {
     const LocalConnectionModel connection = storedConnection();
     if (!connection.isMain()) {
-        qCInfo(serverLog()).noquote() << "Local server skipped: only main device can host API";
+        qCInfo(localServerLog()).noquote() << "Local server skipped: only main device can host API";
         co_return;
     }
     if (!connection.enabled) {
-        qCInfo(serverLog()).noquote() << "Local server skipped: local connection is disabled";
+        qCInfo(localServerLog()).noquote() << "Local server skipped: local connection is disabled";
         co_return;
     }
     if (state().front) co_return;
@@ -133,7 +133,7 @@ QCoro::Task<> LocalServer::open(std::optional<QString> deviceName) {
     state().front = std::move(front);
     state().name = served->name;
     state().address = served->address;
-    qCInfo(serverLog()).noquote() << QStringLiteral("Local server running on %1:%2")
+    qCInfo(localServerLog()).noquote() << QStringLiteral("Local server running on %1:%2")
                                          .arg(served->address.value_or(QStringLiteral("unknown")))
                                          .arg(port());
 }
@@ -143,7 +143,7 @@ QCoro::Task<> LocalServer::close() {
         state().front->closeNow();
         state().front.reset();
     }
-    qCInfo(serverLog()).noquote() << "Local server stopped";
+    qCInfo(localServerLog()).noquote() << "Local server stopped";
     co_return;
 }
 
@@ -181,7 +181,7 @@ std::optional<QString> LocalServer::_resolveLocalIp() {
         if (auto v4 = usableAddress(provider->ipv4())) return v4;
         return usableAddress(provider->wifiIpv6());
     } catch (const std::exception& e) {
-        qCWarning(serverLog()).noquote() << "Address lookup failed:" << e.what();
+        qCWarning(localServerLog()).noquote() << "Address lookup failed:" << e.what();
         return std::nullopt;
     }
 }

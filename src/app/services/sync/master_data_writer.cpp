@@ -12,12 +12,12 @@ namespace master_data {
 
 namespace {
 
-const QString kSource = QStringLiteral("SyncRepository.initLoading");
+const QString kMasterDataWriterSource = QStringLiteral("SyncRepository.initLoading");
 constexpr int kMaxLoggedName = 80;
 
 // The answer is a success but cannot be taken; only what was wrong is logged.
 [[noreturn]] void malformedCounts(const char* what) {
-    qCWarning(logFor(kSource)).noquote() << QStringLiteral("Malformed counts answer: ") + what;
+    qCWarning(logFor(kMasterDataWriterSource)).noquote() << QStringLiteral("Malformed counts answer: ") + what;
     throw ApiExceptionMessage(t.main.somethingErrorTryAgain);
 }
 

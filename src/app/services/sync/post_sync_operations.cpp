@@ -6,7 +6,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("PostSyncOperations.applyDefaultPriceTypeToLocalSettings");
+const QString kPostSyncOperationsSource = QStringLiteral("PostSyncOperations.applyDefaultPriceTypeToLocalSettings");
 
 }  // namespace
 
@@ -21,13 +21,13 @@ QCoro::Task<> PostSyncOperations::runAll() {
 QCoro::Task<> PostSyncOperations::applyDefaultPriceTypeToLocalSettings() {
     const std::optional<PriceTypeModel> priceType = co_await priceTypes_->getDefault();
     if (!priceType) {
-        qCInfo(logFor(kSource)).noquote()
+        qCInfo(logFor(kPostSyncOperationsSource)).noquote()
             << QStringLiteral("No default price type found in tenant_price_types");
         co_return;
     }
     LocalSettingModel::Changes changes;
     changes.selectedPriceTypeKey = priceType->key;
     co_await config_->updateSetting(changes);
-    qCInfo(logFor(kSource)).noquote()
+    qCInfo(logFor(kPostSyncOperationsSource)).noquote()
         << QStringLiteral("Applied default price type: ") + priceType->key;
 }

@@ -40,7 +40,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("SyncRepository.uploadCasherData");
+const QString kSyncRepositoryUploadSource = QStringLiteral("SyncRepository.uploadCasherData");
 const QString kExpenseNotUploaded = QStringLiteral("Failed to upload expense invoice");
 
 // The cloud's texts end up in the log: keep each failure on one line.
@@ -162,7 +162,7 @@ private:
             text = t.main.somethingErrorTryAgain;
         } catch (...) {
         }
-        qCWarning(logFor(kSource)).noquote()
+        qCWarning(logFor(kSyncRepositoryUploadSource)).noquote()
             << logPrefix(kind) + logId + QStringLiteral(": ") + oneLine(logged);
         failures_.append(SyncFailure{kindText(kind), code, text});
     }

@@ -30,7 +30,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("PdfPreviewDialog");
+const QString kPdfPreviewDialogSource = QStringLiteral("PdfPreviewDialog");
 
 template <typename T, typename System>
 std::shared_ptr<T> layer() {
@@ -40,7 +40,7 @@ std::shared_ptr<T> layer() {
 }
 
 void reportFailure(const char* what, std::exception_ptr error) {
-    qCWarning(logFor(kSource)).noquote() << what << "failed:" << exceptionText(error);
+    qCWarning(logFor(kPdfPreviewDialogSource)).noquote() << what << "failed:" << exceptionText(error);
     setErrorMassage(t.main.somethingErrorTryAgain);
 }
 
@@ -109,10 +109,10 @@ PdfPreviewDialog::PdfPreviewDialog(PdfPreviewDialogParams params, QWidget* paren
     };
     if (params_.showPrintButton)
         add(t.print, QStringLiteral("assets/svg/printer_icon.svg"),
-            [self] { detach(handlePrint(self), kSource); });
-    add(t.download, QStringLiteral("assets/svg/double_save_icon.svg"), [self] { detach(handleSave(self), kSource); });
+            [self] { detach(handlePrint(self), kPdfPreviewDialogSource); });
+    add(t.download, QStringLiteral("assets/svg/double_save_icon.svg"), [self] { detach(handleSave(self), kPdfPreviewDialogSource); });
     if (params_.showShareButton)
-        add(t.share, QStringLiteral("assets/svg/share_icon.svg"), [self] { detach(handleShare(self), kSource); });
+        add(t.share, QStringLiteral("assets/svg/share_icon.svg"), [self] { detach(handleShare(self), kPdfPreviewDialogSource); });
     row->addStretch(1);
     col->addLayout(row);
 }
@@ -205,7 +205,7 @@ QCoro::Task<> PdfPreviewDialog::handleSave(QPointer<PdfPreviewDialog> self) {
         reportFailure("save", std::current_exception());
         co_return;
     }
-    qCInfo(logFor(kSource)).noquote() << QStringLiteral("PDF saved at: ") + path;
+    qCInfo(logFor(kPdfPreviewDialogSource)).noquote() << QStringLiteral("PDF saved at: ") + path;
     if (self) showCustomSnackBar(t.downloadedSuccessfully + QStringLiteral(": ") + path, AppColors::success);
     co_return;
 }

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kContentWidth = 460;
+constexpr int kSignInScreenContentWidth = 460;
 
 }  // namespace
 
@@ -32,7 +32,7 @@ SignInScreen::SignInScreen(std::shared_ptr<AuthCubit> controller, QWidget* paren
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("signInContent"));
-    content->setMaximumWidth(kContentWidth);
+    content->setMaximumWidth(kSignInScreenContentWidth);
     // Wide enough for the fields on the narrowest phone.
     content->setMinimumWidth(330);
     auto* col = new QVBoxLayout(content);

@@ -8,7 +8,7 @@
 #include "helper/logging.h"
 
 namespace {
-const QString kSource = QStringLiteral("CashierInvoiceCubit");
+const QString kCashierInvoiceCubitSource = QStringLiteral("CashierInvoiceCubit");
 }
 
 CashierInvoiceCubit::CashierInvoiceCubit(std::shared_ptr<CashierRepository> orders,
@@ -48,12 +48,12 @@ void CashierInvoiceCubit::_onSearchChanged() {
     const QString text = searchField_.text().trimmed();
     if (text == searchText_) return;
     searchText_ = text;
-    detach(fetchInvoices(1), kSource);
+    detach(fetchInvoices(1), kCashierInvoiceCubitSource);
 }
 
 QCoro::Task<> CashierInvoiceCubit::fetchInvoices(qint64 page) {
     QPointer<CashierInvoiceCubit> self(this);
-    qCInfo(logFor(kSource)).noquote() << QStringLiteral("Fetching invoices for page %1").arg(page);
+    qCInfo(logFor(kCashierInvoiceCubitSource)).noquote() << QStringLiteral("Fetching invoices for page %1").arg(page);
     const quint64 generation = ++generation_;
     emitState(CashierInvoiceLoading{});
     try {
@@ -78,7 +78,7 @@ QCoro::Task<> CashierInvoiceCubit::fetchInvoices(qint64 page) {
 
 void CashierInvoiceCubit::loadPage(qint64 page) {
     if (page < 1 || page > page_.numberOfPages) return;
-    detach(fetchInvoices(page), kSource);
+    detach(fetchInvoices(page), kCashierInvoiceCubitSource);
 }
 
 QCoro::Task<> CashierInvoiceCubit::reloadBranchesIfEmpty() {
@@ -95,7 +95,7 @@ void CashierInvoiceCubit::applyFilter(std::optional<qint64> branchId,
     to_ = to;
     // The session of the shortcut is part of the filter the reset clears.
     if (!branchId && !from && !to) sessionId_.reset();
-    detach(fetchInvoices(1), kSource);
+    detach(fetchInvoices(1), kCashierInvoiceCubitSource);
 }
 
 bool CashierInvoiceCubit::hasReturns(const CashierInvoiceModel& order) const {

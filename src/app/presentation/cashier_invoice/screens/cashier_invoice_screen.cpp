@@ -41,7 +41,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("CashierInvoiceScreen");
+const QString kCashierInvoiceScreenSource = QStringLiteral("CashierInvoiceScreen");
 const QColor kReturnedRow = QColor::fromRgba(0xFFFDEEEE);
 const QColor kReturnedCard = QColor::fromRgba(0xFFFDF6F0);
 
@@ -92,7 +92,7 @@ CashierInvoiceScreen::CashierInvoiceScreen(std::optional<QString> sessionFilter,
     QPointer<CashierInvoiceScreen> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)
-            detach(self->cubit_->init(self->sessionFilter_, self->sessionId_), kSource);
+            detach(self->cubit_->init(self->sessionFilter_, self->sessionId_), kCashierInvoiceScreenSource);
     });
 }
 
@@ -113,20 +113,20 @@ void CashierInvoiceScreen::runAction(const CashierInvoiceModel& order, ActionTab
             shell->setNewScreen(std::make_shared<const DisplayCashierInvoiceScreenDesc>(order));
             return;
         }
-        detach(ContextExtentions::push(this, DisplayCashierInvoiceRoute(order)), kSource);
+        detach(ContextExtentions::push(this, DisplayCashierInvoiceRoute(order)), kCashierInvoiceScreenSource);
         return;
     }
     case ActionTable::print:
-        detach(PrintServices::sharedInstance()->printCashierInvoice(order, branch), kSource);
+        detach(PrintServices::sharedInstance()->printCashierInvoice(order, branch), kCashierInvoiceScreenSource);
         return;
     case ActionTable::returns:
-        detach(openCashierReturnInvoice(this, order), kSource);
+        detach(openCashierReturnInvoice(this, order), kCashierInvoiceScreenSource);
         return;
     case ActionTable::share:
-        detach(shareInvoice(branch, order), kSource);
+        detach(shareInvoice(branch, order), kCashierInvoiceScreenSource);
         return;
     case ActionTable::save:
-        detach(saveInvoice(this, branch, order), kSource);
+        detach(saveInvoice(this, branch, order), kCashierInvoiceScreenSource);
         return;
     default:
         return;
@@ -140,7 +140,7 @@ void CashierInvoiceScreen::rebuild() {
     QWidget* body = column->parentWidget();
     QPointer<CashierInvoiceScreen> self(this);
     auto onFilter = [self] {
-        if (self) detach(self->showFilterDialog(), kSource);
+        if (self) detach(self->showFilterDialog(), kCashierInvoiceScreenSource);
     };
     searchBar_ = nullptr;
     filter_ = nullptr;

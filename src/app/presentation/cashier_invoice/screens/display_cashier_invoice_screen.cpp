@@ -31,7 +31,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("DisplayCashierInvoiceScreen");
+const QString kDisplayCashierInvoiceScreenSource = QStringLiteral("DisplayCashierInvoiceScreen");
 
 PriceDetailsModel unitPrice(const CashierCartItem& item) {
     try {
@@ -262,10 +262,10 @@ DisplayCashierInvoiceScreen::DisplayCashierInvoiceScreen(CashierInvoiceModel ord
 }
 
 void DisplayCashierInvoiceScreen::onReturn() {
-    detach(openCashierReturnInvoice(this, order_), kSource);
+    detach(openCashierReturnInvoice(this, order_), kDisplayCashierInvoiceScreenSource);
 }
 
-void DisplayCashierInvoiceScreen::onPrint() { detach(printOrder(order_), kSource); }
+void DisplayCashierInvoiceScreen::onPrint() { detach(printOrder(order_), kDisplayCashierInvoiceScreenSource); }
 
 void DisplayCashierInvoiceScreen::rebuild() {
     mobile_ = isMobileView();

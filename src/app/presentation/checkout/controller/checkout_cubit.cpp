@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("CheckoutCubit");
+const QString kCheckoutSource = QStringLiteral("CheckoutCubit");
 
 // A search text of spaces only lists like an empty one.
 std::optional<QString> keywordOf(const QString& text) {
@@ -157,7 +157,7 @@ QCoro::Task<std::optional<SavedOrder>> CheckoutCubit::saveOrder(OnStored onStore
     try {
         saved = co_await repository_->saveOrder(selected_, amountTexts(), *cart_);
     } catch (...) {
-        qCWarning(logFor(kSource)).noquote()
+        qCWarning(logFor(kCheckoutSource)).noquote()
             << QStringLiteral("Error saving order: ") + exceptionText(std::current_exception());
     }
     saving_ = false;
@@ -180,7 +180,7 @@ QCoro::Task<> CheckoutCubit::afterSave(SavedOrder saved) {
         co_await printer->printCashierInvoice(saved.invoice, saved.branch);
         co_await printer->printKitchenInvoice(saved.invoice);
     } catch (...) {
-        qCWarning(logFor(kSource)).noquote()
+        qCWarning(logFor(kCheckoutSource)).noquote()
             << QStringLiteral("Error printing cashier invoice: ") +
                    exceptionText(std::current_exception());
     }
@@ -199,7 +199,7 @@ void CheckoutCubit::makeDiscount(const Num& value) {
 }
 
 void CheckoutCubit::setNewDiscountType(DiscountType type) {
-    qCInfo(logFor(kSource)).noquote()
+    qCInfo(logFor(kCheckoutSource)).noquote()
         << QStringLiteral("Setting new discount type: ") + type.toString();
     cart_->discountType = type;
     // The value stays only when it still fits the new type: a fixed 150 on a

@@ -36,7 +36,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("CheckoutScreen");
+const QString kCheckoutScreenSource = QStringLiteral("CheckoutScreen");
 
 template <typename T>
 QCoro::Task<std::vector<T>> asVector([[maybe_unused]] std::shared_ptr<CheckoutCubit> keep,
@@ -70,7 +70,7 @@ QCoro::Task<> shareOrder(SavedOrder saved) {
                              QStringLiteral(".pdf");
         co_await shareService()->shareFile(name, bytes);
     } catch (...) {
-        qCWarning(logFor(kSource)).noquote()
+        qCWarning(logFor(kCheckoutScreenSource)).noquote()
             << QStringLiteral("Error sharing order: ") + exceptionText(std::current_exception());
         setErrorMassage(t.main.somethingErrorTryAgain);
     }

@@ -22,7 +22,7 @@
 #include "helper/async.h"
 
 namespace {
-const QString kSource = QStringLiteral("CustomersScreen");
+const QString kCustomersScreenSource = QStringLiteral("CustomersScreen");
 }  // namespace
 
 CustomersScreen::CustomersScreen(std::shared_ptr<CustomersCubit> cubit, QWidget* parent)
@@ -33,7 +33,7 @@ CustomersScreen::CustomersScreen(std::shared_ptr<CustomersCubit> cubit, QWidget*
     layout->setContentsMargins(0, 0, 0, 0);
     rebuild();
     connect(cubit_.get(), &Cubit::changed, this, &CustomersScreen::rebuildRows);
-    detach(cubit_->init(), kSource);
+    detach(cubit_->init(), kCustomersScreenSource);
 }
 
 CustomersScreen::~CustomersScreen() { cubit_->close(); }
@@ -141,7 +141,7 @@ QList<RowTable*> CustomersScreen::rows() const {
 void CustomersScreen::openAdd() {
     std::weak_ptr<CustomersCubit> weak = cubit_;
     AddCustomerDialog::show(this, [weak](const ClientModel& customer) {
-        if (auto cubit = weak.lock()) detach(cubit->addCustomer(customer), kSource);
+        if (auto cubit = weak.lock()) detach(cubit->addCustomer(customer), kCustomersScreenSource);
     });
 }
 
@@ -163,7 +163,7 @@ void CustomersScreen::confirmDelete(const ClientModel& customer) {
     params.description = t.areYouSureYouWantToDelete + QLatin1Char(' ') + customer.name + QStringLiteral("؟");
     params.cancelText = t.cancel;
     params.onConfirm = [weak, customer] {
-        if (auto cubit = weak.lock()) detach(cubit->deleteCustomer(customer), kSource);
+        if (auto cubit = weak.lock()) detach(cubit->deleteCustomer(customer), kCustomersScreenSource);
     };
     ConfirmDialog::show(this, params);
 }

@@ -77,13 +77,13 @@ void refitCustomerDialog(QWidget* content) {
 }
 
 namespace {
-QCoro::Task<> showDialog(QWidget* content) { co_await showCustomAlertDialog(content); }
+QCoro::Task<> addCustomerDialogShowDialog(QWidget* content) { co_await showCustomAlertDialog(content); }
 }  // namespace
 
 void AddCustomerDialog::show(QWidget*, OnSaved onSaved) {
     auto* dialog = new AddCustomerDialog(std::move(onSaved));
     dialog->setFixedWidth(customerDialogContentWidth());
-    detach(showDialog(dialog), QStringLiteral("AddCustomerDialog"));
+    detach(addCustomerDialogShowDialog(dialog), QStringLiteral("AddCustomerDialog"));
 }
 
 AddCustomerDialog::AddCustomerDialog(OnSaved onSaved, QWidget* parent)

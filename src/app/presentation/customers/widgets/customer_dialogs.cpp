@@ -29,11 +29,11 @@ QString customerTypeLabel(ClientTypeEnum type) {
 
 namespace {
 
-QCoro::Task<> showDialog(QWidget* content) { co_await showCustomAlertDialog(content); }
+QCoro::Task<> customerDialogsShowDialog(QWidget* content) { co_await showCustomAlertDialog(content); }
 
 void open(QWidget* content, const QString& source) {
     content->setFixedWidth(customerDialogContentWidth());
-    detach(showDialog(content), source);
+    detach(customerDialogsShowDialog(content), source);
 }
 
 // An empty text is no value: the table's key must never hold a made-up

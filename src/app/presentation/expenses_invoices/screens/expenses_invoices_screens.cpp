@@ -36,7 +36,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("ExpensesInvoicesScreen");
+const QString kExpensesInvoicesScreensSource = QStringLiteral("ExpensesInvoicesScreen");
 const QString kSaveIcon = QStringLiteral("assets/svg/double_save_icon.svg");
 const QString kShareIcon = QStringLiteral("assets/svg/share_icon.svg");
 const QString kPrintIcon = QStringLiteral("assets/svg/printer_icon.svg");
@@ -58,7 +58,7 @@ QCoro::Task<> previewExpense(QPointer<QWidget> screen, ExpenseInvoiceModel invoi
 }
 
 void printExpense(QWidget* screen, const ExpenseInvoiceModel& invoice) {
-    detach(ExpenseInvoicePrintHelper::printWithPaperSelection(screen, invoice), kSource);
+    detach(ExpenseInvoicePrintHelper::printWithPaperSelection(screen, invoice), kExpensesInvoicesScreensSource);
 }
 
 // The display of an invoice: in place of the current screen of the desktop
@@ -69,7 +69,7 @@ void showExpense(QWidget* from, bool mobile, const ExpenseInvoiceModel& invoice)
         shell->setNewScreen(std::make_shared<DisplayExpensesInvoiceScreenDesc>(invoice));
         return;
     }
-    detach(ContextExtentions::push(from, DisplayExpensesInvoiceRoute(invoice)), kSource);
+    detach(ContextExtentions::push(from, DisplayExpensesInvoiceRoute(invoice)), kExpensesInvoicesScreensSource);
 }
 
 void openCreation(QWidget* from, bool mobile) {
@@ -78,7 +78,7 @@ void openCreation(QWidget* from, bool mobile) {
         shell->setNewScreen(ScreenDesc::of(ScreenKind::creationExpensesInvoice));
         return;
     }
-    detach(ContextExtentions::push(from, CreationExpensesInvoiceRoute()), kSource);
+    detach(ContextExtentions::push(from, CreationExpensesInvoiceRoute()), kExpensesInvoicesScreensSource);
 }
 
 QCoro::Task<> saveFlow(QPointer<CreationExpensesInvoiceScreen> screen,
@@ -298,10 +298,10 @@ void ExpensesInvoicesScreen::runAction(const ExpenseInvoiceModel& invoice, int a
             printExpense(this, invoice);
             break;
         case ActionTable::share:
-            detach(shareExpense(invoice), kSource);
+            detach(shareExpense(invoice), kExpensesInvoicesScreensSource);
             break;
         case ActionTable::save:
-            detach(previewExpense(QPointer<QWidget>(this), invoice), kSource);
+            detach(previewExpense(QPointer<QWidget>(this), invoice), kExpensesInvoicesScreensSource);
             break;
         case ActionTable::add:
             openCreation(this, mobile_);
@@ -464,10 +464,10 @@ void DisplayExpensesInvoiceScreen::rebuild() {
         if (self && invoice) printExpense(self, *invoice);
     };
     auto onDownload = [self, invoice] {
-        if (self && invoice) detach(previewExpense(QPointer<QWidget>(self), *invoice), kSource);
+        if (self && invoice) detach(previewExpense(QPointer<QWidget>(self), *invoice), kExpensesInvoicesScreensSource);
     };
     auto onShare = [invoice] {
-        if (invoice) detach(shareExpense(*invoice), kSource);
+        if (invoice) detach(shareExpense(*invoice), kExpensesInvoicesScreensSource);
     };
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);

@@ -28,7 +28,7 @@
 
 namespace {
 
-const QString kPlusIcon = QStringLiteral("assets/svg/plus.svg");
+const QString kExpensesWidgetsPlusIcon = QStringLiteral("assets/svg/plus.svg");
 
 QLocale interfaceLocale() {
     return QLocale(LocaleSettings::currentLocale() == AppLocale::ar ? QLocale::Arabic
@@ -431,7 +431,7 @@ ExpenseLinesEditor::ExpenseLinesEditor(std::shared_ptr<ExpensesInvoicesCubit> cu
     head->addWidget(sectionTitle(mobile_ ? t.expenses : t.invoiceProducts), 1);
     PrimaryButtonParams add;
     add.text = t.main.add;
-    add.leadingIcon = kPlusIcon;
+    add.leadingIcon = kExpensesWidgetsPlusIcon;
     add.width = 120;
     add.height = 40;
     // The first type is the one a new line starts with; without any type

@@ -30,7 +30,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("HomeScreen");
+const QString kHomeScreenSource = QStringLiteral("HomeScreen");
 constexpr int kSlotGap = 16;
 
 }  // namespace
@@ -206,7 +206,7 @@ HomeScreen::HomeScreen(std::shared_ptr<HomeStatisticsCubit> cubit, QWidget* pare
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scaffold_);
-    detach(cubit_->loadStats(), kSource);
+    detach(cubit_->loadStats(), kHomeScreenSource);
 }
 
 HomeScreen::~HomeScreen() { cubit_->close(); }
@@ -244,7 +244,7 @@ void HomeScreen::bind() {
 }
 
 void HomeScreen::onSync() {
-    if (sync_ && sync_->is<SyncLoaded>()) detach(cubit_->loadStats(), kSource);
+    if (sync_ && sync_->is<SyncLoaded>()) detach(cubit_->loadStats(), kHomeScreenSource);
 }
 
 QWidget* HomeScreen::buildDesktop() {
@@ -305,7 +305,7 @@ QWidget* HomeScreen::buildMobile() {
     auto* sync = syncLink_ = new TextWithUnderline({.text = t.syncData,
                                         .style = TextStyles::medium14Primary(),
                                         .onTap = [this] {
-                                            detach(ContextExtentions::push(this, SyncDataRoute()), kSource);
+                                            detach(ContextExtentions::push(this, SyncDataRoute()), kHomeScreenSource);
                                         }});
     sync->setObjectName(QStringLiteral("homeSyncDataLink"));
     top->addWidget(sync);

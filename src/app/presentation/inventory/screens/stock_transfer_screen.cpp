@@ -38,7 +38,7 @@
 
 namespace {
 
-const QString kSessionsIcon = QStringLiteral("assets/svg/sidebar/sales-sessions.svg");
+const QString kStockTransferScreenSessionsIcon = QStringLiteral("assets/svg/sidebar/sales-sessions.svg");
 const QString kTransferIcon = QStringLiteral("assets/svg/sidebar/returns.svg");
 constexpr int kPinnedHeadHeight = 56;
 
@@ -222,7 +222,7 @@ StartTransferCard::StartTransferCard(std::shared_ptr<StockTransferCubit> cubit, 
     start.text = t.startStockTransfer;
     start.height = 48;
     if (!mobile) start.width = 240;
-    start.leadingIcon = kSessionsIcon;
+    start.leadingIcon = kStockTransferScreenSessionsIcon;
     start.onTap = [weak] {
         if (auto c = weak.lock())
             detach(c->startTransfer(), QStringLiteral("StockTransferScreen.startTransfer"));

@@ -28,14 +28,14 @@ namespace {
 
 const QColor kRunningDot = QColor::fromRgba(0xFF10B981);
 const QColor kStoppedDot = QColor::fromRgba(0xFFC1C2C3);
-const QString kSource = QStringLiteral("LocalConnectionsSettingScreen");
+const QString kLocalConnectionsSettingScreenSource = QStringLiteral("LocalConnectionsSettingScreen");
 
 // Names come from data (this device, found devices): never rich text.
 void plainTextLabels(QWidget* root) {
     for (QLabel* label : root->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
 }
 
-QLabel* plainLabel(const QString& text, const TextStyle& style) {
+QLabel* localConnectionsSettingScreenPlainLabel(const QString& text, const TextStyle& style) {
     QLabel* label = styledLabel(text, style);
     label->setTextFormat(Qt::PlainText);
     return label;
@@ -133,7 +133,7 @@ LocalConnectionsSettingScreen::LocalConnectionsSettingScreen(QWidget* parent)
 
     connect(cubit_.get(), &Cubit::changed, this, &LocalConnectionsSettingScreen::refresh);
     refresh();
-    detach(cubit_->initialize(), kSource);
+    detach(cubit_->initialize(), kLocalConnectionsSettingScreenSource);
 }
 
 LocalConnectionsSettingScreen::~LocalConnectionsSettingScreen() {
@@ -153,7 +153,7 @@ QWidget* LocalConnectionsSettingScreen::buildMainPage() {
                                   .width = 140,
                                   .height = 40,
                                   .onTap = [this] {
-                                      detach(cubit_->refreshMainStatus(), kSource);
+                                      detach(cubit_->refreshMainStatus(), kLocalConnectionsSettingScreenSource);
                                   },
                                   .leadingIcon = QStringLiteral("assets/svg/refresh_icon.svg")});
     top->addWidget(refresh_);
@@ -169,9 +169,9 @@ QWidget* LocalConnectionsSettingScreen::buildMainPage() {
     row->addWidget(dot_, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    deviceName_ = plainLabel({}, TextStyles::semiBold16PrimaryDark());
-    localIp_ = plainLabel({}, TextStyles::medium14SubText());
-    serverText_ = plainLabel({}, TextStyles::medium14PrimaryDark());
+    deviceName_ = localConnectionsSettingScreenPlainLabel({}, TextStyles::semiBold16PrimaryDark());
+    localIp_ = localConnectionsSettingScreenPlainLabel({}, TextStyles::medium14SubText());
+    serverText_ = localConnectionsSettingScreenPlainLabel({}, TextStyles::medium14PrimaryDark());
     serverText_->setObjectName(QStringLiteral("serverStatusText"));
     texts->addWidget(deviceName_);
     texts->addWidget(localIp_);
@@ -199,9 +199,9 @@ QWidget* LocalConnectionsSettingScreen::buildConnectedPage() {
     auto* texts = new QVBoxLayout(box);
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(4);
-    connectedName_ = plainLabel({}, TextStyles::semiBold16PrimaryDark());
+    connectedName_ = localConnectionsSettingScreenPlainLabel({}, TextStyles::semiBold16PrimaryDark());
     connectedName_->setObjectName(QStringLiteral("connectedMainName"));
-    connectedIp_ = plainLabel({}, TextStyles::medium14SubText());
+    connectedIp_ = localConnectionsSettingScreenPlainLabel({}, TextStyles::medium14SubText());
     texts->addWidget(connectedName_);
     texts->addWidget(connectedIp_);
     column->addWidget(new CustomContainer(
@@ -211,7 +211,7 @@ QWidget* LocalConnectionsSettingScreen::buildConnectedPage() {
                                      .width = 200,
                                      .height = 44,
                                      .onTap = [this] {
-                                         detach(cubit_->disconnect(), kSource);
+                                         detach(cubit_->disconnect(), kLocalConnectionsSettingScreenSource);
                                          pages_->moveTo(1);
                                      }});
     column->addWidget(disconnect_, 0, Qt::AlignLeading);
@@ -238,7 +238,7 @@ void LocalConnectionsSettingScreen::rebuildDetails() {
             [self](bool on) {
                 // The change of the switch leaves its own handler first.
                 QTimer::singleShot(0, self, [self, on] {
-                    if (self) detach(self->cubit_->setEnabled(on), kSource);
+                    if (self) detach(self->cubit_->setEnabled(on), kLocalConnectionsSettingScreenSource);
                 });
             },
         .typeLabel = t.connectionType,
@@ -251,7 +251,7 @@ void LocalConnectionsSettingScreen::rebuildDetails() {
         const LocalDeviceRole role = LocalConnectionsState::roleOfValue(item->value);
         if (role == self->cubit_->state().role) return;
         QTimer::singleShot(0, self, [self, role] {
-            if (self) detach(self->cubit_->setRole(role), kSource);
+            if (self) detach(self->cubit_->setRole(role), kLocalConnectionsSettingScreenSource);
         });
     };
     details_->typeList()->setParams({.label = t.connectionType,
@@ -289,11 +289,11 @@ void LocalConnectionsSettingScreen::refresh() {
         {.onConnect =
              [self](std::optional<QString> name, std::optional<QString> ip) {
                  if (!self || !ip) return;
-                 detach(self->cubit_->connect(*ip, name.value_or(*ip)), kSource);
+                 detach(self->cubit_->connect(*ip, name.value_or(*ip)), kLocalConnectionsSettingScreenSource);
                  self->pages_->moveTo(2);
              },
          .devices = s.discoveredDevices,
-         .onRescan = [self] { if (self) detach(self->cubit_->scan(), kSource); },
+         .onRescan = [self] { if (self) detach(self->cubit_->scan(), kLocalConnectionsSettingScreenSource); },
          .isScanning = s.isScanning});
     plainTextLabels(available_);
 

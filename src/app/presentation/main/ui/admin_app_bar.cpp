@@ -56,7 +56,7 @@ private:
 
 namespace {
 
-const QString kSource = QStringLiteral("AdminAppBar");
+const QString kAdminAppBarSource = QStringLiteral("AdminAppBar");
 
 QToolButton* roundButton(const QString& icon, const QString& name) {
     auto* b = new QToolButton;
@@ -172,7 +172,7 @@ AdminAppBar::AdminAppBar(QWidget* parent) : QFrame(parent) {
     row->addWidget(chip(nullptr, version_, QStringLiteral("appBarVersionChip")));
     supportLabel_ = styledLabel(t.contactSupport, TextStyles::medium12Primary());
     auto* supportTap = new CustomInkWell(
-        [] { detach(SupportWhatsApp::open(), kSource); },
+        [] { detach(SupportWhatsApp::open(), kAdminAppBarSource); },
         chip(new SvgLabel(QStringLiteral("assets/svg/headphone_icon.svg"), {16, 16},
                           AppColors::primary),
              supportLabel_, QStringLiteral("appBarSupportChip")));
@@ -184,7 +184,7 @@ AdminAppBar::AdminAppBar(QWidget* parent) : QFrame(parent) {
                              QStringLiteral("appBarDashboard"));
     dashboard_->setToolTip(t.openDashboardWeb);
     connect(dashboard_, &QToolButton::clicked, this, [] {
-        if (const auto url = DashboardWebUrl::homeUrl()) detach(callLaunchUrl(*url), kSource);
+        if (const auto url = DashboardWebUrl::homeUrl()) detach(callLaunchUrl(*url), kAdminAppBarSource);
     });
     // Placed before it is shown: shown while it has no parent, the button
     // would open as a window of its own and take the activation from the
@@ -216,7 +216,7 @@ void AdminAppBar::loadEmployee() {
                         user_ = std::move(info);
                         refresh();
                     }),
-           kSource);
+           kAdminAppBarSource);
 }
 
 bool AdminAppBar::event(QEvent* e) {
@@ -256,7 +256,7 @@ void AdminAppBar::onSync() {
     syncRing_->setValue(sync_->progressPercent());
 }
 
-void AdminAppBar::logout() { detach(logoutThen(this), kSource); }
+void AdminAppBar::logout() { detach(logoutThen(this), kAdminAppBarSource); }
 
 NotificationTile::NotificationTile(const NotificationItemModel& item, QWidget* parent)
     : QFrame(parent), item_(item) {

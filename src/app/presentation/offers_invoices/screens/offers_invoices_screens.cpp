@@ -45,7 +45,7 @@ namespace {
 const QList<ActionTable> kRowActions = {ActionTable::show, ActionTable::print, ActionTable::share,
                                         ActionTable::save};
 
-const QLoggingCategory& log() {
+const QLoggingCategory& offersInvoicesScreensLog() {
     return logFor(QStringLiteral("OffersInvoiceScreen"));
 }
 
@@ -152,7 +152,7 @@ QCoro::Task<> OffersInvoiceActions::share(OffersInvoiceModel invoice) {
             OffersInvoicePdfExporter::fileNameFor(invoice) + QStringLiteral(".pdf");
         if (sharing) co_await sharing->shareFile(name, bytes);
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error sharing quotation: ") + e.what();
+        qCWarning(offersInvoicesScreensLog()).noquote() << QStringLiteral("Error sharing quotation: ") + e.what();
         setErrorMassage(QString::fromUtf8(e.what()));
     }
 }
@@ -163,7 +163,7 @@ QCoro::Task<> OffersInvoiceActions::save(QPointer<QWidget> context, OffersInvoic
         auto build = OffersInvoicePdfExporter::buildPdf(invoice);
         bytes = co_await std::move(build);
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error building quotation: ") + e.what();
+        qCWarning(offersInvoicesScreensLog()).noquote() << QStringLiteral("Error building quotation: ") + e.what();
         setErrorMassage(QString::fromUtf8(e.what()));
         co_return;
     }

@@ -12,7 +12,7 @@
 #include "helper/logging.h"
 
 namespace {
-const QString kSource = QStringLiteral("PurchaseInvoicesCubit");
+const QString kPurchaseInvoicesCubitSource = QStringLiteral("PurchaseInvoicesCubit");
 
 void logInvalidIndex(const char* operation, qsizetype index) {
     qCWarning(logFor(QString::fromLatin1(operation))).noquote()
@@ -60,7 +60,7 @@ QCoro::Task<QList<SupplierModel>> PurchaseInvoicesCubit::searchSuppliers(QString
 }
 
 QCoro::Task<QList<ProductModel>> PurchaseInvoicesCubit::searchProducts(QString text) {
-    qCInfo(logFor(kSource)).noquote() << QStringLiteral("Cubit: Searching Products for query: ") + text;
+    qCInfo(logFor(kPurchaseInvoicesCubitSource)).noquote() << QStringLiteral("Cubit: Searching Products for query: ") + text;
     auto repository = repository_;
     // No branch chosen: the repository's "any branch".
     const qint64 branchId = selectedBranch ? selectedBranch->id : 0;
@@ -159,7 +159,7 @@ bool PurchaseInvoicesCubit::validateInvoiceData() {
         setWarningMassage(t.pleaseSelectBranch);
         return false;
     }
-    qCInfo(logFor(kSource)).noquote()
+    qCInfo(logFor(kPurchaseInvoicesCubitSource)).noquote()
         << QStringLiteral("Creation Date: ") + creationDate_.toString(Qt::ISODateWithMs);
     // As typed: a number of spaces is a number the supplier may well print.
     if (supplierInvoiceNumber.isEmpty()) {
@@ -275,10 +275,10 @@ void PurchaseInvoicesCubit::_onSearchChanged() {
     const QString text = searchController_->text().trimmed();
     if (text == searchQuery_) return;
     searchQuery_ = text;
-    detach(loadInvoices(1), kSource);
+    detach(loadInvoices(1), kPurchaseInvoicesCubitSource);
 }
 
-void PurchaseInvoicesCubit::onPageChanged(qint64 page) { detach(loadInvoices(page), kSource); }
+void PurchaseInvoicesCubit::onPageChanged(qint64 page) { detach(loadInvoices(page), kPurchaseInvoicesCubitSource); }
 
 QCoro::Task<> PurchaseInvoicesCubit::reloadFilterBranchesIfEmpty() {
     if (!filterBranches_.isEmpty()) co_return;
@@ -294,7 +294,7 @@ void PurchaseInvoicesCubit::applyFilter(std::optional<qint64> branchId,
     filterBranchId = branchId;
     fromDate = std::move(from);
     toDate = std::move(to);
-    detach(loadInvoices(1), kSource);
+    detach(loadInvoices(1), kPurchaseInvoicesCubitSource);
 }
 
 QCoro::Task<> PurchaseInvoicesCubit::getAllInvoices() {

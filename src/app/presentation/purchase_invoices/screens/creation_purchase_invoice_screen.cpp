@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("CreationPurchaseInvoiceScreen");
+const QString kCreationPurchaseInvoiceScreenSource = QStringLiteral("CreationPurchaseInvoiceScreen");
 
 QFrame* divider() {
     auto* line = new QFrame;
@@ -42,7 +42,7 @@ CreationPurchaseInvoiceScreen::CreationPurchaseInvoiceScreen(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     rebuild();
-    detach(cubit_->initialize(), kSource);
+    detach(cubit_->initialize(), kCreationPurchaseInvoiceScreenSource);
 }
 
 CreationPurchaseInvoiceScreen::~CreationPurchaseInvoiceScreen() { cubit_->close(); }
@@ -79,7 +79,7 @@ void CreationPurchaseInvoiceScreen::rebuild() {
     QWidget* body = column->parentWidget();
     QPointer<CreationPurchaseInvoiceScreen> self(this);
     auto onSave = [self] {
-        if (self) detach(self->save(false), kSource);
+        if (self) detach(self->save(false), kCreationPurchaseInvoiceScreenSource);
     };
     save_ = nullptr;
     share_ = nullptr;
@@ -107,7 +107,7 @@ void CreationPurchaseInvoiceScreen::rebuild() {
              .secondaryIcon = QStringLiteral("assets/svg/share_icon.svg"),
              .onSecondary =
                  [self] {
-                     if (self) detach(self->save(true), kSource);
+                     if (self) detach(self->save(true), kCreationPurchaseInvoiceScreenSource);
                  }});
         save_ = buttons->primary();
         share_ = buttons->secondary();

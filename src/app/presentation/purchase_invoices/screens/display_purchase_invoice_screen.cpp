@@ -24,10 +24,10 @@
 #include "helper/layout_tests.h"
 
 namespace {
-const QString kSource = QStringLiteral("DisplayPurchaseInvoiceScreen");
+const QString kDisplayPurchaseInvoiceScreenSource = QStringLiteral("DisplayPurchaseInvoiceScreen");
 const QString kReturnIcon = QStringLiteral("assets/svg/sidebar/returns.svg");
 
-QFrame* divider() {
+QFrame* displayPurchaseInvoiceScreenDivider() {
     auto* line = new QFrame;
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("color:#E6E6E6;"));
@@ -43,7 +43,7 @@ DisplayPurchaseInvoiceScreen::DisplayPurchaseInvoiceScreen(PurchaseInvoiceModel 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     rebuild();
-    detach(cubit_->initialize(), kSource);
+    detach(cubit_->initialize(), kDisplayPurchaseInvoiceScreenSource);
 }
 
 DisplayPurchaseInvoiceScreen::~DisplayPurchaseInvoiceScreen() { cubit_->close(); }
@@ -69,9 +69,9 @@ void DisplayPurchaseInvoiceScreen::rebuild() {
                                            TextStyles::medium14SubText(), 20));
         sections->addLayout(top);
         sections->addWidget(new MainInformationViewerMobileSection(invoice_));
-        sections->addWidget(divider());
+        sections->addWidget(displayPurchaseInvoiceScreenDivider());
         sections->addWidget(new PurchaseInvoiceProductsViewerMobileSection(invoice_.items));
-        sections->addWidget(divider());
+        sections->addWidget(displayPurchaseInvoiceScreenDivider());
         sections->addWidget(new PurchasePaymentDetailsViewerMobileSection(invoice_.paymentDetails));
         sections->addStretch(1);
         column->addWidget(transparentScrollArea(inner), 1);
@@ -102,9 +102,9 @@ void DisplayPurchaseInvoiceScreen::rebuild() {
         sections->setContentsMargins(0, 0, 0, 0);
         sections->setSpacing(24);
         sections->addWidget(new MainInformationViewerDesktop(invoice_));
-        sections->addWidget(divider());
+        sections->addWidget(displayPurchaseInvoiceScreenDivider());
         sections->addWidget(new PurchaseInvoiceProductsViewDesktop(invoice_.items));
-        sections->addWidget(divider());
+        sections->addWidget(displayPurchaseInvoiceScreenDivider());
         sections->addWidget(new PurchasePaymentDetailsDesktop(invoice_.paymentDetails));
         sections->addStretch(1);
         CustomContainerParams card;

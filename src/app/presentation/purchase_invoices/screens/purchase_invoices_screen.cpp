@@ -35,7 +35,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("PurchaseInvoicesScreen");
+const QString kPurchaseInvoicesScreenSource = QStringLiteral("PurchaseInvoicesScreen");
 const QList<ActionTable> kActions{ActionTable::show,    ActionTable::print,
                                   ActionTable::printBarcodeLabels, ActionTable::returns,
                                   ActionTable::share,   ActionTable::save};
@@ -61,7 +61,7 @@ PurchaseInvoicesScreen::PurchaseInvoicesScreen(QWidget* parent)
     provide<PurchaseInvoicesCubit>(this, cubit_);
     follow(cubit_.get());
     rebuild();
-    detach(cubit_->init(), kSource);
+    detach(cubit_->init(), kPurchaseInvoicesScreenSource);
 }
 
 PurchaseInvoicesScreen::~PurchaseInvoicesScreen() { cubit_->close(); }
@@ -78,7 +78,7 @@ void PurchaseInvoicesScreen::openCreation() {
     }
     detach(createOnPhone(this, cubit_, CreationPurchaseInvoiceRoute(),
                          &PurchaseInvoicesCubit::getAllInvoices),
-           kSource);
+           kPurchaseInvoicesScreenSource);
 }
 
 void PurchaseInvoicesScreen::rebuild() {
@@ -107,7 +107,7 @@ void PurchaseInvoicesScreen::rebuild() {
         add_->setAccessibleName(t.addInvoice);
         if (!mobileLoaded_) {
             mobileLoaded_ = true;
-            detach(cubit_->getAllInvoices(), kSource);
+            detach(cubit_->getAllInvoices(), kPurchaseInvoicesScreenSource);
         }
     } else {
         add_ = new PrimaryButton({.text = t.addInvoice,
@@ -121,7 +121,7 @@ void PurchaseInvoicesScreen::rebuild() {
         setWidgetKey(add_, QStringLiteral("purchaseAddInvoice"));
         addScreenHeader(column, t.purchaseInvoices, false, {add_});
         addSearchRow(column, t.searchByInvoiceNumberOrSupplierName, cubit_->searchController(), [self] {
-            if (self) detach(self->showFilterDialog(), kSource);
+            if (self) detach(self->showFilterDialog(), kPurchaseInvoicesScreenSource);
         });
     }
     resultsHost_ = addResultsHost(column);

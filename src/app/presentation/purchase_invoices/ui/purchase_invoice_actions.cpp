@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("PurchaseInvoiceActions");
+const QString kPurchaseInvoiceActionsSource = QStringLiteral("PurchaseInvoiceActions");
 
 QCoro::Task<> printInvoice(QPointer<QWidget> context, PurchaseInvoiceModel invoice) {
     InvoicePdfBuilder builder = [invoice](bool useA4) {
@@ -52,23 +52,23 @@ void runPurchaseInvoiceAction(QWidget* context, const PurchaseInvoiceModel& invo
             shell->setNewScreen(std::make_shared<const DisplayPurchaseInvoiceScreenDesc>(invoice));
             return;
         }
-        detach(ContextExtentions::push(context, DisplayPurchaseInvoiceRoute(invoice)), kSource);
+        detach(ContextExtentions::push(context, DisplayPurchaseInvoiceRoute(invoice)), kPurchaseInvoiceActionsSource);
         return;
     }
     case ActionTable::print:
-        detach(printInvoice(context, invoice), kSource);
+        detach(printInvoice(context, invoice), kPurchaseInvoiceActionsSource);
         return;
     case ActionTable::printBarcodeLabels:
         PurchaseBarcodePrintDialog::show(context, invoice);
         return;
     case ActionTable::returns:
-        detach(openPurchaseReturn(context, invoice), kSource);
+        detach(openPurchaseReturn(context, invoice), kPurchaseInvoiceActionsSource);
         return;
     case ActionTable::share:
-        detach(sharePurchaseInvoice(invoice), kSource);
+        detach(sharePurchaseInvoice(invoice), kPurchaseInvoiceActionsSource);
         return;
     case ActionTable::save:
-        detach(previewInvoice(context, invoice), kSource);
+        detach(previewInvoice(context, invoice), kPurchaseInvoiceActionsSource);
         return;
     default:
         return;

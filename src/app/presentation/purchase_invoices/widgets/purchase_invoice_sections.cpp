@@ -35,7 +35,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("PurchaseInvoiceSections");
+const QString kPurchaseInvoiceSectionsSource = QStringLiteral("PurchaseInvoiceSections");
 const QString kBox = QStringLiteral("assets/svg/directbox-send_icon.svg");
 const QString kCoin = QStringLiteral("assets/svg/money_logo.svg");
 
@@ -165,7 +165,7 @@ CustomDatePickerFieldParams creationDateParams(const std::shared_ptr<PurchaseInv
         date.onDateSelected = [weak](const QDateTime& picked) {
             auto c = weak.lock();
             if (!c) return;
-            qCInfo(logFor(kSource)).noquote()
+            qCInfo(logFor(kPurchaseInvoiceSectionsSource)).noquote()
                 << QStringLiteral("Selected creation date: ") + picked.toString(Qt::ISODateWithMs);
             c->setCreationDate(picked);
         };
@@ -321,7 +321,7 @@ PurchaseInvoiceProductsEdit::PurchaseInvoiceProductsEdit(
                         if (auto c = weak.lock()) c->addProductWithVariable(p, v);
                     };
                 self->search_->clearAndUnfocus();
-                detach(chooseInvoiceProduct(self.data(), product, mobile, add, withVariable), kSource);
+                detach(chooseInvoiceProduct(self.data(), product, mobile, add, withVariable), kPurchaseInvoiceSectionsSource);
             });
     if (!mobile) {
         layout->addWidget(new HeadTable({{t.productNameOrSKU, t.quantity, t.purchasePrice,

@@ -18,7 +18,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("CreateSalesInvoicesCubit");
+const QString kCreateSalesSource = QStringLiteral("CreateSalesInvoicesCubit");
 
 QString errorText(std::exception_ptr error) {
     try {
@@ -64,7 +64,7 @@ QCoro::Task<> CreateSalesInvoicesCubit::initialize() {
         number = co_await std::move(numberRead);
     } catch (...) {
         // An empty number stops the save with its own warning.
-        qCWarning(logFor(kSource)).noquote()
+        qCWarning(logFor(kCreateSalesSource)).noquote()
             << QStringLiteral("Failed to generate the invoice number: ") +
                    errorText(std::current_exception());
     }
@@ -101,7 +101,7 @@ QCoro::Task<QList<ClientModel>> CreateSalesInvoicesCubit::searchCustomers(QStrin
 }
 
 QCoro::Task<QList<ProductModel>> CreateSalesInvoicesCubit::searchProducts(QString text) {
-    qCInfo(logFor(kSource)).noquote()
+    qCInfo(logFor(kCreateSalesSource)).noquote()
         << QStringLiteral("Cubit: Searching Products for query: ") + text;
     auto repository = repository_;
     const qint64 branchId = selectedBranch_ ? selectedBranch_->id : 0;

@@ -7,7 +7,7 @@
 #include "helper/logging.h"
 
 namespace {
-const QString kSource = QStringLiteral("SalesInvoicesCubit");
+const QString kSalesListSource = QStringLiteral("SalesInvoicesCubit");
 }
 
 SalesInvoicesCubit::SalesInvoicesCubit(std::shared_ptr<SalesInvoiceRepository> repository)
@@ -28,7 +28,7 @@ void SalesInvoicesCubit::onSearchChanged() {
     const QString text = search_.text().trimmed();
     if (text == searchText_) return;
     searchText_ = text;
-    detach(loadInvoices(1), kSource);
+    detach(loadInvoices(1), kSalesListSource);
 }
 
 QCoro::Task<> SalesInvoicesCubit::loadInvoices(qint64 page) {
@@ -60,7 +60,7 @@ QCoro::Task<> SalesInvoicesCubit::loadInvoices(qint64 page) {
 }
 
 void SalesInvoicesCubit::onPageChanged(qint64 page) {
-    detach(loadInvoices(page), kSource);
+    detach(loadInvoices(page), kSalesListSource);
 }
 
 QCoro::Task<> SalesInvoicesCubit::refresh() {
@@ -86,7 +86,7 @@ void SalesInvoicesCubit::applyFilter(std::optional<qint64> branchId, std::option
     branchId_ = branchId && *branchId > 0 ? branchId : std::nullopt;
     from_ = std::move(from);
     to_ = std::move(to);
-    detach(loadInvoices(1), kSource);
+    detach(loadInvoices(1), kSalesListSource);
 }
 
 bool SalesInvoicesCubit::isFilterActive() const {

@@ -26,7 +26,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("CreationSalesInvoiceScreen");
+const QString kCreationSalesInvoiceScreenSource = QStringLiteral("CreationSalesInvoiceScreen");
 
 QCoro::Task<> saveThenLeave(QPointer<CreationSalesInvoiceScreen> screen,
                             std::shared_ptr<CreateSalesInvoicesCubit> cubit, bool share,
@@ -38,7 +38,7 @@ QCoro::Task<> saveThenLeave(QPointer<CreationSalesInvoiceScreen> screen,
         try {
             co_await shareSalesInvoice(*cubit->lastSavedInvoice());
         } catch (const std::exception& e) {
-            qCWarning(logFor(kSource)).noquote() << e.what();
+            qCWarning(logFor(kCreationSalesInvoiceScreenSource)).noquote() << e.what();
         }
     }
     if (screen) leave();
@@ -57,7 +57,7 @@ CreationSalesInvoiceScreen::CreationSalesInvoiceScreen(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     connect(cubit_.get(), &Cubit::changed, this, &CreationSalesInvoiceScreen::refresh);
     rebuild();
-    detach(cubit_->initialize(), kSource);
+    detach(cubit_->initialize(), kCreationSalesInvoiceScreenSource);
 }
 
 CreationSalesInvoiceScreen::~CreationSalesInvoiceScreen() {
@@ -69,7 +69,7 @@ void CreationSalesInvoiceScreen::save(bool share) {
     auto leave = [self] {
         if (self) self->leaveAfterSave();
     };
-    detach(saveThenLeave(this, cubit_, share, leave), kSource);
+    detach(saveThenLeave(this, cubit_, share, leave), kCreationSalesInvoiceScreenSource);
     refresh();
 }
 

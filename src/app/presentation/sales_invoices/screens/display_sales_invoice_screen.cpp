@@ -25,7 +25,7 @@
 #include "helper/layout_tests.h"
 
 namespace {
-const QString kSource = QStringLiteral("DisplaySalesInvoiceScreen");
+const QString kDisplaySalesInvoiceScreenSource = QStringLiteral("DisplaySalesInvoiceScreen");
 }
 
 DisplaySalesInvoiceScreen::DisplaySalesInvoiceScreen(SalesInvoiceModel invoice, QWidget* parent)
@@ -34,7 +34,7 @@ DisplaySalesInvoiceScreen::DisplaySalesInvoiceScreen(SalesInvoiceModel invoice, 
     provide<SalesInvoicesCubit>(this, cubit_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    detach(cubit_->setInvoice(std::move(invoice)), kSource);
+    detach(cubit_->setInvoice(std::move(invoice)), kDisplaySalesInvoiceScreenSource);
     rebuild();
 }
 
@@ -50,7 +50,7 @@ void DisplaySalesInvoiceScreen::rebuild() {
     PrimaryButtonParams share;
     share.text = t.share;
     share.leadingIcon = QStringLiteral("assets/svg/share_icon.svg");
-    share.onTap = [invoice] { detach(shareSalesInvoice(invoice), kSource); };
+    share.onTap = [invoice] { detach(shareSalesInvoice(invoice), kDisplaySalesInvoiceScreenSource); };
     auto* inner = new QWidget;
     auto* list = new QVBoxLayout(inner);
     list->setSpacing(20);
@@ -82,7 +82,7 @@ void DisplaySalesInvoiceScreen::rebuild() {
         back.width = 130;
         QPointer<DisplaySalesInvoiceScreen> self(this);
         back.onTap = [self, invoice] {
-            if (self) detach(openSalesReturnInvoice(self, invoice), kSource);
+            if (self) detach(openSalesReturnInvoice(self, invoice), kDisplaySalesInvoiceScreenSource);
         };
         auto* returns = new PrimaryButton(back);
         setWidgetKey(returns, QStringLiteral("salesInvoiceReturn"));

@@ -33,7 +33,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("SalesInvoicesScreen");
+const QString kSalesInvoicesScreenSource = QStringLiteral("SalesInvoicesScreen");
 const QList<ActionTable> kActions{ActionTable::show, ActionTable::print, ActionTable::share,
                                   ActionTable::save, ActionTable::returns};
 
@@ -60,7 +60,7 @@ SalesInvoicesScreen::SalesInvoicesScreen(QWidget* parent)
     rebuild();
     QPointer<SalesInvoicesScreen> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self) detach(self->cubit_->init(), kSource);
+        if (self) detach(self->cubit_->init(), kSalesInvoicesScreenSource);
     });
 }
 
@@ -81,18 +81,18 @@ void SalesInvoicesScreen::openCreation() {
         return;
     }
     detach(createOnPhone(this, cubit_, CreationSalesInvoiceRoute(), &SalesInvoicesCubit::refresh),
-           kSource);
+           kSalesInvoicesScreenSource);
 }
 
 void SalesInvoicesScreen::runAction(const SalesInvoiceModel& invoice, ActionTable action) {
     switch (action) {
         case ActionTable::show: openSalesInvoiceDisplay(this, invoice, mobile_); return;
         case ActionTable::print:
-            detach(SalesInvoicePrintHelper::printWithPaperSelection(this, invoice), kSource);
+            detach(SalesInvoicePrintHelper::printWithPaperSelection(this, invoice), kSalesInvoicesScreenSource);
             return;
-        case ActionTable::share: detach(shareSalesInvoice(invoice), kSource); return;
-        case ActionTable::save: detach(previewSalesInvoice(this, invoice), kSource); return;
-        case ActionTable::returns: detach(openSalesReturnInvoice(this, invoice), kSource); return;
+        case ActionTable::share: detach(shareSalesInvoice(invoice), kSalesInvoicesScreenSource); return;
+        case ActionTable::save: detach(previewSalesInvoice(this, invoice), kSalesInvoicesScreenSource); return;
+        case ActionTable::returns: detach(openSalesReturnInvoice(this, invoice), kSalesInvoicesScreenSource); return;
         default: return;
     }
 }
@@ -128,7 +128,7 @@ void SalesInvoicesScreen::rebuild() {
         add_ = new PrimaryButton(add);
         addScreenHeader(column, t.salesInvoices, false, {add_});
         addSearchRow(column, t.main.search, &cubit_->searchController(), [self] {
-            if (self) detach(self->showFilterDialog(), kSource);
+            if (self) detach(self->showFilterDialog(), kSalesInvoicesScreenSource);
         });
     }
     resultsHost_ = addResultsHost(column);

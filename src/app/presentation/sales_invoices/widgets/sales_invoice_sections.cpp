@@ -33,7 +33,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("SalesInvoiceForm");
+const QString kSalesInvoiceSectionsSource = QStringLiteral("SalesInvoiceForm");
 
 QLabel* sectionTitle(const QString& text) {
     auto* label = styledLabel(text, TextStyles::semiBold18PrimaryDark());
@@ -227,7 +227,7 @@ SalesMainInformationEditDesktop::SalesMainInformationEditDesktop(
     add.onTap = [self, weak] {
         if (!self) return;
         AddCustomerDialog::show(self, [weak](const ClientModel& client) {
-            if (auto c = weak.lock()) detach(c->addCustomer(client), kSource);
+            if (auto c = weak.lock()) detach(c->addCustomer(client), kSalesInvoiceSectionsSource);
         });
     };
     auto* addIcon = new CustomIcon(add);
@@ -319,7 +319,7 @@ SalesInvoiceProductsEdit::SalesInvoiceProductsEdit(std::shared_ptr<CreateSalesIn
                         co_await chooseInvoiceProduct(context, std::move(p), sheet, a, av);
                     if (added && screen) screen->search_->clearAndUnfocus();
                 };
-                detach(choose(self, product, self->mobile_, add, addWithVariable), kSource);
+                detach(choose(self, product, self->mobile_, add, addWithVariable), kSalesInvoiceSectionsSource);
             });
     auto* host = new QWidget;
     linesHost_ = new QVBoxLayout(host);

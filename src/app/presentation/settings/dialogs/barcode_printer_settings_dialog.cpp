@@ -38,7 +38,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("BarcodePrinterSettingsDialog");
+const QString kBarcodePrinterSettingsDialogSource = QStringLiteral("BarcodePrinterSettingsDialog");
 
 std::optional<double> parseNumber(const QString& text) {
     bool ok = false;
@@ -378,7 +378,7 @@ BarcodePrinterSettingsDialog::~BarcodePrinterSettingsDialog() {
 BarcodePrinterSettingsDialog* BarcodePrinterSettingsDialog::show(const QWidget* context) {
     (void)context;
     auto* dialog = new BarcodePrinterSettingsDialog;
-    detach(present(QPointer<BarcodePrinterSettingsDialog>(dialog)), kSource);
+    detach(present(QPointer<BarcodePrinterSettingsDialog>(dialog)), kBarcodePrinterSettingsDialogSource);
     return dialog;
 }
 
@@ -423,7 +423,7 @@ void BarcodePrinterSettingsDialog::_scheduleSave() {
 
 void BarcodePrinterSettingsDialog::_saveSettings() {
     const auto s = _readSettings(false);
-    if (s) detach(writeSettings(*s), kSource);
+    if (s) detach(writeSettings(*s), kBarcodePrinterSettingsDialogSource);
 }
 
 void BarcodePrinterSettingsDialog::finalSave() {
@@ -438,7 +438,7 @@ void BarcodePrinterSettingsDialog::_scanUsbPrinters() {
     scanning_ = true;
     scanned_ = false;
     _buildUsbSection();
-    detach(scan(QPointer<BarcodePrinterSettingsDialog>(this)), kSource);
+    detach(scan(QPointer<BarcodePrinterSettingsDialog>(this)), kBarcodePrinterSettingsDialogSource);
 }
 
 void BarcodePrinterSettingsDialog::scanDone(QList<DiscoveredPrinterRow> rows) {
@@ -469,7 +469,7 @@ void BarcodePrinterSettingsDialog::_preview() {
     const auto s = _readSettings();
     if (!s) return;
     saveTimer_->stop();
-    detach(previewTask(*s, QPointer<BarcodePrinterSettingsDialog>(this)), kSource);
+    detach(previewTask(*s, QPointer<BarcodePrinterSettingsDialog>(this)), kBarcodePrinterSettingsDialogSource);
 }
 
 void BarcodePrinterSettingsDialog::_print() {
@@ -481,7 +481,7 @@ void BarcodePrinterSettingsDialog::_print() {
         return;
     }
     saveTimer_->stop();
-    detach(printTask(*s, QPointer<BarcodePrinterSettingsDialog>(this)), kSource);
+    detach(printTask(*s, QPointer<BarcodePrinterSettingsDialog>(this)), kBarcodePrinterSettingsDialogSource);
 }
 
 void BarcodePrinterSettingsDialog::_buildUsbSection() {

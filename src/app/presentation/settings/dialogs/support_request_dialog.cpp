@@ -25,7 +25,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("SupportRequestDialog");
+const QString kSupportRequestDialogSource = QStringLiteral("SupportRequestDialog");
 
 // Holds only the repository and a guarded pointer: a dialog closed during
 // the upload lets it finish and then hears nothing.
@@ -121,7 +121,7 @@ SupportRequestDialog* SupportRequestDialog::show(const QWidget* context) {
     auto* dialog = new SupportRequestDialog;
     const QSize window = layoutWindowSize();
     dialog->setFixedWidth(isMobileView() ? int(window.width() * 0.9) : 400);
-    detach(showCustomAlertDialog(dialog), kSource);
+    detach(showCustomAlertDialog(dialog), kSupportRequestDialogSource);
     return dialog;
 }
 
@@ -141,7 +141,7 @@ void SupportRequestDialog::submit() {
     progress_ = 0;
     showStep();
     QPointer<SupportRequestDialog> self(this);
-    detach(upload(::find<DataSupportRepository>(), notes_->text(), self), kSource);
+    detach(upload(::find<DataSupportRepository>(), notes_->text(), self), kSupportRequestDialogSource);
 }
 
 void SupportRequestDialog::showStep() {

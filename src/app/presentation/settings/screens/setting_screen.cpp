@@ -37,7 +37,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("SettingScreen");
+const QString kSettingScreenSource = QStringLiteral("SettingScreen");
 
 LocalSettingModel stored() {
     return config()->localInstance().localeSettings.value_or(LocalSettingModel{});
@@ -349,7 +349,7 @@ void SettingScreen::makeGeneralControls(const LocalSettingModel& s) {
         {.options = {t.arabic, QStringLiteral("English")},
          .initialIndex = LocaleSettings::currentLocale() == AppLocale::ar ? 0 : 1,
          .onChanged = [](int i) {
-             detach(LocaleSettings::setLocale(i == 0 ? AppLocale::ar : AppLocale::en), kSource);
+             detach(LocaleSettings::setLocale(i == 0 ? AppLocale::ar : AppLocale::en), kSettingScreenSource);
          }});
     language_->setObjectName(QStringLiteral("languageChoice"));
     selling_ =
@@ -507,7 +507,7 @@ void SettingScreen::store(LocalSettingModel::Changes changes) {
                          if (!ok) updateControllers();
                          if (!ok || !counter) rebuild();
                      }),
-           kSource);
+           kSettingScreenSource);
 }
 
 namespace {
@@ -547,10 +547,10 @@ void SettingScreen::reset() {
                                   self->updateControllers();
                                   self->rebuild();
                               }),
-                    kSource);
+                    kSettingScreenSource);
          }});
 }
 
 void SettingScreen::logoutFromSettings() {
-    detach(logoutThen(this), kSource);
+    detach(logoutThen(this), kSettingScreenSource);
 }

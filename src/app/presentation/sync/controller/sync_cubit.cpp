@@ -18,7 +18,7 @@
 
 namespace {
 
-QCoro::Task<> timerDelay(std::chrono::milliseconds duration) {
+QCoro::Task<> syncTimerDelay(std::chrono::milliseconds duration) {
     co_await QCoro::sleepFor(duration);
 }
 
@@ -71,7 +71,7 @@ SyncCubit::SyncCubit(std::shared_ptr<SyncRepository> repository, std::shared_ptr
       repository_(std::move(repository)),
       gate_(std::move(gate)),
       postSync_(std::move(postSync)),
-      delay_(delay ? std::move(delay) : Delay(timerDelay)) {}
+      delay_(delay ? std::move(delay) : Delay(syncTimerDelay)) {}
 
 SyncCubit::~SyncCubit() = default;
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("SyncDataScreen");
+const QString kSyncDataScreenSource = QStringLiteral("SyncDataScreen");
 
 }  // namespace
 
@@ -24,7 +24,7 @@ SyncDataScreen::SyncDataScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("syncDataScreen"));
     const auto run = [this](auto op) {
         return [this, op] {
-            if (cubit_) detach((cubit_.data()->*op)(), kSource);
+            if (cubit_) detach((cubit_.data()->*op)(), kSyncDataScreenSource);
         };
     };
 
@@ -103,7 +103,7 @@ void SyncDataScreen::bind() {
     // Cards kept hidden are not polished: bind them now.
     for (SyncCardBase* c : findChildren<SyncCardBase*>()) c->tryBind();
     onState();
-    detach(cubit->initialize(), kSource);
+    detach(cubit->initialize(), kSyncDataScreenSource);
 }
 
 void SyncDataScreen::onState() {

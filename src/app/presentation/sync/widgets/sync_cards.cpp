@@ -29,7 +29,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("SyncScreens");
+const QString kSyncCardsSource = QStringLiteral("SyncScreens");
 
 // The configuration as it stands, or none before it is loaded.
 std::optional<ConfigModel> currentConfig() {
@@ -166,7 +166,7 @@ UpdateDataDesktop::UpdateDataDesktop(bool mobile, std::function<void()> onFullUp
     switchLabel_ = styledLabel({}, TextStyles::medium14MainText());
     switch_ =
         new SwitchButton({.value = currentSettings().autoUpdateFromApi, .onChanged = [](bool on) {
-                              detach(writeSetting({.autoUpdateFromApi = on}), kSource);
+                              detach(writeSetting({.autoUpdateFromApi = on}), kSyncCardsSource);
                           }});
     switch_->setObjectName(QStringLiteral("autoUpdateSwitch"));
     auto* switchRow = hbox(12);
@@ -176,11 +176,11 @@ UpdateDataDesktop::UpdateDataDesktop(bool mobile, std::function<void()> onFullUp
 
     const auto runFull = [this] {
         if (onFull_) return onFull_();
-        if (SyncCubit* c = controller()) detach(c->startSyncAllData(), kSource);
+        if (SyncCubit* c = controller()) detach(c->startSyncAllData(), kSyncCardsSource);
     };
     const auto runPartial = [this] {
         if (onPartial_) return onPartial_();
-        if (SyncCubit* c = controller()) detach(c->startSyncData(), kSource);
+        if (SyncCubit* c = controller()) detach(c->startSyncData(), kSyncCardsSource);
     };
     const int buttonHeight = mobile ? 40 : 48;
     PrimaryButtonOutlinedParams partial;
@@ -236,7 +236,7 @@ void UpdateDataDesktop::refresh() {
     partial_->setLabelText(t.partialUpdate);
     full_->setLabelText(t.fullUpdate);
     switch_->setParams({.value = currentSettings().autoUpdateFromApi, .onChanged = [](bool on) {
-                            detach(writeSetting({.autoUpdateFromApi = on}), kSource);
+                            detach(writeSetting({.autoUpdateFromApi = on}), kSyncCardsSource);
                         }});
 }
 
@@ -267,7 +267,7 @@ UploadDataDesktop::UploadDataDesktop(bool mobile, std::function<void()> onUpload
             co_await writeSetting({.autoUploadToApi = value});
             if (card) card->upload();
         };
-        detach(write(self, on), kSource);
+        detach(write(self, on), kSyncCardsSource);
     };
     switch_ =
         new SwitchButton({.value = currentSettings().autoUploadToApi, .onChanged = onSwitch_});
@@ -304,7 +304,7 @@ UploadDataDesktop::UploadDataDesktop(bool mobile, std::function<void()> onUpload
 
 void UploadDataDesktop::upload() {
     if (onUpload_) return onUpload_();
-    if (SyncCubit* c = controller()) detach(c->uploadAllData(), kSource);
+    if (SyncCubit* c = controller()) detach(c->uploadAllData(), kSyncCardsSource);
 }
 
 void UploadDataDesktop::setUploading(bool uploading) {
@@ -426,7 +426,7 @@ UnuploadedInvoicesMobile::UnuploadedInvoicesMobile(QWidget* parent) : SyncCardBa
     button.textStyle = TextStyles::medium14White();
     button.leadingIcon = QStringLiteral("assets/svg/connect.svg");
     button.onTap = [this] {
-        if (SyncCubit* c = controller()) detach(c->uploadAllData(), kSource);
+        if (SyncCubit* c = controller()) detach(c->uploadAllData(), kSyncCardsSource);
     };
     upload_ = new PrimaryButton(button);
     upload_->setProperty("syncAction", QStringLiteral("mobileUpload"));
@@ -505,7 +505,7 @@ UploadFailuresCard::UploadFailuresCard(QWidget* parent) : SyncCardBase(parent) {
     retry.backgroundColor = AppColors::danger;
     retry.height = 40;
     retry.onTap = [this] {
-        if (SyncCubit* c = controller()) detach(c->uploadAllData(), kSource);
+        if (SyncCubit* c = controller()) detach(c->uploadAllData(), kSyncCardsSource);
     };
     retry_ = new PrimaryButton(retry);
     retry_->setProperty("syncAction", QStringLiteral("retryUpload"));
@@ -519,7 +519,7 @@ UploadFailuresCard::UploadFailuresCard(QWidget* parent) : SyncCardBase(parent) {
     support.backgroundColor = withAlpha(green, 0.08);
     support.borderColor = withAlpha(green, 0.35);
     support.onTap = [this] {
-        detach(SupportWhatsApp::open(supportText(shown_), t.syncData), kSource);
+        detach(SupportWhatsApp::open(supportText(shown_), t.syncData), kSyncCardsSource);
     };
     support_ = new SecondaryButton(support);
     support_->setProperty("syncAction", QStringLiteral("sendProblemToSupport"));

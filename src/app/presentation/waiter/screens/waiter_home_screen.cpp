@@ -30,7 +30,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("WaiterHomeScreen");
+const QString kWaiterHomeScreenSource = QStringLiteral("WaiterHomeScreen");
 
 QColor wifiColorOf(LocalClientConnectionState state) {
     switch (state) {
@@ -145,7 +145,7 @@ WaiterHeader::WaiterHeader(WaiterHomeCubit* home, WaiterConnectionCubit* connect
     sync_ = new CustomIcon({.onTap =
                                 [this] {
                                     if (const auto sync = lookup<SyncCubit>(this))
-                                        detach(sync->startSyncData(), kSource);
+                                        detach(sync->startSyncData(), kWaiterHomeScreenSource);
                                 },
                             .iconPath = QStringLiteral("assets/svg/sync.svg"),
                             .iconColor = AppColors::primary,
@@ -200,7 +200,7 @@ WaiterConnectionSheet::WaiterConnectionSheet(std::shared_ptr<WaiterConnectionCub
     listColumn_->setSpacing(8);
     column->addWidget(list_);
     rescan_ = new PrimaryButton({.text = t.rescanPrinters,
-                                 .onTap = [this] { detach(cubit_->scan(), kSource); },
+                                 .onTap = [this] { detach(cubit_->scan(), kWaiterHomeScreenSource); },
                                  .leadingIcon = QStringLiteral("assets/svg/rescan.svg")});
     column->addWidget(rescan_);
     reconnect_ = new PrimaryButton({.text = t.waiterConnected,
@@ -216,13 +216,13 @@ WaiterConnectionSheet::WaiterConnectionSheet(std::shared_ptr<WaiterConnectionCub
                                                 co_await c->reconnect();
                                                 if (self) self->closeSheet();
                                             };
-                                            detach(run(self, cubit), kSource);
+                                            detach(run(self, cubit), kWaiterHomeScreenSource);
                                         },
                                     .borderColor = AppColors::primary});
     column->addWidget(reconnect_);
     connect(cubit_.get(), &Cubit::changed, this, &WaiterConnectionSheet::refresh);
     refresh();
-    detach(cubit_->scan(), kSource);
+    detach(cubit_->scan(), kWaiterHomeScreenSource);
 }
 
 void WaiterConnectionSheet::refresh() {
@@ -269,7 +269,7 @@ void WaiterConnectionSheet::connectTo(QString ip, QString name) {
         const bool ok = co_await std::move(connecting);
         if (ok && self) self->closeSheet();
     };
-    detach(run(self, cubit_, ip, name), kSource);
+    detach(run(self, cubit_, ip, name), kWaiterHomeScreenSource);
 }
 
 void WaiterConnectionSheet::closeSheet() {
@@ -332,7 +332,7 @@ WaiterHomeScreen::WaiterHomeScreen(QWidget* parent)
     connect(home_.get(), &Cubit::changed, this, &WaiterHomeScreen::refresh);
     connect(connection_.get(), &Cubit::changed, header_, &WaiterHeader::refresh);
     refresh();
-    detach(home_->initialize(), kSource);
+    detach(home_->initialize(), kWaiterHomeScreenSource);
 }
 
 WaiterHomeScreen::~WaiterHomeScreen() {
@@ -380,7 +380,7 @@ void WaiterHomeScreen::openTable(const WaiterTableModel& table) {
     if (!s.isConnected || !s.hasActiveSession || !s.session || !s.employee) return;
     detach(ContextExtentions::push(this, WaiterOrderRoute(table.table, s.session->branchId,
                                                           s.employee->id)),
-           kSource);
+           kWaiterHomeScreenSource);
 }
 
 void WaiterHomeScreen::logout() {
@@ -394,7 +394,7 @@ void WaiterHomeScreen::logout() {
         auto leaving = ContextExtentions::pushAndPopAll(self, SignInRoute(args));
         co_await std::move(leaving);
     };
-    detach(run(self, home_), kSource);
+    detach(run(self, home_), kWaiterHomeScreenSource);
 }
 
 void WaiterHomeScreen::changeEvent(QEvent* e) {

@@ -30,7 +30,7 @@
 
 namespace {
 
-const QString kSource = QStringLiteral("WaiterOrderScreen");
+const QString kWaiterOrderScreenSource = QStringLiteral("WaiterOrderScreen");
 
 QString orderTitle(const QString& tableName) {
     QString title = t.waiterOrderTable;
@@ -229,7 +229,7 @@ WaiterOrderScreen::WaiterOrderScreen(TablesModel table, qint64 branchId, qint64 
     search_ = new CustomTextFormField(
         {.hint = t.main.search,
          .controller = &cubit_->searchController,
-         .onChanged = [this](const QString&) { detach(cubit_->loadProducts(), kSource); },
+         .onChanged = [this](const QString&) { detach(cubit_->loadProducts(), kWaiterOrderScreenSource); },
          .prefixIcon = QStringLiteral("assets/svg/search-icon.svg")});
     catColumn->addWidget(search_);
     chipsRow_ = new QWidget;
@@ -274,7 +274,7 @@ WaiterOrderScreen::WaiterOrderScreen(TablesModel table, qint64 branchId, qint64 
 
     connect(cubit_.get(), &Cubit::changed, this, &WaiterOrderScreen::refresh);
     refresh();
-    detach(cubit_->init(branchId, table, waiterEmployeeId), kSource);
+    detach(cubit_->init(branchId, table, waiterEmployeeId), kWaiterOrderScreenSource);
 }
 
 WaiterOrderScreen::~WaiterOrderScreen() {
@@ -375,7 +375,7 @@ void WaiterOrderScreen::tapProduct(qint64 productId) {
         if (product->vars.isEmpty()) co_return;
         cubit->addVarToCart(*product, product->vars.first(), 1);
     };
-    detach(run(self, cubit_, branchId_, productId), kSource);
+    detach(run(self, cubit_, branchId_, productId), kWaiterOrderScreenSource);
 }
 
 void WaiterOrderScreen::send() {
@@ -390,7 +390,7 @@ void WaiterOrderScreen::send() {
         const bool sent = co_await std::move(sending);
         if (sent && self) ContextExtentions::pop(self);
     };
-    detach(run(self, cubit_), kSource);
+    detach(run(self, cubit_), kWaiterOrderScreenSource);
 }
 
 void WaiterOrderScreen::changeEvent(QEvent* e) {
