@@ -309,14 +309,15 @@ TEST_F(PurchaseReturnScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
                 render(&host, full ? QStringLiteral("processing_full")
                                    : QStringLiteral("processing_partial"));
             }
-            for (const QString number : {QStringLiteral("INV-7"), QStringLiteral("INV-404")}) {
+            for (const QString& number : {QStringLiteral("INV-7"), QStringLiteral("INV-404")}) {
                 PurchasePreviousReturnsScreen screen(number);
                 showAt(&screen, size);
                 ASSERT_TRUE(test::waitUntil(
                     [&] { return screen.controller()->is<PurchaseReturnHistoryLoaded>(); }));
-                if (!desktop && number == "INV-7")
+                if (!desktop && number == "INV-7") {
                     ASSERT_TRUE(test::waitUntil(
                         [&] { return shown<PurchasePreviousReturnItem>(&screen).size() == 2; }));
+                }
                 render(&screen, number == "INV-7" ? QStringLiteral("previous_returns")
                                                   : QStringLiteral("previous_returns_empty"));
             }
