@@ -67,9 +67,8 @@ PriceDetailsModel SalesItemDto::unitPriceDetails() const {
     const double base = listed.priceWithOutTax + listed.priceTobaccoTax;
     // The listed split between price and tobacco tax, kept at any price; a
     // listed price of 0 has no split to keep.
-    const double tobacco = base == 0 ? 0.0 : listed.priceTobaccoTax * (charged / base);
-    if (!std::isfinite(tobacco)) return PriceDetailsModel{listed.priceTypeKey, charged, 0.0, tax,
-                                                          charged + tax};
+    double tobacco = base == 0 ? 0.0 : listed.priceTobaccoTax * (charged / base);
+    if (!std::isfinite(tobacco)) tobacco = 0;
     return PriceDetailsModel{listed.priceTypeKey, charged - tobacco, tobacco, tax, charged + tax};
 }
 

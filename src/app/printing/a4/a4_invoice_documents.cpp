@@ -128,7 +128,8 @@ BlockPtr salesReturnInvoiceA4Content(const A4InvoicePdfTheme& theme,
     p.lines = salesLines(invoice.returnItems, true);
     p.summary = theme.summaryBox(
         {{QStringLiteral("عدد الأصناف"), QString::number(p.lines.size()), false},
-         {QStringLiteral("إجمالي المرتجع بدون الضريبة"), toPrice(toCents(invoice.totalWithoutTax().toDouble())), false},
+         {QStringLiteral("إجمالي المرتجع بدون الضريبة"),
+          toPrice(toCents(invoice.totalWithoutTax().toDouble())), false},
          {QStringLiteral("ضريبة القيمة المضافة"), toPrice(invoice.totalTaxAmount), false},
          {QStringLiteral("الإجمالي شامل الضريبة"), toPrice(invoice.totalAmountWithTax()), true}});
     return documentColumn(theme, p);

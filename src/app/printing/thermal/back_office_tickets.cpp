@@ -130,7 +130,8 @@ Document salesReturn(const std::optional<BranchModel>& branch,
     d.documentRows = {{QStringLiteral("الفاتورة الأصلية"), invoice.originalInvoiceNumber}};
     addWhenSet(d.documentRows, QStringLiteral("العميل"), customerName);
     d.lines = salesLines(invoice.returnItems, true);
-    d.totals = {{QStringLiteral("إجمالي المرتجع بدون الضريبة"), toPrice(toCents(invoice.totalWithoutTax().toDouble()))},
+    d.totals = {{QStringLiteral("إجمالي المرتجع بدون الضريبة"),
+                 toPrice(toCents(invoice.totalWithoutTax().toDouble()))},
                 {QStringLiteral("ضريبة القيمة المضافة"), toPrice(invoice.totalTaxAmount)},
                 {QStringLiteral("الإجمالي شامل الضريبة"), toPrice(invoice.totalAmountWithTax())}};
     d.emphasised = 2;
