@@ -82,3 +82,11 @@ double roundHalfAwayFromZero(double value, int decimals) {
     std::from_chars(text.data(), text.data() + text.size(), out);
     return out;
 }
+
+double toCents(double value) { return roundHalfAwayFromZero(value, 2); }
+
+double centsLeftToPay(double total, double paid) {
+    // Rounded again: the difference of two cent amounts carries binary noise
+    // (29.1 - 29.09 is 0.010000000000001563).
+    return toCents(toCents(total) - toCents(paid));
+}

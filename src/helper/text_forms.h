@@ -18,3 +18,11 @@ QString toPrice(const Num& value);
 // value rounded to the given decimals, ties half away from zero, judged on the
 // shortest decimal text of the double (so 0.125 is a tie, as a person reads it).
 double roundHalfAwayFromZero(double value, int decimals);
+
+// An amount as money changes hands: rounded to cents. Totals keep three
+// decimals (a 15 % VAT on 8.50 is 1.275), but nobody pays half a cent.
+double toCents(double value);
+// What is still owed after `paid` against a `total`, both taken in cents:
+// negative when more was paid. Paying the total as it is shown (44.28 for
+// 44.275) leaves exactly 0.
+double centsLeftToPay(double total, double paid);

@@ -30,6 +30,27 @@ TEST(ToPrice, IntegerNum) {
     EXPECT_EQ(toPrice(Num(5.0)), "5");
 }
 
+struct LeftCase {
+    double total;
+    double paid;
+    double left;
+};
+
+class CentsLeftToPay : public ::testing::TestWithParam<LeftCase> {};
+
+// Both sides count in cents, and the difference is a clean cent amount.
+TEST_P(CentsLeftToPay, AgainstTheTotalAsItIsPaid) {
+    const LeftCase c = GetParam();
+    EXPECT_EQ(centsLeftToPay(c.total, c.paid), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CentsLeftToPay,
+    ::testing::Values(LeftCase{44.275, 44.28, 0}, LeftCase{29.095, 29.1, 0},
+                      LeftCase{44.275, 50, -5.72}, LeftCase{44.275, 40, 4.28},
+                      LeftCase{9.775, 5, 4.78}, LeftCase{18.4, 18.39, 0.01},
+                      LeftCase{0, 0, 0}, LeftCase{-5, 0, -5}));
+
 TEST(TextForms, NumKeepsKind) {
     EXPECT_EQ(Num(17).toString(), "17");
     EXPECT_EQ(Num(17.0).toString(), "17.0");

@@ -50,29 +50,56 @@ TEST(SalesItemDto, LineArithmetic) {
 }
 
 struct UnitCase {
+    const char* name;
     double listedBase;
+    bool tobacco;  // the variable also pays 100 % tobacco tax
     double sellingPrice;
+    double discount;
     PriceDetailsModel expected;
 };
 
 class UnitPriceDetails : public ::testing::TestWithParam<UnitCase> {};
 
-TEST_P(UnitPriceDetails, ScaleTheListedBreakdown) {
+// The unit breakdown is what one unit is charged on the line: quantity times
+// its total is the line's total, whatever the price, discount or rate typed.
+TEST_P(UnitPriceDetails, OneUnitAsTheLineChargesIt) {
     const auto& c = GetParam();
-    auto unit = SalesItemDto::fromJson(lineMap(1, c.sellingPrice, 0, 15, c.listedBase))
-                    .unitPriceDetails();
+    Json map = lineMap(3, c.sellingPrice, c.discount, 15, c.listedBase);
+    map["variable"]["is_tobacco_taxable"] = c.tobacco;
+    map["variable"]["tobacco_tax"] = 100;
+    const auto line = SalesItemDto::fromJson(map);
+    const auto unit = line.unitPriceDetails();
     EXPECT_EQ(unit.priceTypeKey, c.expected.priceTypeKey);
     EXPECT_DOUBLE_EQ(unit.priceWithOutTax, c.expected.priceWithOutTax);
     EXPECT_DOUBLE_EQ(unit.priceTax, c.expected.priceTax);
     EXPECT_DOUBLE_EQ(unit.priceTobaccoTax, c.expected.priceTobaccoTax);
     EXPECT_DOUBLE_EQ(unit.totalPrice, c.expected.totalPrice);
+    EXPECT_NEAR(3 * unit.totalPrice, line.total().toDouble(), 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnitPriceDetails,
-    ::testing::Values(UnitCase{100, 57.5, {"retail", 50, 0, 7.5, 57.5}},
-                      UnitCase{100, 115, {"retail", 100, 0, 15, 115}},
-                      UnitCase{0, 20, {"retail", 20, 0, 0, 20}}));
+    ::testing::Values(UnitCase{"listed", 100, false, 100, 0, {"retail", 100, 0, 15, 115}},
+                      UnitCase{"half", 100, false, 50, 0, {"retail", 50, 0, 7.5, 57.5}},
+                      UnitCase{"discounted", 100, false, 100, 10, {"retail", 90, 0, 13.5, 103.5}},
+                      // VAT is charged on the price with its tobacco tax.
+                      UnitCase{"tobacco", 100, true, 200, 0, {"retail", 100, 100, 30, 230}},
+                      UnitCase{"tobaccoHalf", 100, true, 100, 0, {"retail", 50, 50, 15, 115}},
+                      UnitCase{"unlisted", 0, false, 20, 0, {"retail", 20, 0, 3, 23}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SalesItemDto, StartingPriceIsThePriceBeforeVat) {
+    Json plain = lineMap(1, 0, 0, 15, 22);
+    EXPECT_DOUBLE_EQ(
+        SalesItemDto::startingSellingPrice(SalesItemDto::fromJson(plain).price()).toDouble(), 22);
+    Json tobacco = lineMap(1, 0, 0, 15, 22);
+    tobacco["variable"]["is_tobacco_taxable"] = true;
+    tobacco["variable"]["tobacco_tax"] = 100;
+    // 22 and the tobacco tax at its floor of 25.
+    EXPECT_DOUBLE_EQ(
+        SalesItemDto::startingSellingPrice(SalesItemDto::fromJson(tobacco).price()).toDouble(),
+        47);
+}
 
 TEST(SalesInvoiceModel, InvoiceCodeFallback) {
     auto invoice = SalesInvoiceModel::fromJson(salesInvoiceTestInvoiceRow());
@@ -119,8 +146,13 @@ TEST(SalesInvoiceModel, UploadPayload) {
     EXPECT_EQ(body.at("code"), "SAL-2025-007");
     EXPECT_EQ(body.at("items")[2].at("local_id"), 3);
     EXPECT_EQ(dumpJson(body.at("items")[2]),
-              R"({"local_id":3,"product_variable_id":40,"quantity":1.0,"unit_price":57.5,"price_with_out_tax":50.0,"price_tax":7.5,"price_tobacco_tax":0.0,"total_price":57.5})");
+              R"({"local_id":3,"product_variable_id":40,"quantity":1.0,"unit_price":57.5,"price_with_out_tax":57.5,"price_tax":8.625,"price_tobacco_tax":0.0,"total_price":66.125})");
     EXPECT_DOUBLE_EQ(body.at("total_price").get<double>(), 103.5 + 132.25 + 66.125);
+    // The lines add up to the invoice's total.
+    double lines = 0;
+    for (const Json& item : body.at("items"))
+        lines += item.at("quantity").get<double>() * item.at("total_price").get<double>();
+    EXPECT_NEAR(lines, body.at("total_price").get<double>(), 1e-9);
 
     invoice.assignItemLocalIds();
     EXPECT_EQ(invoice.items[2].localId, 3);
@@ -142,7 +174,9 @@ TEST(SalesReturnInvoicesModel, CodesTotalsAndEmptyLines) {
     auto ret = SalesReturnInvoicesModel::fromJson(row);
     EXPECT_EQ(ret.displayCode(), "11");
     EXPECT_TRUE(ret.returnItems.isEmpty());
-    EXPECT_DOUBLE_EQ(ret.totalAmountWithTax().toDouble(), 115.5);
+    // The stored return amount holds its VAT already.
+    EXPECT_DOUBLE_EQ(ret.totalAmountWithTax().toDouble(), 100);
+    EXPECT_DOUBLE_EQ(ret.totalWithoutTax().toDouble(), 84.5);
     EXPECT_EQ(SalesReturnInvoicesModel::fromJson(with(row, "return_code", "SR-7-11")).displayCode(),
               "SR-7-11");
     auto none = SalesReturnInvoicesModel::fromJson(

@@ -128,7 +128,14 @@ TEST_F(DocumentsTest, SalesReturnWithNothingReturnedShowsTheHeaderAndZero) {
     EXPECT_EQ(firstOfKind(doc, Block::Kind::table)->rows.size(), 1);
     const QList<Pair> rows = labelValues(doc);
     EXPECT_TRUE(rows.contains(Pair{"عدد الأصناف", "0"}));
-    EXPECT_TRUE(rows.contains(Pair{"الإجمالي شامل الضريبة", "12"}));
+    // The stored 10.50 holds its 1.50 VAT already.
+    EXPECT_TRUE(rows.contains(Pair{"إجمالي المرتجع بدون الضريبة", "9"}));
+    EXPECT_TRUE(rows.contains(Pair{"ضريبة القيمة المضافة", "1.50"}));
+    EXPECT_TRUE(rows.contains(Pair{"الإجمالي شامل الضريبة", "10.50"}));
+    const QString text = pdfText(
+        test::await(buildSalesReturnInvoiceA4Pdf(std::nullopt, std::nullopt, sampleSalesReturn())));
+    EXPECT_TRUE(text.contains(QStringLiteral("10.50"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("12"))) << text.toStdString();
     EXPECT_TRUE(cardRows(doc, QStringLiteral("بيانات العميل")).isEmpty());
 }
 

@@ -51,7 +51,8 @@ QByteArray sixTables() {
         const QString name = i == 0 ? QStringLiteral("<b>T1</b>") : QStringLiteral("طاولة %1").arg(i + 1);
         list.push_back(Json{{"table", {{"id", i + 1}, {"name_ar", name}, {"name_en", name}, {"branch_id", 1}}},
                             {"status", statuses[i]},
-                            {"total", i == 0 ? 0.0 : 12.5 * i}});
+                            // The last one: 2 × 11.50 + 9.775, three decimals.
+                            {"total", i == 0 ? 0.0 : (i == 5 ? 32.775 : 12.5 * i)}});
     }
     return QByteArray::fromStdString(dumpJson(list));
 }
@@ -319,7 +320,11 @@ TEST_F(LanScreens, WaiterHomeGridShowsEveryStateAndNamesLiterally) {
     EXPECT_EQ(cards[1]->borderColor(), QColor::fromRgba(0xFFE7EAEC));
     EXPECT_EQ(cards[0]->totalLabel(), nullptr);
     ASSERT_TRUE(cards[1]->totalLabel());
-    EXPECT_EQ(cards[1]->totalLabel()->text(), QStringLiteral("12.5"));
+    // Totals in the one amount format.
+    EXPECT_EQ(cards[1]->totalLabel()->text(), QStringLiteral("12.50"));
+    EXPECT_EQ(cards[2]->totalLabel()->text(), QStringLiteral("25"));
+    ASSERT_TRUE(cards[5]->totalLabel());
+    EXPECT_EQ(cards[5]->totalLabel()->text(), QStringLiteral("32.78"));
     const QStringList labels{"Empty", "Occupied", "Sent to kitchen", "Preparing", "Ready", "Paid"};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(cards[i]->statusLabel()->text(), labels[i]);
     shootAll(QStringLiteral("waiter_home_tables"), [&] { return home->tableCards().size() == 6; });

@@ -69,8 +69,9 @@ TEST(BackOfficeTickets, SalesReturnSkipsEmptyLinesAndHasNoBranch) {
     r.createdAt = test::ticketTestTime();
     r.originalInvoiceNumber = QStringLiteral("S-9");
     r.returnItems = {salesLine("Rice", 1, 10), salesLine("Tea", 0, 5), salesLine("Milk", 2, 3)};
-    r.totalReturnAmount = Num(10.5);
-    r.totalTaxAmount = Num(1.5);
+    // As the return stores them: the lines' totals (10 + 6 + 15 %) and their VAT.
+    r.totalReturnAmount = Num(18.4);
+    r.totalTaxAmount = Num(2.4);
     const QStringList script = scriptOf([&](auto& sink) {
         buildSalesReturnInvoiceContent(std::nullopt, QStringLiteral("  Ali  "), ThermalPaper::mm80,
                                        r, sink);
@@ -80,7 +81,11 @@ TEST(BackOfficeTickets, SalesReturnSkipsEmptyLinesAndHasNoBranch) {
     EXPECT_TRUE(script.contains("row: Ali | العميل"));
     EXPECT_TRUE(script.filter("Tea").isEmpty());
     EXPECT_TRUE(script.contains("row: 2 | عدد الأصناف"));
-    EXPECT_EQ(script.last(), "row: 12 | الإجمالي شامل الضريبة");
+    // The VAT is counted once: inside the stored amount, not on top of it.
+    EXPECT_EQ(script.mid(script.size() - 3),
+              (QStringList{"row: 16 | إجمالي المرتجع بدون الضريبة",
+                           "row: 2.40 | ضريبة القيمة المضافة",
+                           "row: 18.40 | الإجمالي شامل الضريبة"}));
 }
 
 TEST(BackOfficeTickets, PurchaseReturnFallsBackToTheCreditNoteNumber) {

@@ -45,9 +45,9 @@ TEST(CashierReturnTicket, FullScript) {
         "row: 7.50 | 2.50 | 3 | Coca-Cola 330ml",
         "separator",
         "row: 2 | عدد الأصناف",
-        "row: 10.50 | إجمالي المرتجع بدون الضريبة",
+        "row: 9 | إجمالي المرتجع بدون الضريبة",
         "row: 1.50 | ضريبة القيمة المضافة",
-        "row: 12 | الإجمالي شامل الضريبة",
+        "row: 10.50 | الإجمالي شامل الضريبة",
     };
     EXPECT_EQ(sink.script(), expected);
 }
@@ -68,8 +68,24 @@ TEST(CashierReturnTicket, BareReturnKeepsTheOriginalInvoiceRow) {
     EXPECT_EQ(script[5], "row:  | الفاتورة الأصلية");
     EXPECT_TRUE(script.filter("اسم العميل").isEmpty());
     EXPECT_EQ(script.mid(script.size() - 3),
-              (QStringList{"row: 100 | إجمالي المرتجع بدون الضريبة",
-                           "row: 15 | ضريبة القيمة المضافة", "row: 115 | الإجمالي شامل الضريبة"}));
+              (QStringList{"row: 85 | إجمالي المرتجع بدون الضريبة",
+                           "row: 15 | ضريبة القيمة المضافة", "row: 100 | الإجمالي شامل الضريبة"}));
+}
+
+// One coffee of 11.50 with its 1.50 VAT returned: the stored return amount
+// is what goes back, and the VAT inside it is not added again.
+TEST(CashierReturnTicket, TheReturnAmountHoldsItsVat) {
+    CashierReturnInvoiceModel r = test::sampleReturn();
+    r.returnItems = {test::sampleOrder().items[0].copyWith(1)};
+    r.totalReturnAmount = 11.5;
+    r.totalTaxAmount = 1.5;
+    RecordingRasterSink sink;
+    buildCashierReturnInvoiceContent(test::sampleBranch(), ThermalPaper::mm80, r, sink);
+    const QStringList script = sink.script();
+    EXPECT_EQ(script.mid(script.size() - 3),
+              (QStringList{"row: 10 | إجمالي المرتجع بدون الضريبة",
+                           "row: 1.50 | ضريبة القيمة المضافة",
+                           "row: 11.50 | الإجمالي شامل الضريبة"}));
 }
 
 SelectedPaymentMethod payment(qint64 id, const char* nameEn, double amount) {

@@ -396,6 +396,29 @@ TEST(ProductFormGridLayout, ColumnsShareTheWidth) {
     EXPECT_TRUE(ProductFormLayoutScope::isCompactOf(&grid));
 }
 
+// A variable of 22 before VAT whose minimum is 70 % of it: 15.399999999999999
+// as a double, an amount on the screen.
+TEST_F(ProductScreensTest, DetailsShowVariableAmountsInTheAmountFormat) {
+    const Json row = Json::parse(R"({"id":1,"product_id":1,"is_taxable":1,"tax":15,
+        "stock_quantity":2,"purchase_price":3.3,"min_sale_price":15.399999999999999,
+        "price_details":[{"tenant_price_type_id":1,
+                          "price_type":{"id":1,"key":"retail","is_default":true},
+                          "price_with_out_any_tax":22}]})");
+    ProductModel product;
+    product.id = 1;
+    product.nameEn = product.nameAr = QStringLiteral("Rice");
+    product.vars = {ProductVariableModel::fromJson(row)};
+    ProductDetailsView view(product);
+    QStringList texts;
+    for (QLabel* label : view.findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(t.productsPageViewMinSalePrice + QStringLiteral(": 15.40")))
+        << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(t.productsPageViewSalesPrice + QStringLiteral(": 3.30")))
+        << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(t.productsPageViewSalesPriceType + QStringLiteral(": 25.30")))
+        << texts.join('|').toStdString();
+}
+
 TEST_F(ProductScreensTest, ListCellsShowIdsAndPlainPrices) {
     seedCatalogue(3);
     ProductsScreen list;

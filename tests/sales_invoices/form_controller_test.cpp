@@ -12,7 +12,7 @@ namespace {
 
 class SalesForm : public SalesTest {};
 
-// One line of product 5 (100 + 15 % VAT = 115), quantity 2, discount 10 %.
+// One line of product 5 (100 before VAT, 115 with it), quantity 2, discount 10 %.
 std::shared_ptr<CreateSalesInvoicesCubit> withTypicalLine(
     std::shared_ptr<CreateSalesInvoicesCubit> c) {
     c->addProduct(salesProduct(5));
@@ -45,16 +45,17 @@ TEST_F(SalesForm, NextNumberSkipsUnreadableSerialsAndOtherYears) {
 TEST_F(SalesForm, LineAmountsAndPaidAmountFollowTheTotal) {
     auto c = withTypicalLine(form());
     const SalesItemDto& line = c->items().first();
-    EXPECT_DOUBLE_EQ(line.sellingPrice.toDouble(), 115);
+    // The price before VAT: the line adds its own 15 %.
+    EXPECT_DOUBLE_EQ(line.sellingPrice.toDouble(), 100);
     EXPECT_EQ(line.priceTypeKey, "default_price");
     EXPECT_EQ(line.wholesalePrice.toDouble(), -1);
     EXPECT_EQ(line.purchasePrice.toDouble(), 40);
     EXPECT_EQ(line.taxPercentage.toDouble(), 15);
-    EXPECT_NEAR(c->totalBeforeTax(), 230, 1e-9);
-    EXPECT_NEAR(c->totalDiscount(), 23, 1e-9);
-    EXPECT_NEAR(c->totalTax(), 31.05, 1e-9);
-    EXPECT_NEAR(c->totalAmount(), 238.05, 1e-9);
-    EXPECT_EQ(c->paidAmountText.text(), "238.05");
+    EXPECT_NEAR(c->totalBeforeTax(), 200, 1e-9);
+    EXPECT_NEAR(c->totalDiscount(), 20, 1e-9);
+    EXPECT_NEAR(c->totalTax(), 27, 1e-9);
+    EXPECT_NEAR(c->totalAmount(), 207, 1e-9);
+    EXPECT_EQ(c->paidAmountText.text(), "207");
     EXPECT_NEAR(c->customerAmountDue(), 0, 1e-9);
 
     // Zero and negative quantities are kept as typed.
@@ -73,10 +74,13 @@ TEST_F(SalesForm, PaidAmountIsCappedAtTheTotal) {
         double due;
         bool warned;
     };
-    const Case cases[] = {{300, "238.05", 0, true},
-                          {100, "100", 138.05, false},
-                          {99.5, "99.50", 138.55, false},
-                          {-5, "-5", 243.05, false}};
+    const Case cases[] = {{300, "207", 0, true},
+                          {100, "100", 107, false},
+                          {99.5, "99.50", 107.5, false},
+                          // Half a cent over is the total as it is paid.
+                          {207.004, "207", 0, false},
+                          {207.005, "207", 0, true},
+                          {-5, "-5", 212, false}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.typed);
         auto c = withTypicalLine(form());
@@ -124,11 +128,10 @@ TEST_F(SalesForm, ChangingThePriceTypeRepricesEveryLine) {
     c->updatePaidAmount(10);
     c->updateInvoicePriceType("vip");
     ASSERT_EQ(c->items().size(), 2);
-    EXPECT_DOUBLE_EQ(c->items()[0].sellingPrice.toDouble(), 57.5);
-    EXPECT_DOUBLE_EQ(c->items()[1].sellingPrice.toDouble(), 115);
+    EXPECT_DOUBLE_EQ(c->items()[0].sellingPrice.toDouble(), 50);
+    EXPECT_DOUBLE_EQ(c->items()[1].sellingPrice.toDouble(), 100);
     for (const SalesItemDto& line : c->items()) EXPECT_EQ(line.priceTypeKey, "vip");
-    // 251.275 due, written as an amount: the paid text is rounded to cents.
-    EXPECT_EQ(c->paidAmountText.text(), "251.28");
+    EXPECT_EQ(c->paidAmountText.text(), "218.50");
     EXPECT_EQ(c->paidAmountText.text(), toPrice(c->totalAmount()));
 }
 

@@ -98,8 +98,8 @@ TEST_F(SalesMainPath, AnInvoiceFromTheSidebarToItsRow) {
         return !form->cubit()->items().isEmpty() &&
                form->cubit()->items().first().quantity.toDouble() == 3;
     }));
-    // 3 × 115 with 15 % on top.
-    EXPECT_NEAR(form->cubit()->totalAmount(), 396.75, 1e-9);
+    // 3 × 100 before VAT, with 15 % on top.
+    EXPECT_NEAR(form->cubit()->totalAmount(), 345, 1e-9);
 
     click(form->saveButton());
     SalesInvoicesScreen* after = nullptr;
@@ -164,7 +164,7 @@ TEST_F(SalesMainPath, OnAPhoneTheListRefreshesAfterTheSave) {
     ASSERT_TRUE(
         test::waitUntil([&] { return form->cubit()->items().first().quantity.toDouble() == 25; }));
     // The unit price field was left empty: the price stays.
-    EXPECT_DOUBLE_EQ(form->cubit()->items().first().sellingPrice.toDouble(), 115);
+    EXPECT_DOUBLE_EQ(form->cubit()->items().first().sellingPrice.toDouble(), 100);
 
     click(form->saveButton());
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SalesInvoicesRoute"); }));

@@ -124,6 +124,13 @@ TEST_P(SalesScreensLook, EveryScreenRendersCleanly) {
             }
         render(form, "form_lines_scrolled_" + sizeName);
     }
+    // The paid and remaining amounts at the foot of the form.
+    for (QWidget* p = form->paymentDetails()->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p)) {
+            area->ensureWidgetVisible(form->paymentDetails(), 0, 0);
+            break;
+        }
+    render(form, "form_payment_" + sizeName);
 
     auto* display = show(new DisplaySalesInvoiceScreen(invoice), look.size);
     render(display, "display_" + sizeName);

@@ -4,6 +4,7 @@
 #include "app/models/json_fields.h"
 #include "helper/dates.h"
 #include "helper/parse.h"
+#include "helper/text_forms.h"
 
 namespace {
 
@@ -64,6 +65,10 @@ Num SalesInvoiceModel::getTotal() const {
     Num sum;
     for (const auto& line : items) sum += line.total();
     return sum;
+}
+
+double SalesInvoiceModel::amountLeftToPay() const {
+    return centsLeftToPay(getTotal().toDouble(), paidAmount.toDouble());
 }
 
 QString SalesInvoiceModel::invoiceCode() const {
@@ -141,6 +146,8 @@ QString SalesReturnInvoicesModel::displayCode() const {
     return codeOrId(returnCode, id);
 }
 
-Num SalesReturnInvoicesModel::totalAmountWithTax() const {
-    return totalReturnAmount + totalTaxAmount;
+Num SalesReturnInvoicesModel::totalAmountWithTax() const { return totalReturnAmount; }
+
+Num SalesReturnInvoicesModel::totalWithoutTax() const {
+    return totalReturnAmount - totalTaxAmount;
 }

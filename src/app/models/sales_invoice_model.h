@@ -42,6 +42,10 @@ public:
     Json toJson() const;
 
     Num getTotal() const;
+    // What the customer still owes, judged in cents against the total; the
+    // screens and prints show this rather than the stored amount due, which
+    // older saves computed against the unrounded total.
+    double amountLeftToPay() const;
     // The code, else "SAL-<year>-<id padded to 3>".
     QString invoiceCode() const;
     // Numbers the lines 1, 2, 3 in list order.
@@ -73,5 +77,9 @@ public:
 
     // The code, else the return code, else the id.
     QString displayCode() const;
+    // The stored return amount already holds the VAT of its lines.
     Num totalAmountWithTax() const;
+    // Unrounded: a difference of two amounts carries binary noise
+    // (18.4 - 2.4 is 15.999999999999998), so round it before showing it.
+    Num totalWithoutTax() const;
 };

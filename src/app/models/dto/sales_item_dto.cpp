@@ -5,6 +5,8 @@
 #include "app/models/purchase_barcode_labels.h"
 #include "helper/parse.h"
 
+#include <cmath>
+
 SalesItemDto SalesItemDto::fromJson(const Json& map) {
     SalesItemDto line;
     line.product = ProductModel::fromJson(Field::object(map, "product"));
@@ -59,12 +61,19 @@ PriceDetailsModel SalesItemDto::price() const {
 
 PriceDetailsModel SalesItemDto::unitPriceDetails() const {
     const PriceDetailsModel listed = price();
-    const double p = sellingPrice.toDouble();
-    if (listed.totalPrice == 0) return PriceDetailsModel{listed.priceTypeKey, p, 0.0, 0.0, p};
-    if (p == listed.totalPrice) return listed;
-    const double r = p / listed.totalPrice;
-    return PriceDetailsModel{listed.priceTypeKey, listed.priceWithOutTax * r,
-                             listed.priceTobaccoTax * r, listed.priceTax * r, p};
+    const double charged =
+        sellingPrice.toDouble() * (1 - discountPercentage.toDouble() / 100);
+    const double tax = charged * taxPercentage.toDouble() / 100;
+    const double base = listed.priceWithOutTax + listed.priceTobaccoTax;
+    // The listed split between price and tobacco tax, kept at any price; a
+    // listed price of 0 has no split to keep.
+    double tobacco = base == 0 ? 0.0 : listed.priceTobaccoTax * (charged / base);
+    if (!std::isfinite(tobacco)) tobacco = 0;
+    return PriceDetailsModel{listed.priceTypeKey, charged - tobacco, tobacco, tax, charged + tax};
+}
+
+Num SalesItemDto::startingSellingPrice(const PriceDetailsModel& listed) {
+    return Num(listed.priceWithOutTax + listed.priceTobaccoTax);
 }
 
 SalesItemDto SalesItemDto::copyWith(const Num& newQuantity) const {

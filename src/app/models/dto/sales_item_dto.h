@@ -40,8 +40,15 @@ public:
     // The listed breakdown under the line's key; throws MissingPriceTypeKey
     // when the line has none.
     PriceDetailsModel price() const;
-    // The listed breakdown scaled to the selling price of one unit.
+    // One unit as the line charges it: the listed breakdown scaled to the
+    // selling price after the discount, with the line's own tax rate on top,
+    // so quantity × its total is the line's total.
     PriceDetailsModel unitPriceDetails() const;
+
+    // The selling price a new line starts from: the price before VAT (the
+    // tobacco tax included, since VAT is charged on it too). The line adds
+    // its tax percentage on top, so a listed 22 + 15 % ends at 25.30.
+    static Num startingSellingPrice(const PriceDetailsModel& listed);
 
     SalesItemDto copyWith(const Num& newQuantity) const;
 };

@@ -101,7 +101,7 @@ BlockPtr salesInvoiceA4Content(const A4InvoicePdfTheme& theme, const SalesInvoic
         {QStringLiteral("عدد الأصناف"), QString::number(invoice.items.size()), false},
         {QStringLiteral("الإجمالي"), toPrice(invoice.getTotal()), true},
         {QStringLiteral("المدفوع"), toPrice(invoice.paidAmount), false},
-        {QStringLiteral("المتبقي"), toPrice(invoice.customerAmountDue), true}};
+        {QStringLiteral("المتبقي"), toPrice(invoice.amountLeftToPay()), true}};
     QList<Child> summary{{theme.summaryFrame(totals, 220.0), 0}};
     if (!invoice.invoiceNotes.trimmed().isEmpty())
         summary << Child{gap(12), 0} << Child{theme.notesCard(invoice.invoiceNotes), 1};
@@ -128,10 +128,10 @@ BlockPtr salesReturnInvoiceA4Content(const A4InvoicePdfTheme& theme,
     p.lines = salesLines(invoice.returnItems, true);
     p.summary = theme.summaryBox(
         {{QStringLiteral("عدد الأصناف"), QString::number(p.lines.size()), false},
-         {QStringLiteral("إجمالي المرتجع بدون الضريبة"), toPrice(invoice.totalReturnAmount), false},
+         {QStringLiteral("إجمالي المرتجع بدون الضريبة"),
+          toPrice(toCents(invoice.totalWithoutTax().toDouble())), false},
          {QStringLiteral("ضريبة القيمة المضافة"), toPrice(invoice.totalTaxAmount), false},
-         {QStringLiteral("الإجمالي شامل الضريبة"),
-          toPrice(invoice.totalReturnAmount + invoice.totalTaxAmount), true}});
+         {QStringLiteral("الإجمالي شامل الضريبة"), toPrice(invoice.totalAmountWithTax()), true}});
     return documentColumn(theme, p);
 }
 

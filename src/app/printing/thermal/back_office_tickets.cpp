@@ -112,7 +112,7 @@ Document salesInvoice(const SalesInvoiceModel& invoice) {
     d.lines = salesLines(invoice.items, false);
     d.totals = {{QStringLiteral("الإجمالي"), toPrice(invoice.getTotal())},
                 {QStringLiteral("المدفوع"), toPrice(invoice.paidAmount)},
-                {QStringLiteral("المتبقي"), toPrice(invoice.customerAmountDue)}};
+                {QStringLiteral("المتبقي"), toPrice(invoice.amountLeftToPay())}};
     d.emphasised = 0;
     d.notes = invoice.invoiceNotes;
     return d;
@@ -130,10 +130,10 @@ Document salesReturn(const std::optional<BranchModel>& branch,
     d.documentRows = {{QStringLiteral("الفاتورة الأصلية"), invoice.originalInvoiceNumber}};
     addWhenSet(d.documentRows, QStringLiteral("العميل"), customerName);
     d.lines = salesLines(invoice.returnItems, true);
-    d.totals = {{QStringLiteral("إجمالي المرتجع بدون الضريبة"), toPrice(invoice.totalReturnAmount)},
+    d.totals = {{QStringLiteral("إجمالي المرتجع بدون الضريبة"),
+                 toPrice(toCents(invoice.totalWithoutTax().toDouble()))},
                 {QStringLiteral("ضريبة القيمة المضافة"), toPrice(invoice.totalTaxAmount)},
-                {QStringLiteral("الإجمالي شامل الضريبة"),
-                 toPrice(invoice.totalReturnAmount + invoice.totalTaxAmount)}};
+                {QStringLiteral("الإجمالي شامل الضريبة"), toPrice(invoice.totalAmountWithTax())}};
     d.emphasised = 2;
     return d;
 }

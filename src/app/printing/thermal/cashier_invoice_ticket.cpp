@@ -54,11 +54,10 @@ void buildCashierInvoiceContent(const std::optional<BranchModel>& branch,
     double paid = 0;
     for (const SelectedPaymentMethod& p : order.paymentMethods) paid += p.amount.toDouble();
     labelValueRasterRow(sink, QStringLiteral("المدفوع"), toPrice(paid));
-    const double change = paid - total;
-    // Judged in cents: sums of prices carry binary noise, and an order paid
-    // exactly must not print a change of 0.
-    if (roundHalfAwayFromZero(change, 2) > 0)
-        labelValueRasterRow(sink, QStringLiteral("الباقي"), toPrice(change));
+    // Against the total as it was paid, in cents: 44.28 paid for 44.275
+    // settles it, and binary noise must not print a change of 0.
+    const double change = -centsLeftToPay(total, paid);
+    if (change >= 0.01) labelValueRasterRow(sink, QStringLiteral("الباقي"), toPrice(change));
 }
 
 QByteArray buildCashierInvoiceTicketBytes(const std::optional<BranchModel>& branch,

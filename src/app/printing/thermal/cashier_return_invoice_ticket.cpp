@@ -30,13 +30,13 @@ void buildCashierReturnInvoiceContent(const std::optional<BranchModel>& branch, 
 
     labelValueRasterRow(sink, QStringLiteral("عدد الأصناف"),
                         QString::number(invoice.returnItems.size()));
+    // The return amount is what goes back to the customer, VAT included.
     labelValueRasterRow(sink, QStringLiteral("إجمالي المرتجع بدون الضريبة"),
-                        toPrice(invoice.totalReturnAmount));
+                        toPrice(toCents(invoice.totalReturnAmount - invoice.totalTaxAmount)));
     labelValueRasterRow(sink, QStringLiteral("ضريبة القيمة المضافة"),
                         toPrice(invoice.totalTaxAmount));
     labelValueRasterRow(sink, QStringLiteral("الإجمالي شامل الضريبة"),
-                        toPrice(invoice.totalReturnAmount + invoice.totalTaxAmount),
-                        ticketEmphasisStyle);
+                        toPrice(invoice.totalReturnAmount), ticketEmphasisStyle);
 }
 
 QByteArray buildCashierReturnInvoiceTicketBytes(const std::optional<BranchModel>& branch,

@@ -88,8 +88,11 @@ void CheckoutCubit::setPaymentAmount(qint64 methodId, const QString& text) {
     if (selected_.size() == 2 && amounts_.size() == 2) {
         for (auto it = amounts_.cbegin(); it != amounts_.cend(); ++it) {
             if (it.key() == methodId) continue;
-            const double total = cart_->totalAfterDiscount();
-            const double other = std::clamp(total - readAmount(text), 0.0, std::max(total, 0.0));
+            // The other method takes what is left of the total in cents, so
+            // the two add up to the pre-filled amount.
+            const double total = toCents(cart_->totalAfterDiscount());
+            const double other =
+                std::clamp(centsLeftToPay(total, readAmount(text)), 0.0, std::max(total, 0.0));
             const QString written = toPrice(other);
             it.value()->setValue(written, int(written.size()));
         }
@@ -102,7 +105,8 @@ void CheckoutCubit::clearSelectedPaymentMethods() { releaseAmounts(); }
 bool CheckoutCubit::isHaveOverPayment() const {
     double sum = 0;
     for (const auto& entry : amounts_) sum += readAmount(entry->text());
-    return sum > cart_->getTotal();
+    // The pre-filled 44.28 of a 44.275 total is no over-payment.
+    return centsLeftToPay(cart_->getTotal(), sum) < 0;
 }
 
 bool CheckoutCubit::validation() const {
@@ -124,7 +128,7 @@ bool CheckoutCubit::validation() const {
         }
         sum += amount;
     }
-    if (sum < cart_->totalAfterDiscount()) {
+    if (centsLeftToPay(cart_->totalAfterDiscount(), sum) > 0) {
         setWarningMassage(t.totalPaidIsLessThanTotalAmount);
         return false;
     }

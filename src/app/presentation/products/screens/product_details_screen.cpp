@@ -79,10 +79,10 @@ QWidget* variableCard(const ProductVariableModel& variable, const LocalSettingMo
     column->addWidget(name);
     const std::pair<QString, QString> lines[] = {
         {t.productsPageViewStockQuantity, variable.stockQuantity.toString()},
-        {t.productsPageViewSalesPrice, variable.purchasePrice.toString()},
-        {t.productsPageViewMinSalePrice, variable.minSalePrice.toString()},
+        {t.productsPageViewSalesPrice, toPrice(variable.purchasePrice)},
+        {t.productsPageViewMinSalePrice, toPrice(variable.minSalePrice)},
         {t.productsPageViewSalesPriceType,
-         realText(variable.selectedPriceDetails(settings).totalPrice)},
+         toPrice(variable.selectedPriceDetails(settings).totalPrice)},
     };
     for (const auto& [label, value] : lines) {
         auto* line =

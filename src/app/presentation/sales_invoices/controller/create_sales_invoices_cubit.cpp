@@ -140,7 +140,7 @@ void CreateSalesInvoicesCubit::appendLine(const ProductModel& product,
     line.variable = variable;
     line.localId = 0;
     line.quantity = Num(1);
-    line.sellingPrice = Num(variable.priceByKey(key).totalPrice);
+    line.sellingPrice = SalesItemDto::startingSellingPrice(variable.priceByKey(key));
     line.wholesalePrice = Num(-1);
     line.purchasePrice = variable.purchasePrice;
     line.discountPercentage = Num(0);
@@ -211,18 +211,19 @@ void CreateSalesInvoicesCubit::updateInvoicePriceType(const QString& key) {
     invoicePriceTypeKey_ = key;
     for (SalesItemDto& line : items_) {
         line.priceTypeKey = key;
-        line.sellingPrice = Num(line.variable.priceByKey(key).totalPrice);
+        line.sellingPrice = SalesItemDto::startingSellingPrice(line.variable.priceByKey(key));
     }
     afterLinesChanged();
 }
 
 void CreateSalesInvoicesCubit::updatePaidAmount(double amount) {
-    const double total = totalAmount();
-    if (amount > total) {
+    // The total as it is paid: 29.10 settles a total of 29.095 in full.
+    const double total = toCents(totalAmount());
+    if (toCents(amount) > total) {
         setWarningMassage(t.paidAmountCannotExceedTotalAmount);
         amount = total;
     }
-    paidAmountText.setText(toPrice(amount));
+    paidAmountText.setText(toPrice(toCents(amount)));
     emitState(SalesUpdatedState{});
 }
 
@@ -231,7 +232,7 @@ double CreateSalesInvoicesCubit::paidAmount() const {
 }
 
 double CreateSalesInvoicesCubit::customerAmountDue() const {
-    return totalAmount() - paidAmount();
+    return centsLeftToPay(totalAmount(), paidAmount());
 }
 
 double CreateSalesInvoicesCubit::totalAmount() const {

@@ -374,7 +374,7 @@ QWidget* SalesInvoiceProductsEdit::desktopLines() {
                          {},
                          {},
                          edit(&CreateSalesInvoicesCubit::updateProductQuantity)},
-            RowTableItem{price == 0 ? t.unitPrice : realText(price),
+            RowTableItem{price == 0 ? t.unitPrice : toPrice(price),
                          false,
                          false,
                          {},
@@ -392,7 +392,7 @@ QWidget* SalesInvoiceProductsEdit::desktopLines() {
                          {},
                          {},
                          edit(&CreateSalesInvoicesCubit::updateProductTax)},
-            RowTableItem{total == 0 ? t.totalPrice : realText(total)},
+            RowTableItem{total == 0 ? t.totalPrice : toPrice(total)},
         };
         p.showDelete = true;
         p.onDelete = [weak, i] {
@@ -517,7 +517,7 @@ void SalesInvoiceProductsEdit::openEditSheet(int index) {
     alignToStart(name);
     column->addWidget(name);
     column->addWidget(digits(t.newQuantity, realText(line.quantity.toDouble()), quantity));
-    column->addWidget(digits(t.unitPrice, realText(line.sellingPrice.toDouble()), price));
+    column->addWidget(digits(t.unitPrice, toPrice(line.sellingPrice.toDouble()), price));
     showBottomSheet(content);
 }
 
@@ -602,6 +602,7 @@ SalesPaymentDetails::SalesPaymentDetails(std::shared_ptr<CreateSalesInvoicesCubi
     remaining.controller = &remainingText_;
     remaining.readOnly = true;
     auto* remainingField = new CustomTextFormField(remaining);
+    remaining_ = remainingField;
     if (mobile) {
         column->addWidget(methods_);
         column->addWidget(paid_);
@@ -619,7 +620,7 @@ SalesPaymentDetails::SalesPaymentDetails(const SalesInvoiceModel& invoice, bool 
     Q_UNUSED(mobile);
     auto* column = card(this, QStringLiteral("salesPaymentDetails"), t.paymentDetails);
     const double paid = invoice.paidAmount.toDouble();
-    const double remaining = invoice.getTotal().toDouble() - paid;
+    const double remaining = invoice.amountLeftToPay();
     viewRows_ = {{t.paidAmount, toPrice(paid)},
                  {t.remainingAmount, toPrice(remaining)},
                  {t.paymentMethodLabel, paymentMethodName(invoice.paymentMethod)}};
@@ -643,8 +644,8 @@ void SalesPaymentDetails::refresh() {
     if (cubit_->selectedPaymentMethod()) p.selectedValue = int(cubit_->selectedPaymentMethod()->id);
     methods_->setParams(p);
     const double paid = cubit_->paidAmount();
-    paidText_.setText(paid == 0 ? QStringLiteral("0") : realText(paid));
-    remainingText_.setText(realText(cubit_->customerAmountDue()));
+    paidText_.setText(toPrice(paid));
+    remainingText_.setText(toPrice(cubit_->customerAmountDue()));
 }
 
 // ---- Viewers -----------------------------------------------------------------------

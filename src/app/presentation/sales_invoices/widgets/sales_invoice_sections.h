@@ -117,6 +117,7 @@ public:
     SalesPaymentDetails(const SalesInvoiceModel& invoice, bool mobile, QWidget* parent = nullptr);
     void refresh();
     CustomTextFormField* paidField() const { return paid_; }
+    CustomTextFormField* remainingField() const { return remaining_; }
     // The read-only rows as label and value, in order.
     const QList<QPair<QString, QString>>& viewRows() const { return viewRows_; }
 
@@ -124,6 +125,7 @@ private:
     std::shared_ptr<CreateSalesInvoicesCubit> cubit_;
     CustomDropList* methods_ = nullptr;
     CustomTextFormField* paid_ = nullptr;
+    CustomTextFormField* remaining_ = nullptr;
     TextController paidText_;
     TextController remainingText_;
     QList<QPair<QString, QString>> viewRows_;

@@ -27,6 +27,7 @@
 #include "app/router/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
+#include "helper/text_forms.h"
 
 namespace {
 
@@ -54,9 +55,7 @@ QString stateText(LocalClientConnectionState state) {
 
 }  // namespace
 
-QString waiterNumber(double value) {
-    return QString::number(value, 'g', 15);
-}
+QString waiterNumber(double value) { return toPrice(value); }
 
 QLabel* waiterPlainLabel(const QString& text, const TextStyle& style) {
     QLabel* label = styledLabel(text, style);

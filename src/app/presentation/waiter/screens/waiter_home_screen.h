@@ -18,7 +18,7 @@ class QVBoxLayout;
 class WaiterConnectionCubit;
 class WaiterHomeCubit;
 
-// A number as it is, without currency and without rounding.
+// An amount in the one amount format, without currency.
 QString waiterNumber(double value);
 
 // Names from data reach labels as plain text only.
