@@ -135,6 +135,37 @@ TEST_F(KitTest, DropListPopupIsFramedAndItsHighlightedEntryReads) {
     }
 }
 
+// Pictures of an opened drop list with its highlight, in both languages
+// and at both window sizes.
+TEST_F(KitTest, DropListPopupPictures) {
+    QDir().mkpath(QStringLiteral("kit_screens"));
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::await(LocaleSettings::setLocale(locale));
+        for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+            resizeWindow(size);
+            const QList<DropItem> branches{{locale == AppLocale::ar ? "الفرع الرئيسي" : "Main", 1},
+                                           {locale == AppLocale::ar ? "المطار" : "Airport", 2},
+                                           {locale == AppLocale::ar ? "الشمال" : "North", 3}};
+            auto* drop = put(new CustomDropList({.label = locale == AppLocale::ar ? QStringLiteral("الفرع")
+                                                                                   : QStringLiteral("Branch"),
+                                                 .items = branches,
+                                                 .selectedValue = 1}));
+            tap(drop->combo());
+            QAbstractItemView* view = drop->combo()->view();
+            ASSERT_TRUE(test::waitUntil([&] { return view->isVisible(); }));
+            QTest::keyClick(view, Qt::Key_Down);
+            settle();
+            const QString name = QStringLiteral("kit_screens/drop_list_open_%1_%2x%3.png")
+                                     .arg(locale == AppLocale::ar ? "ar" : "en")
+                                     .arg(size.width())
+                                     .arg(size.height());
+            EXPECT_TRUE(view->window()->grab().save(name));
+            drop->combo()->hidePopup();
+            settle();
+        }
+    }
+}
+
 TEST_F(KitTest, RadioButtonsKeepTheUserPickUntilTheCallerChangesIndex) {
     std::vector<int> picks;
     CustomRadioButtonsParams p{.options = {"A", "B", "C"}, .initialIndex = 0,
