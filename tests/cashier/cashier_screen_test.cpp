@@ -499,6 +499,27 @@ TEST_F(CashierMobile, APortraitTabletGetsThePhoneBody) {
     EXPECT_FALSE(screen->desktopGrid()->isVisible());
 }
 
+// Opened on a phone-sized window and widened to the desktop: the search
+// field takes the desktop's width, not the one it was built with.
+TEST_F(CashierMobile, TheSearchFieldFollowsTheWindowsWidth) {
+    sellable(1, "Tea", "100000001");
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::await(LocaleSettings::setLocale(locale));
+        resizeTo({400, 800});
+        ASSERT_TRUE(openCashier());
+        resizeTo({1920, 1080});
+        CustomTextFormField* search = screen->desktopTopBar()->searchField();
+        ASSERT_TRUE(search && search->isVisible());
+        EXPECT_EQ(search->width(), 280);
+        render(screen, QStringLiteral("cashier_widened"));
+        resizeTo({400, 800});
+        render(screen, QStringLiteral("cashier_narrowed"));
+        ContextExtentions::pop(screen);
+        ASSERT_TRUE(test::waitUntil([&] { return !nav->topPage()->findChild<CashierScreen*>(); }));
+        settle();
+    }
+}
+
 // Every screen and dialog in both languages at both sizes.
 class CashierRenders : public CashierScreenTest,
                        public ::testing::WithParamInterface<std::tuple<AppLocale, bool>> {};

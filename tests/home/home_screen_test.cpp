@@ -253,6 +253,22 @@ TEST_P(HomeRenders, EveryScreenAndDialog) {
     releaseDatabase();
     waitLoaded(home);
     render(QStringLiteral("home_loaded_") + tag());
+    // Every card's change caption is read whole inside its card, however
+    // narrow the phone makes the cards.
+    for (CounterItem* card : home->findChildren<CounterItem*>()) {
+        if (!card->isVisible() || !card->previousDayLabel()) continue;
+        QLabel* caption = card->previousDayLabel();
+        if (caption->wordWrap()) {
+            EXPECT_GE(caption->height(), caption->heightForWidth(caption->width()));
+        } else {
+            EXPECT_GE(caption->width(), caption->sizeHint().width()) << caption->text().toStdString();
+        }
+        const QRect inBox(caption->mapTo(card->box(), QPoint(0, 0)), caption->size());
+        EXPECT_TRUE(card->box()->rect().contains(inBox));
+        const QRect change(card->changeLabel()->mapTo(card->box(), QPoint(0, 0)),
+                           card->changeLabel()->size());
+        EXPECT_FALSE(change.intersects(inBox));
+    }
     SyncCubit::Snapshot running;
     running.isSyncing = true;
     running.downloadTotal = 10;

@@ -18,6 +18,7 @@
 #include "helper/async.h"
 #include "local_services/local_db.h"
 #include "shell/shell_fixture.h"
+#include "support/render_checks.h"
 
 namespace {
 
@@ -146,3 +147,45 @@ TEST_F(MainRoad, ThePhonesFirstTabIsTheDashboardWithItsSyncLink) {
     click(link);
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SyncDataRoute"); }));
 }
+
+namespace {
+
+// The phone's pages are built with the shell, whatever size it opens at: the
+// dashboard tab counts the sales made while it was out of sight, when the
+// window narrows to it and when a page above it closes.
+TEST_F(MainRoad, ThePhonesDashboardCountsWhatWasSoldMeanwhile) {
+    signIn();
+    auto* phone = qobject_cast<HomeScreen*>(shell->bottomNavigation()->page());
+    ASSERT_TRUE(phone);
+    ASSERT_TRUE(test::waitUntil([&] { return phone->controller()->is<HomeStatisticsLoaded>(); }));
+    EXPECT_EQ(cashierCount(phone), 0);
+
+    order(QDateTime(QDate(2025, 3, 5), QTime(9, 0)), 1);
+    window->resize(400, 800);
+    root->resize(400, 800);
+    settle();
+    ASSERT_TRUE(phone->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return phone->controller()->is<HomeStatisticsLoaded>() && cashierCount(phone) == 1;
+    }));
+
+    detach(nav()->push(SyncDataRoute()), QStringLiteral("test"));
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SyncDataRoute"); }));
+    order(QDateTime(QDate(2025, 3, 5), QTime(9, 30)), 2);
+    nav()->pop();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return phone->controller()->is<HomeStatisticsLoaded>() && cashierCount(phone) == 2;
+    }));
+    settle();
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::useLocale(locale);
+        settle();
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/home_screens");
+        QDir().mkpath(folder);
+        test::saveShot(window.get(), folder, QStringLiteral("shell_home_after_sales"),
+                       locale == AppLocale::ar ? QStringLiteral("ar") : QStringLiteral("en"));
+    }
+    test::useLocale(AppLocale::en);
+}
+
+}  // namespace

@@ -142,7 +142,10 @@ TEST_F(InventoryRoadTest, ACountFromTheSidebarToItsClose) {
     ASSERT_TRUE(test::waitUntil([&] { return !screen->cubit()->activeSession().has_value(); }));
     settle();
     EXPECT_EQ(toastTexts(), QStringList{"Session Closed Successfully"});
-    EXPECT_TRUE(shown<PrimaryButton>(QStringLiteral("startInventorySession")));
+    auto* startAgain = shown<PrimaryButton>(QStringLiteral("startInventorySession"));
+    ASSERT_TRUE(startAgain);
+    // Free for the next count, without leaving the page.
+    EXPECT_FALSE(startAgain->params().isLoading);
     const Rows stored =
         rows(QStringLiteral("SELECT status, end_date IS NOT NULL AS ended "
                             "FROM inventory_sessions"));
@@ -214,6 +217,9 @@ TEST_F(InventoryRoadTest, ATransferFromTheSidebarToItsDisplay) {
     ASSERT_TRUE(test::waitUntil([&] { return screen->form() == nullptr; }));
     settle();
     EXPECT_EQ(toastTexts(), QStringList{"Transfer request submitted"});
+    auto* startAgain = shown<PrimaryButton>(QStringLiteral("startStockTransfer"));
+    ASSERT_TRUE(startAgain);
+    EXPECT_FALSE(startAgain->params().isLoading);
     const qint64 id = screen->cubit()->transfersPage().items.front().id;
     auto* row = shown<RowTable>(QStringLiteral("transferRow_%1").arg(id));
     ASSERT_TRUE(row);

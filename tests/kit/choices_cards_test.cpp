@@ -1,4 +1,7 @@
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
+#include <cmath>
 #include <QLabel>
 #include <QRadioButton>
 
@@ -51,6 +54,116 @@ TEST_F(KitTest, DropListReportsThePickedRecordAndTakesANewCallerValue) {
     drop->setParams(p);
     EXPECT_EQ(drop->combo()->currentText(), "Two");
     EXPECT_EQ(picks.size(), 1u);  // a rebuild reports nothing
+}
+
+// WCAG contrast ratio of two colours (1 = the same, 21 = black on white).
+double dropListContrast(const QColor& a, const QColor& b) {
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The strongest contrast inside a rectangle of the picture against the
+// colour at its first point: the text against its background.
+double dropListTextContrast(const QImage& image, QRect r) {
+    const QColor background = image.pixelColor(r.topLeft());
+    double best = 1;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            best = std::max(best, dropListContrast(background, image.pixelColor(x, y)));
+    return best;
+}
+
+// The opened list has a frame, and the entry under the keys or the pointer
+// is as readable as the others, plain and with an accent colour.
+TEST_F(KitTest, DropListPopupIsFramedAndItsHighlightedEntryReads) {
+    for (std::optional<QColor> accent : {std::optional<QColor>(), std::optional(AppColors::secondaryDark)}) {
+        SCOPED_TRACE(accent ? "accent" : "plain");
+        auto* drop = put(new CustomDropList({.items = kItems, .selectedValue = 1, .accentColor = accent}));
+        tap(drop->combo());
+        QAbstractItemView* view = drop->combo()->view();
+        ASSERT_TRUE(test::waitUntil([&] { return view->isVisible(); }));
+        settle();
+        // The current entry ("One") is highlighted: down to "Two".
+        QTest::keyClick(view, Qt::Key_Down);
+        settle();
+        ASSERT_EQ(view->currentIndex().row(), 1);
+        QImage shot = view->grab().toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        shot.setDevicePixelRatio(1);
+        auto scaled = [dpr](QRect r) {
+            return QRect(qRound(r.x() * dpr), qRound(r.y() * dpr), qRound(r.width() * dpr),
+                         qRound(r.height() * dpr));
+        };
+        const QPoint offset = view->viewport()->mapTo(view, QPoint(0, 0));
+        // The highlighted entry reads as well as body text; the others at
+        // least as well as the caller's accent colour on white allows.
+        for (int row : {0, 1, 2}) {
+            const QRect item = view->visualRect(view->model()->index(row, 0)).translated(offset);
+            EXPECT_GE(dropListTextContrast(shot, scaled(item.adjusted(2, 2, -2, -2))), row == 1 ? 4.5 : 3.0)
+                << row;
+        }
+        // The highlight shows: the entry's ground differs from the others'.
+        const QRect first = scaled(view->visualRect(view->model()->index(0, 0)).translated(offset));
+        const QRect second = scaled(view->visualRect(view->model()->index(1, 0)).translated(offset));
+        EXPECT_NE(shot.pixelColor(first.topLeft() + QPoint(3, 3)),
+                  shot.pixelColor(second.topLeft() + QPoint(3, 3)));
+        QDir().mkpath(QStringLiteral("kit_screens"));
+        EXPECT_TRUE(view->window()->grab().save(
+            QStringLiteral("kit_screens/drop_list_popup_%1_en.png").arg(accent ? "accent" : "plain")));
+        // A frame around the list, on white.
+        const QColor edge = shot.pixelColor(0, shot.height() / 2);
+        const QColor inside = shot.pixelColor(first.topLeft() + QPoint(3, 3));
+        EXPECT_GE(dropListContrast(edge, inside), 1.5) << edge.name().toStdString();
+        // The pointer highlights too.
+        const QRect third = view->visualRect(view->model()->index(2, 0));
+        QTest::mouseMove(view->viewport(), third.center());
+        settle();
+        if (view->currentIndex().row() == 2) {
+            shot = view->grab().toImage();
+            shot.setDevicePixelRatio(1);
+            EXPECT_GE(dropListTextContrast(shot, scaled(third.translated(offset).adjusted(2, 2, -2, -2))), 4.5);
+        }
+        drop->combo()->hidePopup();
+        settle();
+    }
+}
+
+// Pictures of an opened drop list with its highlight, in both languages
+// and at both window sizes.
+TEST_F(KitTest, DropListPopupPictures) {
+    QDir().mkpath(QStringLiteral("kit_screens"));
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::await(LocaleSettings::setLocale(locale));
+        for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+            resizeWindow(size);
+            const QList<DropItem> branches{{locale == AppLocale::ar ? "الفرع الرئيسي" : "Main", 1},
+                                           {locale == AppLocale::ar ? "المطار" : "Airport", 2},
+                                           {locale == AppLocale::ar ? "الشمال" : "North", 3}};
+            auto* drop = put(new CustomDropList({.label = locale == AppLocale::ar ? QStringLiteral("الفرع")
+                                                                                   : QStringLiteral("Branch"),
+                                                 .items = branches,
+                                                 .selectedValue = 1}));
+            tap(drop->combo());
+            QAbstractItemView* view = drop->combo()->view();
+            ASSERT_TRUE(test::waitUntil([&] { return view->isVisible(); }));
+            QTest::keyClick(view, Qt::Key_Down);
+            settle();
+            const QString name = QStringLiteral("kit_screens/drop_list_open_%1_%2x%3.png")
+                                     .arg(locale == AppLocale::ar ? "ar" : "en")
+                                     .arg(size.width())
+                                     .arg(size.height());
+            EXPECT_TRUE(view->window()->grab().save(name));
+            drop->combo()->hidePopup();
+            settle();
+        }
+    }
 }
 
 TEST_F(KitTest, RadioButtonsKeepTheUserPickUntilTheCallerChangesIndex) {

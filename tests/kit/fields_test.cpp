@@ -1,4 +1,6 @@
 #include <QAction>
+#include <QHBoxLayout>
+#include <QtMath>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -27,6 +29,45 @@ TEST_F(KitTest, ArabicDigitsBecomeAsciiWithTheCursorAtTheEnd) {
     // The caller writing the controller reaches the field.
     controller.setText(QStringLiteral("x"));
     EXPECT_EQ(f->lineEdit()->text(), "x");
+}
+
+// A notes field's hint keeps the kit's 12 px from both borders, in either
+// reading direction, as the one-line fields' text does.
+TEST_F(KitTest, MultiLineHintsKeepTheirPaddingFromBothBorders) {
+    for (AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        SCOPED_TRACE(locale == AppLocale::ar ? "ar" : "en");
+        test::await(LocaleSettings::setLocale(locale));
+        auto* holder = new QWidget;
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 0, 0, 0);
+        // A hint longer than the field wraps, so it reaches both sides.
+        auto* f = new CustomTextFormField(
+            {.hint = locale == AppLocale::ar ? QStringLiteral("اكتب ملاحظاتك هنا ملاحظات طويلة جدا تلتف")
+                                             : QStringLiteral("Write your notes here, long enough to wrap"),
+             .minLines = 3,
+             .maxLines = 3});
+        f->setFixedWidth(160);
+        row->addWidget(f);
+        row->addStretch();
+        put(holder);
+        f->textEdit()->clearFocus();
+        settle();
+        FieldOutline* box = f->outline();
+        const QImage shot = box->grab().toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        int left = shot.width(), right = -1;
+        // Inside the outline's 1.5 px line and round corners.
+        const int edge = qCeil(4 * dpr);
+        for (int y = edge; y < shot.height() - edge; ++y)
+            for (int x = edge; x < shot.width() - edge; ++x)
+                if (qGray(shot.pixel(x, y)) < 200) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(right, 0) << "no hint drawn";
+        EXPECT_GE(left / dpr, 12.0);
+        EXPECT_GE((shot.width() - 1 - right) / dpr, 12.0);
+    }
 }
 
 TEST_F(KitTest, MaxLengthRefusesMoreWithoutACounter) {

@@ -1,6 +1,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include "app/core/widgets/bottom_sheets/add_customer_bottom_sheets.h"
 #include "app/core/widgets/bottom_sheets/bottom_sheet.h"
@@ -64,6 +65,42 @@ TEST_F(Sheet, ShortContentSitsAtTheBottom) {
     QTest::qWait(250);
     EXPECT_EQ(frame()->panel()->height(), 20 + 6 + 20 + 100 + 24);
     EXPECT_EQ(frame()->panel()->geometry().bottom(), 1079);
+}
+
+// Parts that show or hide after the sheet opened (a list filled by a scan,
+// during or after the slide) move the panel's top; the last part stays in
+// the sheet.
+TEST_F(Sheet, ThePanelFollowsContentThatChangesAfterOpening) {
+    for (bool duringSlide : {false, true}) {
+        SCOPED_TRACE(duringSlide ? "during the slide" : "at rest");
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto* list = new QWidget;
+        list->setFixedHeight(300);
+        list->hide();
+        auto* last = new QWidget;
+        last->setFixedHeight(50);
+        column->addWidget(list);
+        column->addWidget(last);
+        showBottomSheet(content);
+        settle();
+        if (!duringSlide) QTest::qWait(250);
+        list->show();
+        settle();
+        QTest::qWait(250);
+        QWidget* panel = frame()->panel();
+        EXPECT_EQ(panel->height(), 20 + 6 + 20 + 350 + 24);
+        EXPECT_EQ(panel->geometry().bottom(), 1079);
+        EXPECT_LE(last->mapTo(panel, QPoint(0, last->height())).y(), panel->height());
+        list->hide();
+        settle();
+        EXPECT_EQ(panel->height(), 20 + 6 + 20 + 50 + 24);
+        EXPECT_EQ(panel->geometry().bottom(), 1079);
+        dialogs()->closeTop();
+        settle();
+    }
 }
 
 TEST_F(Sheet, BarrierEscAndDragCloseWithoutSaving) {

@@ -343,6 +343,28 @@ TEST_F(LanScreens, ConnectionSheetAndOrderScreens) {
     ASSERT_TRUE(home->connectionSheet());
     ASSERT_TRUE(test::waitUntil([&] { return home->connectionSheet()->deviceRows().size() == 1; }, 20000));
     EXPECT_FALSE(home->connectionSheet()->reconnectButton()->isVisible());
+    // The sheet opened while scanning and grew with the found device: its
+    // last button is whole inside it, in every language and size.
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::await(LocaleSettings::setLocale(locale));
+        for (QSize size : kSizes) {
+            host->resize(size);
+            settle();
+            QTest::qWait(250);
+            QWidget* rescan = home->connectionSheet()->rescanButton();
+            QWidget* panel = home->connectionSheet()->parentWidget();
+            while (panel && panel->objectName() != QStringLiteral("bottomSheetPanel"))
+                panel = panel->parentWidget();
+            ASSERT_TRUE(panel);
+            ASSERT_TRUE(rescan->isVisible());
+            const QRect inPanel(rescan->mapTo(panel, QPoint(0, 0)), rescan->size());
+            EXPECT_TRUE(panel->rect().contains(inPanel))
+                << size.width() << " " << inPanel.bottom() << " > " << panel->height();
+        }
+    }
+    test::await(LocaleSettings::setLocale(AppLocale::en));
+    host->resize(1920, 1080);
+    settle();
     shootAll(QStringLiteral("waiter_connection_sheet"),
              [&] { return home->connectionSheet() && home->connectionSheet()->deviceRows().size() == 1; });
     nav->pop();

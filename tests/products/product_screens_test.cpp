@@ -209,6 +209,50 @@ TEST_F(ProductScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
     test::useLocale(AppLocale::en);
 }
 
+// Only a real text shows the description block: the stored products carry
+// no description, which reaches the model as the word "null".
+TEST_F(ProductScreensTest, ABlankOrNullDescriptionHidesItsBlock) {
+    struct Case {
+        const char* description;
+        bool shown;
+    };
+    const Case cases[] = {{"", false}, {"   ", false}, {"null", false}, {" Null ", false},
+                          {"Fresh leaves", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        ProductModel product;
+        product.nameAr = QStringLiteral("شاي");
+        product.nameEn = QStringLiteral("Tea");
+        product.description = QString::fromUtf8(c.description);
+        ProductDetailsView view(product);
+        auto* text = view.findChild<QLabel*>(QStringLiteral("productDescription"));
+        auto* caption = view.findChild<QLabel*>(QStringLiteral("productDescriptionLabel"));
+        EXPECT_EQ(text != nullptr, c.shown);
+        EXPECT_EQ(caption != nullptr, c.shown);
+        if (text) {
+            EXPECT_EQ(text->text(), "Fresh leaves");
+        }
+    }
+
+    // A product as stored on the device, through its details screen.
+    seedCatalogue(1);
+    const qint64 id = test::await(repo->getProducts(1, QString())).front().product.id;
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::useLocale(locale);
+        for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+            ProductDetailsScreen details(id, productScreensTestProbeSaying(true), repo);
+            showAt(&details, size);
+            ASSERT_TRUE(test::waitUntil([&] { return !details.isLoading(); }));
+            ASSERT_TRUE(details.findChild<ProductDetailsView*>());
+            EXPECT_FALSE(details.findChild<QLabel*>(QStringLiteral("productDescriptionLabel")));
+            for (QLabel* label : details.findChildren<QLabel*>())
+                EXPECT_FALSE(label->text().contains(QStringLiteral("null"))) << label->text().toStdString();
+            render(&details, QStringLiteral("details_without_description"));
+        }
+    }
+    test::useLocale(AppLocale::en);
+}
+
 TEST_F(ProductScreensTest, TheMainPathCreatesAProductThatListsFirst) {
     seedCatalogue(5);
     StackHost host;

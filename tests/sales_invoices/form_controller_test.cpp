@@ -195,11 +195,11 @@ TEST_F(SalesForm, FailedSavesKeepTheDraftAndStoreNothing) {
     };
     const QList<Case> cases{
         {"no payment method", [](CreateSalesInvoicesCubit& c) { c.selectPaymentMethodById(99); },
-         "error " + t.main.somethingErrorTryAgain},
+         "error " + t.failedToAddSalesInvoice},
         {"nobody signed in", [this](CreateSalesInvoicesCubit&) { signOut(); },
-         "error " + t.main.somethingErrorTryAgain},
+         "error " + t.failedToAddSalesInvoice},
         {"no device id", [this](CreateSalesInvoicesCubit&) { setDeviceId(std::nullopt); },
-         "error " + t.main.somethingErrorTryAgain},
+         "error " + t.failedToAddSalesInvoice},
         {"number taken",
          [this](CreateSalesInvoicesCubit& c) {
              stored("INV-TAKEN");
@@ -227,6 +227,34 @@ TEST_F(SalesForm, FailedSavesKeepTheDraftAndStoreNothing) {
     }
 }
 
+// The toasts name the sales invoice, in the language of the screen; a
+// deferred payment has nothing to do with it.
+TEST_F(SalesForm, SaveToastsNameTheSalesInvoiceInBothLanguages) {
+    struct Case {
+        AppLocale locale;
+        const char* saved;
+        const char* failed;
+    };
+    const Case cases[] = {
+        {AppLocale::en, "success Sales invoice added successfully",
+         "error Failed to add sales invoice"},
+        {AppLocale::ar, "success تم إضافة فاتورة مبيعات بنجاح",
+         "error فشل إضافة فاتورة المبيعات"},
+    };
+    for (const Case& k : cases) {
+        test::await(LocaleSettings::setLocale(k.locale));
+        auto c = withTypicalLine(form());
+        toasts.clear();
+        ASSERT_TRUE(test::await(c->saveInvoice()));
+        EXPECT_EQ(toasts, QStringList{QString::fromUtf8(k.saved)});
+        c->selectPaymentMethodById(99);
+        toasts.clear();
+        EXPECT_FALSE(test::await(c->saveInvoice()));
+        EXPECT_EQ(toasts, QStringList{QString::fromUtf8(k.failed)});
+    }
+    test::await(LocaleSettings::setLocale(AppLocale::en));
+}
+
 TEST_F(SalesForm, SavedInvoiceCarriesItsOwnIdAndCode) {
     stored("INV-2025-0001");
     auto c = withTypicalLine(form());
@@ -236,7 +264,7 @@ TEST_F(SalesForm, SavedInvoiceCarriesItsOwnIdAndCode) {
     c->notes.setText("  pay later ");
     c->updatePaidAmount(100);
     ASSERT_TRUE(test::await(c->saveInvoice()));
-    EXPECT_EQ(toasts.last(), "success " + t.deferredInvoiceAddedSuccessfully);
+    EXPECT_EQ(toasts.last(), "success " + t.salesInvoiceAddedSuccessfully);
     EXPECT_TRUE(c->is<SalesUpdatedState>());
 
     const Rows r = rows("SELECT * FROM sales_invoices WHERE id = 2");

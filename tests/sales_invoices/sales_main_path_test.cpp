@@ -108,6 +108,9 @@ TEST_F(SalesMainPath, AnInvoiceFromTheSidebarToItsRow) {
         return after && after->cubit()->is<SalesInvoicesLoaded>();
     }));
     settle();
+    EXPECT_NE(std::find(toasts.begin(), toasts.end(),
+                        authtest::Toast{ToastKind::success, "Sales invoice added successfully"}),
+              toasts.end());
     ASSERT_EQ(after->rows().size(), 1);
     const SalesInvoiceModel stored = after->cubit()->result().items.first();
     EXPECT_EQ(stored.invoiceNumber, "INV-2025-0001");

@@ -3,6 +3,9 @@
 #include <QToolButton>
 
 #include "app/core/utils/text_controller.h"
+#include "app/core/widgets/app_bar/custom_scaffold.h"
+#include "app/core/widgets/headers.h"
+#include "app/presentation/cashier_invoice/screens/cashier_invoice_screen.h"
 #include "app/core/widgets/date_fields/invoices_filter_dialog.h"
 #include "screens_fixture.h"
 
@@ -15,7 +18,7 @@ QString pillOf(RowTable* row) {
 }
 
 // Start, the stand-in cashier, a sale meanwhile, back: the totals follow
-// without a click; the cashier's invoices action opens the session's list.
+// without a click.
 TEST_F(ScreensTest, StartLeadsToTheCashierAndComingBackShowsTheNewTotals) {
     open();
     auto* branches = named<CustomDropList>("sessionBranchList");
@@ -39,14 +42,59 @@ TEST_F(ScreensTest, StartLeadsToTheCashierAndComingBackShowsTheNewTotals) {
     EXPECT_EQ(counterValue(4), "1");
     EXPECT_EQ(named<QLabel>("currentSessionTitle")->text(),
               QStringLiteral("Session CS-7-%1").arg(started.id));
+}
 
-    (*openInvoices)();
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return stack()->currentScreen()->kind == ScreenKind::cashierInvoice; }));
-    const auto* desc =
-        dynamic_cast<const CashierInvoiceScreenDesc*>(stack()->currentScreen().get());
-    ASSERT_TRUE(desc);
-    EXPECT_EQ(desc->sessionId, started.id);
+// The cashier's invoices action, on either layout: the session's list opens
+// above the still open cashier, and its back arrow returns to it.
+TEST_F(ScreensTest, TheCashiersInvoicesOpenAboveTheCashier) {
+    for (const auto& [locale, size] : {std::pair{AppLocale::ar, QSize(1920, 1080)},
+                                       std::pair{AppLocale::ar, QSize(400, 800)},
+                                       std::pair{AppLocale::en, QSize(1920, 1080)},
+                                       std::pair{AppLocale::en, QSize(400, 800)}}) {
+        SCOPED_TRACE(size.width());
+        test::await(LocaleSettings::setLocale(locale));
+        openInvoices.reset();
+        open(size);
+        if (!named("startSessionButton")) {
+            click(named("continueSessionButton"));
+        } else {
+            typeInto("sessionBoxBalance", "100");
+            click(named("startSessionButton"));
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return named("cashierStandIn") != nullptr; }));
+        ASSERT_TRUE(openInvoices);
+        const SessionModel current = *test::await(repo()->getCurrentSession());
+        const int pages = nav->pageCount();
+        QWidget* cashier = nav->topPage();
+
+        (*openInvoices)();
+        ASSERT_TRUE(test::waitUntil([&] { return nav->pageCount() == pages + 1; }));
+        settle();
+        auto* list = qobject_cast<CashierInvoiceScreen*>(nav->topPage());
+        ASSERT_TRUE(list);
+        const auto* args = nav->topRoute()->argsAs<CashierInvoiceRouteArgs>();
+        ASSERT_TRUE(args);
+        EXPECT_EQ(args->sessionId, current.id);
+        EXPECT_TRUE(list->isVisible());
+        // The shell's own screen under the cashier is left as it was.
+        if (const auto shellStack = size.width() >= 1000 ? stack() : nullptr) {
+            ASSERT_TRUE(shellStack->currentScreen());
+            EXPECT_EQ(shellStack->currentScreen()->kind, ScreenKind::sessions);
+        }
+        render(host.get(), QStringLiteral("cashier_session_invoices"));
+
+        QWidget* back = nullptr;
+        for (auto* bar : list->findChildren<CustomAppBar*>())
+            if (bar->isVisible()) back = bar->backArrow();
+        for (auto* header : list->findChildren<MainScreenDesktopHeader*>())
+            if (header->isVisible()) back = header->backArrow();
+        ASSERT_TRUE(back);
+        click(back);
+        ASSERT_TRUE(test::waitUntil([&] { return nav->pageCount() == pages; }));
+        EXPECT_EQ(nav->topPage(), cashier);
+        host.reset();
+        settle();
+    }
 }
 
 TEST_F(ScreensTest, ACashierPageThatFailsToOpenLogsTheRouteError) {

@@ -1,10 +1,14 @@
 #include <QApplication>
+#include <QDir>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <algorithm>
 #include <QLabel>
 
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
+#include "app/core/widgets/svg_icon.h"
+#include "app/core/theme/app_colors.h"
 
 #include "app/presentation/printers/screens/printers/printers_screen.h"
 #include "app/presentation/products/screens/products_screen.h"
@@ -193,6 +197,121 @@ TEST_F(ShellTest, TheMobileDrawersHelpScreensEntryPushesItsRoute) {
     click(shell->drawerSidebar()->item(QStringLiteral("Help Screens")));
     EXPECT_FALSE(shell->scaffold()->drawerOpen());
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("HelpRoutesRoute"); }));
+}
+
+// The phone's drawer is the sidebar grown to the drawer's slot, against the
+// start edge in either direction.
+TEST_F(ShellTest, ThePhonesDrawerFillsItsSlotFromTheStartEdge) {
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        SCOPED_TRACE(locale == AppLocale::ar ? "ar" : "en");
+        test::useLocale(locale);
+        signIn({400, 800});
+        click(shell->bottomNavigation()->centreButton());
+        ASSERT_TRUE(shell->scaffold()->drawerOpen());
+        settle();
+        QWidget* drawer = shell->drawerSidebar();
+        const QRect slot = drawer->geometry();
+        EXPECT_EQ(slot.width(), 304);
+        EXPECT_EQ(slot.height(), shell->scaffold()->height());
+        if (locale == AppLocale::ar) {
+            EXPECT_EQ(slot.right(), shell->scaffold()->width() - 1);
+        } else {
+            EXPECT_EQ(slot.left(), 0);
+        }
+        // The menu inside takes the width too.
+        EXPECT_EQ(shell->drawerSidebar()->searchField()->width(), 304 - 24);
+        window.reset();
+        settle();
+        test::await(auth->logout());
+    }
+    test::useLocale(AppLocale::en);
+}
+
+// A selected tab shows its bold icon in the brand's orange with its white
+// details, not a plain blot of orange.
+TEST_F(ShellTest, TheSelectedTabKeepsItsIconsDetails) {
+    signIn({400, 800});
+    auto* bottom = shell->bottomNavigation();
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        bottom->selectTab(i);
+        settle();
+        BNItem* tab = bottom->tabs()[i];
+        auto* icon = tab->findChild<SvgLabel*>(QStringLiteral("bnIcon"));
+        ASSERT_TRUE(icon);
+        const QImage shown = icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage drawn = tintedSvg(icon->iconPath(), {20, 20}, std::nullopt,
+                                       icon->pixmap().devicePixelRatio())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(shown.size(), drawn.size());
+        int ink = 0, light = 0, lightKept = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb d = drawn.pixel(x, y), v = shown.pixel(x, y);
+                if (qAlpha(d) < 250) continue;
+                if (qGray(d) > 230) {
+                    ++light;
+                    if (qGray(v) > 230) ++lightKept;
+                } else if (qGray(d) < 80) {
+                    const QColor c = QColor::fromRgba(v);
+                    if (std::abs(c.red() - AppColors::secondary.red()) < 12 &&
+                        std::abs(c.green() - AppColors::secondary.green()) < 12 &&
+                        std::abs(c.blue() - AppColors::secondary.blue()) < 12)
+                        ++ink;
+                }
+            }
+        EXPECT_GT(ink, 10);
+        EXPECT_EQ(lightKept, light);
+        if (icon->iconPath().contains(QStringLiteral("clock"))) {
+            EXPECT_GT(light, 0);
+        }
+    }
+}
+
+// The sidebar's search hint is read whole in the desktop's 235 px column
+// and in the phone's drawer, in both languages: the hint's own text would
+// fit without the field scrolling.
+TEST_F(ShellTest, TheSidebarSearchHintFitsItsField) {
+    for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+        signIn(size);
+        AdminSidebarView* bar = sidebar();
+        if (size.width() < 1000) {
+            click(shell->bottomNavigation()->centreButton());
+            bar = shell->drawerSidebar();
+        }
+        for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+            SCOPED_TRACE(size.width());
+            SCOPED_TRACE(locale == AppLocale::ar ? "ar" : "en");
+            test::useLocale(locale);
+            settle();
+            QLineEdit* edit = bar->searchField()->lineEdit();
+            const QString hint = edit->placeholderText();
+            ASSERT_FALSE(hint.isEmpty());
+            // The long one is the English hint; the Arabic one is shown in
+            // the pictures.
+            if (locale == AppLocale::en) {
+                edit->setText(QString());
+                const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+                edit->setText(hint);
+                edit->setCursorPosition(int(hint.size()));
+                const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+                EXPECT_NEAR(end - start, edit->fontMetrics().horizontalAdvance(hint), 2);
+            }
+            edit->setText(QString());
+            settle();
+            const QString name = QStringLiteral("sidebar_search_%1_%2x%3")
+                                     .arg(locale == AppLocale::ar ? "ar" : "en")
+                                     .arg(size.width())
+                                     .arg(size.height());
+            QDir().mkpath(QStringLiteral("shell_screens"));
+            EXPECT_TRUE(bar->grab().save(QDir(QStringLiteral("shell_screens")).absoluteFilePath(name + ".png")));
+        }
+        test::useLocale(AppLocale::en);
+        window.reset();
+        settle();
+        test::await(auth->logout());
+    }
 }
 
 TEST_F(ShellTest, SelectionFollowsTheStack) {

@@ -197,6 +197,44 @@ TEST_F(SyncScreensTest, SyncScreenUploadsAndListsFailuresThroughItsButtons) {
     EXPECT_FALSE(failures->isVisible());
 }
 
+// Partial or full update by hand with the cloud refusing or gone: the run's
+// error is told by an error toast, as a failed upload is.
+TEST_F(SyncScreensTest, AFailedDownloadByHandShowsItsErrorAsAToast) {
+    detach(nav->push(SyncDataRoute()), "test");
+    settle();
+    auto cubit = rootController();
+    ASSERT_TRUE(cubit);
+    QStringList errors;
+    QObject::connect(cubit.get(), &Cubit::changed, cubit.get(), [&] {
+        if (const auto* e = std::get_if<SyncError>(&cubit->state())) errors << e->message;
+    });
+    struct Case {
+        const char* action;
+        FaultRule fault;
+    };
+    const QString counts = QStringLiteral("/mobile/get-all-count");
+    const Case cases[] = {
+        {"partialUpdate", FaultRule::answer("GET", counts, 500, R"({"message":"Down"})")},
+        {"fullUpdate", FaultRule::answer("GET", counts, 500, R"({"message":"Down"})")},
+        {"partialUpdate", FaultRule::drop("GET", counts)},
+        {"fullUpdate", FaultRule::drop("GET", counts)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        server.clearFaults();
+        server.addFault(c.fault);
+        errors.clear();
+        toasts.clear();
+        click(action(c.action));
+        ASSERT_TRUE(test::waitUntil([&] { return !cubit->isSyncing(); }, 20000));
+        settle();
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_FALSE(errors[0].isEmpty());
+        EXPECT_EQ(toasts, (std::vector<Toast>{{ToastKind::error, errors[0]}}));
+    }
+    server.clearFaults();
+}
+
 TEST_F(SyncScreensTest, FailedFirstDownloadOffersRetryOnTheSameController) {
     server.addFault(FaultRule::answer("GET", QStringLiteral("/mobile/get-all-count"), 500, "{}",
                                       "application/json", 1));

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
@@ -160,8 +161,13 @@ CounterItem::CounterItem(CounterItemParams params, QWidget* parent) : QWidget(pa
     col->addWidget(title);
     col->addSpacing(16);
     if (params_.changePercent) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(0);
+        // The change and its caption share a line while the box is wide
+        // enough; a narrow box (two cards side by side on a phone) puts the
+        // caption under the change rather than cut it.
+        changeLine_ = new QBoxLayout(QBoxLayout::LeftToRight);
+        changeLine_->setSpacing(8);
+        auto* change = new QHBoxLayout;
+        change->setSpacing(0);
         changeIcon_ = new SvgLabel(params_.isIncrease ? QStringLiteral("assets/svg/send_up_icon.svg")
                                                       : QStringLiteral("assets/svg/send_down_icon.svg"),
                                    {12, 12});
@@ -169,12 +175,15 @@ CounterItem::CounterItem(CounterItemParams params, QWidget* parent) : QWidget(pa
                                                                                     : AppColors::danger));
         change_->setObjectName(QStringLiteral("counterChange"));
         previousDay_ = styledLabel({}, TextStyles::regular14SubText());
-        row->addWidget(changeIcon_);
-        row->addWidget(change_);
-        row->addSpacing(8);
-        row->addWidget(previousDay_);
-        row->addStretch(1);
-        col->addLayout(row);
+        previousDay_->setObjectName(QStringLiteral("counterPreviousDay"));
+        alignToStart(previousDay_);
+        change->addWidget(changeIcon_);
+        change->addWidget(change_);
+        change->addStretch(1);
+        changeLine_->addLayout(change);
+        changeLine_->addWidget(previousDay_);
+        changeLine_->addStretch(1);
+        col->addLayout(changeLine_);
     }
     col->addStretch(1);
     retranslate();
@@ -184,6 +193,25 @@ void CounterItem::retranslate() {
     if (!change_) return;
     change_->setText(changeText(*params_.changePercent));
     previousDay_->setText(t.fromThePreviousDay);
+    fitChangeLine();
+}
+
+void CounterItem::fitChangeLine() {
+    if (!changeLine_) return;
+    const int inner = box_->width() - 24;
+    const int oneLine = changeIcon_->width() + change_->sizeHint().width() + changeLine_->spacing() +
+                        previousDay_->sizeHint().width();
+    const bool split = box_->width() > 0 && oneLine > inner;
+    const auto direction = split ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    // Under the change the caption may still be wider than the box: it
+    // wraps, and the box grows by the caption's lines.
+    previousDay_->setWordWrap(split);
+    const int captionHeight =
+        split ? std::max(previousDay_->heightForWidth(std::max(inner, 1)), previousDay_->sizeHint().height()) : 0;
+    const int height = 125 + (split ? captionHeight + changeLine_->spacing() : 0);
+    if (changeLine_->direction() == direction && box_->height() == height) return;
+    changeLine_->setDirection(direction);
+    box_->setFixedHeight(height);
 }
 
 void CounterItem::changeEvent(QEvent* e) {
@@ -193,8 +221,10 @@ void CounterItem::changeEvent(QEvent* e) {
 }
 
 bool CounterItem::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == box_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange))
+    if (watched == box_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutDirectionChange)) {
         placeCorner();
+        if (event->type() == QEvent::Resize) fitChangeLine();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -91,6 +91,7 @@ public:
     QWidget* valueWidget() const { return value_; }
     QLabel* changeLabel() const { return change_; }
     SvgLabel* changeIcon() const { return changeIcon_; }
+    QLabel* previousDayLabel() const { return previousDay_; }
     SvgLabel* corner() const { return corner_; }
     static QString changeText(double percent);
 
@@ -101,7 +102,9 @@ protected:
 private:
     void retranslate();
     void placeCorner();
+    void fitChangeLine();
     CounterItemParams params_;
+    QBoxLayout* changeLine_ = nullptr;
     QFrame* box_;
     QWidget* value_;
     QLabel* change_ = nullptr;

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "app/core/i18n/locale_settings.h"
@@ -40,6 +41,8 @@ CustomDropList::CustomDropList(CustomDropListParams params, QWidget* parent)
     box->setContentsMargins(2, 2, 2, 2);
     combo_ = new QComboBox;
     combo_->setObjectName(QStringLiteral("dropListCombo"));
+    // The styled delegate draws the entries by the style sheet's item rules.
+    combo_->setItemDelegate(new QStyledItemDelegate(combo_));
     combo_->setFocusPolicy(Qt::StrongFocus);
     combo_->installEventFilter(this);
     box->addWidget(combo_);
@@ -99,12 +102,23 @@ void CustomDropList::restyle() {
     const QColor text = params_.accentColor.value_or(entry.color);
     const QColor hint = params_.accentColor.value_or(TextStyles::medium14SubText().color);
     combo_->setFont(entry.font);
-    // No colour rule: the palette carries the text and the hint colours.
-    combo_->setStyleSheet(QStringLiteral("QComboBox { border: none; background: transparent; padding: 0 32px 0 12px; }"
-                                         "QComboBox::drop-down { border: none; width: 0px; }"
-                                         "QComboBox::down-arrow { image: none; }"
-                                         "QComboBox QAbstractItemView { border-radius: 4px; color: %1; }")
-                              .arg(cssColor(text)));
+    // No colour rule for the field: the palette carries the text and the
+    // hint colours. The opened list is framed, and its highlighted entry
+    // (under the pointer or the keys) is dark text on a light tint: the
+    // theme's highlight is the dark brand colour, under which the entries'
+    // own dark text would vanish.
+    combo_->setStyleSheet(
+        QStringLiteral("QComboBox { border: none; background: transparent; padding: 0 32px 0 12px; }"
+                       "QComboBox::drop-down { border: none; width: 0px; }"
+                       "QComboBox::down-arrow { image: none; }"
+                       "QComboBox QAbstractItemView { background: %2; color: %1; border: 1px solid %3;"
+                       " border-radius: 4px; padding: 4px 0; outline: 0;"
+                       " selection-background-color: %4; selection-color: %5; }"
+                       "QComboBox QAbstractItemView::item { min-height: 36px; color: %1; }"
+                       "QComboBox QAbstractItemView::item:hover,"
+                       " QComboBox QAbstractItemView::item:selected { background: %4; color: %5; }")
+            .arg(cssColor(text), cssColor(AppColors::white), cssColor(AppColors::placeholderText),
+                 cssColor(AppColors::primaryLight), cssColor(AppColors::primary)));
     QPalette pal = combo_->palette();
     pal.setColor(QPalette::PlaceholderText, hint);
     pal.setColor(QPalette::Text, text);

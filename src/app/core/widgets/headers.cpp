@@ -17,6 +17,7 @@
 #include "app/core/widgets/table/table_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/router/ui/navigation.h"
 #include "helper/layout_tests.h"
 
 // ---- MainScreenDesktopHeader ----
@@ -34,7 +35,12 @@ MainScreenDesktopHeader::MainScreenDesktopHeader(MainScreenDesktopHeaderParams p
         arrow->setDirectional(Qt::LeftToRight);
         back_ = new CustomInkWell(
             [this] {
-                if (auto shell = lookup<MainDesktopCubit>(this)) shell->popScreen();
+                if (auto shell = lookup<MainDesktopCubit>(this)) {
+                    shell->popScreen();
+                    return;
+                }
+                // A screen shown as a page of its own, above the shell.
+                ContextExtentions::pop(this);
             },
             arrow);
         back_->setObjectName(QStringLiteral("headerBack"));

@@ -24,7 +24,8 @@ struct MainScreenDesktopHeaderParams {
 };
 
 // Title bar of a screen inside the desktop shell; its back arrow pops the
-// shell's screen stack, not the route stack.
+// shell's screen stack, not the route stack, unless the screen is a page of
+// its own above the shell.
 class MainScreenDesktopHeader : public QWidget {
     Q_OBJECT
 public:

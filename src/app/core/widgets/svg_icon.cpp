@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
+#include <cmath>
 
 QString assetResource(const QString& assetPath) {
     if (assetPath.startsWith(QLatin1String("assets/"))) return QLatin1Char(':') + assetPath.mid(6);
@@ -51,6 +53,46 @@ QPixmap tintedSvg(const QString& assetPath, QSize size, std::optional<QColor> ti
     return pixmap;
 }
 
+QPixmap tintedSvgKeepingLightParts(const QString& assetPath, QSize size, QColor tint,
+                                   qreal pixelRatio) {
+    if (pixelRatio <= 0) pixelRatio = qApp ? qApp->devicePixelRatio() : 1.0;
+    static QHash<QString, QPixmap> cache;
+    const QString key = QStringLiteral("%1|%2x%3|%4|%5")
+                            .arg(assetPath)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(QString::number(tint.rgba(), 16))
+                            .arg(pixelRatio);
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd()) return *it;
+
+    QImage image = tintedSvg(assetPath, size, std::nullopt, pixelRatio)
+                       .toImage()
+                       .convertToFormat(QImage::Format_ARGB32);
+    // The darkest opaque ink is the tint; white stays white.
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) > 128) darkest = std::min(darkest, qGray(line[x]));
+    }
+    const double span = std::max(1, 255 - darkest);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb px = line[x];
+            if (qAlpha(px) == 0) continue;
+            const double light = std::clamp((qGray(px) - darkest) / span, 0.0, 1.0);
+            auto mix = [light](int ink) { return int(std::lround(ink + (255 - ink) * light)); };
+            line[x] = qRgba(mix(tint.red()), mix(tint.green()), mix(tint.blue()), qAlpha(px));
+        }
+    }
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(pixelRatio);
+    cache.insert(key, pixmap);
+    return pixmap;
+}
+
 QIcon tintedSvgIcon(const QString& assetPath, QSize size, std::optional<QColor> tint) {
     QIcon icon;
     const QPixmap pm = tintedSvg(assetPath, size, tint);
@@ -88,7 +130,16 @@ void SvgLabel::setDirectional(Qt::LayoutDirection drawnFor) {
     render();
 }
 
+void SvgLabel::setKeepLightParts(bool keep) {
+    keepLight_ = keep;
+    render();
+}
+
 void SvgLabel::render() {
+    if (keepLight_ && tint_ && !drawnFor_) {
+        setPixmap(tintedSvgKeepingLightParts(path_, size_, *tint_));
+        return;
+    }
     setPixmap(drawnFor_ ? directionalSvg(path_, size_, tint_, layoutDirection(), *drawnFor_)
                         : tintedSvg(path_, size_, tint_));
 }

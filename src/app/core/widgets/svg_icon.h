@@ -12,6 +12,11 @@
 // (source-in). Results are cached by path, size, colour and pixel ratio.
 QPixmap tintedSvg(const QString& assetPath, QSize size, std::optional<QColor> tint = std::nullopt,
                   qreal pixelRatio = 0);
+// As tintedSvg, but only the asset's ink takes the tint: its light parts
+// (the hands drawn white inside a filled clock) stay light, each pixel
+// shaded between the tint and white by its own lightness.
+QPixmap tintedSvgKeepingLightParts(const QString& assetPath, QSize size, QColor tint,
+                                   qreal pixelRatio = 0);
 // The size of the asset scaled to the given height, aspect kept.
 QSize svgSizeForHeight(const QString& assetPath, int height);
 QIcon tintedSvgIcon(const QString& assetPath, QSize size, std::optional<QColor> tint = std::nullopt);
@@ -35,6 +40,9 @@ public:
     // Makes the icon directional: drawn for `drawnFor`, mirrored whenever the
     // label's layout direction is the other one.
     void setDirectional(Qt::LayoutDirection drawnFor);
+    // Tints the ink only and keeps the asset's light parts (filled icons
+    // with details drawn in white).
+    void setKeepLightParts(bool keep);
     QString iconPath() const { return path_; }
     std::optional<QColor> tint() const { return tint_; }
     bool mirrored() const { return drawnFor_ && layoutDirection() != *drawnFor_; }
@@ -48,4 +56,5 @@ private:
     QSize size_;
     std::optional<QColor> tint_;
     std::optional<Qt::LayoutDirection> drawnFor_;
+    bool keepLight_ = false;
 };

@@ -107,3 +107,11 @@ QCoro::Task<> openSessionCashierInvoices(QWidget* context, std::optional<Session
     nav->popUntilPage([shellPage](QWidget* page) { return page == shellPage; });
     shell->setNewScreen(desc);
 }
+
+QCoro::Task<> pushSessionCashierInvoices(QWidget* context, SessionModel session) {
+    QPointer<QWidget> guard(context);
+    if (!guard) co_return;
+    CashierInvoiceRouteArgs args;
+    args.sessionId = session.id;
+    co_await ContextExtentions::push(guard, CashierInvoiceRoute(args));
+}

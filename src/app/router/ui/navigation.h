@@ -37,3 +37,8 @@ void popCashierReturnScreen(QWidget* context);
 // desktop.
 QCoro::Task<> openSessionCashierInvoices(QWidget* context,
                                          std::optional<SessionModel> session = std::nullopt);
+
+// The same list above a full-screen page that must stay open under it (the
+// cashier, with its unsaved carts): always pushed as a page of its own, on
+// both layouts.
+QCoro::Task<> pushSessionCashierInvoices(QWidget* context, SessionModel session);

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
+#include <algorithm>
 
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
@@ -129,9 +130,13 @@ void CustomScaffold::relayout() {
     if (!mobile_ && drawerOpen_) closeDrawer();
     if (drawerOpen_ && params_.drawer) {
         scrim_->setGeometry(rect());
-        const int w = std::min(304, width() - 56);
+        // A drawer whose own limits refuse the slot's width still sits
+        // against the start edge.
+        QWidget* drawer = params_.drawer;
+        const int w = std::clamp(std::min(304, width() - 56), drawer->minimumWidth(),
+                                 std::max(drawer->minimumWidth(), drawer->maximumWidth()));
         const int x = layoutDirection() == Qt::RightToLeft ? width() - w : 0;
-        params_.drawer->setGeometry(x, 0, w, height());
+        drawer->setGeometry(x, 0, w, height());
     }
     update();
 }

@@ -92,6 +92,9 @@ BottomSheetFrame::BottomSheetFrame(QWidget* content, QWidget* parent)
     inner->addSpacing(kHandleGap);
     inner->addWidget(content_);
     inner->addStretch(1);
+    // Content that grows or shrinks after the sheet opened (a list filled
+    // by a scan) takes the panel's height with it.
+    content_->installEventFilter(this);
     scroll_->setWidget(column);
     col->addWidget(scroll_);
     slide_.setTargetObject(panel_);
@@ -146,6 +149,12 @@ void BottomSheetFrame::mousePressEvent(QMouseEvent* e) {
 }
 
 bool BottomSheetFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && event->type() == QEvent::LayoutRequest && slid_ && dragStartY_ < 0) {
+        if (slide_.state() == QAbstractAnimation::Running)
+            slide_.setEndValue(restingGeometry());
+        else
+            panel_->setGeometry(restingGeometry());
+    }
     if (watched != handle_) return QWidget::eventFilter(watched, event);
     const auto globalY = [event] { return static_cast<QMouseEvent*>(event)->globalPosition().toPoint().y(); };
     switch (event->type()) {

@@ -76,10 +76,18 @@ CustomTextFormField::CustomTextFormField(CustomTextFormFieldParams params, QWidg
     Qt::InputMethodHints hints = params_.keyboardType | Qt::ImhNoPredictiveText;
     if (params_.maxLines > 1) {
         plain_ = new QPlainTextEdit;
-        plain_->setStyleSheet(editorCss);
+        // The padding insets the whole page, so that the hint, which the
+        // editor draws with the document's margin on its leading side only,
+        // keeps clear of both borders in either direction.
+        const QMargins inset = params_.contentPadding;
+        plain_->setStyleSheet(editorCss + QStringLiteral(" padding: %1px %2px %3px %4px;")
+                                              .arg(inset.top())
+                                              .arg(inset.right())
+                                              .arg(inset.bottom())
+                                              .arg(inset.left()));
         plain_->setReadOnly(params_.readOnly);
         plain_->setInputMethodHints(hints);
-        plain_->document()->setDocumentMargin(params_.contentPadding.top());
+        plain_->document()->setDocumentMargin(0);
         const int lineHeight = plain_->fontMetrics().lineSpacing();
         const int pad = params_.contentPadding.top() + params_.contentPadding.bottom() + 8;
         plain_->setMinimumHeight(std::max(1, params_.minLines) * lineHeight + pad);

@@ -176,7 +176,7 @@ CashierDesktopTopBarView::CashierDesktopTopBarView(std::shared_ptr<CashierCubit>
         };
         search_ = new CustomTextFormField(field);
         search_->setObjectName(QStringLiteral("cashierSearch"));
-        search_->setFixedWidth(std::min(280, layoutWindowSize().width() / 4));
+        fitSearchWidth();
         row->addWidget(search_);
     }
     auto* stripScroll = new QScrollArea;
@@ -236,6 +236,17 @@ CashierDesktopTopBarView::CashierDesktopTopBarView(std::shared_ptr<CashierCubit>
     row->addWidget(leave_);
     connect(cubit_.get(), &Cubit::changed, this, &CashierDesktopTopBarView::refresh);
     refresh();
+}
+
+// A quarter of the window, at most 280: followed on every resize, since the
+// bar is built once at whatever size the window had then.
+void CashierDesktopTopBarView::fitSearchWidth() {
+    if (search_) search_->setFixedWidth(std::min(280, layoutWindowSize().width() / 4));
+}
+
+void CashierDesktopTopBarView::resizeEvent(QResizeEvent* e) {
+    QFrame::resizeEvent(e);
+    fitSearchWidth();
 }
 
 void CashierDesktopTopBarView::refresh() {

@@ -67,7 +67,11 @@ public:
     QWidget* addServiceButton() const { return addService_; }
     QWidget* sessionInvoicesButton() const { return invoices_; }
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
 private:
+    void fitSearchWidth();
     std::shared_ptr<CashierCubit> cubit_;
     CustomTextFormField* search_ = nullptr;
     QHBoxLayout* strip_;

@@ -98,6 +98,12 @@ CashierInvoiceScreen::CashierInvoiceScreen(std::optional<QString> sessionFilter,
 
 CashierInvoiceScreen::~CashierInvoiceScreen() { cubit_->close(); }
 
+void CashierInvoiceScreen::setOwnPage(bool ownPage) {
+    if (ownPage_ == ownPage) return;
+    ownPage_ = ownPage;
+    if (!mobile_) rebuild();
+}
+
 void CashierInvoiceScreen::restyleFilter() { showFilterActive(cubit_->isFilterActive()); }
 
 QCoro::Task<> CashierInvoiceScreen::showFilterDialog() {
@@ -169,7 +175,7 @@ void CashierInvoiceScreen::rebuild() {
         row->addWidget(filter_, 0, Qt::AlignBottom);
         column->addWidget(bar);
     } else {
-        addScreenHeader(column, t.cashierInvoices, false);
+        addScreenHeader(column, t.cashierInvoices, ownPage_);
         addSearchRow(column, t.searchByCustomerNameOrSessionNumber, &cubit_->searchField(), onFilter);
     }
     resultsHost_ = addResultsHost(column);

@@ -28,6 +28,11 @@ public:
                                   QWidget* parent = nullptr);
     ~CashierInvoiceScreen() override;
 
+    // Shown as a page of its own above another (the cashier's shortcut),
+    // not inside the shell: the desktop header then leads back.
+    void setOwnPage(bool ownPage);
+    bool isOwnPage() const { return ownPage_; }
+
     const std::shared_ptr<CashierInvoiceCubit>& cubit() const { return cubit_; }
     QWidget* emptyText() const { return empty_; }
 
@@ -49,4 +54,5 @@ private:
     std::shared_ptr<CashierInvoiceCubit> cubit_;
     std::optional<QString> sessionFilter_;
     std::optional<qint64> sessionId_;
+    bool ownPage_ = false;
 };

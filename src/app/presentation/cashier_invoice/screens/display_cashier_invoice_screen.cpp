@@ -23,6 +23,7 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/printing/services/print_services.h"
 #include "app/repository/cashier_repository.h"
+#include "app/router/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 #include "helper/dates.h"
@@ -316,7 +317,10 @@ void DisplayCashierInvoiceScreen::rebuild() {
             order_,
             [self] {
                 if (!self) return;
-                if (auto shell = lookup<MainDesktopCubit>(self)) shell->popScreen();
+                if (auto shell = lookup<MainDesktopCubit>(self))
+                    shell->popScreen();
+                else
+                    ContextExtentions::pop(self);  // a page of its own
             },
             doReturn, doPrint);
         return_ = headerCard->returnButton();

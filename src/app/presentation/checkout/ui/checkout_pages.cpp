@@ -15,8 +15,10 @@ FeaturePages checkoutFeaturePages() {
         {9, QStringLiteral("CashierInvoiceRoute"), false,
          [](const PageRoute& r) -> QWidget* {
              const auto* args = r.argsAs<CashierInvoiceRouteArgs>();
-             if (!args) return new CashierInvoiceScreen;
-             return new CashierInvoiceScreen(args->sessionFilter, args->sessionId);
+             auto* screen = args ? new CashierInvoiceScreen(args->sessionFilter, args->sessionId)
+                                 : new CashierInvoiceScreen;
+             screen->setOwnPage(true);
+             return screen;
          }},
         {11, QStringLiteral("DisplayCashierInvoiceRoute"), false,
          [](const PageRoute& r) -> QWidget* {

@@ -221,6 +221,11 @@ HomeSyncCardSlot* HomeScreen::syncSlot() const {
 
 bool HomeScreen::event(QEvent* e) {
     if (!bound_ && (e->type() == QEvent::Polish || e->type() == QEvent::Show)) bind();
+    // Shown again (the phone's tab after the desktop sold, the shell after a
+    // page above it closed): the figures may be stale. The load started by
+    // the constructor is still running at the first show.
+    if (e->type() == QEvent::Show && !e->spontaneous() && !cubit_->is<HomeStatisticsLoading>())
+        detach(cubit_->loadStats(), kHomeScreenSource);
     return QWidget::event(e);
 }
 

@@ -8,7 +8,10 @@
 class BusyFlag {
 public:
     BusyFlag(QObject* owner, bool* flag) : owner_(owner), flag_(flag) { *flag_ = true; }
-    ~BusyFlag() {
+    ~BusyFlag() { release(); }
+    // Clears the flag ahead of the operation's last state, so that the
+    // screens built from that state show the controls free again.
+    void release() {
         if (owner_) *flag_ = false;
     }
     BusyFlag(const BusyFlag&) = delete;

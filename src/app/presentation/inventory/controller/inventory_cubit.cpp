@@ -125,6 +125,7 @@ QCoro::Task<> InventoryCubit::startSession() {
         failure = t.sessionsErrorStartingSession;
     }
     if (!self) co_return;
+    busy.release();
     if (failure) setErrorMassage(*failure);
     emitState(InventoryLoaded{});
 }
@@ -218,6 +219,7 @@ QCoro::Task<> InventoryCubit::closeActiveSession() {
         failure = t.errorClosingSession;
     }
     if (!self) co_return;
+    busy.release();
     if (failure) setErrorMassage(*failure);
     emitState(InventoryLoaded{});
 }

@@ -151,6 +151,7 @@ QCoro::Task<> StockTransferCubit::startTransfer() {
         failure = t.stockTransferStartFailed;
     }
     if (!self) co_return;
+    busy.release();
     if (failure) setErrorMassage(*failure);
     emitState(StockTransferLoaded{});
 }
@@ -275,6 +276,7 @@ QCoro::Task<> StockTransferCubit::submitActiveTransfer() {
         failure = t.stockTransferSubmitFailed;
     }
     if (!self) co_return;
+    busy.release();
     if (failure) setErrorMassage(*failure);
     emitState(StockTransferLoaded{});
 }

@@ -140,7 +140,9 @@ AdminSidebarView::AdminSidebarView(QWidget* parent) : QFrame(parent) {
          .onChanged = [this](const QString& text) { setSearchText(text); },
          .prefixIcon = QStringLiteral("assets/svg/search-icon.svg"),
          .suffixIcon = QStringLiteral("assets/svg/close.svg"),
-         .onSuffixTap = [this] { setSearchText({}); }});
+         .onSuffixTap = [this] { setSearchText({}); },
+         // The column is 235 wide: at 14 px the English hint would be cut.
+         .hintStyle = TextStyles::medium12SubText()});
     search_->setObjectName(QStringLiteral("sidebarSearch"));
     col->addWidget(search_);
 

@@ -23,8 +23,12 @@ BNItem::BNItem(bool selected, const QString& label, std::function<void()> action
     auto* col = new QVBoxLayout(child());
     col->setContentsMargins(2, 9, 2, 4);
     col->setSpacing(4);
-    col->addWidget(new SvgLabel(selected ? selectedIcon : icon, {20, 20}, ink), 0,
-                   Qt::AlignHCenter);
+    auto* picture = new SvgLabel(selected ? selectedIcon : icon, {20, 20}, ink);
+    picture->setObjectName(QStringLiteral("bnIcon"));
+    // The bold icons are filled shapes with white details; tinted whole they
+    // would be a plain blot.
+    if (selected) picture->setKeepLightParts(true);
+    col->addWidget(picture, 0, Qt::AlignHCenter);
     auto* text = new ElidedLabel(label);
     text->setFont(TextStyles::medium12().font);
     text->setStyleSheet(QStringLiteral("color:%1;").arg(ink.name()));

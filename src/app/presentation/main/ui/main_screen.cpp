@@ -49,6 +49,10 @@ MainScreen::MainScreen(std::shared_ptr<MainDesktopCubit> stack, QWidget* parent)
     bottom_ = new BottomNavigationScreen;
     drawer_ = new AdminSidebarView;
     drawer_->setObjectName(QStringLiteral("drawerSidebar"));
+    // As a drawer it fills the scaffold's drawer slot, not the desktop's
+    // fixed column.
+    drawer_->setMinimumWidth(0);
+    drawer_->setMaximumWidth(QWIDGETSIZE_MAX);
     scaffold_ = new CustomScaffold({.mobileBody = bottom_,
                                     .desktopBody = desktop,
                                     .appBar = new NoAppBar,

@@ -107,9 +107,13 @@ ProductDetailsView::ProductDetailsView(const ProductModel& p, QWidget* parent) :
                                 {t.productsPageViewBarcode, p.barcode},
                                 {t.productsPageViewIsWeighted, yesNo(p.isWeighted)},
                                 {t.productsPageViewIsMultivariate, yesNo(p.isMultivariate)}}));
-    if (!p.description.isEmpty()) {
+    // The cloud's missing description reaches the model as the word "null".
+    const QString description = p.description.trimmed();
+    if (!description.isEmpty() && description.compare(u"null", Qt::CaseInsensitive) != 0) {
         auto* label = styledLabel(t.productsPageViewDescription, TextStyles::regular14SubText());
+        label->setObjectName(QStringLiteral("productDescriptionLabel"));
         auto* text = styledLabel(p.description, TextStyles::medium16MainText());
+        text->setObjectName(QStringLiteral("productDescription"));
         text->setWordWrap(true);
         alignToStart(label);
         alignToStart(text);

@@ -318,7 +318,7 @@ QCoro::Task<bool> CreateSalesInvoicesCubit::saveInvoice() {
     saving_ = false;
     if (stored) {
         lastSaved_ = std::move(stored);
-        setSuccessMassage(t.deferredInvoiceAddedSuccessfully);
+        setSuccessMassage(t.salesInvoiceAddedSuccessfully);
         emitState(SalesUpdatedState{});
         co_return true;
     }
@@ -326,7 +326,7 @@ QCoro::Task<bool> CreateSalesInvoicesCubit::saveInvoice() {
         setWarningMassage(t.invalidInvoiceNumber);
     } else {
         qCWarning(logFor(QStringLiteral("Save Sales Invoice"))).noquote() << failure;
-        setErrorMassage(t.main.somethingErrorTryAgain);
+        setErrorMassage(t.failedToAddSalesInvoice);
     }
     emitState(SalesInvoicesErrorState{});
     co_return false;

@@ -534,10 +534,11 @@ QCoro::Task<> SessionsScreen::openCashier() {
     QPointer<SessionsScreen> self(this);
     std::shared_ptr<SessionsCubit> cubit = cubit_;
     std::weak_ptr<SessionsCubit> weak = cubit_;
+    // Above the cashier: leaving it would drop the carts' unsaved edits.
     RouteCallback openInvoices = makeRouteCallback([self, weak] {
         auto c = weak.lock();
         if (!self || !c || !c->currentSession()) return;
-        detach(openSessionCashierInvoices(self, c->currentSession()),
+        detach(pushSessionCashierInvoices(self, *c->currentSession()),
                QStringLiteral("SessionsScreen.cashierInvoices"));
     });
     try {

@@ -98,7 +98,7 @@ SyncCubit::DownloadCallbacks SyncCubit::beginDownload(
     return callbacks;
 }
 
-QCoro::Task<> SyncCubit::startSyncAllData() {
+QCoro::Task<> SyncCubit::startSyncAllData(bool byHand) {
     static const QString source = QStringLiteral("SyncCubit.startSyncAllData");
     QPointer<SyncCubit> self(this);
     // Held by the frame: the run goes on to its end if the controller goes.
@@ -121,11 +121,14 @@ QCoro::Task<> SyncCubit::startSyncAllData() {
     if (self) {
         // Cleared before the last state, so its listeners see the download over.
         self->isSyncing_ = false;
-        if (error)
-            self->emitState(
-                SyncError{failureMessage(error, source, QStringLiteral("Error during sync: "))});
-        else
+        if (error) {
+            const QString message =
+                failureMessage(error, source, QStringLiteral("Error during sync: "));
+            self->emitState(SyncError{message});
+            if (byHand) setErrorMassage(message);
+        } else {
             self->emitState(SyncLoaded{});
+        }
     }
     // A completed download has run the post-sync step itself; after a failed
     // one it still runs, as it always has.
@@ -140,7 +143,7 @@ QCoro::Task<> SyncCubit::startSyncAllData() {
     }
 }
 
-QCoro::Task<> SyncCubit::startSyncData() {
+QCoro::Task<> SyncCubit::startSyncData(bool byHand) {
     static const QString source = QStringLiteral("SyncCubit.startSyncData");
     QPointer<SyncCubit> self(this);
     std::shared_ptr<SyncRepository> repository = repository_;
@@ -162,7 +165,9 @@ QCoro::Task<> SyncCubit::startSyncData() {
     }
     if (!self) co_return;
     if (error) {
-        emitState(SyncError{failureMessage(error, source, QStringLiteral("Error during sync: "))});
+        const QString message = failureMessage(error, source, QStringLiteral("Error during sync: "));
+        emitState(SyncError{message});
+        if (byHand) setErrorMassage(message);
     } else {
         if (!hasTables) {
             downloadDone_ = downloadTotal_;

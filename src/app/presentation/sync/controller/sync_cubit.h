@@ -40,8 +40,10 @@ public:
               std::shared_ptr<PostSyncOperations> postSync, Delay delay = {});
     ~SyncCubit() override;
 
-    QCoro::Task<> startSyncAllData();
-    QCoro::Task<> startSyncData();
+    // `byHand`: started by a button, so a failure is also told by a toast;
+    // the first download and the automatic one show it on their own.
+    QCoro::Task<> startSyncAllData(bool byHand = false);
+    QCoro::Task<> startSyncData(bool byHand = false);
     QCoro::Task<> sendCasherData();
     QCoro::Task<> uploadAllData();
     QCoro::Task<> initialize();

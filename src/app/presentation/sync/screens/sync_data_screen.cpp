@@ -33,8 +33,16 @@ SyncDataScreen::SyncDataScreen(QWidget* parent) : QWidget(parent) {
     auto* cardCol = new QVBoxLayout(card);
     cardCol->setContentsMargins(0, 0, 0, 0);
     cardCol->setSpacing(24);
-    update_ =
-        new UpdateDataDesktop(run(&SyncCubit::startSyncAllData), run(&SyncCubit::startSyncData));
+    // By hand: a failed download is also told by a toast.
+    const auto download = [this](bool full) {
+        return [this, full] {
+            if (!cubit_) return;
+            SyncCubit* c = cubit_.data();
+            detach(full ? c->startSyncAllData(/*byHand=*/true) : c->startSyncData(/*byHand=*/true),
+                   kSyncDataScreenSource);
+        };
+    };
+    update_ = new UpdateDataDesktop(download(true), download(false));
     upload_ = new UploadDataDesktop(run(&SyncCubit::uploadAllData), false);
     desktopLoading_ = new LoadingCard(0, {}, [] {});
     desktopLoading_->hide();

@@ -176,11 +176,11 @@ UpdateDataDesktop::UpdateDataDesktop(bool mobile, std::function<void()> onFullUp
 
     const auto runFull = [this] {
         if (onFull_) return onFull_();
-        if (SyncCubit* c = controller()) detach(c->startSyncAllData(), kSyncCardsSource);
+        if (SyncCubit* c = controller()) detach(c->startSyncAllData(/*byHand=*/true), kSyncCardsSource);
     };
     const auto runPartial = [this] {
         if (onPartial_) return onPartial_();
-        if (SyncCubit* c = controller()) detach(c->startSyncData(), kSyncCardsSource);
+        if (SyncCubit* c = controller()) detach(c->startSyncData(/*byHand=*/true), kSyncCardsSource);
     };
     const int buttonHeight = mobile ? 40 : 48;
     PrimaryButtonOutlinedParams partial;

@@ -144,7 +144,7 @@ WaiterHeader::WaiterHeader(WaiterHomeCubit* home, WaiterConnectionCubit* connect
     sync_ = new CustomIcon({.onTap =
                                 [this] {
                                     if (const auto sync = lookup<SyncCubit>(this))
-                                        detach(sync->startSyncData(), kWaiterHomeScreenSource);
+                                        detach(sync->startSyncData(/*byHand=*/true), kWaiterHomeScreenSource);
                                 },
                             .iconPath = QStringLiteral("assets/svg/sync.svg"),
                             .iconColor = AppColors::primary,
