@@ -46,18 +46,18 @@ BootstrapStep instanceLockStep(QString folder, std::shared_ptr<std::unique_ptr<I
                                std::function<void(const QString&)> refuse) {
     auto run = [folder, held, refuse]() -> QCoro::Task<void> {
         auto lock = std::make_unique<InstanceLock>(folder);
-        const auto& log = logFor(QStringLiteral("InstanceLock"));
+        const auto& lockLog = logFor(QStringLiteral("InstanceLock"));
         switch (lock->outcome()) {
             case InstanceLock::Outcome::taken: break;
             case InstanceLock::Outcome::heldByAnother: {
-                qCWarning(log).noquote() << QStringLiteral("Another run uses ") + folder +
+                qCWarning(lockLog).noquote() << QStringLiteral("Another run uses ") + folder +
                                                 QStringLiteral(": ") + lock->detail();
                 const QString text = t.anotherInstanceRunning;
                 if (refuse) refuse(text);
                 throw std::runtime_error(text.toStdString());
             }
             case InstanceLock::Outcome::unusable:
-                qCWarning(log).noquote() << QStringLiteral("No lock file: ") + lock->detail();
+                qCWarning(lockLog).noquote() << QStringLiteral("No lock file: ") + lock->detail();
                 break;
         }
         *held = std::move(lock);

@@ -168,6 +168,6 @@ TEST_F(Worker, AWriteWaitsOutAnotherProgramsShortReadLock) {
     EXPECT_NO_THROW(test::await(
         db_->execute("INSERT INTO brands (id, name_ar, name_en) VALUES (1, 'a', 'b')")));
     EXPECT_EQ(test::await(db_->query("SELECT count(*) AS n FROM brands")).at(0)["n"], 1);
-    ASSERT_TRUE(shell.waitForFinished(10000));
+    ASSERT_TRUE(test::waitUntil([&] { return shell.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
 }

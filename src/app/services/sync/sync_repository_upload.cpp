@@ -236,6 +236,7 @@ private:
     int total_ = 0;
     int done_ = 0;
     bool unreachable_ = false;
+    qsizetype expensesTried_ = 0;
     QSet<int> unreadableKinds_;
     QList<SyncFailure> failures_;
 
@@ -341,11 +342,19 @@ QCoro::Task<QList<SyncFailure>> UploadRun::run() {
         for (const auto& invoice : purchaseReturns_) co_await uploadPurchaseReturn(invoice);
         for (const auto& invoice : salesInvoices_) co_await uploadSalesInvoice(invoice);
         for (const auto& invoice : quotations_) co_await uploadQuotation(invoice);
-        for (const auto& invoice : expenses_) co_await uploadExpense(invoice);
+        for (const auto& invoice : expenses_) {
+            co_await uploadExpense(invoice);
+            ++expensesTried_;
+        }
         for (const auto& count : counts_) co_await uploadInventoryCount(count);
         for (const auto& transfer : transfers_) co_await uploadStockTransfer(transfer);
     } catch (const CloudUnreachable&) {
         // Listed already; the rest waits for the next run.
+    }
+    // An expense keeps the reason it is still pending, as one refused does.
+    if (unreachable_) {
+        for (qsizetype i = expensesTried_; i < expenses_.size(); ++i)
+            co_await s_.expenseInvoices->markFailed(expenses_[i].id, t.cloudUnreachable);
     }
     co_return failures_;
 }
