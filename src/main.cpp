@@ -4,9 +4,9 @@
 #include <QTimer>
 #include <algorithm>
 
-#include "app/startup.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/service_registry.h"
+#include "app/startup.h"
 #include "app/ui/app_root.h"
 #include "app/ui/application_theme.h"
 #include "app/ui/bootstrap_widget.h"

@@ -51,7 +51,7 @@ BootstrapStep instanceLockStep(QString folder, std::shared_ptr<std::unique_ptr<I
             case InstanceLock::Outcome::taken: break;
             case InstanceLock::Outcome::heldByAnother: {
                 qCWarning(lockLog).noquote() << QStringLiteral("Another run uses ") + folder +
-                                                QStringLiteral(": ") + lock->detail();
+                                                    QStringLiteral(": ") + lock->detail();
                 const QString text = t.anotherInstanceRunning;
                 if (refuse) refuse(text);
                 throw std::runtime_error(text.toStdString());
@@ -73,8 +73,8 @@ InstanceLock::InstanceLock(const QString& folder)
         return;
     }
     // Owner only, like the database beside it.
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                      QFileDevice::ExeOwner);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     file_ = std::make_unique<QLockFile>(path_);
     // A run may go on for days: only a holder that is gone makes the lock
     // stale, never the lock's age.

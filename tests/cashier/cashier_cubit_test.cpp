@@ -1,9 +1,8 @@
-#include "cashier_fixture.h"
-
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/toasts.h"
 #include "app/models/local_setting_model.h"
 #include "app/services/local/cart_local_service.h"
+#include "cashier_fixture.h"
 #include "support/log_capture.h"
 
 namespace {

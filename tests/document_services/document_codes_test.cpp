@@ -77,8 +77,9 @@ protected:
             {"inventory_sessions", "IS",
              [this] {
                  // One open count per employee: the last is closed first.
-                 exec("UPDATE inventory_sessions SET end_date = '2025-03-05T12:00:00.000', "
-                      "status = 'closed'");
+                 exec(
+                     "UPDATE inventory_sessions SET end_date = '2025-03-05T12:00:00.000', "
+                     "status = 'closed'");
                  test::await(InventorySessionLocalService(db).startNewSession(1, 9));
              }},
             {"stock_transfers", "ST",

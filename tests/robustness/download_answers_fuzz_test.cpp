@@ -210,16 +210,15 @@ TEST(DownloadCountsFuzz, ReadsOrFailsTypedAndKeepsOnlyRequestedNames) {
             // Each requested table is either counted or listed as uncounted,
             // once: a full download refuses an answer with any uncounted.
             for (const QString& table : kRequested) {
-                const auto counted = std::count_if(
-                    counts.tables.cbegin(), counts.tables.cend(),
-                    [&](const TableCount& c) { return c.table == table; });
+                const auto counted =
+                    std::count_if(counts.tables.cbegin(), counts.tables.cend(),
+                                  [&](const TableCount& c) { return c.table == table; });
                 EXPECT_EQ(counted + counts.uncounted.count(table), 1)
                     << where << " " << table.toStdString();
             }
             if (!counts.uncounted.isEmpty()) {
                 ++uncounted;
-                EXPECT_THROW(master_data::requireEveryCount(counts), ApiExceptionMessage)
-                    << where;
+                EXPECT_THROW(master_data::requireEveryCount(counts), ApiExceptionMessage) << where;
             } else {
                 EXPECT_NO_THROW(master_data::requireEveryCount(counts)) << where;
             }

@@ -108,10 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
         // empty the table while the download reports success.
         FaultCase{"CountsLeaveOutTables",
                   [](auto&, auto& s) {
-                      s.addFault(FaultRule::answer(
-                          "GET", kCounts, 200,
-                          R"({"data":{"counters":{"products":250},)"
-                          R"("timestamp":"2025-03-07T09:30:00.000000Z"}})"));
+                      s.addFault(
+                          FaultRule::answer("GET", kCounts, 200,
+                                            R"({"data":{"counters":{"products":250},)"
+                                            R"("timestamp":"2025-03-07T09:30:00.000000Z"}})"));
                   },
                   false},
         FaultCase{"CountersEmpty",
@@ -284,8 +284,8 @@ TEST_F(RunnerKillTest, CountsLeavingOutTablesFailTheRunAndKeepTheFile) {
     {
         auto file = test::await(AppDatabase::openAt(runnerDb));
         whole = snapshotOf(file);
-        time = test::await(file->query(
-                               QStringLiteral("SELECT last_date_time_updated AS t FROM config")))
+        time = test::await(
+                   file->query(QStringLiteral("SELECT last_date_time_updated AS t FROM config")))
                    .at(0)["t"];
     }
     ASSERT_FALSE(whole[QStringLiteral("employees")].empty());

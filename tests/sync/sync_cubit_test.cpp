@@ -124,8 +124,8 @@ TEST_F(SyncCubitTest, EngineRefusalOfADownloadedRowShowsTheArabicGenericError) {
 
     ASSERT_FALSE(states.errors.isEmpty());
     EXPECT_EQ(states.errors.front(), Translations::of(AppLocale::ar).main.somethingErrorTryAgain);
-    EXPECT_TRUE(
-        log.lines().join(u'\n').contains(QStringLiteral("NOT NULL constraint failed: stage_brands")));
+    EXPECT_TRUE(log.lines().join(u'\n').contains(
+        QStringLiteral("NOT NULL constraint failed: stage_brands")));
 }
 
 // ---- Upload ----------------------------------------------------------------

@@ -536,7 +536,8 @@ TEST_F(UploadRunTest, DocumentsThatCannotGoAreNamedAndTheOthersUpload) {
                             {count}));
     const qint64 transfer = docs->transfer(2, true);
     test::await(db->execute(
-        QStringLiteral("UPDATE stock_transfer_items SET quantity = 'x' WHERE stock_transfer_id = ?"),
+        QStringLiteral(
+            "UPDATE stock_transfer_items SET quantity = 'x' WHERE stock_transfer_id = ?"),
         {transfer}));
     const qint64 sale = docs->salesInvoice("41");
     const auto code = [this](const char* table, qint64 id) {

@@ -14,12 +14,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/data/database/schemas.h"
-#include "app/startup.h"
 #include "app/models/device_state_model.h"
 #include "app/repository/auth_repository.h"
 #include "app/service_registry.h"
 #include "app/services/sync/sync_repository.h"
 #include "app/services/sync/upload_gate.h"
+#include "app/startup.h"
 
 namespace {
 
@@ -103,11 +103,11 @@ int main(int argc, char* argv[]) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     const InstanceLock lock(folder);
     if (lock.outcome() == InstanceLock::Outcome::heldByAnother) {
-        std::fputs(("sync-runner: Tovan Cashier or another sync-runner is using " +
-                    folder.toStdString() + " (" + lock.detail().toStdString() +
-                    "); nothing was done\n")
-                       .c_str(),
-                   stderr);
+        std::fputs(
+            ("sync-runner: Tovan Cashier or another sync-runner is using " + folder.toStdString() +
+             " (" + lock.detail().toStdString() + "); nothing was done\n")
+                .c_str(),
+            stderr);
         return 3;
     }
     int code = 1;

@@ -161,8 +161,8 @@ QCoro::Task<QList<qint64>> unreadableItems(std::shared_ptr<Database> db, ItemTab
     QString sql = QStringLiteral("SELECT id FROM ") + items.table + QStringLiteral(" WHERE ") +
                   items.parentColumn + QStringLiteral(" = ? AND is_uploaded = 0 AND (0");
     for (const QString& column : items.sentColumns)
-        sql += QStringLiteral(" OR typeof(") + column +
-               QStringLiteral(") NOT IN ('integer', 'real')");
+        sql +=
+            QStringLiteral(" OR typeof(") + column + QStringLiteral(") NOT IN ('integer', 'real')");
     sql += QStringLiteral(") ORDER BY id ASC");
     const Params params{parentId};
     const Rows rows = co_await db->query(std::move(sql), params);

@@ -62,6 +62,7 @@ QCoro::Task<> InventorySessionItemLocalService::markItemsUploaded(
     return docs::markItemsUploaded(db_, kCountItems, std::move(items));
 }
 
-QCoro::Task<QList<qint64>> InventorySessionItemLocalService::getUnreadableNotUploadedItems(qint64 sessionId) {
+QCoro::Task<QList<qint64>> InventorySessionItemLocalService::getUnreadableNotUploadedItems(
+    qint64 sessionId) {
     return docs::unreadableItems(db_, kCountItems, sessionId);
 }

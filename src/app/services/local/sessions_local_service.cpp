@@ -181,8 +181,9 @@ SessionsLocalService::getPendingWithoutEmployeeOrBranch() {
     QList<std::pair<qint64, QString>> out;
     for (const Json& row : rows) {
         const Json& code = row["code"];
-        out.append({Parse::toIntOrZero(row["id"]),
-                    code.is_string() ? QString::fromStdString(code.get<std::string>()) : QString()});
+        out.append(
+            {Parse::toIntOrZero(row["id"]),
+             code.is_string() ? QString::fromStdString(code.get<std::string>()) : QString()});
     }
     co_return out;
 }

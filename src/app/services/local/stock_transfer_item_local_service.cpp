@@ -57,6 +57,7 @@ QCoro::Task<> StockTransferItemLocalService::markItemsUploaded(
     return docs::markItemsUploaded(db_, kItems, std::move(items));
 }
 
-QCoro::Task<QList<qint64>> StockTransferItemLocalService::getUnreadableNotUploadedItems(qint64 transferId) {
+QCoro::Task<QList<qint64>> StockTransferItemLocalService::getUnreadableNotUploadedItems(
+    qint64 transferId) {
     return docs::unreadableItems(db_, kItems, transferId);
 }

@@ -264,9 +264,8 @@ QCoro::Task<QList<T>> UploadRun::readPending(Kind kind, QCoro::Task<QList<T>> re
     if (!unreadableKinds_.contains(int(kind))) {
         unreadableKinds_.insert(int(kind));
         reportFailure(kind, QString(), QStringLiteral("(pending list)"),
-                      std::make_exception_ptr(
-                          HeldBack("A pending row does not read: " + oneLine(errorText(error))
-                                                                        .toStdString())));
+                      std::make_exception_ptr(HeldBack("A pending row does not read: " +
+                                                       oneLine(errorText(error)).toStdString())));
     }
     co_return QList<T>{};
 }
@@ -288,10 +287,8 @@ QCoro::Task<int> UploadRun::countPending() {
         co_await readPending(Kind::salesInvoice, s_.salesInvoices->getAllNotUploaded());
     quotations_ = co_await readPending(Kind::quotation, s_.offersInvoices->getAllNotUploaded());
     expenses_ = co_await readPending(Kind::expense, s_.expenseInvoices->getAllNotUploaded());
-    counts_ =
-        co_await readPending(Kind::inventoryCount, s_.inventorySessions->getAllPendingSync());
-    transfers_ =
-        co_await readPending(Kind::stockTransfer, s_.stockTransfers->getAllPendingSync());
+    counts_ = co_await readPending(Kind::inventoryCount, s_.inventorySessions->getAllPendingSync());
+    transfers_ = co_await readPending(Kind::stockTransfer, s_.stockTransfers->getAllPendingSync());
     // A closed session not created online yet takes two steps: its create
     // and, after its orders, its close.
     const auto closesToCome =
@@ -302,22 +299,22 @@ QCoro::Task<int> UploadRun::countPending() {
     qsizetype lineSteps = 0;
     for (const InventorySessionModel& count : counts_) {
         const qint64 lines = co_await s_.inventoryItems->getNotUploadedItemsCount(count.id);
-        lineSteps += batchesOf(lines) + (!hasId(count.remoteId) ? 1 : 0) +
-                     (count.endDate && !count.isClosedUploaded ? 1 : 0) - 1;
+        const bool createToCome = !hasId(count.remoteId);
+        const bool closeToCome = count.endDate && !count.isClosedUploaded;
+        // The count itself is one step of counts_ already.
+        lineSteps += batchesOf(lines) + int(createToCome) + int(closeToCome) - 1;
     }
     for (const StockTransferModel& transfer : transfers_) {
         const qint64 lines = co_await s_.stockTransferItems->getNotUploadedItemsCount(transfer.id);
-        lineSteps += batchesOf(lines) + (!hasId(transfer.remoteId) ? 1 : 0) +
-                     (transfer.status == QLatin1String("submitted") && !transfer.isSubmittedUploaded
-                          ? 1
-                          : 0) -
-                     1;
+        const bool createToCome = !hasId(transfer.remoteId);
+        const bool submitToCome =
+            transfer.status == QLatin1String("submitted") && !transfer.isSubmittedUploaded;
+        lineSteps += batchesOf(lines) + int(createToCome) + int(submitToCome) - 1;
     }
     const qsizetype total = notCreated.size() + closesToCome + orders.size() + returns.size() +
-                            notClosed.size() + purchaseInvoices_.size() +
-                            purchaseReturns_.size() + salesInvoices_.size() + quotations_.size() +
-                            expenses_.size() + counts_.size() + transfers_.size() +
-                            std::max<qsizetype>(lineSteps, 0);
+                            notClosed.size() + purchaseInvoices_.size() + purchaseReturns_.size() +
+                            salesInvoices_.size() + quotations_.size() + expenses_.size() +
+                            counts_.size() + transfers_.size() + std::max<qsizetype>(lineSteps, 0);
     co_return static_cast<int>(std::min<qsizetype>(total, std::numeric_limits<int>::max()));
 }
 
@@ -562,7 +559,8 @@ void requireReadableLines(const QList<qint64>& unreadable) {
     if (unreadable.isEmpty()) return;
     QStringList ids;
     for (qint64 id : unreadable) ids << QString::number(id);
-    throw HeldBack("Lines whose quantity is not a number: " + ids.join(QStringLiteral(", ")).toStdString());
+    throw HeldBack("Lines whose quantity is not a number: " +
+                   ids.join(QStringLiteral(", ")).toStdString());
 }
 
 QCoro::Task<> UploadRun::uploadInventoryCount(InventorySessionModel session) {
