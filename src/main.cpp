@@ -1,4 +1,7 @@
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/presentation/sync/controller/sync_cubit.h"
@@ -28,6 +31,20 @@ int main(int argc, char* argv[]) {
         frame = std::make_unique<QtWindowFrame>(&window);
         return frame.get();
     });
+    // Taken once the language is set, before anything opens the database: a
+    // second start says so and ends without touching it.
+    auto instanceLock = std::make_shared<std::unique_ptr<InstanceLock>>();
+    const auto language = std::find_if(steps.begin(), steps.end(), [](const BootstrapStep& s) {
+        return s.name == QStringLiteral("setInitialLang");
+    });
+    steps.insert(language == steps.end() ? steps.begin() : language + 1,
+                 instanceLockStep(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+                                  instanceLock, [&window](const QString& text) {
+                                      QMessageBox::critical(&window,
+                                                            QStringLiteral("Tovan Cashier"), text);
+                                      // Queued: the event loop may not run yet.
+                                      QTimer::singleShot(0, [] { QCoreApplication::exit(3); });
+                                  }));
     // The print dialog and the save-a-copy layer need widgets; core code (the
     // printer test page) finds them in the registry.
     const auto registered = std::find_if(steps.begin(), steps.end(), [](const BootstrapStep& s) {

@@ -1,6 +1,8 @@
-#include "cashier_fixture.h"
-
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/toasts.h"
 #include "app/models/local_setting_model.h"
+#include "app/services/local/cart_local_service.h"
+#include "cashier_fixture.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -284,6 +286,26 @@ TEST_F(CashierCubitTest, AFailedStartNeverOverwritesTheStoredCarts) {
     c.addCartTab();
     c.selectCartTab(0);
     settleSaves();
+    EXPECT_EQ(cartsOnDisk(), stored);
+}
+
+// Carts too large for their file would be set aside whole at the next start:
+// the save is refused with the error toast and the last good file stays.
+TEST_F(CashierCubitTest, CartsTooLargeForTheFileShowTheErrorAndKeepTheLastGoodFile) {
+    test::await(get<CashierRepository>()->saveCarts({cartAt(9), cartAt(10)}));
+    CashierCubit& c = start();
+    settleSaves();
+    const Json stored = cartsOnDisk();
+    ASSERT_EQ(stored.size(), 2u);
+    cashier_test::ToastLog toasts;
+    // The controller's own cart, grown past the cap behind its back.
+    CashierCartItem line;
+    line.product.nameEn = QString(int(CartLocalService::kMaxCartsFileBytes), QLatin1Char('x'));
+    c.carts()[0]->items.append(line);
+
+    test::await(c.saveCarts());
+
+    EXPECT_TRUE(toasts.has(ToastKind::error, t.cartsTooLargeToSave));
     EXPECT_EQ(cartsOnDisk(), stored);
 }
 

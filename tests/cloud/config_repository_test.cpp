@@ -294,6 +294,21 @@ TEST_P(UnreadableSettingsTest, StartsWithTheDefaultsAndLogsTheText) {
               isSetting ? QStringLiteral("till 3") : QStringLiteral("till 4"));
     EXPECT_EQ(makeConfig()->localInstance(), repo->localInstance());
     EXPECT_EQ(log.countStarting(prefix), 1);
+
+    // The replaced text is kept beside the database, as it was stored.
+    QByteArray stored;
+    if (c.stored.is_binary()) {
+        const auto& bytes = c.stored.get_binary();
+        stored = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    } else {
+        stored = QByteArray::fromStdString(c.stored.get<std::string>());
+    }
+    QFile aside(dir.file(QStringLiteral("app_database.db.%1.bad").arg(QLatin1String(c.column))));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly)) << aside.fileName().toStdString();
+    EXPECT_EQ(aside.readAll(), stored);
+    EXPECT_EQ(aside.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              QFileDevice::Permissions());
+    EXPECT_FALSE(QFile::exists(aside.fileName() + QStringLiteral(".1")));
 }
 
 const QString kLongNoise = QStringLiteral("{") + QString(5000, QLatin1Char('x'));

@@ -1,6 +1,9 @@
 // The worker: binding and reading, call order, transactions and failures.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <functional>
 
@@ -143,4 +146,28 @@ TEST_F(Worker, CountsTheJobsItRan) {
         tx.query("SELECT 2");
     }));
     EXPECT_EQ(db_->jobsRun() - before, 2);
+}
+
+// Another program reading the file (a backup tool, the sqlite3 shell) holds
+// its shared lock for a moment; a write waits for it instead of failing at
+// once with "database is locked".
+TEST_F(Worker, AWriteWaitsOutAnotherProgramsShortReadLock) {
+    const QString shellPath = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    ASSERT_FALSE(shellPath.isEmpty()) << "the sqlite3 shell is installed by scripts/setup.sh";
+    const QString marker = db_->path() + QStringLiteral(".reading");
+    QProcess shell;
+    shell.start(shellPath, {db_->path()});
+    ASSERT_TRUE(shell.waitForStarted());
+    shell.write(QStringLiteral("BEGIN;\nSELECT count(*) FROM brands;\n.system touch '%1'\n"
+                               ".system sleep 0.6\nCOMMIT;\n.quit\n")
+                    .arg(marker)
+                    .toUtf8());
+    shell.closeWriteChannel();
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(marker); }, 10000));
+
+    EXPECT_NO_THROW(test::await(
+        db_->execute("INSERT INTO brands (id, name_ar, name_en) VALUES (1, 'a', 'b')")));
+    EXPECT_EQ(test::await(db_->query("SELECT count(*) AS n FROM brands")).at(0)["n"], 1);
+    ASSERT_TRUE(test::waitUntil([&] { return shell.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
 }

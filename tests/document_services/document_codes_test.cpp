@@ -75,7 +75,13 @@ protected:
                      OffersInvoiceLocalService(db).addOffersInvoice(quotation("QUO-2025-001")));
              }},
             {"inventory_sessions", "IS",
-             [this] { test::await(InventorySessionLocalService(db).startNewSession(1, 9)); }},
+             [this] {
+                 // One open count per employee: the last is closed first.
+                 exec(
+                     "UPDATE inventory_sessions SET end_date = '2025-03-05T12:00:00.000', "
+                     "status = 'closed'");
+                 test::await(InventorySessionLocalService(db).startNewSession(1, 9));
+             }},
             {"stock_transfers", "ST",
              [this] { test::await(StockTransferLocalService(db).startNewTransfer(9, 1, "", 2)); }},
             {"expense_invoices", "EXP",

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/my_exception.h"
 #include "app/services/local/inventory_session_item_local_service.h"
 #include "app/services/local/inventory_session_local_service.h"
 #include "app/services/local/stock_transfer_item_local_service.h"
@@ -63,6 +65,28 @@ TEST_F(Stock, OnlyAnOpenAndUnendedCountIsCurrent) {
     EXPECT_EQ(closed.status, "closed");
     EXPECT_EQ(closed.endDate, test::local(2025, 3, 5, 10));
     EXPECT_EQ(test::await(counts->getAllSessions()).size(), 2);
+}
+
+// A double tap queues two starts before either has run: the check and the
+// insert are one unit, so only one count opens.
+TEST_F(Stock, TwoCountStartsBackToBackOpenOneCount) {
+    auto first = counts->startNewSession(1, 9);
+    auto second = counts->startNewSession(1, 9);
+    const qint64 id = test::await(std::move(first));
+    try {
+        test::await(std::move(second));
+        ADD_FAILURE() << "the second start passed";
+    } catch (const MyException& e) {
+        EXPECT_EQ(e.message, t.sessionAlreadyStarted);
+    }
+    EXPECT_EQ(test::await(counts->getAllSessions()).size(), 1);
+    EXPECT_EQ(test::await(counts->getCurrentOpen(9))->id, id);
+
+    // Another employee may start meanwhile; after the close, the first may again.
+    EXPECT_NO_THROW(test::await(counts->startNewSession(2, 10)));
+    test::await(counts->closeSession(*test::await(counts->getById(id))));
+    EXPECT_NO_THROW(test::await(counts->startNewSession(1, 9)));
+    EXPECT_EQ(test::await(counts->getAllSessions()).size(), 3);
 }
 
 TEST_F(Stock, CountPendingState) {

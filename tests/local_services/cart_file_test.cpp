@@ -247,6 +247,26 @@ TEST_F(CartFile, FailedSaveReachesTheCallerAndKeepsTheOldFile) {
     EXPECT_EQ(readFile("carts.json"), before);
 }
 
+// A file past the cap would be set aside, carts and all, at the next start:
+// such a save is refused and the last good file stays, and still loads.
+TEST_F(CartFile, SaveOverTheCapIsRefusedAndKeepsTheLastGoodFile) {
+    test::await(service.saveCarts({fullCart()}));
+    const QByteArray before = readFile("carts.json");
+    CashierCartModel huge = fullCart();
+    huge.items.front().product.nameEn =
+        QString(int(CartLocalService::kMaxCartsFileBytes), QLatin1Char('x'));
+
+    EXPECT_THROW(test::await(service.saveCarts({fullCart(), huge})), CartsTooLarge);
+
+    EXPECT_EQ(readFile("carts.json"), before);
+    EXPECT_EQ(test::await(service.loadCarts()).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("carts.json.bad")));
+    // Back within the cap, it saves.
+    huge.items.front().product.nameEn = QStringLiteral("Tea");
+    EXPECT_NO_THROW(test::await(service.saveCarts({fullCart(), huge})));
+    EXPECT_EQ(test::await(service.loadCarts()).size(), 2);
+}
+
 TEST_F(CartFile, SaveThatRunsOutOfSpaceKeepsTheOldFile) {
     test::await(service.saveCarts({fullCart()}));
     const QByteArray before = readFile("carts.json");

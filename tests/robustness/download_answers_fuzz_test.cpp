@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -181,6 +182,7 @@ TEST(DownloadCountsFuzz, ReadsOrFailsTypedAndKeepsOnlyRequestedNames) {
     const std::uint64_t seed = 41;
     int read = 0;
     int refused = 0;
+    int uncounted = 0;
     test::LogCapture quiet;
     fuzz::run("download.counts", seed, 3000, [&](fuzz::Gen& gen, int i) {
         const std::string where = fuzz::where("download.counts", seed, i);
@@ -205,6 +207,21 @@ TEST(DownloadCountsFuzz, ReadsOrFailsTypedAndKeepsOnlyRequestedNames) {
                 EXPECT_LE(c.count, master_data::kMaxCount) << where;
             }
             EXPECT_TRUE(counts.timestamp.isValid()) << where;
+            // Each requested table is either counted or listed as uncounted,
+            // once: a full download refuses an answer with any uncounted.
+            for (const QString& table : kRequested) {
+                const auto counted =
+                    std::count_if(counts.tables.cbegin(), counts.tables.cend(),
+                                  [&](const TableCount& c) { return c.table == table; });
+                EXPECT_EQ(counted + counts.uncounted.count(table), 1)
+                    << where << " " << table.toStdString();
+            }
+            if (!counts.uncounted.isEmpty()) {
+                ++uncounted;
+                EXPECT_THROW(master_data::requireEveryCount(counts), ApiExceptionMessage) << where;
+            } else {
+                EXPECT_NO_THROW(master_data::requireEveryCount(counts)) << where;
+            }
             for (const QString& name : counts.ignored) EXPECT_LE(name.size(), 81) << where;
         } catch (const ApiExceptionMessage&) {
             ++refused;
@@ -212,6 +229,7 @@ TEST(DownloadCountsFuzz, ReadsOrFailsTypedAndKeepsOnlyRequestedNames) {
     });
     EXPECT_GT(read, 100);
     EXPECT_GT(refused, 100);
+    EXPECT_GT(uncounted, 10);
 }
 
 TEST_F(DownloadAnswersFuzz, EveryDownloadEndsTypedAndAFailureLeavesTheTablesWhole) {

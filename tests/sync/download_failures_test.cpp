@@ -2,11 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <functional>
 
 #include "app/data/database/app_database.h"
+#include "app/startup.h"
 #include "download_fixture.h"
 
 namespace {
@@ -100,6 +104,39 @@ INSTANTIATE_TEST_SUITE_P(
                       s.shapeCounters = [](Json) { return Json::array({1, 2}); };
                   },
                   false},
+        // A count the answer leaves out, or gives as null, would read as 0 and
+        // empty the table while the download reports success.
+        FaultCase{"CountsLeaveOutTables",
+                  [](auto&, auto& s) {
+                      s.addFault(
+                          FaultRule::answer("GET", kCounts, 200,
+                                            R"({"data":{"counters":{"products":250},)"
+                                            R"("timestamp":"2025-03-07T09:30:00.000000Z"}})"));
+                  },
+                  false},
+        FaultCase{"CountersEmpty",
+                  [](auto&, auto& s) {
+                      s.addFault(FaultRule::answer(
+                          "GET", kCounts, 200,
+                          R"({"data":{"counters":{},"timestamp":"2025-03-07T09:30:00.000000Z"}})"));
+                  },
+                  false},
+        FaultCase{"EmployeesCountNull",
+                  [](auto&, auto& s) {
+                      s.shapeCounters = [](Json counters) {
+                          counters["employees"] = nullptr;
+                          return counters;
+                      };
+                  },
+                  false},
+        FaultCase{"CountNegative",
+                  [](auto&, auto& s) {
+                      s.shapeCounters = [](Json counters) {
+                          counters["branches"] = -2;
+                          return counters;
+                      };
+                  },
+                  false},
         FaultCase{"TimestampUnreadable",
                   [](auto&, auto& s) {
                       s.addFault(FaultRule::answer(
@@ -182,15 +219,32 @@ protected:
         process.start(QStringLiteral(TOVAN_SYNC_RUNNER), args);
         ASSERT_TRUE(process.waitForStarted());
     }
-    int run(const QStringList& args) {
+    int run(const QStringList& args, QByteArray* output = nullptr) {
         QProcess process;
         start(process, args);
         EXPECT_TRUE(
             test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000));
         const QByteArray out = process.readAllStandardOutput();
+        if (output) {
+            *output = out;
+            return process.exitCode();
+        }
         EXPECT_EQ(process.exitCode(), 0)
             << out.toStdString() << process.readAllStandardError().toStdString();
         return process.exitCode();
+    }
+
+    // Through the fake's own HTTP door, as a person trying it by hand would.
+    int postFault(const QByteArray& rule) {
+        QNetworkAccessManager manager;
+        QNetworkRequest request(
+            QUrl(QStringLiteral("http://127.0.0.1:%1/_fake/faults").arg(server.port())));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply* reply = manager.post(request, rule);
+        test::waitUntil([reply] { return reply->isFinished(); });
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        delete reply;
+        return status;
     }
 
     std::map<QString, Rows> snapshotOf(const std::shared_ptr<Database>& file) {
@@ -205,6 +259,57 @@ protected:
     test::TempDir home;
     QString runnerDb;
 };
+
+// The program (or another runner) holds the data folder: the runner says so
+// and ends before it opens the database or calls the cloud.
+TEST_F(RunnerKillTest, ARunBesideTheProgramIsRefusedAndTouchesNothing) {
+    const InstanceLock program(QFileInfo(runnerDb).absolutePath());
+    ASSERT_TRUE(program.isTaken());
+    server.clearRequests();
+    QProcess process;
+    start(process, {QStringLiteral("enrol"), server.tenant().activityCode});
+    ASSERT_TRUE(test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 3);
+    EXPECT_TRUE(process.readAllStandardError().contains("is using"));
+    EXPECT_FALSE(QFile::exists(runnerDb));
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(RunnerKillTest, CountsLeavingOutTablesFailTheRunAndKeepTheFile) {
+    ASSERT_EQ(run({QStringLiteral("enrol"), server.tenant().activityCode}), 0);
+    ASSERT_EQ(run({QStringLiteral("full-download")}), 0);
+    std::map<QString, Rows> whole;
+    Json time;
+    {
+        auto file = test::await(AppDatabase::openAt(runnerDb));
+        whole = snapshotOf(file);
+        time = test::await(
+                   file->query(QStringLiteral("SELECT last_date_time_updated AS t FROM config")))
+                   .at(0)["t"];
+    }
+    ASSERT_FALSE(whole[QStringLiteral("employees")].empty());
+    ASSERT_FALSE(whole[QStringLiteral("branches")].empty());
+
+    setTenantTime(utc(2025, 3, 8, 9, 30));
+    server.clearRequests();
+    ASSERT_EQ(postFault(R"({"method":"GET","path":"/mobile/get-all-count","kind":"respond",)"
+                        R"("status":200,"body":{"data":{"counters":{"products":300},)"
+                        R"("timestamp":"2025-03-08T09:30:00.000000Z"}},"times":1})"),
+              200);
+    QByteArray out;
+    EXPECT_EQ(run({QStringLiteral("full-download")}, &out), 1);
+    const Json result = Json::parse(out.toStdString(), nullptr, false);
+    EXPECT_EQ(result.value("ok", true), false) << out.toStdString();
+
+    auto file = test::await(AppDatabase::openAt(runnerDb));
+    EXPECT_EQ(snapshotOf(file), whole);
+    EXPECT_EQ(
+        test::await(file->query(QStringLiteral("SELECT last_date_time_updated AS t FROM config")))
+            .at(0)["t"],
+        time);
+    EXPECT_TRUE(pagesRequested().isEmpty());
+}
 
 TEST_F(RunnerKillTest, KilledWhilePageThreeIsHeldLeavesTheFileWhole) {
     // The code the tenant gives out, never a literal.

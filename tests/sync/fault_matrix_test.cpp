@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -517,11 +518,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, FaultMatrixTest, ::testing::ValuesIn(matrixCases
                          [](const auto& info) { return info.param.name(); });
 
 // The kill cases count on the run's number of requests.
+// Its progress counts each of those requests in its total, from the start.
 TEST_F(FaultMatrixBase, CleanRunSendsTheFixtureInItsRequests) {
-    runInProcess();
+    std::vector<std::pair<int, int>> progress;
+    {
+        auto guard = gate.tryEnter();
+        ASSERT_TRUE(guard.has_value());
+        const SyncRepository::OnUploadProgress onProgress = [&progress](int done, int total) {
+            progress.emplace_back(done, total);
+        };
+        EXPECT_TRUE(test::await(repository->uploadCasherData(*guard, onProgress)).isEmpty());
+    }
     int posts = 0;
     for (const auto& request : server.requests()) posts += request.method == "POST";
     EXPECT_EQ(posts, kRunRequests);
+    ASSERT_EQ(progress.size(), std::size_t(kRunRequests));
+    for (std::size_t i = 0; i < progress.size(); ++i)
+        EXPECT_EQ(progress[i], std::make_pair(int(i) + 1, kRunRequests));
     const Report r = measure("clean");
     EXPECT_EQ(r.lostDocuments + r.lostLines + r.wronglySent + r.pendingAfterCleanRun, 0);
 }
@@ -539,6 +552,74 @@ TEST_F(FaultMatrixBase, MeasureSeesWrongIdsChangedLinesAndPendingRows) {
     EXPECT_EQ(r.lostLines, 2);
     EXPECT_EQ(r.pendingAfterCleanRun, 1);
     EXPECT_EQ(r.duplicatedDocuments + r.duplicatedLines + r.wronglySent, 0);
+}
+
+// ---- Outside the per-endpoint table --------------------------------------
+
+class ReaderDuringUploadTest : public FaultMatrixBase {
+protected:
+    // Nothing de-duplicates: a document sent twice shows as two copies.
+    bool dedup() const override { return false; }
+};
+
+// Another program (the sqlite3 shell here, as a backup tool would) reads the
+// file while the run writes the cloud's ids: the writes wait for its lock
+// instead of failing, so no accepted document is sent again.
+TEST_F(ReaderDuringUploadTest, AReaderHoldingTheFileSendsNothingTwice) {
+    const QString shellPath = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+    ASSERT_FALSE(shellPath.isEmpty()) << "the sqlite3 shell is installed by scripts/setup.sh";
+    const QString marker = db->path() + QStringLiteral(".reading");
+    QProcess shell;
+    shell.start(shellPath, {db->path()});
+    ASSERT_TRUE(shell.waitForStarted());
+    shell.write(QStringLiteral("BEGIN;\nSELECT count(*) FROM cashier_invoices;\n"
+                               ".system touch '%1'\n.system sleep 1.5\nCOMMIT;\n.quit\n")
+                    .arg(marker)
+                    .toUtf8());
+    shell.closeWriteChannel();
+    ASSERT_TRUE(spinUntil([&] { return QFile::exists(marker); }, 10000));
+
+    auto guard = gate.tryEnter();
+    ASSERT_TRUE(guard.has_value());
+    const QList<SyncFailure> failures = test::await(repository->uploadCasherData(*guard, {}));
+    guard.reset();
+    EXPECT_TRUE(failures.isEmpty()) << failures.front().error.toStdString();
+    ASSERT_TRUE(spinUntil([&] { return shell.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    runInProcess();
+
+    const Report r = measure("reader_holding_the_file_dedup_off");
+    ReportWriter::reports().push_back(r);
+    EXPECT_EQ(r.lostDocuments + r.lostLines + r.wronglySent + r.pendingAfterCleanRun, 0);
+    EXPECT_EQ(r.duplicatedDocuments, 0);
+    EXPECT_EQ(r.duplicatedLines, 0);
+}
+
+// A cloud that takes requests and never answers: the run ends after its
+// first request's time-out with one failure for all that is left, instead of
+// waiting out a time-out per document; the next run sends everything.
+TEST_F(FaultMatrixBase, HangingCloudEndsTheRunAtItsFirstRequest) {
+    server.addFault(FaultRule::never("POST", QStringLiteral("*")));
+    auto guard = gate.tryEnter();
+    ASSERT_TRUE(guard.has_value());
+    const QList<SyncFailure> failures = test::await(repository->uploadCasherData(*guard, {}));
+    guard.reset();
+
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0].kind, t.salesSessions);
+    EXPECT_FALSE(failures[0].reference.isEmpty());
+    EXPECT_EQ(failures[0].error, t.cloudUnreachable);
+    int posts = 0;
+    for (const auto& request : server.requests()) posts += request.method == "POST";
+    EXPECT_EQ(posts, 1);
+    EXPECT_TRUE(server.uploads().empty());
+
+    server.clearFaults();
+    runInProcess();
+    const Report r = measure("hanging_cloud");
+    ReportWriter::reports().push_back(r);
+    EXPECT_EQ(r.lostDocuments + r.lostLines + r.wronglySent + r.pendingAfterCleanRun, 0);
+    EXPECT_EQ(r.duplicatedDocuments + r.duplicatedLines, 0);
 }
 
 }  // namespace

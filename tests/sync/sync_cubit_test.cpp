@@ -92,9 +92,10 @@ TEST_F(SyncCubitTest, FailingIncrementalDownloadShowsTheErrorThenPausesThenLoads
     EXPECT_FALSE(cubit->isSyncing());
 }
 
-// A failure that is not the cloud's own is shown behind a fixed lead and
-// logged; nothing follows the error of a full download.
-TEST_F(SyncCubitTest, UnexpectedDownloadFailureIsShownWithItsText) {
+// A failure that is not the cloud's own (here the engine's "no such table")
+// shows the generic error in the interface language; the engine's text goes
+// to the log only. Nothing follows the error of a full download.
+TEST_F(SyncCubitTest, UnexpectedDownloadFailureShowsTheGenericErrorAndLogsTheEngineText) {
     test::await(db->execute(QStringLiteral("DROP TABLE tenant_price_types")));
     auto cubit = makeController();
     StateLog states(cubit.get());
@@ -103,9 +104,28 @@ TEST_F(SyncCubitTest, UnexpectedDownloadFailureIsShownWithItsText) {
     test::await(cubit->startSyncAllData());
 
     ASSERT_FALSE(states.errors.isEmpty());
-    EXPECT_TRUE(states.errors.front().startsWith(QStringLiteral("An unexpected error occurred: ")));
+    EXPECT_EQ(states.errors.front(), t.main.somethingErrorTryAgain);
+    EXPECT_FALSE(states.errors.front().contains(QStringLiteral("tenant_price_types")));
     EXPECT_EQ(states.kinds.back(), kError);
     EXPECT_TRUE(log.has(QStringLiteral("SyncCubit.startSyncAllData: Error during sync: ")));
+    EXPECT_TRUE(log.lines().join(u'\n').contains(QStringLiteral("tenant_price_types")));
+}
+
+// The same in Arabic: a row the engine refuses (a NOT NULL column missing)
+// never puts its English message in front of the cashier.
+TEST_F(SyncCubitTest, EngineRefusalOfADownloadedRowShowsTheArabicGenericError) {
+    test::useLocale(AppLocale::ar);
+    server.tenant().masterTables["brands"].at(0).erase("name_ar");
+    auto cubit = makeController();
+    StateLog states(cubit.get());
+    test::LogCapture log;
+
+    test::await(cubit->startSyncAllData());
+
+    ASSERT_FALSE(states.errors.isEmpty());
+    EXPECT_EQ(states.errors.front(), Translations::of(AppLocale::ar).main.somethingErrorTryAgain);
+    EXPECT_TRUE(log.lines().join(u'\n').contains(
+        QStringLiteral("NOT NULL constraint failed: stage_brands")));
 }
 
 // ---- Upload ----------------------------------------------------------------

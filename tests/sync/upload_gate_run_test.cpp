@@ -76,9 +76,10 @@ TEST_F(UploadGateRunTest, CreateThatNeverAnswersEndsTheRunAfterTheTimeOut) {
     {
         std::optional<UploadGate::Guard> guard = gate.tryEnter();
         const QList<SyncFailure> failures = test::await(repository->uploadCasherData(*guard, {}));
-        // The probe finds the cloud up: the server's error, not "offline".
-        EXPECT_EQ(failures,
-                  (QList<SyncFailure>{{"Cashier Sessions", code, InternalServerError().text()}}));
+        // No answer ends the run: one failure stands for the session and its
+        // order, both still pending.
+        EXPECT_EQ(failures, (QList<SyncFailure>{{"Cashier Sessions", code, t.cloudUnreachable}}));
+        EXPECT_EQ(server.requestsTo("POST", "/mobile/cashier-invoice/create").size(), 0u);
     }
     EXPECT_FALSE(gate.isHeld());
     EXPECT_TRUE(docs->row("sessions", session)["remote_id"].is_null());

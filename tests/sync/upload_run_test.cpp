@@ -4,6 +4,7 @@
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/models/session_model.h"
+#include "support/log_capture.h"
 #include "sync/upload_fixture.h"
 
 namespace upload {
@@ -60,7 +61,7 @@ TEST_F(UploadRunTest, ClosedSessionGoesWithItsOrdersReturnAndClose) {
                   "/mobile/cashier-invoice/create", "/mobile/cashier-return-invoice/create",
                   QStringLiteral("/mobile/session/close/%1").arg(sessionId.get<qint64>())}));
     EXPECT_EQ(result.progress,
-              (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}, {5, 4}}));
+              (std::vector<std::pair<int, int>>{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
     // Each row holds the id the cloud gave its own code.
     const auto& orders = stored("cashier_invoices");
     ASSERT_EQ(orders.size(), 2u);
@@ -338,7 +339,7 @@ TEST_F(UploadRunTest, CountOf250ItemsGoesIn100100And50ThenTheClose) {
     EXPECT_EQ(bodyOf(items, 0)["items"].size(), 100u);
     EXPECT_EQ(bodyOf(items, 1)["items"].size(), 100u);
     EXPECT_EQ(bodyOf(items, 2)["items"].size(), 50u);
-    EXPECT_EQ(open.progress, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));
+    EXPECT_EQ(open.progress, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
     EXPECT_EQ(stored("inventory_sessions")[0].lines.size(), 250u);
     EXPECT_FALSE(stored("inventory_sessions")[0].close.has_value());
 
@@ -517,6 +518,65 @@ TEST_F(UploadRunTest, PendingCountsFollowTheDocumentsAndAreLogged) {
     EXPECT_THROW(test::await(repository->getNotUploadedInvoicesCount({"config"})),
                  std::invalid_argument);
     EXPECT_EQ(db->jobsRun(), jobs);
+}
+
+// Rows that cannot go are each named, every run, while the others upload:
+// a session whose employee row is gone (the upload lists never showed it),
+// count and transfer lines whose quantity is not a number (they went as 0
+// and were never marked, so they went again on every run).
+TEST_F(UploadRunTest, DocumentsThatCannotGoAreNamedAndTheOthersUpload) {
+    const qint64 orphan = docs->session(true);
+    docs->order(orphan, "1");
+    test::await(db->execute(QStringLiteral("UPDATE sessions SET employee_id = 999 WHERE id = ?"),
+                            {orphan}));
+    const qint64 count = docs->inventoryCount(2, true);
+    test::await(db->execute(QStringLiteral("UPDATE inventory_session_items SET new_quantity = "
+                                           "'ten' WHERE inventory_session_id = ? AND id = (SELECT "
+                                           "max(id) FROM inventory_session_items)"),
+                            {count}));
+    const qint64 transfer = docs->transfer(2, true);
+    test::await(db->execute(
+        QStringLiteral(
+            "UPDATE stock_transfer_items SET quantity = 'x' WHERE stock_transfer_id = ?"),
+        {transfer}));
+    const qint64 sale = docs->salesInvoice("41");
+    const auto code = [this](const char* table, qint64 id) {
+        return docs->row(table, id)["code"].get<QString>();
+    };
+    const QList<SyncFailure> expected{
+        {t.salesSessions, code("sessions", orphan), generic()},
+        {t.inventorySessions, code("inventory_sessions", count), generic()},
+        {t.stockTransfer, code("stock_transfers", transfer), generic()}};
+
+    for (int run = 0; run < 2; ++run) {
+        test::LogCapture log;
+        EXPECT_EQ(upload().failures, expected) << "run " << run;
+        EXPECT_TRUE(log.has(QStringLiteral("SyncRepository.uploadCasherData: Failed to sync "
+                                           "session %1: Its employee or branch row is missing")
+                                .arg(orphan)))
+            << log.lines().join('\n').toStdString();
+    }
+    EXPECT_EQ(stored("sales_invoices").size(), 1u);
+    EXPECT_EQ(docs->row("sales_invoices", sale)["remoteId"], stored("sales_invoices")[0].id);
+    EXPECT_TRUE(stored("sessions").empty());
+    EXPECT_TRUE(stored("inventory_sessions").empty());
+    EXPECT_TRUE(stored("stock_transfers").empty());
+}
+
+// A pending row that does not read (an expense whose date is garbage) is its
+// kind's failure; the rest of the run goes on.
+TEST_F(UploadRunTest, UnreadablePendingRowFailsItsKindOnly) {
+    docs->expense();
+    test::await(db->execute(QStringLiteral("UPDATE expense_invoices SET expense_date = 'soon'")));
+    docs->salesInvoice("41");
+
+    const RunResult result = upload();
+
+    ASSERT_EQ(result.failures.size(), 1);
+    EXPECT_EQ(result.failures[0].kind, t.expensesInvoice);
+    EXPECT_EQ(result.failures[0].error, generic());
+    EXPECT_EQ(stored("sales_invoices").size(), 1u);
+    EXPECT_EQ(docs->count("expense_invoices", "remoteId IS NULL OR remoteId = 0"), 1);
 }
 
 // A failing opening read ends the run as a whole.

@@ -99,12 +99,18 @@ QCoro::Task<QList<CashierCartModel>> CashierRepository::getCarts() {
 }
 
 QCoro::Task<> CashierRepository::saveCarts(QList<CashierCartModel> carts) {
+    std::exception_ptr tooLarge;
     try {
         co_await carts_->saveCarts(std::move(carts));
+    } catch (const CartsTooLarge&) {
+        tooLarge = std::current_exception();
+        repo::logFailure(QStringLiteral("CashierRepository.saveCarts"),
+                         QStringLiteral("Error saving carts: "), tooLarge);
     } catch (...) {
         repo::logFailure(QStringLiteral("CashierRepository.saveCarts"),
                          QStringLiteral("Error saving carts: "), std::current_exception());
     }
+    if (tooLarge) std::rethrow_exception(tooLarge);
 }
 
 QCoro::Task<QList<BranchModel>> CashierRepository::getBranchesForEmployee() {

@@ -50,7 +50,8 @@ public:
                                                                       qint64 productId);
     // Never empty: no carts, or a failure, give one new empty cart.
     QCoro::Task<QList<CashierCartModel>> getCarts();
-    // A failure is logged; the file keeps what it held.
+    // A failure is logged; the file keeps what it held. Carts too large for
+    // the file (CartsTooLarge) also reach the caller, which tells the user.
     QCoro::Task<> saveCarts(QList<CashierCartModel> carts);
     QCoro::Task<QList<BranchModel>> getBranchesForEmployee();
     // Virtual so that tests can hold a page back.

@@ -63,19 +63,49 @@ QString clipped(const QString& text) {
 struct Unreadable {
     QString text;
     QString why;
+    // The stored value as it is, for the copy set aside.
+    QByteArray raw;
 };
 
 std::optional<Unreadable> unreadable(const Json& row, const SettingsColumn& column) {
     const auto it = row.find(column.name);
     if (it == row.end() || it->is_null()) return std::nullopt;
-    if (!it->is_string()) return Unreadable{dumpJsonText(*it), QStringLiteral("not a text")};
+    if (!it->is_string()) {
+        QByteArray raw;
+        if (it->is_binary()) {
+            const auto& bytes = it->get_binary();
+            raw = QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        } else {
+            raw = QByteArray::fromStdString(dumpJson(*it));
+        }
+        return Unreadable{dumpJsonText(*it), QStringLiteral("not a text"), raw};
+    }
     const QString text = QString::fromStdString(it->get<std::string>());
     try {
         column.read(text);
         return std::nullopt;
     } catch (const std::exception& e) {
-        return Unreadable{text, QString::fromUtf8(e.what())};
+        return Unreadable{text, QString::fromUtf8(e.what()),
+                          QByteArray::fromStdString(it->get<std::string>())};
     }
+}
+
+// "<database>.<column>.bad", or the first of ".bad.1", ".bad.2" … not taken,
+// so that an earlier copy stays for whoever looks into it. Owner only, like
+// the database. False when the copy could not be written whole.
+bool setAsideSettingsText(const QString& databasePath, const QString& column,
+                          const QByteArray& raw) {
+    const QString base = databasePath + u'.' + column + QStringLiteral(".bad");
+    QString name = base;
+    for (int n = 1; QFile::exists(name); ++n) name = base + u'.' + QString::number(n);
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    const bool whole = file.write(raw) == raw.size() && file.flush();
+    file.close();
+    if (!whole) file.remove();
+    return whole;
 }
 
 }  // namespace
@@ -226,7 +256,19 @@ QCoro::Task<> ConfigRepository::write(ColumnsFor columnsFor, QString doneMessage
     localInstance();  // a write before init fails like a read
     SerialQueue::Turn turn = co_await writes_.next();
 
-    co_await applyColumns(columnsFor(*local_));
+    Json columns = columnsFor(*local_);
+    // An unreadable text is replaced only once its copy is beside the file.
+    for (auto it = notSetAside_.begin(); it != notSetAside_.end();) {
+        if (!columns.contains(it.key().toStdString())) {
+            ++it;
+            continue;
+        }
+        if (!setAsideSettingsText(db_->path(), it.key(), it.value()))
+            throw std::runtime_error("The unreadable " + it.key().toStdString() +
+                                     " could not be copied aside; it is not replaced");
+        it = notSetAside_.erase(it);
+    }
+    co_await applyColumns(std::move(columns));
     local_ = co_await readConfig();
     qCDebug(configLog()).noquote() << doneMessage;
 }
@@ -280,6 +322,14 @@ QCoro::Task<ConfigModel> ConfigRepository::readConfig() {
         QString& logged = unreadableLogged_[QString::fromLatin1(column.name)];
         if (logged == bad->text) continue;
         logged = bad->text;
+        const QString name = QString::fromLatin1(column.name);
+        if (setAsideSettingsText(db_->path(), name, bad->raw)) {
+            notSetAside_.remove(name);
+        } else {
+            notSetAside_.insert(name, bad->raw);
+            qCWarning(configLog()).noquote()
+                << QStringLiteral("The unreadable %1 could not be copied aside yet").arg(name);
+        }
         qCWarning(configLog()).noquote()
             << QStringLiteral(
                    "The stored %1 does not read (%2); using the defaults. Stored text: %3")

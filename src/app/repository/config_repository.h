@@ -94,6 +94,9 @@ private:
     std::optional<SettingModel> remote_;
     // Per settings column, the unreadable text last logged.
     QHash<QString, QString> unreadableLogged_;
+    // Unreadable settings texts (by column) whose copy beside the database
+    // could not be written yet: a write of that column waits for the copy.
+    QHash<QString, QByteArray> notSetAside_;
     SerialQueue writes_;
 };
 

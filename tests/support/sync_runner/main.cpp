@@ -5,8 +5,10 @@
 //
 // Settings and data folders come from XDG_CONFIG_HOME / XDG_DATA_HOME, as in
 // the program. The result is printed as one JSON object; exit code 0 on
-// success, 1 on failure, 2 on a wrong command line.
+// success, 1 on failure, 2 on a wrong command line, 3 when the program or
+// another sync-runner already uses the data folder (nothing is touched then).
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -95,6 +97,18 @@ int main(int argc, char* argv[]) {
         std::fputs("usage: sync-runner enrol CODE | full-download | incremental-download | upload\n",
                    stderr);
         return 2;
+    }
+    // The program's own lock: a run beside the program (or another runner)
+    // would write the same database under its feet.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const InstanceLock lock(folder);
+    if (lock.outcome() == InstanceLock::Outcome::heldByAnother) {
+        std::fputs(
+            ("sync-runner: Tovan Cashier or another sync-runner is using " + folder.toStdString() +
+             " (" + lock.detail().toStdString() + "); nothing was done\n")
+                .c_str(),
+            stderr);
+        return 3;
     }
     int code = 1;
     QTimer::singleShot(0, [&] {

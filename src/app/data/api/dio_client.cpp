@@ -242,7 +242,7 @@ QCoro::Task<ApiResponse> validateResponse(RequestStarter request, AccessProbe pr
                                   << (failure->timedOut ? QStringLiteral("(timed out)") : QString())
                                   << failure->error << failure->message;
     if (!mayBeOffline(*failure)) throw *failure;
-    if (co_await probe()) throw InternalServerError();
+    if (co_await probe()) throw NoAnswer();
     throw NoInternetConnection();
 }
 

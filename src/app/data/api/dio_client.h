@@ -37,7 +37,8 @@ using AccessProbe = std::function<QCoro::Task<bool>()>;
 // or a success whose JSON body does not read, which become ApiExceptions.
 // Transport failures that may mean "offline"
 // (time-outs, a dropped connection, unclassified errors) ask the probe:
-// reachable gives InternalServerError, unreachable NoInternetConnection.
+// reachable gives NoAnswer (an InternalServerError), unreachable
+// NoInternetConnection.
 // Other transport failures pass on as NetworkFailure.
 QCoro::Task<ApiResponse> validateResponse(RequestStarter request, AccessProbe probe);
 

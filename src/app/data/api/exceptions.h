@@ -35,6 +35,11 @@ public:
     QString text() const override;
 };
 
+// A request that got no answer (it timed out, or its connection failed)
+// while the cloud still answers the probe. Reads as the server's error;
+// callers that must not wait out one more such request tell it apart.
+class NoAnswer : public InternalServerError {};
+
 class EmptyBadResponse : public ApiException {
 public:
     QString text() const override;

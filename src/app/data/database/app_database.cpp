@@ -197,7 +197,7 @@ QCoro::Task<BackupFile> AppDatabase::exportBackupFile(std::shared_ptr<Database> 
         tx.execute(QStringLiteral("VACUUM INTO ?"), {path.toStdString()});
         // The copy leaves the device: no device token, no password digests,
         // and no freed page still holding either.
-        SQLite::Database copy(path.toStdString(), SQLite::OPEN_READWRITE);
+        SQLite::Database copy(path.toStdString(), SQLite::OPEN_READWRITE, Database::kBusyTimeoutMs);
         copy.exec("PRAGMA secure_delete = ON");
         copy.exec("UPDATE config SET device_token = NULL");
         copy.exec("UPDATE employees SET password = ''");

@@ -258,7 +258,7 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(QString path) {
     auto connect = [path](Tx& tx) {
         engineCall([&] {
             tx.worker_.db = std::make_unique<SQLite::Database>(
-                path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+                path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
         });
     };
     co_await db->run(std::move(connect));

@@ -81,6 +81,11 @@ private:
 // the caller's thread.
 class Database {
 public:
+    // How long a statement waits for another connection's lock (a backup
+    // tool, the sqlite3 shell, a second process) before it fails with
+    // "database is locked".
+    static constexpr int kBusyTimeoutMs = 5000;
+
     // Opens (creating when missing) the file on a new worker.
     static QCoro::Task<std::shared_ptr<Database>> open(QString path);
 

@@ -130,6 +130,9 @@ QCoro::Task<> CartLocalService::saveCarts(QList<CashierCartModel> carts) {
     Json list = Json::array();
     for (const CashierCartModel& cart : carts) list.push_back(cart.toJson());
     const QByteArray bytes = QByteArray::fromStdString(dumpJson(list));
+    if (bytes.size() > kMaxCartsFileBytes)
+        throw CartsTooLarge("The carts take " + std::to_string(bytes.size()) +
+                            " bytes, more than the file may hold");
     // Written to a temporary file and renamed over the old one, so a crash
     // mid-write leaves the previous carts rather than a cut file.
     auto job = [path, bytes] { writeFileAtomically(path, bytes); };

@@ -3,9 +3,17 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <stdexcept>
 
 #include "app/models/cashier_cart_model.h"
 #include "app/models/local_setting_model.h"
+
+// Carts whose file would pass CartLocalService::kMaxCartsFileBytes: written,
+// the next start would set the file aside, carts and all.
+class CartsTooLarge : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The open carts of the point of sale, kept in "carts.json" beside the
 // database so that they survive a restart. Reads and writes of the file run
@@ -24,7 +32,8 @@ public:
     // The settings give the lines their price-type keys.
     QCoro::Task<QList<CashierCartModel>> loadCarts(LocalSettingModel settings = {});
     // Replaces the file with exactly these carts, as they are at the call.
-    // A failed write leaves the previous file whole and reaches the caller.
+    // A failed write leaves the previous file whole and reaches the caller;
+    // carts larger than the cap fail with CartsTooLarge and write nothing.
     QCoro::Task<> saveCarts(QList<CashierCartModel> carts);
     // The path of "carts.json".
     QCoro::Task<QString> _getFile();

@@ -156,6 +156,21 @@ QCoro::Task<qint64> countItems(std::shared_ptr<Database> db, ItemTable items, qi
     co_return firstInt(co_await db->query(std::move(sql), params));
 }
 
+QCoro::Task<QList<qint64>> unreadableItems(std::shared_ptr<Database> db, ItemTable items,
+                                           qint64 parentId) {
+    QString sql = QStringLiteral("SELECT id FROM ") + items.table + QStringLiteral(" WHERE ") +
+                  items.parentColumn + QStringLiteral(" = ? AND is_uploaded = 0 AND (0");
+    for (const QString& column : items.sentColumns)
+        sql +=
+            QStringLiteral(" OR typeof(") + column + QStringLiteral(") NOT IN ('integer', 'real')");
+    sql += QStringLiteral(") ORDER BY id ASC");
+    const Params params{parentId};
+    const Rows rows = co_await db->query(std::move(sql), params);
+    QList<qint64> ids;
+    for (const Json& row : rows) ids.append(Parse::toIntOrZero(Parse::member(row, "id")));
+    co_return ids;
+}
+
 QCoro::Task<> markRowsUploaded(std::shared_ptr<Database> db, ItemTable items, Rows sent) {
     if (sent.empty()) co_return;
     QString sql = QStringLiteral("UPDATE ") + items.table +

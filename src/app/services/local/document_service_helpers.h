@@ -159,6 +159,11 @@ QList<Item> itemsWithVariables(Tx& tx, const ItemTable& table, qint64 parentId) 
 // The parent's lines, or only those still to upload.
 QCoro::Task<qint64> countItems(std::shared_ptr<Database> db, ItemTable items, qint64 parentId,
                                bool notUploadedOnly);
+// Ids of the pending lines of `parentId` whose sent columns hold something
+// other than a number (text that does not read as one): sent, they would go
+// as 0 and never be marked, so they would go again on every run.
+QCoro::Task<QList<qint64>> unreadableItems(std::shared_ptr<Database> db, ItemTable items,
+                                           qint64 parentId);
 // Sets is_uploaded = 1 on each line that still holds what was sent (its row
 // form: "id" and the sent columns), in one transaction: all or none. A line
 // written again since it was read stays pending, so its new values go up with

@@ -61,3 +61,8 @@ QCoro::Task<> InventorySessionItemLocalService::markItemsUploaded(
     QList<InventorySessionItemModel> items) {
     return docs::markItemsUploaded(db_, kCountItems, std::move(items));
 }
+
+QCoro::Task<QList<qint64>> InventorySessionItemLocalService::getUnreadableNotUploadedItems(
+    qint64 sessionId) {
+    return docs::unreadableItems(db_, kCountItems, sessionId);
+}

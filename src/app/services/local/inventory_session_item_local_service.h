@@ -21,6 +21,8 @@ public:
     // At most 100, lowest ids first, without their variables.
     QCoro::Task<QList<InventorySessionItemModel>> getNotUploadedItems(qint64 sessionId);
     QCoro::Task<qint64> getNotUploadedItemsCount(qint64 sessionId);
+    // Pending lines whose quantities are not numbers (see docs::unreadableItems).
+    QCoro::Task<QList<qint64>> getUnreadableNotUploadedItems(qint64 sessionId);
     // The lines as read for the upload: each is marked only while it still
     // holds what was sent; all or none.
     QCoro::Task<> markItemsUploaded(QList<InventorySessionItemModel> items);

@@ -1,6 +1,8 @@
 #include "app/services/local/inventory_session_local_service.h"
 
+#include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/document_code.h"
+#include "app/core/utils/my_exception.h"
 #include "app/services/local/document_service_helpers.h"
 #include "helper/clock.h"
 #include "helper/collections.h"
@@ -37,7 +39,16 @@ QCoro::Task<qint64> InventorySessionLocalService::startNewSession(qint64 branchI
              {"branch_id", branchId},
              {"start_date", toIsoString(Clock::now())},
              {"status", "open"}};
-    auto job = [row = std::move(row), deviceId](Tx& tx) {
+    // Read here: the table of texts belongs to the UI thread.
+    const QString alreadyStarted = t.sessionAlreadyStarted;
+    // The check runs in the insert's own job: two starts queued back to back
+    // (a double tap) cannot both find no open count.
+    auto job = [row = std::move(row), deviceId, employeeId, alreadyStarted](Tx& tx) {
+        if (!tx.query(QStringLiteral("SELECT 1 FROM inventory_sessions WHERE employee_id = ? AND "
+                                     "end_date IS NULL AND status = 'open' LIMIT 1"),
+                      {employeeId})
+                 .empty())
+            throw MyException(alreadyStarted);
         return docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::inventorySession, deviceId)
             .id;
     };

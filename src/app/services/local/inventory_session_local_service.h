@@ -14,7 +14,9 @@ class InventorySessionLocalService {
 public:
     explicit InventorySessionLocalService(std::shared_ptr<Database> db) : db_(std::move(db)) {}
 
-    // Gives the new count's id.
+    // Gives the new count's id. Fails with MyException (sessionAlreadyStarted)
+    // while the employee has an open count, checked in the insert's own
+    // transaction.
     QCoro::Task<qint64> startNewSession(qint64 branchId, qint64 employeeId);
     QCoro::Task<std::optional<InventorySessionModel>> getCurrentOpen(qint64 employeeId);
     QCoro::Task<> closeSession(InventorySessionModel session);

@@ -11,6 +11,7 @@
 #include "helper/clock.h"
 #include "helper/collections.h"
 #include "helper/dates.h"
+#include "helper/parse.h"
 
 namespace {
 
@@ -168,6 +169,23 @@ QCoro::Task<QList<SessionModel>> SessionsLocalService::getAllNotClosedOnline() {
     return list(QStringLiteral("s.remote_id IS NOT NULL AND s.end_date IS NOT NULL AND "
                                "(s.is_closed_uploaded IS NULL OR s.is_closed_uploaded = 0)"),
                 QStringLiteral("s.start_date DESC"));
+}
+
+QCoro::Task<QList<std::pair<qint64, QString>>>
+SessionsLocalService::getPendingWithoutEmployeeOrBranch() {
+    const Rows rows = co_await db_->query(QStringLiteral(
+        "SELECT s.id, s.code FROM sessions s WHERE (s.remote_id IS NULL OR "
+        "s.is_closed_uploaded IS NULL OR s.is_closed_uploaded = 0) AND (NOT EXISTS (SELECT 1 "
+        "FROM employees e WHERE e.id = s.employee_id) OR NOT EXISTS (SELECT 1 FROM branches b "
+        "WHERE b.id = s.branch_id)) ORDER BY s.start_date ASC, s.id ASC"));
+    QList<std::pair<qint64, QString>> out;
+    for (const Json& row : rows) {
+        const Json& code = row["code"];
+        out.append(
+            {Parse::toIntOrZero(row["id"]),
+             code.is_string() ? QString::fromStdString(code.get<std::string>()) : QString()});
+    }
+    co_return out;
 }
 
 QCoro::Task<> SessionsLocalService::setRemoteId(qint64 id, qint64 remoteId) {

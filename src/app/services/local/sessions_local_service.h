@@ -5,6 +5,7 @@
 #include <QList>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/data/database/database.h"
 #include "app/models/dto/pagination_result_model.h"
@@ -37,6 +38,9 @@ public:
     QCoro::Task<QList<SessionModel>> getAllPendingSync();
     QCoro::Task<QList<SessionModel>> getAllNotCreatedOnline();
     QCoro::Task<QList<SessionModel>> getAllNotClosedOnline();
+    // Sessions still to send whose employee or branch row is gone: the lists
+    // above never show them. Each as (local id, code).
+    QCoro::Task<QList<std::pair<qint64, QString>>> getPendingWithoutEmployeeOrBranch();
 
     QCoro::Task<> setRemoteId(qint64 id, qint64 remoteId);
     QCoro::Task<> markClosedUploaded(qint64 id);

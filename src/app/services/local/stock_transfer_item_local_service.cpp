@@ -56,3 +56,8 @@ QCoro::Task<> StockTransferItemLocalService::markItemsUploaded(
     QList<StockTransferItemModel> items) {
     return docs::markItemsUploaded(db_, kItems, std::move(items));
 }
+
+QCoro::Task<QList<qint64>> StockTransferItemLocalService::getUnreadableNotUploadedItems(
+    qint64 transferId) {
+    return docs::unreadableItems(db_, kItems, transferId);
+}

@@ -19,6 +19,8 @@ public:
     // At most 100, lowest ids first, without their variables.
     QCoro::Task<QList<StockTransferItemModel>> getNotUploadedItems(qint64 transferId);
     QCoro::Task<qint64> getNotUploadedItemsCount(qint64 transferId);
+    // Pending lines whose quantities are not numbers (see docs::unreadableItems).
+    QCoro::Task<QList<qint64>> getUnreadableNotUploadedItems(qint64 transferId);
     // The lines as read for the upload: each is marked only while it still
     // holds what was sent; all or none.
     QCoro::Task<> markItemsUploaded(QList<StockTransferItemModel> items);

@@ -22,7 +22,6 @@ constexpr int kMaxLoggedName = 80;
 }
 
 std::optional<qint64> countOf(const Json& value) {
-    if (value.is_null()) return 0;
     if (value.is_number_integer() && !value.is_number_unsigned()) {
         const auto n = value.get<std::int64_t>();
         if (n >= 0 && n <= kMaxCount) return n;
@@ -78,12 +77,25 @@ CountsAnswer readCounts(const Json& data, const QStringList& requested) {
             if (!answer.ignored.contains(shown)) answer.ignored.append(shown);
             continue;
         }
+        if (it.value().is_null()) continue;  // uncounted, as a table left out
         const auto count = countOf(it.value());
         if (!count) malformedCounts("a count is not an integer");
         // Our constant, never the answer's text.
         answer.tables.push_back(TableCount{*known, *count});
     }
+    for (const QString& table : requested) {
+        const bool counted = std::any_of(answer.tables.cbegin(), answer.tables.cend(),
+                                         [&](const TableCount& c) { return c.table == table; });
+        if (!counted) answer.uncounted.append(table);
+    }
     return answer;
+}
+
+void requireEveryCount(const CountsAnswer& counts) {
+    if (counts.uncounted.isEmpty()) return;
+    qCWarning(logFor(kMasterDataWriterSource)).noquote()
+        << QStringLiteral("Counts answer without a count for table: ") + counts.uncounted.front();
+    throw ApiExceptionMessage(t.main.somethingErrorTryAgain);
 }
 
 QString stagingName(const QString& table) {

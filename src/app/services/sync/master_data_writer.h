@@ -28,12 +28,22 @@ struct CountsAnswer {
     QDateTime timestamp;
     // Keys dropped, escaped for the log, each once.
     QStringList ignored;
+    // Requested tables the answer gives no count for (left out, or null), in
+    // the order asked. Such a count reads as 0, which a full download must
+    // never take as "empty the table".
+    QStringList uncounted;
 };
 
 // Reads the counts answer's "data". Fails with ApiExceptionMessage (the
 // generic text) on a "counters" that is not an object, a kept count that is
-// not an integer in 0..kMaxCount, or a "timestamp" that does not read.
+// neither null nor an integer in 0..kMaxCount, or a "timestamp" that does not
+// read. A null count is listed as uncounted, like a table left out.
 CountsAnswer readCounts(const Json& data, const QStringList& requested);
+
+// What a full download requires on top of readCounts: an explicit count for
+// every requested table. Fails as readCounts does, naming the first table left
+// out in the log.
+void requireEveryCount(const CountsAnswer& counts);
 
 // The tables of `tables` that are among the 22 downloaded ones, as our own
 // constants, in the given order and once each. Throws std::invalid_argument

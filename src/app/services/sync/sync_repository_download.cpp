@@ -163,6 +163,9 @@ QCoro::Task<> SyncRepository::fullDownload(QStringList tables, OnCounts onCounts
     // temporary tables with its connection.
     co_await dropStaging(s_.db);
     const CountsAnswer counts = co_await fetchCounts(s_.api, known, false, std::nullopt);
+    // Every requested table is emptied below: one the answer left out would
+    // be wiped while the download reports success.
+    master_data::requireEveryCount(counts);
     if (onCounts) onCounts(counts.tables);
 
     std::exception_ptr failure;

@@ -78,8 +78,39 @@ public:
     NoIdAnswer() : HeldBack("The answer carries no id") {}
 };
 
+// The cloud gave no answer: every further request of the run would wait out
+// its own time-out. Thrown once the run has listed its one failure for all
+// that is left; what was not sent stays pending.
+class CloudUnreachable : public std::exception {
+public:
+    const char* what() const noexcept override { return "The cloud cannot be reached"; }
+};
+
+// A time-out, a dropped or refused connection, or no network at all.
+bool endsTheRun(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CloudUnreachable&) {
+        return true;
+    } catch (const NoInternetConnection&) {
+        return true;
+    } catch (const NoAnswer&) {
+        return true;
+    } catch (const NetworkFailure&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool hasId(const std::optional<qint64>& id) {
     return id && *id != 0;
+}
+
+// Requests the lines of one document take (the services hand out 100 a time).
+qsizetype batchesOf(qint64 lines) {
+    constexpr qint64 kLinesPerBatch = 100;
+    return lines <= 0 ? 0 : qsizetype((lines + kLinesPerBatch - 1) / kLinesPerBatch);
 }
 
 // Only a positive id names a cloud document; 0, a negative number or an
@@ -149,11 +180,26 @@ public:
 private:
     void reportProgress() {
         ++done_;
+        // What was saved while the run went on may add steps: the total
+        // grows with them rather than falling behind.
+        total_ = std::max(total_, done_);
         if (onProgress_) onProgress_(done_, std::max(total_, 1));
     }
-    // Logs the caught error as "<prefix><logId>: <text>" and records it.
+    // Logs the caught error as "<prefix><logId>: <text>" and records it. An
+    // error that means the cloud does not answer ends the run instead: one
+    // failure, for the document it happened on, stands for all that is left.
     void reportFailure(Kind kind, const QString& code, const QString& logId,
                        std::exception_ptr error) {
+        if (endsTheRun(error)) {
+            if (!unreachable_) {
+                unreachable_ = true;
+                qCWarning(logFor(kSyncRepositoryUploadSource)).noquote()
+                    << logPrefix(kind) + logId + QStringLiteral(": ") + oneLine(errorText(error)) +
+                           QStringLiteral(" (the run ends, the rest stays pending)");
+                failures_.append(SyncFailure{kindText(kind), code, t.cloudUnreachable});
+            }
+            throw CloudUnreachable();
+        }
         QString text = errorText(error);
         QString logged = text;
         try {
@@ -168,6 +214,11 @@ private:
     }
 
     QCoro::Task<int> countPending();
+    // One kind's pending list. A row of it that does not read is that
+    // kind's failure, once, and the other kinds still go; an engine failure
+    // ends the run as a whole.
+    template <typename T>
+    QCoro::Task<QList<T>> readPending(Kind kind, QCoro::Task<QList<T>> read);
     QCoro::Task<> uploadSession(SessionModel session);
     QCoro::Task<> uploadPurchaseInvoice(PurchaseInvoiceModel invoice);
     QCoro::Task<> uploadPurchaseReturn(PurchaseReturnInvoicesModel invoice);
@@ -184,6 +235,9 @@ private:
     SyncRepository::OnUploadProgress onProgress_;
     int total_ = 0;
     int done_ = 0;
+    bool unreachable_ = false;
+    qsizetype expensesTried_ = 0;
+    QSet<int> unreadableKinds_;
     QList<SyncFailure> failures_;
 
     // Lists 5 to 11 of the count are the very lists the later steps walk:
@@ -197,40 +251,108 @@ private:
     QList<StockTransferModel> transfers_;
 };
 
+template <typename T>
+QCoro::Task<QList<T>> UploadRun::readPending(Kind kind, QCoro::Task<QList<T>> read) {
+    std::exception_ptr error;
+    try {
+        co_return co_await std::move(read);
+    } catch (const DatabaseError&) {
+        throw;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!unreadableKinds_.contains(int(kind))) {
+        unreadableKinds_.insert(int(kind));
+        reportFailure(kind, QString(), QStringLiteral("(pending list)"),
+                      std::make_exception_ptr(HeldBack("A pending row does not read: " +
+                                                       oneLine(errorText(error)).toStdString())));
+    }
+    co_return QList<T>{};
+}
+
 QCoro::Task<int> UploadRun::countPending() {
-    const auto notCreated = co_await s_.sessions->getAllNotCreatedOnline();
-    const auto orders = co_await s_.orders->getAllNotCreatedOnline();
-    const auto returns = co_await s_.cashierReturns->getAllNotCreatedOnline();
-    const auto notClosed = co_await s_.sessions->getAllNotClosedOnline();
-    purchaseInvoices_ = co_await s_.purchaseInvoices->getAllNotUploaded();
-    purchaseReturns_ = co_await s_.purchaseReturns->getAllNotUploaded();
-    salesInvoices_ = co_await s_.salesInvoices->getAllNotUploaded();
-    quotations_ = co_await s_.offersInvoices->getAllNotUploaded();
-    expenses_ = co_await s_.expenseInvoices->getAllNotUploaded();
-    counts_ = co_await s_.inventorySessions->getAllPendingSync();
-    transfers_ = co_await s_.stockTransfers->getAllPendingSync();
-    const qsizetype total = notCreated.size() + orders.size() + returns.size() + notClosed.size() +
-                            purchaseInvoices_.size() + purchaseReturns_.size() +
+    const auto notCreated =
+        co_await readPending(Kind::session, s_.sessions->getAllNotCreatedOnline());
+    const auto orders =
+        co_await readPending(Kind::cashierOrder, s_.orders->getAllNotCreatedOnline());
+    const auto returns =
+        co_await readPending(Kind::cashierReturn, s_.cashierReturns->getAllNotCreatedOnline());
+    const auto notClosed =
+        co_await readPending(Kind::session, s_.sessions->getAllNotClosedOnline());
+    purchaseInvoices_ =
+        co_await readPending(Kind::purchaseInvoice, s_.purchaseInvoices->getAllNotUploaded());
+    purchaseReturns_ =
+        co_await readPending(Kind::purchaseReturn, s_.purchaseReturns->getAllNotUploaded());
+    salesInvoices_ =
+        co_await readPending(Kind::salesInvoice, s_.salesInvoices->getAllNotUploaded());
+    quotations_ = co_await readPending(Kind::quotation, s_.offersInvoices->getAllNotUploaded());
+    expenses_ = co_await readPending(Kind::expense, s_.expenseInvoices->getAllNotUploaded());
+    counts_ = co_await readPending(Kind::inventoryCount, s_.inventorySessions->getAllPendingSync());
+    transfers_ = co_await readPending(Kind::stockTransfer, s_.stockTransfers->getAllPendingSync());
+    // A closed session not created online yet takes two steps: its create
+    // and, after its orders, its close.
+    const auto closesToCome =
+        std::count_if(notCreated.cbegin(), notCreated.cend(),
+                      [](const SessionModel& s) { return s.endDate && !s.isClosedUploaded; });
+    // A count or a transfer takes its create, a step per batch of lines and
+    // its close or submission.
+    qsizetype lineSteps = 0;
+    for (const InventorySessionModel& count : counts_) {
+        const qint64 lines = co_await s_.inventoryItems->getNotUploadedItemsCount(count.id);
+        const bool createToCome = !hasId(count.remoteId);
+        const bool closeToCome = count.endDate && !count.isClosedUploaded;
+        // The count itself is one step of counts_ already.
+        lineSteps += batchesOf(lines) + int(createToCome) + int(closeToCome) - 1;
+    }
+    for (const StockTransferModel& transfer : transfers_) {
+        const qint64 lines = co_await s_.stockTransferItems->getNotUploadedItemsCount(transfer.id);
+        const bool createToCome = !hasId(transfer.remoteId);
+        const bool submitToCome =
+            transfer.status == QLatin1String("submitted") && !transfer.isSubmittedUploaded;
+        lineSteps += batchesOf(lines) + int(createToCome) + int(submitToCome) - 1;
+    }
+    const qsizetype total = notCreated.size() + closesToCome + orders.size() + returns.size() +
+                            notClosed.size() + purchaseInvoices_.size() + purchaseReturns_.size() +
                             salesInvoices_.size() + quotations_.size() + expenses_.size() +
-                            counts_.size() + transfers_.size();
+                            counts_.size() + transfers_.size() + std::max<qsizetype>(lineSteps, 0);
     co_return static_cast<int>(std::min<qsizetype>(total, std::numeric_limits<int>::max()));
 }
 
 QCoro::Task<QList<SyncFailure>> UploadRun::run() {
     total_ = co_await countPending();
+    // Never listed for upload (the lists join both rows), yet still to
+    // send: named here rather than left pending without a word.
+    const auto orphans = co_await s_.sessions->getPendingWithoutEmployeeOrBranch();
+    for (const auto& [id, code] : orphans) {
+        reportFailure(Kind::session, code, QString::number(id),
+                      std::make_exception_ptr(HeldBack("Its employee or branch row is missing")));
+    }
     if (total_ == 0) {
         if (onProgress_) onProgress_(1, 1);
-        co_return {};
+        co_return failures_;
     }
-    const QList<SessionModel> sessions = co_await s_.sessions->getAllPendingSync();
-    for (const SessionModel& session : sessions) co_await uploadSession(session);
-    for (const auto& invoice : purchaseInvoices_) co_await uploadPurchaseInvoice(invoice);
-    for (const auto& invoice : purchaseReturns_) co_await uploadPurchaseReturn(invoice);
-    for (const auto& invoice : salesInvoices_) co_await uploadSalesInvoice(invoice);
-    for (const auto& invoice : quotations_) co_await uploadQuotation(invoice);
-    for (const auto& invoice : expenses_) co_await uploadExpense(invoice);
-    for (const auto& count : counts_) co_await uploadInventoryCount(count);
-    for (const auto& transfer : transfers_) co_await uploadStockTransfer(transfer);
+    const QList<SessionModel> sessions =
+        co_await readPending(Kind::session, s_.sessions->getAllPendingSync());
+    try {
+        for (const SessionModel& session : sessions) co_await uploadSession(session);
+        for (const auto& invoice : purchaseInvoices_) co_await uploadPurchaseInvoice(invoice);
+        for (const auto& invoice : purchaseReturns_) co_await uploadPurchaseReturn(invoice);
+        for (const auto& invoice : salesInvoices_) co_await uploadSalesInvoice(invoice);
+        for (const auto& invoice : quotations_) co_await uploadQuotation(invoice);
+        for (const auto& invoice : expenses_) {
+            co_await uploadExpense(invoice);
+            ++expensesTried_;
+        }
+        for (const auto& count : counts_) co_await uploadInventoryCount(count);
+        for (const auto& transfer : transfers_) co_await uploadStockTransfer(transfer);
+    } catch (const CloudUnreachable&) {
+        // Listed already; the rest waits for the next run.
+    }
+    // An expense keeps the reason it is still pending, as one refused does.
+    if (unreachable_) {
+        for (qsizetype i = expensesTried_; i < expenses_.size(); ++i)
+            co_await s_.expenseInvoices->markFailed(expenses_[i].id, t.cloudUnreachable);
+    }
     co_return failures_;
 }
 
@@ -431,8 +553,19 @@ QCoro::Task<> UploadRun::uploadLines(Items& items, qint64 documentId, SendBatch 
     }
 }
 
+// A line whose quantity does not read would go as 0 and never be marked,
+// so it would go again on every run: the document waits, named, instead.
+void requireReadableLines(const QList<qint64>& unreadable) {
+    if (unreadable.isEmpty()) return;
+    QStringList ids;
+    for (qint64 id : unreadable) ids << QString::number(id);
+    throw HeldBack("Lines whose quantity is not a number: " +
+                   ids.join(QStringLiteral(", ")).toStdString());
+}
+
 QCoro::Task<> UploadRun::uploadInventoryCount(InventorySessionModel session) {
     try {
+        requireReadableLines(co_await s_.inventoryItems->getUnreadableNotUploadedItems(session.id));
         qint64 remoteId = session.remoteId.value_or(0);
         if (remoteId == 0) {
             const auto current = co_await s_.inventorySessions->getById(session.id);
@@ -468,6 +601,8 @@ QCoro::Task<> UploadRun::uploadInventoryCount(InventorySessionModel session) {
 
 QCoro::Task<> UploadRun::uploadStockTransfer(StockTransferModel transfer) {
     try {
+        requireReadableLines(
+            co_await s_.stockTransferItems->getUnreadableNotUploadedItems(transfer.id));
         qint64 remoteId = transfer.remoteId.value_or(0);
         if (remoteId == 0) {
             const auto current = co_await s_.stockTransfers->getById(transfer.id);

@@ -3,9 +3,12 @@
 #include <QPointer>
 #include <algorithm>
 
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/toasts.h"
 #include "app/models/local_setting_model.h"
 #include "app/repository/cashier_repository.h"
 #include "app/repository/config_repository.h"
+#include "app/services/local/cart_local_service.h"
 #include "helper/async.h"
 #include "helper/clock.h"
 #include "helper/logging.h"
@@ -315,7 +318,13 @@ QCoro::Task<> CashierCubit::saveCarts() {
     for (const auto& cart : carts_) snapshot.append(*cart);
     // The repository is held here too: the controller may go while it writes.
     std::shared_ptr<CashierRepository> repository = repository_;
-    co_await repository->saveCarts(std::move(snapshot));
+    bool tooLarge = false;
+    try {
+        co_await repository->saveCarts(std::move(snapshot));
+    } catch (const CartsTooLarge&) {
+        tooLarge = true;  // the last good file stays
+    }
+    if (tooLarge) setErrorMassage(t.cartsTooLargeToSave);
     if (!self || isClosed()) co_return;
     emitState(CashierCarts{});
 }

@@ -42,8 +42,9 @@ Kept keepNonEmpty(const TableCounts& counts) {
 }
 
 // The message a failed run as a whole shows: the cloud's own text for the
-// API failures, otherwise the error's text behind a fixed lead; the latter is
-// also logged under the operation's name.
+// API failures, otherwise the generic error in the interface language. The
+// engine's or library's own text (English, and meaningless to a cashier) is
+// only logged, under the operation's name.
 QString failureMessage(std::exception_ptr error, const QString& source, const QString& logLead) {
     try {
         std::rethrow_exception(error);
@@ -51,9 +52,8 @@ QString failureMessage(std::exception_ptr error, const QString& source, const QS
         return e.text();
     } catch (...) {
     }
-    const QString text = exceptionText(error);
-    qCWarning(logFor(source)).noquote() << logLead + text;
-    return QStringLiteral("An unexpected error occurred: ") + text;
+    qCWarning(logFor(source)).noquote() << logLead + exceptionText(error);
+    return t.main.somethingErrorTryAgain;
 }
 
 double fraction(qint64 done, qint64 total) {
