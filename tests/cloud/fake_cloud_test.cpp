@@ -94,7 +94,7 @@ TEST_F(FakeCloudTest, AdminPathsDriveDevicesFaultsAndTheLog) {
 // the fault it meant.
 TEST_F(FakeCloudTest, AFaultOfAnUnknownKindIsRefusedWithTheKinds) {
     const Json kinds = Json::array({"respond", "drop", "delay", "never"});
-    for (const QByteArray rule :
+    for (const QByteArray& rule :
          {QByteArray(R"({"path":"*","kind":"dropAfterWrite"})"),
           QByteArray(R"({"path":"*","kind":"Drop"})"), QByteArray(R"({"path":"*","kind":""})"),
           QByteArray(R"({"path":"*","kind":3})"), QByteArray(R"({"path":"*","kind":null})")}) {
