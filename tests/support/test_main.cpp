@@ -45,15 +45,9 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleMock(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new test::ClockResetListener);
     const int result = RUN_ALL_TESTS();
-    // Widgets the last test retired with deleteLater() go before the leak
-    // check at exit. A deletion asked for inside an event that a test sent by
-    // hand (a click, outside any event loop) waits for a loop shallower than
-    // that event, which the event loop's turn below is not; asked for by name,
-    // outside any loop, every deferred deletion goes, before the turn and
-    // after it.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Widgets the last test retired with deleteLater() go in one turn of a
+    // real event loop, before the leak check at exit.
     QTimer::singleShot(0, &app, &QCoreApplication::quit);
     app.exec();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return result;
 }
