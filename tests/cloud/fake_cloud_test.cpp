@@ -105,10 +105,19 @@ TEST_F(FakeCloudTest, AFaultOfAnUnknownKindIsRefusedWithTheKinds) {
         EXPECT_EQ(bodyJson(refused)["message"],
                   "Unknown fault kind; kinds: respond, drop, delay, never");
     }
-    const Plain badStatus =
-        call("POST", root() + "/_fake/faults", R"({"path":"*","kind":"respond","status":"x"})");
-    EXPECT_EQ(badStatus.status, 400);
-    EXPECT_EQ(bodyJson(badStatus)["message"], "A fault field has the wrong type");
+    for (const QByteArray& rule :
+         {QByteArray(R"({"path":"*","status":"x"})"), QByteArray(R"({"path":"*","status":70000})"),
+          QByteArray(R"({"path":"*","status":1e300})"),
+          QByteArray(R"({"path":"*","kind":"delay","delay_ms":1.5})"),
+          QByteArray(R"({"path":"*","times":-5})"),
+          QByteArray(R"({"path":"*","skip":18446744073709551615})"),
+          QByteArray(R"({"path":"*","kind":"never","run_handler":"yes"})")}) {
+        SCOPED_TRACE(rule.toStdString());
+        const Plain refused = call("POST", root() + "/_fake/faults", rule);
+        EXPECT_EQ(refused.status, 400);
+        EXPECT_EQ(bodyJson(refused)["message"],
+                  "A fault field has the wrong type or is out of range");
+    }
     EXPECT_EQ(call("GET", server.baseUrl() + "/anything").status, 404);  // nothing was added
 
     // Every kind it names is taken.

@@ -1,5 +1,7 @@
 #include "fake_cloud/fake_cloud_server.h"
 
+#include <cstdint>
+
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QRandomGenerator>
@@ -396,22 +398,43 @@ Response FakeCloudServer::handleAdmin(Request& request) {
                 }
                 rule.kind = *named;
             }
-            try {
-                rule.method = text(j, "method").toUpper().toLatin1();
-                rule.pathPattern = text(j, "path");
-                rule.status = j.value("status", 500);
-                if (j.contains("body")) {
-                    rule.body = j["body"].is_string()
-                                    ? QByteArray::fromStdString(j["body"].get<std::string>())
-                                    : QByteArray::fromStdString(dumpJson(j["body"]));
+            // Whole numbers within bounds only: a fraction or a huge number
+            // would not convert to an int defined.
+            const auto whole = [&j](const char* key, int fallback, int low,
+                                    int high) -> std::optional<int> {
+                const auto it = j.find(key);
+                if (it == j.end()) return fallback;
+                if (!it->is_number_integer()) return std::nullopt;
+                if (it->is_number_unsigned()) {
+                    const auto u = it->get<std::uint64_t>();
+                    if (u > std::uint64_t(high)) return std::nullopt;
+                    return int(u);
                 }
-                rule.delayMs = j.value("delay_ms", 0);
-                rule.times = j.value("times", -1);
-                rule.skip = j.value("skip", 0);
-                rule.runHandler = j.value("run_handler", false);
-            } catch (const Json::exception&) {
-                return message(400, "A fault field has the wrong type");
+                const auto v = it->get<std::int64_t>();
+                if (v < low || v > high) return std::nullopt;
+                return int(v);
+            };
+            const auto status = whole("status", 500, 100, 599);
+            const auto delayMs = whole("delay_ms", 0, 0, 600000);
+            const auto times = whole("times", -1, -1, 1000000);
+            const auto skip = whole("skip", 0, 0, 1000000);
+            const auto runHandler = j.find("run_handler");
+            if (!status || !delayMs || !times || !skip ||
+                (runHandler != j.end() && !runHandler->is_boolean())) {
+                return message(400, "A fault field has the wrong type or is out of range");
             }
+            rule.method = text(j, "method").toUpper().toLatin1();
+            rule.pathPattern = text(j, "path");
+            rule.status = *status;
+            if (j.contains("body")) {
+                rule.body = j["body"].is_string()
+                                ? QByteArray::fromStdString(j["body"].get<std::string>())
+                                : QByteArray::fromStdString(dumpJson(j["body"]));
+            }
+            rule.delayMs = *delayMs;
+            rule.times = *times;
+            rule.skip = *skip;
+            rule.runHandler = runHandler != j.end() && runHandler->get<bool>();
             addFault(rule);
             return Response::json(200, Json{{"message", "Fault added"}});
         }
