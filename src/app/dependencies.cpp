@@ -57,6 +57,7 @@
 #include "app/repository/tables_repository.h"
 #include "app/repository/waiter_repository.h"
 #include "app/service_registry.h"
+#include "app/services/api/config_api_services.h"
 #include "app/services/api/data_support_api_service.h"
 #include "app/services/api/employee_api_service.h"
 #include "app/services/api/main_api_service.h"
@@ -126,6 +127,7 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         [&r] { return std::make_shared<EmployeeApiService>(r.get<DioClient>()); });
     r.registerSingleton<ProductApiService>(
         [&r] { return std::make_shared<ProductApiService>(r.get<DioClient>()); });
+    r.registerSingleton<ConfigApiServices>([] { return std::make_shared<ConfigApiServices>(); });
     r.registerSingleton<CartLocalService>([] { return std::make_shared<CartLocalService>(); });
     r.registerSingleton<EmployeeLocalService>(
         [&r] { return std::make_shared<EmployeeLocalService>(r.get<Database>()); });

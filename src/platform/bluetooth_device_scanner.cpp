@@ -1,5 +1,7 @@
 #include "platform/bluetooth_device_scanner.h"
 
+#ifdef TOVAN_QT_BLUETOOTH
+
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QBluetoothDeviceInfo>
 
@@ -64,3 +66,30 @@ private:
 std::unique_ptr<BluetoothDeviceScanner> QtBluetoothScannerSource::create() {
     return std::make_unique<QtBluetoothDeviceScanner>();
 }
+
+#else
+
+#include <QTimer>
+
+namespace {
+
+// Built with a Qt that has no Bluetooth module: each scan fails as on a
+// machine without an adapter, and ends with nothing found.
+class NoBluetoothScanner : public BluetoothDeviceScanner {
+public:
+    void start(QList<BluetoothScanKind>) override {
+        QTimer::singleShot(0, this, [this] {
+            emit failed(QStringLiteral("no Bluetooth adapter"));
+            emit finished();
+        });
+    }
+    QCoro::Task<> stop() override { co_return; }
+};
+
+}  // namespace
+
+std::unique_ptr<BluetoothDeviceScanner> QtBluetoothScannerSource::create() {
+    return std::make_unique<NoBluetoothScanner>();
+}
+
+#endif

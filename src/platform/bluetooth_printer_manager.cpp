@@ -1,5 +1,7 @@
 #include "platform/bluetooth_printer_manager.h"
 
+#ifdef TOVAN_QT_BLUETOOTH
+
 #include <QBluetoothAddress>
 #include <QBluetoothLocalDevice>
 #include <QBluetoothSocket>
@@ -139,3 +141,36 @@ QCoro::Task<> QtBluetoothPrinterManager::disconnect() {
     }
     co_return;
 }
+
+#else
+
+#include <stdexcept>
+
+// Built with a Qt that has no Bluetooth module: as a machine without an
+// adapter, every connect fails at once.
+struct QtBluetoothPrinterManager::State {
+    QSet<QString> lowEnergy;
+};
+
+QtBluetoothPrinterManager::QtBluetoothPrinterManager() : d_(std::make_unique<State>()) {}
+QtBluetoothPrinterManager::~QtBluetoothPrinterManager() = default;
+
+void QtBluetoothPrinterManager::setLowEnergyAddresses(QSet<QString> addresses) {
+    d_->lowEnergy = std::move(addresses);
+}
+
+bool QtBluetoothPrinterManager::isConnected() const { return false; }
+
+QCoro::Task<> QtBluetoothPrinterManager::connect(QString) {
+    co_await disconnect();
+    throw std::runtime_error("no Bluetooth adapter");
+}
+
+QCoro::Task<> QtBluetoothPrinterManager::write(QByteArray) {
+    co_await disconnect();
+    throw std::runtime_error("not connected");
+}
+
+QCoro::Task<> QtBluetoothPrinterManager::disconnect() { co_return; }
+
+#endif

@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMap>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -12,6 +14,7 @@
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/toast_layer.h"
 #include "app/router/routes.h"
+#include "app/router/ui/app_router.h"
 #include "app/router/ui/navigator.h"
 #include "app/router/ui/own_controller_page.h"
 #include "app/ui/app_root.h"
@@ -297,6 +300,40 @@ TEST(RouteArgs, ProductIdRules) {
         EXPECT_STREQ(e.what(), "Failed to parse [int] productId value from x");
     }
     EXPECT_THROW(strictProductId({}), RouteError);
+}
+
+// Features add their routes from their own folders; a number or a name taken
+// twice would open the wrong screen.
+TEST(RouteTable, NumbersAndNamesAreTakenOnceAndOnlyTheSplashIsInitial) {
+    const QList<RouteEntry>& table = AppRouter::routes();
+    ASSERT_FALSE(table.isEmpty());
+    EXPECT_EQ(table.first().number, 1);
+    EXPECT_EQ(table.first().name, "SplashRoute");
+    QMap<int, QString> byNumber;
+    QSet<QString> names;
+    for (const RouteEntry& entry : table) {
+        EXPECT_FALSE(byNumber.contains(entry.number)) << entry.number;
+        EXPECT_FALSE(names.contains(entry.name)) << entry.name.toStdString();
+        EXPECT_EQ(entry.isInitial, entry.number == 1) << entry.name.toStdString();
+        byNumber.insert(entry.number, entry.name);
+        names.insert(entry.name);
+    }
+    EXPECT_EQ(byNumber.value(46), "NotificationsRoute");
+}
+
+// Registered, but with no screen behind it: building it fails as a route the
+// table does not know would, with or without its record.
+TEST(RouteTable, TheNotificationsRouteHasNoPage) {
+    for (const PageRoute& route :
+         {PageRoute(NotificationsRoute()), PageRoute(NotificationsRoute(NotificationsRouteArgs{}))}) {
+        try {
+            delete AppRouter::buildPage(route);
+            ADD_FAILURE() << "a page was built";
+        } catch (const RouteError& e) {
+            EXPECT_STREQ(e.what(), "No page for route NotificationsRoute");
+        }
+    }
+    EXPECT_EQ(NotificationsRouteArgs{}.toString(), "NotificationsRouteArgs{key: null}");
 }
 
 // ---- Toasts and dialogs ----------------------------------------------------

@@ -90,6 +90,46 @@ TEST_F(FakeCloudTest, AdminPathsDriveDevicesFaultsAndTheLog) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// A misspelt kind used to become a plain 500 rule, which a test then took for
+// the fault it meant.
+TEST_F(FakeCloudTest, AFaultOfAnUnknownKindIsRefusedWithTheKinds) {
+    const Json kinds = Json::array({"respond", "drop", "delay", "never"});
+    for (const QByteArray& rule :
+         {QByteArray(R"({"path":"*","kind":"dropAfterWrite"})"),
+          QByteArray(R"({"path":"*","kind":"Drop"})"), QByteArray(R"({"path":"*","kind":""})"),
+          QByteArray(R"({"path":"*","kind":3})"), QByteArray(R"({"path":"*","kind":null})")}) {
+        SCOPED_TRACE(rule.toStdString());
+        const Plain refused = call("POST", root() + "/_fake/faults", rule);
+        EXPECT_EQ(refused.status, 400);
+        EXPECT_EQ(bodyJson(refused)["kinds"], kinds);
+        EXPECT_EQ(bodyJson(refused)["message"],
+                  "Unknown fault kind; kinds: respond, drop, delay, never");
+    }
+    for (const QByteArray& rule :
+         {QByteArray(R"({"path":"*","status":"x"})"), QByteArray(R"({"path":"*","status":70000})"),
+          QByteArray(R"({"path":"*","status":1e300})"),
+          QByteArray(R"({"path":"*","kind":"delay","delay_ms":1.5})"),
+          QByteArray(R"({"path":"*","times":-5})"),
+          QByteArray(R"({"path":"*","skip":18446744073709551615})"),
+          QByteArray(R"({"path":"*","kind":"never","run_handler":"yes"})")}) {
+        SCOPED_TRACE(rule.toStdString());
+        const Plain refused = call("POST", root() + "/_fake/faults", rule);
+        EXPECT_EQ(refused.status, 400);
+        EXPECT_EQ(bodyJson(refused)["message"],
+                  "A fault field has the wrong type or is out of range");
+    }
+    EXPECT_EQ(call("GET", server.baseUrl() + "/anything").status, 404);  // nothing was added
+
+    // Every kind it names is taken.
+    for (const Json& kind : kinds) {
+        const Json rule{{"path", "/x"}, {"kind", kind}, {"status", 502}, {"times", 1}};
+        EXPECT_EQ(call("POST", root() + "/_fake/faults", QByteArray::fromStdString(rule.dump())).status,
+                  200)
+            << kind;
+    }
+    call("DELETE", root() + "/_fake/faults");
+}
+
 TEST_F(FakeCloudTest, HeadOfTheBaseIsABareNotFound) {
     const Plain head = call("HEAD", server.baseUrl());
     EXPECT_EQ(head.status, 404);
@@ -120,6 +160,17 @@ TEST(MultipartParseTest, ReadsQuotedBoundaryAndFileNames) {
     EXPECT_EQ(parts[0].bytes, QByteArray("hi"));
     EXPECT_EQ(parts[1].fileName, QStringLiteral("a.db"));
     EXPECT_EQ(parts[1].bytes, QByteArray("\x01\r\n\x02"));
+}
+
+TEST(FakeCloudProgramTest, HelpNamesTheFaultKinds) {
+    QProcess program;
+    program.start(QCoreApplication::applicationDirPath() + QStringLiteral("/fake-cloud"),
+                  {QStringLiteral("--help")});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    const QString help = QString::fromUtf8(program.readAllStandardOutput());
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(help.contains(QStringLiteral("kinds: respond, drop, delay, never")))
+        << help.toStdString();
 }
 
 // The standalone program, driven from outside like a person with curl.

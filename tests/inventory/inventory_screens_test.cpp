@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -424,6 +425,26 @@ TEST_F(TransferScreensTest, TheDeleteIconRemovesAnItemAtOnce) {
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("transferItemsTitle"))->text(),
               "Transfer Items (1)");
     EXPECT_TRUE(toasts.empty());
+}
+
+// Every widget of the form belongs to the screen, on either layout: one that
+// nobody held stayed alive after its screen had gone.
+TEST_F(TransferScreensTest, TheFormLeavesNoWidgetBehindWhenItsScreenGoes) {
+    storedTransfers(0, true);
+    for (const QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+        SCOPED_TRACE(size.width());
+        const QWidgetList before = QApplication::topLevelWidgets();
+        {
+            Host host;
+            auto* screen = open(host, size);
+            ASSERT_TRUE(test::waitUntil([&] { return screen->form() != nullptr; }));
+            settle();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_TRUE(before.contains(w)) << w->metaObject()->className();
+    }
 }
 
 TEST_F(TransferScreensTest, UnreadableItemsShowAnErrorAndNoSpinner) {

@@ -19,6 +19,7 @@
 #include "app/repository/stock_transfer_repository.h"
 #include "app/repository/tables_repository.h"
 #include "app/service_registry.h"
+#include "app/services/api/config_api_services.h"
 #include "app/services/api/sync_api_service.h"
 #include "app/services/local_server/local_discovery_service.h"
 #include "app/services/local_server/local_event_bus.h"
@@ -103,6 +104,14 @@ TEST_F(Registry, TheLinksAreTheCloudClientAndTheLocalEventBus) {
               static_cast<LocalEventNotifier*>(LocalEventBus::instance().get()));
     EXPECT_TRUE(getIt().isRegistered<LocalDiscoveryService>());
     EXPECT_FALSE(getIt().isBuilt<LocalDiscoveryService>());
+}
+
+// Nothing looks it up yet; when something does, it must get one shared
+// instance that drags no cloud client along.
+TEST_F(Registry, TheConfigurationApiServiceIsALazySingletonBuiltFromNothing) {
+    EXPECT_TRUE(getIt().isRegistered<ConfigApiServices>());
+    EXPECT_FALSE(getIt().isBuilt<ConfigApiServices>());
+    EXPECT_EQ(buildOnce<ConfigApiServices>(), Names{"ConfigApiServices"});
 }
 
 }  // namespace

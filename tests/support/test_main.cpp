@@ -12,20 +12,29 @@
 
 int main(int argc, char** argv) {
     // Screens are tested as real widgets without a display.
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
-                                                                  : qgetenv("QT_QPA_PLATFORM"));
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty()) platform = "offscreen";
     // The offscreen screen is 800 x 600 unless told otherwise, smaller than
     // the windows the tests open; a press that drag-scrolling holds back is
     // replayed on the widget found at its screen position, and beyond the
-    // screen there is none. One screen larger than any test window.
-    QFile screens(QDir::temp().filePath(
-        QStringLiteral("tovan-offscreen-%1.json").arg(QCoreApplication::applicationPid())));
-    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screens.open(QIODevice::WriteOnly)) {
+    // screen there is none. One screen larger than any test window, in a file
+    // of this process's own: a death test re-runs the program, which inherits
+    // the platform naming its parent's file, and writes a file of its own
+    // rather than depend on how long its parent keeps one.
+    const QString screensPrefix = QDir::temp().filePath(QStringLiteral("tovan-offscreen-"));
+    const QByteArray inheritedScreens = "offscreen:configfile=" + screensPrefix.toLocal8Bit();
+    QFile screens(screensPrefix +
+                  QStringLiteral("%1.json").arg(QCoreApplication::applicationPid()));
+    if ((platform == "offscreen" || platform.startsWith(inheritedScreens)) &&
+        screens.open(QIODevice::WriteOnly)) {
         screens.write(R"({"screens":[{"name":"OffscreenScreen","x":0,"y":0,"width":3840,)"
                       R"("height":2160,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
         screens.close();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screens.fileName().toLocal8Bit());
+        platform = "offscreen:configfile=" + screens.fileName().toLocal8Bit();
+    } else if (platform.startsWith(inheritedScreens)) {
+        platform = "offscreen";
     }
+    qputenv("QT_QPA_PLATFORM", platform);
     if (qgetenv("TZ").isEmpty()) qputenv("TZ", "Asia/Riyadh");
     QStandardPaths::setTestModeEnabled(true);
     // Tests reach loopback only; any other target fails at once.

@@ -354,6 +354,24 @@ struct CashierReturnInvoiceRoute : PageRoute {
                     {}, {}} {}
 };
 
+// ---- Notifications ----
+
+// Registered with its number although no screen is attached and nothing opens
+// it; its record exists so that the route keeps the shape of the others.
+struct NotificationsRouteArgs : ArgsRecord<NotificationsRouteArgs> {
+    static constexpr const char* kName = "NotificationsRouteArgs";
+    std::optional<QString> key;
+
+    auto fields() const { return std::tuple{ArgField<std::optional<QString>>{"key", key}}; }
+};
+
+struct NotificationsRoute : PageRoute {
+    NotificationsRoute() : PageRoute{QStringLiteral("NotificationsRoute"), nullptr, {}, {}} {}
+    explicit NotificationsRoute(NotificationsRouteArgs a)
+        : PageRoute{QStringLiteral("NotificationsRoute"),
+                    std::make_shared<NotificationsRouteArgs>(std::move(a)), {}, {}} {}
+};
+
 // ---- Customers ----
 
 struct CustomersRoute : PageRoute {

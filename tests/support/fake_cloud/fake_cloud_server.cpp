@@ -1,5 +1,7 @@
 #include "fake_cloud/fake_cloud_server.h"
 
+#include <cstdint>
+
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QRandomGenerator>
@@ -74,11 +76,16 @@ Json requestToJson(const Request& request) {
                 {"parts", parts}};
 }
 
-FaultRule::Kind faultKind(const QString& kind) {
-    if (kind == QLatin1String("drop")) return FaultRule::Kind::dropAfterWrite;
-    if (kind == QLatin1String("delay")) return FaultRule::Kind::delay;
-    if (kind == QLatin1String("never")) return FaultRule::Kind::never;
-    return FaultRule::Kind::respond;
+// A rule without "kind" answers as told; a kind it does not know is refused
+// rather than read as that, so that a misspelt kind shows at once.
+std::optional<FaultRule::Kind> faultKindNamed(const QString& kind) {
+    static const FaultRule::Kind kinds[] = {FaultRule::Kind::respond,
+                                            FaultRule::Kind::dropAfterWrite,
+                                            FaultRule::Kind::delay, FaultRule::Kind::never};
+    const QStringList names = faultKindNames();
+    const qsizetype at = names.indexOf(kind);
+    if (at < 0) return std::nullopt;
+    return kinds[at];
 }
 
 QString randomDigits(int count) {
@@ -146,6 +153,11 @@ FaultRule FaultRule::never(const QByteArray& method, const QString& path, int ti
 
 Response Response::json(int status, const Json& body) {
     return Response{status, QByteArray::fromStdString(dumpJson(body)), "application/json"};
+}
+
+QStringList faultKindNames() {
+    return {QStringLiteral("respond"), QStringLiteral("drop"), QStringLiteral("delay"),
+            QStringLiteral("never")};
 }
 
 bool matchPattern(const QString& pattern, const QString& path, std::map<QString, QString>* params) {
@@ -371,19 +383,58 @@ Response FakeCloudServer::handleAdmin(Request& request) {
         if (request.method == "POST" && request.json && request.json->is_object()) {
             const Json& j = *request.json;
             FaultRule rule;
+            const auto kind = j.find("kind");
+            if (kind != j.end()) {
+                const auto named = kind->is_string()
+                                       ? faultKindNamed(QString::fromStdString(kind->get<std::string>()))
+                                       : std::nullopt;
+                if (!named) {
+                    Json kinds = Json::array();
+                    for (const QString& name : faultKindNames()) kinds.push_back(name.toStdString());
+                    return Response::json(
+                        400, Json{{"message", "Unknown fault kind; kinds: " +
+                                                  faultKindNames().join(QStringLiteral(", ")).toStdString()},
+                                  {"kinds", kinds}});
+                }
+                rule.kind = *named;
+            }
+            // Whole numbers within bounds only: a fraction or a huge number
+            // would not convert to an int defined.
+            const auto whole = [&j](const char* key, int fallback, int low,
+                                    int high) -> std::optional<int> {
+                const auto it = j.find(key);
+                if (it == j.end()) return fallback;
+                if (!it->is_number_integer()) return std::nullopt;
+                if (it->is_number_unsigned()) {
+                    const auto u = it->get<std::uint64_t>();
+                    if (u > std::uint64_t(high)) return std::nullopt;
+                    return int(u);
+                }
+                const auto v = it->get<std::int64_t>();
+                if (v < low || v > high) return std::nullopt;
+                return int(v);
+            };
+            const auto status = whole("status", 500, 100, 599);
+            const auto delayMs = whole("delay_ms", 0, 0, 600000);
+            const auto times = whole("times", -1, -1, 1000000);
+            const auto skip = whole("skip", 0, 0, 1000000);
+            const auto runHandler = j.find("run_handler");
+            if (!status || !delayMs || !times || !skip ||
+                (runHandler != j.end() && !runHandler->is_boolean())) {
+                return message(400, "A fault field has the wrong type or is out of range");
+            }
             rule.method = text(j, "method").toUpper().toLatin1();
             rule.pathPattern = text(j, "path");
-            rule.kind = faultKind(text(j, "kind"));
-            rule.status = j.value("status", 500);
+            rule.status = *status;
             if (j.contains("body")) {
                 rule.body = j["body"].is_string()
                                 ? QByteArray::fromStdString(j["body"].get<std::string>())
                                 : QByteArray::fromStdString(dumpJson(j["body"]));
             }
-            rule.delayMs = j.value("delay_ms", 0);
-            rule.times = j.value("times", -1);
-            rule.skip = j.value("skip", 0);
-            rule.runHandler = j.value("run_handler", false);
+            rule.delayMs = *delayMs;
+            rule.times = *times;
+            rule.skip = *skip;
+            rule.runHandler = runHandler != j.end() && runHandler->get<bool>();
             addFault(rule);
             return Response::json(200, Json{{"message", "Fault added"}});
         }

@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTcpSocket>
 #include <functional>
 #include <map>
@@ -181,6 +182,10 @@ private:
     // "table\npage\nlimit" → the answer's body.
     std::map<QString, QByteArray> prebuiltPages_;
 };
+
+// The names of the fault kinds that POST /_fake/faults takes, in the order
+// of FaultRule::Kind: respond, drop, delay, never.
+QStringList faultKindNames();
 
 // Whether a route pattern matches a path; fills the "{name}" segments.
 bool matchPattern(const QString& pattern, const QString& path,

@@ -11,7 +11,13 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("fake-cloud"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Fake Tovan cloud on 127.0.0.1"));
+    parser.setApplicationDescription(
+        QStringLiteral("Fake Tovan cloud on 127.0.0.1\n\n"
+                       "POST /_fake/faults {\"method\", \"path\", \"kind\", \"status\", "
+                       "\"body\", \"delay_ms\", \"times\", \"skip\", \"run_handler\"} "
+                       "injects a fault; kinds: %1 (respond when left out).\n"
+                       "DELETE /_fake/faults clears them.")
+            .arg(fake_cloud::faultKindNames().join(QStringLiteral(", "))));
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
                                         QStringLiteral("Port to listen on (0: any free port)."),

@@ -23,6 +23,12 @@
 #include "app/service_registry.h"
 #include "helper/async.h"
 
+namespace {
+RouteError noPageFor(const PageRoute& route) {
+    return RouteError(QStringLiteral("No page for route %1").arg(route.name).toStdString());
+}
+}  // namespace
+
 const QList<RouteEntry>& AppRouter::routes() {
     static const QList<RouteEntry> table = [] {
         QList<RouteEntry> t{
@@ -84,6 +90,8 @@ const QList<RouteEntry>& AppRouter::routes() {
              [](const PageRoute& r) -> QWidget* {
                  return new ProductFormScreen(lenientProductId(r.queryParams));
              }},
+            {46, QStringLiteral("NotificationsRoute"), false,
+             [](const PageRoute& r) -> QWidget* { throw noPageFor(r); }},
             {48, QStringLiteral("PrintersRoute"), false,
              [](const PageRoute&) -> QWidget* { return new PrintersScreen; }},
             {50, QStringLiteral("SettingRoute"), false,
@@ -113,7 +121,7 @@ QWidget* AppRouter::buildPage(const PageRoute& route) {
         if (QWidget* page = override(route)) return page;
     for (const auto& entry : routes())
         if (entry.name == route.name) return entry.build(route);
-    throw RouteError(QStringLiteral("No page for route %1").arg(route.name).toStdString());
+    throw noPageFor(route);
 }
 
 PageRoute AppRouter::initialRoute() { return SplashRoute(); }

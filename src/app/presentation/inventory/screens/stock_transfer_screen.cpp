@@ -267,7 +267,6 @@ TransferFormBody::TransferFormBody(std::shared_ptr<StockTransferCubit> cubit, bo
     std::weak_ptr<StockTransferCubit> weak = cubit_;
     header_ = new WidgetSlot;
     card_ = new WidgetSlot;
-    tiles_ = new WidgetSlot;
     items_ = new WidgetSlot;
 
     CustomTextFormFieldParams search;
@@ -294,6 +293,9 @@ TransferFormBody::TransferFormBody(std::shared_ptr<StockTransferCubit> cubit, bo
     if (mobile_) {
         // Two cards side by side leave no room on a phone: they stack, and
         // the whole form scrolls.
+        // Only the phone layout has this slot: the desktop's tiles scroll in
+        // an area of their own, and a slot nobody holds would outlive the form.
+        tiles_ = new WidgetSlot;
         productsColumn->addWidget(tiles_);
         auto* area = plainScrollArea(QStringLiteral("transferFormScroll"));
         auto* inner = new QWidget;
