@@ -103,7 +103,7 @@ void BM_CashierOrderSave(benchmark::State& state) {
         const bench::Spread spread = bench::spreadOf(ms);
         state.counters["median_ms"] = spread.median;
         state.counters["p95_ms"] = spread.p95;
-        bench::checkGoal(state, "p95_ms", spread.p95, 10);
+        bench::checkGoal(state, __func__, "p95_ms", spread.p95, 10);
     }
 }
 

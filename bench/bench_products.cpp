@@ -71,7 +71,7 @@ Catalogue& catalogue() {
 
 // Runs `query(i)` kQueries times and reports the median and p95 in ms.
 template <typename Query>
-void measure(benchmark::State& state, Query query) {
+void measure(benchmark::State& state, const char* name, Query query) {
     for (auto _ : state) {
         std::vector<double> ms;
         ms.reserve(kQueries);
@@ -84,13 +84,13 @@ void measure(benchmark::State& state, Query query) {
         const bench::Spread spread = bench::spreadOf(ms);
         state.counters["median_ms"] = spread.median;
         state.counters["p95_ms"] = spread.p95;
-        bench::checkGoal(state, "p95_ms", spread.p95, 50);
+        bench::checkGoal(state, name, "p95_ms", spread.p95, 50);
     }
 }
 
 void BM_BarcodeLookup(benchmark::State& state) {
     auto service = catalogue().service;
-    measure(state, [&](int i) {
+    measure(state, __func__, [&](int i) {
         const int id = 1 + (i * 7919) % kProducts;
         auto page = bench::settle(service->getProductsByCategoryId(-1, barcodeOf(id), 1, 1, 50));
         if (page.size() != 1 || page[0].vars.size() != 1) state.SkipWithError("wrong product");
@@ -99,7 +99,7 @@ void BM_BarcodeLookup(benchmark::State& state) {
 
 void BM_PointOfSaleNameSearch(benchmark::State& state) {
     auto service = catalogue().service;
-    measure(state, [&](int i) {
+    measure(state, __func__, [&](int i) {
         const QString text = i % 2 ? QStringLiteral("Product %1").arg(1 + (i * 131) % 9999)
                                    : QStringLiteral("رقم %1").arg(1 + (i * 37) % 999);
         benchmark::DoNotOptimize(
@@ -109,7 +109,7 @@ void BM_PointOfSaleNameSearch(benchmark::State& state) {
 
 void BM_ProductsListSearch(benchmark::State& state) {
     auto service = catalogue().service;
-    measure(state, [&](int i) {
+    measure(state, __func__, [&](int i) {
         QString text;
         switch (i % 3) {
             case 0: text = QStringLiteral("SKU-%1").arg(1 + (i * 53) % 9999); break;

@@ -75,12 +75,12 @@ inline std::vector<std::string>& missedGoals() {
 
 // Records `value` against its goal (value must stay below or at `goal`),
 // shows both as counters, and marks the run failed when it is missed.
-inline void checkGoal(benchmark::State& state, const std::string& what, double value,
-                      double goal) {
+inline void checkGoal(benchmark::State& state, const std::string& benchmark,
+                      const std::string& what, double value, double goal) {
     state.counters[what + "_goal"] = goal;
     if (value > goal) {
         char text[256];
-        std::snprintf(text, sizeof text, "%s: %s %.3f > goal %.3f", state.name().c_str(),
+        std::snprintf(text, sizeof text, "%s: %s %.3f > goal %.3f", benchmark.c_str(),
                       what.c_str(), value, goal);
         missedGoals().push_back(text);
     }
@@ -88,11 +88,11 @@ inline void checkGoal(benchmark::State& state, const std::string& what, double v
 
 // A benchmark that throws fails the program instead of ending it unseen.
 template <typename Body>
-void guarded(benchmark::State& state, Body body) {
+void guarded(benchmark::State& state, const std::string& benchmark, Body body) {
     try {
         body();
     } catch (const std::exception& e) {
-        missedGoals().push_back(state.name() + ": " + e.what());
+        missedGoals().push_back(benchmark + ": " + e.what());
         state.SkipWithError(e.what());
     }
 }

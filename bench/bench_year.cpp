@@ -108,7 +108,7 @@ Json yearOrder(const Shape& shape, int index, qint64 sessionId, qint64 branchId)
              {"open_at", at},
              {"created_at", at},
              {"client", index % 4 ? Json(nullptr)
-                                  : Json(QStringLiteral(R"({"id":%1,"name":"Client %1","phone":"05%1"})")
+                                  : Json(QStringLiteral(R"({"id":%1,"name":"Client %1","phone":"05%1","type":"individual"})")
                                              .arg(index % 900))},
              {"employee", R"({"id":1,"name":"Sara","email":"s@x","job_employee_id":1,"type":"cashier"})"},
              {"order_type", nullptr},
@@ -275,8 +275,8 @@ using Call = std::function<void(YearFile&, int)>;
 // Runs the call kCalls times on both files, reports the year file's median
 // and p95, the ratio of the year file's median over the small file's, and
 // checks the year p95 against `goalMs`.
-void measureYear(benchmark::State& state, double goalMs, const Call& call) {
-    bench::guarded(state, [&] {
+void measureYear(benchmark::State& state, const char* name, double goalMs, const Call& call) {
+    bench::guarded(state, name, [&] {
         for (auto _ : state) {
             std::map<bool, bench::Spread> spreads;
             for (bool small : {false, true}) {
@@ -296,7 +296,7 @@ void measureYear(benchmark::State& state, double goalMs, const Call& call) {
             state.counters["small_median_ms"] = spreads[true].median;
             state.counters["ratio"] =
                 spreads[true].median > 0 ? spreads[false].median / spreads[true].median : 0;
-            bench::checkGoal(state, "p95_ms", spreads[false].p95, goalMs);
+            bench::checkGoal(state, name, "p95_ms", spreads[false].p95, goalMs);
         }
     });
 }
@@ -306,7 +306,7 @@ QDateTime lastDay() {
 }
 
 void BM_NextOrderNumber(benchmark::State& state) {
-    measureYear(state, 10, [](YearFile& f, int) {
+    measureYear(state, __func__, 10, [](YearFile& f, int) {
         OrderLocalService orders(f.db);
         benchmark::DoNotOptimize(bench::settle(orders.getMaxOrderNumber(f.openBranch, f.openSession)));
         benchmark::DoNotOptimize(bench::settle(orders.hasOrders(f.openBranch, f.openSession)));
@@ -321,24 +321,24 @@ void dashboard(YearFile& f, const QDateTime& from, const QDateTime& to) {
 }
 
 void BM_DashboardDay(benchmark::State& state) {
-    measureYear(state, 50, [](YearFile& f, int) { dashboard(f, lastDay(), lastDay()); });
+    measureYear(state, __func__, 50, [](YearFile& f, int) { dashboard(f, lastDay(), lastDay()); });
 }
 
 void BM_DashboardEmptyDay(benchmark::State& state) {
     const QDateTime empty(QDate(2026, 6, 1), QTime(12, 0));
-    measureYear(state, 50, [empty](YearFile& f, int) { dashboard(f, empty, empty); });
+    measureYear(state, __func__, 50, [empty](YearFile& f, int) { dashboard(f, empty, empty); });
 }
 
 void BM_DashboardWeek(benchmark::State& state) {
-    measureYear(state, 300, [](YearFile& f, int) { dashboard(f, lastDay().addDays(-6), lastDay()); });
+    measureYear(state, __func__, 300, [](YearFile& f, int) { dashboard(f, lastDay().addDays(-6), lastDay()); });
 }
 
 void BM_DashboardMonth(benchmark::State& state) {
-    measureYear(state, 300, [](YearFile& f, int) { dashboard(f, lastDay().addDays(-30), lastDay()); });
+    measureYear(state, __func__, 300, [](YearFile& f, int) { dashboard(f, lastDay().addDays(-30), lastDay()); });
 }
 
 void BM_DashboardTopProductsMonth(benchmark::State& state) {
-    measureYear(state, 300, [](YearFile& f, int) {
+    measureYear(state, __func__, 300, [](YearFile& f, int) {
         HomeStatisticsLocalService statistics(f.db);
         benchmark::DoNotOptimize(
             bench::settle(statistics.getTopSellingProducts(lastDay().addDays(-30), lastDay())));
@@ -346,7 +346,7 @@ void BM_DashboardTopProductsMonth(benchmark::State& state) {
 }
 
 void BM_OrdersListPage(benchmark::State& state) {
-    measureYear(state, 50, [](YearFile& f, int) {
+    measureYear(state, __func__, 50, [](YearFile& f, int) {
         OrderLocalService orders(f.db);
         benchmark::DoNotOptimize(bench::settle(
             orders.getOrdersPaginated(1, std::nullopt, 1, QString(), std::nullopt, std::nullopt)));
@@ -354,7 +354,7 @@ void BM_OrdersListPage(benchmark::State& state) {
 }
 
 void BM_OrdersListSearch(benchmark::State& state) {
-    measureYear(state, 50, [](YearFile& f, int i) {
+    measureYear(state, __func__, 50, [](YearFile& f, int i) {
         OrderLocalService orders(f.db);
         const QString text = QStringLiteral("Client %1").arg(100 + (i < 0 ? 0 : i) * 7 % 800);
         benchmark::DoNotOptimize(bench::settle(
@@ -363,7 +363,7 @@ void BM_OrdersListSearch(benchmark::State& state) {
 }
 
 void BM_OrdersListDated(benchmark::State& state) {
-    measureYear(state, 50, [](YearFile& f, int i) {
+    measureYear(state, __func__, 50, [](YearFile& f, int i) {
         OrderLocalService orders(f.db);
         const QDateTime from = QDateTime(QDate(2025, 3, 1), QTime(0, 0)).addDays(i < 0 ? 0 : i * 5);
         benchmark::DoNotOptimize(bench::settle(
@@ -372,7 +372,7 @@ void BM_OrdersListDated(benchmark::State& state) {
 }
 
 void BM_SalesInvoicesListPage(benchmark::State& state) {
-    measureYear(state, 50, [](YearFile& f, int) {
+    measureYear(state, __func__, 50, [](YearFile& f, int) {
         SalesInvoiceLocalService sales(f.db);
         benchmark::DoNotOptimize(
             bench::settle(sales.getInvoicesPaginated(1, QString(), 1, std::nullopt, std::nullopt)));
@@ -380,7 +380,7 @@ void BM_SalesInvoicesListPage(benchmark::State& state) {
 }
 
 void BM_SalesInvoicesListSearchDated(benchmark::State& state) {
-    measureYear(state, 50, [](YearFile& f, int i) {
+    measureYear(state, __func__, 50, [](YearFile& f, int i) {
         SalesInvoiceLocalService sales(f.db);
         const QDateTime from = QDateTime(QDate(2025, 3, 1), QTime(0, 0)).addDays(i < 0 ? 0 : i * 5);
         benchmark::DoNotOptimize(bench::settle(sales.getInvoicesPaginated(
@@ -389,7 +389,7 @@ void BM_SalesInvoicesListSearchDated(benchmark::State& state) {
 }
 
 void BM_NotUploadedLists(benchmark::State& state) {
-    measureYear(state, 20, [](YearFile& f, int) {
+    measureYear(state, __func__, 20, [](YearFile& f, int) {
         OrderLocalService orders(f.db);
         SalesInvoiceLocalService sales(f.db);
         CashierReturnLocalService returns(f.db);
@@ -403,14 +403,14 @@ void BM_NotUploadedLists(benchmark::State& state) {
 }
 
 void BM_OpenSessionOrders(benchmark::State& state) {
-    measureYear(state, 20, [](YearFile& f, int) {
+    measureYear(state, __func__, 20, [](YearFile& f, int) {
         OrderLocalService orders(f.db);
         benchmark::DoNotOptimize(bench::settle(orders.getOrdersBySession(f.openSession)));
     });
 }
 
 void BM_BarcodeLookup(benchmark::State& state) {
-    measureYear(state, 1, [](YearFile& f, int i) {
+    measureYear(state, __func__, 1, [](YearFile& f, int i) {
         ProductLocalService products(f.db);
         const int id = 1 + ((i < 0 ? 0 : i) * 7919) % kYearProducts;
         const auto found = bench::settle(products.getProductsByCategoryId(-1, yearBarcode(id), 1, 1, 50));
@@ -419,7 +419,7 @@ void BM_BarcodeLookup(benchmark::State& state) {
 }
 
 void BM_NameSearch(benchmark::State& state) {
-    measureYear(state, 50, [](YearFile& f, int i) {
+    measureYear(state, __func__, 50, [](YearFile& f, int i) {
         ProductLocalService products(f.db);
         const QString text = QStringLiteral("Product %1").arg(1 + ((i < 0 ? 0 : i) * 131) % 9999);
         benchmark::DoNotOptimize(bench::settle(products.getProductsByCategoryId(-1, text, 1, 1, 50)));
@@ -437,7 +437,7 @@ public:
 // are put back afterwards, so the kept file stays as filled.
 void BM_OrderSave(benchmark::State& state) {
     getIt().replaceInstance<DeviceConfigSource>(std::make_shared<BenchYearDevice>());
-    measureYear(state, 10, [](YearFile& f, int i) {
+    measureYear(state, __func__, 10, [](YearFile& f, int i) {
         OrderLocalService orders(f.db);
         const Shape& shape = f.openSession == kYear.sessions() ? kYear : kSmall;
         static std::map<Database*, Rows> sessionBefore;

@@ -248,10 +248,12 @@ protected:
     }
 
     // Whether the engine's plan walks every row of a document table: "SCAN
-    // t" alone does; "SCAN t USING COVERING INDEX" walks an index of a few
-    // columns, and "SEARCH" reads a range.
+    // t" alone does, and so does "SEARCH t" without an index (a GLOB prefix
+    // is shown so); "SCAN t USING COVERING INDEX" walks an index of a few
+    // columns, and "SEARCH t USING ..." reads a range.
     bool walksWholeTable(const QString& sql, QString* plan) {
-        static const QRegularExpression wholeTable(QStringLiteral("^SCAN (\\w+)(?: AS \\w+)?$"));
+        static const QRegularExpression wholeTable(
+            QStringLiteral("^(?:SCAN|SEARCH) (\\w+)(?: AS \\w+)?$"));
         bool walks = false;
         for (const Json& row : rows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql)) {
             const QString detail = QString::fromStdString(row["detail"].get<std::string>());
