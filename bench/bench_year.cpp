@@ -26,6 +26,7 @@
 #include "app/data/database/app_database.h"
 #include "app/models/cashier_invoice_model.h"
 #include "app/models/sales_invoice_model.h"
+#include "app/models/session_model.h"
 #include "app/repository/device_config_source.h"
 #include "app/service_registry.h"
 #include "app/services/local/cashier_return_local_service.h"
@@ -61,10 +62,12 @@ QString yearBarcode(int id) {
     return QStringLiteral("62%1").arg(id, 11, 10, QLatin1Char('0'));
 }
 
-// The orders of a year spread evenly over 2025, each session a run of 20.
+// About 550 orders a day, each session a run of 20, the last on the last day
+// of 2025: the year file holds a year of them, the small file the last
+// tenth of that year, so a day or a month holds as many orders in both.
 QDateTime orderTime(const Shape& shape, int index) {
-    const qint64 seconds = static_cast<qint64>(index) * 365 * 86400 / shape.orders;
-    return QDateTime(QDate(2025, 1, 1), QTime(6, 0)).addSecs(seconds);
+    const qint64 before = static_cast<qint64>(shape.orders - index) * 365 * 86400 / kYear.orders;
+    return QDateTime(QDate(2025, 12, 31), QTime(22, 0)).addSecs(-before);
 }
 
 QString isoText(const QDateTime& at) {
@@ -185,6 +188,7 @@ void fillYear(Tx& tx, const Shape& shape) {
                      {"employee_id", 1},
                      {"start_balance", 100.0},
                      {"start_date", isoText(start)},
+                     {"information_session", InformationSession{}.toJsonString()},
                      {"remote_id", s}};
         // The last session is the open one.
         if (s < sessions) {
@@ -269,13 +273,16 @@ YearFile& yearFile(bool small) {
 }
 
 constexpr int kCalls = 40;
+// The month's figures read every order of the month: fewer calls.
+constexpr int kFewCalls = 5;
 
 using Call = std::function<void(YearFile&, int)>;
 
 // Runs the call kCalls times on both files, reports the year file's median
 // and p95, the ratio of the year file's median over the small file's, and
 // checks the year p95 against `goalMs`.
-void measureYear(benchmark::State& state, const char* name, double goalMs, const Call& call) {
+void measureYear(benchmark::State& state, const char* name, double goalMs, const Call& call,
+                 int calls = kCalls) {
     bench::guarded(state, name, [&] {
         for (auto _ : state) {
             std::map<bool, bench::Spread> spreads;
@@ -283,7 +290,7 @@ void measureYear(benchmark::State& state, const char* name, double goalMs, const
                 YearFile& file = yearFile(small);
                 call(file, -1);  // warm the page cache, as a running program has it
                 std::vector<double> ms;
-                for (int i = 0; i < kCalls; ++i) {
+                for (int i = 0; i < calls; ++i) {
                     QElapsedTimer timer;
                     timer.start();
                     call(file, i);
@@ -321,7 +328,8 @@ void dashboard(YearFile& f, const QDateTime& from, const QDateTime& to) {
 }
 
 void BM_DashboardDay(benchmark::State& state) {
-    measureYear(state, __func__, 50, [](YearFile& f, int) { dashboard(f, lastDay(), lastDay()); });
+    measureYear(state, __func__, 50, [](YearFile& f, int) { dashboard(f, lastDay(), lastDay()); },
+                kFewCalls);
 }
 
 void BM_DashboardEmptyDay(benchmark::State& state) {
@@ -330,11 +338,13 @@ void BM_DashboardEmptyDay(benchmark::State& state) {
 }
 
 void BM_DashboardWeek(benchmark::State& state) {
-    measureYear(state, __func__, 300, [](YearFile& f, int) { dashboard(f, lastDay().addDays(-6), lastDay()); });
+    measureYear(state, __func__, 300, [](YearFile& f, int) { dashboard(f, lastDay().addDays(-6), lastDay()); },
+                kFewCalls);
 }
 
 void BM_DashboardMonth(benchmark::State& state) {
-    measureYear(state, __func__, 300, [](YearFile& f, int) { dashboard(f, lastDay().addDays(-30), lastDay()); });
+    measureYear(state, __func__, 300, [](YearFile& f, int) { dashboard(f, lastDay().addDays(-30), lastDay()); },
+                kFewCalls);
 }
 
 void BM_DashboardTopProductsMonth(benchmark::State& state) {
@@ -342,7 +352,7 @@ void BM_DashboardTopProductsMonth(benchmark::State& state) {
         HomeStatisticsLocalService statistics(f.db);
         benchmark::DoNotOptimize(
             bench::settle(statistics.getTopSellingProducts(lastDay().addDays(-30), lastDay())));
-    });
+    }, kFewCalls);
 }
 
 void BM_OrdersListPage(benchmark::State& state) {
@@ -365,7 +375,7 @@ void BM_OrdersListSearch(benchmark::State& state) {
 void BM_OrdersListDated(benchmark::State& state) {
     measureYear(state, __func__, 50, [](YearFile& f, int i) {
         OrderLocalService orders(f.db);
-        const QDateTime from = QDateTime(QDate(2025, 3, 1), QTime(0, 0)).addDays(i < 0 ? 0 : i * 5);
+        const QDateTime from = QDateTime(QDate(2025, 12, 1), QTime(0, 0)).addDays(i < 0 ? 0 : i % 24);
         benchmark::DoNotOptimize(bench::settle(
             orders.getOrdersPaginated(1, from, 1, QString(), from.addDays(6), std::nullopt)));
     });
@@ -382,9 +392,9 @@ void BM_SalesInvoicesListPage(benchmark::State& state) {
 void BM_SalesInvoicesListSearchDated(benchmark::State& state) {
     measureYear(state, __func__, 50, [](YearFile& f, int i) {
         SalesInvoiceLocalService sales(f.db);
-        const QDateTime from = QDateTime(QDate(2025, 3, 1), QTime(0, 0)).addDays(i < 0 ? 0 : i * 5);
+        const QDateTime from = QDateTime(QDate(2025, 12, 1), QTime(0, 0)).addDays(i < 0 ? 0 : i % 20);
         benchmark::DoNotOptimize(bench::settle(sales.getInvoicesPaginated(
-            1, QStringLiteral("INV-1"), 1, from, from.addDays(30))));
+            1, QStringLiteral("INV-1"), 1, from, from.addDays(10))));
     });
 }
 
