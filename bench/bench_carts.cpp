@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <random>
 
+#include "bench_support.h"
 #include "app/services/local/cart_local_service.h"
 
 namespace {
@@ -46,7 +47,7 @@ void BM_SetHostileCartsFileAside(benchmark::State& state) {
         file.write(bytes);
         file.close();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(QCoro::waitFor(service.loadCarts()));
+        benchmark::DoNotOptimize(bench::settle(service.loadCarts()));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "app/data/database/app_database.h"
 
 namespace {
@@ -99,7 +100,7 @@ const std::vector<Json>& jsonRows() {
 QString freshFile(QTemporaryDir& dir) {
     const QString path = dir.filePath(QStringLiteral("app_database.db"));
     QFile::remove(path);
-    QCoro::waitFor(AppDatabase::openAt(path));
+    bench::settle(AppDatabase::openAt(path));
     return path;
 }
 
@@ -109,9 +110,9 @@ void BM_InsertThroughWorker(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const QString path = freshFile(dir);
-        auto db = QCoro::waitFor(AppDatabase::openAt(path));
+        auto db = bench::settle(AppDatabase::openAt(path));
         state.ResumeTiming();
-        QCoro::waitFor(db->transaction([&rows](Tx& tx) {
+        bench::settle(db->transaction([&rows](Tx& tx) {
             for (const Json& row : rows) tx.insert(QStringLiteral("product_variables"), row);
         }));
         state.PauseTiming();
@@ -182,10 +183,12 @@ public:
         const auto worker = times_.find("BM_InsertThroughWorker");
         const auto direct = times_.find("BM_InsertDirect");
         if (worker == times_.end() || direct == times_.end() || direct->second <= 0) return;
+        const double ratio = worker->second / direct->second;
         std::printf(
             "insert %d product_variables: worker %.1f ms, direct %.1f ms, ratio %.2f (goal <= "
             "1.50)\n",
-            kRows, worker->second, direct->second, worker->second / direct->second);
+            kRows, worker->second, direct->second, ratio);
+        if (ratio > 1.5) bench::missedGoals().push_back("insert through the worker: ratio over 1.50");
     }
 
 private:
@@ -205,5 +208,5 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return bench::reportGoals();
 }

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include "bench_support.h"
+
 #include "app/core/theme/app_theme.h"
 #include "app/printing/a4/a4_invoice_documents.h"
 #include "app/printing/pdf/barcode_labels.h"
@@ -69,7 +71,8 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     registerBundledFonts();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::GoalReporter reporter({{"BM_salesInvoiceA4Pdf100Lines", 300}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return bench::reportGoals();
 }

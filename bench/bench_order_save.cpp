@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "bench_support.h"
 #include "app/data/database/app_database.h"
 #include "app/models/cashier_invoice_model.h"
 #include "app/repository/device_config_source.h"
@@ -93,15 +94,16 @@ void BM_CashierOrderSave(benchmark::State& state) {
     getIt().replaceInstance<DeviceConfigSource>(std::make_shared<BenchDeviceConfig>());
     for (auto _ : state) {
         QTemporaryDir dir;
-        auto db = QCoro::waitFor(AppDatabase::openAt(dir.filePath("app_database.db")));
+        auto db = bench::settle(AppDatabase::openAt(dir.filePath("app_database.db")));
         SessionsLocalService sessions(db);
-        QCoro::waitFor(sessions.startNewSession(1, 9, 100.0));
+        bench::settle(sessions.startNewSession(1, 9, 100.0));
         std::vector<double> ms;
         ms.reserve(kSaves);
-        QCoro::waitFor(saveAll(db, 1, &ms));
-        std::sort(ms.begin(), ms.end());
-        state.counters["median_ms"] = ms[ms.size() / 2];
-        state.counters["p95_ms"] = ms[static_cast<size_t>(ms.size() * 0.95)];
+        bench::settle(saveAll(db, 1, &ms));
+        const bench::Spread spread = bench::spreadOf(ms);
+        state.counters["median_ms"] = spread.median;
+        state.counters["p95_ms"] = spread.p95;
+        bench::checkGoal(state, __func__, "p95_ms", spread.p95, 10);
     }
 }
 
@@ -117,5 +119,5 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return bench::reportGoals();
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_support.h"
 #include "app/data/database/app_database.h"
 #include "app/services/local/product_local_service.h"
 
@@ -35,9 +36,9 @@ struct Catalogue {
 Catalogue& catalogue() {
     static Catalogue* c = [] {
         auto* made = new Catalogue;
-        made->db = QCoro::waitFor(
+        made->db = bench::settle(
             AppDatabase::openAt(made->dir.filePath(QStringLiteral("app_database.db"))));
-        QCoro::waitFor(made->db->transaction([](Tx& tx) {
+        bench::settle(made->db->transaction([](Tx& tx) {
             for (int c = 1; c <= 40; ++c)
                 tx.execute(
                     QStringLiteral("INSERT INTO categories (id, name_ar, name_en, sort) "
@@ -70,7 +71,7 @@ Catalogue& catalogue() {
 
 // Runs `query(i)` kQueries times and reports the median and p95 in ms.
 template <typename Query>
-void measure(benchmark::State& state, Query query) {
+void measure(benchmark::State& state, const char* name, Query query) {
     for (auto _ : state) {
         std::vector<double> ms;
         ms.reserve(kQueries);
@@ -80,42 +81,43 @@ void measure(benchmark::State& state, Query query) {
             query(i);
             ms.push_back(timer.nsecsElapsed() / 1e6);
         }
-        std::sort(ms.begin(), ms.end());
-        state.counters["median_ms"] = ms[ms.size() / 2];
-        state.counters["p95_ms"] = ms[static_cast<size_t>(ms.size() * 0.95)];
+        const bench::Spread spread = bench::spreadOf(ms);
+        state.counters["median_ms"] = spread.median;
+        state.counters["p95_ms"] = spread.p95;
+        bench::checkGoal(state, name, "p95_ms", spread.p95, 50);
     }
 }
 
 void BM_BarcodeLookup(benchmark::State& state) {
     auto service = catalogue().service;
-    measure(state, [&](int i) {
+    measure(state, __func__, [&](int i) {
         const int id = 1 + (i * 7919) % kProducts;
-        auto page = QCoro::waitFor(service->getProductsByCategoryId(-1, barcodeOf(id), 1, 1, 50));
+        auto page = bench::settle(service->getProductsByCategoryId(-1, barcodeOf(id), 1, 1, 50));
         if (page.size() != 1 || page[0].vars.size() != 1) state.SkipWithError("wrong product");
     });
 }
 
 void BM_PointOfSaleNameSearch(benchmark::State& state) {
     auto service = catalogue().service;
-    measure(state, [&](int i) {
+    measure(state, __func__, [&](int i) {
         const QString text = i % 2 ? QStringLiteral("Product %1").arg(1 + (i * 131) % 9999)
                                    : QStringLiteral("رقم %1").arg(1 + (i * 37) % 999);
         benchmark::DoNotOptimize(
-            QCoro::waitFor(service->getProductsByCategoryId(-1, text, 1, 1, 50)));
+            bench::settle(service->getProductsByCategoryId(-1, text, 1, 1, 50)));
     });
 }
 
 void BM_ProductsListSearch(benchmark::State& state) {
     auto service = catalogue().service;
-    measure(state, [&](int i) {
+    measure(state, __func__, [&](int i) {
         QString text;
         switch (i % 3) {
             case 0: text = QStringLiteral("SKU-%1").arg(1 + (i * 53) % 9999); break;
             case 1: text = barcodeOf(1 + (i * 7919) % kProducts).mid(4, 7); break;
             default: text = QStringLiteral("Product %1").arg(1 + (i * 131) % 9999); break;
         }
-        benchmark::DoNotOptimize(QCoro::waitFor(service->getAllProducts(1, text)));
-        benchmark::DoNotOptimize(QCoro::waitFor(service->getProductsCount(text)));
+        benchmark::DoNotOptimize(bench::settle(service->getAllProducts(1, text)));
+        benchmark::DoNotOptimize(bench::settle(service->getProductsCount(text)));
     });
 }
 
@@ -134,5 +136,5 @@ int main(int argc, char** argv) {
     catalogue();  // built before timing
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return bench::reportGoals();
 }

@@ -2,7 +2,7 @@
 // from the fake cloud (on its own thread, page bodies built before timing),
 // through staging tables and the swap, into a fresh file; against a direct
 // bulk insert of the same rows from native values with one prepared SQLiteCpp
-// statement per table in one transaction. The goal: the download within five
+// statement per table in one transaction. The goal: the download within three
 // times the direct insert.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "app/app_info.h"
 #include "app/app_settings.h"
 #include "app/data/api/dio_client.h"
@@ -168,7 +169,7 @@ QString freshFile(QTemporaryDir& dir, const QString& name) {
     QFile::remove(path);
     QFile::remove(path + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));
-    QCoro::waitFor(AppDatabase::openAt(path));
+    bench::settle(AppDatabase::openAt(path));
     return path;
 }
 
@@ -178,9 +179,9 @@ void BM_FullDownload(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto db =
-            QCoro::waitFor(AppDatabase::openAt(freshFile(dir, QStringLiteral("download.db"))));
+            bench::settle(AppDatabase::openAt(freshFile(dir, QStringLiteral("download.db"))));
         auto config = std::make_shared<ConfigRepository>(db);
-        QCoro::waitFor(config->init());
+        bench::settle(config->init());
         SyncRepository::Services services;
         services.db = db;
         services.api = std::make_shared<SyncApiService>(std::make_shared<DioClient>());
@@ -191,7 +192,7 @@ void BM_FullDownload(benchmark::State& state) {
         rows = 0;
         MasterDataDownload::OnProgress onProgress = [&rows](int n) { rows += n; };
         state.ResumeTiming();
-        QCoro::waitFor(repo.fullDownload(kTables, nullptr, onProgress));
+        bench::settle(repo.fullDownload(kTables, nullptr, onProgress));
         state.PauseTiming();
         if (rows != 2 * kProducts) state.SkipWithError("not every row was written");
         db.reset();
@@ -273,11 +274,13 @@ public:
         if (parse != times_.end())
             std::printf("parsing the page bodies alone: %.1f ms\n", parse->second);
         if (download == times_.end() || direct == times_.end() || direct->second <= 0) return;
+        const double ratio = download->second / direct->second;
         std::printf(
             "full download of %d products + %d variables (%.1f MB of pages): download %.1f ms, "
-            "direct insert %.1f ms, ratio %.2f (goal <= 5.00)\n",
+            "direct insert %.1f ms, ratio %.2f (goal <= 3.00)\n",
             kProducts, kProducts, double(cloud().pageBytes) / 1e6, download->second, direct->second,
-            download->second / direct->second);
+            ratio);
+        if (ratio > 3.0) bench::missedGoals().push_back("full download: ratio over 3.00");
     }
 
 private:
@@ -307,5 +310,5 @@ int main(int argc, char** argv) {
     getIt().reset();
     theCloud = nullptr;
     made.reset();
-    return 0;
+    return bench::reportGoals();
 }

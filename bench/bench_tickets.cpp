@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include "bench_support.h"
+
 #include "app/core/theme/app_theme.h"
 #include "app/printing/escpos/esc_pos_bytes.h"
 #include "app/printing/thermal/cashier_invoice_ticket.h"
@@ -91,7 +93,8 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     registerBundledFonts();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bench::GoalReporter reporter({{"BM_customerTicketBytes80mm", 50}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return bench::reportGoals();
 }

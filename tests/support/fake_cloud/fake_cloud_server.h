@@ -158,6 +158,10 @@ private:
     // The rows of a master table the tenant serves; none for a table it
     // does not hold.
     std::optional<std::vector<Json>> masterRows(const QString& table) const;
+    // The stored rows themselves (employees are built into `built`), or null
+    // for an unknown table.
+    const std::vector<Json>* masterRowsInPlace(const QString& table,
+                                               std::vector<Json>& built) const;
     // Stores (or, de-duplicating, finds) one create of `kind`.
     StoredUpload& storeUpload(const QString& kind, const QString& code, const Json& body);
     StoredUpload* findUpload(const QString& kind, qint64 id);

@@ -66,6 +66,16 @@ Json FakeCloudServer::uploadsJson() const {
     return out;
 }
 
+const std::vector<Json>* FakeCloudServer::masterRowsInPlace(const QString& table,
+                                                             std::vector<Json>& built) const {
+    if (table == QLatin1String("employees")) {
+        built = *masterRows(table);
+        return &built;
+    }
+    const auto it = tenant_.masterTables.find(table.toStdString());
+    return it == tenant_.masterTables.end() ? nullptr : &it->second;
+}
+
 std::optional<std::vector<Json>> FakeCloudServer::masterRows(const QString& table) const {
     if (table == QLatin1String("employees")) {
         std::vector<Json> rows;
@@ -117,7 +127,8 @@ StoredUpload* FakeCloudServer::findUpload(const QString& kind, qint64 id) {
 qint64 FakeCloudServer::prebuildPages(const QStringList& tables, int limit) {
     qint64 bytes = 0;
     for (const QString& table : tables) {
-        const auto rows = masterRows(table);
+        std::vector<Json> built;
+        const std::vector<Json>* rows = masterRowsInPlace(table, built);
         if (!rows) continue;
         // Every page up to and including the first that is not full.
         for (int page = 1;; ++page) {
@@ -184,7 +195,9 @@ void FakeCloudServer::addSyncRoutes() {
                     u'\n' + request.queryValue(QStringLiteral("limit")).value_or(QString()));
                 if (prebuilt != prebuiltPages_.end()) return Response{200, prebuilt->second};
             }
-            const auto rows = masterRows(table);
+            // Read in place: a large tenant's table is not copied per page.
+            std::vector<Json> built;
+            const std::vector<Json>* rows = masterRowsInPlace(table, built);
             if (!rows) return refusal(422, QStringLiteral("Unknown table"));
             bool pageOk = false;
             bool limitOk = false;
@@ -200,10 +213,17 @@ void FakeCloudServer::addSyncRoutes() {
             Json items = Json::array();
             qint64 index = 0;
             const qint64 first = qint64(page - 1) * limit;
-            for (const auto& row : *rows) {
-                if (!changedSince(row, after)) continue;
-                if (index >= first && index < first + limit) items.push_back(row);
-                ++index;
+            if (!after) {
+                // Without a time every row is on a page: the page is a slice.
+                const qint64 size = qint64(rows->size());
+                for (qint64 i = first; i < size && i < first + limit; ++i)
+                    items.push_back((*rows)[std::size_t(i)]);
+            } else {
+                for (const auto& row : *rows) {
+                    if (!changedSince(row, after)) continue;
+                    if (index >= first && index < first + limit) items.push_back(row);
+                    if (++index >= first + limit) break;
+                }
             }
             return Response::json(200, Json{{"data", Json{{"items", items}}}});
         }));

@@ -152,21 +152,84 @@ void AppDatabase::_onOpen(Tx& tx) {
     qCInfo(dbLog()) << "Database opened";
     // Also makes any table a newer program version added without a step.
     for (const BaseSchema* schema : Schemas::all()) tx.execute(schema->createTable());
-    // A scanned barcode and the variables of a page of products are found
-    // through these instead of a scan of the whole catalogue. Made at every
-    // open, so the files of every version get them without a version step;
-    // they only speed look-ups up, so a file that refuses one still opens.
-    const QStringList indexes{
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_products_barcode ON products(barcode)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_product_variables_product_id "
-                       "ON product_variables(product_id)")};
-    for (const QString& index : indexes) {
+    // Made at every open, so the files of every version get them without a
+    // version step; they only speed look-ups up, so a file that refuses one
+    // still opens. On a year of orders the first open that makes them reads
+    // the orders table once (seconds); later opens find them made.
+    for (const LookupIndex& index : lookupIndexes()) {
         try {
-            tx.execute(index);
+            tx.execute(index.createSql);
         } catch (const std::exception& e) {
-            qCWarning(dbLog()) << "Look-up index not made:" << e.what();
+            qCWarning(dbLog()) << "Look-up index not made:" << index.name << e.what();
         }
     }
+}
+
+const QList<AppDatabase::LookupIndex>& AppDatabase::lookupIndexes() {
+    static const QList<LookupIndex> list = [] {
+        QList<LookupIndex> out;
+        auto add = [&out](const QString& name, const QString& on) {
+            out.append({name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2").arg(name, on)});
+        };
+        // A scanned barcode and the variables of a page of products.
+        add(QStringLiteral("idx_products_barcode"), QStringLiteral("products(barcode)"));
+        add(QStringLiteral("idx_product_variables_product_id"),
+            QStringLiteral("product_variables(product_id)"));
+        // The number of the next sale reads the open session's orders only;
+        // the number is part of the index, so the table is not read at all.
+        add(QStringLiteral("idx_cashier_invoices_session"),
+            QStringLiteral("cashier_invoices(session_id, branch_id, invoice_number)"));
+        // Every upload run looks for the rows it has not sent yet.
+        add(QStringLiteral("idx_cashier_invoices_remote_id"),
+            QStringLiteral("cashier_invoices(remote_id)"));
+        // The dashboard dates an order by its creation, else its opening;
+        // the index holds the same expression so that a day's range is a
+        // range of the index.
+        add(QStringLiteral("idx_cashier_invoices_day"),
+            QStringLiteral("cashier_invoices(COALESCE(created_at, open_at))"));
+        // An order keeps its whole lines, so a row is kilobytes: a branch's
+        // list with a date range or a search text is tested on this index
+        // alone, and only the rows of the page are read.
+        add(QStringLiteral("idx_cashier_invoices_list"),
+            QStringLiteral("cashier_invoices(branch_id, created_at, session_id, remote_id, code, "
+                           "invoice_number, client)"));
+        // A branch's list without either reads its newest orders in key
+        // order from here.
+        add(QStringLiteral("idx_cashier_invoices_branch"),
+            QStringLiteral("cashier_invoices(branch_id)"));
+        add(QStringLiteral("idx_cashier_invoice_returns_session"),
+            QStringLiteral("cashier_invoice_returns(session_id)"));
+        add(QStringLiteral("idx_cashier_invoice_returns_remote_id"),
+            QStringLiteral("cashier_invoice_returns(remote_id)"));
+        add(QStringLiteral("idx_cashier_invoice_returns_original"),
+            QStringLiteral("cashier_invoice_returns(original_invoice_code)"));
+        add(QStringLiteral("idx_sales_invoices_list"),
+            QStringLiteral("sales_invoices(branchId, creationDate, invoiceNumber, customer)"));
+        // The dashboard's sales of a period, whatever the branch.
+        add(QStringLiteral("idx_sales_invoices_creation_date"),
+            QStringLiteral("sales_invoices(creationDate)"));
+        add(QStringLiteral("idx_sales_invoices_branch"), QStringLiteral("sales_invoices(branchId)"));
+        add(QStringLiteral("idx_sales_invoices_remote_id"),
+            QStringLiteral("sales_invoices(remoteId)"));
+        add(QStringLiteral("idx_sales_invoices_number"),
+            QStringLiteral("sales_invoices(invoiceNumber)"));
+        add(QStringLiteral("idx_sales_return_invoices_session"),
+            QStringLiteral("sales_return_invoices(session_id, branch_id, original_invoice_number)"));
+        // A return's history: by the invoice's row, or by its number alone.
+        add(QStringLiteral("idx_sales_return_invoices_invoice"),
+            QStringLiteral("sales_return_invoices(invoice_id)"));
+        add(QStringLiteral("idx_sales_return_invoices_original"),
+            QStringLiteral("sales_return_invoices(original_invoice_number)"));
+        add(QStringLiteral("idx_sales_return_invoices_remote_id"),
+            QStringLiteral("sales_return_invoices(remote_id)"));
+        add(QStringLiteral("idx_sessions_employee_start"),
+            QStringLiteral("sessions(employee_id, start_date)"));
+        add(QStringLiteral("idx_sessions_remote_id"), QStringLiteral("sessions(remote_id)"));
+        add(QStringLiteral("idx_sessions_closed_uploaded"),
+            QStringLiteral("sessions(is_closed_uploaded)"));
+        return out;
+    }();
+    return list;
 }
 
 QCoro::Task<BackupFile> AppDatabase::exportBackupFile() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -38,6 +39,15 @@ public:
     // by their owner only: they hold customer data and, where no keystore
     // runs, the device token.
     static void restrictFilesToOwner(const QString& path);
+
+    // The look-up indexes made at every open: they change no table, only
+    // how fast the lists, the numbering, the upload and the dashboard find
+    // their rows.
+    struct LookupIndex {
+        QString name;
+        QString createSql;
+    };
+    static const QList<LookupIndex>& lookupIndexes();
 
 private:
     static QString _databaseDirectory();

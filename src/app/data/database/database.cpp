@@ -158,6 +158,24 @@ Rows Tx::query(const QString& sql, const Params& params) {
     });
 }
 
+void Tx::forEachRow(const QString& sql, const Params& params,
+                    const std::function<void(const Json&)>& visit) {
+    engineCall([&] {
+        return worker_.withStatement(sql.toStdString(), params, [&](SQLite::Statement& statement) {
+            const int count = statement.getColumnCount();
+            std::vector<std::string> names;
+            names.reserve(count);
+            for (int i = 0; i < count; ++i) names.emplace_back(statement.getColumnName(i));
+            Json row = Json::object();
+            while (statement.executeStep()) {
+                for (int i = 0; i < count; ++i) row[names[i]] = readColumn(statement.getColumn(i));
+                visit(row);
+            }
+            return 0;
+        });
+    });
+}
+
 ExecResult Tx::execute(const QString& sql, const Params& params) {
     return engineCall([&] { return worker_.run(sql.toStdString(), params); });
 }

@@ -61,6 +61,10 @@ public:
     explicit Tx(Worker& worker) : worker_(worker) {}
 
     Rows query(const QString& sql, const Params& params = {});
+    // Hands each row to `visit` as it is read, so a caller that folds rows
+    // holds one at a time rather than all of them.
+    void forEachRow(const QString& sql, const Params& params,
+                    const std::function<void(const Json&)>& visit);
     ExecResult execute(const QString& sql, const Params& params = {});
     // Builds the statement from the table's schema: a key that is not one of
     // its columns fails as the engine would.

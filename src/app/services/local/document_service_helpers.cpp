@@ -32,17 +32,52 @@ Conditions& Conditions::addSearch(const QStringList& columns, const QString& tex
         tests << column + QStringLiteral(" LIKE ?");
         params.push_back(pattern);
     }
+    rangeOrSearch_ = true;
     return add(QStringLiteral("(") + tests.join(QStringLiteral(" OR ")) + QStringLiteral(")"),
                params);
 }
 
+namespace {
+
+const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
+
+// The day `days` after the one named, as the text that starts every
+// time of that day; empty when it leaves the four-digit years, where text
+// order and date order part.
+QString shiftedDayText(const QString& day, qint64 days) {
+    const QDate shifted = QDate::fromString(day, kDayFormat).addDays(days);
+    if (!shifted.isValid() || shifted.year() < 1 || shifted.year() > 9999) return {};
+    return shifted.toString(kDayFormat);
+}
+
+}  // namespace
+
+// date() reads a time written with an offset as UTC, so its day can be one
+// before or after the day the text starts with: the range is a day wider on
+// each side, and the exact test then runs on the rows of the range only.
+Conditions& Conditions::addDayFrom(const QString& column, const QString& day) {
+    rangeOrSearch_ = true;
+    const QString exact = QStringLiteral("date(%1) >= date(?)").arg(column);
+    const QString lower = shiftedDayText(day, -1);
+    if (lower.isEmpty()) return add(exact, {day});
+    return add(QStringLiteral("%1 >= ? AND ").arg(column) + exact, {lower, day});
+}
+
+Conditions& Conditions::addDayTo(const QString& column, const QString& day) {
+    rangeOrSearch_ = true;
+    const QString exact = QStringLiteral("date(%1) <= date(?)").arg(column);
+    const QString upper = shiftedDayText(day, 2);
+    if (upper.isEmpty()) return add(exact, {day});
+    return add(QStringLiteral("%1 < ? AND ").arg(column) + exact, {upper, day});
+}
+
 Conditions& Conditions::addDateFrom(const QString& column, const std::optional<QDateTime>& from) {
-    if (from) add(QStringLiteral("date(%1) >= date(?)").arg(column), {toUploadDate(*from)});
+    if (from) addDayFrom(column, toUploadDate(*from));
     return *this;
 }
 
 Conditions& Conditions::addDateTo(const QString& column, const std::optional<QDateTime>& to) {
-    if (to) add(QStringLiteral("date(%1) <= date(?)").arg(column), {toUploadDate(*to)});
+    if (to) addDayTo(column, toUploadDate(*to));
     return *this;
 }
 
@@ -54,10 +89,24 @@ QString Conditions::where() const {
 QCoro::Task<PagedRows> fetchPage(std::shared_ptr<Database> db, PagedQuery query, qint64 page) {
     const QString where = query.conditions.where();
     const QString countSql = QStringLiteral("SELECT COUNT(*) as count FROM ") + query.from + where;
-    QString pageSql =
-        QStringLiteral("SELECT ") + query.select + QStringLiteral(" FROM ") + query.from + where;
-    if (!query.orderBy.isEmpty()) pageSql += QStringLiteral(" ORDER BY ") + query.orderBy;
-    pageSql += QStringLiteral(" LIMIT ? OFFSET ?");
+    QString pageSql;
+    if (!query.key.isEmpty() && query.conditions.hasRangeOrSearch()) {
+        // A date range or a search text: the keys of the page are chosen
+        // where the tested columns are cheapest to read (an index holding
+        // them, not rows of kilobytes), and only the page's rows are read.
+        // "+" keeps the engine from walking the rows in key order instead,
+        // testing each.
+        pageSql = QStringLiteral("SELECT ") + query.select + QStringLiteral(" FROM ") +
+                  query.from + QStringLiteral(" WHERE ") + query.key +
+                  QStringLiteral(" IN (SELECT ") + query.key + QStringLiteral(" FROM ") +
+                  query.from + where + QStringLiteral(" ORDER BY +") + query.orderBy +
+                  QStringLiteral(" LIMIT ? OFFSET ?) ORDER BY ") + query.orderBy;
+    } else {
+        pageSql = QStringLiteral("SELECT ") + query.select + QStringLiteral(" FROM ") + query.from +
+                  where;
+        if (!query.orderBy.isEmpty()) pageSql += QStringLiteral(" ORDER BY ") + query.orderBy;
+        pageSql += QStringLiteral(" LIMIT ? OFFSET ?");
+    }
     const Params countParams = query.conditions.params();
     Params pageParams = countParams;
     pageParams.push_back(kPageSize);

@@ -37,6 +37,13 @@ public:
     Conditions& addSearch(const QStringList& columns, const QString& text);
     Conditions& addDateFrom(const QString& column, const std::optional<QDateTime>& from);
     Conditions& addDateTo(const QString& column, const std::optional<QDateTime>& to);
+    // date(column) >= date(day) and date(column) <= date(day) for a day
+    // written "yyyy-MM-dd", as a range of the column's text that an index on
+    // it serves; the rows are those of the exact test.
+    Conditions& addDayFrom(const QString& column, const QString& day);
+    Conditions& addDayTo(const QString& column, const QString& day);
+    // Whether a condition needs more than an equality (a text or a day range).
+    bool hasRangeOrSearch() const { return rangeOrSearch_; }
     // "" or " WHERE a AND b".
     QString where() const;
     const Params& params() const { return params_; }
@@ -44,6 +51,7 @@ public:
 private:
     QStringList parts_;
     Params params_;
+    bool rangeOrSearch_ = false;
 };
 
 struct PagedQuery {
@@ -53,6 +61,9 @@ struct PagedQuery {
     QString from;
     Conditions conditions;
     QString orderBy;
+    // The table's unique key, when orderBy is that key alone ("id DESC"):
+    // a searched or dated page is then chosen by key first.
+    QString key;
     PageCountRule rule = PageCountRule::atLeastOne;
 };
 

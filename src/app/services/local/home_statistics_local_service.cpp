@@ -6,23 +6,37 @@
 
 #include "app/models/cashier_invoice_model.h"
 #include "app/models/sales_invoice_model.h"
+#include "app/services/local/document_service_helpers.h"
 #include "app/services/local/local_service_helpers.h"
 #include "helper/app_locale.h"
 #include "helper/parse.h"
 
 namespace {
 
-const QString kCashierSql = QStringLiteral(
-    "SELECT * FROM cashier_invoices "
-    "WHERE date(COALESCE(created_at, open_at)) >= date(?) "
-    "AND date(COALESCE(created_at, open_at)) <= date(?)");
-const QString kSalesSql = QStringLiteral(
-    "SELECT * FROM sales_invoices WHERE date(creationDate) >= date(?) AND date(creationDate) <= "
-    "date(?)");
+// The dashboard dates an order by its creation, else its opening; the same
+// expression is indexed, so a period reads the period's rows only.
+const QString kOrderDay = QStringLiteral("COALESCE(created_at, open_at)");
+const QString kSalesDay = QStringLiteral("creationDate");
 
-Params dayRange(const QDateTime& from, const QDateTime& to) {
+struct DayRange {
+    QString sql;
+    Params params;
+};
+
+DayRange dayRange(const QString& column, const QDateTime& from, const QDateTime& to) {
     const QString format = QStringLiteral("yyyy-MM-dd");
-    return {from.date().toString(format), to.date().toString(format)};
+    docs::Conditions c;
+    c.addDayFrom(column, from.date().toString(format));
+    c.addDayTo(column, to.date().toString(format));
+    return {c.where(), c.params()};
+}
+
+// The period's rows in key order, as a scan of the table gave them (equal
+// best sellers keep the order they were met in): the keys come from the
+// index range, and only the rows they name are read.
+QString inKeyOrder(const QString& table, const QString& where) {
+    return QStringLiteral("SELECT * FROM %1 WHERE id IN (SELECT id FROM %1%2) ORDER BY id")
+        .arg(table, where);
 }
 
 // An order saved without a creation time is dated by its opening, as the
@@ -34,16 +48,29 @@ CashierInvoiceModel readOrder(const Json& row) {
     return CashierInvoiceModel::fromJson(dated);
 }
 
-QCoro::Task<QList<CashierInvoiceModel>> ordersIn(std::shared_ptr<Database> db, QDateTime from,
-                                                 QDateTime to) {
-    return queryList<CashierInvoiceModel>(std::move(db), kCashierSql, dayRange(from, to),
-                                          readOrder);
+// Each order of the period read on the worker and folded into `Fold` there:
+// a month of orders is never held at once.
+template <typename Fold>
+QCoro::Task<Fold> foldOrders(std::shared_ptr<Database> db, QDateTime from, QDateTime to,
+                             Fold fold) {
+    const DayRange range = dayRange(kOrderDay, from, to);
+    auto job = [range, fold = std::move(fold)](Tx& tx) mutable {
+        tx.forEachRow(inKeyOrder(QStringLiteral("cashier_invoices"), range.sql), range.params,
+                      [&fold](const Json& row) { fold(readOrder(row)); });
+        return std::move(fold);
+    };
+    co_return co_await db->run(std::move(job));
 }
 
-QCoro::Task<QList<SalesInvoiceModel>> salesIn(std::shared_ptr<Database> db, QDateTime from,
-                                              QDateTime to) {
-    return queryList<SalesInvoiceModel>(std::move(db), kSalesSql, dayRange(from, to),
-                                        SalesInvoiceModel::fromJson);
+template <typename Fold>
+QCoro::Task<Fold> foldSales(std::shared_ptr<Database> db, QDateTime from, QDateTime to, Fold fold) {
+    const DayRange range = dayRange(kSalesDay, from, to);
+    auto job = [range, fold = std::move(fold)](Tx& tx) mutable {
+        tx.forEachRow(inKeyOrder(QStringLiteral("sales_invoices"), range.sql), range.params,
+                      [&fold](const Json& row) { fold(SalesInvoiceModel::fromJson(row)); });
+        return std::move(fold);
+    };
+    co_return co_await db->run(std::move(job));
 }
 
 // The four dashboard keys; other keys are returned unchanged and left out.
@@ -98,47 +125,77 @@ private:
 HomeStatisticsLocalService::HomeStatisticsLocalService(std::shared_ptr<Database> database)
     : db_(std::move(database)) {}
 
-QCoro::Task<PeriodMetrics> HomeStatisticsLocalService::getCashierMetrics(QDateTime from,
-                                                                         QDateTime to) {
-    const QList<CashierInvoiceModel> orders = co_await ordersIn(db_, from, to);
+namespace {
+
+struct CashierTotals {
+    qint64 count = 0;
     double total = 0;
-    for (const CashierInvoiceModel& order : orders) {
+    void operator()(const CashierInvoiceModel& order) {
         const double lines = order.getTotal();
         total += std::max(0.0, std::min(lines, lines - order.discountAmount()));
+        ++count;
     }
-    co_return PeriodMetrics{orders.size(), Num(total)};
+};
+
+struct SalesTotals {
+    qint64 count = 0;
+    Num total{0};
+    void operator()(const SalesInvoiceModel& invoice) {
+        for (const SalesItemDto& line : invoice.items)
+            total += line.subtotal() - line.discountAmount() + line.taxAmount();
+        ++count;
+    }
+};
+
+struct PaymentTotals {
+    QMap<QString, double> amounts;
+    void operator()(const CashierInvoiceModel& order) {
+        for (const SelectedPaymentMethod& payment : order.paymentMethods)
+            amounts[paymentKind(payment.model.key)] += payment.amount.toDouble();
+    }
+};
+
+struct OrderLineTally {
+    BestSellers tally;
+    void operator()(const CashierInvoiceModel& order) {
+        for (const CashierCartItem& line : order.items)
+            tally.add(line.productId, line.product, Num(line.quantity));
+    }
+};
+
+struct SalesLineTally {
+    BestSellers tally;
+    void operator()(const SalesInvoiceModel& invoice) {
+        for (const SalesItemDto& line : invoice.items)
+            tally.add(salesLineProductId(line), line.product, line.quantity);
+    }
+};
+
+}  // namespace
+
+QCoro::Task<PeriodMetrics> HomeStatisticsLocalService::getCashierMetrics(QDateTime from,
+                                                                         QDateTime to) {
+    const CashierTotals totals = co_await foldOrders(db_, from, to, CashierTotals{});
+    co_return PeriodMetrics{totals.count, Num(totals.total)};
 }
 
 QCoro::Task<PeriodMetrics> HomeStatisticsLocalService::getSalesMetrics(QDateTime from,
                                                                        QDateTime to) {
-    const QList<SalesInvoiceModel> invoices = co_await salesIn(db_, from, to);
-    Num total(0);
-    for (const SalesInvoiceModel& invoice : invoices)
-        for (const SalesItemDto& line : invoice.items)
-            total += line.subtotal() - line.discountAmount() + line.taxAmount();
-    co_return PeriodMetrics{invoices.size(), total};
+    const SalesTotals totals = co_await foldSales(db_, from, to, SalesTotals{});
+    co_return PeriodMetrics{totals.count, totals.total};
 }
 
 QCoro::Task<QList<PaymentMethodStat>> HomeStatisticsLocalService::getPaymentMethodsBreakdown(
     QDateTime from, QDateTime to) {
-    const QList<CashierInvoiceModel> orders = co_await ordersIn(db_, from, to);
-    QMap<QString, double> amounts;
-    for (const CashierInvoiceModel& order : orders)
-        for (const SelectedPaymentMethod& payment : order.paymentMethods)
-            amounts[paymentKind(payment.model.key)] += payment.amount.toDouble();
-    co_return PaymentMethodStat::split(amounts);
+    const PaymentTotals totals = co_await foldOrders(db_, from, to, PaymentTotals{});
+    co_return PaymentMethodStat::split(totals.amounts);
 }
 
 QCoro::Task<QList<TopSellingProduct>> HomeStatisticsLocalService::getTopSellingProducts(
     QDateTime from, QDateTime to) {
-    const QList<CashierInvoiceModel> orders = co_await ordersIn(db_, from, to);
-    const QList<SalesInvoiceModel> invoices = co_await salesIn(db_, from, to);
-    BestSellers tally;
-    for (const CashierInvoiceModel& order : orders)
-        for (const CashierCartItem& line : order.items)
-            tally.add(line.productId, line.product, Num(line.quantity));
-    for (const SalesInvoiceModel& invoice : invoices)
-        for (const SalesItemDto& line : invoice.items)
-            tally.add(salesLineProductId(line), line.product, line.quantity);
-    co_return tally.top(5);
+    OrderLineTally orders = co_await foldOrders(db_, from, to, OrderLineTally{});
+    // The sales lines join the same tally after the orders', as before.
+    SalesLineTally all{std::move(orders.tally)};
+    all = co_await foldSales(db_, from, to, std::move(all));
+    co_return all.tally.top(5);
 }

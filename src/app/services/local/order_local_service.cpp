@@ -62,6 +62,7 @@ QCoro::Task<PaginationResultModel<CashierInvoiceModel>> OrderLocalService::getOr
     query.select = QStringLiteral("*");
     query.from = kOrdersTable;
     query.orderBy = QStringLiteral("id DESC");
+    query.key = QStringLiteral("id");
     query.rule = docs::PageCountRule::atLeastOne;
     auto& c = query.conditions;
     const QString text = search.trimmed();

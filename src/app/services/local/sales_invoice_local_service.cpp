@@ -73,6 +73,7 @@ SalesInvoiceLocalService::getInvoicesPaginated(qint64 page, QString search,
     query.select = QStringLiteral("*");
     query.from = kInvoices;
     query.orderBy = QStringLiteral("id DESC");
+    query.key = QStringLiteral("id");
     query.rule = docs::PageCountRule::atLeastOne;
     auto& c = query.conditions;
     c.addSearch({QStringLiteral("invoiceNumber"), QStringLiteral("customer")}, search);

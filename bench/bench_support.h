@@ -1,0 +1,142 @@
+#pragma once
+// What the benchmark programs share: a wait for a coroutine that carries its
+// exception out and gives up after a time limit (QCoro::waitFor never
+// returns when the awaited code throws), percentiles, and the goals a run
+// must meet for the program to succeed.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <map>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace bench {
+
+// The longest one awaited call may take before the program stops: a call
+// that never finishes must fail the run rather than hold it forever.
+inline constexpr int kCallLimitMs = 10 * 60 * 1000;
+
+template <typename T>
+T settle(QCoro::Task<T>&& task, int limitMs = kCallLimitMs) {
+    bool done = false;
+    std::exception_ptr error;
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> out{};
+    auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>)
+                co_await std::move(t);
+            else
+                out.emplace(co_await std::move(t));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto running = runner(std::move(task));
+    QDeadlineTimer deadline(limitMs);
+    while (!done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (!done) {
+        // The suspended call still points into this frame: nothing can
+        // safely continue, so the program ends with a failure.
+        std::fprintf(stderr, "bench: an awaited call did not finish within %d ms\n", limitMs);
+        std::fflush(stderr);
+        std::_Exit(3);
+    }
+    if (error) std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>) return std::move(*out);
+}
+
+struct Spread {
+    double median = 0;
+    double p95 = 0;
+};
+
+inline Spread spreadOf(std::vector<double> ms) {
+    if (ms.empty()) return {};
+    std::sort(ms.begin(), ms.end());
+    const size_t p95 = std::min(ms.size() - 1, static_cast<size_t>(ms.size() * 0.95));
+    return {ms[ms.size() / 2], ms[p95]};
+}
+
+inline std::vector<std::string>& missedGoals() {
+    static std::vector<std::string> missed;
+    return missed;
+}
+
+// Records `value` against its goal (value must stay below or at `goal`),
+// shows both as counters, and marks the run failed when it is missed.
+inline void checkGoal(benchmark::State& state, const std::string& benchmark,
+                      const std::string& what, double value, double goal) {
+    state.counters[what + "_goal"] = goal;
+    if (value > goal) {
+        char text[256];
+        std::snprintf(text, sizeof text, "%s: %s %.3f > goal %.3f", benchmark.c_str(),
+                      what.c_str(), value, goal);
+        missedGoals().push_back(text);
+    }
+}
+
+// A benchmark that throws fails the program instead of ending it unseen.
+template <typename Body>
+void guarded(benchmark::State& state, const std::string& benchmark, Body body) {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        missedGoals().push_back(benchmark + ": " + e.what());
+        state.SkipWithError(e.what());
+    }
+}
+
+// The console table, and each named benchmark's time per iteration (the
+// median when it repeats) against its goal in milliseconds.
+class GoalReporter : public benchmark::ConsoleReporter {
+public:
+    explicit GoalReporter(std::map<std::string, double> goalsMs) : goals_(std::move(goalsMs)) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            const auto goal = goals_.find(run.run_name.function_name);
+            if (goal == goals_.end()) continue;
+            const bool repeated = run.repetitions > 1;
+            if (run.run_type == Run::RT_Iteration && repeated) continue;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            const double ms = run.GetAdjustedRealTime() * toMs(run.time_unit);
+            if (ms > goal->second) {
+                char text[256];
+                std::snprintf(text, sizeof text, "%s: %.3f ms > goal %.3f ms",
+                              run.benchmark_name().c_str(), ms, goal->second);
+                missedGoals().push_back(text);
+            }
+        }
+    }
+
+private:
+    static double toMs(benchmark::TimeUnit unit) {
+        switch (unit) {
+            case benchmark::kNanosecond: return 1e-6;
+            case benchmark::kMicrosecond: return 1e-3;
+            case benchmark::kMillisecond: return 1;
+            case benchmark::kSecond: return 1e3;
+        }
+        return 1;
+    }
+    std::map<std::string, double> goals_;
+};
+
+// Exit status after the runs: 1 when a goal was missed or a benchmark failed.
+inline int reportGoals() {
+    for (const std::string& missed : missedGoals()) std::fprintf(stderr, "missed: %s\n", missed.c_str());
+    return missedGoals().empty() ? 0 : 1;
+}
+
+}  // namespace bench

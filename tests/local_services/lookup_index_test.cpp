@@ -1,0 +1,370 @@
+// The statements behind the sale's numbering, the document lists, the
+// upload run and the dashboard, as the services send them: each is answered
+// through an index rather than a walk over a whole document table, and
+// returns the same rows in the same order as without the indexes.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QMutex>
+#include <QRegularExpression>
+#include <algorithm>
+#include <functional>
+
+#include "app/models/cashier_invoice_model.h"
+#include "app/models/sales_invoice_model.h"
+#include "app/services/local/cashier_return_local_service.h"
+#include "app/services/local/document_service_helpers.h"
+#include "app/services/local/home_statistics_local_service.h"
+#include "app/services/local/order_local_service.h"
+#include "app/services/local/sales_invoice_local_service.h"
+#include "app/services/local/sales_return_local_service.h"
+#include "app/services/local/sessions_local_service.h"
+#include "local_db.h"
+
+using namespace localtest;
+
+namespace {
+
+QDateTime lookupDay(int d, int hour = 12) {
+    return QDateTime(QDate(2026, 5, d), QTime(hour, 0));
+}
+
+// Every statement the worker's connection starts, with its bound values
+// written in, as the engine saw it.
+struct StatementLog {
+    QMutex mutex;
+    QStringList statements;
+
+    static int onTrace(unsigned type, void* context, void* statement, void*) {
+        if (type != SQLITE_TRACE_STMT) return 0;
+        auto* log = static_cast<StatementLog*>(context);
+        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+        if (!sql) return 0;
+        QMutexLocker lock(&log->mutex);
+        log->statements << QString::fromUtf8(sql);
+        sqlite3_free(sql);
+        return 0;
+    }
+    QStringList take() {
+        QMutexLocker lock(&mutex);
+        QStringList out;
+        out.swap(statements);
+        return out;
+    }
+};
+
+using ServiceCall = std::function<void(std::shared_ptr<Database>)>;
+
+struct ListedQuery {
+    const char* name;
+    ServiceCall call;
+};
+
+template <typename Service, typename Call>
+ServiceCall through(Call call) {
+    return [call](std::shared_ptr<Database> db) {
+        auto service = std::make_shared<Service>(db);
+        // A row the fixture left short may not read back as a record: the
+        // statement has already been sent, which is what is looked at here.
+        try {
+            call(*service);
+        } catch (const std::exception&) {
+        }
+    };
+}
+
+const std::vector<ListedQuery>& listedQueries() {
+    static const std::vector<ListedQuery> list{
+        {"NextOrderNumber", through<OrderLocalService>([](OrderLocalService& s) {
+             test::await(s.getMaxOrderNumber(1, 3));
+         })},
+        {"SessionHasOrders",
+         through<OrderLocalService>([](OrderLocalService& s) { test::await(s.hasOrders(1, 3)); })},
+        {"OrdersPage", through<OrderLocalService>([](OrderLocalService& s) {
+             test::await(s.getOrdersPaginated(1, std::nullopt, 1, QString(), std::nullopt,
+                                              std::nullopt));
+         })},
+        {"OrdersPageSearched", through<OrderLocalService>([](OrderLocalService& s) {
+             test::await(s.getOrdersPaginated(1, std::nullopt, 1, QStringLiteral("1"),
+                                              std::nullopt, std::nullopt));
+         })},
+        {"OrdersPageDated", through<OrderLocalService>([](OrderLocalService& s) {
+             test::await(s.getOrdersPaginated(1, lookupDay(3), 1, QString(), lookupDay(9),
+                                              std::nullopt));
+         })},
+        {"OrdersPageDatedAndSearched", through<OrderLocalService>([](OrderLocalService& s) {
+             test::await(s.getOrdersPaginated(std::nullopt, lookupDay(3), 2, QStringLiteral("C"),
+                                              lookupDay(9), std::nullopt));
+         })},
+        {"OrdersOfSession", through<OrderLocalService>([](OrderLocalService& s) {
+             test::await(s.getOrdersBySession(3));
+         })},
+        {"OrdersNotUploadedOfSession", through<OrderLocalService>([](OrderLocalService& s) {
+             test::await(s.getNotUploadedBySession(3));
+         })},
+        {"OrdersNotUploaded", through<OrderLocalService>([](OrderLocalService& s) {
+             test::await(s.getAllNotCreatedOnline());
+         })},
+        {"SalesPage", through<SalesInvoiceLocalService>([](SalesInvoiceLocalService& s) {
+             test::await(s.getInvoicesPaginated(1, QString(), 1, std::nullopt, std::nullopt));
+         })},
+        {"SalesPageSearchedAndDated",
+         through<SalesInvoiceLocalService>([](SalesInvoiceLocalService& s) {
+             test::await(
+                 s.getInvoicesPaginated(1, QStringLiteral("2"), 1, lookupDay(2), lookupDay(8)));
+         })},
+        {"SalesNotUploaded", through<SalesInvoiceLocalService>([](SalesInvoiceLocalService& s) {
+             test::await(s.getAllNotUploaded());
+             test::await(s.getNotUploadedCount());
+         })},
+        {"CashierReturnsNotUploaded",
+         through<CashierReturnLocalService>([](CashierReturnLocalService& s) {
+             test::await(s.getNotUploadedBySession(3));
+             test::await(s.getAllNotCreatedOnline());
+         })},
+        {"CashierReturnsOfOrder", through<CashierReturnLocalService>([](CashierReturnLocalService& s) {
+             test::await(s.getAllReturnInvoicesForInvoice(QStringLiteral("C-2")));
+         })},
+        {"SalesReturnsOfInvoice", through<SalesReturnLocalService>([](SalesReturnLocalService& s) {
+             test::await(s.getReturnInvoicesForInvoice(1, QStringLiteral("2"), 3));
+             test::await(s.getAllReturnInvoicesForInvoice(2, QStringLiteral("2")));
+         })},
+        {"SessionsNotUploaded", through<SessionsLocalService>([](SessionsLocalService& s) {
+             test::await(s.getAllPendingSync());
+             test::await(s.getAllNotCreatedOnline());
+         })},
+        {"DashboardDay",
+         through<HomeStatisticsLocalService>([](HomeStatisticsLocalService& s) {
+             test::await(s.getCashierMetrics(lookupDay(4), lookupDay(4)));
+             test::await(s.getSalesMetrics(lookupDay(4), lookupDay(4)));
+             test::await(s.getPaymentMethodsBreakdown(lookupDay(4), lookupDay(4)));
+         })},
+        {"DashboardTopProducts",
+         through<HomeStatisticsLocalService>([](HomeStatisticsLocalService& s) {
+             test::await(s.getTopSellingProducts(lookupDay(1), lookupDay(31)));
+         })},
+    };
+    return list;
+}
+
+const QStringList kDocumentTables{
+    QStringLiteral("cashier_invoices"),      QStringLiteral("cashier_invoice_returns"),
+    QStringLiteral("sales_invoices"),        QStringLiteral("sales_return_invoices"),
+    QStringLiteral("sessions"),              QStringLiteral("products")};
+
+class LookupIndexTest : public LocalDbTest, public ::testing::WithParamInterface<ListedQuery> {
+protected:
+    void SetUp() override {
+        LocalDbTest::SetUp();
+        fill();
+        test::await(db->run([this](Tx& tx) {
+            sqlite3_trace_v2(tx.connection().getHandle(), SQLITE_TRACE_STMT, &StatementLog::onTrace,
+                             &log);
+        }));
+    }
+    void TearDown() override {
+        test::await(db->run([](Tx& tx) {
+            sqlite3_trace_v2(tx.connection().getHandle(), 0, nullptr, nullptr);
+        }));
+    }
+
+    // A few of each document over several days, sessions and branches;
+    // some uploaded, some not. One transaction: the rows, not the syncs.
+    void fill() {
+        std::vector<std::pair<QString, Json>> made;
+        auto insert = [&made](const QString& table, const Json& row) {
+            made.emplace_back(table, row);
+        };
+        for (int i = 1; i <= 40; ++i) {
+            CashierInvoiceModel o;
+            o.id = i;
+            o.code = QStringLiteral("C-%1").arg(i);
+            o.invoiceNumber = QString::number(1 + i % 7);
+            o.openAt = lookupDay(1 + i % 10, 8 + i % 12);
+            o.createdAt = o.openAt;
+            o.items = {cartLine(1 + i % 4, 5 + i, 1 + i % 3)};
+            o.branchId = 1 + i % 2;
+            o.sessionId = 1 + i % 5;
+            Json row = o.toJson();
+            row["remote_id"] = i % 3 == 0 ? Json(nullptr) : Json(1000 + i);
+            insert(QStringLiteral("cashier_invoices"), row);
+
+            SalesInvoiceModel s;
+            s.creationDate = lookupDay(1 + i % 9);
+            s.dueDate = s.creationDate;
+            s.invoiceNumber = QString::number(i);
+            s.branchId = 1 + i % 2;
+            insert(QStringLiteral("sales_invoices"), s.toJson());
+
+            insert(QStringLiteral("cashier_invoice_returns"),
+                   Json{{"code", QStringLiteral("R-%1").arg(i)},
+                        {"original_invoice_code", QStringLiteral("C-%1").arg(1 + i % 6)},
+                        {"created_at", lookupDay(1 + i % 9).toString(Qt::ISODate)},
+                        {"return_items", "[]"},
+                        {"branch_id", 1},
+                        {"session_id", 1 + i % 5},
+                        {"remote_id", i % 2 ? Json(nullptr) : Json(i)}});
+            insert(QStringLiteral("sales_return_invoices"),
+                   Json{{"code", QStringLiteral("SR-%1").arg(i)},
+                        {"invoice_id", 1 + i % 8},
+                        {"original_invoice_number", QString::number(1 + i % 8)},
+                        {"created_at", lookupDay(1 + i % 9).toString(Qt::ISODate)},
+                        {"return_items", "[]"},
+                        {"branch_id", 1},
+                        {"session_id", 1 + i % 5},
+                        {"remote_id", i % 2 ? Json(nullptr) : Json(i)}});
+            insert(QStringLiteral("sessions"),
+                   Json{{"code", QStringLiteral("S-%1").arg(i)},
+                        {"branch_id", 1},
+                        {"employee_id", 1},
+                        {"start_balance", 0},
+                        {"start_date", lookupDay(1 + i % 9).toString(Qt::ISODate)},
+                        {"remote_id", i % 4 ? Json(i) : Json(nullptr)},
+                        {"is_closed_uploaded", i % 3 ? 1 : 0}});
+        }
+        test::await(db->transaction([made](Tx& tx) {
+            for (const auto& [table, row] : made) tx.insert(table, row);
+        }));
+    }
+
+    // The reading statements the call sent.
+    QStringList statementsOf(const ServiceCall& call) {
+        log.take();
+        call(db);
+        QStringList reads;
+        for (const QString& sql : log.take())
+            if (sql.trimmed().startsWith(QStringLiteral("SELECT"), Qt::CaseInsensitive))
+                reads << sql;
+        return reads;
+    }
+
+    void dropLookupIndexes() {
+        for (const Json& row : rows(QStringLiteral(
+                 "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'")))
+            exec(QStringLiteral("DROP INDEX ") +
+                 quoteIdentifier(QString::fromStdString(row["name"].get<std::string>())));
+    }
+
+    // Whether the engine's plan walks every row of a document table: "SCAN
+    // t" alone does, and so does "SEARCH t" without an index (a GLOB prefix
+    // is shown so); "SCAN t USING COVERING INDEX" walks an index of a few
+    // columns, and "SEARCH t USING ..." reads a range.
+    bool walksWholeTable(const QString& sql, QString* plan) {
+        static const QRegularExpression wholeTable(
+            QStringLiteral("^(?:SCAN|SEARCH) (\\w+)(?: AS \\w+)?$"));
+        bool walks = false;
+        for (const Json& row : rows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql)) {
+            const QString detail = QString::fromStdString(row["detail"].get<std::string>());
+            *plan += detail + u'\n';
+            const auto m = wholeTable.match(detail.trimmed());
+            if (m.hasMatch() && kDocumentTables.contains(m.captured(1))) walks = true;
+        }
+        return walks;
+    }
+
+    StatementLog log;
+};
+
+// The check above sees a walk: without the indexes the sale's number and the
+// upload run read every order.
+class LookupIndexWalkTest : public LookupIndexTest {};
+
+TEST_F(LookupIndexWalkTest, WithoutTheIndexesTheNumberAndTheUploadWalkTheOrders) {
+    dropLookupIndexes();
+    for (const char* name : {"NextOrderNumber", "OrdersNotUploaded", "DashboardDay"}) {
+        const auto listed = std::find_if(listedQueries().begin(), listedQueries().end(),
+                                         [name](const ListedQuery& q) { return q.name == std::string(name); });
+        ASSERT_NE(listed, listedQueries().end());
+        bool walks = false;
+        for (const QString& sql : statementsOf(listed->call)) {
+            QString plan;
+            walks = walks || walksWholeTable(sql, &plan);
+        }
+        EXPECT_TRUE(walks) << name;
+    }
+}
+
+TEST_P(LookupIndexTest, NoStatementWalksAWholeDocumentTable) {
+    const QStringList statements = statementsOf(GetParam().call);
+    ASSERT_FALSE(statements.isEmpty());
+    for (const QString& sql : statements) {
+        QString plan;
+        EXPECT_FALSE(walksWholeTable(sql, &plan)) << sql.toStdString() << "\n" << plan.toStdString();
+    }
+}
+
+TEST_P(LookupIndexTest, RowsAndOrderAreThoseWithoutTheIndexes) {
+    const QStringList statements = statementsOf(GetParam().call);
+    ASSERT_FALSE(statements.isEmpty());
+    std::vector<Rows> indexed;
+    for (const QString& sql : statements) indexed.push_back(rows(sql));
+    dropLookupIndexes();
+    for (qsizetype i = 0; i < statements.size(); ++i)
+        EXPECT_EQ(rows(statements[i]), indexed[static_cast<size_t>(i)])
+            << statements[i].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(ListedQueries, LookupIndexTest, ::testing::ValuesIn(listedQueries()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The lists and the dashboard used to test date(column) against the day;
+// the range that replaced it keeps the same rows for every way a time can be
+// written, an offset from UTC moving the day included.
+class DayRangeTest : public LocalDbTest {};
+
+TEST_F(DayRangeTest, ListsAndDashboardKeepTheRowsOfTheDateTest) {
+    const std::vector<Json> writtenTimes{
+        "2026-05-10T12:00:00.000", "2026-05-10 23:59",          "2026-05-10",
+        "2026-05-09T23:59:59.999", "2026-05-11T00:00:00.000",   "2026-05-11T01:00:00+03:00",
+        "2026-05-09T22:00:00-05:00", "2026-05-12T02:00:00+05:00", "2026-05-08T20:00:00-06:00",
+        "2026-05-10T00:00:00Z",    "garbage",                   "",
+        nullptr,                   "2026-05-12T00:00:00.000",   "2026-05-07T23:00:00.000"};
+    qint64 id = 0;
+    for (const Json& at : writtenTimes) {
+        CashierInvoiceModel o;
+        o.id = ++id;
+        o.openAt = lookupDay(10);
+        o.createdAt = o.openAt;
+        o.items = {cartLine(1, 1, 1)};
+        o.branchId = 1;
+        Json row = o.toJson();
+        row["created_at"] = at;
+        // Undated orders fall back to the opening on the dashboard.
+        if (at.is_null()) row["open_at"] = "2026-05-11T09:00:00.000";
+        insert(QStringLiteral("cashier_invoices"), row);
+    }
+    const std::vector<std::pair<QDateTime, QDateTime>> ranges{
+        {lookupDay(10), lookupDay(10)}, {lookupDay(9), lookupDay(10)},
+        {lookupDay(11), lookupDay(11)}, {lookupDay(8), lookupDay(12)},
+        {lookupDay(12), lookupDay(12)}};
+    OrderLocalService orders(db);
+    HomeStatisticsLocalService statistics(db);
+    for (const auto& [from, to] : ranges) {
+        const Params days{from.date().toString(Qt::ISODate), to.date().toString(Qt::ISODate)};
+        Json before = Json::array();
+        Params firstPage = days;
+        firstPage.push_back(docs::kPageSize);
+        for (const Json& row :
+             rows(QStringLiteral("SELECT id FROM cashier_invoices WHERE date(created_at) >= date(?) "
+                                 "AND date(created_at) <= date(?) ORDER BY id DESC LIMIT ?"),
+                  firstPage))
+            before.push_back(row["id"]);
+        Json after = Json::array();
+        const auto page = test::await(
+            orders.getOrdersPaginated(std::nullopt, from, 1, QString(), to, std::nullopt));
+        for (const CashierInvoiceModel& o : page.items) after.push_back(o.id);
+        EXPECT_EQ(after, before) << days[0] << " .. " << days[1];
+
+        const qint64 dashboardBefore = docs::firstInt(rows(
+            QStringLiteral("SELECT COUNT(*) FROM cashier_invoices WHERE "
+                           "date(COALESCE(created_at, open_at)) >= date(?) AND "
+                           "date(COALESCE(created_at, open_at)) <= date(?)"),
+            days));
+        EXPECT_EQ(test::await(statistics.getCashierMetrics(from, to)).count, dashboardBefore)
+            << days[0] << " .. " << days[1];
+    }
+}
+
+}  // namespace
