@@ -104,10 +104,10 @@ TEST_F(NewFile, HasTheExpectedCountsKeysAndOrder) {
     EXPECT_EQ(
         file.strings("SELECT name FROM sqlite_master WHERE type='index' ORDER BY name"),
         (std::vector<std::string>{
-            "idx_product_variables_product_id", "idx_products_barcode",
-            "sqlite_autoindex_clients_1", "sqlite_autoindex_expense_invoices_1",
-            "sqlite_autoindex_inventory_session_items_1", "sqlite_autoindex_stock_transfer_items_1",
-            "sqlite_autoindex_tenant_permissions_1"}));
+            "idx_product_variables_product_id", "idx_products_barcode", "idx_table_orders_active",
+            "idx_table_orders_branch_status", "sqlite_autoindex_clients_1",
+            "sqlite_autoindex_expense_invoices_1", "sqlite_autoindex_inventory_session_items_1",
+            "sqlite_autoindex_stock_transfer_items_1", "sqlite_autoindex_tenant_permissions_1"}));
     EXPECT_EQ(file.scalar("SELECT count(*) FROM sqlite_master m, pragma_foreign_key_list(m.name) f "
                           "WHERE m.type='table'"),
               0);

@@ -156,10 +156,21 @@ void AppDatabase::_onOpen(Tx& tx) {
     // through these instead of a scan of the whole catalogue. Made at every
     // open, so the files of every version get them without a version step;
     // they only speed look-ups up, so a file that refuses one still opens.
+    //
+    // Paid table orders stay as history, so the main device's LAN routes
+    // must not read them: a table's active order ("table_id = ? AND status
+    // != 'paid'", newest first) comes from an index of the unpaid orders
+    // alone, already in the order asked for, and the kitchen list ("branch_id
+    // = ? AND status IN (...)") seeks its three statuses. The engine matches
+    // the bound "paid" against the partial index's condition.
     const QStringList indexes{
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_products_barcode ON products(barcode)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_product_variables_product_id "
-                       "ON product_variables(product_id)")};
+                       "ON product_variables(product_id)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_table_orders_active "
+                       "ON table_orders(table_id, updated_at) WHERE status != 'paid'"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_table_orders_branch_status "
+                       "ON table_orders(branch_id, status)")};
     for (const QString& index : indexes) {
         try {
             tx.execute(index);
