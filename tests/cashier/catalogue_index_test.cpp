@@ -72,7 +72,8 @@ TEST(CatalogueIndexOpen, AFileRefusingTheIndexesStillOpens) {
     ASSERT_TRUE(db);
     EXPECT_TRUE(log.has("AppDatabase: Look-up index not made:"));
     const Rows names = test::await(db->query(
-        QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%'")));
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'idx_%' "
+                       "AND tbl_name IN ('products', 'product_variables')")));
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(names[0]["name"], "idx_product_variables_product_id");
 }

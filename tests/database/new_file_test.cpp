@@ -126,6 +126,8 @@ TEST_F(NewFile, HasTheExpectedCountsKeysAndOrder) {
             "idx_sessions_closed_uploaded",
             "idx_sessions_employee_start",
             "idx_sessions_remote_id",
+            "idx_table_orders_active",
+            "idx_table_orders_branch_status",
             "sqlite_autoindex_clients_1",
             "sqlite_autoindex_expense_invoices_1",
             "sqlite_autoindex_inventory_session_items_1",

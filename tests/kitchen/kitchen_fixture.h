@@ -31,6 +31,7 @@ struct EventNames {
         request.setRawHeader("X-Tovan-Employee", h.employee);
         request.setRawHeader("X-Tovan-Timestamp", h.timestamp);
         request.setRawHeader("X-Tovan-Signature", h.signature);
+        request.setRawHeader("X-Tovan-Nonce", h.nonce);
         socket.open(request);
     }
     bool connected() {

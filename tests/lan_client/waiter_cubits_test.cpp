@@ -262,6 +262,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SendFailure{"ServerError", 500, R"({"status":"error","message":"Bad state: x"})",
                     QStringLiteral("An error occurred, try again.")},
+        SendFailure{"AlreadySent", 409,
+                    R"({"status":"error","message":"Bad state: Order cannot be modified in status sent_to_kitchen"})",
+                    QStringLiteral("An error occurred, try again.")},
+        SendFailure{"TooManyLines", 413,
+                    R"({"status":"error","message":"Too many items: at most 500 lines per order"})",
+                    QStringLiteral("An error occurred, try again.")},
         SendFailure{"NoSession", 404, R"({"status":"error","message":"No active session"})",
                     QStringLiteral("No active session on the main cashier")},
         SendFailure{"MainStopped", 0, {}, QStringLiteral("Main cashier is disconnected")}),

@@ -1,3 +1,6 @@
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+
 #include "lan_fixture.h"
 
 using namespace lantest;
@@ -20,6 +23,11 @@ TEST_F(LanServerTest, OnlySignedRequestsOfKnownEmployeesAreServed) {
         {"employee without a digest", Signer{.employee = 6, .digest = QString()}, 401},
         {"301 s old", Signer{.skewMs = -301000}, 401},
         {"301 s ahead", Signer{.skewMs = 301000}, 401},
+        {"no nonce", Signer{.nonce = QByteArray()}, 401},
+        {"nonce of 31 digits", Signer{.nonce = QByteArray(31, '7')}, 401},
+        {"nonce of 33 digits", Signer{.nonce = QByteArray(33, '7')}, 401},
+        {"nonce in capitals", Signer{.nonce = QByteArray(32, 'A')}, 401},
+        {"nonce not hex", Signer{.nonce = QByteArray(32, 'g')}, 401},
         {"299 s old", Signer{.skewMs = -299000}, 200},
         {"fresh", Signer{}, 200},
     };
@@ -116,9 +124,10 @@ TEST_F(LanServerTest, OversizedAndMalformedRequestsAreRefused) {
 TEST_F(LanServerTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
     const quint16 port = start();
     std::vector<std::unique_ptr<QTcpSocket>> idle;
+    // Eight peers with eight each: every one within its own share.
     for (int i = 0; i < 64; ++i) {
         idle.push_back(std::make_unique<QTcpSocket>());
-        idle.back()->connectToHost(test::loopback(), port);
+        connectFrom(*idle.back(), port, QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + i / 8)));
     }
     ASSERT_TRUE(test::waitUntil([&] {
         for (auto& s : idle)
@@ -126,7 +135,7 @@ TEST_F(LanServerTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
         return true;
     }));
     QTcpSocket extra;
-    extra.connectToHost(test::loopback(), port);
+    connectFrom(extra, port, QHostAddress(QStringLiteral("127.0.0.30")));
     EXPECT_TRUE(
         test::waitUntil([&] { return extra.state() == QAbstractSocket::UnconnectedState; }));
     idle.front()->abort();
@@ -136,23 +145,115 @@ TEST_F(LanServerTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
         test::waitUntil([&] { return call(port, {.path = "/local/health"}).status == 200; }));
 }
 
-TEST(LanAuth, SignatureIsHexHmacOverMethodPathTimeAndBody) {
-    // HMAC-SHA256 of "GET\n/local/health\n1000\n" keyed by "key".
-    const QByteArray sig = LanAuth::signature("GET", "/local/health", "1000", {}, "key");
+TEST(LanAuth, SignatureIsHexHmacOverMethodPathTimeNonceAndBody) {
+    const QByteArray nonce(32, 'a');
+    const QByteArray sig = LanAuth::signature("GET", "/local/health", "1000", nonce, {}, "key");
+    // HMAC-SHA256 of "GET\n/local/health\n1000\n" + nonce + "\n" keyed by "key".
+    EXPECT_EQ(sig, QMessageAuthenticationCode::hash("GET\n/local/health\n1000\n" + nonce + "\n",
+                                                    "key", QCryptographicHash::Sha256)
+                       .toHex());
     EXPECT_EQ(sig.size(), 64);
     EXPECT_EQ(sig, sig.toLower());
-    EXPECT_NE(sig, LanAuth::signature("GET", "/local/health", "1000", "x", "key"));
-    EXPECT_NE(sig, LanAuth::signature("GET", "/local/health", "1001", {}, "key"));
-    EXPECT_NE(sig, LanAuth::signature("GET", "/local/health", "1000", {}, "key2"));
+    EXPECT_NE(sig, LanAuth::signature("GET", "/local/health", "1000", nonce, "x", "key"));
+    EXPECT_NE(sig, LanAuth::signature("GET", "/local/health", "1001", nonce, {}, "key"));
+    EXPECT_NE(sig, LanAuth::signature("GET", "/local/health", "1000", QByteArray(32, 'b'), {},
+                                      "key"));
+    EXPECT_NE(sig, LanAuth::signature("GET", "/local/health", "1000", nonce, {}, "key2"));
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(1000);
-    const LanAuth::Claim good{"2", "1000", sig};
+    const LanAuth::Claim good{"2", "1000", sig, nonce};
     EXPECT_FALSE(LanAuth::refusal(good, "GET", "/local/health", {}, "key", now));
     for (const LanAuth::Claim& bad :
-         {LanAuth::Claim{"02x", "1000", sig}, LanAuth::Claim{"-2", "1000", sig},
-          LanAuth::Claim{"2", "1e3", sig}, LanAuth::Claim{"2", "99999999999999999999", sig},
-          LanAuth::Claim{"2", "1000", sig.left(63)}, LanAuth::Claim{"", "", ""}})
+         {LanAuth::Claim{"02x", "1000", sig, nonce}, LanAuth::Claim{"-2", "1000", sig, nonce},
+          LanAuth::Claim{"2", "1e3", sig, nonce},
+          LanAuth::Claim{"2", "99999999999999999999", sig, nonce},
+          LanAuth::Claim{"2", "1000", sig.left(63), nonce},
+          LanAuth::Claim{"2", "1000", sig, QByteArray(32, 'b')},
+          LanAuth::Claim{"2", "1000", sig, {}}, LanAuth::Claim{"", "", "", ""}})
         EXPECT_TRUE(LanAuth::refusal(bad, "GET", "/local/health", {}, "key", now))
-            << bad.employee.data() << ' ' << bad.timestamp.data();
+            << bad.employee.data() << ' ' << bad.timestamp.data() << ' ' << bad.nonce.data();
+
+    // Fresh nonces are 32 lower-case hex digits and differ.
+    const QByteArray a = LanAuth::newNonce();
+    EXPECT_EQ(a.size(), 32);
+    EXPECT_EQ(a, a.toLower());
+    EXPECT_NE(a, LanAuth::newNonce());
+    EXPECT_NE(LanAuth::sign("GET", "/", {}, 2, "key", now).nonce,
+              LanAuth::sign("GET", "/", {}, 2, "key", now).nonce);
+}
+
+TEST(LanAuth, SeenNoncesTakeEachPairOnceWhileItsTimeIsInTheWindow) {
+    using Outcome = LanAuth::SeenNonces::Outcome;
+    LanAuth::SeenNonces seen(3);
+    const QByteArray a(32, 'a'), b(32, 'b'), c(32, 'c'), d(32, 'd');
+    const qint64 t0 = 1700000000000;
+    EXPECT_EQ(seen.admit(2, a, t0, t0), Outcome::fresh);
+    EXPECT_EQ(seen.admit(2, a, t0 + 5, t0 + 10), Outcome::replay);
+    EXPECT_EQ(seen.admit(5, a, t0, t0), Outcome::fresh);  // another employee's own nonce
+    EXPECT_EQ(seen.admit(2, b, t0 + 1000, t0 + 1000), Outcome::fresh);
+    EXPECT_EQ(seen.admit(2, c, t0, t0 + 1000), Outcome::full);
+    EXPECT_EQ(seen.admit(2, b, t0 + 1000, t0 + 1000), Outcome::replay);  // full or not
+    // Up to its time plus the window a pair stays; after it, it makes room.
+    EXPECT_EQ(seen.admit(2, c, t0, t0 + LanAuth::kWindowMs), Outcome::full);
+    EXPECT_EQ(seen.admit(2, c, t0, t0 + LanAuth::kWindowMs + 1), Outcome::fresh);
+    EXPECT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen.admit(2, a, t0 + 2000, t0 + 2000), Outcome::fresh);
+    EXPECT_EQ(seen.admit(2, d, t0, t0 + 2000), Outcome::full);
+}
+
+TEST_F(LanServerTest, ARequestSentAgainIsRefused) {
+    const quint16 port = start();
+    const auto active = [this] {
+        return rows("SELECT COUNT(*) AS n FROM table_orders WHERE status != 'paid'")[0]["n"]
+            .get<qint64>();
+    };
+    const Signer captured{.nonce = QByteArray(32, '7')};
+    const QByteArray order = requestBytes({.method = "POST",
+                                           .path = "/local/tables/4/order",
+                                           .body = orderBody(Json::array({line(10, 1)})),
+                                           .signer = captured});
+    const QByteArray pay = requestBytes({.method = "PATCH",
+                                         .path = "/local/tables/4/order/status",
+                                         .body = R"({"status":"paid"})",
+                                         .signer = Signer{.nonce = QByteArray(32, '8')}});
+    ASSERT_EQ(rawExchange(port, order).status, 200);
+    ASSERT_EQ(rawExchange(port, pay).status, 200);
+    EXPECT_EQ(active(), 0);
+
+    // The order caught on the network, sent again once the table is paid,
+    // makes no phantom order.
+    test::LogCapture log;
+    const Reply again = rawExchange(port, order);
+    EXPECT_EQ(again.status, 401);
+    EXPECT_EQ(again.body, kUnauthorized);
+    EXPECT_EQ(active(), 0);
+    EXPECT_TRUE(log.has(QStringLiteral("LocalServer: Refused /local/tables/4/order : nonce used "
+                                       "before")))
+        << log.lines().join('\n').toStdString();
+
+    // A caught "paid" without an order id does not pay the table's next order,
+    // whichever address it comes from.
+    ASSERT_EQ(call(port, {.method = "POST",
+                          .path = "/local/tables/4/order",
+                          .body = orderBody(Json::array({line(10, 2)}))})
+                  .status,
+              200);
+    EXPECT_EQ(rawExchange(port, pay).status, 401);
+    EXPECT_EQ(rawExchange(port, pay, QHostAddress(QStringLiteral("127.0.0.3"))).status, 401);
+    EXPECT_EQ(active(), 1);
+
+    // A nonce is taken per employee, whatever the route; the event upgrade
+    // checks the same way.
+    EXPECT_EQ(call(port, {.path = "/local/health", .signer = captured}).status, 401);
+    EXPECT_EQ(call(port, {.path = "/local/health",
+                          .signer = Signer{.employee = 5, .digest = kDigest5, .nonce = captured.nonce}})
+                  .status,
+              200);
+    const QByteArray upgrade = "GET /local/events HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "Connection: Upgrade\r\nUpgrade: websocket\r\n"
+                               "Sec-WebSocket-Version: 13\r\n"
+                               "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
+                               signedHeaders("GET", "/local/events", {}, captured) + "\r\n";
+    EXPECT_EQ(rawExchange(port, upgrade).status, 401);
 }
 
 TEST_F(LanServerTest, ABodyOfExactlyTheCapIsReadWhole) {

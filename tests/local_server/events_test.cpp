@@ -21,6 +21,7 @@ struct EventClient {
             request.setRawHeader("X-Tovan-Employee", h.employee);
             request.setRawHeader("X-Tovan-Timestamp", h.timestamp);
             request.setRawHeader("X-Tovan-Signature", h.signature);
+            request.setRawHeader("X-Tovan-Nonce", h.nonce);
         }
         socket.open(request);
     }
@@ -63,7 +64,7 @@ TEST_F(LanServerTest, SendKitchenReachesClientsBeforeTheAnswer) {
     // A refused change raises nothing.
     client.frames.clear();
     EXPECT_EQ(call(port, {.method = "POST", .path = "/local/tables/4/order", .body = body}).status,
-              500);
+              409);
     QTest::qWait(100);
     EXPECT_TRUE(client.frames.isEmpty());
 }
@@ -75,30 +76,31 @@ TEST_F(LanServerTest, EventUpgradesAreCheckedInOrder) {
         "Connection: Upgrade\r\nUpgrade: websocket\r\n"
         "Sec-WebSocket-Version: 13\r\n"
         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
-    const QByteArray signedHead = signedHeaders("GET", "/local/events", {}, Signer{});
+    // Each case signed on its own: one nonce twice is a replay.
+    const auto signedHead = [] { return signedHeaders("GET", "/local/events", {}, Signer{}); };
     struct Case {
         const char* what;
         QByteArray request;
         int status;
     };
     const std::vector<Case> cases{
-        {"plain GET", "GET /local/events HTTP/1.1\r\n" + signedHead + "\r\n", 404},
+        {"plain GET", "GET /local/events HTTP/1.1\r\n" + signedHead() + "\r\n", 404},
         {"with Origin",
-         "GET /local/events HTTP/1.1\r\n" + upgrade + signedHead +
+         "GET /local/events HTTP/1.1\r\n" + upgrade + signedHead() +
              "Origin: http://example.test\r\n\r\n",
          403},
         {"unsigned", "GET /local/events HTTP/1.1\r\n" + upgrade + "\r\n", 401},
         {"version 8",
          "GET /local/events HTTP/1.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
          "Sec-WebSocket-Version: 8\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
-             signedHead + "\r\n",
+             signedHead() + "\r\n",
          400},
         {"no key",
          "GET /local/events HTTP/1.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
          "Sec-WebSocket-Version: 13\r\n" +
-             signedHead + "\r\n",
+             signedHead() + "\r\n",
          400},
-        {"HTTP/1.0", "GET /local/events HTTP/1.0\r\n" + upgrade + signedHead + "\r\n", 400},
+        {"HTTP/1.0", "GET /local/events HTTP/1.0\r\n" + upgrade + signedHead() + "\r\n", 400},
     };
     for (const Case& c : cases) EXPECT_EQ(rawExchange(port, c.request).status, c.status) << c.what;
     const Reply plain = rawExchange(port, cases[0].request);

@@ -58,10 +58,23 @@ struct Reply {
     }
 };
 
-// Writes raw bytes to 127.0.0.1:port and reads until the server closes.
-inline Reply rawExchange(quint16 port, const QByteArray& bytes) {
-    QTcpSocket socket;
+// A socket to 127.0.0.1:port whose own end is the given loopback address,
+// so that one test can speak as several peers.
+inline void connectFrom(QTcpSocket& socket, quint16 port, const QHostAddress& source) {
+    EXPECT_TRUE(source.isLoopback());
+    EXPECT_TRUE(socket.bind(source, 0)) << socket.errorString().toStdString();
     socket.connectToHost(test::loopback(), port);
+}
+
+// Writes raw bytes to 127.0.0.1:port (from `source` when given) and reads
+// until the server closes.
+inline Reply rawExchange(quint16 port, const QByteArray& bytes,
+                         const std::optional<QHostAddress>& source = std::nullopt) {
+    QTcpSocket socket;
+    if (source)
+        connectFrom(socket, port, *source);
+    else
+        socket.connectToHost(test::loopback(), port);
     EXPECT_TRUE(test::waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
     socket.write(bytes);
     QByteArray in;
@@ -88,14 +101,20 @@ struct Signer {
     qint64 skewMs = 0;
     // Signs another body than the one sent.
     std::optional<QByteArray> signedBody{};
+    // A given nonce (sent as it is, even when malformed) instead of a fresh
+    // one; an empty one leaves the header out.
+    std::optional<QByteArray> nonce{};
 };
 
 inline QByteArray signedHeaders(const QByteArray& method, const QByteArray& path,
                                 const QByteArray& body, const Signer& s) {
     const auto h = LanAuth::sign(method, path, s.signedBody.value_or(body), s.employee, s.digest,
-                                 Clock::now().addMSecs(s.skewMs));
-    return "X-Tovan-Employee: " + h.employee + "\r\nX-Tovan-Timestamp: " + h.timestamp +
-           "\r\nX-Tovan-Signature: " + h.signature + "\r\n";
+                                 Clock::now().addMSecs(s.skewMs),
+                                 s.nonce.value_or(LanAuth::newNonce()));
+    QByteArray out = "X-Tovan-Employee: " + h.employee + "\r\nX-Tovan-Timestamp: " + h.timestamp +
+                     "\r\nX-Tovan-Signature: " + h.signature + "\r\n";
+    if (!h.nonce.isEmpty()) out += "X-Tovan-Nonce: " + h.nonce + "\r\n";
+    return out;
 }
 
 // A request as the waiter client sends it: signed as employee 2 and with the
@@ -107,9 +126,12 @@ struct Call {
     std::optional<Signer> signer = Signer{};
     std::optional<QByteArray> contentType{};
     QByteArray extraHeaders{};
+    // The client's own address; 127.0.0.1 when none.
+    std::optional<QHostAddress> source{};
 };
 
-inline Reply call(quint16 port, const Call& c) {
+// The whole request as `call` sends it.
+inline QByteArray requestBytes(const Call& c) {
     QByteArray request = c.method + ' ' + c.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     if (c.signer) request += signedHeaders(c.method, c.path, c.body, *c.signer);
     const QByteArray type = c.contentType.value_or(
@@ -117,7 +139,11 @@ inline Reply call(quint16 port, const Call& c) {
     if (!type.isEmpty()) request += "Content-Type: " + type + "\r\n";
     request += c.extraHeaders;
     request += "Content-Length: " + QByteArray::number(c.body.size()) + "\r\n\r\n" + c.body;
-    return rawExchange(port, request);
+    return request;
+}
+
+inline Reply call(quint16 port, const Call& c) {
+    return rawExchange(port, requestBytes(c), c.source);
 }
 
 inline Json jsonOf(const Reply& r) {

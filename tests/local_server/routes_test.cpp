@@ -48,8 +48,11 @@ TEST_F(LanRoutes, RefusalsOfTheOrderRoutes) {
          error("waiter_employee_id is required")},
         {"list body", [](LanRoutes& t) { return t.post(4, "[]"); }, 400,
          error("Invalid JSON body")},
-        {"not JSON", [](LanRoutes& t) { return t.post(4, "x"); }, 500,
-         error("Internal server error")},
+        {"not JSON", [](LanRoutes& t) { return t.post(4, "x"); }, 400,
+         error("Invalid JSON body")},
+        {"nested too deep",
+         [](LanRoutes& t) { return t.post(4, QByteArray(5000, '[') + QByteArray(5000, ']')); }, 400,
+         error("Invalid JSON body")},
         {"no items", [](LanRoutes& t) { return t.post(4, orderBody(Json::array())); }, 400,
          error("items are required")},
         {"table of another branch",
@@ -71,11 +74,42 @@ TEST_F(LanRoutes, RefusalsOfTheOrderRoutes) {
          [](LanRoutes& t) { return t.post(4, orderBody(Json::array({line(10, 0)}))); }, 400,
          error("Invalid item")},
         {"waiter as text",
-         [](LanRoutes& t) { return t.post(4, R"({"waiter_employee_id":"2","items":[1]})"); }, 500,
-         error("Internal server error")},
+         [](LanRoutes& t) { return t.post(4, R"({"waiter_employee_id":"2","items":[1]})"); }, 400,
+         error("Invalid waiter_employee_id")},
         {"malformed item",
-         [](LanRoutes& t) { return t.post(4, R"({"waiter_employee_id":2,"items":[1]})"); }, 500,
-         error("Internal server error")},
+         [](LanRoutes& t) { return t.post(4, R"({"waiter_employee_id":2,"items":[1]})"); }, 400,
+         error("Invalid item")},
+        {"item with a quantity as text",
+         [](LanRoutes& t) {
+             Json item = line(10, 1);
+             item["quantity"] = "1";
+             return t.post(4, orderBody(Json::array({item})));
+         },
+         400, error("Invalid item")},
+        {"item without a price type",
+         [](LanRoutes& t) {
+             Json item = line(10, 1);
+             item.erase("price_type_key");
+             return t.post(4, orderBody(Json::array({item})));
+         },
+         400, error("Invalid item")},
+        {"status as a number",
+         [](LanRoutes& t) {
+             return t.patch(7, Json{{"status", 3}});
+         },
+         400, error("Invalid status")},
+        {"order id as text",
+         [](LanRoutes& t) {
+             return t.patch(7, Json{{"status", "ready"}, {"order_id", "1"}});
+         },
+         400, error("Invalid order_id")},
+        {"status body not JSON",
+         [](LanRoutes& t) {
+             return call(t.port, {.method = "PATCH",
+                                  .path = "/local/tables/7/order/status",
+                                  .body = "{\"status\":"});
+         },
+         400, error("Invalid JSON body")},
         {"status of table 7 without an order",
          [](LanRoutes& t) {
              return t.patch(7, Json{{"status", "ready"}});
@@ -85,7 +119,7 @@ TEST_F(LanRoutes, RefusalsOfTheOrderRoutes) {
          [](LanRoutes& t) {
              return t.patch(7, Json{{"status", "paid"}});
          },
-         500, error("Bad state: No active order for table 7")},
+         409, error("Bad state: No active order for table 7")},
         {"status empty",
          [](LanRoutes& t) {
              return t.patch(7, Json{{"status", "empty"}});
@@ -93,7 +127,7 @@ TEST_F(LanRoutes, RefusalsOfTheOrderRoutes) {
          400, error("Invalid status")},
         {"no status", [](LanRoutes& t) { return t.patch(7, Json::object()); }, 400,
          error("status is required")},
-        {"send-kitchen without an order", [](LanRoutes& t) { return t.sendKitchen(7); }, 500,
+        {"send-kitchen without an order", [](LanRoutes& t) { return t.sendKitchen(7); }, 409,
          error("Bad state: No active order for table 7")},
     };
     for (const Case& c : cases) {
@@ -135,7 +169,7 @@ TEST_F(LanRoutes, ASentOrderCannotBeChangedAndPaidFreesTheTable) {
     const Json order = jsonOf(post(4, orderBody(Json::array({line(10, 1)}))));
     EXPECT_EQ(jsonOf(sendKitchen(4))["status"], "sent_to_kitchen");
     const Reply refused = post(4, orderBody(Json::array({line(10, 5)})));
-    EXPECT_EQ(refused.status, 500);
+    EXPECT_EQ(refused.status, 409);
     EXPECT_EQ(refused.body, error("Bad state: Order cannot be modified in status sent_to_kitchen"));
     EXPECT_EQ(rows("SELECT total FROM table_orders")[0]["total"].get<double>(), 25);
 
@@ -180,12 +214,10 @@ TEST_F(LanRoutes, OverlappingSavesLeaveOneActiveOrder) {
             if (s->state() != QAbstractSocket::ConnectedState) return false;
         return true;
     }));
-    const QByteArray request =
-        "POST /local/tables/4/order HTTP/1.1\r\n" +
-        signedHeaders("POST", "/local/tables/4/order", body, Signer{}) +
-        "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
-        "\r\n\r\n" + body;
-    for (auto& s : sockets) s->write(request);
+    // Each signed on its own, as four waiters would: one request twice is a
+    // replay.
+    for (auto& s : sockets)
+        s->write(requestBytes({.method = "POST", .path = "/local/tables/4/order", .body = body}));
     ASSERT_TRUE(test::waitUntil(
         [&] {
             for (auto& s : sockets)
@@ -195,4 +227,72 @@ TEST_F(LanRoutes, OverlappingSavesLeaveOneActiveOrder) {
         15000));
     for (auto& s : sockets) EXPECT_TRUE(s->readAll().startsWith("HTTP/1.1 200"));
     EXPECT_EQ(rows("SELECT COUNT(*) AS n FROM table_orders WHERE status != 'paid'")[0]["n"], 1);
+}
+
+TEST_F(LanRoutes, AnOrderHoldsAtMostFiveHundredLines) {
+    Json lines = Json::array();
+    for (int i = 0; i < 501; ++i) lines.push_back(line(10, 1));
+    const QByteArray tooMany = orderBody(lines);
+    ASSERT_LT(tooMany.size(), 1024 * 1024);  // refused for its lines, not its size
+    const Reply refused = post(4, tooMany);
+    EXPECT_EQ(refused.status, 413);
+    EXPECT_EQ(refused.body, error("Too many items: at most 500 lines per order"));
+    EXPECT_EQ(orderCount(), 0);
+
+    lines.erase(lines.size() - 1);
+    const Reply taken = post(4, orderBody(lines));
+    ASSERT_EQ(taken.status, 200);
+    EXPECT_EQ(jsonOf(taken)["items"].size(), 500u);
+    EXPECT_EQ(jsonOf(taken)["total"].get<double>(), 500 * 25);
+    EXPECT_EQ(orderCount(), 1);
+}
+
+// Paid orders stay as history; the routes find the active ones through the
+// indexes of the open file, whatever the history holds.
+TEST_F(LanRoutes, PaidHistoryStaysOutOfTheRoutesWay) {
+    exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < 3000) "
+         "INSERT INTO table_orders (table_id, session_id, branch_id, waiter_employee_id, items, "
+         "status, total, created_at, updated_at) SELECT CASE i % 2 WHEN 0 THEN 4 ELSE 7 END, 1, "
+         "1, 2, '[]', 'paid', 10, '2026-02-01T10:00:00.000', "
+         "strftime('%Y-%m-%dT%H:%M:%f', '2026-02-01', '+' || i || ' minutes') FROM n");
+    // A paid order changed later than the active one must not hide it.
+    exec("INSERT INTO table_orders (table_id, session_id, branch_id, waiter_employee_id, items, "
+         "status, total, created_at, updated_at) VALUES (4, 1, 1, 2, '[]', 'paid', 10, "
+         "'2026-04-01T10:00:00.000', '2026-04-01T10:00:00.000')");
+    for (const Json& entry : jsonOf(call(port, {.path = "/local/tables"})))
+        EXPECT_EQ(entry["status"], "empty") << entry.dump();
+    EXPECT_TRUE(call(port, {.path = "/local/tables/4/order"}).body.isEmpty());
+    EXPECT_TRUE(jsonOf(call(port, {.path = "/local/kitchen/orders"})).empty());
+
+    const Json order = jsonOf(post(4, orderBody(Json::array({line(10, 1)}))));
+    EXPECT_EQ(jsonOf(call(port, {.path = "/local/tables/4/order"}))["id"], order["id"]);
+    EXPECT_EQ(jsonOf(sendKitchen(4))["id"], order["id"]);
+    const Json kitchen = jsonOf(call(port, {.path = "/local/kitchen/orders"}));
+    ASSERT_EQ(kitchen.size(), 1u);
+    EXPECT_EQ(kitchen[0]["id"], order["id"]);
+    EXPECT_EQ(jsonOf(patch(4, Json{{"status", "paid"}}))["id"], order["id"]);
+    EXPECT_TRUE(call(port, {.path = "/local/tables/4/order"}).body.isEmpty());
+    EXPECT_EQ(orderCount(), 3002);
+
+    // The services' own queries, with their values bound as they bind them.
+    const auto plan = [this](const char* sql, const Params& params) {
+        QString text;
+        for (const Json& row :
+             test::await(db->query(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, params)))
+            text += QString::fromStdString(row["detail"].get<std::string>()) + u'\n';
+        return text;
+    };
+    const QString active =
+        plan("SELECT * FROM table_orders WHERE table_id = ? AND status != ? "
+             "ORDER BY updated_at DESC LIMIT 1",
+             {4, "paid"});
+    EXPECT_TRUE(active.contains(QLatin1String("USING INDEX idx_table_orders_active")))
+        << active.toStdString();
+    EXPECT_FALSE(active.contains(QLatin1String("TEMP B-TREE"))) << active.toStdString();
+    const QString kitchenPlan =
+        plan("SELECT * FROM table_orders WHERE branch_id = ? AND status IN (?, ?, ?) "
+             "ORDER BY updated_at ASC",
+             {1, "sent_to_kitchen", "preparing", "ready"});
+    EXPECT_TRUE(kitchenPlan.contains(QLatin1String("idx_table_orders_branch_status")))
+        << kitchenPlan.toStdString();
 }

@@ -1,5 +1,8 @@
+#include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTest>
 
+#include "app/services/local_server/local_http_front.h"
 #include "lan_fixture.h"
 
 using namespace lantest;
@@ -166,4 +169,77 @@ TEST_F(LanServerTest, EveryGetRouteAnswersHead) {
         EXPECT_TRUE(head.body.isEmpty()) << path.data();
         EXPECT_EQ(head.header("Content-Length").toInt(), get.body.size()) << path.data();
     }
+}
+
+// One address opening connections and never finishing a head, again as soon
+// as the server closes them, while a device at another address goes on.
+TEST_F(LanServerTest, AFloodFromOneAddressLeavesOtherPeersServed) {
+    const quint16 port = start();
+    const QHostAddress flooder(QStringLiteral("127.0.0.2"));
+    const QHostAddress waiter(QStringLiteral("127.0.0.3"));
+    std::vector<std::unique_ptr<QTcpSocket>> flood(70);
+    const auto refill = [&] {
+        for (auto& socket : flood) {
+            if (socket && socket->state() != QAbstractSocket::UnconnectedState) continue;
+            socket = std::make_unique<QTcpSocket>();
+            connectFrom(*socket, port, flooder);
+            socket->write("GET /local/health HTTP/1.1\r\nHost: x\r\n");
+        }
+    };
+    const auto held = [&] {
+        int n = 0;
+        for (auto& socket : flood)
+            if (socket->state() == QAbstractSocket::ConnectedState) ++n;
+        return n;
+    };
+    refill();
+    // The server closes what is beyond the address's share at once.
+    EXPECT_TRUE(test::waitUntil([&] { return held() <= LocalHttpFront::kMaxConnectionsPerPeer; }))
+        << held();
+    for (int i = 0; i < 30; ++i) {
+        refill();
+        const Reply r = call(port, {.path = "/local/health", .source = waiter});
+        EXPECT_EQ(r.status, 200) << "request " << i;
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return held() <= LocalHttpFront::kMaxConnectionsPerPeer; }));
+    // The flooding address still gets its share once it asks properly.
+    for (auto& socket : flood) socket->abort();
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return call(port, {.path = "/local/health", .source = flooder}).status == 200; }));
+}
+
+TEST_F(LanServerTest, AHeadMustComeQuicklyABodyMayTakeTheRequestsTime) {
+    const quint16 port = start();
+    QTcpSocket slowHead;
+    connectFrom(slowHead, port, QHostAddress(QStringLiteral("127.0.0.4")));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return slowHead.state() == QAbstractSocket::ConnectedState; }));
+    slowHead.write("GET /local/health HTTP/1.1\r\n");
+    // The head's time is far below the request's 10 s; the bound only keeps
+    // this from hanging on a loaded machine.
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return slowHead.state() == QAbstractSocket::UnconnectedState; }, 7000));
+    EXPECT_TRUE(slowHead.readAll().isEmpty());
+
+    // A whole head, then the body after the head's time: still served.
+    const QByteArray request = requestBytes({.method = "POST", .path = "/data", .body = "hello"});
+    const qsizetype headEnd = request.indexOf("\r\n\r\n") + 4;
+    QTcpSocket slowBody;
+    connectFrom(slowBody, port, QHostAddress(QStringLiteral("127.0.0.4")));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return slowBody.state() == QAbstractSocket::ConnectedState; }));
+    slowBody.write(request.left(headEnd));
+    QTest::qWait(LocalHttpFront::kHeadTimeoutMs + 500);
+    ASSERT_EQ(slowBody.state(), QAbstractSocket::ConnectedState);
+    slowBody.write(request.mid(headEnd));
+    QByteArray in;
+    test::waitUntil(
+        [&] {
+            in += slowBody.readAll();
+            return slowBody.state() == QAbstractSocket::UnconnectedState;
+        },
+        15000);
+    in += slowBody.readAll();
+    EXPECT_TRUE(in.startsWith("HTTP/1.1 200")) << in.data();
+    EXPECT_TRUE(in.endsWith("received: hello")) << in.data();
 }

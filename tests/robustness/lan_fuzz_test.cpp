@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <map>
 
 #include "app/services/local_server/lan_auth.h"
 #include "app/services/local_server/local_api_router.h"
@@ -18,7 +19,7 @@ using namespace lantest;
 
 namespace {
 
-const QSet<int> kKnownStatuses{200, 400, 401, 403, 404, 409, 411, 413, 415, 431, 500};
+const QSet<int> kKnownStatuses{200, 400, 401, 403, 404, 409, 411, 413, 415, 429, 431, 500};
 
 QByteArray bodyText(fuzz::Gen& gen) {
     switch (gen.range(0, 4)) {
@@ -64,9 +65,64 @@ TEST(LanFuzz, RandomClaimsAreRefused) {
     fuzz::run("LanAuth::refusal", 35, 3000, [&](fuzz::Gen& gen, int i) {
         const LanAuth::Claim claim{gen.bytes(24),
                                    gen.chance(50) ? QByteArray("1700000000000") : gen.bytes(24),
-                                   gen.bytes(70)};
+                                   gen.bytes(70),
+                                   gen.chance(50) ? LanAuth::newNonce() : gen.bytes(40)};
         EXPECT_TRUE(LanAuth::refusal(claim, "GET", "/local/health", {}, "digest", now))
             << fuzz::where("LanAuth::refusal", 35, i);
+    });
+}
+
+// A signed claim whose nonce header is anything a peer can put there: only a
+// well-formed nonce with its own signature holds.
+TEST(LanFuzz, NonceHeadersOtherThanTheSignedOneAreRefused) {
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1700000000000);
+    fuzz::run("LanAuth nonce", 38, 3000, [&](fuzz::Gen& gen, int i) {
+        QByteArray nonce;
+        switch (gen.range(0, 3)) {
+            case 0: nonce = gen.bytes(40); break;
+            case 1: nonce = LanAuth::newNonce().left(int(gen.range(0, 31))); break;
+            case 2: nonce = LanAuth::newNonce().toUpper(); break;
+            default: nonce = LanAuth::newNonce(); break;
+        }
+        const auto h = LanAuth::sign("GET", "/local/health", {}, 2, "digest", now, nonce);
+        const LanAuth::Claim claim{h.employee, h.timestamp, h.signature, h.nonce};
+        const bool wellFormed =
+            nonce.size() == 32 && QByteArray::fromHex(nonce).toHex() == nonce;
+        EXPECT_EQ(!LanAuth::refusal(claim, "GET", "/local/health", {}, "digest", now), wellFormed)
+            << fuzz::where("LanAuth nonce", 38, i);
+        // Signed for one nonce, sent with another.
+        const LanAuth::Claim swapped{h.employee, h.timestamp, h.signature, LanAuth::newNonce()};
+        EXPECT_TRUE(LanAuth::refusal(swapped, "GET", "/local/health", {}, "digest", now));
+    });
+}
+
+// Random admissions against a plain model: a pair is a replay exactly while
+// an earlier admission of it lies within the window, and the cache never
+// holds more than its capacity.
+TEST(LanFuzz, SeenNoncesFollowTheWindow) {
+    fuzz::run("LanAuth::SeenNonces", 39, 20, [](fuzz::Gen& gen, int i) {
+        const qsizetype capacity = gen.range(1, 40);
+        LanAuth::SeenNonces seen(capacity);
+        std::map<std::pair<qint64, QByteArray>, qint64> model;  // pair -> expiry
+        qint64 now = 1700000000000;
+        for (int step = 0; step < 400; ++step) {
+            now += gen.range(0, 40000);
+            const qint64 employee = gen.range(1, 3);
+            const QByteArray nonce = QByteArray::number(gen.range(0, 30));
+            const qint64 at = now + gen.range(-LanAuth::kWindowMs, LanAuth::kWindowMs);
+            std::erase_if(model, [now](const auto& entry) { return entry.second < now; });
+            const auto key = std::make_pair(employee, nonce);
+            using Outcome = LanAuth::SeenNonces::Outcome;
+            Outcome want = Outcome::fresh;
+            if (model.count(key))
+                want = Outcome::replay;
+            else if (qsizetype(model.size()) >= capacity)
+                want = Outcome::full;
+            if (want == Outcome::fresh) model[key] = at + LanAuth::kWindowMs;
+            ASSERT_EQ(seen.admit(employee, nonce, at, now), want)
+                << fuzz::where("LanAuth::SeenNonces", 39, i) << " step " << step;
+            ASSERT_LE(seen.size(), capacity);
+        }
     });
 }
 
@@ -97,12 +153,9 @@ TEST_F(LanFuzzServer, RouterAnswersHostileBodiesWithItsOwnStatuses) {
         ASSERT_TRUE(handler);
         const LocalResponse r = test::await((*handler)(LocalRequest{method, path, {}, body, 2}));
         EXPECT_TRUE(kKnownStatuses.contains(r.status)) << r.status << fuzz::where("router", 36, i);
-        if (r.status == 500) {
-            const Json error = parseJson(r.body);
-            const std::string message = error["message"].get<std::string>();
-            EXPECT_TRUE(message == "Internal server error" || message.rfind("Bad state: ", 0) == 0)
-                << message;
-        }
+        // Whatever the body, it is the peer's fault: 500 is for the main
+        // device's own failures only.
+        EXPECT_NE(r.status, 500) << r.body.data() << fuzz::where("router", 36, i);
         // Whatever came in, a stored order is priced from the catalogue.
         for (const Json& row : rows("SELECT items FROM table_orders"))
             for (const Json& item : parseJson(row["items"].get<std::string>()))
@@ -132,7 +185,8 @@ TEST_F(LanFuzzServer, RawRequestsNeverStopTheServer) {
         for (int h = 0; h < headers; ++h) {
             const std::vector<QByteArray> names{
                 "Content-Length",   "Content-Type",      "Upgrade", "Connection",
-                "X-Tovan-Employee", "X-Tovan-Signature", "Origin",  "Transfer-Encoding"};
+                "X-Tovan-Employee", "X-Tovan-Signature", "Origin",  "Transfer-Encoding",
+                "X-Tovan-Nonce",    "X-Tovan-Timestamp"};
             request +=
                 (gen.chance(80) ? gen.pick(names) : gen.bytes(12)) + ": " +
                 (gen.chance(50) ? QByteArray::number(gen.range(-5, 2000000)) : gen.bytes(20)) +

@@ -262,7 +262,9 @@ TEST_P(ReturnTickets, ASaveSucceedsWhateverThePrintersDo) {
     EXPECT_EQ(count(QStringLiteral("sales_return_invoices")), 1);
     EXPECT_TRUE(toasts.contains(QStringLiteral("Return invoice created successfully")));
     EXPECT_EQ(events.filter(QStringLiteral("print ")).size(), c.printed ? 1 : 0) << events.join('|').toStdString();
-    if (!c.printed) EXPECT_TRUE(stub.jobs().isEmpty());
+    if (!c.printed) {
+        EXPECT_TRUE(stub.jobs().isEmpty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,7 +7,8 @@
 //   text]
 //
 // serve prints the bound port on its first line and runs until killed; sign
-// prints the three signing headers for the employee's stored digest.
+// prints the four signing headers (a fresh nonce each time) for the
+// employee's stored digest.
 //
 // While serving, standard input takes one command a line:
 //   pay <table id>   marks the table's order paid as a checkout of a table
@@ -146,8 +147,11 @@ QCoro::Task<int> run(QStringList args) {
                                      parser.value(QStringLiteral("path")).toUtf8(),
                                      parser.value(QStringLiteral("body")).toUtf8(), id,
                                      employee->password, Clock::now());
-        std::printf("X-Tovan-Employee: %s\nX-Tovan-Timestamp: %s\nX-Tovan-Signature: %s\n",
-                    h.employee.constData(), h.timestamp.constData(), h.signature.constData());
+        std::printf(
+            "X-Tovan-Employee: %s\nX-Tovan-Timestamp: %s\nX-Tovan-Nonce: %s\n"
+            "X-Tovan-Signature: %s\n",
+            h.employee.constData(), h.timestamp.constData(), h.nonce.constData(),
+            h.signature.constData());
         co_return 0;
     }
     if (command == QLatin1String("serve")) {

@@ -171,6 +171,17 @@ const QList<AppDatabase::LookupIndex>& AppDatabase::lookupIndexes() {
         auto add = [&out](const QString& name, const QString& on) {
             out.append({name, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2").arg(name, on)});
         };
+        // Paid table orders stay as history, so the main device's LAN routes
+        // must not read them: a table's active order ("table_id = ? AND
+        // status != 'paid'", newest first) comes from an index of the unpaid
+        // orders alone, already in the order asked for, and the kitchen list
+        // ("branch_id = ? AND status IN (...)") seeks its three statuses. The
+        // engine matches the bound "paid" against the partial index's
+        // condition.
+        add(QStringLiteral("idx_table_orders_active"),
+            QStringLiteral("table_orders(table_id, updated_at) WHERE status != 'paid'"));
+        add(QStringLiteral("idx_table_orders_branch_status"),
+            QStringLiteral("table_orders(branch_id, status)"));
         // A scanned barcode and the variables of a page of products.
         add(QStringLiteral("idx_products_barcode"), QStringLiteral("products(barcode)"));
         add(QStringLiteral("idx_product_variables_product_id"),

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 
 namespace LanAuth {
 
@@ -16,10 +17,18 @@ std::optional<qint64> decimal(const QByteArray& text) {
     }
     return value;
 }
+
+bool isNonce(const QByteArray& text) {
+    if (text.size() != kNonceChars) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
 }  // namespace
 
 QByteArray signature(const QByteArray& method, const QByteArray& path, const QByteArray& timestamp,
-                     const QByteArray& body, const QString& passwordDigest) {
+                     const QByteArray& nonce, const QByteArray& body,
+                     const QString& passwordDigest) {
     QMessageAuthenticationCode mac(QCryptographicHash::Sha256, passwordDigest.toUtf8());
     mac.addData(method);
     mac.addData("\n", 1);
@@ -27,15 +36,29 @@ QByteArray signature(const QByteArray& method, const QByteArray& path, const QBy
     mac.addData("\n", 1);
     mac.addData(timestamp);
     mac.addData("\n", 1);
+    mac.addData(nonce);
+    mac.addData("\n", 1);
     mac.addData(body);
     return mac.result().toHex();
 }
 
+QByteArray newNonce() {
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+}
+
 SignedHeaders sign(const QByteArray& method, const QByteArray& path, const QByteArray& body,
                    qint64 employeeId, const QString& passwordDigest, const QDateTime& at) {
+    return sign(method, path, body, employeeId, passwordDigest, at, newNonce());
+}
+
+SignedHeaders sign(const QByteArray& method, const QByteArray& path, const QByteArray& body,
+                   qint64 employeeId, const QString& passwordDigest, const QDateTime& at,
+                   const QByteArray& nonce) {
     const QByteArray timestamp = QByteArray::number(at.toMSecsSinceEpoch());
-    return {QByteArray::number(employeeId), timestamp,
-            signature(method, path, timestamp, body, passwordDigest)};
+    return {QByteArray::number(employeeId), timestamp, nonce,
+            signature(method, path, timestamp, nonce, body, passwordDigest)};
 }
 
 std::optional<qint64> claimedEmployee(const Claim& claim) {
@@ -44,10 +67,15 @@ std::optional<qint64> claimedEmployee(const Claim& claim) {
     return id;
 }
 
+std::optional<qint64> claimedTime(const Claim& claim) {
+    return decimal(claim.timestamp);
+}
+
 std::optional<QString> refusal(const Claim& claim, const QByteArray& method, const QByteArray& path,
                                const QByteArray& body, const QString& passwordDigest,
                                const QDateTime& now) {
-    if (claim.employee.isEmpty() || claim.timestamp.isEmpty() || claim.signature.isEmpty())
+    if (claim.employee.isEmpty() || claim.timestamp.isEmpty() || claim.signature.isEmpty() ||
+        claim.nonce.isEmpty())
         return QStringLiteral("unsigned request");
     if (!claimedEmployee(claim)) return QStringLiteral("malformed employee id");
     if (passwordDigest.isEmpty()) return QStringLiteral("unknown employee or no stored digest");
@@ -56,7 +84,9 @@ std::optional<QString> refusal(const Claim& claim, const QByteArray& method, con
     const qint64 skew = now.toMSecsSinceEpoch() - *at;
     if (skew > kWindowMs || skew < -kWindowMs)
         return QStringLiteral("timestamp outside the window");
-    const QByteArray expected = signature(method, path, claim.timestamp, body, passwordDigest);
+    if (!isNonce(claim.nonce)) return QStringLiteral("malformed nonce");
+    const QByteArray expected =
+        signature(method, path, claim.timestamp, claim.nonce, body, passwordDigest);
     if (!sameBytes(expected, claim.signature.toLower()))
         return QStringLiteral("signature mismatch");
     return std::nullopt;
@@ -67,6 +97,20 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
     unsigned char diff = 0;
     for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
+}
+
+SeenNonces::Outcome SeenNonces::admit(qint64 employeeId, const QByteArray& nonce,
+                                      qint64 timestampMs, qint64 nowMs) {
+    while (!expiries_.empty() && expiries_.begin()->first < nowMs) {
+        seen_.erase(expiries_.begin()->second);
+        expiries_.erase(expiries_.begin());
+    }
+    Key key{employeeId, nonce};
+    if (seen_.count(key)) return Outcome::replay;
+    if (size() >= capacity_) return Outcome::full;
+    seen_.insert(key);
+    expiries_.emplace(timestampMs + kWindowMs, std::move(key));
+    return Outcome::fresh;
 }
 
 }  // namespace LanAuth

@@ -3,42 +3,64 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <map>
 #include <optional>
+#include <set>
+#include <utility>
 
 // Signing of LAN requests between devices of one tenant. A request carries
-// the signed-in employee's id, the time in milliseconds since the epoch and
-// an HMAC-SHA256 over method, path, time and body, keyed by that employee's
-// stored password digest, which every device of the tenant holds from the
-// master-data download. Nothing secret travels: the digest only keys the code.
+// the signed-in employee's id, the time in milliseconds since the epoch, a
+// random nonce and an HMAC-SHA256 over method, path, time, nonce and body,
+// keyed by that employee's stored password digest, which every device of the
+// tenant holds from the master-data download. Nothing secret travels: the
+// digest only keys the code. The receiver takes each (employee, nonce) once
+// within the time window, so a request caught on the shop's network cannot
+// be sent again.
 namespace LanAuth {
 
 inline constexpr const char* kEmployeeHeader = "x-tovan-employee";
 inline constexpr const char* kTimestampHeader = "x-tovan-timestamp";
 inline constexpr const char* kSignatureHeader = "x-tovan-signature";
+inline constexpr const char* kNonceHeader = "x-tovan-nonce";
 // How far a request's time may lie from the receiver's clock, either way.
 inline constexpr qint64 kWindowMs = 300000;
+// A nonce is 128 random bits as 32 lower-case hex digits.
+inline constexpr qsizetype kNonceChars = 32;
 
-// Lower-case hex HMAC-SHA256 of METHOD "\n" PATH "\n" TIMESTAMP "\n" BODY.
+// Lower-case hex HMAC-SHA256 of
+// METHOD "\n" PATH "\n" TIMESTAMP "\n" NONCE "\n" BODY.
 QByteArray signature(const QByteArray& method, const QByteArray& path, const QByteArray& timestamp,
-                     const QByteArray& body, const QString& passwordDigest);
+                     const QByteArray& nonce, const QByteArray& body,
+                     const QString& passwordDigest);
+
+// 128 bits from the system's random source, as the header carries them.
+QByteArray newNonce();
 
 struct SignedHeaders {
     QByteArray employee;
     QByteArray timestamp;
+    QByteArray nonce;
     QByteArray signature;
 };
+// Signs with a fresh nonce.
 SignedHeaders sign(const QByteArray& method, const QByteArray& path, const QByteArray& body,
                    qint64 employeeId, const QString& passwordDigest, const QDateTime& at);
+SignedHeaders sign(const QByteArray& method, const QByteArray& path, const QByteArray& body,
+                   qint64 employeeId, const QString& passwordDigest, const QDateTime& at,
+                   const QByteArray& nonce);
 
-// The three header values as a request holds them (empty when missing).
+// The four header values as a request holds them (empty when missing).
 struct Claim {
     QByteArray employee;
     QByteArray timestamp;
     QByteArray signature;
+    QByteArray nonce;
 };
 
 // The employee id the claim names, when it is a positive decimal integer.
 std::optional<qint64> claimedEmployee(const Claim& claim);
+// The claim's time in milliseconds since the epoch, when it is decimal.
+std::optional<qint64> claimedTime(const Claim& claim);
 
 // Why a claim is refused, or none when it holds. The digest is the stored
 // one of the claimed employee (empty when unknown).
@@ -48,5 +70,31 @@ std::optional<QString> refusal(const Claim& claim, const QByteArray& method, con
 
 // Compares in time that does not depend on where the texts differ.
 bool sameBytes(const QByteArray& a, const QByteArray& b);
+
+// The (employee, nonce) pairs of the requests taken within the window. Only
+// requests whose signature holds are entered, so a peer without credentials
+// cannot fill it; a pair leaves once its time is out of the window, when the
+// signature check would refuse the request anyway.
+class SeenNonces {
+public:
+    enum class Outcome { fresh, replay, full };
+    // Far above what the devices of one shop send in five minutes; it bounds
+    // the memory a signing peer gone wild can take (about 100 bytes each).
+    static constexpr qsizetype kDefaultCapacity = 200000;
+
+    explicit SeenNonces(qsizetype capacity = kDefaultCapacity) : capacity_(capacity) {}
+
+    // Enters the pair of a request that passed refusal(); replay when it was
+    // taken before, full when the window holds `capacity` others.
+    Outcome admit(qint64 employeeId, const QByteArray& nonce, qint64 timestampMs, qint64 nowMs);
+    qsizetype size() const { return static_cast<qsizetype>(seen_.size()); }
+
+private:
+    using Key = std::pair<qint64, QByteArray>;
+    qsizetype capacity_;
+    std::set<Key> seen_;
+    // When each pair may leave: its timestamp plus the window.
+    std::multimap<qint64, Key> expiries_;
+};
 
 }  // namespace LanAuth

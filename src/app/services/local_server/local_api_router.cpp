@@ -27,16 +27,18 @@ Answer fail(const QString& message, int status) {
 
 // Runs a handler's steps: refusals are answered, state failures keep their
 // fixed protocol text, and any other failure answers a generic text while its
-// detail goes only to the log.
+// detail goes only to the log. A state failure is the request meeting the
+// order in another state (sent to the kitchen, paid, gone): 409, for the peer
+// to reload; 500 stays for the main device's own failures.
 QCoro::Task<LocalResponse> guarded(const char* logName, QCoro::Task<LocalResponse> steps) {
     try {
         co_return co_await std::move(steps);
     } catch (const Answer& answer) {
         co_return answer.response;
     } catch (const StateError& e) {
-        qCWarning(logFor(QLatin1String(logName))).noquote() << e.what();
+        qCInfo(logFor(QLatin1String(logName))).noquote() << e.what();
         co_return localErrorResponse(QStringLiteral("Bad state: ") + QString::fromUtf8(e.what()),
-                                     500);
+                                     409);
     } catch (const std::exception& e) {
         qCWarning(logFor(QLatin1String(logName))).noquote() << e.what();
     } catch (...) {
@@ -53,20 +55,25 @@ qint64 tableIdOf(const QByteArray& segment) {
 }
 
 Json objectBody(const LocalRequest& request) {
-    std::optional<Json> body = readJsonBody(request.body);
+    std::optional<Json> body;
+    try {
+        body = readJsonBody(request.body);
+    } catch (const Json::exception&) {
+        // Not JSON, or nested too deep: the peer's fault, like any other
+        // value than an object.
+    }
     if (!body) throw fail(QStringLiteral("Invalid JSON body"), 400);
     return std::move(*body);
 }
 
-// A JSON number as an integer, a fraction cut off; anything else is a type
-// failure (answered 500).
+// A JSON number as an integer, a fraction cut off; anything else is refused.
 qint64 integerOf(const Json& value, const char* what) {
     if (const auto i = jsonInteger(value)) return *i;
     if (value.is_number_float()) {
         const double d = value.get<double>();
         if (d > -9.2e18 && d < 9.2e18) return static_cast<qint64>(d);
     }
-    throw std::runtime_error(std::string(what) + " is not an integer");
+    throw fail(QStringLiteral("Invalid ") + QLatin1String(what), 400);
 }
 
 QCoro::Task<SessionModel> openSession(const Services& s) {
@@ -110,7 +117,8 @@ QCoro::Task<LocalResponse> tableOrder(Services s, QByteArray segment) {
 // The line as the main device prices it: its own product and variable of the
 // session's branch, with the peer's quantity, line number and price type.
 QCoro::Task<CashierCartItem> ownLine(Services s, CashierCartItem sent, qint64 branchId) {
-    if (sent.quantity < 1) throw fail(QStringLiteral("Invalid item"), 400);
+    // Without a price type the line has no price to total.
+    if (sent.quantity < 1 || !sent.priceTypeKey) throw fail(QStringLiteral("Invalid item"), 400);
     std::optional<ProductModel> product =
         co_await s->products->getProductWithVars(sent.productId, branchId);
     if (!product) throw fail(QStringLiteral("Invalid item"), 400);
@@ -151,8 +159,20 @@ QCoro::Task<LocalResponse> saveOrder(Services s, LocalRequest request, QByteArra
     const auto items = body.find("items");
     if (items == body.end() || !items->is_array() || items->empty())
         throw fail(QStringLiteral("items are required"), 400);
+    // Each line costs a catalogue read here and its whole product in the
+    // stored row and in every answer about the table.
+    if (items->size() > kMaxOrderLines)
+        throw fail(QStringLiteral("Too many items: at most %1 lines per order").arg(kMaxOrderLines),
+                   413);
     QList<CashierCartItem> sent;
-    for (const Json& element : *items) sent.append(CashierCartItem::fromJson(element));
+    for (const Json& element : *items) {
+        try {
+            sent.append(CashierCartItem::fromJson(element));
+        } catch (const std::exception&) {
+            // Reading a line touches nothing but the line.
+            throw fail(QStringLiteral("Invalid item"), 400);
+        }
+    }
     QList<CashierCartItem> lines;
     for (const CashierCartItem& item : sent) {
         CashierCartItem line = co_await ownLine(s, item, branchId);
@@ -182,7 +202,7 @@ QCoro::Task<LocalResponse> changeStatus(Services s, LocalRequest request, QByteA
     const auto statusIt = body.find("status");
     if (statusIt == body.end() || statusIt->is_null())
         throw fail(QStringLiteral("status is required"), 400);
-    if (!statusIt->is_string()) throw std::runtime_error("status is not a text");
+    if (!statusIt->is_string()) throw fail(QStringLiteral("Invalid status"), 400);
     const TableOrderStatus status =
         TableOrderStatus::fromValue(QString::fromStdString(statusIt->get<std::string>()));
     if (status == TableOrderStatus::empty) throw fail(QStringLiteral("Invalid status"), 400);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "app/services/local_server/local_http.h"
@@ -18,6 +19,9 @@ struct LocalApiServices {
     std::shared_ptr<ProductLocalService> products;
     std::shared_ptr<LocalEventNotifier> events;
 };
+
+// The most lines one order may hold; a save with more is answered 413.
+inline constexpr std::size_t kMaxOrderLines = 500;
 
 // The eight routes of the table-order API. The router is pure: it only picks
 // the handler; the server authenticates before calling it and the handler

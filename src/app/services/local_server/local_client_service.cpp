@@ -284,6 +284,7 @@ QCoro::Task<> LocalClientService::openWebSocket() {
     upgrade.setRawHeader(LanAuth::kEmployeeHeader, headers.employee);
     upgrade.setRawHeader(LanAuth::kTimestampHeader, headers.timestamp);
     upgrade.setRawHeader(LanAuth::kSignatureHeader, headers.signature);
+    upgrade.setRawHeader(LanAuth::kNonceHeader, headers.nonce);
 
     // An empty origin: the upgrade carries no Origin header.
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
@@ -341,6 +342,7 @@ QCoro::Task<QByteArray> LocalClientService::request(QByteArray method, QString p
     req.setRawHeader(LanAuth::kEmployeeHeader, headers.employee);
     req.setRawHeader(LanAuth::kTimestampHeader, headers.timestamp);
     req.setRawHeader(LanAuth::kSignatureHeader, headers.signature);
+    req.setRawHeader(LanAuth::kNonceHeader, headers.nonce);
     if (method == "POST" || method == "PATCH")
         req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
 

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
+#include <algorithm>
 
 #include "app/services/local_server/lan_auth.h"
 #include "helper/async.h"
@@ -30,6 +31,7 @@ QByteArray reason(int status) {
         case 411: return "Length Required";
         case 413: return "Payload Too Large";
         case 415: return "Unsupported Media Type";
+        case 429: return "Too Many Requests";
         case 431: return "Request Header Fields Too Large";
         case 500: return "Internal Server Error";
         default: return "Status";
@@ -109,31 +111,54 @@ void answer(const QPointer<QTcpSocket>& socket, const QByteArray& method, const 
     socket->disconnectFromHost();
 }
 
-QCoro::Task<std::optional<QString>> authRefusal(std::shared_ptr<const LocalSite> site, Head head,
-                                                QByteArray body) {
-    const LanAuth::Claim claim{head.headers.value(LanAuth::kEmployeeHeader),
-                               head.headers.value(LanAuth::kTimestampHeader),
-                               head.headers.value(LanAuth::kSignatureHeader)};
-    QString digest;
-    if (const auto id = LanAuth::claimedEmployee(claim)) digest = co_await site->digestOf(*id);
-    co_return LanAuth::refusal(claim, head.method, head.path, body, digest, Clock::now());
+using Nonces = std::shared_ptr<LanAuth::SeenNonces>;
+
+LanAuth::Claim claimOf(const Head& head) {
+    return {head.headers.value(LanAuth::kEmployeeHeader),
+            head.headers.value(LanAuth::kTimestampHeader),
+            head.headers.value(LanAuth::kSignatureHeader),
+            head.headers.value(LanAuth::kNonceHeader)};
 }
 
-QCoro::Task<LocalResponse> respond(std::shared_ptr<const LocalSite> site, Head head,
+// The answer to a request whose signature does not hold or whose nonce was
+// taken before; none when it may be served.
+QCoro::Task<std::optional<LocalResponse>> authRefusal(std::shared_ptr<const LocalSite> site,
+                                                      Nonces nonces, Head head, QByteArray body) {
+    const LanAuth::Claim claim = claimOf(head);
+    QString digest;
+    if (const auto id = LanAuth::claimedEmployee(claim)) digest = co_await site->digestOf(*id);
+    // Read after the wait: the check and the entry below run without a
+    // suspension between them, so two copies of one request cannot both pass.
+    const QDateTime now = Clock::now();
+    std::optional<QString> refused =
+        LanAuth::refusal(claim, head.method, head.path, body, digest, now);
+    if (!refused) {
+        switch (nonces->admit(*LanAuth::claimedEmployee(claim), claim.nonce,
+                              *LanAuth::claimedTime(claim), now.toMSecsSinceEpoch())) {
+            case LanAuth::SeenNonces::Outcome::fresh: co_return std::nullopt;
+            case LanAuth::SeenNonces::Outcome::replay:
+                refused = QStringLiteral("nonce used before");
+                break;
+            case LanAuth::SeenNonces::Outcome::full:
+                qCWarning(serverLog()).noquote()
+                    << "Refused" << QString::fromUtf8(head.path) << ": too many recent requests";
+                co_return localErrorResponse(QStringLiteral("Too many requests"), 429);
+        }
+    }
+    qCInfo(serverLog()).noquote() << "Refused" << QString::fromUtf8(head.path) << ":" << *refused;
+    co_return localErrorResponse(QStringLiteral("Unauthorized"), 401);
+}
+
+QCoro::Task<LocalResponse> respond(std::shared_ptr<const LocalSite> site, Nonces nonces, Head head,
                                    QByteArray body) {
     const QByteArray routeMethod = head.method == "HEAD" ? QByteArray("GET") : head.method;
     const std::optional<LocalRoute> route = site->routes(routeMethod, head.path);
     if (!route) co_return text(404, "Route not found");
     LocalRequest request{routeMethod, head.path, head.headers, body, 0};
     if (!route->open) {
-        const std::optional<QString> refused = co_await authRefusal(site, head, body);
-        if (refused) {
-            qCInfo(serverLog()).noquote()
-                << "Refused" << QString::fromUtf8(head.path) << ":" << *refused;
-            co_return localErrorResponse(QStringLiteral("Unauthorized"), 401);
-        }
-        request.employeeId =
-            *LanAuth::claimedEmployee({head.headers.value(LanAuth::kEmployeeHeader), {}, {}});
+        if (std::optional<LocalResponse> refused = co_await authRefusal(site, nonces, head, body))
+            co_return std::move(*refused);
+        request.employeeId = *LanAuth::claimedEmployee(claimOf(head));
     }
     if ((routeMethod == "POST" || routeMethod == "PATCH") &&
         !isJsonType(head.headers.value("content-type")))
@@ -143,18 +168,13 @@ QCoro::Task<LocalResponse> respond(std::shared_ptr<const LocalSite> site, Head h
 
 // The event endpoint's own order of checks; none when the upgrade may go on.
 QCoro::Task<std::optional<LocalResponse>> upgradeRefusal(std::shared_ptr<const LocalSite> site,
-                                                         Head head) {
+                                                         Nonces nonces, Head head) {
     const bool upgrade = hasToken(head.headers.value("connection"), "upgrade") &&
                          head.headers.value("upgrade").toLower() == "websocket";
     if (!upgrade) co_return text(404, "Only WebSocket connections are supported.");
     if (head.headers.contains("origin")) co_return text(403, "Forbidden");
-    const QByteArray noBody;
-    const std::optional<QString> refused = co_await authRefusal(site, head, noBody);
-    if (refused) {
-        qCInfo(serverLog()).noquote()
-            << "Refused" << QString::fromUtf8(head.path) << ":" << *refused;
-        co_return localErrorResponse(QStringLiteral("Unauthorized"), 401);
-    }
+    if (std::optional<LocalResponse> refused = co_await authRefusal(site, nonces, head, {}))
+        co_return refused;
     const QByteArray key = head.headers.value("sec-websocket-key");
     if (head.version != "HTTP/1.1" || head.headers.value("sec-websocket-version") != "13" ||
         QByteArray::fromBase64(key).size() != 16)
@@ -166,17 +186,20 @@ QCoro::Task<std::optional<LocalResponse>> upgradeRefusal(std::shared_ptr<const L
 // accepted upgrade reaches the WebSocket server unread.
 class Connection : public QObject {
 public:
-    Connection(QTcpSocket* socket, std::shared_ptr<const LocalSite> site,
+    Connection(QTcpSocket* socket, std::shared_ptr<const LocalSite> site, Nonces nonces,
                QPointer<QWebSocketServer> webSockets)
         : QObject(socket),
           socket_(socket),
           site_(std::move(site)),
+          nonces_(std::move(nonces)),
           webSockets_(std::move(webSockets)) {
         took_.start();
         socket->setReadBufferSize(64 * 1024);
         timer_.setSingleShot(true);
         connect(&timer_, &QTimer::timeout, socket, &QTcpSocket::abort);
-        timer_.start(LocalHttpFront::kRequestTimeoutMs);
+        // A peer that is slow with its head is an idle slot taken; the body
+        // then gets the rest of the request's time.
+        timer_.start(LocalHttpFront::kHeadTimeoutMs);
         connect(socket, &QTcpSocket::readyRead, this, &Connection::read);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         read();
@@ -202,6 +225,7 @@ private:
             }
             head_ = parseHead(peeked.left(end));
             if (!head_) return refuse(400, "Bad request");
+            timer_.start(std::max<qint64>(0, LocalHttpFront::kRequestTimeoutMs - took_.elapsed()));
             if (head_->path == LocalHttpFront::kEventsPath && head_->method == "GET") {
                 busy_ = true;
                 detach(upgrade(), QStringLiteral("LocalServer"));
@@ -232,7 +256,7 @@ private:
         QPointer<QTcpSocket> socket = socket_;
         const QElapsedTimer took = took_;
         const Head head = *head_;
-        const LocalResponse response = co_await respond(site_, head, body_);
+        const LocalResponse response = co_await respond(site_, nonces_, head, body_);
         answer(socket, head.method, head.path, response, took);
     }
 
@@ -242,7 +266,7 @@ private:
         const QElapsedTimer took = took_;
         const Head head = *head_;
         QPointer<Connection> self = this;
-        const std::optional<LocalResponse> refused = co_await upgradeRefusal(site_, head);
+        const std::optional<LocalResponse> refused = co_await upgradeRefusal(site_, nonces_, head);
         if (refused) {
             answer(socket, head.method, head.path, *refused, took);
             co_return;
@@ -262,6 +286,7 @@ private:
 
     QPointer<QTcpSocket> socket_;
     std::shared_ptr<const LocalSite> site_;
+    Nonces nonces_;
     QPointer<QWebSocketServer> webSockets_;
     QTimer timer_;
     QElapsedTimer took_;
@@ -276,6 +301,7 @@ private:
 LocalHttpFront::LocalHttpFront(std::shared_ptr<const LocalSite> site, QObject* parent)
     : QObject(parent),
       site_(std::move(site)),
+      nonces_(std::make_shared<LanAuth::SeenNonces>()),
       server_(new QTcpServer(this)),
       webSockets_(
           new QWebSocketServer(QStringLiteral("Tovan"), QWebSocketServer::NonSecureMode, this)) {
@@ -313,26 +339,48 @@ void LocalHttpFront::closeNow() {
     server_->close();
     const auto sockets = sockets_;
     sockets_.clear();
-    for (const auto& socket : sockets)
-        if (socket) socket->abort();
+    for (const Open& open : sockets)
+        if (open.socket) open.socket->abort();
 }
+
+namespace {
+QHostAddress peerKey(const QHostAddress& address) {
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    return mapped ? QHostAddress(v4) : address;
+}
+
+bool isOpen(const QPointer<QTcpSocket>& socket) {
+    return socket && socket->state() != QAbstractSocket::UnconnectedState;
+}
+}  // namespace
 
 int LocalHttpFront::openConnections() const {
     int n = 0;
-    for (const auto& socket : sockets_)
-        if (socket && socket->state() != QAbstractSocket::UnconnectedState) ++n;
+    for (const Open& open : sockets_)
+        if (isOpen(open.socket)) ++n;
+    return n;
+}
+
+int LocalHttpFront::openConnections(const QHostAddress& peer) const {
+    const QHostAddress key = peerKey(peer);
+    int n = 0;
+    for (const Open& open : sockets_)
+        if (open.peer == key && isOpen(open.socket)) ++n;
     return n;
 }
 
 void LocalHttpFront::accept() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
-        sockets_.removeAll(QPointer<QTcpSocket>());
-        if (openConnections() >= kMaxConnections) {
+        sockets_.removeIf([](const Open& open) { return !isOpen(open.socket); });
+        const QHostAddress peer = peerKey(socket->peerAddress());
+        if (openConnections() >= kMaxConnections ||
+            openConnections(peer) >= kMaxConnectionsPerPeer) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        sockets_.append(socket);
-        new Connection(socket, site_, webSockets_);
+        sockets_.append({socket, peer});
+        new Connection(socket, site_, nonces_, webSockets_);
     }
 }

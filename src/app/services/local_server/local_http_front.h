@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/services/local_server/lan_auth.h"
 #include "app/services/local_server/local_http.h"
 
 class QTcpServer;
@@ -36,14 +37,21 @@ struct LocalSite {
 // A small HTTP/1.1 server on QTcpServer that enforces its caps before any
 // body is buffered: Content-Length bodies only, one request per connection,
 // every answer closes the connection. Signed upgrades of "/local/events" are
-// handed to a QWebSocketServer.
+// handed to a QWebSocketServer. Each peer address holds a few connections
+// at most and must send its head quickly, so one device (or anyone on the
+// network) opening idle connections cannot keep the others out.
 class LocalHttpFront : public QObject {
     Q_OBJECT
 public:
     static constexpr qsizetype kMaxHeadBytes = 16 * 1024;
     static constexpr qint64 kMaxBodyBytes = 1024 * 1024;
+    // From the connection to the whole head, and to the whole request.
+    static constexpr int kHeadTimeoutMs = 2500;
     static constexpr int kRequestTimeoutMs = 10000;
     static constexpr int kMaxConnections = 64;
+    // A waiter or kitchen device needs its event WebSocket and a handful of
+    // requests at once (the network manager opens up to six per host).
+    static constexpr int kMaxConnectionsPerPeer = 8;
     static constexpr qint64 kMaxFrameBytes = 64 * 1024;
     static constexpr const char* kEventsPath = "/local/events";
 
@@ -56,12 +64,20 @@ public:
     // Stops listening and cuts every connection at once.
     void closeNow();
     int openConnections() const;
+    // Those of one peer address (an IPv4-mapped address counts as its IPv4).
+    int openConnections(const QHostAddress& peer) const;
 
 private:
     void accept();
 
+    struct Open {
+        QPointer<QTcpSocket> socket;
+        QHostAddress peer;
+    };
+
     std::shared_ptr<const LocalSite> site_;
+    std::shared_ptr<LanAuth::SeenNonces> nonces_;
     QTcpServer* server_;
     QWebSocketServer* webSockets_;
-    QList<QPointer<QTcpSocket>> sockets_;
+    QList<Open> sockets_;
 };
