@@ -1,4 +1,6 @@
 #pragma once
+
+#include "helper/await_task.h"
 // What the benchmark programs share: a wait for a coroutine that carries its
 // exception out and gives up after a time limit (QCoro::waitFor never
 // returns when the awaited code throws), percentiles, and the goals a run
@@ -27,33 +29,15 @@ inline constexpr int kCallLimitMs = 10 * 60 * 1000;
 
 template <typename T>
 T settle(QCoro::Task<T>&& task, int limitMs = kCallLimitMs) {
-    bool done = false;
-    std::exception_ptr error;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> out{};
-    auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>)
-                co_await std::move(t);
-            else
-                out.emplace(co_await std::move(t));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto running = runner(std::move(task));
-    QDeadlineTimer deadline(limitMs);
-    while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    if (!done) {
-        // The suspended call still points into this frame: nothing can
-        // safely continue, so the program ends with a failure.
+    try {
+        return awaitTask(std::move(task), limitMs);
+    } catch (const AwaitTimeout&) {
+        // The suspended call still points into the waiting frame: nothing
+        // can safely continue, so the program ends with a failure.
         std::fprintf(stderr, "bench: an awaited call did not finish within %d ms\n", limitMs);
         std::fflush(stderr);
         std::_Exit(3);
     }
-    if (error) std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>) return std::move(*out);
 }
 
 struct Spread {

@@ -15,6 +15,7 @@
 #include "app/dependencies.h"
 #include "app/presentation/auth/controller/auth_cubit.h"
 #include "app/presentation/splash/screens/splash_screen.h"
+#include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/repository/auth_repository.h"
 #include "app/repository/config_repository.h"
 #include "app/router/ui/app_router.h"
@@ -133,6 +134,17 @@ protected:
         return server.requestsTo("POST", QStringLiteral("/admin/setup/status")).size();
     }
     void downloadEmployees() { test::await(auth->updateEmployees()); }
+
+    // A new device of the demo tenant: enrolled, every master table
+    // downloaded, the cashier signed in.
+    void enrolDownloadAndSignIn() {
+        auto authCubit = find<AuthCubit>();
+        test::await(authCubit->registerDevice(QStringLiteral("123456789")));
+        auto sync = find<SyncCubit>();
+        test::await(sync->startSyncAllData());
+        ASSERT_TRUE(sync->is<SyncLoaded>());
+        test::await(authCubit->login(QStringLiteral("cashier"), QStringLiteral("1234")));
+    }
 
     // The kinds of the states a controller emits, with their messages.
     struct StateLog {

@@ -43,12 +43,8 @@ protected:
     void SetUp() override {
         AuthAppTest::SetUp();
         setLayoutWindowSizeSource([] { return QSize(1920, 1080); });
-        auto auth = find<AuthCubit>();
-        test::await(auth->registerDevice(QStringLiteral("123456789")));
-        auto sync = find<SyncCubit>();
-        test::await(sync->startSyncAllData());
-        ASSERT_TRUE(sync->is<SyncLoaded>());
-        test::await(auth->login(QStringLiteral("cashier"), QStringLiteral("1234")));
+        enrolDownloadAndSignIn();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(configRepo->localInstance().userLoggedInId.has_value());
     }
     void TearDown() override {

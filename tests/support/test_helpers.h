@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helper/await_task.h"
+
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QDeadlineTimer>
@@ -25,32 +27,15 @@ class ClockResetListener : public ::testing::EmptyTestEventListener {
 };
 
 // Runs the event loop until the task finishes and returns its value;
-// exceptions of the task are rethrown here. Works for a task that has already
-// finished (QCoro::waitFor would wait forever on one), and fails the wait
-// after a minute rather than hanging the test program.
+// exceptions of the task are rethrown here. Fails the wait after a minute
+// rather than hanging the test program.
 template <typename T>
 T await(QCoro::Task<T>&& task) {
-    bool done = false;
-    std::exception_ptr error;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> out{};
-    auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<> {
-        try {
-            if constexpr (std::is_void_v<T>)
-                co_await std::move(t);
-            else
-                out.emplace(co_await std::move(t));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    auto running = runner(std::move(task));
-    QDeadlineTimer deadline(60000);
-    while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    if (!done) throw std::runtime_error("test::await: the task did not finish within a minute");
-    if (error) std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>) return std::move(*out);
+    try {
+        return awaitTask(std::move(task), 60000);
+    } catch (const AwaitTimeout&) {
+        throw std::runtime_error("test::await: the task did not finish within a minute");
+    }
 }
 
 // Switches the process's local time zone for one scope and restores the one
