@@ -22,15 +22,22 @@ QSize svgSizeForHeight(const QString& assetPath, int height) {
     return {qRound(double(natural.width()) * height / natural.height()), height};
 }
 
+namespace {
+// One cache key per picture, size, tint and pixel ratio.
+QString svgCacheKey(const QString& assetPath, QSize size, std::optional<QColor> tint, qreal pixelRatio) {
+    return QStringLiteral("%1|%2x%3|%4|%5")
+        .arg(assetPath)
+        .arg(size.width())
+        .arg(size.height())
+        .arg(tint ? QString::number(tint->rgba(), 16) : QStringLiteral("-"))
+        .arg(pixelRatio);
+}
+}  // namespace
+
 QPixmap tintedSvg(const QString& assetPath, QSize size, std::optional<QColor> tint, qreal pixelRatio) {
     if (pixelRatio <= 0) pixelRatio = qApp ? qApp->devicePixelRatio() : 1.0;
     static QHash<QString, QPixmap> cache;
-    const QString key = QStringLiteral("%1|%2x%3|%4|%5")
-                            .arg(assetPath)
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(tint ? QString::number(tint->rgba(), 16) : QStringLiteral("-"))
-                            .arg(pixelRatio);
+    const QString key = svgCacheKey(assetPath, size, tint, pixelRatio);
     auto it = cache.constFind(key);
     if (it != cache.constEnd()) return *it;
 
@@ -57,12 +64,7 @@ QPixmap tintedSvgKeepingLightParts(const QString& assetPath, QSize size, QColor 
                                    qreal pixelRatio) {
     if (pixelRatio <= 0) pixelRatio = qApp ? qApp->devicePixelRatio() : 1.0;
     static QHash<QString, QPixmap> cache;
-    const QString key = QStringLiteral("%1|%2x%3|%4|%5")
-                            .arg(assetPath)
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(QString::number(tint.rgba(), 16))
-                            .arg(pixelRatio);
+    const QString key = svgCacheKey(assetPath, size, tint, pixelRatio);
     auto it = cache.constFind(key);
     if (it != cache.constEnd()) return *it;
 
