@@ -69,7 +69,8 @@ inline void connectFrom(QTcpSocket& socket, quint16 port, const QHostAddress& so
 // Writes raw bytes to 127.0.0.1:port (from `source` when given) and reads
 // until the server closes.
 inline Reply rawExchange(quint16 port, const QByteArray& bytes,
-                         const std::optional<QHostAddress>& source = std::nullopt) {
+                         const std::optional<QHostAddress>& source = std::nullopt,
+                         int answerWithinMs = 15000) {
     QTcpSocket socket;
     if (source)
         connectFrom(socket, port, *source);
@@ -83,7 +84,7 @@ inline Reply rawExchange(quint16 port, const QByteArray& bytes,
             in += socket.readAll();
             return socket.state() == QAbstractSocket::UnconnectedState;
         },
-        15000);
+        answerWithinMs);
     in += socket.readAll();
     Reply reply;
     const qsizetype end = in.indexOf("\r\n\r\n");
@@ -128,6 +129,9 @@ struct Call {
     QByteArray extraHeaders{};
     // The client's own address; 127.0.0.1 when none.
     std::optional<QHostAddress> source{};
+    // How long the answer may take; large orders under the sanitizers need
+    // far longer than the usual 15 s.
+    int answerWithinMs = 15000;
 };
 
 // The whole request as `call` sends it.
@@ -143,7 +147,7 @@ inline QByteArray requestBytes(const Call& c) {
 }
 
 inline Reply call(quint16 port, const Call& c) {
-    return rawExchange(port, requestBytes(c), c.source);
+    return rawExchange(port, requestBytes(c), c.source, c.answerWithinMs);
 }
 
 inline Json jsonOf(const Reply& r) {

@@ -14,10 +14,11 @@ public:
         LanServerTest::SetUp();
         port = start();
     }
-    Reply post(qint64 table, const QByteArray& body) {
+    Reply post(qint64 table, const QByteArray& body, int answerWithinMs = 15000) {
         return call(port, {.method = "POST",
                            .path = "/local/tables/" + QByteArray::number(table) + "/order",
-                           .body = body});
+                           .body = body,
+                           .answerWithinMs = answerWithinMs});
     }
     Reply patch(qint64 table, const Json& body) {
         return call(port, {.method = "PATCH",
@@ -234,13 +235,13 @@ TEST_F(LanRoutes, AnOrderHoldsAtMostFiveHundredLines) {
     for (int i = 0; i < 501; ++i) lines.push_back(line(10, 1));
     const QByteArray tooMany = orderBody(lines);
     ASSERT_LT(tooMany.size(), 1024 * 1024);  // refused for its lines, not its size
-    const Reply refused = post(4, tooMany);
+    const Reply refused = post(4, tooMany, 120000);
     EXPECT_EQ(refused.status, 413);
     EXPECT_EQ(refused.body, error("Too many items: at most 500 lines per order"));
     EXPECT_EQ(orderCount(), 0);
 
     lines.erase(lines.size() - 1);
-    const Reply taken = post(4, orderBody(lines));
+    const Reply taken = post(4, orderBody(lines), 120000);
     ASSERT_EQ(taken.status, 200);
     EXPECT_EQ(jsonOf(taken)["items"].size(), 500u);
     EXPECT_EQ(jsonOf(taken)["total"].get<double>(), 500 * 25);

@@ -1,5 +1,7 @@
 #include "app/presentation/waiter/controller/waiter_cubits.h"
 
+#include <QPointer>
+
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/toasts.h"
 #include "app/repository/config_repository.h"
@@ -72,16 +74,21 @@ QCoro::Task<> WaiterHomeCubit::refresh() {
         co_return;
     }
     const quint64 generation = ++tablesGeneration_;
+    // Runs detached: the home screen and its controller may be gone by the
+    // time an answer comes.
+    const QPointer<WaiterHomeCubit> self(this);
+    const std::shared_ptr<WaiterRepository> repository = repository_;
     bool failed = false;
     std::optional<WaiterSessionModel> session;
     QList<WaiterTableModel> tables;
     try {
-        session = co_await repository_->fetchCurrentSession();
-        if (session) tables = co_await repository_->fetchTables();
+        session = co_await repository->fetchCurrentSession();
+        if (session && self) tables = co_await repository->fetchTables();
     } catch (const std::exception& e) {
         qCWarning(log("WaiterHomeCubit.refresh")).noquote() << e.what();
         failed = true;
     }
+    if (!self) co_return;
     if (failed) {
         update([](WaiterHomeState& s) {
             s.isLoading = false;
@@ -102,14 +109,16 @@ QCoro::Task<> WaiterHomeCubit::refresh() {
 QCoro::Task<> WaiterHomeCubit::refreshTables() {
     if (!state_.isConnected || !state_.hasActiveSession) co_return;
     const quint64 generation = ++tablesGeneration_;
+    const QPointer<WaiterHomeCubit> self(this);
+    const std::shared_ptr<WaiterRepository> repository = repository_;
     QList<WaiterTableModel> tables;
     try {
-        tables = co_await repository_->fetchTables();
+        tables = co_await repository->fetchTables();
     } catch (const std::exception& e) {
         qCWarning(log("WaiterHomeCubit.refreshTables")).noquote() << e.what();
         co_return;
     }
-    if (generation != tablesGeneration_) co_return;
+    if (!self || generation != tablesGeneration_) co_return;
     update([&](WaiterHomeState& s) { s.tables = tables; });
 }
 
