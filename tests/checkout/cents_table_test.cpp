@@ -22,6 +22,7 @@
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "helper/parse.h"
+#include "support/return_printing_support.h"
 #include "support/escpos_ticket_parser.h"
 #include "support/recording_raster_sink.h"
 #include "support/stub_printer.h"
@@ -71,16 +72,8 @@ protected:
         ASSERT_TRUE(printer.listen());
 
         LocalSettingModel::Changes settings;
-        PrinterModel cashier;
-        cashier.id = QStringLiteral("stub");
-        cashier.name = QStringLiteral("Cashier");
-        cashier.specify = QStringLiteral("MainPrinters");
-        cashier.items = {{QStringLiteral("0"), QStringLiteral("Cashier")}};
+        PrinterModel cashier = return_printing::cashierPrinter(printer.port(), 1);
         cashier.printSize = PrintSize::mm80;
-        cashier.copies = 1;
-        cashier.connectionType = MyConnectionType::network;
-        cashier.keyPrinter = QStringLiteral("127.0.0.1");
-        cashier.port = printer.port();
         settings.printers = QList<PrinterModel>{cashier};
         settings.autoUploadToApi = true;
         test::await(configRepo->updateSetting(settings));
