@@ -4,6 +4,7 @@
 #include "app/presentation/local_connections/controller/local_connections_cubit.h"
 #include "client_fixture.h"
 #include "support/fake_printing.h"
+#include "support/test_gate.h"
 
 using namespace lanclient;
 
@@ -168,4 +169,34 @@ TEST_F(SettingsCubitTest, AKitchenWithAChosenMainOpensOnItsPageWithoutASweep) {
     EXPECT_EQ(cubit->state().roleLabel(), t.kitchen);
     EXPECT_FALSE(cubit->state().enabled);
     EXPECT_TRUE(prober->asked.isEmpty());
+}
+
+// Every probe waits at a gate, so a sweep stays in flight as long as a test wants.
+class GatedProber : public HostProber {
+public:
+    test::Gate gate;
+    QCoro::Task<std::optional<QByteArray>> get(QString, quint16, QString, int) override {
+        co_await qCoro(&gate, &test::Gate::opened);
+        co_return std::nullopt;
+    }
+};
+
+TEST_F(SettingsCubitTest, ASweepInFlightKeepsItsControllerUntilItEnds) {
+    setConnection(false, LocalDeviceRole::main, QStringLiteral("Tovan-35"));
+    auto prober = std::make_shared<GatedProber>();
+    auto cubit = std::make_shared<LocalConnectionsCubit>(
+        config(), std::make_shared<LocalDiscoveryService>(addresses, prober, find<AppSettings>()));
+    detach(cubit->setRole(LocalDeviceRole::waiter), QStringLiteral("test"));
+    ASSERT_TRUE(test::waitUntil([&] { return cubit->state().isScanning; }));
+
+    // The screen goes while its sweep waits on the network.
+    cubit->close();
+    const std::weak_ptr<LocalConnectionsCubit> left = cubit;
+    cubit.reset();
+    EXPECT_FALSE(left.expired());
+
+    EXPECT_TRUE(test::waitUntil([&] {
+        prober->gate.open();
+        return left.expired();
+    }));
 }

@@ -1,4 +1,6 @@
+#include <QCoreApplication>
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <chrono>
 
@@ -168,4 +170,31 @@ TEST(LanDiscovery, TheTargetCheckStopsEveryAddressOutsideLoopback) {
         EXPECT_FALSE(test::await(prober.get(address, 8080, "/discover", 700))) << address;
     EXPECT_EQ(LanTargets::refused().size(), 5);
     LanTargets::clearRefused();
+}
+
+// A probe waits on a host that takes the connection and never answers; the
+// service and its prober going then must end the sweep, not leave it waiting
+// on a reply that was deleted with its network manager.
+TEST(LanDiscovery, ASweepWhoseServiceGoesEndsAtOnce) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    bool reached = false;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { reached = true; });
+
+    LanTargets::clearRefused();
+    auto addresses = std::make_shared<FakeAddressProvider>();
+    addresses->v4 = QStringLiteral("127.0.0.1");
+    auto service = std::make_unique<LocalDiscoveryService>(
+        addresses, std::make_shared<HttpHostProber>(), settingsWithPort(silent.serverPort()));
+    QCoro::Task<QList<DiscoveredMainDevice>> sweep = service->scanMainDevices();
+    QElapsedTimer waited;
+    waited.start();
+    while (!reached && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(reached);
+    ASSERT_FALSE(sweep.isReady());
+
+    service.reset();
+    EXPECT_TRUE(sweep.isReady());
+    EXPECT_TRUE(test::await(std::move(sweep)).isEmpty());
 }

@@ -15,11 +15,20 @@ HttpHostProber::HttpHostProber() : network_(std::make_unique<QNetworkAccessManag
     network_->setProxy(QNetworkProxy::NoProxy);
 }
 
-HttpHostProber::~HttpHostProber() = default;
+HttpHostProber::~HttpHostProber() {
+    // A reply deleted with its manager never says it finished, so a probe
+    // waiting on it would never resume and its whole sweep would stay in
+    // memory. Aborting ends each waiting probe with a failure instead.
+    closing_ = true;
+    QList<QPointer<QNetworkReply>> inFlight;
+    for (QNetworkReply* reply : network_->findChildren<QNetworkReply*>()) inFlight.append(reply);
+    for (const QPointer<QNetworkReply>& reply : inFlight)
+        if (reply && reply->isRunning()) reply->abort();
+}
 
 QCoro::Task<std::optional<QByteArray>> HttpHostProber::get(QString address, quint16 port,
                                                            QString path, int timeoutMs) {
-    if (!LanTargets::allows(address)) co_return std::nullopt;
+    if (closing_ || !LanTargets::allows(address)) co_return std::nullopt;
     QUrl url;
     url.setScheme(QStringLiteral("http"));
     url.setHost(address);

@@ -30,4 +30,6 @@ public:
 
 private:
     std::unique_ptr<QNetworkAccessManager> network_;
+    // Set while the prober goes: probes asked for then fail at once.
+    bool closing_ = false;
 };

@@ -21,6 +21,8 @@ LocalDiscoveryService::LocalDiscoveryService(std::shared_ptr<LocalAddressProvide
       prober_(std::move(prober)),
       settings_(std::move(settings)) {}
 
+LocalDiscoveryService::~LocalDiscoveryService() { life_.reset(); }
+
 QCoro::Task<QList<DiscoveredMainDevice>> LocalDiscoveryService::scanMainDevices() {
     const std::optional<QString> own = _resolveLocalIp();
     if (!own) co_return {};
@@ -35,6 +37,7 @@ QCoro::Task<QList<DiscoveredMainDevice>> LocalDiscoveryService::scanMainDevices(
 }
 
 QCoro::Task<QList<DiscoveredMainDevice>> LocalDiscoveryService::sweep(QStringList addresses) {
+    const std::weak_ptr<const bool> life = life_;
     QList<DiscoveredMainDevice> found;
     for (qsizetype start = 0; start < addresses.size(); start += kBatchSize) {
         // Tasks start at once, so the batch's probes run together; awaiting
@@ -44,6 +47,7 @@ QCoro::Task<QList<DiscoveredMainDevice>> LocalDiscoveryService::sweep(QStringLis
         for (qsizetype i = start; i < end; ++i) batch.push_back(_probeHost(addresses[i]));
         for (auto& probe : batch) {
             std::optional<DiscoveredMainDevice> device = co_await std::move(probe);
+            if (life.expired()) co_return found;
             if (device) found.append(std::move(*device));
         }
     }

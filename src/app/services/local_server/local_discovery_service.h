@@ -31,6 +31,9 @@ public:
     LocalDiscoveryService(std::shared_ptr<LocalAddressProvider> addresses,
                           std::shared_ptr<HostProber> prober,
                           std::shared_ptr<AppSettings> settings);
+    ~LocalDiscoveryService();
+    LocalDiscoveryService(const LocalDiscoveryService&) = delete;
+    LocalDiscoveryService& operator=(const LocalDiscoveryService&) = delete;
 
     // Sorted by name, code unit by code unit. Never fails.
     QCoro::Task<QList<DiscoveredMainDevice>> scanMainDevices();
@@ -51,4 +54,7 @@ private:
     std::shared_ptr<LocalAddressProvider> addresses_;
     std::shared_ptr<HostProber> prober_;
     std::shared_ptr<AppSettings> settings_;
+    // Gone before the members: a sweep that resumes while the service goes
+    // (its prober aborting the probes) ends instead of reading them.
+    std::shared_ptr<const bool> life_ = std::make_shared<const bool>(true);
 };

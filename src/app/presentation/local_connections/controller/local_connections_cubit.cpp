@@ -57,6 +57,9 @@ QCoro::Task<bool> LocalConnectionsCubit::openServer() {
 }
 
 QCoro::Task<> LocalConnectionsCubit::initialize() {
+    // Held by this frame: the screen may go while the network or the
+    // database answers, and the rest of the call still reads the controller.
+    const auto self = shared_from_this();
     update([](LocalConnectionsState& s) { s.isLoading = true; });
     const auto& storedModel = config_->localInstance().localConnection;
     const LocalConnectionModel stored = storedModel ? *storedModel : LocalConnectionModel{};
@@ -96,6 +99,7 @@ QCoro::Task<> LocalConnectionsCubit::initialize() {
 }
 
 QCoro::Task<> LocalConnectionsCubit::scan() {
+    const auto self = shared_from_this();  // see initialize()
     if (state_.role == LocalDeviceRole::main) co_return;
     const quint64 generation = ++scanGeneration_;
     update([](LocalConnectionsState& s) {
@@ -118,6 +122,7 @@ QCoro::Task<> LocalConnectionsCubit::scan() {
 }
 
 QCoro::Task<> LocalConnectionsCubit::connect(QString address, QString name) {
+    const auto self = shared_from_this();  // see initialize()
     LocalConnectionModel::Changes changes;
     changes.mainDeviceIp = address;
     changes.mainDeviceName = name;
@@ -129,6 +134,7 @@ QCoro::Task<> LocalConnectionsCubit::connect(QString address, QString name) {
 }
 
 QCoro::Task<> LocalConnectionsCubit::disconnect() {
+    const auto self = shared_from_this();  // see initialize()
     LocalConnectionModel::Changes changes;
     changes.clearMainConnection = true;
     co_await config_->updateLocalConnection(std::move(changes));
@@ -140,6 +146,7 @@ QCoro::Task<> LocalConnectionsCubit::disconnect() {
 }
 
 QCoro::Task<> LocalConnectionsCubit::refreshMainStatus() {
+    const auto self = shared_from_this();  // see initialize()
     if (state_.role != LocalDeviceRole::main) co_return;
     const QString ip = co_await lookupIp();
     update([&](LocalConnectionsState& s) {
@@ -150,6 +157,7 @@ QCoro::Task<> LocalConnectionsCubit::refreshMainStatus() {
 }
 
 QCoro::Task<> LocalConnectionsCubit::setEnabled(bool value) {
+    const auto self = shared_from_this();  // see initialize()
     if (state_.role != LocalDeviceRole::main) co_return;
     update([&](LocalConnectionsState& s) { s.enabled = value; });
     LocalConnectionModel::Changes changes;
@@ -176,6 +184,7 @@ QCoro::Task<> LocalConnectionsCubit::setEnabled(bool value) {
 }
 
 QCoro::Task<> LocalConnectionsCubit::setRole(LocalDeviceRole role) {
+    const auto self = shared_from_this();  // see initialize()
     update([&](LocalConnectionsState& s) {
         s.role = role;
         s.connectedMainIp.clear();

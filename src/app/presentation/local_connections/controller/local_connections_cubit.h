@@ -49,7 +49,8 @@ struct LocalConnectionsState {
 
 // What this device is on the shop's network: the main device (its server
 // switched on and off here) or a device that finds and remembers a main one.
-class LocalConnectionsCubit : public Cubit {
+class LocalConnectionsCubit : public Cubit,
+                              public std::enable_shared_from_this<LocalConnectionsCubit> {
     Q_OBJECT
 public:
     LocalConnectionsCubit(std::shared_ptr<ConfigRepository> config,
