@@ -195,6 +195,6 @@ TEST(LanDiscovery, ASweepWhoseServiceGoesEndsAtOnce) {
     ASSERT_FALSE(sweep.isReady());
 
     service.reset();
-    EXPECT_TRUE(sweep.isReady());
+    ASSERT_TRUE(sweep.isReady());
     EXPECT_TRUE(test::await(std::move(sweep)).isEmpty());
 }
