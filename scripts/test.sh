@@ -12,6 +12,8 @@ if [ "${SANITIZE:-0}" = "1" ]; then
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:fast_unwind_on_malloc=0}"
   export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+  # Waits in the tests may take this many times their planned limit.
+  export TOVAN_TEST_TIME_SCALE="${TOVAN_TEST_TIME_SCALE:-4}"
 else
   build_dir="${BUILD_DIR:-$root/build}"
 fi

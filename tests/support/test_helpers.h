@@ -3,6 +3,7 @@
 #include "helper/await_task.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QCoroTask>
 #include <QDeadlineTimer>
 #include <exception>
@@ -77,10 +78,22 @@ private:
 inline QHostAddress loopback() { return QHostAddress(QHostAddress::LocalHost); }
 constexpr quint16 kAnyPort = 0;
 
+// How many times longer than planned a wait may take: a sanitizer build
+// runs several times slower (scripts/test.sh sets TOVAN_TEST_TIME_SCALE
+// there). Only the limit grows; a wait still ends as soon as it is met.
+inline int timeScale() {
+    static const int scale = [] {
+        bool ok = false;
+        const int value = qEnvironmentVariableIntValue("TOVAN_TEST_TIME_SCALE", &ok);
+        return ok ? std::clamp(value, 1, 20) : 1;
+    }();
+    return scale;
+}
+
 // Spins the event loop until the condition holds or the time is up.
 template <typename Cond>
 bool waitUntil(Cond&& cond, int timeoutMs = 5000) {
-    return QTest::qWaitFor(std::forward<Cond>(cond), timeoutMs);
+    return QTest::qWaitFor(std::forward<Cond>(cond), timeoutMs * timeScale());
 }
 
 }  // namespace test
