@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <cctype>
 #include <functional>
 
 #include "app/data/database/database_check.h"
