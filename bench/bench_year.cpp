@@ -487,7 +487,8 @@ void BM_OrderSave(benchmark::State& state) {
 // them, against the 100 ms a sale may wait at most.
 void BM_DamageCheckBesideSales(benchmark::State& state) {
     getIt().replaceInstance<DeviceConfigSource>(std::make_shared<BenchYearDevice>());
-    bench::guarded(state, __func__, [&] {
+    const char* name = __func__;
+    bench::guarded(state, name, [&] {
         YearFile& f = yearFile(false);
         const QString path = f.db->path();
         const Rows sessionBefore = bench::settle(
@@ -535,7 +536,7 @@ void BM_DamageCheckBesideSales(benchmark::State& state) {
             state.counters["save_median_ms"] = bench::spreadOf(saves).median;
             state.counters["save_p95_ms"] = bench::spreadOf(saves).p95;
             state.counters["save_max_ms"] = slowest;
-            bench::checkGoal(state, __func__, "save_max_ms", slowest, 100);
+            bench::checkGoal(state, name, "save_max_ms", slowest, 100);
         }
     });
 }
