@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QThread>
 #include <algorithm>
@@ -502,24 +503,43 @@ void BM_DamageCheckBesideSales(benchmark::State& state) {
                 throw std::runtime_error("the year file does not check whole: " +
                                          first.details.join(QStringLiteral("; ")).toStdString());
 
+            OrderLocalService orders(f.db);
+            // Saves one order every 20 ms while `goOn` says so; gives each
+            // save's time and prints the slow ones with when they came.
+            const auto sell = [&](const char* while_, const std::function<bool(int)>& goOn) {
+                std::vector<double> saves;
+                QElapsedTimer since;
+                since.start();
+                for (int i = 0; goOn(i); ++i) {
+                    Json row = yearOrder(kYear, kYear.orders, f.openSession, f.openBranch);
+                    row.erase("remote_id");
+                    Json stored = row;
+                    stored["id"] = 0;
+                    const auto delta =
+                        SessionTotalsDelta::forOrder(CashierInvoiceModel::fromJson(stored));
+                    const qint64 at = since.elapsed();
+                    QElapsedTimer save;
+                    save.start();
+                    bench::settle(orders.createNewOrder(std::move(row), delta));
+                    saves.push_back(save.nsecsElapsed() / 1e6);
+                    if (saves.back() > 100)
+                        std::fprintf(stderr,
+                                     "bench: %s: save %d at %lld ms took %.1f ms (log %lld pages)\n",
+                                     while_, i, static_cast<long long>(at), saves.back(),
+                                     QFileInfo(path + QStringLiteral("-wal")).size() / 4096);
+                    QThread::msleep(20);
+                }
+                return saves;
+            };
+            // The same selling with no check beside it: what the disk and the
+            // machine give anyway.
+            const std::vector<double> alone = sell("no check", [](int i) { return i < 90; });
+
             QElapsedTimer checkTimer;
             checkTimer.start();
             QFuture<DatabaseCheckReport> checking = DatabaseCheck::start(path);
-            std::vector<double> saves;
-            OrderLocalService orders(f.db);
-            while (!checking.isFinished()) {
-                Json row = yearOrder(kYear, kYear.orders, f.openSession, f.openBranch);
-                row.erase("remote_id");
-                Json stored = row;
-                stored["id"] = 0;
-                const auto delta =
-                    SessionTotalsDelta::forOrder(CashierInvoiceModel::fromJson(stored));
-                QElapsedTimer save;
-                save.start();
-                bench::settle(orders.createNewOrder(std::move(row), delta));
-                saves.push_back(save.nsecsElapsed() / 1e6);
-                QThread::msleep(20);
-            }
+            const std::vector<double> saves =
+                sell("check", [&checking](int) { return !checking.isFinished(); });
             checking.waitForFinished();
             const double checkMs = checkTimer.nsecsElapsed() / 1e6;
             if (checking.result().outcome != DatabaseCheckReport::Outcome::whole)
@@ -531,6 +551,8 @@ void BM_DamageCheckBesideSales(benchmark::State& state) {
             bench::settle(f.db->insert(QStringLiteral("sessions"), sessionBefore.front()));
 
             const double slowest = saves.empty() ? 0 : *std::max_element(saves.begin(), saves.end());
+            state.counters["alone_save_max_ms"] = *std::max_element(alone.begin(), alone.end());
+            state.counters["alone_save_p95_ms"] = bench::spreadOf(alone).p95;
             state.counters["check_ms"] = checkMs;
             state.counters["saves_during_check"] = double(saves.size());
             state.counters["save_median_ms"] = bench::spreadOf(saves).median;

@@ -75,7 +75,8 @@ TEST_F(DatabaseDamageBannerTest, StaysOverThePagesOnceTheFileIsDamagedAndOffersS
     for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
         test::await(LocaleSettings::setLocale(locale));
         const QString lang = locale == AppLocale::ar ? QStringLiteral("ar") : QStringLiteral("en");
-        EXPECT_EQ(banner->textLabel()->text(), t.databaseDamaged);
+        // The language change reaches the widgets as an event.
+        EXPECT_TRUE(test::waitUntil([&] { return banner->textLabel()->text() == t.databaseDamaged; }));
         EXPECT_EQ(banner->supportButton()->label()->text(), t.requestSupport);
         for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
             window.resize(size);

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
+#include <QPainter>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
@@ -17,8 +18,6 @@
 DatabaseDamageBanner::DatabaseDamageBanner(std::shared_ptr<DatabaseHealth> health, QWidget* parent)
     : QFrame(parent), health_(std::move(health)) {
     setObjectName(QStringLiteral("databaseDamageBanner"));
-    setStyleSheet(QStringLiteral("#databaseDamageBanner{background:%1;border-bottom:1px solid %2;}")
-                      .arg(AppColors::dangerLight.name(), AppColors::danger.name()));
     // Side by side on a wide window; on a phone the button goes under the
     // text, which would otherwise be squeezed to a few words a line.
     layout_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
@@ -40,7 +39,8 @@ DatabaseDamageBanner::DatabaseDamageBanner(std::shared_ptr<DatabaseHealth> healt
                                   .width = 180,
                                   .height = 40,
                                   .onTap = [this] { SupportRequestDialog::show(this); }});
-    support_->setObjectName(QStringLiteral("databaseDamageSupport"));
+    // The object name stays the kit's: its style sheet paints the button by it.
+    support_->setProperty("bannerRole", QStringLiteral("support"));
     layout_->addWidget(support_, 0, Qt::AlignVCenter);
     retranslate();
     if (health_) connect(health_.get(), &DatabaseHealth::changed, this, [this] { follow(); });
@@ -54,6 +54,15 @@ void DatabaseDamageBanner::follow() {
 void DatabaseDamageBanner::retranslate() {
     text_->setText(t.databaseDamaged);
     support_->setLabelText(t.requestSupport);
+}
+
+void DatabaseDamageBanner::paintEvent(QPaintEvent* event) {
+    // Painted here rather than by a style sheet, which would take the
+    // buttons inside out of the program's own button painting.
+    QPainter painter(this);
+    painter.fillRect(rect(), AppColors::dangerLight);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), AppColors::danger);
+    QFrame::paintEvent(event);
 }
 
 void DatabaseDamageBanner::resizeEvent(QResizeEvent* event) {

@@ -10,6 +10,12 @@
 
 #include "app/data/database/database.h"
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 // The engine asks this every few thousand of its steps; a nonzero answer
@@ -19,6 +25,31 @@ int databaseCheckStopAsked(void* flag) {
 }
 
 constexpr int kDatabaseCheckStepsBetweenStopChecks = 10000;
+
+// The check's own thread, never one of the global pool: it is made the
+// machine's last in line for the processor and the disk, and a pool thread
+// given back that low could not be raised again without privileges.
+QThreadPool& databaseCheckPool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
+
+// Reading a year of sales takes seconds of processor and, with a cold cache,
+// of disk; the sales' own commits come first.
+void yieldToSales() {
+#ifdef Q_OS_LINUX
+    const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+    ::setpriority(PRIO_PROCESS, thread, 19);
+    constexpr int kWhoProcess = 1;
+    constexpr int kIdleClass = 3;
+    constexpr int kClassShift = 13;
+    ::syscall(SYS_ioprio_set, kWhoProcess, 0, kIdleClass << kClassShift);
+#endif
+}
 
 }  // namespace
 
@@ -67,8 +98,9 @@ DatabaseCheckReport DatabaseCheck::runNow(const QString& path, const Options& op
 }
 
 QFuture<DatabaseCheckReport> DatabaseCheck::start(QString path, Options options) {
-    return QtConcurrent::run(QThreadPool::globalInstance(),
+    return QtConcurrent::run(&databaseCheckPool(),
                              [path = std::move(path), options = std::move(options)] {
+                                 yieldToSales();
                                  return runNow(path, options);
                              });
 }

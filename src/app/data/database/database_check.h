@@ -46,7 +46,8 @@ struct Options {
 // because there a reader holds back every commit for as long as it reads.
 // Nothing is written to the file.
 DatabaseCheckReport runNow(const QString& path, const Options& options = {});
-// runNow on a thread of the global pool.
+// runNow on a thread of its own, at the lowest processor and disk priority
+// where the system has them (Linux).
 QFuture<DatabaseCheckReport> start(QString path, Options options = {});
 
 }  // namespace DatabaseCheck
