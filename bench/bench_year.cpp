@@ -16,7 +16,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
+#include <QThread>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "app/data/database/app_database.h"
+#include "app/data/database/database_check.h"
 #include "app/models/cashier_invoice_model.h"
 #include "app/models/sales_invoice_model.h"
 #include "app/models/session_model.h"
@@ -248,6 +252,10 @@ QString filledFile(const Shape& shape) {
     std::fprintf(stderr, "bench: filling %s (once)\n", qPrintable(path));
     {
         auto db = bench::settle(AppDatabase::openAt(part));
+        // Filled in one transaction: straight into the file rather than
+        // through the write-ahead log and a checkpoint (the next open puts
+        // the log back).
+        bench::settle(db->query(QStringLiteral("PRAGMA journal_mode = DELETE")));
         bench::settle(db->transaction([shape](Tx& tx) { fillYear(tx, shape); }));
     }
     if (!QFile::rename(part, path)) throw std::runtime_error("cannot keep the filled file");
@@ -471,8 +479,93 @@ void BM_OrderSave(benchmark::State& state) {
     });
 }
 
+// The damage check of the year file on its own read-only connection while
+// the till goes on selling: orders are saved on the program's worker one
+// after another for as long as the check reads. Reported: the check's time
+// (the file read once before, so the page cache is warm as in a running
+// program; the first read is the "cold_check_ms" counter, cold only as far
+// as the machine's cache is), the orders saved meanwhile and the slowest of
+// them, against the 100 ms a sale may wait at most.
+void BM_DamageCheckBesideSales(benchmark::State& state) {
+    getIt().replaceInstance<DeviceConfigSource>(std::make_shared<BenchYearDevice>());
+    const char* name = __func__;
+    bench::guarded(state, name, [&] {
+        YearFile& f = yearFile(false);
+        const QString path = f.db->path();
+        const Rows sessionBefore = bench::settle(
+            f.db->query(QStringLiteral("SELECT * FROM sessions WHERE id = ?"), {f.openSession}));
+        for (auto _ : state) {
+            QElapsedTimer cold;
+            cold.start();
+            const DatabaseCheckReport first = DatabaseCheck::runNow(path);
+            state.counters["cold_check_ms"] = cold.nsecsElapsed() / 1e6;
+            if (first.outcome != DatabaseCheckReport::Outcome::whole)
+                throw std::runtime_error("the year file does not check whole: " +
+                                         first.details.join(QStringLiteral("; ")).toStdString());
+
+            OrderLocalService orders(f.db);
+            // Saves one order every 20 ms while `goOn` says so; gives each
+            // save's time and prints the slow ones with when they came.
+            const auto sell = [&](const char* while_, const std::function<bool(int)>& goOn) {
+                std::vector<double> saves;
+                QElapsedTimer since;
+                since.start();
+                for (int i = 0; goOn(i); ++i) {
+                    Json row = yearOrder(kYear, kYear.orders, f.openSession, f.openBranch);
+                    row.erase("remote_id");
+                    Json stored = row;
+                    stored["id"] = 0;
+                    const auto delta =
+                        SessionTotalsDelta::forOrder(CashierInvoiceModel::fromJson(stored));
+                    const qint64 at = since.elapsed();
+                    QElapsedTimer save;
+                    save.start();
+                    bench::settle(orders.createNewOrder(std::move(row), delta));
+                    saves.push_back(save.nsecsElapsed() / 1e6);
+                    if (saves.back() > 100)
+                        std::fprintf(stderr,
+                                     "bench: %s: save %d at %lld ms took %.1f ms (log %lld pages)\n",
+                                     while_, i, static_cast<long long>(at), saves.back(),
+                                     QFileInfo(path + QStringLiteral("-wal")).size() / 4096);
+                    QThread::msleep(20);
+                }
+                return saves;
+            };
+            // The same selling with no check beside it: what the disk and the
+            // machine give anyway.
+            const std::vector<double> alone = sell("no check", [](int i) { return i < 90; });
+
+            QElapsedTimer checkTimer;
+            checkTimer.start();
+            QFuture<DatabaseCheckReport> checking = DatabaseCheck::start(path);
+            const std::vector<double> saves =
+                sell("check", [&checking](int) { return !checking.isFinished(); });
+            checking.waitForFinished();
+            const double checkMs = checkTimer.nsecsElapsed() / 1e6;
+            if (checking.result().outcome != DatabaseCheckReport::Outcome::whole)
+                throw std::runtime_error("the check beside the sales did not end whole");
+            bench::settle(f.db->execute(QStringLiteral("DELETE FROM cashier_invoices WHERE id > ?"),
+                                        {kYear.orders}));
+            bench::settle(f.db->execute(QStringLiteral("DELETE FROM sessions WHERE id = ?"),
+                                        {f.openSession}));
+            bench::settle(f.db->insert(QStringLiteral("sessions"), sessionBefore.front()));
+
+            const double slowest = saves.empty() ? 0 : *std::max_element(saves.begin(), saves.end());
+            state.counters["alone_save_max_ms"] = *std::max_element(alone.begin(), alone.end());
+            state.counters["alone_save_p95_ms"] = bench::spreadOf(alone).p95;
+            state.counters["check_ms"] = checkMs;
+            state.counters["saves_during_check"] = double(saves.size());
+            state.counters["save_median_ms"] = bench::spreadOf(saves).median;
+            state.counters["save_p95_ms"] = bench::spreadOf(saves).p95;
+            state.counters["save_max_ms"] = slowest;
+            bench::checkGoal(state, name, "save_max_ms", slowest, 100);
+        }
+    });
+}
+
 }  // namespace
 
+BENCHMARK(BM_DamageCheckBesideSales)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NextOrderNumber)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OrderSave)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DashboardDay)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -45,6 +45,16 @@ int main(int argc, char* argv[]) {
                                       // Queued: the event loop may not run yet.
                                       QTimer::singleShot(0, [] { QCoreApplication::exit(3); });
                                   }));
+    // Right after the lock, so only the run that holds the folder takes it;
+    // removed after the window closes (below), so it is found at the next
+    // start only when this run ended without closing.
+    auto runMarker = std::make_shared<std::unique_ptr<RunMarker>>();
+    const auto locked = std::find_if(steps.begin(), steps.end(), [](const BootstrapStep& s) {
+        return s.name == QStringLiteral("InstanceLock");
+    });
+    steps.insert(locked == steps.end() ? steps.begin() : locked + 1,
+                 runMarkerStep(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
+                               runMarker));
     // The print dialog and the save-a-copy layer need widgets; core code (the
     // printer test page) finds them in the registry.
     const auto registered = std::find_if(steps.begin(), steps.end(), [](const BootstrapStep& s) {
@@ -58,6 +68,13 @@ int main(int argc, char* argv[]) {
                                        [] { return std::make_shared<SaveCopyShareService>(); });
                                    co_return;
                                }});
+    // The database is open and the health registered once the dependencies
+    // are set up; the check itself runs in the background.
+    const auto withDependencies = std::find_if(steps.begin(), steps.end(), [](const BootstrapStep& s) {
+        return s.name == QStringLiteral("setupDependencies");
+    });
+    steps.insert(withDependencies == steps.end() ? steps.end() : withDependencies + 1,
+                 databaseCheckStep(runMarker));
     // The root's sync controller comes from the registry, built when a page
     // first reads it.
     const AppRoot::SyncFactory makeSync = [] { return getIt().get<SyncCubit>(); };
@@ -67,6 +84,7 @@ int main(int argc, char* argv[]) {
     window.show();
     bootstrap->initialize();
     const int code = QApplication::exec();
+    if (*runMarker) (*runMarker)->endCleanly();
     // Services go before the application object they may hold Qt objects of.
     getIt().reset();
     return code;

@@ -97,6 +97,7 @@
 #include "app/services/local_server/local_client_service.h"
 #include "app/services/local_server/local_event_bus.h"
 #include "app/services/sync/post_sync_operations.h"
+#include "app/data/database/database_health.h"
 #include "app/services/sync/sync_repository.h"
 #include "app/services/sync/upload_gate.h"
 #include "app/repository/product_repository.h"
@@ -193,9 +194,11 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     // The invoice price-type selector reads these two views.
     r.registerSingleton<PriceModeSource>([&r] { return r.get<ConfigRepository>(); });
     r.registerSingleton<PriceTypeSource>([&r] { return r.get<PriceTypeLocalService>(); });
+    r.registerSingleton<DatabaseHealth>(
+        [&r] { return std::make_shared<DatabaseHealth>(r.get<Database>()->path()); });
     r.registerSingleton<DataSupportRepository>([&r] {
         return std::make_shared<DataSupportRepository>(r.get<DataSupportApiService>(),
-                                                       r.get<Database>());
+                                                       r.get<Database>(), r.get<DatabaseHealth>());
     });
     r.registerSingleton<SyncRepository>([&r] {
         SyncRepository::Services s;

@@ -3,14 +3,19 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <stdexcept>
 
 #include "app/core/i18n/locale_settings.h"
+#include "app/data/database/database_health.h"
 #include "app/data/preferences/prefs.h"
 #include "app/dependencies.h"
 #include "app/repository/config_repository.h"
+#include "app/service_registry.h"
 #include "app/services/local_server/local_server.h"
+#include "helper/async.h"
 #include "helper/logging.h"
 #include "platform/window_frame.h"
 
@@ -102,4 +107,68 @@ InstanceLock::InstanceLock(const QString& folder)
 
 InstanceLock::~InstanceLock() {
     if (file_ && outcome_ == Outcome::taken) file_->unlock();
+}
+
+RunMarker::RunMarker(const QString& folder)
+    : path_(QDir(folder).filePath(QString::fromLatin1(kFileName))) {
+    unclean_ = QFile::exists(path_);
+    owed_ = unclean_;
+    QDir().mkpath(folder);
+    QFile file(path_);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        qCWarning(logFor(QStringLiteral("RunMarker"))).noquote()
+            << QStringLiteral("Cannot write ") + path_ + QStringLiteral(": ") + file.errorString();
+        return;
+    }
+    // For whoever looks at the folder: which run left it.
+    file.write(QStringLiteral("%1 %2\n")
+                   .arg(QCoreApplication::applicationPid())
+                   .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODate))
+                   .toUtf8());
+    file.close();
+}
+
+void RunMarker::endCleanly() {
+    if (owed_) {
+        qCWarning(logFor(QStringLiteral("RunMarker"))).noquote()
+            << QStringLiteral("The database check asked for by an unclean end has not found the "
+                              "file whole; it runs again at the next start");
+        return;
+    }
+    QFile::remove(path_);
+}
+
+BootstrapStep runMarkerStep(QString folder, std::shared_ptr<std::unique_ptr<RunMarker>> held) {
+    auto run = [folder, held]() -> QCoro::Task<void> {
+        *held = std::make_unique<RunMarker>(folder);
+        if ((*held)->previousRunEndedUncleanly())
+            qCWarning(logFor(QStringLiteral("RunMarker"))).noquote()
+                << QStringLiteral("The previous run did not close cleanly");
+        co_return;
+    };
+    return BootstrapStep{QStringLiteral("RunMarker"), std::move(run)};
+}
+
+QCoro::Task<> checkAfterUncleanEnd(std::shared_ptr<DatabaseHealth> health,
+                                   std::shared_ptr<std::unique_ptr<RunMarker>> held) {
+    if (!health || !*held || !(*held)->checkOwed()) co_return;
+    // No hold on the health while the check runs: the registry's reset at
+    // the end of the program then stops the check rather than waiting for
+    // its end (the task itself stops touching a health that is gone).
+    QCoro::Task<DatabaseCheckReport> checking =
+        health->check(QStringLiteral("after an unclean shutdown"));
+    health.reset();
+    const DatabaseCheckReport report = co_await std::move(checking);
+    if (report.outcome == DatabaseCheckReport::Outcome::whole && *held) (*held)->settle();
+}
+
+BootstrapStep databaseCheckStep(std::shared_ptr<std::unique_ptr<RunMarker>> held) {
+    auto run = [held]() -> QCoro::Task<void> {
+        if (*held && (*held)->checkOwed() && getIt().isRegistered<DatabaseHealth>())
+            detach(checkAfterUncleanEnd(getIt().get<DatabaseHealth>(), held),
+                   QStringLiteral("DatabaseHealth"));
+        co_return;
+    };
+    return BootstrapStep{QStringLiteral("DatabaseHealth.afterUncleanShutdown"), std::move(run)};
 }

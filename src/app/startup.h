@@ -8,6 +8,7 @@
 #include <memory>
 
 class WindowFrame;
+class DatabaseHealth;
 
 // The one-run-at-a-time lock of a data folder: the program and sync-runner
 // both hold it for as long as they run, so that a second start never opens
@@ -45,6 +46,37 @@ private:
     QString detail_;
 };
 
+// A file in the data folder for as long as a run lasts. Found at the next
+// start, it says that run ended without closing (a crash, a kill, a power
+// cut), so the database file is checked. It is taken only by the run that
+// holds the InstanceLock.
+class RunMarker {
+public:
+    static constexpr const char* kFileName = "tovan-cashier.running";
+
+    // Notes whether the file is there, then writes it (with the folder when
+    // missing). A file that cannot be written is logged; the run goes on.
+    explicit RunMarker(const QString& folder);
+    RunMarker(const RunMarker&) = delete;
+    RunMarker& operator=(const RunMarker&) = delete;
+
+    bool previousRunEndedUncleanly() const { return unclean_; }
+    // The check the previous run's end asks for found the file whole.
+    void settle() { owed_ = false; }
+    bool checkOwed() const { return owed_; }
+    // At the end of a run that closed: removes the file, unless a check the
+    // previous run's end asked for has not found the file whole yet (it was
+    // not made, did not end, or found damage), so that the next start
+    // checks again.
+    void endCleanly();
+    QString path() const { return path_; }
+
+private:
+    QString path_;
+    bool unclean_ = false;
+    bool owed_ = false;
+};
+
 // One awaited step of the start-up sequence.
 struct BootstrapStep {
     QString name;
@@ -60,5 +92,17 @@ QList<BootstrapStep> startupSteps(std::function<WindowFrame*()> frame);
 // `refuse` gets the user's message in the language of the moment and the
 // step fails, so no later step runs. A lock that cannot be made at all is
 // logged and the start goes on (the database step then reports the folder).
+// The step that takes the RunMarker, after the InstanceLock; `held` keeps
+// it for the run, so that the program's end can call endCleanly.
+BootstrapStep runMarkerStep(QString folder, std::shared_ptr<std::unique_ptr<RunMarker>> held);
+
+// After the database is open: when the previous run ended uncleanly, checks
+// the file in the background (DatabaseHealth from the registry); the start
+// goes on at once. A check that finds the file whole settles the marker.
+BootstrapStep databaseCheckStep(std::shared_ptr<std::unique_ptr<RunMarker>> held);
+// What that step starts, for one marker and one health.
+QCoro::Task<> checkAfterUncleanEnd(std::shared_ptr<DatabaseHealth> health,
+                                   std::shared_ptr<std::unique_ptr<RunMarker>> held);
+
 BootstrapStep instanceLockStep(QString folder, std::shared_ptr<std::unique_ptr<InstanceLock>> held,
                                std::function<void(const QString&)> refuse);

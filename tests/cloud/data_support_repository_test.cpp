@@ -8,8 +8,10 @@
 #include <QRegularExpression>
 
 #include "app/data/api/exceptions.h"
+#include "app/data/database/database_health.h"
 #include "app/services/api/data_support_api_service.h"
 #include "repository_fixture.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -104,6 +106,29 @@ TEST_F(DataSupportRepositoryTest, ARefusalPassesOnAndLeavesNoCopy) {
         server.requestsTo("POST", QStringLiteral("/mobile/data-support-request/create"));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].part(QStringLiteral("notes")), nullptr);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+// The file is checked before its copy is made, on the check's own
+// connection, and the copy still goes when the check is done.
+TEST_F(DataSupportRepositoryTest, TheFileIsCheckedBeforeItsCopyIsMade) {
+    auto health = std::make_shared<DatabaseHealth>(db->path());
+    repo = std::make_shared<DataSupportRepository>(
+        std::make_shared<DataSupportApiService>(std::make_shared<DioClient>()), db, health);
+    test::LogCapture log;
+    bool checkedBeforeSending = false;
+    test::await(repo->submitSupportRequest(QStringLiteral("x"), [&](qint64, qint64) {
+        checkedBeforeSending = checkedBeforeSending ||
+                               health->lastReport().outcome == DatabaseCheckReport::Outcome::whole;
+    }));
+
+    EXPECT_TRUE(checkedBeforeSending);
+    EXPECT_EQ(log.count(QStringLiteral("DatabaseHealth: Database check (before a support backup): "
+                                       "the file is whole")),
+              1)
+        << log.lines().join('\n').toStdString();
+    EXPECT_EQ(server.requestsTo("POST", QStringLiteral("/mobile/data-support-request/create")).size(),
+              1u);
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 

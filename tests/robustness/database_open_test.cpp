@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/data/database/app_database.h"
+#include "app/data/database/database_check.h"
 #include "fuzz.h"
 #include "support/test_helpers.h"
 
@@ -170,5 +171,44 @@ TEST(DatabaseOpen, AVersionThisProgramDoesNotWriteIsRefused) {
         }
         // The versions below are steps over tables already in today's layout:
         // they may pass or fail, but only as an engine error.
+    });
+}
+
+// The damage check reads every page the open may never reach: each damaged
+// copy gets a report of one of its kinds (a damage with the engine's words),
+// nothing escapes, and the check writes no byte of the file.
+TEST(DatabaseCheckFuzz, DamagedPagesGetAReportAndKeepTheirBytes) {
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("app_database.db"));
+    const std::uint64_t seed = 15;
+    const QByteArray& whole = realFile();
+    fuzz::run("check", seed, 120, [&](fuzz::Gen& gen, int i) {
+        const std::string where = fuzz::where("check", seed, i);
+        QByteArray bytes = whole;
+        if (gen.chance(20)) {
+            bytes = bytes.left(gen.range(0, bytes.size() - 1));
+        } else {
+            const auto pages = gen.range(1, 3);
+            for (std::int64_t p = 0; p < pages; ++p) {
+                const qsizetype page = gen.range(0, bytes.size() / kPageSize - 1);
+                const qsizetype from = page * kPageSize + (page == 0 ? kHeaderSize : 0);
+                const qsizetype length = gen.chance(50) ? gen.range(1, 16) : kPageSize;
+                const qsizetype start = gen.range(from, (page + 1) * kPageSize - 1);
+                for (qsizetype at = start; at < std::min(start + length, (page + 1) * kPageSize); ++at)
+                    bytes[at] = char(gen.range(0, 255));
+            }
+        }
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(path + suffix);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << where;
+        file.write(bytes);
+        file.close();
+
+        const DatabaseCheckReport report = DatabaseCheck::runNow(path);
+
+        if (report.outcome != DatabaseCheckReport::Outcome::whole)
+            EXPECT_FALSE(report.details.isEmpty()) << where;
+        EXPECT_LE(report.details.size(), DatabaseCheck::kMaxProblems) << where;
+        EXPECT_EQ(databaseOpenTestReadAll(path), bytes) << where;
     });
 }

@@ -256,6 +256,10 @@ protected:
         return out;
     }
 
+    QString runMarker() const {
+        return QDir(QFileInfo(runnerDb).absolutePath()).filePath(QString::fromLatin1(RunMarker::kFileName));
+    }
+
     test::TempDir home;
     QString runnerDb;
 };
@@ -273,6 +277,7 @@ TEST_F(RunnerKillTest, ARunBesideTheProgramIsRefusedAndTouchesNothing) {
     EXPECT_EQ(process.exitCode(), 3);
     EXPECT_TRUE(process.readAllStandardError().contains("is using"));
     EXPECT_FALSE(QFile::exists(runnerDb));
+    EXPECT_FALSE(QFile::exists(runMarker()));
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -327,6 +332,8 @@ TEST_F(RunnerKillTest, KilledWhilePageThreeIsHeldLeavesTheFileWhole) {
                 .get<std::string>());
     }
     EXPECT_EQ(qint64(whole[QStringLiteral("products")].size()), qint64(served("products").size()));
+    // Runs that ended take their marker with them.
+    EXPECT_FALSE(QFile::exists(runMarker()));
 
     server.clearRequests();
     setTenantTime(utc(2025, 3, 8, 9, 30));
@@ -340,6 +347,8 @@ TEST_F(RunnerKillTest, KilledWhilePageThreeIsHeldLeavesTheFileWhole) {
     process.kill();
     ASSERT_TRUE(test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    // The killed run's marker stays: the program's next start checks the file.
+    EXPECT_TRUE(QFile::exists(runMarker()));
 
     {
         auto file = test::await(AppDatabase::openAt(runnerDb));

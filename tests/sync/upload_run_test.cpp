@@ -563,8 +563,8 @@ TEST_F(UploadRunTest, DocumentsThatCannotGoAreNamedAndTheOthersUpload) {
     EXPECT_TRUE(stored("stock_transfers").empty());
 }
 
-// A pending row that does not read (an expense whose date is garbage) is its
-// kind's failure; the rest of the run goes on.
+// A pending row that does not read (an expense whose date is garbage) is a
+// failure of its own; the rest of the run goes on.
 TEST_F(UploadRunTest, UnreadablePendingRowFailsItsKindOnly) {
     docs->expense();
     test::await(db->execute(QStringLiteral("UPDATE expense_invoices SET expense_date = 'soon'")));
@@ -578,6 +578,84 @@ TEST_F(UploadRunTest, UnreadablePendingRowFailsItsKindOnly) {
     EXPECT_EQ(stored("sales_invoices").size(), 1u);
     EXPECT_EQ(docs->count("expense_invoices", "remoteId IS NULL OR remoteId = 0"), 1);
 }
+
+// One document of a kind whose row does not read, beside one that does.
+struct UnreadableCase {
+    const char* name;
+    // The kind's text in the failure, the table, its date column and its
+    // cloud id column.
+    QString kind;
+    const char* table;
+    const char* dateColumn;
+    const char* remoteColumn;
+    // Makes one document and gives its id and the code the run names it by.
+    std::function<std::pair<qint64, QString>(Documents&)> make;
+};
+
+QString codeOfRow(Documents& d, const char* table, qint64 id, const char* column = "code") {
+    return d.row(QString::fromLatin1(table), id)[column].get<QString>();
+}
+
+std::vector<UnreadableCase> unreadableCases() {
+    return {
+        {"expense", t.expensesInvoice, "expense_invoices", "expense_date", "remoteId",
+         [](Documents& d) {
+             const qint64 id = d.expense();
+             return std::make_pair(id, codeOfRow(d, "expense_invoices", id));
+         }},
+        {"sales_invoice", t.salesInvoice, "sales_invoices", "creationDate", "remoteId",
+         [](Documents& d) {
+             const qint64 id = d.salesInvoice(QStringLiteral("4%1").arg(d.count("sales_invoices")));
+             return std::make_pair(id, codeOfRow(d, "sales_invoices", id, "invoiceNumber"));
+         }},
+        {"session", t.salesSessions, "sessions", "start_date", "remote_id",
+         [](Documents& d) {
+             const qint64 id = d.session(true);
+             return std::make_pair(id, codeOfRow(d, "sessions", id));
+         }},
+        {"inventory_count", t.inventorySessions, "inventory_sessions", "start_date",
+         "remote_id",
+         [](Documents& d) {
+             const qint64 id = d.inventoryCount(1, true);
+             return std::make_pair(id, codeOfRow(d, "inventory_sessions", id));
+         }},
+        {"stock_transfer", t.stockTransfer, "stock_transfers", "transfer_date", "remote_id",
+         [](Documents& d) {
+             const qint64 id = d.transfer(1, true);
+             return std::make_pair(id, codeOfRow(d, "stock_transfers", id));
+         }},
+    };
+}
+
+class UnreadableRowTest : public UploadRunTest,
+                          public ::testing::WithParamInterface<UnreadableCase> {};
+
+// The row that does not read is its own failure, named by its code, on
+// every run; its kind's other document uploads and it stays pending.
+TEST_P(UnreadableRowTest, FailsOnlyItselfByItsCodeWhileTheOthersOfItsKindUpload) {
+    const UnreadableCase& c = GetParam();
+    const auto [broken, code] = c.make(*docs);
+    const auto [fine, fineCode] = c.make(*docs);
+    test::await(db->execute(QStringLiteral("UPDATE %1 SET %2 = 'soon' WHERE id = ?")
+                                .arg(QString::fromLatin1(c.table), QString::fromLatin1(c.dateColumn)),
+                            {broken}));
+
+    for (int run = 0; run < 2; ++run) {
+        test::LogCapture log;
+        const RunResult result = upload();
+        EXPECT_EQ(result.failures, (QList<SyncFailure>{{c.kind, code, generic()}})) << "run " << run;
+        // The log keeps the reader's reason with the row's id.
+        EXPECT_TRUE(log.lines().join('\n').contains(QString::number(broken) +
+                                                    QStringLiteral(": It does not read: ")))
+            << log.lines().join('\n').toStdString();
+    }
+    const QString table = QString::fromLatin1(c.table);
+    EXPECT_TRUE(notSent(remoteIdOf(table, broken, c.remoteColumn)));
+    EXPECT_FALSE(notSent(remoteIdOf(table, fine, c.remoteColumn))) << fineCode.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnreadableRowTest, ::testing::ValuesIn(unreadableCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A failing opening read ends the run as a whole.
 TEST_F(UploadRunTest, FailingPendingReadEndsTheRun) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-QList<SalesItemDto> readLines(const Json& list) {
+QList<SalesItemDto> readSalesLines(const Json& list) {
     return readList<SalesItemDto>(list, [](const Json& m) { return SalesItemDto::fromJson(m); });
 }
 
@@ -28,7 +28,7 @@ SalesInvoiceModel SalesInvoiceModel::fromJson(const Json& row) {
     s.branch = BranchModel::fromJson(DocField::objectText(row, "branch"));
     s.creationDate = DocField::dateTime(row, "creationDate");
     s.dueDate = DocField::dateTime(row, "dueDate");
-    s.items = readLines(DocField::objectListText(row, "items"));
+    s.items = readSalesLines(DocField::objectListText(row, "items"));
     s.paymentMethod = PaymentMethodModel::fromJson(DocField::objectText(row, "paymentMethod"));
     s.paidAmount = Field::number(row, "paidAmount");
     s.customerAmountDue = Field::number(row, "customerAmountDue");
@@ -109,7 +109,7 @@ Json SalesInvoiceModel::toUploadJson() const {
 
 SalesReturnInvoicesModel SalesReturnInvoicesModel::fromJson(const Json& row) {
     SalesReturnInvoicesModel r;
-    r.returnItems = readLines(DocField::optObjectListText(row, "return_items"));
+    r.returnItems = readSalesLines(DocField::optObjectListText(row, "return_items"));
     r.id = Field::integerOr(row, "id", 0);
     r.returnCode = Field::textOr(row, "return_code", {});
     r.code = Field::textOr(row, "code", {});

@@ -17,6 +17,9 @@
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/router/ui/app_router.h"
 #include "app/router/ui/navigator.h"
+#include "app/service_registry.h"
+#include "app/ui/database_damage_banner.h"
+#include "app/data/database/database_health.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 
@@ -29,7 +32,13 @@ AppRoot::AppRoot(SyncFactory makeSync, QWidget* parent)
     navigator_ = new Navigator(&AppRouter::buildPage, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(navigator_);
+    layout->setSpacing(0);
+    // Hidden until a check finds the database file damaged.
+    if (getIt().isRegistered<DatabaseHealth>()) {
+        damageBanner_ = new DatabaseDamageBanner(getIt().get<DatabaseHealth>(), this);
+        layout->addWidget(damageBanner_);
+    }
+    layout->addWidget(navigator_, 1);
     dialogs_ = new DialogHost(this);
     navigator_->setDialogHost(dialogs_);
     toasts_ = new ToastLayer(this);

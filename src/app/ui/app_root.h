@@ -8,6 +8,7 @@ class Cubit;
 class Navigator;
 class DialogHost;
 class ToastLayer;
+class DatabaseDamageBanner;
 
 // The routed application: the navigator of full pages, with the dialog layer
 // and the toast layer above it, all inside the one window so that a grab of
@@ -25,6 +26,8 @@ public:
     Navigator* navigator() const { return navigator_; }
     DialogHost* dialogs() const { return dialogs_; }
     ToastLayer* toasts() const { return toasts_; }
+    // Null when no DatabaseHealth is registered.
+    DatabaseDamageBanner* damageBanner() const { return damageBanner_; }
 
     // The one sync controller of the run: made on the first read, shared by
     // every later reader, closed with the root. Pages reach it with
@@ -38,6 +41,7 @@ private:
     Navigator* navigator_ = nullptr;
     DialogHost* dialogs_ = nullptr;
     ToastLayer* toasts_ = nullptr;
+    DatabaseDamageBanner* damageBanner_ = nullptr;
     SyncFactory makeSync_;
     std::shared_ptr<Cubit> sync_;
 };

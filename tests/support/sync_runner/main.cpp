@@ -110,6 +110,9 @@ int main(int argc, char* argv[]) {
             stderr);
         return 3;
     }
+    // As the program does: a run killed half-way leaves it, and the
+    // program's next start checks the database file.
+    RunMarker marker(folder);
     int code = 1;
     QTimer::singleShot(0, [&] {
         [](QStringList args, int& code) -> QCoro::Task<> {
@@ -126,5 +129,6 @@ int main(int argc, char* argv[]) {
     });
     QCoreApplication::exec();
     getIt().reset();
+    marker.endCleanly();
     return code;
 }

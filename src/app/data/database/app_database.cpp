@@ -117,7 +117,31 @@ QCoro::Task<std::shared_ptr<Database>> AppDatabase::openAt(QString path) {
         _onOpen(tx);
     };
     co_await db->run(std::move(prepareTables));
+    auto useWriteAheadLog = [](Tx& tx) { _useWriteAheadLog(tx); };
+    co_await db->run(std::move(useWriteAheadLog));
     co_return db;
+}
+
+void AppDatabase::_useWriteAheadLog(Tx& tx) {
+    // Readers of their own (the damage check, a backup tool) then read a
+    // snapshot while sales go on committing; in the rollback journal a
+    // reader keeps every writer from committing for as long as it reads.
+    // Set after the version handling, so a refused file is left as it was.
+    // Commits stay fully synced. The log is cut back after checkpoints, so a
+    // big download does not leave a file of its size beside the database.
+    try {
+        const Rows mode = tx.query(QStringLiteral("PRAGMA journal_mode = WAL"));
+        const Json& value = mode.empty() ? Json() : mode.front().front();
+        const QString now =
+            value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+        if (now != QStringLiteral("wal"))
+            qCWarning(dbLog()).noquote()
+                << QStringLiteral("The database stays in journal mode ") + now +
+                       QStringLiteral(": the damage check cannot run beside sales");
+        tx.execute(QStringLiteral("PRAGMA journal_size_limit = %1").arg(kWalSizeLimit));
+    } catch (const std::exception& e) {
+        qCWarning(dbLog()) << "Write-ahead log not set:" << e.what();
+    }
 }
 
 int AppDatabase::_storedVersion(Tx& tx) {
@@ -272,6 +296,9 @@ QCoro::Task<BackupFile> AppDatabase::exportBackupFile(std::shared_ptr<Database> 
         // The copy leaves the device: no device token, no password digests,
         // and no freed page still holding either.
         SQLite::Database copy(path.toStdString(), SQLite::OPEN_READWRITE, Database::kBusyTimeoutMs);
+        // One file that holds everything, whatever journal the live file
+        // uses: only this file is sent.
+        copy.exec("PRAGMA journal_mode = DELETE");
         copy.exec("PRAGMA secure_delete = ON");
         copy.exec("UPDATE config SET device_token = NULL");
         copy.exec("UPDATE employees SET password = ''");

@@ -56,6 +56,8 @@ private:
     static void _onCreate(Tx& tx, int version);
     static void _onUpgrade(Tx& tx, int oldVersion, int newVersion);
     static void _onOpen(Tx& tx);
+    static void _useWriteAheadLog(Tx& tx);
+    static constexpr qint64 kWalSizeLimit = 64LL * 1024 * 1024;
     static void _handleVersion(Tx& tx);
     // The file's version, or DatabaseError when it is not one of ours.
     static int _storedVersion(Tx& tx);

@@ -19,10 +19,11 @@ const QLoggingCategory& log() {
 
 }  // namespace
 
-QCoro::Task<QList<CashierReturnInvoiceModel>> CashierReturnLocalService::list(QString sql,
-                                                                              Params params) {
-    co_return docs::mapRows(co_await db_->query(std::move(sql), std::move(params)),
-                            &CashierReturnInvoiceModel::fromJson);
+QCoro::Task<QList<CashierReturnInvoiceModel>> CashierReturnLocalService::list(
+    QString sql, Params params, UnreadableRows setAside) {
+    co_return readRows<CashierReturnInvoiceModel>(
+        co_await db_->query(std::move(sql), std::move(params)),
+        &CashierReturnInvoiceModel::fromJson, setAside, "code");
 }
 
 QCoro::Task<> CashierReturnLocalService::createReturnInvoice(
@@ -104,10 +105,12 @@ QCoro::Task<QList<CashierReturnInvoiceModel>> CashierReturnLocalService::getNotU
                 {sessionId});
 }
 
-QCoro::Task<QList<CashierReturnInvoiceModel>> CashierReturnLocalService::getAllNotCreatedOnline() {
+QCoro::Task<QList<CashierReturnInvoiceModel>> CashierReturnLocalService::getAllNotCreatedOnline(
+    UnreadableRows setAside) {
     return list(
         QStringLiteral("SELECT * FROM cashier_invoice_returns WHERE remote_id IS NULL OR "
-                       "remote_id = 0 ORDER BY id DESC"));
+                       "remote_id = 0 ORDER BY id DESC"),
+        {}, std::move(setAside));
 }
 
 QCoro::Task<> CashierReturnLocalService::setRemoteId(qint64 id, qint64 remoteId) {

@@ -11,6 +11,7 @@
 #include "app/models/cashier_invoice_model.h"
 #include "app/services/local/session_totals_delta.h"
 #include "helper/json.h"
+#include "app/services/local/unreadable_rows.h"
 
 // Cashier returns (table cashier_invoice_returns).
 class CashierReturnLocalService {
@@ -33,9 +34,13 @@ public:
         QString originalInvoiceCode);
     QCoro::Task<QSet<QString>> getOriginalInvoiceCodesWithReturns(QStringList codes);
     QCoro::Task<QList<CashierReturnInvoiceModel>> getNotUploadedBySession(qint64 sessionId);
-    QCoro::Task<QList<CashierReturnInvoiceModel>> getAllNotCreatedOnline();
+    // With `setAside`, a row that does not read is listed there and the
+    // others are still given (the upload run); without, it fails the read.
+    QCoro::Task<QList<CashierReturnInvoiceModel>> getAllNotCreatedOnline(
+        UnreadableRows setAside = nullptr);
 
 private:
-    QCoro::Task<QList<CashierReturnInvoiceModel>> list(QString sql, Params params = {});
+    QCoro::Task<QList<CashierReturnInvoiceModel>> list(QString sql, Params params = {},
+                                                       UnreadableRows setAside = nullptr);
     std::shared_ptr<Database> db_;
 };

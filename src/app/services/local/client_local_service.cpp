@@ -8,8 +8,8 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("clients");
-const QString kAllSql = QStringLiteral("SELECT * FROM clients LIMIT 10");
+const QString kClientsTable = QStringLiteral("clients");
+const QString kClientsAllSql = QStringLiteral("SELECT * FROM clients LIMIT 10");
 const QString kSearchSql =
     QStringLiteral("SELECT * FROM clients WHERE name LIKE ? OR phone LIKE ? LIMIT 10");
 const QString kUpdateSql = QStringLiteral("UPDATE clients SET %1 WHERE %2");
@@ -34,7 +34,7 @@ ClientLocalService::ClientLocalService(std::shared_ptr<Database> database)
 
 QCoro::Task<> ClientLocalService::addCustomer(ClientModel client) {
     try {
-        co_await db_->insert(kTable, client.toJson());
+        co_await db_->insert(kClientsTable, client.toJson());
     } catch (const std::exception& e) {
         logFailure(QStringLiteral("Error adding customer: "), e);
         throw;
@@ -77,7 +77,7 @@ QCoro::Task<QList<ClientModel>> ClientLocalService::getCustomers(std::optional<Q
         if (keyword && !keyword->isEmpty())
             co_return co_await queryList<ClientModel>(db_, kSearchSql, likeParams(*keyword, 2),
                                                       ClientModel::fromJson);
-        co_return co_await queryList<ClientModel>(db_, kAllSql, Params(), ClientModel::fromJson);
+        co_return co_await queryList<ClientModel>(db_, kClientsAllSql, Params(), ClientModel::fromJson);
     } catch (const std::exception& e) {
         logFailure(QStringLiteral("Error getting all customers: "), e);
         throw;

@@ -65,18 +65,20 @@ QCoro::Task<ExpenseInvoiceModel> ExpenseInvoiceLocalService::addExpenseInvoice(
     co_return invoice.copyWith({.code = saved.code, .id = saved.id, .items = lines});
 }
 
-QCoro::Task<QList<ExpenseInvoiceModel>> ExpenseInvoiceLocalService::readInvoices(QString sql) {
-    auto job = [sql = std::move(sql)](Tx& tx) {
-        QList<ExpenseInvoiceModel> out;
-        for (const Json& header : tx.query(sql)) {
+QCoro::Task<QList<ExpenseInvoiceModel>> ExpenseInvoiceLocalService::readInvoices(
+    QString sql, UnreadableRows setAside) {
+    // The list set aside is only touched by this job until the caller
+    // resumes after it.
+    auto job = [sql = std::move(sql), setAside](Tx& tx) {
+        const auto read = [&tx](const Json& header) {
             QList<ExpenseInvoiceItemDto> lines;
             const Rows rows = tx.query(QStringLiteral("SELECT * FROM expense_invoice_items WHERE "
                                                       "invoice_local_id = ? ORDER BY local_id ASC"),
                                        {Parse::toIntOrZero(Parse::member(header, "id"))});
             for (const Json& row : rows) lines.append(ExpenseInvoiceItemDto::fromJson(row));
-            out.append(ExpenseInvoiceModel::fromHeaderJson(header, lines));
-        }
-        return out;
+            return ExpenseInvoiceModel::fromHeaderJson(header, lines);
+        };
+        return readRows<ExpenseInvoiceModel>(tx.query(sql), read, setAside, "code");
     };
     co_return co_await db_->run(std::move(job));
 }
@@ -85,9 +87,12 @@ QCoro::Task<QList<ExpenseInvoiceModel>> ExpenseInvoiceLocalService::getAllExpens
     return readInvoices(QStringLiteral("SELECT * FROM expense_invoices ORDER BY id DESC"));
 }
 
-QCoro::Task<QList<ExpenseInvoiceModel>> ExpenseInvoiceLocalService::getAllNotUploaded() {
-    return readInvoices(QStringLiteral(
-        "SELECT * FROM expense_invoices WHERE remoteId IS NULL OR remoteId = 0 ORDER BY id ASC"));
+QCoro::Task<QList<ExpenseInvoiceModel>> ExpenseInvoiceLocalService::getAllNotUploaded(
+    UnreadableRows setAside) {
+    return readInvoices(
+        QStringLiteral(
+            "SELECT * FROM expense_invoices WHERE remoteId IS NULL OR remoteId = 0 ORDER BY id ASC"),
+        std::move(setAside));
 }
 
 QCoro::Task<qint64> ExpenseInvoiceLocalService::getNotUploadedCount() {

@@ -6,6 +6,7 @@
 
 #include "app/data/database/database.h"
 #include "app/models/expense_invoice_model.h"
+#include "app/services/local/unreadable_rows.h"
 
 // Expense invoices and their lines (tables expense_invoices and
 // expense_invoice_items).
@@ -17,13 +18,16 @@ public:
     // its new id, its code and its lines numbered from 1.
     QCoro::Task<ExpenseInvoiceModel> addExpenseInvoice(ExpenseInvoiceModel invoice);
     QCoro::Task<QList<ExpenseInvoiceModel>> getAllExpenseInvoices();
-    QCoro::Task<QList<ExpenseInvoiceModel>> getAllNotUploaded();
+    // With `setAside`, a row that does not read is listed there and the
+    // others are still given (the upload run); without, it fails the read.
+    QCoro::Task<QList<ExpenseInvoiceModel>> getAllNotUploaded(UnreadableRows setAside = nullptr);
     QCoro::Task<qint64> getNotUploadedCount();
     QCoro::Task<> markSynced(qint64 localId, qint64 remoteId);
     // The invoice stays pending with the error text.
     QCoro::Task<> markFailed(qint64 localId, QString error);
 
 private:
-    QCoro::Task<QList<ExpenseInvoiceModel>> readInvoices(QString sql);
+    QCoro::Task<QList<ExpenseInvoiceModel>> readInvoices(QString sql,
+                                                         UnreadableRows setAside = nullptr);
     std::shared_ptr<Database> db_;
 };

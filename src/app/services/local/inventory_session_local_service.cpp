@@ -20,16 +20,16 @@ const QString kPending = QStringLiteral(
 
 }  // namespace
 
-QCoro::Task<QList<InventorySessionModel>> InventorySessionLocalService::list(QString tail,
-                                                                             Params params) {
+QCoro::Task<QList<InventorySessionModel>> InventorySessionLocalService::list(
+    QString tail, Params params, UnreadableRows setAside) {
     const Rows rows = co_await db_->query(
         QStringLiteral("SELECT ") + docs::withEmployeeAndBranchSelect() + QStringLiteral(" FROM ") +
             docs::withEmployeeAndBranchFrom(kTable) + tail,
         std::move(params));
-    QList<InventorySessionModel> out;
-    for (const Json& row : rows)
-        out.append(InventorySessionModel::fromDb(docs::nestEmployeeAndBranch(row)));
-    co_return out;
+    co_return readRows<InventorySessionModel>(
+        rows,
+        [](const Json& row) { return InventorySessionModel::fromDb(docs::nestEmployeeAndBranch(row)); },
+        setAside, "code");
 }
 
 QCoro::Task<qint64> InventorySessionLocalService::startNewSession(qint64 branchId,
@@ -87,9 +87,10 @@ QCoro::Task<QList<InventorySessionModel>> InventorySessionLocalService::getAllSe
     return list(QStringLiteral(" ORDER BY s.start_date DESC"));
 }
 
-QCoro::Task<QList<InventorySessionModel>> InventorySessionLocalService::getAllPendingSync() {
-    return list(QStringLiteral(" WHERE ") + kPending +
-                QStringLiteral(" ORDER BY s.start_date ASC"));
+QCoro::Task<QList<InventorySessionModel>> InventorySessionLocalService::getAllPendingSync(
+    UnreadableRows setAside) {
+    return list(QStringLiteral(" WHERE ") + kPending + QStringLiteral(" ORDER BY s.start_date ASC"),
+                {}, std::move(setAside));
 }
 
 QCoro::Task<qint64> InventorySessionLocalService::getNotUploadedCount() {

@@ -7,6 +7,7 @@
 
 #include "app/data/database/database.h"
 #include "app/models/inventory_session_model.h"
+#include "app/services/local/unreadable_rows.h"
 
 // Inventory counts (table inventory_sessions). Changed only by targeted
 // writes, never by rewriting the whole row from a copy.
@@ -24,10 +25,13 @@ public:
     QCoro::Task<> markClosedUploaded(qint64 id);
     QCoro::Task<std::optional<InventorySessionModel>> getById(qint64 id);
     QCoro::Task<QList<InventorySessionModel>> getAllSessions();
-    QCoro::Task<QList<InventorySessionModel>> getAllPendingSync();
+    // With `setAside`, a row that does not read is listed there and the
+    // others are still given (the upload run); without, it fails the read.
+    QCoro::Task<QList<InventorySessionModel>> getAllPendingSync(UnreadableRows setAside = nullptr);
     QCoro::Task<qint64> getNotUploadedCount();
 
 private:
-    QCoro::Task<QList<InventorySessionModel>> list(QString tail, Params params = {});
+    QCoro::Task<QList<InventorySessionModel>> list(QString tail, Params params = {},
+                                                   UnreadableRows setAside = nullptr);
     std::shared_ptr<Database> db_;
 };

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/data/database/database.h"
+#include "app/services/local/unreadable_rows.h"
 
 // An operation asked of a record in a state that does not allow it ("Order
 // has no items"); the text is shown to the peer that asked.
@@ -34,6 +35,26 @@ QList<T> readRows(const Rows& rows, Read read) {
     QList<T> out;
     out.reserve(static_cast<qsizetype>(rows.size()));
     for (const Json& row : rows) out.append(read(row));
+    return out;
+}
+
+// As above; with `setAside`, a row whose reader throws is listed there,
+// named by its `codeColumn`, and the rows after it are still read.
+template <typename T, typename Read>
+QList<T> readRows(const Rows& rows, Read read, const UnreadableRows& setAside,
+                  const char* codeColumn) {
+    if (!setAside) return readRows<T>(rows, read);
+    QList<T> out;
+    out.reserve(static_cast<qsizetype>(rows.size()));
+    for (const Json& row : rows) {
+        try {
+            out.append(read(row));
+        } catch (const DatabaseError&) {
+            throw;
+        } catch (const std::exception& e) {
+            setAside->append(unreadableRow(row, codeColumn, e));
+        }
+    }
     return out;
 }
 

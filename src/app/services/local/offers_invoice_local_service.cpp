@@ -69,10 +69,12 @@ OffersInvoiceLocalService::getInvoicesPaginated(qint64 page, QString search) {
                               std::move(search), page, &OffersInvoiceModel::fromJson);
 }
 
-QCoro::Task<QList<OffersInvoiceModel>> OffersInvoiceLocalService::getAllNotUploaded() {
+QCoro::Task<QList<OffersInvoiceModel>> OffersInvoiceLocalService::getAllNotUploaded(
+    UnreadableRows setAside) {
     const Rows rows = co_await db_->query(QStringLiteral(
         "SELECT * FROM offers_invoices WHERE remote_id IS NULL OR remote_id = 0 ORDER BY id ASC"));
-    co_return docs::mapRows(rows, &OffersInvoiceModel::fromJson);
+    co_return readRows<OffersInvoiceModel>(rows, &OffersInvoiceModel::fromJson, setAside,
+                                           "invoiceNumber");
 }
 
 QCoro::Task<qint64> OffersInvoiceLocalService::getNotUploadedCount() {

@@ -7,6 +7,7 @@
 #include "app/data/database/database.h"
 #include "app/models/dto/pagination_result_model.h"
 #include "app/models/offers_invoice_model.h"
+#include "app/services/local/unreadable_rows.h"
 
 // Quotations (table offers_invoices).
 class OffersInvoiceLocalService {
@@ -23,7 +24,9 @@ public:
     // The text is used as given and always searched.
     QCoro::Task<PaginationResultModel<OffersInvoiceModel>> getInvoicesPaginated(qint64 page,
                                                                                 QString search);
-    QCoro::Task<QList<OffersInvoiceModel>> getAllNotUploaded();
+    // With `setAside`, a row that does not read is listed there and the
+    // others are still given (the upload run); without, it fails the read.
+    QCoro::Task<QList<OffersInvoiceModel>> getAllNotUploaded(UnreadableRows setAside = nullptr);
     QCoro::Task<qint64> getNotUploadedCount();
 
 private:

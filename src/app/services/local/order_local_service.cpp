@@ -14,9 +14,11 @@ const QString kOrderRemoteId = QStringLiteral("remote_id");
 
 }  // namespace
 
-QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::list(QString sql, Params params) {
-    co_return docs::mapRows(co_await db_->query(std::move(sql), std::move(params)),
-                            &CashierInvoiceModel::fromJson);
+QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::list(QString sql, Params params,
+                                                                 UnreadableRows setAside) {
+    co_return readRows<CashierInvoiceModel>(co_await db_->query(std::move(sql), std::move(params)),
+                                            &CashierInvoiceModel::fromJson, setAside,
+                                            "invoice_number");
 }
 
 QCoro::Task<CashierInvoiceModel> OrderLocalService::createNewOrder(
@@ -92,10 +94,12 @@ QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::getNotUploadedBySessi
                 {sessionId});
 }
 
-QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::getAllNotCreatedOnline() {
+QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::getAllNotCreatedOnline(
+    UnreadableRows setAside) {
     return list(
         QStringLiteral("SELECT * FROM cashier_invoices WHERE remote_id IS NULL OR "
-                       "remote_id = 0 ORDER BY id DESC"));
+                       "remote_id = 0 ORDER BY id DESC"),
+        {}, std::move(setAside));
 }
 
 QCoro::Task<> OrderLocalService::updateOrderItem(CashierInvoiceModel order) {

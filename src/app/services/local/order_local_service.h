@@ -12,6 +12,7 @@
 #include "app/services/local/session_totals_delta.h"
 #include "helper/json.h"
 #include "helper/num.h"
+#include "app/services/local/unreadable_rows.h"
 
 // Cashier orders (table cashier_invoices).
 class OrderLocalService {
@@ -31,12 +32,16 @@ public:
         std::optional<qint64> sessionId = std::nullopt);
     QCoro::Task<QList<CashierInvoiceModel>> getOrdersBySession(qint64 sessionId);
     QCoro::Task<QList<CashierInvoiceModel>> getNotUploadedBySession(qint64 sessionId);
-    QCoro::Task<QList<CashierInvoiceModel>> getAllNotCreatedOnline();
+    // With `setAside`, a row that does not read is listed there and the
+    // others are still given (the upload run); without, it fails the read.
+    QCoro::Task<QList<CashierInvoiceModel>> getAllNotCreatedOnline(
+        UnreadableRows setAside = nullptr);
     QCoro::Task<> updateOrderItem(CashierInvoiceModel order);
     // The cloud's id alone; a missing row is no error.
     QCoro::Task<> setRemoteId(qint64 id, qint64 remoteId);
 
 private:
-    QCoro::Task<QList<CashierInvoiceModel>> list(QString sql, Params params = {});
+    QCoro::Task<QList<CashierInvoiceModel>> list(QString sql, Params params = {},
+                                                 UnreadableRows setAside = nullptr);
     std::shared_ptr<Database> db_;
 };

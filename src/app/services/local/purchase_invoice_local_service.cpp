@@ -69,9 +69,12 @@ QCoro::Task<QList<PurchaseInvoiceModel>> PurchaseInvoiceLocalService::getAllPurc
     co_return toInvoices(co_await db_->query(QStringLiteral("SELECT * FROM purchase_invoices")));
 }
 
-QCoro::Task<QList<PurchaseInvoiceModel>> PurchaseInvoiceLocalService::getAllNotUploaded() {
-    co_return toInvoices(co_await db_->query(QStringLiteral(
-        "SELECT * FROM purchase_invoices WHERE remoteId IS NULL OR remoteId = 0 ORDER BY id ASC")));
+QCoro::Task<QList<PurchaseInvoiceModel>> PurchaseInvoiceLocalService::getAllNotUploaded(
+    UnreadableRows setAside) {
+    co_return readRows<PurchaseInvoiceModel>(
+        co_await db_->query(QStringLiteral("SELECT * FROM purchase_invoices WHERE remoteId IS NULL "
+                                           "OR remoteId = 0 ORDER BY id ASC")),
+        &PurchaseInvoiceModel::fromJson, setAside, "code");
 }
 
 QCoro::Task<qint64> PurchaseInvoiceLocalService::getNotUploadedCount() {

@@ -9,6 +9,7 @@
 #include "app/data/database/database.h"
 #include "app/models/dto/pagination_result_model.h"
 #include "app/models/purchase_invoice_model.h"
+#include "app/services/local/unreadable_rows.h"
 
 // Purchase invoices from suppliers (table purchase_invoices).
 class PurchaseInvoiceLocalService {
@@ -25,7 +26,9 @@ public:
         std::optional<qint64> branchId, std::optional<QDateTime> startDate, qint64 page,
         QString search, std::optional<QDateTime> endDate);
     QCoro::Task<QList<PurchaseInvoiceModel>> getAllPurchaseInvoices();
-    QCoro::Task<QList<PurchaseInvoiceModel>> getAllNotUploaded();
+    // With `setAside`, a row that does not read is listed there and the
+    // others are still given (the upload run); without, it fails the read.
+    QCoro::Task<QList<PurchaseInvoiceModel>> getAllNotUploaded(UnreadableRows setAside = nullptr);
     QCoro::Task<qint64> getNotUploadedCount();
     // Every invoice whose supplier number is exactly `number`, lowest id first;
     // the caller decides what more than one means.

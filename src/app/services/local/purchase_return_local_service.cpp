@@ -147,10 +147,13 @@ kByInvoiceNumber, params));
     }
 }
 
-QCoro::Task<QList<PurchaseReturnInvoicesModel>> PurchaseReturnLocalService::getAllNotUploaded() {
-    co_return toReturns(co_await db_->query(
-        QStringLiteral("SELECT * FROM purchase_return_invoices WHERE remote_id IS NULL OR "
-                       "remote_id = 0 ORDER BY id ASC")));
+QCoro::Task<QList<PurchaseReturnInvoicesModel>> PurchaseReturnLocalService::getAllNotUploaded(
+    UnreadableRows setAside) {
+    co_return readRows<PurchaseReturnInvoicesModel>(
+        co_await db_->query(
+            QStringLiteral("SELECT * FROM purchase_return_invoices WHERE remote_id IS NULL OR "
+                           "remote_id = 0 ORDER BY id ASC")),
+        &PurchaseReturnInvoicesModel::fromJson, setAside, "code");
 }
 
 QCoro::Task<qint64> PurchaseReturnLocalService::getNotUploadedCount() {

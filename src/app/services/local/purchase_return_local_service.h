@@ -7,6 +7,7 @@
 #include "app/data/database/database.h"
 #include "app/models/purchase_invoice_model.h"
 #include "app/models/purchase_return_line_keys.h"
+#include "app/services/local/unreadable_rows.h"
 
 // More would be returned of a line than its invoice bought, counting every
 // earlier return of the supplier's invoice number.
@@ -47,7 +48,10 @@ public:
     // Every branch and session; a failure gives an empty list.
     QCoro::Task<QList<PurchaseReturnInvoicesModel>> getReturnInvoicesForInvoice(
         QString invoiceNumber);
-    QCoro::Task<QList<PurchaseReturnInvoicesModel>> getAllNotUploaded();
+    // With `setAside`, a row that does not read is listed there and the
+    // others are still given (the upload run); without, it fails the read.
+    QCoro::Task<QList<PurchaseReturnInvoicesModel>> getAllNotUploaded(
+        UnreadableRows setAside = nullptr);
     QCoro::Task<qint64> getNotUploadedCount();
     // The purchase invoice's cloud id alone, found at upload time for a return
     // made before its invoice went up; a missing row is no error.

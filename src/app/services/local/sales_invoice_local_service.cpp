@@ -84,10 +84,12 @@ SalesInvoiceLocalService::getInvoicesPaginated(qint64 page, QString search,
     co_return docs::toPage<SalesInvoiceModel>(paged, &SalesInvoiceModel::fromJson);
 }
 
-QCoro::Task<QList<SalesInvoiceModel>> SalesInvoiceLocalService::getAllNotUploaded() {
+QCoro::Task<QList<SalesInvoiceModel>> SalesInvoiceLocalService::getAllNotUploaded(
+    UnreadableRows setAside) {
     const Rows rows = co_await db_->query(QStringLiteral(
         "SELECT * FROM sales_invoices WHERE remoteId IS NULL OR remoteId = 0 ORDER BY id ASC"));
-    co_return docs::mapRows(rows, &SalesInvoiceModel::fromJson);
+    co_return readRows<SalesInvoiceModel>(rows, &SalesInvoiceModel::fromJson, setAside,
+                                          "invoiceNumber");
 }
 
 QCoro::Task<qint64> SalesInvoiceLocalService::getNotUploadedCount() {

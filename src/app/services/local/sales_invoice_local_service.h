@@ -10,6 +10,7 @@
 #include "app/data/database/database.h"
 #include "app/models/dto/pagination_result_model.h"
 #include "app/models/sales_invoice_model.h"
+#include "app/services/local/unreadable_rows.h"
 
 // A new invoice whose number another stored invoice already carries.
 class DuplicateInvoiceNumber : public std::runtime_error {
@@ -38,7 +39,9 @@ public:
     QCoro::Task<PaginationResultModel<SalesInvoiceModel>> getInvoicesPaginated(
         qint64 page, QString search, std::optional<qint64> branchId = std::nullopt,
         std::optional<QDateTime> from = std::nullopt, std::optional<QDateTime> to = std::nullopt);
-    QCoro::Task<QList<SalesInvoiceModel>> getAllNotUploaded();
+    // With `setAside`, a row that does not read is listed there and the
+    // others are still given (the upload run); without, it fails the read.
+    QCoro::Task<QList<SalesInvoiceModel>> getAllNotUploaded(UnreadableRows setAside = nullptr);
     QCoro::Task<qint64> getNotUploadedCount();
 
 private:

@@ -29,20 +29,21 @@ InformationSession storedTotals(const Json& row) {
                               : InformationSession::defaults();
 }
 
-QList<SessionModel> toSessions(const Rows& rows) {
-    QList<SessionModel> out;
-    for (const Json& row : rows) out.append(SessionModel::fromDb(docs::nestEmployeeAndBranch(row)));
-    return out;
+QList<SessionModel> toSessions(const Rows& rows, const UnreadableRows& setAside = nullptr) {
+    return readRows<SessionModel>(
+        rows, [](const Json& row) { return SessionModel::fromDb(docs::nestEmployeeAndBranch(row)); },
+        setAside, "code");
 }
 
 }  // namespace
 
 QCoro::Task<QList<SessionModel>> SessionsLocalService::list(QString condition, QString order,
-                                                            Params params) {
+                                                            Params params,
+                                                            UnreadableRows setAside) {
     const Rows rows = co_await db_->query(
         selectFrom() + QStringLiteral(" WHERE ") + condition + QStringLiteral(" ORDER BY ") + order,
         std::move(params));
-    co_return toSessions(rows);
+    co_return toSessions(rows, setAside);
 }
 
 QCoro::Task<std::optional<SessionModel>> SessionsLocalService::getCurrentSession(
@@ -155,20 +156,23 @@ QCoro::Task<PaginationResultModel<SessionModel>> SessionsLocalService::getAllSes
     });
 }
 
-QCoro::Task<QList<SessionModel>> SessionsLocalService::getAllPendingSync() {
+QCoro::Task<QList<SessionModel>> SessionsLocalService::getAllPendingSync(UnreadableRows setAside) {
     return list(QStringLiteral("(s.remote_id IS NULL OR s.is_closed_uploaded IS NULL OR "
                                "s.is_closed_uploaded = 0)"),
-                QStringLiteral("s.start_date ASC"));
+                QStringLiteral("s.start_date ASC"), {}, std::move(setAside));
 }
 
-QCoro::Task<QList<SessionModel>> SessionsLocalService::getAllNotCreatedOnline() {
-    return list(QStringLiteral("s.remote_id IS NULL"), QStringLiteral("s.start_date DESC"));
+QCoro::Task<QList<SessionModel>> SessionsLocalService::getAllNotCreatedOnline(
+    UnreadableRows setAside) {
+    return list(QStringLiteral("s.remote_id IS NULL"), QStringLiteral("s.start_date DESC"), {},
+                std::move(setAside));
 }
 
-QCoro::Task<QList<SessionModel>> SessionsLocalService::getAllNotClosedOnline() {
+QCoro::Task<QList<SessionModel>> SessionsLocalService::getAllNotClosedOnline(
+    UnreadableRows setAside) {
     return list(QStringLiteral("s.remote_id IS NOT NULL AND s.end_date IS NOT NULL AND "
                                "(s.is_closed_uploaded IS NULL OR s.is_closed_uploaded = 0)"),
-                QStringLiteral("s.start_date DESC"));
+                QStringLiteral("s.start_date DESC"), {}, std::move(setAside));
 }
 
 QCoro::Task<QList<std::pair<qint64, QString>>>

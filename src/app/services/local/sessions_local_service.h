@@ -11,6 +11,7 @@
 #include "app/models/dto/pagination_result_model.h"
 #include "app/models/session_model.h"
 #include "app/services/local/session_totals_delta.h"
+#include "app/services/local/unreadable_rows.h"
 
 // The sales sessions (cash-register shifts). A session is only ever changed by
 // targeted writes, so a copy held across an await cannot undo what was saved
@@ -35,9 +36,11 @@ public:
     QCoro::Task<PaginationResultModel<SessionModel>> getAllSessionsForEmployee(
         std::optional<qint64> branchId, qint64 employeeId, std::optional<QDateTime> startDate,
         qint64 page, QString search, std::optional<QDateTime> endDate);
-    QCoro::Task<QList<SessionModel>> getAllPendingSync();
-    QCoro::Task<QList<SessionModel>> getAllNotCreatedOnline();
-    QCoro::Task<QList<SessionModel>> getAllNotClosedOnline();
+    // With `setAside`, a row that does not read is listed there and the
+    // others are still given (the upload run); without, it fails the read.
+    QCoro::Task<QList<SessionModel>> getAllPendingSync(UnreadableRows setAside = nullptr);
+    QCoro::Task<QList<SessionModel>> getAllNotCreatedOnline(UnreadableRows setAside = nullptr);
+    QCoro::Task<QList<SessionModel>> getAllNotClosedOnline(UnreadableRows setAside = nullptr);
     // Sessions still to send whose employee or branch row is gone: the lists
     // above never show them. Each as (local id, code).
     QCoro::Task<QList<std::pair<qint64, QString>>> getPendingWithoutEmployeeOrBranch();
@@ -53,6 +56,7 @@ public:
     QCoro::Task<> addToTotals(qint64 sessionId, SessionTotalsDelta delta);
 
 private:
-    QCoro::Task<QList<SessionModel>> list(QString condition, QString order, Params params = {});
+    QCoro::Task<QList<SessionModel>> list(QString condition, QString order, Params params = {},
+                                          UnreadableRows setAside = nullptr);
     std::shared_ptr<Database> db_;
 };

@@ -39,22 +39,34 @@ std::optional<StockTransferModel> mapRow(Tx& tx, const Json& row) {
     return StockTransferModel::fromDb(nested);
 }
 
-QList<StockTransferModel> mapRows(Tx& tx, const Rows& rows) {
+QList<StockTransferModel> mapRows(Tx& tx, const Rows& rows, const UnreadableRows& setAside) {
     QList<StockTransferModel> out;
-    for (const Json& row : rows)
-        if (auto transfer = mapRow(tx, row)) out.append(std::move(*transfer));
+    for (const Json& row : rows) {
+        std::optional<StockTransferModel> transfer;
+        try {
+            transfer = mapRow(tx, row);
+        } catch (const DatabaseError&) {
+            throw;
+        } catch (const std::exception& e) {
+            if (!setAside) throw;
+            setAside->append(unreadableRow(row, "code", e));
+        }
+        if (transfer) out.append(std::move(*transfer));
+    }
     return out;
 }
 
 }  // namespace
 
 QCoro::Task<QList<StockTransferModel>> StockTransferLocalService::list(QString tail,
-                                                                       Params params) {
+                                                                       Params params,
+                                                                       UnreadableRows setAside) {
     auto job = [sql = QStringLiteral("SELECT ") + selectWithEmployee() +
                       QStringLiteral(" FROM stock_transfers s INNER JOIN employees e ON "
                                      "s.employee_id = e.id") +
                       tail,
-                params = std::move(params)](Tx& tx) { return mapRows(tx, tx.query(sql, params)); };
+                params = std::move(params),
+                setAside](Tx& tx) { return mapRows(tx, tx.query(sql, params), setAside); };
     co_return co_await db_->run(std::move(job));
 }
 
@@ -142,9 +154,11 @@ QCoro::Task<StockTransfersPage> StockTransferLocalService::getTransfersPaginated
     co_return out;
 }
 
-QCoro::Task<QList<StockTransferModel>> StockTransferLocalService::getAllPendingSync() {
+QCoro::Task<QList<StockTransferModel>> StockTransferLocalService::getAllPendingSync(
+    UnreadableRows setAside) {
     return list(QStringLiteral(" WHERE ") + kPending +
-                QStringLiteral(" ORDER BY s.transfer_date ASC"));
+                    QStringLiteral(" ORDER BY s.transfer_date ASC"),
+                {}, std::move(setAside));
 }
 
 QCoro::Task<qint64> StockTransferLocalService::getNotUploadedCount() {

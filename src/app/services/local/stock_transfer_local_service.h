@@ -10,6 +10,7 @@
 #include "app/data/database/database.h"
 #include "app/models/dto/pagination_result_model.h"
 #include "app/models/stock_transfer_model.h"
+#include "app/services/local/unreadable_rows.h"
 
 struct StockTransfersPage {
     // Transfer id → its number of lines.
@@ -32,10 +33,13 @@ public:
     QCoro::Task<> markSubmittedUploaded(qint64 id);
     QCoro::Task<std::optional<StockTransferModel>> getById(qint64 id);
     QCoro::Task<StockTransfersPage> getTransfersPaginated(qint64 page, QString search);
-    QCoro::Task<QList<StockTransferModel>> getAllPendingSync();
+    // With `setAside`, a row that does not read is listed there and the
+    // others are still given (the upload run); without, it fails the read.
+    QCoro::Task<QList<StockTransferModel>> getAllPendingSync(UnreadableRows setAside = nullptr);
     QCoro::Task<qint64> getNotUploadedCount();
 
 private:
-    QCoro::Task<QList<StockTransferModel>> list(QString tail, Params params = {});
+    QCoro::Task<QList<StockTransferModel>> list(QString tail, Params params = {},
+                                                UnreadableRows setAside = nullptr);
     std::shared_ptr<Database> db_;
 };

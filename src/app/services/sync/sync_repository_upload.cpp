@@ -2,6 +2,7 @@
 // one request at a time. Cloud ids and "uploaded" marks are written column by
 // column, never as a whole row read before the request: the cashier may have
 // changed the row (a sale added to the session, a count closed) meanwhile.
+#include <QPair>
 #include <QSet>
 #include <algorithm>
 #include <exception>
@@ -214,11 +215,13 @@ private:
     }
 
     QCoro::Task<int> countPending();
-    // One kind's pending list. A row of it that does not read is that
-    // kind's failure, once, and the other kinds still go; an engine failure
-    // ends the run as a whole.
-    template <typename T>
-    QCoro::Task<QList<T>> readPending(Kind kind, QCoro::Task<QList<T>> read);
+    // One kind's pending list, read by the service's `read`. A row of it
+    // that does not read is that document's failure, named by its code and
+    // listed once per run, while the kind's other documents go; an engine
+    // failure ends the run as a whole.
+    template <typename Service, typename T>
+    QCoro::Task<QList<T>> readPending(Kind kind, std::shared_ptr<Service> service,
+                                      QCoro::Task<QList<T>> (Service::*read)(UnreadableRows));
     QCoro::Task<> uploadSession(SessionModel session);
     QCoro::Task<> uploadPurchaseInvoice(PurchaseInvoiceModel invoice);
     QCoro::Task<> uploadPurchaseReturn(PurchaseReturnInvoicesModel invoice);
@@ -238,6 +241,7 @@ private:
     bool unreachable_ = false;
     qsizetype expensesTried_ = 0;
     QSet<int> unreadableKinds_;
+    QSet<QPair<int, qint64>> unreadableRows_;
     QList<SyncFailure> failures_;
 
     // Lists 5 to 11 of the count are the very lists the later steps walk:
@@ -251,16 +255,29 @@ private:
     QList<StockTransferModel> transfers_;
 };
 
-template <typename T>
-QCoro::Task<QList<T>> UploadRun::readPending(Kind kind, QCoro::Task<QList<T>> read) {
+template <typename Service, typename T>
+QCoro::Task<QList<T>> UploadRun::readPending(Kind kind, std::shared_ptr<Service> service,
+                                             QCoro::Task<QList<T>> (Service::*read)(UnreadableRows)) {
+    auto setAside = std::make_shared<QList<UnreadableRow>>();
     std::exception_ptr error;
+    QList<T> pending;
     try {
-        co_return co_await std::move(read);
+        pending = co_await ((*service).*read)(setAside);
     } catch (const DatabaseError&) {
         throw;
     } catch (...) {
         error = std::current_exception();
     }
+    // The same document may be in several of the opening lists (a session
+    // not created and not closed online).
+    for (const UnreadableRow& row : *setAside) {
+        if (unreadableRows_.contains({int(kind), row.id})) continue;
+        unreadableRows_.insert({int(kind), row.id});
+        reportFailure(kind, row.code, QString::number(row.id),
+                      std::make_exception_ptr(HeldBack("It does not read: " +
+                                                       oneLine(row.error).toStdString())));
+    }
+    if (!error) co_return pending;
     if (!unreadableKinds_.contains(int(kind))) {
         unreadableKinds_.insert(int(kind));
         reportFailure(kind, QString(), QStringLiteral("(pending list)"),
@@ -271,24 +288,28 @@ QCoro::Task<QList<T>> UploadRun::readPending(Kind kind, QCoro::Task<QList<T>> re
 }
 
 QCoro::Task<int> UploadRun::countPending() {
-    const auto notCreated =
-        co_await readPending(Kind::session, s_.sessions->getAllNotCreatedOnline());
-    const auto orders =
-        co_await readPending(Kind::cashierOrder, s_.orders->getAllNotCreatedOnline());
-    const auto returns =
-        co_await readPending(Kind::cashierReturn, s_.cashierReturns->getAllNotCreatedOnline());
-    const auto notClosed =
-        co_await readPending(Kind::session, s_.sessions->getAllNotClosedOnline());
-    purchaseInvoices_ =
-        co_await readPending(Kind::purchaseInvoice, s_.purchaseInvoices->getAllNotUploaded());
-    purchaseReturns_ =
-        co_await readPending(Kind::purchaseReturn, s_.purchaseReturns->getAllNotUploaded());
-    salesInvoices_ =
-        co_await readPending(Kind::salesInvoice, s_.salesInvoices->getAllNotUploaded());
-    quotations_ = co_await readPending(Kind::quotation, s_.offersInvoices->getAllNotUploaded());
-    expenses_ = co_await readPending(Kind::expense, s_.expenseInvoices->getAllNotUploaded());
-    counts_ = co_await readPending(Kind::inventoryCount, s_.inventorySessions->getAllPendingSync());
-    transfers_ = co_await readPending(Kind::stockTransfer, s_.stockTransfers->getAllPendingSync());
+    const auto notCreated = co_await readPending(Kind::session, s_.sessions,
+                                                 &SessionsLocalService::getAllNotCreatedOnline);
+    const auto orders = co_await readPending(Kind::cashierOrder, s_.orders,
+                                             &OrderLocalService::getAllNotCreatedOnline);
+    const auto returns = co_await readPending(Kind::cashierReturn, s_.cashierReturns,
+                                              &CashierReturnLocalService::getAllNotCreatedOnline);
+    const auto notClosed = co_await readPending(Kind::session, s_.sessions,
+                                                &SessionsLocalService::getAllNotClosedOnline);
+    purchaseInvoices_ = co_await readPending(Kind::purchaseInvoice, s_.purchaseInvoices,
+                                             &PurchaseInvoiceLocalService::getAllNotUploaded);
+    purchaseReturns_ = co_await readPending(Kind::purchaseReturn, s_.purchaseReturns,
+                                            &PurchaseReturnLocalService::getAllNotUploaded);
+    salesInvoices_ = co_await readPending(Kind::salesInvoice, s_.salesInvoices,
+                                          &SalesInvoiceLocalService::getAllNotUploaded);
+    quotations_ = co_await readPending(Kind::quotation, s_.offersInvoices,
+                                       &OffersInvoiceLocalService::getAllNotUploaded);
+    expenses_ = co_await readPending(Kind::expense, s_.expenseInvoices,
+                                     &ExpenseInvoiceLocalService::getAllNotUploaded);
+    counts_ = co_await readPending(Kind::inventoryCount, s_.inventorySessions,
+                                   &InventorySessionLocalService::getAllPendingSync);
+    transfers_ = co_await readPending(Kind::stockTransfer, s_.stockTransfers,
+                                      &StockTransferLocalService::getAllPendingSync);
     // A closed session not created online yet takes two steps: its create
     // and, after its orders, its close.
     const auto closesToCome =
@@ -332,7 +353,7 @@ QCoro::Task<QList<SyncFailure>> UploadRun::run() {
         co_return failures_;
     }
     const QList<SessionModel> sessions =
-        co_await readPending(Kind::session, s_.sessions->getAllPendingSync());
+        co_await readPending(Kind::session, s_.sessions, &SessionsLocalService::getAllPendingSync);
     try {
         for (const SessionModel& session : sessions) co_await uploadSession(session);
         for (const auto& invoice : purchaseInvoices_) co_await uploadPurchaseInvoice(invoice);

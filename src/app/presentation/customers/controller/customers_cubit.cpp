@@ -6,7 +6,7 @@
 #include "helper/logging.h"
 
 namespace {
-const QLoggingCategory& log() { return logFor(QStringLiteral("CustomersCubit")); }
+const QLoggingCategory& customersCubitLog() { return logFor(QStringLiteral("CustomersCubit")); }
 }  // namespace
 
 CustomersCubit::CustomersCubit(std::shared_ptr<CustomerRepository> repository)
@@ -23,10 +23,10 @@ QCoro::Task<> CustomersCubit::loadCustomers() {
         auto read = repository_->getAllCustomers();
         loaded = co_await std::move(read);
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error loading customers: ") + QString::fromUtf8(e.what());
+        qCWarning(customersCubitLog()).noquote() << QStringLiteral("Error loading customers: ") + QString::fromUtf8(e.what());
         co_return;
     }
-    qCInfo(log()).noquote() << QStringLiteral("Loaded %1 customers").arg(loaded.size());
+    qCInfo(customersCubitLog()).noquote() << QStringLiteral("Loaded %1 customers").arg(loaded.size());
     if (!self || isClosed() || generation != generation_) co_return;
     customers_ = std::move(loaded);
     emitState(CustomerCustomerUpdate{});
