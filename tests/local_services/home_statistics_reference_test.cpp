@@ -361,6 +361,20 @@ void priceLists(Documents& d) {
     entryWithoutPrice["variable"]["price_details"][0].erase("price_with_out_any_tax");
     Json typeNotAMap = storedLine(8, 1, 1);
     typeNotAMap["variable"]["price_details"][0]["price_type"] = "retail";
+    // A long list: its key is named only by the last of eighty entries.
+    Json longList = storedLine(10, 2.75, 3);
+    Json& entries = longList["variable"]["price_details"];
+    const Json retail = entries[0];
+    entries = Json::array();
+    for (int i = 0; i < 80; ++i) {
+        Json other = retail;
+        other["price_type"]["key"] = "type-" + std::to_string(i);
+        other["price_type"]["is_default"] = false;
+        other["price_with_out_any_tax"] = 100 + i;
+        entries.push_back(other);
+    }
+    entries.push_back(retail);
+    d.order({mayDay(11, 14), Json::array({longList, longList})});
     d.order({mayDay(11), Json::array({line, byDefault, unknownKey, noMinimum, custom, freeLine,
                                       entryWithoutPrice, typeNotAMap}),
              Json::array({payment("bank_transfer", 12)})});

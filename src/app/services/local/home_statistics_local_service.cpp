@@ -34,8 +34,8 @@
 // A document whose picked members the readers refuse, or that cannot be told
 // apart from a refused one (a line without any variable member), is read
 // whole and folded by the record code as before, which also keeps its error.
-// Members a figure does not read (the customer, another line's product) no
-// longer fail it.
+// Members a figure does not read (the customer, the lines' products for the
+// totals) no longer fail it.
 
 namespace {
 
@@ -199,8 +199,9 @@ void forEachDocument(Tx& tx, const QString& sql, const Params& params, Visit vis
 }
 
 // Each distinct picked list read once per call; nothing when the readers
-// refuse it (the document is then read whole). Bounded, so a month of
-// distinct lines never piles up.
+// refuse it (the document is then read whole). Bounded in entries and in the
+// length of a kept text, so a month of distinct lines, or a line with a huge
+// price list, never piles up.
 template <typename T>
 class PickedReads {
 public:
@@ -208,7 +209,6 @@ public:
     const std::optional<T>& get(const std::string& text, Read read) {
         auto it = reads_.find(text);
         if (it != reads_.end()) return it->second;
-        if (reads_.size() >= kLimit) reads_.clear();
         std::optional<T> value;
         try {
             const Json members = parseJson(std::string_view(text));
@@ -216,12 +216,19 @@ public:
         } catch (const std::exception&) {
             value.reset();
         }
+        if (text.size() > kLongestKept) {
+            unkept_ = std::move(value);
+            return unkept_;
+        }
+        if (reads_.size() >= kLimit) reads_.clear();
         return reads_.emplace(text, std::move(value)).first->second;
     }
 
 private:
     static constexpr std::size_t kLimit = 4096;
+    static constexpr std::size_t kLongestKept = 2048;
     std::unordered_map<std::string, std::optional<T>> reads_;
+    std::optional<T> unkept_;
 };
 
 // The picked members as a map under their names, for the record readers;
