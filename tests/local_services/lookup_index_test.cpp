@@ -141,6 +141,12 @@ const std::vector<ListedQuery>& listedQueries() {
              test::await(s.getSalesMetrics(lookupDay(4), lookupDay(4)));
              test::await(s.getPaymentMethodsBreakdown(lookupDay(4), lookupDay(4)));
          })},
+        {"DashboardMonth",
+         through<HomeStatisticsLocalService>([](HomeStatisticsLocalService& s) {
+             test::await(s.getCashierMetrics(lookupDay(1), lookupDay(31)));
+             test::await(s.getSalesMetrics(lookupDay(1), lookupDay(31)));
+             test::await(s.getPaymentMethodsBreakdown(lookupDay(1), lookupDay(31)));
+         })},
         {"DashboardTopProducts",
          through<HomeStatisticsLocalService>([](HomeStatisticsLocalService& s) {
              test::await(s.getTopSellingProducts(lookupDay(1), lookupDay(31)));

@@ -148,8 +148,12 @@ qint64 CashierCartModel::totalItemsCount() const {
 double CashierCartModel::discountAmount() const {
     const double value = discountValue.toDouble();
     if (value == 0) return 0;
-    const double total = getTotal();
-    if (discountType == DiscountType::percentage) return total * (value / 100);
+    return discountOn(getTotal(), discountType, value);
+}
+
+double CashierCartModel::discountOn(double total, DiscountType type, double value) {
+    if (value == 0) return 0;
+    if (type == DiscountType::percentage) return total * (value / 100);
     return std::max(0.0, std::min(value, total));
 }
 

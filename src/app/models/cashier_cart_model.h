@@ -84,6 +84,9 @@ public:
     qint64 totalItemsCount() const;
 
     double discountAmount() const;
+    // The discount of a cart whose lines come to `total`: a percent of it, or
+    // an amount held between 0 and the total; none for a value of 0.
+    static double discountOn(double total, DiscountType type, double value);
     double totalAfterDiscount() const;
     bool canMakeDiscount(const Num& value) const;
 

@@ -1,15 +1,41 @@
 #include "app/services/local/home_statistics_local_service.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
 #include <QHash>
 #include <QMap>
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "app/models/cashier_invoice_model.h"
+#include "app/models/json_fields.h"
 #include "app/models/sales_invoice_model.h"
 #include "app/services/local/document_service_helpers.h"
 #include "app/services/local/local_service_helpers.h"
 #include "helper/app_locale.h"
 #include "helper/parse.h"
+
+// An order keeps every line's whole product and variable, so a row is
+// kilobytes, and decoding a month of them took seconds. The engine's JSON
+// reader now picks the few members a figure reads out of each line or
+// payment (one small JSON list per element, in the order the documents were
+// always folded), and the worker reads those lists with the record readers'
+// own rules and adds them up in that same order, so the figures keep their
+// last digits. Lines priced alike (the same price list, taxes and quantity)
+// pick the same list and are read once per call.
+//
+// A document whose picked members the readers refuse, or that cannot be told
+// apart from a refused one (a line without any variable member), is read
+// whole and folded by the record code as before, which also keeps its error.
+// Members a figure does not read (the customer, the lines' products for the
+// totals) no longer fail it.
 
 namespace {
 
@@ -31,12 +57,206 @@ DayRange dayRange(const QString& column, const QDateTime& from, const QDateTime&
     return {c.where(), c.params()};
 }
 
-// The period's rows in key order, as a scan of the table gave them (equal
-// best sellers keep the order they were met in): the keys come from the
-// index range, and only the rows they name are read.
-QString inKeyOrder(const QString& table, const QString& where) {
-    return QStringLiteral("SELECT * FROM %1 WHERE id IN (SELECT id FROM %1%2) ORDER BY id")
-        .arg(table, where);
+// One row per element of the JSON list in `column` of the rows of `table` in
+// `where` (one with a null `idx` for a document without any), in id order,
+// which the ids taken from the day index already have, so nothing is sorted
+// or held; a document's elements come as the list is walked (the reader
+// checks their order). `picked` is the JSON list of the element's members
+// `paths` (null for a missing one), `kind` the element's JSON type, `list_ok`
+// on a document's first row whether the column holds a JSON list, and
+// `extra` names document columns to add. The engine reads the column's JSON
+// and never decodes the rest of the row; an element is picked from its own
+// text, which is cheaper than looking it up again in the document's.
+QString elementsSql(const QString& table, const QString& column, const QString& where,
+                    const QStringList& paths, const QStringList& extra = {}) {
+    QStringList picks;
+    for (const QString& path : paths) picks << QStringLiteral("'$%1'").arg(path);
+    QString columns;
+    for (const QString& name : extra) columns += QStringLiteral(", %1.%2 AS %2").arg(table, name);
+    return QStringLiteral(
+               "SELECT %1.id AS id, l.key AS idx, "
+               "CASE WHEN l.key IS NULL OR l.key = 0 THEN CASE WHEN json_valid(%1.%2) THEN "
+               "typeof(%1.%2) = 'text' AND json_type(%1.%2) = 'array' ELSE 0 END END AS list_ok, "
+               "l.type AS kind, json_extract(l.value, %3) AS picked%5 "
+               "FROM %1 LEFT JOIN json_each(CASE WHEN json_valid(%1.%2) THEN %1.%2 ELSE '[]' "
+               "END) AS l WHERE %1.id IN (SELECT id FROM %1%4) ORDER BY %1.id")
+        .arg(table, column, picks.join(QStringLiteral(", ")), where, columns);
+}
+
+// Line members, in the order of the picked list.
+const QStringList kPricedLine{QStringLiteral(".quantity"),
+                              QStringLiteral(".price_type_key"),
+                              QStringLiteral(".variable.custom_price_with_out_any_tax"),
+                              QStringLiteral(".variable.tax"),
+                              QStringLiteral(".variable.tobacco_tax"),
+                              QStringLiteral(".variable.is_taxable"),
+                              QStringLiteral(".variable.is_tobacco_taxable"),
+                              QStringLiteral(".variable.min_price_details"),
+                              QStringLiteral(".variable.price_details"),
+                              QStringLiteral(".variable.prices")};
+const char* const kPricedVariableMembers[] = {
+    "custom_price_with_out_any_tax", "tax", "tobacco_tax", "is_taxable", "is_tobacco_taxable",
+    "min_price_details", "price_details", "prices"};
+
+const QStringList kTalliedLine{QStringLiteral(".quantity"), QStringLiteral(".productId"),
+                               QStringLiteral(".product.name_ar"),
+                               QStringLiteral(".product.name_en")};
+
+const QStringList kPayment{QStringLiteral(".model"), QStringLiteral(".amount")};
+
+const QStringList kSalesLine{QStringLiteral(".quantity"),
+                             QStringLiteral(".sellingPrice"),
+                             QStringLiteral(".discountPercentage"),
+                             QStringLiteral(".taxPercentage"),
+                             QStringLiteral(".product.id"),
+                             QStringLiteral(".variable.product_id"),
+                             QStringLiteral(".product.name_ar"),
+                             QStringLiteral(".product.name_en")};
+
+// One document's rows as the statement gave them, in their order.
+struct Group {
+    qint64 id = 0;
+    // The column holds a JSON list.
+    bool listOk = false;
+    // The document columns asked for besides.
+    std::vector<Json> extra;
+    // The elements came in their places' order.
+    bool inOrder = true;
+    struct Element {
+        qint64 place = 0;
+        bool isMap = false;
+        // Null when the element could not be picked from.
+        std::optional<std::string> picked;
+    };
+    std::vector<Element> elements;
+};
+
+Json columnJson(const SQLite::Column& column) {
+    switch (column.getType()) {
+        case SQLITE_INTEGER: return Json(static_cast<int64_t>(column.getInt64()));
+        case SQLITE_FLOAT: return Json(column.getDouble());
+        case SQLITE_TEXT: return Json(column.getString());
+        case SQLITE_BLOB: {
+            const auto* data = static_cast<const std::uint8_t*>(column.getBlob());
+            return Json::binary(std::vector<std::uint8_t>(data, data + column.getBytes()));
+        }
+        default: return Json();
+    }
+}
+
+// Runs a reading statement of its own on the worker's connection and hands
+// the engine's statement at each row: a month holds tens of thousands of
+// rows of a few values each, for which a JSON map per row would cost more
+// than the fold.
+template <typename Visit>
+void forEachStep(Tx& tx, const QString& sql, const Params& params, Visit&& visit) {
+    try {
+        SQLite::Statement statement(tx.connection(), sql.toStdString());
+        int index = 1;
+        for (const Json& value : params) {
+            if (value.is_string())
+                statement.bind(index, value.get<std::string>());
+            else if (value.is_number_integer())
+                statement.bind(index, static_cast<int64_t>(value.get<int64_t>()));
+            else
+                statement.bind(index);
+            ++index;
+        }
+        while (statement.executeStep()) visit(statement);
+    } catch (const SQLite::Exception& e) {
+        throw DatabaseError(e.what(), e.getErrorCode(), e.getExtendedErrorCode());
+    }
+}
+
+// The statement's rows (elementsSql), one document at a time, in id order.
+template <typename Visit>
+void forEachDocument(Tx& tx, const QString& sql, const Params& params, Visit visit) {
+    Group group;
+    bool any = false;
+    forEachStep(tx, sql, params, [&](SQLite::Statement& row) {
+        const qint64 id = row.getColumn(0).getInt64();
+        if (!any || id != group.id) {
+            if (any) visit(group);
+            any = true;
+            group.id = id;
+            group.listOk = row.getColumn(2).getInt64() != 0;
+            group.extra.clear();
+            for (int i = 5; i < row.getColumnCount(); ++i)
+                group.extra.push_back(columnJson(row.getColumn(i)));
+            group.elements.clear();
+            group.inOrder = true;
+        }
+        if (row.getColumn(1).isNull()) return;
+        Group::Element element;
+        element.place = row.getColumn(1).getInt64();
+        if (!group.elements.empty() && element.place <= group.elements.back().place)
+            group.inOrder = false;
+        element.isMap = row.getColumn(3).getString() == "object";
+        if (row.getColumn(4).isText()) element.picked = row.getColumn(4).getString();
+        group.elements.push_back(std::move(element));
+    });
+    if (any) visit(group);
+}
+
+// Each distinct picked list read once per call; nothing when the readers
+// refuse it (the document is then read whole). Bounded in entries and in the
+// length of a kept text, so a month of distinct lines, or a line with a huge
+// price list, never piles up.
+template <typename T>
+class PickedReads {
+public:
+    template <typename Read>
+    const std::optional<T>& get(const std::string& text, Read read) {
+        auto it = reads_.find(text);
+        if (it != reads_.end()) return it->second;
+        std::optional<T> value;
+        try {
+            const Json members = parseJson(std::string_view(text));
+            if (members.is_array()) value = read(members);
+        } catch (const std::exception&) {
+            value.reset();
+        }
+        if (text.size() > kLongestKept) {
+            unkept_ = std::move(value);
+            return unkept_;
+        }
+        if (reads_.size() >= kLimit) reads_.clear();
+        return reads_.emplace(text, std::move(value)).first->second;
+    }
+
+private:
+    static constexpr std::size_t kLimit = 4096;
+    static constexpr std::size_t kLongestKept = 2048;
+    std::unordered_map<std::string, std::optional<T>> reads_;
+    std::optional<T> unkept_;
+};
+
+// The picked members as a map under their names, for the record readers;
+// a missing member was picked as null, which the readers take alike.
+Json membersMap(const Json& picked, std::initializer_list<std::pair<const char*, size_t>> names) {
+    Json map = Json::object();
+    for (const auto& [name, place] : names) map[name] = picked.at(place);
+    return map;
+}
+
+// The document's row as the record readers take it. Read through a statement
+// of its own: the connection's cached statements may be dropped when one more
+// is cached, and the period's statement is still being stepped.
+Json wholeRow(Tx& tx, const QString& table, const Json& id) {
+    try {
+        SQLite::Statement statement(
+            tx.connection(),
+            QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table).toStdString());
+        statement.bind(1, static_cast<int64_t>(id.get<int64_t>()));
+        if (!statement.executeStep())
+            throw DatabaseError("a document of the period went away while read");
+        Json row = Json::object();
+        for (int i = 0; i < statement.getColumnCount(); ++i)
+            row[statement.getColumnName(i)] = columnJson(statement.getColumn(i));
+        return row;
+    } catch (const SQLite::Exception& e) {
+        throw DatabaseError(e.what(), e.getErrorCode(), e.getExtendedErrorCode());
+    }
 }
 
 // An order saved without a creation time is dated by its opening, as the
@@ -48,29 +268,29 @@ CashierInvoiceModel readOrder(const Json& row) {
     return CashierInvoiceModel::fromJson(dated);
 }
 
-// Each order of the period read on the worker and folded into `Fold` there:
-// a month of orders is never held at once.
-template <typename Fold>
-QCoro::Task<Fold> foldOrders(std::shared_ptr<Database> db, QDateTime from, QDateTime to,
-                             Fold fold) {
-    const DayRange range = dayRange(kOrderDay, from, to);
-    auto job = [range, fold = std::move(fold)](Tx& tx) mutable {
-        tx.forEachRow(inKeyOrder(QStringLiteral("cashier_invoices"), range.sql), range.params,
-                      [&fold](const Json& row) { fold(readOrder(row)); });
-        return std::move(fold);
-    };
-    co_return co_await db->run(std::move(job));
+CashierInvoiceModel wholeOrder(Tx& tx, const Group& rows) {
+    return readOrder(wholeRow(tx, QStringLiteral("cashier_invoices"), Json(rows.id)));
 }
 
-template <typename Fold>
-QCoro::Task<Fold> foldSales(std::shared_ptr<Database> db, QDateTime from, QDateTime to, Fold fold) {
-    const DayRange range = dayRange(kSalesDay, from, to);
-    auto job = [range, fold = std::move(fold)](Tx& tx) mutable {
-        tx.forEachRow(inKeyOrder(QStringLiteral("sales_invoices"), range.sql), range.params,
-                      [&fold](const Json& row) { fold(SalesInvoiceModel::fromJson(row)); });
-        return std::move(fold);
-    };
-    co_return co_await db->run(std::move(job));
+SalesInvoiceModel wholeSale(Tx& tx, const Group& rows) {
+    return SalesInvoiceModel::fromJson(
+        wholeRow(tx, QStringLiteral("sales_invoices"), Json(rows.id)));
+}
+
+// Reads every element of a document through `cache` and `read`; nothing
+// when one is refused.
+template <typename T, typename Read>
+std::optional<std::vector<T>> readElements(const Group& rows, PickedReads<T>& cache, Read read) {
+    if (!rows.listOk || !rows.inOrder) return std::nullopt;
+    std::vector<T> out;
+    out.reserve(rows.elements.size());
+    for (const Group::Element& element : rows.elements) {
+        if (!element.isMap || !element.picked) return std::nullopt;
+        const std::optional<T>& value = cache.get(*element.picked, read);
+        if (!value) return std::nullopt;
+        out.push_back(*value);
+    }
+    return out;
 }
 
 // The four dashboard keys; other keys are returned unchanged and left out.
@@ -95,11 +315,11 @@ struct Tally {
 
 class BestSellers {
 public:
-    void add(qint64 productId, const ProductModel& product, const Num& quantity) {
+    void add(qint64 productId, const QString& nameAr, const QString& nameEn, const Num& quantity) {
         auto it = index_.find(productId);
         if (it == index_.end()) {
             index_.insert(productId, tallies_.size());
-            tallies_.append({product.nameAr, product.nameEn, quantity});
+            tallies_.append({nameAr, nameEn, quantity});
         } else {
             tallies_[*it].soldCount += quantity;
         }
@@ -120,82 +340,271 @@ private:
     QList<Tally> tallies_;
 };
 
+// A line's total as CashierCartItem prices it: quantity × the variable's
+// price under the line's key.
+double pricedLine(const Json& picked) {
+    const Json line = membersMap(picked, {{"quantity", 0}, {"price_type_key", 1}});
+    Json variable = Json::object();
+    bool anyMember = false;
+    for (size_t i = 0; i < std::size(kPricedVariableMembers); ++i) {
+        variable[kPricedVariableMembers[i]] = picked.at(i + 2);
+        anyMember = anyMember || !picked.at(i + 2).is_null();
+    }
+    // A line without any of them may have no variable map at all, which the
+    // line reader refuses.
+    if (!anyMember) throw ModelTypeError("\"variable\": no members");
+    CashierCartItem item;
+    item.quantity = Field::integer(line, "quantity");
+    item.priceTypeKey = Field::optText(line, "price_type_key");
+    item.variable = ProductVariableModel::fromJson(variable);
+    return item.total();
+}
+
+struct CashierTotals {
+    qint64 count = 0;
+    double total = 0;
+    PickedReads<double> lines;
+
+    void add(double lineTotal, double discount) {
+        total += std::max(0.0, std::min(lineTotal, lineTotal - discount));
+        ++count;
+    }
+    void operator()(const CashierInvoiceModel& order) {
+        add(order.getTotal(), order.discountAmount());
+    }
+    void operator()(Tx& tx, const Group& rows) {
+        const Json& type = rows.extra.at(0);
+        const Json& value = rows.extra.at(1);
+        // As the order reader takes them: a text type, a finite number.
+        const bool discountOk =
+            (type.is_null() || type.is_string()) &&
+            (value.is_null() || value.is_number_integer() ||
+             (value.is_number_float() && std::isfinite(value.get<double>())));
+        const auto priced = discountOk ? readElements(rows, lines, pricedLine) : std::nullopt;
+        if (!priced) return (*this)(wholeOrder(tx, rows));
+        double sum = 0;
+        for (double line : *priced) sum += line;
+        // Without a type there is no discount.
+        const bool percentage = type == "percentage";
+        const double discount = CashierCartModel::discountOn(
+            sum, percentage ? DiscountType::percentage : DiscountType::amount,
+            type.is_string() && value.is_number() ? value.get<double>() : 0);
+        add(sum, discount);
+    }
+};
+
+Num salesLineTotal(const SalesItemDto& line) {
+    return line.subtotal() - line.discountAmount() + line.taxAmount();
+}
+
+struct SalesTotals {
+    qint64 count = 0;
+    Num total{0};
+    PickedReads<Num> lines;
+
+    void operator()(const SalesInvoiceModel& invoice) {
+        for (const SalesItemDto& line : invoice.items) total += salesLineTotal(line);
+        ++count;
+    }
+    void operator()(Tx& tx, const Group& rows) {
+        const auto read = [](const Json& picked) {
+            const Json map = membersMap(picked, {{"quantity", 0},
+                                                 {"sellingPrice", 1},
+                                                 {"discountPercentage", 2},
+                                                 {"taxPercentage", 3}});
+            SalesItemDto line;
+            line.quantity = Field::numberOr(map, "quantity", Num(0));
+            line.sellingPrice = Field::numberOr(map, "sellingPrice", Num(0));
+            line.discountPercentage = Field::numberOr(map, "discountPercentage", Num(0));
+            line.taxPercentage = Field::numberOr(map, "taxPercentage", Num(0));
+            return salesLineTotal(line);
+        };
+        const auto totals = readElements(rows, lines, read);
+        if (!totals) return (*this)(wholeSale(tx, rows));
+        for (const Num& line : *totals) total += line;
+        ++count;
+    }
+};
+
+struct Payment {
+    QString kind;
+    double amount;
+};
+
+struct PaymentTotals {
+    QMap<QString, double> amounts;
+    PickedReads<Payment> payments;
+
+    void operator()(const CashierInvoiceModel& order) {
+        for (const SelectedPaymentMethod& payment : order.paymentMethods)
+            amounts[paymentKind(payment.model.key)] += payment.amount.toDouble();
+    }
+    void operator()(Tx& tx, const Group& rows) {
+        const auto read = [](const Json& picked) {
+            const SelectedPaymentMethod payment =
+                SelectedPaymentMethod::fromJson(membersMap(picked, {{"model", 0}, {"amount", 1}}));
+            return Payment{paymentKind(payment.model.key), payment.amount.toDouble()};
+        };
+        const auto paid = readElements(rows, payments, read);
+        if (!paid) return (*this)(wholeOrder(tx, rows));
+        for (const Payment& payment : *paid) amounts[payment.kind] += payment.amount;
+    }
+};
+
+struct TalliedLine {
+    qint64 productId;
+    QString nameAr;
+    QString nameEn;
+    Num quantity;
+};
+
+// The product's names as its reader gives them; a product without either
+// may be no map at all, which the line reader refuses.
+std::pair<QString, QString> productNames(const Json& picked, size_t nameAr, size_t nameEn) {
+    if (picked.at(nameAr).is_null() && picked.at(nameEn).is_null())
+        throw ModelTypeError("\"product\": no names");
+    const Json product = membersMap(picked, {{"name_ar", nameAr}, {"name_en", nameEn}});
+    return {Field::textForm(product, "name_ar"), Field::textForm(product, "name_en")};
+}
+
+struct OrderLineTally {
+    BestSellers& tally;
+    PickedReads<TalliedLine> lines;
+
+    void operator()(const CashierInvoiceModel& order) {
+        for (const CashierCartItem& line : order.items)
+            tally.add(line.productId, line.product.nameAr, line.product.nameEn,
+                      Num(line.quantity));
+    }
+    void operator()(Tx& tx, const Group& rows) {
+        const auto read = [](const Json& picked) {
+            const Json line = membersMap(picked, {{"quantity", 0}, {"productId", 1}});
+            const auto [nameAr, nameEn] = productNames(picked, 2, 3);
+            return TalliedLine{Field::integer(line, "productId"), nameAr, nameEn,
+                               Num(Field::integer(line, "quantity"))};
+        };
+        const auto tallied = readElements(rows, lines, read);
+        if (!tallied) return (*this)(wholeOrder(tx, rows));
+        for (const TalliedLine& line : *tallied)
+            tally.add(line.productId, line.nameAr, line.nameEn, line.quantity);
+    }
+};
+
+struct SalesLineTally {
+    BestSellers& tally;
+    PickedReads<TalliedLine> lines;
+
+    void operator()(const SalesInvoiceModel& invoice) {
+        for (const SalesItemDto& line : invoice.items)
+            tally.add(salesLineProductId(line), line.product.nameAr, line.product.nameEn,
+                      line.quantity);
+    }
+    void operator()(Tx& tx, const Group& rows) {
+        const auto read = [](const Json& picked) {
+            const qint64 productId = Parse::toIntOrZero(picked.at(4));
+            // The variable is read only for a product without an id; without
+            // its product id it may be no map at all.
+            if (productId == 0 && picked.at(5).is_null())
+                throw ModelTypeError("\"variable\": no product id");
+            const auto [nameAr, nameEn] = productNames(picked, 6, 7);
+            const Json line = membersMap(picked, {{"quantity", 0}});
+            return TalliedLine{productId != 0 ? productId : Parse::toIntOrZero(picked.at(5)),
+                               nameAr, nameEn, Field::numberOr(line, "quantity", Num(0))};
+        };
+        const auto tallied = readElements(rows, lines, read);
+        if (!tallied) return (*this)(wholeSale(tx, rows));
+        for (const TalliedLine& line : *tallied)
+            tally.add(line.productId, line.nameAr, line.nameEn, line.quantity);
+    }
+};
+
+// Folds the period's documents on the worker: a month of them is never held
+// at once.
+template <typename Fold>
+void foldPeriod(Tx& tx, const QString& sql, const Params& params, Fold& fold) {
+    forEachDocument(tx, sql, params, [&tx, &fold](const Group& rows) { fold(tx, rows); });
+}
+
+// The worker's side of each figure, for the day range(s) given.
+PeriodMetrics cashierMetricsOn(Tx& tx, const DayRange& range) {
+    CashierTotals fold;
+    foldPeriod(tx,
+               elementsSql(QStringLiteral("cashier_invoices"), QStringLiteral("items"), range.sql,
+                           kPricedLine,
+                           {QStringLiteral("discount_type"), QStringLiteral("discount_value")}),
+               range.params, fold);
+    return PeriodMetrics{fold.count, Num(fold.total)};
+}
+
+PeriodMetrics salesMetricsOn(Tx& tx, const DayRange& range) {
+    SalesTotals fold;
+    foldPeriod(tx,
+               elementsSql(QStringLiteral("sales_invoices"), QStringLiteral("items"), range.sql,
+                           kSalesLine),
+               range.params, fold);
+    return PeriodMetrics{fold.count, fold.total};
+}
+
+QMap<QString, double> paymentsOn(Tx& tx, const DayRange& range) {
+    PaymentTotals fold;
+    foldPeriod(tx,
+               elementsSql(QStringLiteral("cashier_invoices"), QStringLiteral("payment_methods"),
+                           range.sql, kPayment),
+               range.params, fold);
+    return fold.amounts;
+}
+
+QList<TopSellingProduct> bestSellersOn(Tx& tx, const DayRange& orders, const DayRange& sales) {
+    BestSellers tally;
+    // The sales lines join the same tally after the orders', as before.
+    OrderLineTally orderLines{tally, {}};
+    foldPeriod(tx,
+               elementsSql(QStringLiteral("cashier_invoices"), QStringLiteral("items"), orders.sql,
+                           kTalliedLine),
+               orders.params, orderLines);
+    SalesLineTally salesLines{tally, {}};
+    foldPeriod(tx,
+               elementsSql(QStringLiteral("sales_invoices"), QStringLiteral("items"), sales.sql,
+                           kSalesLine),
+               sales.params, salesLines);
+    return tally.top(5);
+}
+
 }  // namespace
 
 HomeStatisticsLocalService::HomeStatisticsLocalService(std::shared_ptr<Database> database)
     : db_(std::move(database)) {}
 
-namespace {
-
-struct CashierTotals {
-    qint64 count = 0;
-    double total = 0;
-    void operator()(const CashierInvoiceModel& order) {
-        const double lines = order.getTotal();
-        total += std::max(0.0, std::min(lines, lines - order.discountAmount()));
-        ++count;
-    }
-};
-
-struct SalesTotals {
-    qint64 count = 0;
-    Num total{0};
-    void operator()(const SalesInvoiceModel& invoice) {
-        for (const SalesItemDto& line : invoice.items)
-            total += line.subtotal() - line.discountAmount() + line.taxAmount();
-        ++count;
-    }
-};
-
-struct PaymentTotals {
-    QMap<QString, double> amounts;
-    void operator()(const CashierInvoiceModel& order) {
-        for (const SelectedPaymentMethod& payment : order.paymentMethods)
-            amounts[paymentKind(payment.model.key)] += payment.amount.toDouble();
-    }
-};
-
-struct OrderLineTally {
-    BestSellers tally;
-    void operator()(const CashierInvoiceModel& order) {
-        for (const CashierCartItem& line : order.items)
-            tally.add(line.productId, line.product, Num(line.quantity));
-    }
-};
-
-struct SalesLineTally {
-    BestSellers tally;
-    void operator()(const SalesInvoiceModel& invoice) {
-        for (const SalesItemDto& line : invoice.items)
-            tally.add(salesLineProductId(line), line.product, line.quantity);
-    }
-};
-
-}  // namespace
-
+// Each job is named before it is awaited: GCC destroys a lambda temporary
+// inside a co_await expression twice.
 QCoro::Task<PeriodMetrics> HomeStatisticsLocalService::getCashierMetrics(QDateTime from,
                                                                          QDateTime to) {
-    const CashierTotals totals = co_await foldOrders(db_, from, to, CashierTotals{});
-    co_return PeriodMetrics{totals.count, Num(totals.total)};
+    auto job = [range = dayRange(kOrderDay, from, to)](Tx& tx) {
+        return cashierMetricsOn(tx, range);
+    };
+    co_return co_await db_->run(std::move(job));
 }
 
 QCoro::Task<PeriodMetrics> HomeStatisticsLocalService::getSalesMetrics(QDateTime from,
                                                                        QDateTime to) {
-    const SalesTotals totals = co_await foldSales(db_, from, to, SalesTotals{});
-    co_return PeriodMetrics{totals.count, totals.total};
+    auto job = [range = dayRange(kSalesDay, from, to)](Tx& tx) {
+        return salesMetricsOn(tx, range);
+    };
+    co_return co_await db_->run(std::move(job));
 }
 
 QCoro::Task<QList<PaymentMethodStat>> HomeStatisticsLocalService::getPaymentMethodsBreakdown(
     QDateTime from, QDateTime to) {
-    const PaymentTotals totals = co_await foldOrders(db_, from, to, PaymentTotals{});
-    co_return PaymentMethodStat::split(totals.amounts);
+    auto job = [range = dayRange(kOrderDay, from, to)](Tx& tx) { return paymentsOn(tx, range); };
+    const QMap<QString, double> amounts = co_await db_->run(std::move(job));
+    co_return PaymentMethodStat::split(amounts);
 }
 
 QCoro::Task<QList<TopSellingProduct>> HomeStatisticsLocalService::getTopSellingProducts(
     QDateTime from, QDateTime to) {
-    OrderLineTally orders = co_await foldOrders(db_, from, to, OrderLineTally{});
-    // The sales lines join the same tally after the orders', as before.
-    SalesLineTally all{std::move(orders.tally)};
-    all = co_await foldSales(db_, from, to, std::move(all));
-    co_return all.tally.top(5);
+    auto job = [orders = dayRange(kOrderDay, from, to),
+                sales = dayRange(kSalesDay, from, to)](Tx& tx) {
+        return bestSellersOn(tx, orders, sales);
+    };
+    co_return co_await db_->run(std::move(job));
 }
