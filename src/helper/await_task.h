@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -39,8 +40,13 @@ T awaitTask(QCoro::Task<T>&& task, int limitMs) {
     };
     auto running = runner(std::move(task));
     QDeadlineTimer deadline(limitMs);
+    // The overload with a time limit ignores WaitForMoreEvents and would
+    // spin a core for the whole wait; this one sleeps until an event comes,
+    // and the tick makes one come often enough to look at the deadline.
+    QTimer tick;
+    tick.start(50);
     while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (!done) throw AwaitTimeout("the awaited task did not finish in time");
     if (error) std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>) return std::move(*out);
