@@ -90,6 +90,15 @@ const std::vector<ListedQuery>& listedQueries() {
              test::await(s.getOrdersPaginated(1, std::nullopt, 1, QStringLiteral("1"),
                                               std::nullopt, std::nullopt));
          })},
+        // Searched pages come from the connection's search copy: its build
+        // reads an index that holds the searched columns, and only the
+        // page's rows are read, by key.
+        {"OrdersPageSearchedInSession", through<OrderLocalService>([](OrderLocalService& s) {
+             test::await(s.getOrdersPaginated(std::nullopt, std::nullopt, 1, QStringLiteral("C-1"),
+                                              std::nullopt, 3));
+             test::await(s.getOrdersPaginated(2, std::nullopt, 1, QStringLiteral("c%1"),
+                                              std::nullopt, std::nullopt));
+         })},
         {"OrdersPageDated", through<OrderLocalService>([](OrderLocalService& s) {
              test::await(s.getOrdersPaginated(1, lookupDay(3), 1, QString(), lookupDay(9),
                                               std::nullopt));
