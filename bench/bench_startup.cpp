@@ -5,6 +5,7 @@
 // offscreen platform. Two figures per start, from the moment this program
 // started the process (fork and exec, loading and static set-up included):
 //   first window - the main window's first frame;
+//   home         - the home screen shown, its statistics still loading;
 //   statistics   - the home dashboard's statistics drawn. The splash
 //                  screen's fixed two-second pause is a timer by design,
 //                  not work: the child sets it to no wait, so this figure
@@ -80,6 +81,14 @@ public:
 private:
     void lookForStatistics() {
         if (!window_) return;
+        if (!homeShown_) {
+            auto* home = window_->findChild<QWidget*>(QStringLiteral("homeScreen"));
+            if (home && home->isVisible()) {
+                homeShown_ = true;
+                std::printf("home_ns=%lld\n", static_cast<long long>(monotonicNs()));
+                std::fflush(stdout);
+            }
+        }
         auto* loaded = window_->findChild<QWidget*>(QStringLiteral("homeStatisticsLoaded"));
         if (!loaded || !loaded->isVisible()) return;
         poll_.stop();
@@ -92,6 +101,7 @@ private:
     QPointer<QMainWindow> window_;
     QTimer poll_;
     bool painted_ = false;
+    bool homeShown_ = false;
 };
 
 int runChild(int argc, char** argv) {
@@ -154,6 +164,7 @@ void prepare(Folders& f) {
 
 struct StartFigures {
     double firstWindowMs = 0;
+    double homeMs = 0;
     double statisticsMs = 0;
 };
 
@@ -188,6 +199,8 @@ StartFigures startOnce(const Folders& f) {
         if (line.startsWith("first_window_ns")) {
             figures.firstWindowMs = ms;
             window = true;
+        } else if (line.startsWith("home_ns")) {
+            figures.homeMs = ms;
         } else if (line.startsWith("statistics_ns")) {
             figures.statisticsMs = ms;
             statistics = true;
@@ -202,7 +215,8 @@ StartFigures startOnce(const Folders& f) {
 }
 
 void BM_StartUpYearFile(benchmark::State& state) {
-    bench::guarded(state, __func__, [&] {
+    const std::string name = __func__;
+    bench::guarded(state, name, [&] {
         for (auto _ : state) {
             Folders folders;
             prepare(folders);
@@ -210,22 +224,28 @@ void BM_StartUpYearFile(benchmark::State& state) {
             // file lacks, as the first start after an update does.
             const StartFigures first = startOnce(folders);
             std::vector<double> window;
+            std::vector<double> home;
             std::vector<double> statistics;
             for (int i = 0; i < kStarts; ++i) {
                 const StartFigures f = startOnce(folders);
                 window.push_back(f.firstWindowMs);
+                home.push_back(f.homeMs);
                 statistics.push_back(f.statisticsMs);
             }
             const bench::Spread w = bench::spreadOf(window);
+            const bench::Spread h = bench::spreadOf(home);
             const bench::Spread s = bench::spreadOf(statistics);
             state.counters["first_start_window_ms"] = first.firstWindowMs;
             state.counters["first_start_statistics_ms"] = first.statisticsMs;
             state.counters["window_median_ms"] = w.median;
             state.counters["window_p95_ms"] = w.p95;
+            // The home screen on the window, its statistics still loading:
+            // what of the statistics figure is the start path, not queries.
+            state.counters["home_median_ms"] = h.median;
             state.counters["statistics_median_ms"] = s.median;
             state.counters["statistics_p95_ms"] = s.p95;
-            bench::checkGoal(state, __func__, "window_p95_ms", w.p95, kFirstWindowGoalMs);
-            bench::checkGoal(state, __func__, "statistics_p95_ms", s.p95, kStatisticsGoalMs);
+            bench::checkGoal(state, name, "window_p95_ms", w.p95, kFirstWindowGoalMs);
+            bench::checkGoal(state, name, "statistics_p95_ms", s.p95, kStatisticsGoalMs);
         }
     });
 }
