@@ -150,11 +150,11 @@ void prepare(Folders& f) {
     {
         auto db = bench::settle(AppDatabase::openAt(copy));
         bench::settle(db->execute(QStringLiteral("DELETE FROM config")));
-        bench::settle(db->insert(QStringLiteral("config"),
-                                 Json{{"device_token", "bench-device-token"},
-                                      {"device_id", "7"},
-                                      {"subdomain", "bench"},
-                                      {"user_logged_in_id", 1}}));
+        bench::settle(
+            db->insert(QStringLiteral("config"), Json{{"device_token", "bench-device-token"},
+                                                      {"device_id", "7"},
+                                                      {"subdomain", "bench"},
+                                                      {"user_logged_in_id", 1}}));
     }
     QFile settings(QDir(f.config).filePath(QStringLiteral("settings.ini")));
     if (!settings.open(QIODevice::WriteOnly))
@@ -206,7 +206,8 @@ StartFigures startOnce(const Folders& f) {
             statistics = true;
         }
     }
-    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || !window || !statistics) {
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || !window ||
+        !statistics) {
         const QByteArray errors = child.readAllStandardError().right(2000);
         throw std::runtime_error("a start ended without its figures (exit " +
                                  std::to_string(child.exitCode()) + "): " + errors.toStdString());

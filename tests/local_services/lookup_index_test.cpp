@@ -133,7 +133,8 @@ const std::vector<ListedQuery>& listedQueries() {
              test::await(s.getNotUploadedBySession(3));
              test::await(s.getAllNotCreatedOnline());
          })},
-        {"CashierReturnsOfOrder", through<CashierReturnLocalService>([](CashierReturnLocalService& s) {
+        {"CashierReturnsOfOrder",
+         through<CashierReturnLocalService>([](CashierReturnLocalService& s) {
              test::await(s.getAllReturnInvoicesForInvoice(QStringLiteral("C-2")));
          })},
         {"SalesReturnsOfInvoice", through<SalesReturnLocalService>([](SalesReturnLocalService& s) {
@@ -144,8 +145,7 @@ const std::vector<ListedQuery>& listedQueries() {
              test::await(s.getAllPendingSync());
              test::await(s.getAllNotCreatedOnline());
          })},
-        {"DashboardDay",
-         through<HomeStatisticsLocalService>([](HomeStatisticsLocalService& s) {
+        {"DashboardDay", through<HomeStatisticsLocalService>([](HomeStatisticsLocalService& s) {
              test::await(s.getCashierMetrics(lookupDay(4), lookupDay(4)));
              test::await(s.getSalesMetrics(lookupDay(4), lookupDay(4)));
              test::await(s.getPaymentMethodsBreakdown(lookupDay(4), lookupDay(4)));

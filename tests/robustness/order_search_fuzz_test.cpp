@@ -15,10 +15,32 @@ namespace {
 // Characters that make LIKE work: wildcards, letters of both cases, Arabic
 // and accented letters, digits, a NUL and broken UTF-8 pieces.
 std::string searchFuzzPiece(fuzz::Gen& gen, int maxLength) {
-    static const std::vector<std::string> pieces{
-        "%", "_", "a", "A", "b", "B", "z", "1", "2", "0", "-", " ", "\"", "{", ":",
-        "\xD9\x85", "\xD8\xAD", "\xC3\xA9", "\xC3\x89", std::string(1, '\0'), "\xD8", "\xA7",
-        "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF", "\xC0\x80"};
+    static const std::vector<std::string> pieces{"%",
+                                                 "_",
+                                                 "a",
+                                                 "A",
+                                                 "b",
+                                                 "B",
+                                                 "z",
+                                                 "1",
+                                                 "2",
+                                                 "0",
+                                                 "-",
+                                                 " ",
+                                                 "\"",
+                                                 "{",
+                                                 ":",
+                                                 "\xD9\x85",
+                                                 "\xD8\xAD",
+                                                 "\xC3\xA9",
+                                                 "\xC3\x89",
+                                                 std::string(1, '\0'),
+                                                 "\xD8",
+                                                 "\xA7",
+                                                 "\xE2\x82\xAC",
+                                                 "\xF0\x9F\x98\x80",
+                                                 "\xFF",
+                                                 "\xC0\x80"};
     std::string out;
     const auto n = gen.range(0, maxLength);
     for (std::int64_t i = 0; i < n; ++i) out += gen.pick(pieces);
@@ -41,12 +63,12 @@ Json searchFuzzValue(fuzz::Gen& gen) {
 TEST(OrderSearchFuzz, TheCopyAnswersAsTheEnginesLikeDoes) {
     test::TempDir dir;
     auto db = test::await(AppDatabase::openAt(dir.file(QStringLiteral("app_database.db"))));
-    const TextIndexShape shape{QStringLiteral("cashier_invoices"),
-                               {QStringLiteral("client"), QStringLiteral("code"),
-                                QStringLiteral("invoice_number"),
-                                QStringLiteral("CAST(remote_id AS TEXT)")},
-                               QStringLiteral("branch_id"),
-                               QStringLiteral("session_id")};
+    const TextIndexShape shape{
+        QStringLiteral("cashier_invoices"),
+        {QStringLiteral("client"), QStringLiteral("code"), QStringLiteral("invoice_number"),
+         QStringLiteral("CAST(remote_id AS TEXT)")},
+        QStringLiteral("branch_id"),
+        QStringLiteral("session_id")};
     int answered = 0;
     int matchedSome = 0;
     fuzz::run("order search copy", 4848, 400, [&](fuzz::Gen& gen, int iteration) {
@@ -55,7 +77,8 @@ TEST(OrderSearchFuzz, TheCopyAnswersAsTheEnginesLikeDoes) {
         for (int w = 0; w < 3; ++w) {
             const qint64 id = gen.range(1, 60);
             if (gen.chance(20)) {
-                test::await(db->execute(QStringLiteral("DELETE FROM cashier_invoices WHERE id = ?"), {id}));
+                test::await(
+                    db->execute(QStringLiteral("DELETE FROM cashier_invoices WHERE id = ?"), {id}));
                 continue;
             }
             const Params values{id,
@@ -67,9 +90,10 @@ TEST(OrderSearchFuzz, TheCopyAnswersAsTheEnginesLikeDoes) {
                                 gen.chance(90) ? Json(gen.range(1, 3)) : Json(nullptr)};
             test::await(db->execute(
                 // The customer column keeps a BLOB as it is; the others hold text.
-                QStringLiteral("INSERT OR REPLACE INTO cashier_invoices "
-                               "(id, client, code, invoice_number, remote_id, branch_id, session_id) "
-                               "VALUES (?, ?, CAST(? AS TEXT), CAST(? AS TEXT), ?, ?, ?)"),
+                QStringLiteral(
+                    "INSERT OR REPLACE INTO cashier_invoices "
+                    "(id, client, code, invoice_number, remote_id, branch_id, session_id) "
+                    "VALUES (?, ?, CAST(? AS TEXT), CAST(? AS TEXT), ?, ?, ?)"),
                 values));
         }
         const std::string pattern =
@@ -86,7 +110,8 @@ TEST(OrderSearchFuzz, TheCopyAnswersAsTheEnginesLikeDoes) {
             params.push_back(*filter.branch);
         }
         if (filter.session) {
-            where += filter.branch ? QStringLiteral(" AND session_id = ?3") : QStringLiteral(" AND session_id = ?2");
+            where += filter.branch ? QStringLiteral(" AND session_id = ?3")
+                                   : QStringLiteral(" AND session_id = ?2");
             params.push_back(*filter.session);
         }
         const auto outcome = test::await(db->run([shape, pattern, filter, where, params](Tx& tx) {

@@ -280,9 +280,9 @@ TextSearchIndex& textIndexOf(Tx& tx, const TextIndexShape& shape) {
     const std::string key = shape.key();
     auto it = worker->textIndexes.find(key);
     if (it != worker->textIndexes.end()) return *it->second;
-    if (worker->textIndexes.empty())
-        sqlite3_update_hook(handle, &Tx::Worker::onRowWritten, worker);
-    return *worker->textIndexes.emplace(key, std::make_unique<TextSearchIndex>(shape)).first->second;
+    if (worker->textIndexes.empty()) sqlite3_update_hook(handle, &Tx::Worker::onRowWritten, worker);
+    return *worker->textIndexes.emplace(key, std::make_unique<TextSearchIndex>(shape))
+                .first->second;
 }
 
 SQLite::Database& Tx::connection() {

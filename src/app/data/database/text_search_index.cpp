@@ -18,8 +18,7 @@ namespace {
 class SearchIndexStatement {
 public:
     SearchIndexStatement(sqlite3* db, const std::string& sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK)
-            fail();
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK) fail();
     }
     ~SearchIndexStatement() { sqlite3_finalize(statement_); }
     SearchIndexStatement(const SearchIndexStatement&) = delete;
@@ -40,7 +39,8 @@ public:
 
 private:
     [[noreturn]] void fail() {
-        throw DatabaseError(sqlite3_errmsg(db_), sqlite3_errcode(db_), sqlite3_extended_errcode(db_));
+        throw DatabaseError(sqlite3_errmsg(db_), sqlite3_errcode(db_),
+                            sqlite3_extended_errcode(db_));
     }
     sqlite3* db_;
     sqlite3_stmt* statement_ = nullptr;
@@ -152,7 +152,8 @@ TextSearchIndex::Row TextSearchIndex::readRow(const void* handle) {
             row.nulls |= 1u << i;
         } else {
             // The engine's LIKE sees the value as text up to its first NUL.
-            const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            const auto* value =
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
             if (value) text_.append(value, std::strlen(value));
         }
         text_.push_back('\0');
@@ -197,9 +198,10 @@ bool TextSearchIndex::rebuild(Tx& tx) {
     // "+id" sorts the rows rather than walking the table in key order: the
     // engine reads them from an index that holds the searched columns, far
     // smaller than rows that keep whole documents.
-    SearchIndexStatement statement(db, (QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") +
-                                shape_.table + QStringLiteral(" ORDER BY +id"))
-                                   .toStdString());
+    SearchIndexStatement statement(
+        db, (QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + shape_.table +
+             QStringLiteral(" ORDER BY +id"))
+                .toStdString());
     while (statement.step()) {
         const Row row = readRow(statement.get());
         if (row.flags & kBranchIsOdd) ++oddBranches_;
@@ -260,9 +262,10 @@ void TextSearchIndex::applyChanged(Tx& tx) {
     std::vector<qint64> ids(changed_.begin(), changed_.end());
     changed_.clear();
     std::sort(ids.begin(), ids.end());
-    SearchIndexStatement statement(db, (QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") +
-                                shape_.table + QStringLiteral(" WHERE id = ?"))
-                                   .toStdString());
+    SearchIndexStatement statement(
+        db, (QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + shape_.table +
+             QStringLiteral(" WHERE id = ?"))
+                .toStdString());
     for (qint64 id : ids) {
         sqlite3_reset(statement.get());
         sqlite3_bind_int64(statement.get(), 1, id);
@@ -318,7 +321,8 @@ std::optional<std::vector<qint64>> TextSearchIndex::matching(Tx& tx, const std::
     sqlite3* db = tx.connection().getHandle();
     // The engine refuses longer patterns with an error; the caller's own
     // statement gives that error as before.
-    if (static_cast<qint64>(pattern.size()) > sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1))
+    if (static_cast<qint64>(pattern.size()) >
+        sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1))
         return std::nullopt;
     if (tooLarge_ && searchIndexPragma(db, "PRAGMA data_version") == dataVersion_ &&
         searchIndexPragma(db, "PRAGMA schema_version") == schemaVersion_)

@@ -17,12 +17,9 @@ const QString kOrderRemoteId = QStringLiteral("remote_id");
 // The list's searched expressions, in the order its condition tests them.
 const QStringList& orderSearchColumns() {
     static const QStringList columns{
-        QStringLiteral("client"),
-        QStringLiteral("code"),
-        QStringLiteral("invoice_number"),
-        QStringLiteral("CAST(session_id AS TEXT)"),
-        QStringLiteral("CAST(id AS TEXT)"),
-        QStringLiteral("CAST(remote_id AS TEXT)")};
+        QStringLiteral("client"),           QStringLiteral("code"),
+        QStringLiteral("invoice_number"),   QStringLiteral("CAST(session_id AS TEXT)"),
+        QStringLiteral("CAST(id AS TEXT)"), QStringLiteral("CAST(remote_id AS TEXT)")};
     return columns;
 }
 
