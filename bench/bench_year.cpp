@@ -41,12 +41,11 @@
 #include "app/services/local/sessions_local_service.h"
 #include "bench_support.h"
 
-#ifndef TOVAN_BENCH_DATA_DIR
-#define TOVAN_BENCH_DATA_DIR "bench-data"
-#endif
+#include "year_file.h"
 
 namespace {
 
+<<<<<<< HEAD
 constexpr int kYearProducts = 100000;
 constexpr int kOrdersPerSession = 20;
 constexpr int kNotUploaded = 30;
@@ -261,6 +260,9 @@ QString filledFile(const Shape& shape) {
     if (!QFile::rename(part, path)) throw std::runtime_error("cannot keep the filled file");
     return path;
 }
+=======
+using namespace benchyear;
+>>>>>>> wt-orders
 
 struct YearFile {
     std::shared_ptr<Database> db;

@@ -90,6 +90,15 @@ const std::vector<ListedQuery>& listedQueries() {
              test::await(s.getOrdersPaginated(1, std::nullopt, 1, QStringLiteral("1"),
                                               std::nullopt, std::nullopt));
          })},
+        // Searched pages come from the connection's search copy: its build
+        // reads an index that holds the searched columns, and only the
+        // page's rows are read, by key.
+        {"OrdersPageSearchedInSession", through<OrderLocalService>([](OrderLocalService& s) {
+             test::await(s.getOrdersPaginated(std::nullopt, std::nullopt, 1, QStringLiteral("C-1"),
+                                              std::nullopt, 3));
+             test::await(s.getOrdersPaginated(2, std::nullopt, 1, QStringLiteral("c%1"),
+                                              std::nullopt, std::nullopt));
+         })},
         {"OrdersPageDated", through<OrderLocalService>([](OrderLocalService& s) {
              test::await(s.getOrdersPaginated(1, lookupDay(3), 1, QString(), lookupDay(9),
                                               std::nullopt));
@@ -124,7 +133,8 @@ const std::vector<ListedQuery>& listedQueries() {
              test::await(s.getNotUploadedBySession(3));
              test::await(s.getAllNotCreatedOnline());
          })},
-        {"CashierReturnsOfOrder", through<CashierReturnLocalService>([](CashierReturnLocalService& s) {
+        {"CashierReturnsOfOrder",
+         through<CashierReturnLocalService>([](CashierReturnLocalService& s) {
              test::await(s.getAllReturnInvoicesForInvoice(QStringLiteral("C-2")));
          })},
         {"SalesReturnsOfInvoice", through<SalesReturnLocalService>([](SalesReturnLocalService& s) {
@@ -135,8 +145,7 @@ const std::vector<ListedQuery>& listedQueries() {
              test::await(s.getAllPendingSync());
              test::await(s.getAllNotCreatedOnline());
          })},
-        {"DashboardDay",
-         through<HomeStatisticsLocalService>([](HomeStatisticsLocalService& s) {
+        {"DashboardDay", through<HomeStatisticsLocalService>([](HomeStatisticsLocalService& s) {
              test::await(s.getCashierMetrics(lookupDay(4), lookupDay(4)));
              test::await(s.getSalesMetrics(lookupDay(4), lookupDay(4)));
              test::await(s.getPaymentMethodsBreakdown(lookupDay(4), lookupDay(4)));

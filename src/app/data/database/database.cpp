@@ -4,11 +4,14 @@
 #include <sqlite3.h>
 
 #include <QtConcurrent>
+#include <cstring>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
 #include "app/data/database/schemas.h"
+#include "app/data/database/text_search_index.h"
 
 namespace {
 
@@ -96,6 +99,15 @@ struct Tx::Worker {
     // Row shape (rule, table, keys) → INSERT text, so repeated inserts of one
     // shape skip validation and text building.
     std::unordered_map<std::string, std::string> insertTexts;
+    // Search copies of tables, told of every row this connection writes.
+    std::unordered_map<std::string, std::unique_ptr<TextSearchIndex>> textIndexes;
+
+    static void onRowWritten(void* context, int, const char* schema, const char* table,
+                             sqlite3_int64 rowid) {
+        auto* worker = static_cast<Worker*>(context);
+        if (!schema || !table || std::strcmp(schema, "main") != 0) return;
+        for (auto& [key, index] : worker->textIndexes) index->noteRowWritten(table, rowid);
+    }
 
     SQLite::Statement& prepare(const std::string& sql) {
         auto it = statements.find(sql);
@@ -240,6 +252,39 @@ ExecResult Tx::update(const QString& table, const Json& changes, const Json& id)
     return engineCall([&] { return worker_.run(sql, values); });
 }
 
+namespace {
+
+// The worker of each open connection, found through the connection's handle
+// so that the worker's layout stays private to this file.
+std::mutex& workersGuard() {
+    static std::mutex guard;
+    return guard;
+}
+
+std::unordered_map<sqlite3*, Tx::Worker*>& workersByHandle() {
+    static std::unordered_map<sqlite3*, Tx::Worker*> workers;
+    return workers;
+}
+
+}  // namespace
+
+TextSearchIndex& textIndexOf(Tx& tx, const TextIndexShape& shape) {
+    sqlite3* handle = tx.connection().getHandle();
+    Tx::Worker* worker = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(workersGuard());
+        const auto found = workersByHandle().find(handle);
+        if (found != workersByHandle().end()) worker = found->second;
+    }
+    if (!worker) throw DatabaseError("database is not open");
+    const std::string key = shape.key();
+    auto it = worker->textIndexes.find(key);
+    if (it != worker->textIndexes.end()) return *it->second;
+    if (worker->textIndexes.empty()) sqlite3_update_hook(handle, &Tx::Worker::onRowWritten, worker);
+    return *worker->textIndexes.emplace(key, std::make_unique<TextSearchIndex>(shape))
+                .first->second;
+}
+
 SQLite::Database& Tx::connection() {
     if (!worker_.db) throw DatabaseError("database is not open");
     return *worker_.db;
@@ -264,6 +309,10 @@ Database::~Database() {
     // Closed on the thread that opened it, after every queued job.
     pool_.start([worker = worker_.get()] {
         worker->statements.clear();
+        if (worker->db) {
+            const std::lock_guard<std::mutex> lock(workersGuard());
+            workersByHandle().erase(worker->db->getHandle());
+        }
         worker->db.reset();
     });
     pool_.waitForDone();
@@ -277,6 +326,8 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(QString path) {
         engineCall([&] {
             tx.worker_.db = std::make_unique<SQLite::Database>(
                 path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
+            const std::lock_guard<std::mutex> lock(workersGuard());
+            workersByHandle()[tx.worker_.db->getHandle()] = &tx.worker_;
         });
     };
     co_await db->run(std::move(connect));

@@ -1,9 +1,11 @@
 #include "app/services/local/order_local_service.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/core/utils/document_code.h"
 #include "app/data/database/database.h"
+#include "app/data/database/text_search_index.h"
 #include "app/services/local/document_service_helpers.h"
 #include "helper/parse.h"
 
@@ -11,6 +13,58 @@ namespace {
 
 const QString kOrdersTable = QStringLiteral("cashier_invoices");
 const QString kOrderRemoteId = QStringLiteral("remote_id");
+
+// The list's searched expressions, in the order its condition tests them.
+const QStringList& orderSearchColumns() {
+    static const QStringList columns{
+        QStringLiteral("client"),           QStringLiteral("code"),
+        QStringLiteral("invoice_number"),   QStringLiteral("CAST(session_id AS TEXT)"),
+        QStringLiteral("CAST(id AS TEXT)"), QStringLiteral("CAST(remote_id AS TEXT)")};
+    return columns;
+}
+
+// The page of the orders list for a search text (`pattern`, the bound
+// "%text%") with an optional branch and session, answered from the
+// connection's search copy of the table: the rows, their order and the count
+// are those the list's LIKE tests give, and only the page's rows are read.
+// None when not `wanted` or when the copy cannot answer exactly; the caller
+// then sends its statements.
+QCoro::Task<std::optional<docs::PagedRows>> fetchSearchedOrdersPage(std::shared_ptr<Database> db,
+                                                                    bool wanted, QString pattern,
+                                                                    std::optional<qint64> branch,
+                                                                    std::optional<qint64> session,
+                                                                    qint64 page) {
+    if (!wanted) co_return std::nullopt;
+    TextIndexShape shape{kOrdersTable, orderSearchColumns(), QStringLiteral("branch_id"),
+                         QStringLiteral("session_id")};
+    TextIndexFilter filter;
+    filter.branch = branch;
+    filter.session = session;
+    auto job = [shape = std::move(shape), pattern = pattern.toStdString(), filter,
+                page](Tx& tx) -> std::optional<docs::PagedRows> {
+        const auto ids = textIndexOf(tx, shape).matching(tx, pattern, filter);
+        if (!ids) return std::nullopt;
+        docs::PagedRows out;
+        out.count = static_cast<qint64>(ids->size());
+        // A negative offset reads as none, as the engine's OFFSET does.
+        const qint64 first = std::max<qint64>(0, (page - 1) * docs::kPageSize);
+        if (first >= out.count) return out;
+        const qint64 last = std::min(out.count, first + docs::kPageSize);
+        const Params keys(ids->begin() + first, ids->begin() + last);
+        out.rows = tx.query(QStringLiteral("SELECT * FROM ") + shape.table +
+                                QStringLiteral(" WHERE id IN (") +
+                                docs::placeholders(static_cast<qsizetype>(keys.size())) +
+                                QStringLiteral(") ORDER BY id DESC"),
+                            keys);
+        return out;
+    };
+    std::optional<docs::PagedRows> out = co_await db->run(std::move(job));
+    if (out) {
+        out->numberOfPages = docs::pageCount(out->count, docs::PageCountRule::atLeastOne);
+        out->page = page;
+    }
+    co_return out;
+}
 
 }  // namespace
 
@@ -60,6 +114,8 @@ QCoro::Task<bool> OrderLocalService::hasOrders(qint64 branchId, qint64 sessionId
 QCoro::Task<PaginationResultModel<CashierInvoiceModel>> OrderLocalService::getOrdersPaginated(
     std::optional<qint64> branchId, std::optional<QDateTime> startDate, qint64 page, QString search,
     std::optional<QDateTime> endDate, std::optional<qint64> sessionId) {
+    const QString text = search.trimmed();
+    const bool byBranch = branchId && *branchId > 0;
     docs::PagedQuery query;
     query.select = QStringLiteral("*");
     query.from = kOrdersTable;
@@ -67,18 +123,19 @@ QCoro::Task<PaginationResultModel<CashierInvoiceModel>> OrderLocalService::getOr
     query.key = QStringLiteral("id");
     query.rule = docs::PageCountRule::atLeastOne;
     auto& c = query.conditions;
-    const QString text = search.trimmed();
-    if (!text.isEmpty())
-        c.addSearch({QStringLiteral("client"), QStringLiteral("code"),
-                     QStringLiteral("invoice_number"), QStringLiteral("CAST(session_id AS TEXT)"),
-                     QStringLiteral("CAST(id AS TEXT)"), QStringLiteral("CAST(remote_id AS TEXT)")},
-                    text);
-    if (branchId && *branchId > 0) c.add(QStringLiteral("branch_id = ?"), {*branchId});
+    if (!text.isEmpty()) c.addSearch(orderSearchColumns(), text);
+    if (byBranch) c.add(QStringLiteral("branch_id = ?"), {*branchId});
     if (sessionId) c.add(QStringLiteral("session_id = ?"), {*sessionId});
     c.addDateFrom(QStringLiteral("created_at"), startDate);
     c.addDateTo(QStringLiteral("created_at"), endDate);
-    const docs::PagedRows paged = co_await docs::fetchPage(db_, std::move(query), page);
-    co_return docs::toPage<CashierInvoiceModel>(paged, &CashierInvoiceModel::fromJson);
+    // A year of orders is 200,000 rows: a searched list without dates comes
+    // from the search copy of the table (rows and order as the statements
+    // above give them); dated lists read only their days through the index.
+    const bool fromCopy = !text.isEmpty() && !startDate && !endDate;
+    std::optional<docs::PagedRows> paged = co_await fetchSearchedOrdersPage(
+        db_, fromCopy, likeAnywhere(text), byBranch ? branchId : std::nullopt, sessionId, page);
+    if (!paged) paged = co_await docs::fetchPage(db_, std::move(query), page);
+    co_return docs::toPage<CashierInvoiceModel>(*paged, &CashierInvoiceModel::fromJson);
 }
 
 QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::getOrdersBySession(qint64 sessionId) {

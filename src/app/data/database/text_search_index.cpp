@@ -1,0 +1,356 @@
+#include "app/data/database/text_search_index.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string_view>
+
+#include "app/data/database/database.h"
+
+namespace {
+
+// A prepared statement of our own on the worker's connection, finalised
+// whatever happens; rare statements (builds, refreshes) skip the cache.
+class SearchIndexStatement {
+public:
+    SearchIndexStatement(sqlite3* db, const std::string& sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK) fail();
+    }
+    ~SearchIndexStatement() { sqlite3_finalize(statement_); }
+    SearchIndexStatement(const SearchIndexStatement&) = delete;
+    SearchIndexStatement& operator=(const SearchIndexStatement&) = delete;
+
+    sqlite3_stmt* get() const { return statement_; }
+    // True while there is a row.
+    bool step() {
+        const int rc = sqlite3_step(statement_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc != SQLITE_DONE) fail();
+        return false;
+    }
+    qint64 singleInt() {
+        if (!step()) return 0;
+        return sqlite3_column_int64(statement_, 0);
+    }
+
+private:
+    [[noreturn]] void fail() {
+        throw DatabaseError(sqlite3_errmsg(db_), sqlite3_errcode(db_),
+                            sqlite3_extended_errcode(db_));
+    }
+    sqlite3* db_;
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+qint64 searchIndexPragma(sqlite3* db, const char* sql) {
+    SearchIndexStatement statement(db, sql);
+    return statement.singleInt();
+}
+
+// Lower-cases ASCII letters only, as the engine's LIKE folds case.
+void lowerAsciiLetters(std::string& text, std::size_t from = 0) {
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= 'A' && c <= 'Z') text[i] = static_cast<char>(c - 'A' + 'a');
+    }
+}
+
+// Well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF):
+// there a byte substring is a character substring, as LIKE compares.
+bool wellFormedUtf8(std::string_view s) {
+    std::size_t i = 0;
+    const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    while (i < n) {
+        const unsigned char c = b[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int more = 0;
+        unsigned lowest = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            lowest = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            lowest = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + static_cast<std::size_t>(more) >= n) return false;
+        unsigned code = c & (0x3F >> more);
+        for (int k = 1; k <= more; ++k) {
+            const unsigned char cc = b[i + static_cast<std::size_t>(k)];
+            if ((cc & 0xC0) != 0x80) return false;
+            code = (code << 6) | (cc & 0x3F);
+        }
+        if (more >= 2 && code < lowest) return false;
+        if (code >= 0xD800 && code <= 0xDFFF) return false;
+        if (code > 0x10FFFF) return false;
+        i += static_cast<std::size_t>(more) + 1;
+    }
+    return true;
+}
+
+// Built so (Debian's engine is), LIKE finds nothing in a BLOB value.
+bool likeSkipsBlobs() {
+    static const bool skips = sqlite3_compileoption_used("LIKE_DOESNT_MATCH_BLOBS") != 0;
+    return skips;
+}
+
+}  // namespace
+
+std::string TextIndexShape::key() const {
+    std::string out = table.toStdString();
+    for (const QString& expression : searched) out += '\x1f' + expression.toStdString();
+    out += '\x1e' + branchColumn.toStdString() + '\x1e' + sessionColumn.toStdString();
+    return out;
+}
+
+TextSearchIndex::TextSearchIndex(TextIndexShape shape)
+    : shape_(std::move(shape)), tableName_(shape_.table.toLower().toStdString()) {
+    if (shape_.searched.size() > 31) throw std::invalid_argument("too many searched columns");
+}
+
+void TextSearchIndex::noteRowWritten(const char* table, qint64 rowid) {
+    ++hookedWrites_;
+    if (tableName_.size() != std::strlen(table)) return;
+    for (std::size_t i = 0; i < tableName_.size(); ++i) {
+        char c = table[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != tableName_[i]) return;
+    }
+    changed_.insert(rowid);
+}
+
+QString TextSearchIndex::selectList() const {
+    QStringList columns{QStringLiteral("id")};
+    columns << shape_.searched;
+    columns << (shape_.branchColumn.isEmpty() ? QStringLiteral("NULL") : shape_.branchColumn);
+    columns << (shape_.sessionColumn.isEmpty() ? QStringLiteral("NULL") : shape_.sessionColumn);
+    return columns.join(QStringLiteral(", "));
+}
+
+TextSearchIndex::Row TextSearchIndex::readRow(const void* handle) {
+    auto* statement = static_cast<sqlite3_stmt*>(const_cast<void*>(handle));
+    Row row;
+    row.id = sqlite3_column_int64(statement, 0);
+    row.offset = static_cast<std::uint32_t>(text_.size());
+    const int searched = static_cast<int>(shape_.searched.size());
+    const std::size_t start = text_.size();
+    for (int i = 0; i < searched; ++i) {
+        const int column = 1 + i;
+        const int type = sqlite3_column_type(statement, column);
+        if (type == SQLITE_NULL || (type == SQLITE_BLOB && likeSkipsBlobs())) {
+            row.nulls |= 1u << i;
+        } else {
+            // The engine's LIKE sees the value as text up to its first NUL.
+            const auto* value =
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+            if (value) text_.append(value, std::strlen(value));
+        }
+        text_.push_back('\0');
+    }
+    if (!wellFormedUtf8(std::string_view(text_).substr(start))) row.flags |= kNeedsEngineCompare;
+    lowerAsciiLetters(text_, start);
+    row.length = static_cast<std::uint32_t>(text_.size() - start);
+    const int branch = 1 + searched;
+    const int session = branch + 1;
+    const int branchType = sqlite3_column_type(statement, branch);
+    if (branchType == SQLITE_INTEGER) {
+        row.flags |= kBranchIsInteger;
+        row.branch = sqlite3_column_int64(statement, branch);
+    } else if (branchType != SQLITE_NULL) {
+        row.flags |= kBranchIsOdd;
+    }
+    const int sessionType = sqlite3_column_type(statement, session);
+    if (sessionType == SQLITE_INTEGER) {
+        row.flags |= kSessionIsInteger;
+        row.session = sqlite3_column_int64(statement, session);
+    } else if (sessionType != SQLITE_NULL) {
+        row.flags |= kSessionIsOdd;
+    }
+    return row;
+}
+
+bool TextSearchIndex::rebuild(Tx& tx) {
+    sqlite3* db = tx.connection().getHandle();
+    rows_.clear();
+    text_.clear();
+    wasted_ = 0;
+    changed_.clear();
+    oddBranches_ = 0;
+    oddSessions_ = 0;
+    built_ = false;
+    tooLarge_ = false;
+    ++builds_;
+    changesAtSync_ = sqlite3_total_changes64(db);
+    hookedAtSync_ = hookedWrites_;
+    dataVersion_ = searchIndexPragma(db, "PRAGMA data_version");
+    schemaVersion_ = searchIndexPragma(db, "PRAGMA schema_version");
+    // "+id" sorts the rows rather than walking the table in key order: the
+    // engine reads them from an index that holds the searched columns, far
+    // smaller than rows that keep whole documents.
+    SearchIndexStatement statement(
+        db, (QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + shape_.table +
+             QStringLiteral(" ORDER BY +id"))
+                .toStdString());
+    while (statement.step()) {
+        const Row row = readRow(statement.get());
+        if (row.flags & kBranchIsOdd) ++oddBranches_;
+        if (row.flags & kSessionIsOdd) ++oddSessions_;
+        rows_.push_back(row);
+        if (text_.size() > kMaxTextBytes) {
+            rows_.clear();
+            rows_.shrink_to_fit();
+            text_.clear();
+            text_.shrink_to_fit();
+            tooLarge_ = true;
+            return false;
+        }
+    }
+    built_ = true;
+    return true;
+}
+
+void TextSearchIndex::remove(qint64 id) {
+    const auto it = std::lower_bound(rows_.begin(), rows_.end(), id,
+                                     [](const Row& r, qint64 key) { return r.id < key; });
+    if (it == rows_.end() || it->id != id) return;
+    wasted_ += it->length;
+    if (it->flags & kBranchIsOdd) --oddBranches_;
+    if (it->flags & kSessionIsOdd) --oddSessions_;
+    rows_.erase(it);
+}
+
+void TextSearchIndex::put(const Row& row) {
+    remove(row.id);
+    if (row.flags & kBranchIsOdd) ++oddBranches_;
+    if (row.flags & kSessionIsOdd) ++oddSessions_;
+    if (rows_.empty() || rows_.back().id < row.id) {
+        rows_.push_back(row);
+        return;
+    }
+    const auto at = std::lower_bound(rows_.begin(), rows_.end(), row.id,
+                                     [](const Row& r, qint64 key) { return r.id < key; });
+    rows_.insert(at, row);
+}
+
+void TextSearchIndex::compactIfWasteful() {
+    if (wasted_ < (1u << 20) || wasted_ < text_.size() / 2) return;
+    std::string packed;
+    packed.reserve(text_.size() - wasted_);
+    for (Row& row : rows_) {
+        const std::uint32_t offset = static_cast<std::uint32_t>(packed.size());
+        packed.append(text_, row.offset, row.length);
+        row.offset = offset;
+    }
+    text_.swap(packed);
+    wasted_ = 0;
+}
+
+void TextSearchIndex::applyChanged(Tx& tx) {
+    if (changed_.empty()) return;
+    sqlite3* db = tx.connection().getHandle();
+    std::vector<qint64> ids(changed_.begin(), changed_.end());
+    changed_.clear();
+    std::sort(ids.begin(), ids.end());
+    SearchIndexStatement statement(
+        db, (QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + shape_.table +
+             QStringLiteral(" WHERE id = ?"))
+                .toStdString());
+    for (qint64 id : ids) {
+        sqlite3_reset(statement.get());
+        sqlite3_bind_int64(statement.get(), 1, id);
+        if (statement.step())
+            put(readRow(statement.get()));
+        else
+            remove(id);
+    }
+    compactIfWasteful();
+}
+
+// Whether the copy can be brought up to date by the rows this connection
+// wrote; false when it must be read again.
+bool TextSearchIndex::fresh(Tx& tx) {
+    sqlite3* db = tx.connection().getHandle();
+    if (!built_) return false;
+    if (searchIndexPragma(db, "PRAGMA data_version") != dataVersion_) return false;
+    if (searchIndexPragma(db, "PRAGMA schema_version") != schemaVersion_) return false;
+    // Every row change of this connection goes through the update hook but
+    // a delete of every row without a condition, which the engine does at
+    // once: when the changes it counts and those the hook reported part,
+    // some went by unseen.
+    const qint64 changes = sqlite3_total_changes64(db);
+    if (changes - changesAtSync_ != hookedWrites_ - hookedAtSync_) return false;
+    applyChanged(tx);
+    changesAtSync_ = changes;
+    hookedAtSync_ = hookedWrites_;
+    return true;
+}
+
+bool TextSearchIndex::rowMatches(const Row& row, const std::string& loweredPattern,
+                                 const std::string& needle, bool plainNeedle) const {
+    const int searched = static_cast<int>(shape_.searched.size());
+    const std::uint32_t allNull = searched >= 32 ? ~0u : ((1u << searched) - 1u);
+    if ((row.nulls & allNull) == allNull) return false;
+    const char* base = text_.data() + row.offset;
+    if (plainNeedle && !(row.flags & kNeedsEngineCompare)) {
+        if (needle.empty()) return true;
+        return std::string_view(base, row.length).find(needle) != std::string_view::npos;
+    }
+    const char* value = base;
+    for (int i = 0; i < searched; ++i) {
+        const std::size_t length = std::strlen(value);
+        if (!(row.nulls & (1u << i)) && sqlite3_strlike(loweredPattern.c_str(), value, 0) == 0)
+            return true;
+        value += length + 1;
+    }
+    return false;
+}
+
+std::optional<std::vector<qint64>> TextSearchIndex::matching(Tx& tx, const std::string& pattern,
+                                                             const TextIndexFilter& filter) {
+    sqlite3* db = tx.connection().getHandle();
+    // The engine refuses longer patterns with an error; the caller's own
+    // statement gives that error as before.
+    if (static_cast<qint64>(pattern.size()) >
+        sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1))
+        return std::nullopt;
+    if (tooLarge_ && searchIndexPragma(db, "PRAGMA data_version") == dataVersion_ &&
+        searchIndexPragma(db, "PRAGMA schema_version") == schemaVersion_)
+        return std::nullopt;
+    if (!fresh(tx) && !rebuild(tx)) return std::nullopt;
+    if (filter.branch && oddBranches_ > 0) return std::nullopt;
+    if (filter.session && oddSessions_ > 0) return std::nullopt;
+
+    std::string lowered = pattern;
+    lowerAsciiLetters(lowered);
+    // "%text%" with no wildcard, NUL or broken character inside is a plain
+    // substring test on the lower-cased bytes.
+    std::string needle;
+    bool plainNeedle = false;
+    if (lowered.size() >= 2 && lowered.front() == '%' && lowered.back() == '%') {
+        needle = lowered.substr(1, lowered.size() - 2);
+        plainNeedle = needle.find_first_of(std::string_view("%_\0", 3)) == std::string::npos &&
+                      wellFormedUtf8(needle);
+    }
+    std::vector<qint64> ids;
+    for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) {
+        const Row& row = *it;
+        // NULL equals nothing.
+        if (filter.branch && (!(row.flags & kBranchIsInteger) || row.branch != *filter.branch))
+            continue;
+        if (filter.session && (!(row.flags & kSessionIsInteger) || row.session != *filter.session))
+            continue;
+        if (rowMatches(row, lowered, needle, plainNeedle)) ids.push_back(row.id);
+    }
+    return ids;
+}

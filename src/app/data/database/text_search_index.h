@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+class Tx;
+class TextSearchIndex;
+
+// Which table a search index copies and what of each row: the expressions a
+// list tests with "LIKE '%text%'" (as the list writes them, e.g.
+// "CAST(id AS TEXT)"), and the integer columns it filters on with "= ?".
+// The table's key must be its rowid, named "id".
+struct TextIndexShape {
+    QString table;
+    QStringList searched;
+    QString branchColumn;
+    QString sessionColumn;
+
+    std::string key() const;
+};
+
+// The equality filters a search may add to its text.
+struct TextIndexFilter {
+    std::optional<qint64> branch;
+    std::optional<qint64> session;
+};
+
+// A copy in memory of the searched texts of every row of one table, so that
+// a "LIKE '%text%'" over a large document table reads a few megabytes of
+// lower-cased text instead of walking an index of the whole table through
+// the engine. It answers exactly what the engine's LIKE would (ASCII letters
+// without case, "%" and "_" as wildcards, a value seen up to its first NUL),
+// and keeps no state in the database file.
+//
+// Lives on the database worker and is only touched by its jobs. It learns of
+// every row this connection writes (the connection's update hook marks them)
+// and is built again when another connection changed the file, the schema
+// changed, or this connection changed rows the hook was not told of (a delete
+// of every row without a condition is done so).
+class TextSearchIndex {
+public:
+    // Above this many bytes of copied text the index is not kept: the list
+    // goes back to the engine's own search.
+    static constexpr std::size_t kMaxTextBytes = 256u * 1024u * 1024u;
+
+    explicit TextSearchIndex(TextIndexShape shape);
+
+    const TextIndexShape& shape() const { return shape_; }
+    // Told of every row this connection writes, in any table of the file.
+    void noteRowWritten(const char* table, qint64 rowid);
+
+    // Keys of the rows whose searched expressions match `pattern` (a LIKE
+    // pattern as bound, "%" + text + "%") and which pass `filter`, highest
+    // key first. None when the index cannot answer this one exactly (a
+    // pattern the engine would refuse as too long, a filter column holding
+    // something other than integers, a table too large to copy): the caller
+    // then asks the engine.
+    std::optional<std::vector<qint64>> matching(Tx& tx, const std::string& pattern,
+                                                const TextIndexFilter& filter);
+
+    // What the copy holds now, for tests and the start-up log.
+    std::size_t rowCount() const { return rows_.size(); }
+    std::size_t textBytes() const { return text_.size(); }
+    int builds() const { return builds_; }
+
+private:
+    struct Row {
+        qint64 id = 0;
+        qint64 branch = 0;
+        qint64 session = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+        // Bit i: searched expression i is NULL.
+        std::uint32_t nulls = 0;
+        std::uint8_t flags = 0;
+    };
+    enum RowFlag : std::uint8_t {
+        kBranchIsInteger = 1,
+        kSessionIsInteger = 2,
+        // A value that is not valid UTF-8: matched through the engine's own
+        // pattern compare, which reads characters, not bytes.
+        kNeedsEngineCompare = 4,
+        // Neither an integer nor NULL (text, a real): "= ?" is the engine's
+        // to judge, by the column's affinity.
+        kBranchIsOdd = 8,
+        kSessionIsOdd = 16,
+    };
+
+    bool fresh(Tx& tx);
+    bool rebuild(Tx& tx);
+    void applyChanged(Tx& tx);
+    Row readRow(const void* statement);
+    void put(const Row& row);
+    void remove(qint64 id);
+    void compactIfWasteful();
+    bool rowMatches(const Row& row, const std::string& loweredPattern, const std::string& needle,
+                    bool plainNeedle) const;
+    QString selectList() const;
+
+    TextIndexShape shape_;
+    std::vector<Row> rows_;  // by id, ascending
+    std::string text_;       // each row's values, lower-cased, each ending in a NUL
+    std::size_t wasted_ = 0;
+    std::unordered_set<qint64> changed_;
+    std::string tableName_;
+    // Rows the hook reported and rows the connection says it changed, and
+    // both as they were when the copy last agreed with the table.
+    qint64 hookedWrites_ = 0;
+    qint64 hookedAtSync_ = 0;
+    qint64 changesAtSync_ = 0;
+    bool built_ = false;
+    bool tooLarge_ = false;
+    qint64 dataVersion_ = -1;
+    qint64 schemaVersion_ = -1;
+    qint64 oddBranches_ = 0;
+    qint64 oddSessions_ = 0;
+    int builds_ = 0;
+};
+
+// The connection's copy of the table described by `shape`, made (not yet
+// filled) on the first call for that shape; only within a job of the
+// connection's worker.
+TextSearchIndex& textIndexOf(Tx& tx, const TextIndexShape& shape);
