@@ -232,6 +232,10 @@ inline QString filledFile(const Shape& shape) {
     std::fprintf(stderr, "bench: filling %s (once)\n", qPrintable(path));
     {
         auto db = bench::settle(AppDatabase::openAt(part));
+        // Filled in one transaction: straight into the file rather than
+        // through the write-ahead log and a checkpoint (the next open puts
+        // the log back).
+        bench::settle(db->query(QStringLiteral("PRAGMA journal_mode = DELETE")));
         bench::settle(db->transaction([shape](Tx& tx) { fillYear(tx, shape); }));
     }
     if (!QFile::rename(part, path)) throw std::runtime_error("cannot keep the filled file");
