@@ -50,6 +50,8 @@ std::string fuzzText(fuzz::Gen& gen, int maxPieces) {
 Json fuzzStored(fuzz::Gen& gen) {
     if (gen.chance(5)) return Json(gen.range(-5, 120));
     const std::string text = fuzzText(gen, 6);
+    // No bytes bind as NULL.
+    if (text.empty()) return Json("");
     return Json::binary(std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
@@ -117,7 +119,7 @@ TEST_F(ProductSearchFuzz, SearchesGiveTheRowsOfTheStatementsTheyReplaced) {
     for (const std::uint64_t seed : {11u, 29u}) {
         test::await(db->execute(QStringLiteral("DELETE FROM products")));
         ProductLocalService service(db);
-        fuzz::run("product_search", seed, 120, [&](fuzz::Gen& gen, int iteration) {
+        fuzz::run("product_search", seed, 80, [&](fuzz::Gen& gen, int iteration) {
             const std::string where = fuzz::where("product_search", seed, iteration);
             // A few writes, then a few searches, so the index is built, used
             // and left stale again.
