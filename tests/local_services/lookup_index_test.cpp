@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <functional>
+#include <ostream>
 
 #include "app/models/cashier_invoice_model.h"
 #include "app/models/sales_invoice_model.h"
@@ -79,6 +80,10 @@ ServiceCall through(Call call) {
         } catch (const std::exception&) {
         }
     };
+}
+
+void PrintTo(const ListedQuery& query, std::ostream* out) {
+    *out << query.name;
 }
 
 const std::vector<ListedQuery>& listedQueries() {

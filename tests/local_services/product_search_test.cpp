@@ -9,6 +9,7 @@
 #include <QList>
 #include <functional>
 #include <optional>
+#include <ostream>
 
 #include "app/services/local/local_service_helpers.h"
 #include "app/services/local/product_local_service.h"
@@ -54,6 +55,10 @@ struct SearchCase {
     int pageSize = 50;
     int listPage = 1;
 };
+
+void PrintTo(const SearchCase& c, std::ostream* out) {
+    *out << c.name << " \"" << c.text.toStdString() << '"';
+}
 
 class ProductSearchBase : public LocalDbTest {
 protected:
@@ -268,6 +273,10 @@ struct SearchWrite {
     std::function<void(Tx&)> write;
     SearchCase search;
 };
+
+void PrintTo(const SearchWrite& w, std::ostream* out) {
+    *out << w.name;
+}
 
 class ProductSearchFollowsWrites : public ProductSearchBase,
                                    public ::testing::WithParamInterface<SearchWrite> {

@@ -17,20 +17,14 @@ namespace {
 
 const std::string kSearchIndexSlot = "ProductSearchIndex";
 
-// The texts exactly as LIKE compares them: NULL stays NULL, and so does a
-// value LIKE never matches (a BLOB, where the engine is built so). LIKE stops
+// The values LIKE compares, read as LIKE reads them (below). LIKE stops
 // reading at a NUL byte, and so does the C text read back.
 constexpr const char* kSearchIndexProductsSql =
-    "SELECT id, is_available_for_purchase = true, typeof(category_id) = 'integer', category_id, "
-    "CASE WHEN name_ar LIKE '%' THEN CAST(name_ar AS TEXT) END, "
-    "CASE WHEN name_en LIKE '%' THEN CAST(name_en AS TEXT) END, "
-    "CASE WHEN sku LIKE '%' THEN CAST(sku AS TEXT) END, "
-    "CASE WHEN barcode LIKE '%' THEN CAST(barcode AS TEXT) END "
+    "SELECT id, is_available_for_purchase = true, category_id, name_ar, name_en, sku, barcode "
     "FROM products ORDER BY id";
 // Only integer pairs can equal a product's id and a bound branch id.
 constexpr const char* kSearchIndexBranchesSql =
-    "SELECT product_id, branch_id FROM product_variables "
-    "WHERE typeof(product_id) = 'integer' AND typeof(branch_id) = 'integer'";
+    "SELECT product_id, branch_id FROM product_variables";
 // The LIKE this index follows: ASCII letters without case, any other letter
 // as written, "_" one character.
 constexpr const char* kSearchIndexLikeProbeSql =
@@ -45,6 +39,27 @@ std::atomic<bool>& searchIndexUsed() {
 struct SearchIndexKept {
     Tx::ChangeStamp stamp;
     std::shared_ptr<ProductSearchIndex> index;  // none: the engine's LIKE is another
+};
+
+// One statement read row by row straight from the engine: the build reads
+// every product, so the wrapper's per-value objects would cost the most.
+struct IndexStatement {
+    sqlite3* db;
+    sqlite3_stmt* statement = nullptr;
+    IndexStatement(sqlite3* handle, const char* sql) : db(handle) {
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+            throw DatabaseError(sqlite3_errmsg(db), sqlite3_errcode(db),
+                                sqlite3_extended_errcode(db));
+    }
+    ~IndexStatement() { sqlite3_finalize(statement); }
+    IndexStatement(const IndexStatement&) = delete;
+    IndexStatement& operator=(const IndexStatement&) = delete;
+    bool step() {
+        const int result = sqlite3_step(statement);
+        if (result == SQLITE_ROW) return true;
+        if (result == SQLITE_DONE) return false;
+        throw DatabaseError(sqlite3_errmsg(db), sqlite3_errcode(db), sqlite3_extended_errcode(db));
+    }
 };
 
 char indexLowerAscii(char c) {
@@ -165,56 +180,72 @@ void ProductSearchIndex::build(Tx& tx) {
     const int limit = sqlite3_limit(connection.getHandle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
     patternLimit_ = limit > 0 ? static_cast<std::size_t>(limit) : 0;
 
-    std::vector<std::uint32_t> pieceBuckets;  // every entry's, one after another
-    std::vector<std::uint32_t> pieceEnds;     // where each entry's end
-    std::vector<std::uint32_t> ofEntry;
+    // LIKE never matches NULL, nor a BLOB where the engine is built so.
+    const bool blobsNeverMatch = sqlite3_compileoption_used("LIKE_DOESNT_MATCH_BLOBS") != 0;
     {
-        SQLite::Statement products(connection, kSearchIndexProductsSql);
-        while (products.executeStep()) {
+        IndexStatement products(connection.getHandle(), kSearchIndexProductsSql);
+        sqlite3_stmt* row = products.statement;
+        while (products.step()) {
             Entry entry;
-            entry.id = products.getColumn(0).getInt64();
-            entry.forSale = !products.getColumn(1).isNull() && products.getColumn(1).getInt() == 1;
-            entry.hasCategory = products.getColumn(2).getInt() == 1;
-            entry.categoryId = entry.hasCategory ? products.getColumn(3).getInt64() : 0;
-            ofEntry.clear();
+            entry.id = sqlite3_column_int64(row, 0);
+            entry.forSale = sqlite3_column_type(row, 1) == SQLITE_INTEGER &&
+                            sqlite3_column_int64(row, 1) == 1;
+            entry.hasCategory = sqlite3_column_type(row, 2) == SQLITE_INTEGER;
+            entry.categoryId = entry.hasCategory ? sqlite3_column_int64(row, 2) : 0;
             for (int column = 0; column < kColumns; ++column) {
-                const SQLite::Column value = products.getColumn(4 + column);
-                if (value.isNull()) {
+                const int type = sqlite3_column_type(row, 3 + column);
+                if (type == SQLITE_NULL || (type == SQLITE_BLOB && blobsNeverMatch)) {
                     entry.text[column] = kNoText;
                     continue;
                 }
-                const char* text = value.getText();
+                // A number reads as the text LIKE would compare.
+                const auto* bytes = sqlite3_column_text(row, 3 + column);
+                const char* text = bytes ? reinterpret_cast<const char*>(bytes) : "";
                 const std::size_t length = std::strlen(text);
+                if (texts_.size() + length + 1 >= kNoText)
+                    throw DatabaseError("product texts too large to index");
                 entry.text[column] = static_cast<std::uint32_t>(texts_.size());
                 const std::size_t start = texts_.size();
                 texts_.append(text, length);
                 std::transform(texts_.begin() + static_cast<std::ptrdiff_t>(start), texts_.end(),
-                               texts_.begin() + static_cast<std::ptrdiff_t>(start), indexLowerAscii);
+                               texts_.begin() + static_cast<std::ptrdiff_t>(start),
+                               indexLowerAscii);
                 texts_.push_back('\0');
-                if (!indexRegularUtf8(reinterpret_cast<const unsigned char*>(text))) entry.regular = false;
-                for (std::size_t i = 0; i + 3 <= length; ++i)
-                    ofEntry.push_back(indexBucketOf(texts_.data() + start + i, kBucketBits));
+                if (!indexRegularUtf8(reinterpret_cast<const unsigned char*>(text)))
+                    entry.regular = false;
             }
-            if (texts_.size() >= kNoText) throw DatabaseError("product texts too large to index");
-            if (entry.regular) {
-                std::sort(ofEntry.begin(), ofEntry.end());
-                ofEntry.erase(std::unique(ofEntry.begin(), ofEntry.end()), ofEntry.end());
-                pieceBuckets.insert(pieceBuckets.end(), ofEntry.begin(), ofEntry.end());
-            } else {
-                irregular_.push_back(static_cast<std::uint32_t>(entries_.size()));
-            }
-            pieceEnds.push_back(static_cast<std::uint32_t>(pieceBuckets.size()));
+            if (!entry.regular) irregular_.push_back(static_cast<std::uint32_t>(entries_.size()));
             entries_.push_back(entry);
         }
     }
 
-    // Each bucket's positions, ascending, one list after another. A piece
-    // in most products ("pro" of every "Product") rules almost nothing out:
-    // its list is not kept, which spares a good part of the memory.
+    // Each bucket's positions, ascending, one list after another, each
+    // product once per bucket. A piece in most products ("pro" of every
+    // "Product") rules almost nothing out: its list is not kept, which
+    // spares a good part of the memory.
     const std::size_t buckets = std::size_t(1) << kBucketBits;
     const std::size_t regular = entries_.size() - irregular_.size();
+    // Position + 1 of the last product counted in each bucket.
+    std::vector<std::uint32_t> lastSeen(buckets, 0);
+    auto forEachPiece = [this, &lastSeen](auto&& use) {
+        std::fill(lastSeen.begin(), lastSeen.end(), 0);
+        for (std::uint32_t position = 0; position < entries_.size(); ++position) {
+            const Entry& entry = entries_[position];
+            if (!entry.regular) continue;
+            for (std::uint32_t offset : entry.text) {
+                if (offset == kNoText) continue;
+                const char* text = texts_.data() + offset;
+                for (std::size_t i = 0; text[i] && text[i + 1] && text[i + 2]; ++i) {
+                    const std::uint32_t bucket = indexBucketOf(text + i, kBucketBits);
+                    if (lastSeen[bucket] == position + 1) continue;
+                    lastSeen[bucket] = position + 1;
+                    use(bucket, position);
+                }
+            }
+        }
+    };
     bucketStart_.assign(buckets + 1, 0);
-    for (std::uint32_t bucket : pieceBuckets) ++bucketStart_[bucket + 1];
+    forEachPiece([this](std::uint32_t bucket, std::uint32_t) { ++bucketStart_[bucket + 1]; });
     common_.assign(buckets, false);
     if (regular >= kFewProducts) {
         for (std::size_t b = 0; b < buckets; ++b) {
@@ -228,21 +259,20 @@ void ProductSearchIndex::build(Tx& tx) {
     postings_.resize(bucketStart_.back());
     {
         std::vector<std::uint32_t> fill(bucketStart_.begin(), bucketStart_.end() - 1);
-        std::uint32_t from = 0;
-        for (std::uint32_t position = 0; position < pieceEnds.size(); ++position) {
-            for (std::uint32_t i = from; i < pieceEnds[position]; ++i)
-                if (!common_[pieceBuckets[i]]) postings_[fill[pieceBuckets[i]]++] = position;
-            from = pieceEnds[position];
-        }
+        forEachPiece([this, &fill](std::uint32_t bucket, std::uint32_t position) {
+            if (!common_[bucket]) postings_[fill[bucket]++] = position;
+        });
     }
-    std::vector<std::uint32_t>().swap(pieceBuckets);
-    std::vector<std::uint32_t>().swap(pieceEnds);
 
     std::vector<std::pair<qint64, qint64>> pairs;
     {
-        SQLite::Statement variables(connection, kSearchIndexBranchesSql);
-        while (variables.executeStep())
-            pairs.emplace_back(variables.getColumn(0).getInt64(), variables.getColumn(1).getInt64());
+        IndexStatement variables(connection.getHandle(), kSearchIndexBranchesSql);
+        sqlite3_stmt* row = variables.statement;
+        while (variables.step()) {
+            if (sqlite3_column_type(row, 0) == SQLITE_INTEGER &&
+                sqlite3_column_type(row, 1) == SQLITE_INTEGER)
+                pairs.emplace_back(sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1));
+        }
     }
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
