@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <iterator>
@@ -223,7 +224,9 @@ void ProductSearchIndex::build(Tx& tx) {
     // product once per bucket. A piece in most products ("pro" of every
     // "Product") rules almost nothing out: its list is not kept, which
     // spares a good part of the memory.
-    const std::size_t buckets = std::size_t(1) << kBucketBits;
+    bucketBits_ = std::clamp(static_cast<int>(std::bit_width(entries_.size() * 2)),
+                             kFewestBucketBits, kMostBucketBits);
+    const std::size_t buckets = std::size_t(1) << bucketBits_;
     const std::size_t regular = entries_.size() - irregular_.size();
     // Position + 1 of the last product counted in each bucket.
     std::vector<std::uint32_t> lastSeen(buckets, 0);
@@ -236,7 +239,7 @@ void ProductSearchIndex::build(Tx& tx) {
                 if (offset == kNoText) continue;
                 const char* text = texts_.data() + offset;
                 for (std::size_t i = 0; text[i] && text[i + 1] && text[i + 2]; ++i) {
-                    const std::uint32_t bucket = indexBucketOf(text + i, kBucketBits);
+                    const std::uint32_t bucket = indexBucketOf(text + i, bucketBits_);
                     if (lastSeen[bucket] == position + 1) continue;
                     lastSeen[bucket] = position + 1;
                     use(bucket, position);
@@ -301,7 +304,7 @@ std::vector<std::uint32_t> ProductSearchIndex::candidates(const Query& query) co
     if (query.regular) {
         for (const std::string& piece : query.pieces) {
             for (std::size_t i = 0; i + 3 <= piece.size(); ++i) {
-                const std::uint32_t bucket = indexBucketOf(piece.data() + i, kBucketBits);
+                const std::uint32_t bucket = indexBucketOf(piece.data() + i, bucketBits_);
                 if (!common_[bucket]) buckets.push_back(bucket);
             }
         }

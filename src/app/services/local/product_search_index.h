@@ -77,7 +77,10 @@ private:
     static Query queryOf(const std::string& pattern);
 
     static constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
-    static constexpr int kBucketBits = 18;
+    // Buckets of three-byte pieces: about two per product, within bounds, so
+    // that a small catalogue builds and holds little.
+    static constexpr int kFewestBucketBits = 10;
+    static constexpr int kMostBucketBits = 18;
     // Below this many products every piece keeps its list.
     static constexpr std::size_t kFewProducts = 16;
 
@@ -99,4 +102,5 @@ private:
     std::vector<std::uint32_t> postings_;
     std::vector<bool> common_;  // buckets whose list is not kept
     std::size_t patternLimit_ = 0;
+    int bucketBits_ = kFewestBucketBits;
 };
