@@ -17,6 +17,7 @@
 #include "bench_support.h"
 #include "app/data/database/app_database.h"
 #include "app/services/local/product_local_service.h"
+#include "app/services/local/product_search_index.h"
 
 namespace {
 
@@ -121,9 +122,37 @@ void BM_ProductsListSearch(benchmark::State& state) {
     });
 }
 
+// What the search index costs: the first search after the products changed
+// builds it again (the same as the first search after start), and it stays
+// in memory beside the connection.
+void BM_SearchIndexBuild(benchmark::State& state) {
+    auto db = catalogue().db;
+    auto service = catalogue().service;
+    for (auto _ : state) {
+        std::vector<double> ms;
+        for (int i = 0; i < 5; ++i) {
+            bench::settle(db->execute(
+                QStringLiteral("UPDATE products SET name_en = name_en WHERE id = ?"), {1 + i}));
+            QElapsedTimer timer;
+            timer.start();
+            benchmark::DoNotOptimize(
+                bench::settle(service->getProductsByCategoryId(-1, QStringLiteral("Product 7"), 1, 1, 50)));
+            ms.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        const bench::Spread spread = bench::spreadOf(ms);
+        state.counters["first_search_median_ms"] = spread.median;
+        const double bytes = bench::settle(db->run([](Tx& tx) {
+            const ProductSearchIndex* index = ProductSearchIndex::current(tx);
+            return index ? double(index->memoryBytes()) : 0.0;
+        }));
+        state.counters["index_MB"] = bytes / (1024.0 * 1024.0);
+    }
+}
+
 BENCHMARK(BM_BarcodeLookup)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PointOfSaleNameSearch)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProductsListSearch)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchIndexBuild)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -131,6 +160,9 @@ int main(int argc, char** argv) {
     // Results come back through the event loop of the calling thread.
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("AppDatabase.info=false"));
+    // The same statements as before the search index, to compare against.
+    if (qEnvironmentVariable("TOVAN_BENCH_WITHOUT_SEARCH_INDEX") == QLatin1String("1"))
+        ProductSearchIndex::setUsed(false);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     catalogue();  // built before timing

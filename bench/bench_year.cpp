@@ -37,6 +37,7 @@
 #include "app/services/local/home_statistics_local_service.h"
 #include "app/services/local/order_local_service.h"
 #include "app/services/local/product_local_service.h"
+#include "app/services/local/product_search_index.h"
 #include "app/services/local/sales_invoice_local_service.h"
 #include "app/services/local/sessions_local_service.h"
 #include "bench_support.h"
@@ -372,6 +373,9 @@ int main(int argc, char** argv) {
     // Results come back through the event loop of the calling thread.
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.debug=false"));
+    // The same statements as before the search index, to compare against.
+    if (qEnvironmentVariable("TOVAN_BENCH_WITHOUT_SEARCH_INDEX") == QLatin1String("1"))
+        ProductSearchIndex::setUsed(false);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     try {

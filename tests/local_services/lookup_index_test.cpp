@@ -7,10 +7,12 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
 #include <algorithm>
 #include <functional>
+#include <ostream>
 
 #include "app/models/cashier_invoice_model.h"
 #include "app/models/sales_invoice_model.h"
@@ -18,6 +20,7 @@
 #include "app/services/local/document_service_helpers.h"
 #include "app/services/local/home_statistics_local_service.h"
 #include "app/services/local/order_local_service.h"
+#include "app/services/local/product_local_service.h"
 #include "app/services/local/sales_invoice_local_service.h"
 #include "app/services/local/sales_return_local_service.h"
 #include "app/services/local/sessions_local_service.h"
@@ -60,6 +63,10 @@ using ServiceCall = std::function<void(std::shared_ptr<Database>)>;
 struct ListedQuery {
     const char* name;
     ServiceCall call;
+    // Called once before its statements are looked at: what the call builds
+    // once per change of the tables (the products' search index) is not the
+    // statement of every call.
+    bool warm = false;
 };
 
 template <typename Service, typename Call>
@@ -73,6 +80,10 @@ ServiceCall through(Call call) {
         } catch (const std::exception&) {
         }
     };
+}
+
+void PrintTo(const ListedQuery& query, std::ostream* out) {
+    *out << query.name;
 }
 
 const std::vector<ListedQuery>& listedQueries() {
@@ -160,6 +171,18 @@ const std::vector<ListedQuery>& listedQueries() {
          through<HomeStatisticsLocalService>([](HomeStatisticsLocalService& s) {
              test::await(s.getTopSellingProducts(lookupDay(1), lookupDay(31)));
          })},
+        {"BarcodeLookup", through<ProductLocalService>([](ProductLocalService& s) {
+             test::await(s.getProductsByCategoryId(-1, QStringLiteral("6280000000007"), 1, 1, 50));
+         }), true},
+        {"SaleNameSearch", through<ProductLocalService>([](ProductLocalService& s) {
+             test::await(s.getProductsByCategoryId(2, QStringLiteral("Item 1"), 1, 1, 50));
+             test::await(s.getProductsByCategoryId(-1, QString(), std::nullopt, 2, 10));
+         }), true},
+        {"ProductsListSearch", through<ProductLocalService>([](ProductLocalService& s) {
+             test::await(s.getAllProducts(1, QStringLiteral("0000001")));
+             test::await(s.getProductsCount(QStringLiteral("0000001")));
+             test::await(s.getAllProducts(2, QString()));
+         }), true},
     };
     return list;
 }
@@ -167,7 +190,8 @@ const std::vector<ListedQuery>& listedQueries() {
 const QStringList kDocumentTables{
     QStringLiteral("cashier_invoices"),      QStringLiteral("cashier_invoice_returns"),
     QStringLiteral("sales_invoices"),        QStringLiteral("sales_return_invoices"),
-    QStringLiteral("sessions"),              QStringLiteral("products")};
+    QStringLiteral("sessions"),              QStringLiteral("products"),
+    QStringLiteral("product_variables")};
 
 class LookupIndexTest : public LocalDbTest, public ::testing::WithParamInterface<ListedQuery> {
 protected:
@@ -230,6 +254,21 @@ protected:
                         {"branch_id", 1},
                         {"session_id", 1 + i % 5},
                         {"remote_id", i % 2 ? Json(nullptr) : Json(i)}});
+            insert(QStringLiteral("products"),
+                   Json{{"id", i},
+                        {"name_ar", QStringLiteral("صنف %1").arg(i)},
+                        {"name_en", QStringLiteral("Item %1").arg(i)},
+                        {"sku", QStringLiteral("SKU-%1").arg(i)},
+                        {"barcode", QStringLiteral("628%1").arg(i, 10, 10, QLatin1Char('0'))},
+                        {"category_id", 1 + i % 2},
+                        {"unit_measure_id", 1},
+                        {"is_available_for_purchase", i % 9 ? 1 : 0}});
+            insert(QStringLiteral("product_variables"),
+                   Json{{"id", i},
+                        {"product_id", i},
+                        {"branch_id", 1 + i % 3},
+                        {"name_ar", "حجم"},
+                        {"name_en", "Size"}});
             insert(QStringLiteral("sessions"),
                    Json{{"code", QStringLiteral("S-%1").arg(i)},
                         {"branch_id", 1},
@@ -245,7 +284,8 @@ protected:
     }
 
     // The reading statements the call sent.
-    QStringList statementsOf(const ServiceCall& call) {
+    QStringList statementsOf(const ServiceCall& call, bool warm = false) {
+        if (warm) call(db);
         log.take();
         call(db);
         QStringList reads;
@@ -269,12 +309,27 @@ protected:
     bool walksWholeTable(const QString& sql, QString* plan) {
         static const QRegularExpression wholeTable(
             QStringLiteral("^(?:SCAN|SEARCH) (\\w+)(?: AS \\w+)?$"));
+        // The plan names a table by its alias ("SCAN p").
+        static const QRegularExpression aliased(
+            QStringLiteral("\\b(?:FROM|JOIN)\\s+(\\w+)\\s+(?:AS\\s+)?(\\w+)"),
+            QRegularExpression::CaseInsensitiveOption);
+        static const QStringList notAliases{QStringLiteral("WHERE"), QStringLiteral("LEFT"),
+                                            QStringLiteral("JOIN"),  QStringLiteral("INNER"),
+                                            QStringLiteral("ON"),    QStringLiteral("ORDER"),
+                                            QStringLiteral("GROUP"), QStringLiteral("LIMIT")};
+        QHash<QString, QString> tableOf;
+        for (auto it = aliased.globalMatch(sql); it.hasNext();) {
+            const auto m = it.next();
+            if (!notAliases.contains(m.captured(2), Qt::CaseInsensitive))
+                tableOf.insert(m.captured(2), m.captured(1));
+        }
         bool walks = false;
         for (const Json& row : rows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql)) {
             const QString detail = QString::fromStdString(row["detail"].get<std::string>());
             *plan += detail + u'\n';
             const auto m = wholeTable.match(detail.trimmed());
-            if (m.hasMatch() && kDocumentTables.contains(m.captured(1))) walks = true;
+            if (m.hasMatch() && kDocumentTables.contains(tableOf.value(m.captured(1), m.captured(1))))
+                walks = true;
         }
         return walks;
     }
@@ -302,7 +357,7 @@ TEST_F(LookupIndexWalkTest, WithoutTheIndexesTheNumberAndTheUploadWalkTheOrders)
 }
 
 TEST_P(LookupIndexTest, NoStatementWalksAWholeDocumentTable) {
-    const QStringList statements = statementsOf(GetParam().call);
+    const QStringList statements = statementsOf(GetParam().call, GetParam().warm);
     ASSERT_FALSE(statements.isEmpty());
     for (const QString& sql : statements) {
         QString plan;
@@ -311,7 +366,7 @@ TEST_P(LookupIndexTest, NoStatementWalksAWholeDocumentTable) {
 }
 
 TEST_P(LookupIndexTest, RowsAndOrderAreThoseWithoutTheIndexes) {
-    const QStringList statements = statementsOf(GetParam().call);
+    const QStringList statements = statementsOf(GetParam().call, GetParam().warm);
     ASSERT_FALSE(statements.isEmpty());
     std::vector<Rows> indexed;
     for (const QString& sql : statements) indexed.push_back(rows(sql));

@@ -4,8 +4,10 @@
 #include <sqlite3.h>
 
 #include <QtConcurrent>
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -94,28 +96,81 @@ QString quoteIdentifier(const QString& identifier) {
 // only ever touched by jobs.
 struct Tx::Worker {
     std::unique_ptr<SQLite::Database> db;
+    struct Cached {
+        std::unique_ptr<SQLite::Statement> statement;
+        // Main-schema tables the statement writes, as the engine named them
+        // while compiling it: a DELETE without WHERE empties a table without
+        // reporting its rows, so each run of it counts here.
+        std::vector<std::string> writes;
+    };
     // Declared after db so that statements are finalised before it closes.
-    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> statements;
+    std::unordered_map<std::string, Cached> statements;
     // Row shape (rule, table, keys) → INSERT text, so repeated inserts of one
     // shape skip validation and text building.
     std::unordered_map<std::string, std::string> insertTexts;
     // Search copies of tables, told of every row this connection writes.
     std::unordered_map<std::string, std::unique_ptr<TextSearchIndex>> textIndexes;
+    // Writes seen per main-schema table; only ever grows.
+    std::map<std::string, quint64, std::less<>> tableWrites;
+    // The tables written by the statement being compiled for the cache.
+    std::vector<std::string>* compiling = nullptr;
+    std::unordered_map<std::string, std::shared_ptr<void>> kept;
 
-    static void onRowWritten(void* context, int, const char* schema, const char* table,
-                             sqlite3_int64 rowid) {
+    void countWrite(std::string_view table) {
+        auto it = tableWrites.find(table);
+        if (it == tableWrites.end()) it = tableWrites.emplace(std::string(table), 0).first;
+        ++it->second;
+    }
+
+    // A connection has one update hook: it counts the write and tells the
+    // search copies.
+    static void onRowChange(void* context, int, const char* database, const char* table,
+                            sqlite3_int64 rowid) {
+        if (!database || !table || std::strcmp(database, "main") != 0) return;
         auto* worker = static_cast<Worker*>(context);
-        if (!schema || !table || std::strcmp(schema, "main") != 0) return;
+        worker->countWrite(table);
         for (auto& [key, index] : worker->textIndexes) index->noteRowWritten(table, rowid);
     }
 
-    SQLite::Statement& prepare(const std::string& sql) {
+    // Never refuses anything: it only notes which tables a statement writes.
+    static int onCompile(void* context, int action, const char* first, const char*,
+                         const char* database, const char*) {
+        auto* worker = static_cast<Worker*>(context);
+        const bool writes = action == SQLITE_INSERT || action == SQLITE_UPDATE ||
+                            action == SQLITE_DELETE;
+        if (!writes || !first || !database || std::strcmp(database, "main") != 0) return SQLITE_OK;
+        if (worker->compiling) {
+            auto& list = *worker->compiling;
+            if (std::find(list.begin(), list.end(), first) == list.end()) list.emplace_back(first);
+        } else {
+            // Compiled outside the cache, or again after a schema change:
+            // counted now, before it can run.
+            worker->countWrite(first);
+        }
+        return SQLITE_OK;
+    }
+
+    void watchChanges() {
+        sqlite3* handle = db->getHandle();
+        sqlite3_update_hook(handle, &Worker::onRowChange, this);
+        sqlite3_set_authorizer(handle, &Worker::onCompile, this);
+    }
+
+    Cached& prepare(const std::string& sql) {
         auto it = statements.find(sql);
-        if (it != statements.end()) return *it->second;
+        if (it != statements.end()) return it->second;
         if (!db) throw DatabaseError("database is not open");
-        auto statement = std::make_unique<SQLite::Statement>(*db, sql);
+        Cached made;
+        compiling = &made.writes;
+        try {
+            made.statement = std::make_unique<SQLite::Statement>(*db, sql);
+        } catch (...) {
+            compiling = nullptr;
+            throw;
+        }
+        compiling = nullptr;
         if (statements.size() >= kStatementCacheLimit) statements.clear();
-        return *statements.emplace(sql, std::move(statement)).first->second;
+        return statements.emplace(sql, std::move(made)).first->second;
     }
 
     // Prepares (or reuses) the statement, binds the values in order and hands
@@ -123,17 +178,20 @@ struct Tx::Worker {
     // no half-run statement holds a lock.
     template <typename Values, typename F>
     auto withStatement(const std::string& sql, const Values& values, F&& use) {
-        SQLite::Statement& statement = prepare(sql);
+        Cached& cached = prepare(sql);
+        SQLite::Statement& statement = *cached.statement;
         struct Reset {
-            SQLite::Statement& s;
+            Worker& worker;
+            Cached& cached;
             ~Reset() {
-                s.tryReset();
+                cached.statement->tryReset();
                 try {
-                    s.clearBindings();
+                    cached.statement->clearBindings();
                 } catch (...) {
                 }
+                for (const std::string& table : cached.writes) worker.countWrite(table);
             }
-        } reset{statement};
+        } reset{*this, cached};
         int index = 1;
         for (const Json& value : values) bindValue(statement, index++, value);
         return use(statement);
@@ -148,6 +206,12 @@ struct Tx::Worker {
             }
             return ExecResult{sqlite3_total_changes64(handle) - before,
                               sqlite3_last_insert_rowid(handle)};
+        });
+    }
+
+    qint64 pragmaNumber(const std::string& sql) {
+        return withStatement(sql, Params{}, [](SQLite::Statement& statement) -> qint64 {
+            return statement.executeStep() ? statement.getColumn(0).getInt64() : -1;
         });
     }
 };
@@ -280,9 +344,25 @@ TextSearchIndex& textIndexOf(Tx& tx, const TextIndexShape& shape) {
     const std::string key = shape.key();
     auto it = worker->textIndexes.find(key);
     if (it != worker->textIndexes.end()) return *it->second;
-    if (worker->textIndexes.empty()) sqlite3_update_hook(handle, &Tx::Worker::onRowWritten, worker);
     return *worker->textIndexes.emplace(key, std::make_unique<TextSearchIndex>(shape))
                 .first->second;
+}
+
+Tx::ChangeStamp Tx::changeStamp(std::initializer_list<std::string_view> tables) {
+    return engineCall([&] {
+        ChangeStamp stamp;
+        for (std::string_view table : tables) {
+            const auto it = worker_.tableWrites.find(table);
+            if (it != worker_.tableWrites.end()) stamp.writes += it->second;
+        }
+        stamp.schemaVersion = worker_.pragmaNumber("PRAGMA main.schema_version");
+        stamp.dataVersion = worker_.pragmaNumber("PRAGMA main.data_version");
+        return stamp;
+    });
+}
+
+std::shared_ptr<void>& Tx::kept(const std::string& key) {
+    return worker_.kept[key];
 }
 
 SQLite::Database& Tx::connection() {
@@ -308,6 +388,7 @@ Database::Database(QString path) : path_(std::move(path)), worker_(std::make_uni
 Database::~Database() {
     // Closed on the thread that opened it, after every queued job.
     pool_.start([worker = worker_.get()] {
+        worker->kept.clear();
         worker->statements.clear();
         if (worker->db) {
             const std::lock_guard<std::mutex> lock(workersGuard());
@@ -328,6 +409,7 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(QString path) {
                 path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
             const std::lock_guard<std::mutex> lock(workersGuard());
             workersByHandle()[tx.worker_.db->getHandle()] = &tx.worker_;
+            tx.worker_.watchChanges();
         });
     };
     co_await db->run(std::move(connect));

@@ -8,9 +8,12 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -74,6 +77,23 @@ public:
     ExecResult update(const QString& table, const Json& changes, const Json& id);
 
     SQLite::Database& connection();
+
+    // Where the tables named stand: it changes whenever their rows may have
+    // changed, by any write of this connection (a whole-table DELETE
+    // included), a change of the schema, or a commit of another connection
+    // to the file. What a job derives from the tables and keeps for later
+    // jobs is current while the stamp is unchanged.
+    struct ChangeStamp {
+        quint64 writes = 0;
+        qint64 schemaVersion = -1;
+        qint64 dataVersion = -1;
+        bool operator==(const ChangeStamp&) const = default;
+    };
+    ChangeStamp changeStamp(std::initializer_list<std::string_view> tables);
+
+    // What jobs keep between them on this connection, one slot per key; it
+    // lives on the worker thread as long as the connection.
+    std::shared_ptr<void>& kept(const std::string& key);
 
 private:
     friend class Database;

@@ -2,9 +2,12 @@
 
 #include <QHash>
 #include <QStringList>
+#include <string>
+#include <vector>
 
 #include "app/data/database/database.h"
 #include "app/services/local/local_service_helpers.h"
+#include "app/services/local/product_search_index.h"
 #include "helper/parse.h"
 
 namespace {
@@ -42,6 +45,31 @@ const QString kListSql =
         .arg(kListCondition);
 const QString kCountSql =
     QStringLiteral("SELECT COUNT(*) AS count FROM products p WHERE %1").arg(kListCondition);
+
+// With the search index in memory, the engine reads only what the index
+// cannot hold: the products whose barcode is the text itself, through
+// idx_products_barcode, and the rows of the page, by id.
+const QString kSaleBarcodeSql = QStringLiteral(
+    "SELECT p.id FROM products p WHERE p.barcode = ? AND p.is_available_for_purchase = true "
+    "AND (p.category_id = ? OR ? = -1)");
+const QString kSaleBarcodeOrder = QStringLiteral(" ORDER BY p.id ASC");
+const QString kSaleRowsSql = QStringLiteral(
+    "SELECT p.* FROM products p WHERE p.id IN (SELECT value FROM json_each(?)) "
+    "ORDER BY p.id ASC");
+const QString kListRowsSql =
+    QStringLiteral(
+        "SELECT p.*, c.name_ar AS category_name_ar, c.name_en AS category_name_en, "
+        "u.name_ar AS unit_name_ar, u.name_en AS unit_name_en FROM products p "
+        "LEFT JOIN categories c ON c.id = p.category_id "
+        "LEFT JOIN unit_measures u ON u.id = p.unit_measure_id "
+        "WHERE p.id IN (SELECT value FROM json_each(?)) ORDER BY p.id DESC");
+
+Rows productRowsByIds(Tx& tx, const QString& sql, const std::vector<qint64>& ids) {
+    if (ids.empty()) return {};
+    Json list = Json::array();
+    for (qint64 id : ids) list.push_back(id);
+    return tx.query(sql, {list});
+}
 
 Json optionalId(std::optional<qint64> id) {
     return id ? Json(*id) : Json(nullptr);
@@ -97,14 +125,33 @@ QCoro::Task<QList<ProductModel>> ProductLocalService::getProductsByCategoryId(
         sql += kBranchCondition;
         params.push_back(*branchId);
     }
+    const qint64 offset = static_cast<qint64>(pageSize) * (page - 1);
     sql += kSalePageOrder;
     params.push_back(pageSize);
-    params.push_back(static_cast<qint64>(pageSize) * (page - 1));
+    params.push_back(offset);
+    const std::string likeText = pattern.toStdString();
 
     // The page and its variables in one job, so they come from one state of
     // the tables.
-    auto job = [sql, params, branchId](Tx& tx) {
-        const Rows rows = tx.query(sql, params);
+    auto job = [sql, params, branchId, categoryId, search, likeText, pageSize, offset](Tx& tx) {
+        Rows rows;
+        const ProductSearchIndex* index = ProductSearchIndex::current(tx);
+        if (index && index->answers(likeText)) {
+            QString barcodeSql = kSaleBarcodeSql;
+            Params barcodeParams{search, optionalId(categoryId), optionalId(categoryId)};
+            if (branchId) {
+                barcodeSql += kBranchCondition;
+                barcodeParams.push_back(*branchId);
+            }
+            std::vector<qint64> byBarcode;
+            for (const Json& row : tx.query(barcodeSql + kSaleBarcodeOrder, barcodeParams))
+                byBarcode.push_back(Parse::toIntOrZero(Parse::member(row, "id")));
+            rows = productRowsByIds(
+                tx, kSaleRowsSql,
+                index->salePage(likeText, byBarcode, categoryId, branchId, pageSize, offset));
+        } else {
+            rows = tx.query(sql, params);
+        }
         auto vars = varsOfProducts(tx, rows, branchId);
         QList<ProductModel> products;
         products.reserve(static_cast<qsizetype>(rows.size()));
@@ -139,10 +186,16 @@ QCoro::Task<std::optional<ProductModel>> ProductLocalService::getProductWithVars
 QCoro::Task<QList<ProductListItemModel>> ProductLocalService::getAllProducts(int page,
                                                                              QString search) {
     Params params = likeParams(search, 4);
+    const qint64 offset = static_cast<qint64>(page) * kListPageSize - kListPageSize;
     params.push_back(kListPageSize);
-    params.push_back(static_cast<qint64>(page) * kListPageSize - kListPageSize);
-    auto job = [params](Tx& tx) {
-        const Rows rows = tx.query(kListSql, params);
+    params.push_back(offset);
+    const std::string pattern = likeAnywhere(search).toStdString();
+    auto job = [params, pattern, offset](Tx& tx) {
+        const ProductSearchIndex* index = ProductSearchIndex::current(tx);
+        const Rows rows =
+            index && index->answers(pattern)
+                ? productRowsByIds(tx, kListRowsSql, index->listPage(pattern, kListPageSize, offset))
+                : tx.query(kListSql, params);
         auto vars = varsOfProducts(tx, rows, std::nullopt);
         QList<ProductListItemModel> items;
         items.reserve(static_cast<qsizetype>(rows.size()));
@@ -156,7 +209,13 @@ QCoro::Task<QList<ProductListItemModel>> ProductLocalService::getAllProducts(int
 }
 
 QCoro::Task<qint64> ProductLocalService::getProductsCount(QString search) {
-    const Rows rows = co_await db_->query(kCountSql, likeParams(search, 4));
-    if (rows.empty()) co_return 0;
-    co_return Parse::toIntOrZero(Parse::member(rows.front(), "count"));
+    const std::string pattern = likeAnywhere(search).toStdString();
+    auto job = [pattern, params = likeParams(search, 4)](Tx& tx) -> qint64 {
+        const ProductSearchIndex* index = ProductSearchIndex::current(tx);
+        if (index && index->answers(pattern)) return index->listCount(pattern);
+        const Rows rows = tx.query(kCountSql, params);
+        if (rows.empty()) return 0;
+        return Parse::toIntOrZero(Parse::member(rows.front(), "count"));
+    };
+    co_return co_await db_->run(std::move(job));
 }

@@ -12,7 +12,9 @@
 
 class Database;
 
-// Reads the downloaded products and their variables; never writes.
+// Reads the downloaded products and their variables; never writes. Text
+// searches are answered from the connection's ProductSearchIndex, with the
+// same rows in the same order as the LIKE statements they stand for.
 class ProductLocalService {
 public:
     static constexpr int kListPageSize = 20;

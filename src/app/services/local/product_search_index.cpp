@@ -1,0 +1,468 @@
+#include "app/services/local/product_search_index.h"
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+#include <exception>
+#include <iterator>
+#include <memory>
+#include <utility>
+
+#include "app/data/database/database.h"
+
+namespace {
+
+const std::string kSearchIndexSlot = "ProductSearchIndex";
+
+// The values LIKE compares, read as LIKE reads them (below). LIKE stops
+// reading at a NUL byte, and so does the C text read back.
+constexpr const char* kSearchIndexProductsSql =
+    "SELECT id, is_available_for_purchase = true, category_id, name_ar, name_en, sku, barcode "
+    "FROM products ORDER BY id";
+// Only integer pairs can equal a product's id and a bound branch id.
+constexpr const char* kSearchIndexBranchesSql =
+    "SELECT product_id, branch_id FROM product_variables";
+// The LIKE this index follows: ASCII letters without case, any other letter
+// as written, "_" one character.
+constexpr const char* kSearchIndexLikeProbeSql =
+    "SELECT 'a' LIKE 'A' AS ascii_case, 'ä' LIKE 'Ä' AS other_case, 'ab' LIKE 'a_' AS one, "
+    "'x' LIKE 'x%' AS any_text";
+
+std::atomic<bool>& searchIndexUsed() {
+    static std::atomic<bool> used{true};
+    return used;
+}
+
+struct SearchIndexKept {
+    Tx::ChangeStamp stamp;
+    std::shared_ptr<ProductSearchIndex> index;  // none: the engine's LIKE is another
+};
+
+// One statement read row by row straight from the engine: the build reads
+// every product, so the wrapper's per-value objects would cost the most.
+struct IndexStatement {
+    sqlite3* db;
+    sqlite3_stmt* statement = nullptr;
+    IndexStatement(sqlite3* handle, const char* sql) : db(handle) {
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+            throw DatabaseError(sqlite3_errmsg(db), sqlite3_errcode(db),
+                                sqlite3_extended_errcode(db));
+    }
+    ~IndexStatement() { sqlite3_finalize(statement); }
+    IndexStatement(const IndexStatement&) = delete;
+    IndexStatement& operator=(const IndexStatement&) = delete;
+    bool step() {
+        const int result = sqlite3_step(statement);
+        if (result == SQLITE_ROW) return true;
+        if (result == SQLITE_DONE) return false;
+        throw DatabaseError(sqlite3_errmsg(db), sqlite3_errcode(db), sqlite3_extended_errcode(db));
+    }
+};
+
+char indexLowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// Strict UTF-8 without the two code points the engine reads as U+FFFD. In
+// such a text every character has one spelling in bytes, so a character the
+// search asks for can only be there as the same bytes; in any other text the
+// engine's reading of stray bytes decides alone.
+bool indexRegularUtf8(const unsigned char* s) {
+    while (*s) {
+        const unsigned lead = *s;
+        if (lead < 0x80) {
+            ++s;
+            continue;
+        }
+        int more = 0;
+        unsigned point = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            more = 1;
+            point = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            more = 2;
+            point = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            more = 3;
+            point = lead & 0x07;
+        } else {
+            return false;
+        }
+        for (int i = 1; i <= more; ++i) {
+            if ((s[i] & 0xC0) != 0x80) return false;  // a NUL stops here too
+            point = (point << 6) | (s[i] & 0x3F);
+        }
+        if ((more == 2 && point < 0x800) || (more == 3 && (point < 0x10000 || point > 0x10FFFF)))
+            return false;
+        if ((point >= 0xD800 && point <= 0xDFFF) || point == 0xFFFE || point == 0xFFFF)
+            return false;
+        s += more + 1;
+    }
+    return true;
+}
+
+std::uint32_t indexBucketOf(const char* three, int bits) {
+    const std::uint32_t key = (std::uint32_t(static_cast<unsigned char>(three[0])) << 16) |
+                              (std::uint32_t(static_cast<unsigned char>(three[1])) << 8) |
+                              std::uint32_t(static_cast<unsigned char>(three[2]));
+    return (key * 2654435761u) >> (32 - bits);
+}
+
+// The positions of `into` also in `other`, both ascending.
+void indexKeepCommon(std::vector<std::uint32_t>& into, const std::uint32_t* begin,
+                const std::uint32_t* end) {
+    auto out = into.begin();
+    const std::uint32_t* at = begin;
+    for (std::uint32_t position : into) {
+        at = std::lower_bound(at, end, position);
+        if (at == end) break;
+        if (*at == position) *out++ = position;
+    }
+    into.erase(out, into.end());
+}
+
+bool likeIsTheIndexs(Tx& tx) {
+    const Rows rows = tx.query(QString::fromUtf8(kSearchIndexLikeProbeSql));
+    if (rows.empty()) return false;
+    const Json& row = rows.front();
+    return row.value("ascii_case", Json()) == 1 && row.value("other_case", Json()) == 0 &&
+           row.value("one", Json()) == 1 && row.value("any_text", Json()) == 1;
+}
+
+}  // namespace
+
+struct ProductSearchIndex::Query {
+    std::string pattern;              // as LIKE reads it: up to the first NUL
+    bool regular = true;              // the pattern is regular UTF-8
+    std::vector<std::string> pieces;  // lower-case runs between wildcards
+};
+
+void ProductSearchIndex::setUsed(bool used) {
+    searchIndexUsed().store(used);
+}
+
+const ProductSearchIndex* ProductSearchIndex::current(Tx& tx) {
+    if (!searchIndexUsed().load()) return nullptr;
+    // Inside an open transaction the rows may be this job's own, not yet
+    // kept: the engine answers.
+    if (!sqlite3_get_autocommit(tx.connection().getHandle())) return nullptr;
+    std::shared_ptr<void>& slot = tx.kept(kSearchIndexSlot);
+    const Tx::ChangeStamp stamp = tx.changeStamp({"products", "product_variables"});
+    if (auto kept = std::static_pointer_cast<SearchIndexKept>(slot); kept && kept->stamp == stamp)
+        return kept->index.get();
+    // The old index goes before the new one is made.
+    slot.reset();
+    auto kept = std::make_shared<SearchIndexKept>();
+    kept->stamp = stamp;
+    if (likeIsTheIndexs(tx)) {
+        auto index = std::make_shared<ProductSearchIndex>();
+        try {
+            index->build(tx);
+            kept->index = std::move(index);
+        } catch (const std::exception&) {
+            // The engine answers until the tables change; a fault that
+            // stopped the build then shows through its own query.
+        }
+    }
+    slot = kept;
+    return kept->index.get();
+}
+
+bool ProductSearchIndex::answers(const std::string& pattern) const {
+    return pattern.size() <= patternLimit_;
+}
+
+void ProductSearchIndex::build(Tx& tx) {
+    SQLite::Database& connection = tx.connection();
+    const int limit = sqlite3_limit(connection.getHandle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+    patternLimit_ = limit > 0 ? static_cast<std::size_t>(limit) : 0;
+
+    // LIKE never matches NULL, nor a BLOB where the engine is built so.
+    const bool blobsNeverMatch = sqlite3_compileoption_used("LIKE_DOESNT_MATCH_BLOBS") != 0;
+    {
+        IndexStatement products(connection.getHandle(), kSearchIndexProductsSql);
+        sqlite3_stmt* row = products.statement;
+        while (products.step()) {
+            Entry entry;
+            entry.id = sqlite3_column_int64(row, 0);
+            entry.forSale = sqlite3_column_type(row, 1) == SQLITE_INTEGER &&
+                            sqlite3_column_int64(row, 1) == 1;
+            entry.hasCategory = sqlite3_column_type(row, 2) == SQLITE_INTEGER;
+            entry.categoryId = entry.hasCategory ? sqlite3_column_int64(row, 2) : 0;
+            for (int column = 0; column < kColumns; ++column) {
+                const int type = sqlite3_column_type(row, 3 + column);
+                if (type == SQLITE_NULL || (type == SQLITE_BLOB && blobsNeverMatch)) {
+                    entry.text[column] = kNoText;
+                    continue;
+                }
+                // A number reads as the text LIKE would compare.
+                const auto* bytes = sqlite3_column_text(row, 3 + column);
+                const char* text = bytes ? reinterpret_cast<const char*>(bytes) : "";
+                const std::size_t length = std::strlen(text);
+                if (texts_.size() + length + 1 >= kNoText)
+                    throw DatabaseError("product texts too large to index");
+                entry.text[column] = static_cast<std::uint32_t>(texts_.size());
+                const std::size_t start = texts_.size();
+                texts_.append(text, length);
+                std::transform(texts_.begin() + static_cast<std::ptrdiff_t>(start), texts_.end(),
+                               texts_.begin() + static_cast<std::ptrdiff_t>(start),
+                               indexLowerAscii);
+                texts_.push_back('\0');
+                if (!indexRegularUtf8(reinterpret_cast<const unsigned char*>(text)))
+                    entry.regular = false;
+            }
+            if (!entry.regular) irregular_.push_back(static_cast<std::uint32_t>(entries_.size()));
+            entries_.push_back(entry);
+        }
+    }
+
+    // Each bucket's positions, ascending, one list after another, each
+    // product once per bucket. A piece in most products ("pro" of every
+    // "Product") rules almost nothing out: its list is not kept, which
+    // spares a good part of the memory.
+    bucketBits_ = std::clamp(static_cast<int>(std::bit_width(entries_.size() * 2)),
+                             kFewestBucketBits, kMostBucketBits);
+    const std::size_t buckets = std::size_t(1) << bucketBits_;
+    const std::size_t regular = entries_.size() - irregular_.size();
+    // Position + 1 of the last product counted in each bucket.
+    std::vector<std::uint32_t> lastSeen(buckets, 0);
+    auto forEachPiece = [this, &lastSeen](auto&& use) {
+        std::fill(lastSeen.begin(), lastSeen.end(), 0);
+        for (std::uint32_t position = 0; position < entries_.size(); ++position) {
+            const Entry& entry = entries_[position];
+            if (!entry.regular) continue;
+            for (std::uint32_t offset : entry.text) {
+                if (offset == kNoText) continue;
+                const char* text = texts_.data() + offset;
+                for (std::size_t i = 0; text[i] && text[i + 1] && text[i + 2]; ++i) {
+                    const std::uint32_t bucket = indexBucketOf(text + i, bucketBits_);
+                    if (lastSeen[bucket] == position + 1) continue;
+                    lastSeen[bucket] = position + 1;
+                    use(bucket, position);
+                }
+            }
+        }
+    };
+    bucketStart_.assign(buckets + 1, 0);
+    forEachPiece([this](std::uint32_t bucket, std::uint32_t) { ++bucketStart_[bucket + 1]; });
+    common_.assign(buckets, false);
+    if (regular >= kFewProducts) {
+        for (std::size_t b = 0; b < buckets; ++b) {
+            if (bucketStart_[b + 1] * 2 > regular) {
+                common_[b] = true;
+                bucketStart_[b + 1] = 0;
+            }
+        }
+    }
+    for (std::size_t i = 1; i < bucketStart_.size(); ++i) bucketStart_[i] += bucketStart_[i - 1];
+    postings_.resize(bucketStart_.back());
+    {
+        std::vector<std::uint32_t> fill(bucketStart_.begin(), bucketStart_.end() - 1);
+        forEachPiece([this, &fill](std::uint32_t bucket, std::uint32_t position) {
+            if (!common_[bucket]) postings_[fill[bucket]++] = position;
+        });
+    }
+
+    std::vector<std::pair<qint64, qint64>> pairs;
+    {
+        IndexStatement variables(connection.getHandle(), kSearchIndexBranchesSql);
+        sqlite3_stmt* row = variables.statement;
+        while (variables.step()) {
+            if (sqlite3_column_type(row, 0) == SQLITE_INTEGER &&
+                sqlite3_column_type(row, 1) == SQLITE_INTEGER)
+                pairs.emplace_back(sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1));
+        }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    branches_.reserve(pairs.size());
+    auto pair = pairs.begin();
+    for (Entry& entry : entries_) {
+        while (pair != pairs.end() && pair->first < entry.id) ++pair;
+        entry.branchesBegin = static_cast<std::uint32_t>(branches_.size());
+        for (; pair != pairs.end() && pair->first == entry.id; ++pair)
+            branches_.push_back(pair->second);
+        entry.branchesEnd = static_cast<std::uint32_t>(branches_.size());
+    }
+    texts_.shrink_to_fit();
+}
+
+std::size_t ProductSearchIndex::memoryBytes() const {
+    return sizeof(*this) + entries_.capacity() * sizeof(Entry) + texts_.capacity() +
+           branches_.capacity() * sizeof(qint64) +
+           (irregular_.capacity() + bucketStart_.capacity() + postings_.capacity()) *
+               sizeof(std::uint32_t) +
+           common_.capacity() / 8;
+}
+
+std::vector<std::uint32_t> ProductSearchIndex::candidates(const Query& query) const {
+    std::vector<std::uint32_t> buckets;
+    if (query.regular) {
+        for (const std::string& piece : query.pieces) {
+            for (std::size_t i = 0; i + 3 <= piece.size(); ++i) {
+                const std::uint32_t bucket = indexBucketOf(piece.data() + i, bucketBits_);
+                if (!common_[bucket]) buckets.push_back(bucket);
+            }
+        }
+    }
+    std::vector<std::uint32_t> found;
+    if (buckets.empty()) {
+        found.resize(entries_.size());
+        for (std::uint32_t i = 0; i < found.size(); ++i) found[i] = i;
+        return found;
+    }
+    std::sort(buckets.begin(), buckets.end());
+    buckets.erase(std::unique(buckets.begin(), buckets.end()), buckets.end());
+    std::sort(buckets.begin(), buckets.end(), [this](std::uint32_t a, std::uint32_t b) {
+        return bucketStart_[a + 1] - bucketStart_[a] < bucketStart_[b + 1] - bucketStart_[b];
+    });
+    const std::uint32_t* first = postings_.data() + bucketStart_[buckets.front()];
+    found.assign(first, postings_.data() + bucketStart_[buckets.front() + 1]);
+    // A few candidates are checked faster than more lists are read.
+    for (std::size_t b = 1; b < buckets.size() && found.size() > 32; ++b)
+        indexKeepCommon(found, postings_.data() + bucketStart_[buckets[b]],
+                   postings_.data() + bucketStart_[buckets[b] + 1]);
+    if (!irregular_.empty()) {
+        std::vector<std::uint32_t> merged;
+        merged.reserve(found.size() + irregular_.size());
+        std::set_union(found.begin(), found.end(), irregular_.begin(), irregular_.end(),
+                       std::back_inserter(merged));
+        found.swap(merged);
+    }
+    return found;
+}
+
+bool ProductSearchIndex::columnMatches(const Entry& entry, Column column,
+                                       const Query& query) const {
+    const std::uint32_t offset = entry.text[column];
+    if (offset == kNoText) return false;
+    const char* text = texts_.data() + offset;
+    if (entry.regular && query.regular) {
+        const std::string_view view(text);
+        for (const std::string& piece : query.pieces)
+            if (view.find(piece) == std::string_view::npos) return false;
+    }
+    return sqlite3_strlike(query.pattern.c_str(), text, 0) == 0;
+}
+
+bool ProductSearchIndex::inCategory(const Entry& entry, std::optional<qint64> categoryId) const {
+    // "(category_id = ? OR ? = -1)": a NULL category id matches nothing.
+    if (!categoryId) return false;
+    if (*categoryId == -1) return true;
+    return entry.hasCategory && entry.categoryId == *categoryId;
+}
+
+bool ProductSearchIndex::inBranch(const Entry& entry, qint64 branchId) const {
+    return std::binary_search(branches_.begin() + entry.branchesBegin,
+                              branches_.begin() + entry.branchesEnd, branchId);
+}
+
+ProductSearchIndex::Query ProductSearchIndex::queryOf(const std::string& pattern) {
+    Query query;
+    query.pattern = std::string(pattern.c_str());
+    query.regular = indexRegularUtf8(reinterpret_cast<const unsigned char*>(query.pattern.c_str()));
+    std::string piece;
+    for (char c : query.pattern) {
+        if (c == '%' || c == '_') {
+            if (!piece.empty()) query.pieces.push_back(std::move(piece));
+            piece.clear();
+        } else {
+            piece.push_back(indexLowerAscii(c));
+        }
+    }
+    if (!piece.empty()) query.pieces.push_back(std::move(piece));
+    // The longest first: it rules most candidates out.
+    std::sort(query.pieces.begin(), query.pieces.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    return query;
+}
+
+namespace {
+
+// A page of matches: `offset` skipped, at most `limit` kept (negative: any
+// number), as SQLite's LIMIT and OFFSET.
+struct IndexPageTaker {
+    qint64 limit;
+    qint64 offset;
+    qint64 skipped = 0;
+    std::vector<qint64> ids;
+
+    IndexPageTaker(qint64 limitIn, qint64 offsetIn) : limit(limitIn), offset(std::max<qint64>(0, offsetIn)) {}
+    bool full() const { return limit >= 0 && static_cast<qint64>(ids.size()) >= limit; }
+    // False once the page is full.
+    bool take(qint64 id) {
+        if (skipped < offset) {
+            ++skipped;
+            return true;
+        }
+        ids.push_back(id);
+        return !full();
+    }
+};
+
+}  // namespace
+
+std::vector<qint64> ProductSearchIndex::salePage(const std::string& pattern,
+                                                 const std::vector<qint64>& alsoIds,
+                                                 std::optional<qint64> categoryId,
+                                                 std::optional<qint64> branchId, qint64 limit,
+                                                 qint64 offset) const {
+    IndexPageTaker page(limit, offset);
+    if (page.full()) return {};
+    const Query query = queryOf(pattern);
+    const std::vector<std::uint32_t> found = candidates(query);
+    std::size_t also = 0;
+    bool more = true;
+    for (std::uint32_t position : found) {
+        const Entry& entry = entries_[position];
+        while (more && also < alsoIds.size() && alsoIds[also] < entry.id)
+            more = page.take(alsoIds[also++]);
+        if (!more) break;
+        if (also < alsoIds.size() && alsoIds[also] == entry.id) {
+            ++also;
+            more = page.take(entry.id);
+            continue;
+        }
+        if (!entry.forSale || !inCategory(entry, categoryId)) continue;
+        if (branchId && !inBranch(entry, *branchId)) continue;
+        if (columnMatches(entry, kNameAr, query) || columnMatches(entry, kNameEn, query))
+            more = page.take(entry.id);
+        if (!more) break;
+    }
+    while (more && also < alsoIds.size()) more = page.take(alsoIds[also++]);
+    return std::move(page.ids);
+}
+
+template <typename Visit>
+void ProductSearchIndex::forEachListed(const Query& query, Visit visit) const {
+    const std::vector<std::uint32_t> found = candidates(query);
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        const Entry& entry = entries_[*it];
+        const bool listed = columnMatches(entry, kNameAr, query) ||
+                            columnMatches(entry, kNameEn, query) ||
+                            columnMatches(entry, kSku, query) ||
+                            columnMatches(entry, kBarcode, query);
+        if (listed && !visit(entry.id)) return;
+    }
+}
+
+std::vector<qint64> ProductSearchIndex::listPage(const std::string& pattern, qint64 limit,
+                                                 qint64 offset) const {
+    IndexPageTaker page(limit, offset);
+    if (page.full()) return {};
+    forEachListed(queryOf(pattern), [&page](qint64 id) { return page.take(id); });
+    return std::move(page.ids);
+}
+
+qint64 ProductSearchIndex::listCount(const std::string& pattern) const {
+    qint64 count = 0;
+    forEachListed(queryOf(pattern), [&count](qint64) {
+        ++count;
+        return true;
+    });
+    return count;
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QtGlobal>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class Tx;
+
+// The searched columns of every product and its branches, in memory, so that
+// a text search answers without reading the products table: a LIKE
+// "%text%" over the names cannot use an index of the file, and with 100,000
+// products reading them all costs tens of milliseconds a key press.
+//
+// Results are exactly those of the engine's LIKE: the texts are the ones
+// LIKE compares, candidates come from the three-byte pieces of the searched
+// text, and every candidate is decided by the engine's own matcher
+// (sqlite3_strlike). Built on first use and again after any change to the
+// products or their variables; lives with the connection and is only touched
+// by jobs on its worker thread.
+class ProductSearchIndex {
+public:
+    // The connection's index, made (again) when the products or their
+    // variables changed since it was made. None when it cannot answer as the
+    // engine would: inside a transaction this job opened, or when the
+    // engine's LIKE is not the one the index follows.
+    static const ProductSearchIndex* current(Tx& tx);
+    // Off: every search goes to the engine, as before the index; the
+    // benchmarks measure both ways with it.
+    static void setUsed(bool used);
+
+    // Whether a LIKE with this pattern is one the index can answer; longer
+    // patterns fail in the engine, so they go to the engine.
+    bool answers(const std::string& pattern) const;
+
+    // Ids of the products for sale whose Arabic or English name is LIKE
+    // `pattern`, merged with `alsoIds` (already matched, ascending), in
+    // ascending id order, `offset` skipped and at most `limit` (negative: no
+    // bound) kept. Category -1 is every category, none no product; with a
+    // branch, only products with a variable there.
+    std::vector<qint64> salePage(const std::string& pattern, const std::vector<qint64>& alsoIds,
+                                 std::optional<qint64> categoryId, std::optional<qint64> branchId,
+                                 qint64 limit, qint64 offset) const;
+
+    // Ids of the products whose names, SKU or barcode are LIKE `pattern`, in
+    // descending id order, `offset` skipped and at most `limit` kept.
+    std::vector<qint64> listPage(const std::string& pattern, qint64 limit, qint64 offset) const;
+    // How many products the list finds for `pattern`.
+    qint64 listCount(const std::string& pattern) const;
+
+    std::size_t productCount() const { return entries_.size(); }
+    // Bytes held, for the cost of the index at a catalogue's size.
+    std::size_t memoryBytes() const;
+
+    ProductSearchIndex() = default;
+
+private:
+    enum Column : int { kNameAr, kNameEn, kSku, kBarcode, kColumns };
+
+    struct Entry {
+        qint64 id = 0;
+        qint64 categoryId = 0;
+        std::uint32_t text[kColumns] = {};  // offsets into texts_; absent: kNoText
+        std::uint32_t branchesBegin = 0;
+        std::uint32_t branchesEnd = 0;
+        bool hasCategory = false;
+        bool forSale = false;
+        // Every text is UTF-8 the engine reads one way only, so byte
+        // pieces of the search must occur in it for a match.
+        bool regular = true;
+    };
+
+    struct Query;
+    static Query queryOf(const std::string& pattern);
+
+    static constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
+    // Buckets of three-byte pieces: about two per product, within bounds, so
+    // that a small catalogue builds and holds little.
+    static constexpr int kFewestBucketBits = 10;
+    static constexpr int kMostBucketBits = 18;
+    // Below this many products every piece keeps its list.
+    static constexpr std::size_t kFewProducts = 16;
+
+    void build(Tx& tx);
+    std::vector<std::uint32_t> candidates(const Query& query) const;
+    bool columnMatches(const Entry& entry, Column column, const Query& query) const;
+    bool inCategory(const Entry& entry, std::optional<qint64> categoryId) const;
+    bool inBranch(const Entry& entry, qint64 branchId) const;
+    // Runs `visit(position)` for each product the list finds, in descending
+    // id order, until it returns false.
+    template <typename Visit>
+    void forEachListed(const Query& query, Visit visit) const;
+
+    std::vector<Entry> entries_;  // ascending id
+    std::string texts_;           // lower-case ASCII, each text ends with a NUL
+    std::vector<qint64> branches_;
+    std::vector<std::uint32_t> irregular_;  // positions of entries not regular
+    std::vector<std::uint32_t> bucketStart_;
+    std::vector<std::uint32_t> postings_;
+    std::vector<bool> common_;  // buckets whose list is not kept
+    std::size_t patternLimit_ = 0;
+    int bucketBits_ = kFewestBucketBits;
+};

@@ -1,0 +1,407 @@
+// The product searches answer from an index in memory; each must give the
+// rows, in the order, that the statements it replaced gave, whatever the
+// stored texts and the searched text hold, and follow every write to the
+// products and their variables.
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QList>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+#include "app/services/local/local_service_helpers.h"
+#include "app/services/local/product_local_service.h"
+#include "app/services/local/product_search_index.h"
+#include "local_db.h"
+
+using namespace localtest;
+
+namespace {
+
+// The statements the searches sent before the index, kept as the reference.
+const QString kReferenceSaleSql = QStringLiteral(
+    "SELECT p.* FROM products p "
+    "WHERE (p.name_ar LIKE ? OR p.name_en LIKE ? OR barcode = ?) "
+    "AND p.is_available_for_purchase = true "
+    "AND (p.category_id = ? OR ? = -1)");
+const QString kReferenceBranchCondition = QStringLiteral(
+    " AND EXISTS (SELECT 1 FROM product_variables pv WHERE pv.product_id = p.id AND pv.branch_id = ?)");
+const QString kReferenceSaleOrder = QStringLiteral(" ORDER BY p.id ASC LIMIT ? OFFSET ?");
+const QString kReferenceListCondition =
+    QStringLiteral("(p.name_ar LIKE ? OR p.name_en LIKE ? OR p.sku LIKE ? OR p.barcode LIKE ?)");
+const QString kReferenceListSql =
+    QStringLiteral(
+        "SELECT p.*, c.name_ar AS category_name_ar, c.name_en AS category_name_en, "
+        "u.name_ar AS unit_name_ar, u.name_en AS unit_name_en FROM products p "
+        "LEFT JOIN categories c ON c.id = p.category_id "
+        "LEFT JOIN unit_measures u ON u.id = p.unit_measure_id "
+        "WHERE %1 ORDER BY p.id DESC LIMIT ? OFFSET ?")
+        .arg(kReferenceListCondition);
+const QString kReferenceCountSql =
+    QStringLiteral("SELECT COUNT(*) AS count FROM products p WHERE %1").arg(kReferenceListCondition);
+
+Json searchIdJson(std::optional<qint64> id) {
+    return id ? Json(*id) : Json(nullptr);
+}
+
+struct SearchCase {
+    const char* name;
+    QString text;
+    std::optional<qint64> category = -1;
+    std::optional<qint64> branch = std::nullopt;
+    int page = 1;
+    int pageSize = 50;
+    int listPage = 1;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* out) {
+    *out << c.name << " \"" << c.text.toStdString() << '"';
+}
+
+class ProductSearchBase : public LocalDbTest {
+protected:
+    void SetUp() override {
+        LocalDbTest::SetUp();
+        service = std::make_shared<ProductLocalService>(db);
+    }
+
+    QList<qint64> saleIds(const SearchCase& c) {
+        QList<qint64> out;
+        for (const ProductModel& p : test::await(
+                 service->getProductsByCategoryId(c.category, c.text, c.branch, c.page, c.pageSize)))
+            out.append(p.id);
+        return out;
+    }
+    QList<qint64> referenceSaleIds(const SearchCase& c) {
+        QString sql = kReferenceSaleSql;
+        const QString pattern = likeAnywhere(c.text);
+        Params params{pattern, pattern, c.text, searchIdJson(c.category), searchIdJson(c.category)};
+        if (c.branch) {
+            sql += kReferenceBranchCondition;
+            params.push_back(*c.branch);
+        }
+        params.push_back(c.pageSize);
+        params.push_back(static_cast<qint64>(c.pageSize) * (c.page - 1));
+        return idsOf(rows(sql + kReferenceSaleOrder, params));
+    }
+    QList<qint64> listIds(const SearchCase& c) {
+        QList<qint64> out;
+        for (const ProductListItemModel& item : test::await(service->getAllProducts(c.listPage, c.text)))
+            out.append(item.product.id);
+        return out;
+    }
+    QList<qint64> referenceListIds(const SearchCase& c) {
+        Params params = likeParams(c.text, 4);
+        params.push_back(ProductLocalService::kListPageSize);
+        params.push_back(static_cast<qint64>(c.listPage) * ProductLocalService::kListPageSize -
+                         ProductLocalService::kListPageSize);
+        return idsOf(rows(kReferenceListSql, params));
+    }
+    qint64 referenceCount(const QString& text) {
+        return rows(kReferenceCountSql, likeParams(text, 4)).at(0)["count"].get<qint64>();
+    }
+    static QList<qint64> idsOf(const Rows& found) {
+        QList<qint64> out;
+        for (const Json& row : found) out.append(row["id"].get<qint64>());
+        return out;
+    }
+
+    // Every search of the case against its reference.
+    void expectSameAsReference(const SearchCase& c, const std::string& when = {}) {
+        EXPECT_EQ(saleIds(c), referenceSaleIds(c)) << "sale page " << when;
+        EXPECT_EQ(listIds(c), referenceListIds(c)) << "list page " << when;
+        EXPECT_EQ(test::await(service->getProductsCount(c.text)), referenceCount(c.text))
+            << "count " << when;
+    }
+
+    std::shared_ptr<ProductLocalService> service;
+};
+
+// Stored texts as the engine may hold them after any download: Arabic,
+// mixed case, letters outside ASCII, LIKE's wildcards as plain characters,
+// barcodes that begin others, names holding a barcode, a BLOB, bytes that are
+// no UTF-8, a NUL inside a name, a category that is no number.
+class ProductSearchTable : public ProductSearchBase,
+                           public ::testing::WithParamInterface<SearchCase> {
+protected:
+    void SetUp() override {
+        ProductSearchBase::SetUp();
+        test::await(db->transaction([](Tx& tx) {
+            tx.execute(QStringLiteral(
+                "INSERT INTO categories (id, name_ar, name_en, sort) VALUES (1, 'مشروبات', "
+                "'Drinks', 1), (2, 'حلويات', 'Sweets', 2)"));
+            tx.execute(QStringLiteral(
+                "INSERT INTO unit_measures (id, name_ar, name_en) VALUES (1, 'حبة', 'Piece')"));
+            const char* odd[] = {
+                "(1, 'قهوة عربية', 'Arabic Coffee', 'SKU-001', '6281000000011', 1, 1)",
+                "(2, 'شاي أخضر', 'Green TEA', 'sku-002', '6281000000028', 1, 1)",
+                "(3, 'كولا', 'Cola Zero 50% off', 'SKU_003', '628100', 2, 1)",
+                "(4, 'كولا لايت', 'Cola Light', 'SKU-004', '6281001', 2, 1)",
+                "(5, 'عرض', 'Pack 6281001 x6', 'SKU-005', '62810011', 2, 1)",
+                "(6, 'مخفي', 'Hidden Cola', 'SKU-006', '6281000000042', 1, 0)",
+                "(7, 'Ärger', 'ärger Über', 'ÄÖ', '7000', 1, 1)",
+                "(8, 'a_c', 'abc', 'a%c', '8000', 1, 1)",
+                "(9, 'بلوب', X'436F6C61', X'736B75', '9000', 1, 1)",
+                "(10, CAST(X'EDA080' AS TEXT), CAST(X'80636F6C61' AS TEXT), 'x', '10000', 1, 1)",
+                "(11, 'نول', CAST(X'436F6C6100585959' AS TEXT), '', '11000', 1, 1)",
+                "(12, 'فئة غريبة', 'Odd Category Cola', 'SKU-012', '12000', 'abc', 1)",
+                "(13, 'غير', CAST(X'EFBFBE20746561' AS TEXT), NULL, '', 2, 1)",
+                "(14, 'تاكو', 'Taco', 'SKU-014', '14000', 2.0, 1)",
+            };
+            for (const char* row : odd)
+                tx.execute(QStringLiteral(
+                               "INSERT INTO products (id, name_ar, name_en, sku, barcode, "
+                               "category_id, is_available_for_purchase, unit_measure_id) VALUES ") +
+                           QString::fromUtf8(row).chopped(1) + QStringLiteral(", 1)"));
+            for (int i = 20; i <= 80; ++i)
+                tx.insert(QStringLiteral("products"),
+                          Json{{"id", i},
+                               {"name_ar", QStringLiteral("منتج رقم %1").arg(i)},
+                               {"name_en", QStringLiteral("Item %1 500 ml").arg(i)},
+                               {"sku", QStringLiteral("SKU-%1").arg(i)},
+                               {"barcode", QStringLiteral("62820000000%1").arg(i)},
+                               {"category_id", 1 + i % 2},
+                               {"unit_measure_id", i % 5 ? 1 : 9},
+                               {"is_available_for_purchase", i % 7 ? 1 : 0}});
+            qint64 var = 0;
+            auto variable = [&tx, &var](qint64 product, qint64 branch) {
+                tx.insert(QStringLiteral("product_variables"),
+                          Json{{"id", ++var},
+                               {"product_id", product},
+                               {"branch_id", branch},
+                               {"name_ar", "حجم"},
+                               {"name_en", "Size"}});
+            };
+            variable(1, 1);
+            variable(1, 1);
+            variable(1, 2);
+            variable(2, 2);
+            variable(3, 1);
+            variable(4, 3);
+            variable(5, 1);
+            variable(5, 2);
+            for (qint64 i = 6; i <= 14; ++i) variable(i, 1);
+            for (qint64 i = 20; i <= 80; ++i) {
+                variable(i, 1 + i % 2);
+                if (i % 3 == 0) variable(i, 3);
+            }
+        }));
+    }
+};
+
+TEST_P(ProductSearchTable, SameRowsInTheSameOrderAsTheStatementsBefore) {
+    const SearchCase& c = GetParam();
+    const QList<qint64> sale = referenceSaleIds(c);
+    const QList<qint64> list = referenceListIds(c);
+    // Asked twice: the first call builds the index, the second reuses it.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(saleIds(c), sale) << "round " << round;
+        EXPECT_EQ(listIds(c), list) << "round " << round;
+        EXPECT_EQ(test::await(service->getProductsCount(c.text)), referenceCount(c.text))
+            << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProductSearchTable,
+    ::testing::Values(
+        SearchCase{"Empty", QString()},
+        SearchCase{"EmptyInBranchSecondPage", QString(), -1, 1, 2, 10, 2},
+        SearchCase{"EmptyInCategory", QString(), 1},
+        SearchCase{"NoCategory", QString(), std::nullopt},
+        SearchCase{"UnknownCategory", QString(), 77},
+        SearchCase{"ArabicWord", QStringLiteral("قهوة")},
+        SearchCase{"ArabicAcrossWords", QStringLiteral("هوة ع")},
+        SearchCase{"ArabicWithNumber", QStringLiteral("رقم 2"), 2, 1},
+        SearchCase{"UpperCaseLatin", QStringLiteral("COLA")},
+        SearchCase{"MixedCaseLatin", QStringLiteral("cOlA z")},
+        SearchCase{"LowerUmlautFindsOnlyItself", QStringLiteral("ä")},
+        SearchCase{"UpperUmlaut", QStringLiteral("Ä")},
+        SearchCase{"OtherUmlautCase", QStringLiteral("ü")},
+        SearchCase{"PercentInText", QStringLiteral("50%")},
+        SearchCase{"PercentAlone", QStringLiteral("%")},
+        SearchCase{"UnderscoreInText", QStringLiteral("a_c")},
+        SearchCase{"UnderscoreAlone", QStringLiteral("_")},
+        SearchCase{"WildcardsAroundPieces", QStringLiteral("it%5_0 m")},
+        SearchCase{"WholeBarcode", QStringLiteral("6281000000011")},
+        SearchCase{"BarcodeThatBeginsOthers", QStringLiteral("628100")},
+        SearchCase{"BarcodeInAnotherName", QStringLiteral("6281001")},
+        SearchCase{"BarcodeInAnotherNameBranch2", QStringLiteral("6281001"), -1, 2},
+        SearchCase{"PartOfBarcodes", QStringLiteral("000000")},
+        SearchCase{"BarcodeOfUnavailable", QStringLiteral("6281000000042")},
+        SearchCase{"EmptyBarcodeText", QStringLiteral(" ")},
+        SearchCase{"BlobNameNeverMatches", QStringLiteral("Cola")},
+        SearchCase{"BlobNameInCategory2", QStringLiteral("cola"), 2},
+        SearchCase{"StrayByteReadAsCharacter", QString(QChar(0x80))},
+        SearchCase{"ReplacementCharacter", QString(QChar(0xFFFD))},
+        SearchCase{"TextAfterNulIsNotRead", QStringLiteral("XYY")},
+        SearchCase{"NulInSearchEndsThePattern", QString::fromUtf16(u"Co\0la", 5)},
+        SearchCase{"ManyTrigramsManyProducts", QStringLiteral("Item 2")},
+        SearchCase{"TrigramsAcrossWords", QStringLiteral("item 45 500 ML")},
+        SearchCase{"NoProductHasIt", QStringLiteral("zzzq")},
+        SearchCase{"TwoLetters", QStringLiteral("la")},
+        SearchCase{"PagedSale", QStringLiteral("item"), -1, std::nullopt, 3, 5, 3},
+        SearchCase{"PageZero", QStringLiteral("item"), -1, std::nullopt, 0, 5, 0},
+        SearchCase{"UnboundedPageSize", QStringLiteral("1"), -1, std::nullopt, 1, -1},
+        SearchCase{"ZeroPageSize", QStringLiteral("1"), -1, std::nullopt, 1, 0},
+        SearchCase{"BranchWithoutVariables", QString(), -1, 7},
+        SearchCase{"CategoryStoredAsReal", QStringLiteral("Taco"), 2},
+        SearchCase{"CategoryStoredAsText", QStringLiteral("Odd"), 1},
+        SearchCase{"LongText", QString(300, QLatin1Char('x'))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A pattern over the engine's limit fails as it always did.
+TEST_F(ProductSearchBase, APatternTooLongForTheEngineFailsAsBefore) {
+    insert(QStringLiteral("products"), Json{{"id", 1},
+                                            {"name_ar", "أ"},
+                                            {"name_en", "A"},
+                                            {"barcode", "1"},
+                                            {"category_id", 1},
+                                            {"unit_measure_id", 1}});
+    const QString text(60000, QLatin1Char('a'));
+    EXPECT_THROW(referenceCount(text), DatabaseError);
+    EXPECT_THROW(test::await(service->getProductsCount(text)), DatabaseError);
+    EXPECT_THROW(test::await(service->getAllProducts(1, text)), DatabaseError);
+    EXPECT_THROW(test::await(service->getProductsByCategoryId(-1, text)), DatabaseError);
+}
+
+// Each write reaches the next search, however it is made.
+struct SearchWrite {
+    const char* name;
+    std::function<void(Tx&)> write;
+    SearchCase search;
+};
+
+void PrintTo(const SearchWrite& w, std::ostream* out) {
+    *out << w.name;
+}
+
+class ProductSearchFollowsWrites : public ProductSearchBase,
+                                   public ::testing::WithParamInterface<SearchWrite> {
+protected:
+    void SetUp() override {
+        ProductSearchBase::SetUp();
+        test::await(db->transaction([](Tx& tx) {
+            for (int i = 1; i <= 40; ++i) {
+                tx.insert(QStringLiteral("products"),
+                          Json{{"id", i},
+                               {"name_ar", QStringLiteral("صنف %1").arg(i)},
+                               {"name_en", QStringLiteral("Item %1").arg(i)},
+                               {"sku", QStringLiteral("SKU-%1").arg(i)},
+                               {"barcode", QStringLiteral("6290000%1").arg(i)},
+                               {"category_id", 1},
+                               {"unit_measure_id", 1}});
+                tx.insert(QStringLiteral("product_variables"),
+                          Json{{"id", i}, {"product_id", i}, {"branch_id", 1},
+                               {"name_ar", "حجم"}, {"name_en", "Size"}});
+            }
+        }));
+    }
+};
+
+TEST_P(ProductSearchFollowsWrites, TheNextSearchSeesTheWrite) {
+    const SearchWrite& w = GetParam();
+    const SearchCase& c = w.search;
+    expectSameAsReference(c, "before");
+    const QList<qint64> saleBefore = saleIds(c);
+    const QList<qint64> listBefore = listIds(c);
+    test::await(db->run([write = w.write](Tx& tx) { write(tx); }));
+    expectSameAsReference(c, "after");
+    EXPECT_TRUE(saleIds(c) != saleBefore || listIds(c) != listBefore) << "the write changed nothing";
+}
+
+// The full download's swap: the live table emptied at once and filled again
+// from a staging copy, in one transaction.
+void swapFromStaging(Tx& tx, const QString& table, const QString& change) {
+    tx.execute(QStringLiteral("CREATE TEMP TABLE stage AS SELECT * FROM ") + table);
+    tx.execute(change);
+    detail::runInTransaction(tx, [&] {
+        tx.execute(QStringLiteral("DELETE FROM ") + table);
+        tx.execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" SELECT * FROM temp.stage"));
+    });
+    tx.execute(QStringLiteral("DROP TABLE temp.stage"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, ProductSearchFollowsWrites,
+    ::testing::Values(
+        SearchWrite{"InsertedProduct",
+                    [](Tx& tx) {
+                        tx.insert(QStringLiteral("products"),
+                                  Json{{"id", 50}, {"name_ar", "جديد"}, {"name_en", "Item New"},
+                                       {"barcode", "50"}, {"category_id", 1},
+                                       {"unit_measure_id", 1}});
+                    },
+                    {"", QStringLiteral("new")}},
+        SearchWrite{"RenamedProduct",
+                    [](Tx& tx) {
+                        tx.execute(QStringLiteral(
+                            "UPDATE products SET name_en = 'Lemonade' WHERE id = 7"));
+                    },
+                    {"", QStringLiteral("lemon")}},
+        SearchWrite{"DeletedProduct",
+                    [](Tx& tx) { tx.execute(QStringLiteral("DELETE FROM products WHERE id = 3")); },
+                    {"", QStringLiteral("Item 3")}},
+        SearchWrite{"ReplacedRowAsADownloadPageWritesIt",
+                    [](Tx& tx) {
+                        tx.execute(QStringLiteral(
+                            "INSERT OR REPLACE INTO products (id, name_ar, name_en, barcode, "
+                            "category_id, unit_measure_id, is_available_for_purchase) "
+                            "VALUES (4, 'صنف 4', 'Item 4', '62900004', 1, 1, 0)"));
+                    },
+                    {"", QStringLiteral("Item 4")}},
+        SearchWrite{"WholeTableSwappedIn",
+                    [](Tx& tx) {
+                        swapFromStaging(tx, QStringLiteral("products"),
+                                        QStringLiteral("DELETE FROM temp.stage WHERE id > 20"));
+                    },
+                    {"", QStringLiteral("Item 3")}},
+        SearchWrite{"ProductsEmptied",
+                    [](Tx& tx) { tx.execute(QStringLiteral("DELETE FROM products")); },
+                    {"", QString()}},
+        SearchWrite{"VariableMovedToAnotherBranch",
+                    [](Tx& tx) {
+                        tx.execute(QStringLiteral(
+                            "UPDATE product_variables SET branch_id = 2 WHERE product_id = 12"));
+                    },
+                    {"", QStringLiteral("Item 1"), -1, 1}},
+        SearchWrite{"VariablesSwappedIn",
+                    [](Tx& tx) {
+                        swapFromStaging(tx, QStringLiteral("product_variables"),
+                                        QStringLiteral("UPDATE temp.stage SET branch_id = 2 "
+                                                       "WHERE product_id % 2 = 0"));
+                    },
+                    {"", QStringLiteral("Item"), -1, 1}},
+        SearchWrite{"WrittenByAnotherConnection",
+                    [](Tx& tx) {
+                        SQLite::Database other(tx.connection().getFilename(),
+                                               SQLite::OPEN_READWRITE);
+                        other.exec("UPDATE products SET name_ar = 'برتقال' WHERE id = 9");
+                    },
+                    {"", QStringLiteral("برتقال")}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A write rolled back leaves the searches as they were.
+TEST_F(ProductSearchBase, ARolledBackWriteLeavesTheResults) {
+    insert(QStringLiteral("products"), Json{{"id", 1},
+                                            {"name_ar", "أ"},
+                                            {"name_en", "Tea"},
+                                            {"barcode", "1"},
+                                            {"category_id", 1},
+                                            {"unit_measure_id", 1}});
+    const SearchCase c{"", QStringLiteral("tea")};
+    expectSameAsReference(c, "before");
+    EXPECT_THROW(test::await(db->transaction([this](Tx& tx) {
+                     tx.execute(QStringLiteral("UPDATE products SET name_en = 'Coffee'"));
+                     // Searched inside the transaction: the engine answers.
+                     EXPECT_EQ(ProductSearchIndex::current(tx), nullptr);
+                     throw std::runtime_error("undone");
+                 })),
+                 std::runtime_error);
+    expectSameAsReference(c, "after");
+    EXPECT_EQ(saleIds(c), QList<qint64>{1});
+}
+
+}  // namespace
