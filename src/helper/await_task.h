@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -39,8 +40,14 @@ T awaitTask(QCoro::Task<T>&& task, int limitMs) {
     };
     auto running = runner(std::move(task));
     QDeadlineTimer deadline(limitMs);
+    // The thread sleeps between events: processEvents with a time limit drops
+    // WaitForMoreEvents and would spin, taking a core from the work awaited.
+    // The timer wakes the wait now and then, so the limit holds while no
+    // event comes.
+    QTimer wake;
+    wake.start(50);
     while (!done && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     if (!done) throw AwaitTimeout("the awaited task did not finish in time");
     if (error) std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>) return std::move(*out);

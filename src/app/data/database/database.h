@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -19,6 +20,7 @@
 namespace SQLite {
 class Database;
 }
+struct sqlite3_stmt;
 
 // A failure reported by the SQLite engine, with the engine's own message
 // ("UNIQUE constraint failed: clients.phone").
@@ -74,6 +76,10 @@ public:
     ExecResult update(const QString& table, const Json& changes, const Json& id);
 
     SQLite::Database& connection();
+    // The worker's prepared statement for `sql`, kept for reuse, for a caller
+    // that binds and steps it itself through the SQLite API (a bulk write).
+    // The caller leaves it reset with its bindings cleared.
+    sqlite3_stmt* statement(const std::string& sql);
 
 private:
     friend class Database;
