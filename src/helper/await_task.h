@@ -40,14 +40,17 @@ T awaitTask(QCoro::Task<T>&& task, int limitMs) {
     };
     auto running = runner(std::move(task));
     QDeadlineTimer deadline(limitMs);
-    // The thread sleeps between events: processEvents with a time limit drops
-    // WaitForMoreEvents and would spin, taking a core from the work awaited.
-    // The timer wakes the wait now and then, so the limit holds while no
-    // event comes.
+    // The thread sleeps until an event comes (processEvents with a time limit
+    // drops WaitForMoreEvents and would spin, taking a core from the work
+    // awaited), then handles what is pending for up to 50 ms as before. The
+    // timer wakes the sleep now and then, so the limit holds while no event
+    // comes.
     QTimer wake;
     wake.start(50);
-    while (!done && !deadline.hasExpired())
+    while (!done && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     if (!done) throw AwaitTimeout("the awaited task did not finish in time");
     if (error) std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>) return std::move(*out);

@@ -24,8 +24,8 @@ using master_data::DecodedPage;
 using master_data::PageColumns;
 using master_data::PageValue;
 
-const std::vector<std::string> kPageColumnNames{"id",       "name_en",    "barcode", "is_default",
-                                                "price",    "price_details", "notes"};
+const std::vector<std::string> kPageColumnNames{"id",    "name_en",       "barcode", "is_default",
+                                                "price", "price_details", "notes"};
 
 // One value as the tree reader bound it (Database's rules for a JSON value).
 struct PageBound {
@@ -186,7 +186,8 @@ Json pageAnswerTree(fuzz::Gen& gen) {
 std::string damaged(fuzz::Gen& gen, std::string text) {
     switch (gen.range(0, 5)) {
         case 0:
-            if (!text.empty()) text.resize(std::size_t(gen.range(0, std::int64_t(text.size()) - 1)));
+            if (!text.empty())
+                text.resize(std::size_t(gen.range(0, std::int64_t(text.size()) - 1)));
             break;
         case 1:
             for (int i = 0; i < 3 && !text.empty(); ++i)
@@ -227,7 +228,8 @@ TEST(DownloadPageFuzz, ReadsAsTheTreeReaderDoesWhateverTheText) {
         const std::string where = fuzz::where("download.page", seed, i);
         std::string body = dumpJson(pageAnswerTree(gen));
         if (gen.chance(25)) body = damaged(gen, std::move(body));
-        if (gen.chance(5)) body = gen.chance(50) ? gen.jsonishText(300) : gen.bytes(300).toStdString();
+        if (gen.chance(5))
+            body = gen.chance(50) ? gen.jsonishText(300) : gen.bytes(300).toStdString();
         const PageOutcome outcome = expectSameReading(body, columns, where);
         rows += outcome == PageOutcome::rows;
         shapes += outcome == PageOutcome::otherShape;
@@ -322,8 +324,8 @@ TEST(DownloadPageFuzz, WrittenRowsMatchTheTreeReadersBinding) {
     test::await(db->execute(QStringLiteral(
         "CREATE TABLE by_page (id INTEGER, name_en TEXT, barcode TEXT, is_default INTEGER, "
         "price REAL, price_details TEXT, notes)")));
-    const QString treeSql =
-        QStringLiteral("INSERT INTO by_tree (") + columnsText + QStringLiteral(") VALUES (") + marks + u')';
+    const QString treeSql = QStringLiteral("INSERT INTO by_tree (") + columnsText +
+                            QStringLiteral(") VALUES (") + marks + u')';
     const std::string pageSql = (QStringLiteral("INSERT INTO by_page (") + columnsText +
                                  QStringLiteral(") VALUES (") + marks + u')')
                                     .toStdString();
@@ -360,10 +362,10 @@ TEST(DownloadPageFuzz, WrittenRowsMatchTheTreeReadersBinding) {
         typed += (typed.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("typeof(") +
                  column + QStringLiteral("), ") + column;
     }
-    const Rows byTree =
-        test::await(db->query(QStringLiteral("SELECT ") + typed + QStringLiteral(" FROM by_tree ORDER BY rowid")));
-    const Rows byPage =
-        test::await(db->query(QStringLiteral("SELECT ") + typed + QStringLiteral(" FROM by_page ORDER BY rowid")));
+    const Rows byTree = test::await(db->query(QStringLiteral("SELECT ") + typed +
+                                              QStringLiteral(" FROM by_tree ORDER BY rowid")));
+    const Rows byPage = test::await(db->query(QStringLiteral("SELECT ") + typed +
+                                              QStringLiteral(" FROM by_page ORDER BY rowid")));
     EXPECT_EQ(byPage.size(), std::size_t(written));
     EXPECT_EQ(byPage, byTree);
 }

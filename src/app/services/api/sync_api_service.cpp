@@ -33,8 +33,8 @@ const QString kSyncApiServiceSource = QStringLiteral("SyncApiService");
 
 constexpr char kPagesPath[] = "/mobile/get-pagination";
 
-QueryParams pageParams(const QString& table, int page,
-                       const std::optional<QDateTime>& lastUpdated) {
+QueryParams tablePageParams(const QString& table, int page,
+                            const std::optional<QDateTime>& lastUpdated) {
     QueryParams params{{QStringLiteral("table"), table},
                        {QStringLiteral("page"), QString::number(page)},
                        {QStringLiteral("limit"), QString::number(SyncApiService::kPageLimit)}};
@@ -182,7 +182,7 @@ QCoro::Task<Json> SyncApiService::getTotalCounts(QStringList tables,
 QCoro::Task<std::vector<Json>> SyncApiService::getTableData(QString table, int page,
                                                             std::optional<QDateTime> lastUpdated) {
     const QString path = QString::fromLatin1(kPagesPath);
-    ApiResponse response = co_await client_->get(path, pageParams(table, page, lastUpdated));
+    ApiResponse response = co_await client_->get(path, tablePageParams(table, page, lastUpdated));
     if (response.statusCode != 200) throw refusedAnswer(response);
     if (!response.isJsonObject()) malformed(path);
     // Moved out rather than copied: a page is the bulk of a download.
@@ -202,7 +202,8 @@ QCoro::Task<std::vector<Json>> SyncApiService::getTableData(QString table, int p
 QCoro::Task<QByteArray> SyncApiService::fetchTablePage(QString table, int page,
                                                        std::optional<QDateTime> lastUpdated) {
     const QString path = QString::fromLatin1(kPagesPath);
-    ApiResponse response = co_await client_->getUnread(path, pageParams(table, page, lastUpdated));
+    ApiResponse response =
+        co_await client_->getUnread(path, tablePageParams(table, page, lastUpdated));
     if (response.statusCode != 200) throw refusedAnswer(response);
     // A 200 that is not JSON at all.
     if (response.rawJson.isEmpty()) malformed(path);

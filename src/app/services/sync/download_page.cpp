@@ -130,7 +130,7 @@ public:
     bool end_object() { return close(); }
     bool end_array() { return close(); }
     bool parse_error(std::size_t position, const std::string&,
-                                  const nlohmann::detail::exception& failure) {
+                     const nlohmann::detail::exception& failure) {
         if (const auto* parse = dynamic_cast<const Json::parse_error*>(&failure)) throw *parse;
         // A number too large for a real: malformed, as parseJson says.
         throw Json::parse_error::create(101, nlohmann::detail::position_t{position, 0, 0},
@@ -205,8 +205,8 @@ private:
             rebuild_ = true;
         } else {
             for (std::size_t i = level.firstKey; i < keys_.size() && !rebuild_; ++i)
-                rebuild_ = std::string_view(nested_).substr(keys_[i].first, keys_[i].second) ==
-                           written;
+                rebuild_ =
+                    std::string_view(nested_).substr(keys_[i].first, keys_[i].second) == written;
             keys_.emplace_back(at, written.size());
         }
         nested_ += ':';

@@ -180,8 +180,10 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
             failure = std::make_exception_ptr(ApiExceptionMessage(t.main.somethingErrorTryAgain));
             continue;
         }
-        if (!more) ended = true;
-        else if (requested < page + 1) request(page + 1);
+        if (!more)
+            ended = true;
+        else if (requested < page + 1)
+            request(page + 1);
         auto write = [sql, pageFailed, rows = std::move(*rows)](Tx& tx) mutable {
             if (*pageFailed) return;
             try {
