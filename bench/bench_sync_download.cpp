@@ -29,6 +29,7 @@
 #include "app/service_registry.h"
 #include "app/services/api/sync_api_service.h"
 #include "app/services/local/price_type_local_service.h"
+#include "app/services/sync/download_page.h"
 #include "app/services/sync/post_sync_operations.h"
 #include "app/services/sync/sync_repository.h"
 #include "fake_cloud/fake_cloud_server.h"
@@ -232,23 +233,55 @@ void BM_DirectInsert(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 2 * kProducts);
 }
 
-// Where the download's time goes: parsing the page bodies alone, as the
-// cloud client does on the UI thread for every answer.
-void BM_ParsePagesOnly(benchmark::State& state) {
-    std::vector<std::string> bodies;
-    for (const QString& name : kTables) {
-        const auto& rows = cloud().tables[name.toStdString()];
-        for (std::size_t first = 0; first <= rows.size(); first += SyncApiService::kPageLimit) {
-            Json items = Json::array();
-            for (std::size_t i = first; i < rows.size() && i < first + SyncApiService::kPageLimit;
-                 ++i)
-                items.push_back(rows[i]);
-            bodies.push_back(dumpJson(Json{{"data", Json{{"items", items}}}}));
+// The page bodies the cloud serves, with the table each belongs to.
+struct PageBody {
+    std::string table;
+    std::string body;
+};
+const std::vector<PageBody>& pageBodies() {
+    static const std::vector<PageBody> bodies = [] {
+        std::vector<PageBody> out;
+        for (const QString& name : kTables) {
+            const auto& rows = cloud().tables[name.toStdString()];
+            for (std::size_t first = 0; first <= rows.size();
+                 first += SyncApiService::kPageLimit) {
+                Json items = Json::array();
+                for (std::size_t i = first;
+                     i < rows.size() && i < first + SyncApiService::kPageLimit; ++i)
+                    items.push_back(rows[i]);
+                out.push_back(
+                    {name.toStdString(), dumpJson(Json{{"data", Json{{"items", items}}}})});
+            }
         }
-    }
+        return out;
+    }();
+    return bodies;
+}
+
+// Where the download's time goes: the page bodies parsed into JSON trees
+// alone, as every other answer is read.
+void BM_ParsePagesOnly(benchmark::State& state) {
+    const auto& bodies = pageBodies();
     for (auto _ : state) {
-        for (const std::string& body : bodies)
-            benchmark::DoNotOptimize(parseJson(QByteArray::fromStdString(body)));
+        for (const PageBody& page : bodies)
+            benchmark::DoNotOptimize(parseJson(QByteArray::fromStdString(page.body)));
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * kProducts);
+}
+
+// The same bodies read straight into their bound values, as the download
+// reads them (on pool threads, beside the writes).
+void BM_DecodePagesOnly(benchmark::State& state) {
+    QTemporaryDir dir;
+    SQLite::Database db(freshFile(dir, QStringLiteral("columns.db")).toStdString(),
+                        SQLite::OPEN_READONLY);
+    std::map<std::string, master_data::PageColumns> columns;
+    for (const QString& name : kTables)
+        columns.emplace(name.toStdString(), columnsOf(db, name.toStdString()));
+    const auto& bodies = pageBodies();
+    for (auto _ : state) {
+        for (const PageBody& page : bodies)
+            benchmark::DoNotOptimize(master_data::decodePage(page.body, columns.at(page.table)));
     }
     state.SetItemsProcessed(state.iterations() * 2 * kProducts);
 }
@@ -256,6 +289,7 @@ void BM_ParsePagesOnly(benchmark::State& state) {
 BENCHMARK(BM_FullDownload)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DirectInsert)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParsePagesOnly)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodePagesOnly)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Prints the usual table, then the download time over the direct time.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -273,6 +307,10 @@ public:
         const auto parse = times_.find("BM_ParsePagesOnly");
         if (parse != times_.end())
             std::printf("parsing the page bodies alone: %.1f ms\n", parse->second);
+        const auto decode = times_.find("BM_DecodePagesOnly");
+        if (decode != times_.end())
+            std::printf("reading the page bodies into bound values alone: %.1f ms\n",
+                        decode->second);
         if (download == times_.end() || direct == times_.end() || direct->second <= 0) return;
         const double ratio = download->second / direct->second;
         std::printf(

@@ -8,11 +8,9 @@ std::string dumpJson(const Json& value) {
 
 QString dumpJsonText(const Json& value) { return QString::fromStdString(dumpJson(value)); }
 
-namespace {
-
 // Counts brackets outside strings; cheap next to the parse itself and lets a
 // hostile text fail before the recursive parts of the library see it.
-void checkDepth(std::string_view text) {
+void checkJsonDepth(std::string_view text) {
     int depth = 0;
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -35,10 +33,8 @@ void checkDepth(std::string_view text) {
     }
 }
 
-}  // namespace
-
 Json parseJson(std::string_view text) {
-    checkDepth(text);
+    checkJsonDepth(text);
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::out_of_range& e) {

@@ -59,9 +59,14 @@ QString dumpJsonText(const Json& value);
 // copying and dumping recurse far enough to overflow the stack.
 inline constexpr int kMaxJsonDepth = 128;
 
+// Throws Json::parse_error when brackets outside strings nest deeper than
+// kMaxJsonDepth. parseJson runs it first; a SAX reader of outside text must
+// too, before the library's recursive parts see the text.
+void checkJsonDepth(std::string_view text);
+
 // Parses JSON text; throws Json::parse_error on malformed text or on nesting
 // deeper than kMaxJsonDepth. Every text that comes from outside goes through
-// here.
+// here or through a SAX reader that first calls checkJsonDepth.
 Json parseJson(std::string_view text);
 Json parseJson(const QString& text);
 Json parseJson(const QByteArray& text);

@@ -18,7 +18,7 @@
 
 namespace {
 
-CashierCartItem line(qint64 id, double price, qint64 quantity, const char* key) {
+CashierCartItem cartLine(qint64 id, double price, qint64 quantity, const char* key) {
     CashierCartItem item;
     item.productId = id;
     item.varId = id * 10;
@@ -40,7 +40,7 @@ CashierCartItem line(qint64 id, double price, qint64 quantity, const char* key) 
 QList<CashierCartModel> sampleCarts() {
     CashierCartModel full;
     full.openAt = QDateTime(QDate(2026, 3, 1), QTime(9, 15, 30, 120));
-    full.items = {line(1, 12.5, 2, "retail"), line(2, 4, 3, "wholesale")};
+    full.items = {cartLine(1, 12.5, 2, "retail"), cartLine(2, 4, 3, "wholesale")};
     ClientModel client;
     client.id = 3;
     client.name = QStringLiteral("عميل");
@@ -61,7 +61,7 @@ QList<CashierCartModel> sampleCarts() {
     CashierCartModel priced;
     priced.openAt = QDateTime(QDate(2026, 3, 2), QTime(11, 0));
     priced.selectedPriceTypeKey = QStringLiteral("wholesale");
-    priced.items = {line(5, 0.5, 1000, "wholesale")};
+    priced.items = {cartLine(5, 0.5, 1000, "wholesale")};
     return {full, empty, priced};
 }
 

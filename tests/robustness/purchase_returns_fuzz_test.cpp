@@ -15,7 +15,7 @@
 
 namespace {
 
-Json line(qint64 product, qint64 variable, qint64 localId, double quantity) {
+Json purchaseReturnLine(qint64 product, qint64 variable, qint64 localId, double quantity) {
     return Json{{"product", {{"id", product}, {"name_en", "Tea"}, {"barcode", "628100"}}},
                 {"variable", {{"id", variable}, {"name_en", "Box"}}},
                 {"local_id", localId},
@@ -25,7 +25,7 @@ Json line(qint64 product, qint64 variable, qint64 localId, double quantity) {
 }
 
 Json invoiceRow() {
-    Json items = Json::array({line(1, 11, 1, 5), line(1, 11, 2, 2.5), line(2, 21, 3, 1)});
+    Json items = Json::array({purchaseReturnLine(1, 11, 1, 5), purchaseReturnLine(1, 11, 2, 2.5), purchaseReturnLine(2, 21, 3, 1)});
     return Json{{"id", 1},
                 {"supplierInvoiceNumber", "INV-7"},
                 {"code", "PI-7-1"},
@@ -40,7 +40,7 @@ TEST(PurchaseReturnsFuzz, KeysAndLabelCountsOfAnyStoredInvoiceStayDefined) {
         try {
             invoice = PurchaseInvoiceModel::fromJson(fuzz::mutateDeep(g, invoiceRow()));
             const Json back = fuzz::mutateDeep(
-                g, Json::array({line(1, 11, g.range(-2, 4), 1), line(9, 99, 0, 2)}));
+                g, Json::array({purchaseReturnLine(1, 11, g.range(-2, 4), 1), purchaseReturnLine(9, 99, 0, 2)}));
             if (back.is_array())
                 for (const Json& l : back)
                     if (l.is_object()) returned.append(PurchaseItemDto::fromJson(l));

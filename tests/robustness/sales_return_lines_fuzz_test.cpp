@@ -13,7 +13,7 @@
 
 namespace {
 
-Json line(qint64 productId, qint64 variableId, qint64 localId, double quantity) {
+Json salesReturnLine(qint64 productId, qint64 variableId, qint64 localId, double quantity) {
     return Json{{"product", Json{{"id", productId}, {"name_en", "Tea"}, {"name_ar", "شاي"}}},
                 {"variable", Json{{"id", variableId}, {"product_id", productId}}},
                 {"local_id", localId},
@@ -35,8 +35,8 @@ std::optional<SalesItemDto> readLine(fuzz::Gen& gen, const Json& base) {
 
 TEST(SalesReturnLinesFuzz, RemainingStaysBetweenZeroAndSold) {
     fuzz::run("SalesReturnLines", 20261215, 1500, [](fuzz::Gen& gen, int iteration) {
-        const std::vector<Json> bases = {line(1, 11, 1, 3), line(1, 11, 2, 2.5),
-                                         line(2, 21, 3, 1e300), line(3, 31, 0, -4)};
+        const std::vector<Json> bases = {salesReturnLine(1, 11, 1, 3), salesReturnLine(1, 11, 2, 2.5),
+                                         salesReturnLine(2, 21, 3, 1e300), salesReturnLine(3, 31, 0, -4)};
         QList<SalesItemDto> sold;
         for (int i = 0, n = int(gen.range(0, 4)); i < n; ++i)
             if (auto l = readLine(gen, gen.pick(bases))) sold << *l;

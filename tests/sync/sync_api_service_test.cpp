@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 #include "app/data/api/exceptions.h"
 #include "app/models/cashier_invoice_model.h"
 #include "app/models/expense_invoice_model.h"
@@ -11,6 +13,7 @@
 #include "app/models/sales_invoice_model.h"
 #include "app/models/session_model.h"
 #include "app/models/stock_transfer_model.h"
+#include "app/services/sync/download_page.h"
 #include "cloud/cloud_fixture.h"
 
 namespace {
@@ -227,6 +230,72 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"PageRowNotObject", true,
                       R"({"data":{"items":[{"id":1,"password":"secret-digest"},"x"]}})"},
         MalformedCase{"PageRowNull", true, R"({"data":{"items":[null]}})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the download's own page reader ----
+
+struct PageAnswerCase {
+    const char* name;
+    int status;
+    const char* contentType;
+    const char* body;
+};
+
+class PageReaderParityTest : public SyncApiTest,
+                             public ::testing::WithParamInterface<PageAnswerCase> {
+protected:
+    // The failure's type and text, or the rows read.
+    template <typename T>
+    std::string outcomeOf(QCoro::Task<T> task) {
+        try {
+            const T rows = test::await(std::move(task));
+            if constexpr (std::is_same_v<T, std::vector<Json>>)
+                return "rows " + std::to_string(rows.size());
+            else
+                return "rows " + std::to_string(rows.rows());
+        } catch (const ApiException& e) {
+            return std::string(typeid(e).name()) + ": " + e.text().toStdString();
+        }
+    }
+};
+
+// Every answer fails, or reads, as the tree reader of the other answers
+// makes it: the same exception type and text, and a log that names the path
+// but never the rows.
+TEST_P(PageReaderParityTest, FailsAndReadsAsTheTreeReader) {
+    const PageAnswerCase& c = GetParam();
+    const QString path = QStringLiteral("/mobile/get-pagination");
+    answerWith("GET", path, c.status, c.body, c.contentType);
+    const std::string byTree =
+        outcomeOf(service->getTableData(QStringLiteral("branches"), 1, std::nullopt));
+    answerWith("GET", path, c.status, c.body, c.contentType);
+    test::LogCapture log;
+    const auto columns = std::make_shared<const master_data::PageColumns>(
+        std::vector<std::string>{"id", "password"});
+    const std::string byPage =
+        outcomeOf(service->getTablePage(QStringLiteral("branches"), 1, std::nullopt, columns));
+    EXPECT_EQ(byPage, byTree);
+    const QString all = log.lines().join(QLatin1Char('\n'));
+    EXPECT_FALSE(all.contains(QStringLiteral("secret-digest"))) << all.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PageReaderParityTest,
+    ::testing::Values(
+        PageAnswerCase{"Rows", 200, "application/json",
+                       R"({"data":{"items":[{"id":1,"password":"secret-digest"},{"id":2}]}})"},
+        PageAnswerCase{"NoItems", 200, "application/json", R"({"data":{}})"},
+        PageAnswerCase{"RowNotObject", 200, "application/json",
+                       R"({"data":{"items":[{"id":1,"password":"secret-digest"},"x"]}})"},
+        PageAnswerCase{"CutShort", 200, "application/json",
+                       R"({"data":{"items":[{"id":1,"password":"secret-digest"})"},
+        PageAnswerCase{"NumberPastAReal", 200, "application/json",
+                       R"({"data":{"items":[{"id":1e999,"password":"secret-digest"}]}})"},
+        PageAnswerCase{"Empty", 200, "application/json", ""},
+        PageAnswerCase{"NotJsonType", 200, "text/html", "<html>secret-digest</html>"},
+        PageAnswerCase{"Refused", 422, "application/json", R"({"message":"Bad page"})"},
+        PageAnswerCase{"RefusedUnreadable", 422, "application/json", R"({"message":)"},
+        PageAnswerCase{"ServerError", 500, "application/json", R"({"message":"down"})"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- accepted statuses ----

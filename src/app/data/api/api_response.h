@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -15,6 +16,9 @@ struct ApiResponse {
     // The Content-Type names JSON but the body does not parse; it is kept as
     // text.
     bool unreadableJson = false;
+    // A success's JSON body left unread for a caller that reads it itself
+    // (DioClient::getUnread); json and text are empty then.
+    QByteArray rawJson;
 
     bool isJsonObject() const { return bodyIsJson && json.is_object(); }
 };

@@ -222,13 +222,15 @@ struct DioClient::Call {
     ProgressCallback progress;
     bool sendSubdomain = true;
     bool sendToken = true;
+    bool successUnread = false;
 };
 
 QCoro::Task<ApiResponse> validateResponse(RequestStarter request, AccessProbe probe) {
     std::optional<NetworkFailure> failure;
     try {
         ApiResponse response = co_await request();
-        if (response.statusCode == 200 && !response.bodyIsJson && response.text.isEmpty()) {
+        if (response.statusCode == 200 && !response.bodyIsJson && response.text.isEmpty() &&
+            response.rawJson.isEmpty()) {
             throw EmptyBadResponse();
         }
         if (response.statusCode == 500) throw InternalServerError();
@@ -268,6 +270,15 @@ QCoro::Task<ApiResponse> DioClient::get(QString path, QueryParams params) {
     call.method = "GET";
     call.path = path;
     call.query = params;
+    co_return co_await run(std::move(call));
+}
+
+QCoro::Task<ApiResponse> DioClient::getUnread(QString path, QueryParams params) {
+    Call call;
+    call.method = "GET";
+    call.path = path;
+    call.query = params;
+    call.successUnread = true;
     co_return co_await run(std::move(call));
 }
 
@@ -365,7 +376,10 @@ QCoro::Task<ApiResponse> DioClient::send(Call call) {
                               .toString()
                               .contains(QLatin1String("json"), Qt::CaseInsensitive);
     ApiResponse response;
-    if (raw.size() >= kParseOffThreadBytes) {
+    if (call.successUnread && jsonType && status.toInt() == 200 && !raw.isEmpty()) {
+        response.statusCode = 200;
+        response.rawJson = raw;
+    } else if (raw.size() >= kParseOffThreadBytes) {
         QFuture<ApiResponse> parsed =
             QtConcurrent::run(readResponse, raw, jsonType, status.toInt(), call.method, call.path);
         response = co_await parsed;

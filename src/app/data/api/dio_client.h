@@ -66,6 +66,11 @@ public:
     explicit DioClient(Options options);
 
     QCoro::Task<ApiResponse> get(QString path, QueryParams params = {});
+    // As get, but a 200 with a JSON body comes back unread in
+    // ApiResponse::rawJson, for a caller that reads it on its own terms (a
+    // download page, read straight into its rows on a pool thread). Every
+    // other answer is read and checked as get does.
+    QCoro::Task<ApiResponse> getUnread(QString path, QueryParams params = {});
     QCoro::Task<ApiResponse> post(QString path, Json body = Json::object(), bool attachToken = true,
                                   bool useMainApiDio = false);
     QCoro::Task<ApiResponse> postMultipart(MultipartForm form, ProgressCallback onProgress = {});

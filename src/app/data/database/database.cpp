@@ -105,6 +105,11 @@ struct Tx::Worker {
     };
     // Declared after db so that statements are finalised before it closes.
     std::unordered_map<std::string, Cached> statements;
+    // Statements bound and stepped by callers through the SQLite API.
+    struct Finalize {
+        void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+    };
+    std::unordered_map<std::string, std::unique_ptr<sqlite3_stmt, Finalize>> rawStatements;
     // Row shape (rule, table, keys) → INSERT text, so repeated inserts of one
     // shape skip validation and text building.
     std::unordered_map<std::string, std::string> insertTexts;
@@ -370,6 +375,21 @@ SQLite::Database& Tx::connection() {
     return *worker_.db;
 }
 
+sqlite3_stmt* Tx::statement(const std::string& sql) {
+    auto it = worker_.rawStatements.find(sql);
+    if (it != worker_.rawStatements.end()) return it->second.get();
+    sqlite3* handle = connection().getHandle();
+    sqlite3_stmt* statement = nullptr;
+    const int rc = sqlite3_prepare_v3(handle, sql.c_str(), int(sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        throw DatabaseError(sqlite3_errmsg(handle), rc, sqlite3_extended_errcode(handle));
+    }
+    if (worker_.rawStatements.size() >= kStatementCacheLimit) worker_.rawStatements.clear();
+    return worker_.rawStatements.emplace(sql, statement).first->second.get();
+}
+
 void detail::runInTransaction(Tx& tx, const std::function<void()>& body) {
     engineCall([&] {
         SQLite::Transaction transaction(tx.connection());
@@ -390,6 +410,7 @@ Database::~Database() {
     pool_.start([worker = worker_.get()] {
         worker->kept.clear();
         worker->statements.clear();
+        worker->rawStatements.clear();
         if (worker->db) {
             const std::lock_guard<std::mutex> lock(workersGuard());
             workersByHandle().erase(worker->db->getHandle());

@@ -22,6 +22,7 @@
 namespace SQLite {
 class Database;
 }
+struct sqlite3_stmt;
 
 // A failure reported by the SQLite engine, with the engine's own message
 // ("UNIQUE constraint failed: clients.phone").
@@ -77,6 +78,10 @@ public:
     ExecResult update(const QString& table, const Json& changes, const Json& id);
 
     SQLite::Database& connection();
+    // The worker's prepared statement for `sql`, kept for reuse, for a caller
+    // that binds and steps it itself through the SQLite API (a bulk write).
+    // The caller leaves it reset with its bindings cleared.
+    sqlite3_stmt* statement(const std::string& sql);
 
     // Where the tables named stand: it changes whenever their rows may have
     // changed, by any write of this connection (a whole-table DELETE

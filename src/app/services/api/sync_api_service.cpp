@@ -1,5 +1,9 @@
 #include "app/services/api/sync_api_service.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
+
 #include "app/core/i18n/locale_settings.h"
 #include "app/data/api/dio_client.h"
 #include "app/data/api/exceptions.h"
@@ -11,6 +15,7 @@
 #include "app/models/sales_invoice_model.h"
 #include "app/models/session_model.h"
 #include "app/models/stock_transfer_model.h"
+#include "app/services/sync/download_page.h"
 #include "helper/dates.h"
 #include "helper/logging.h"
 #include "helper/parse.h"
@@ -24,6 +29,17 @@ const QString kSyncApiServiceSource = QStringLiteral("SyncApiService");
 [[noreturn]] void malformed(const QString& path) {
     qCWarning(logFor(kSyncApiServiceSource)) << "Malformed answer from" << path;
     throw ApiExceptionMessage(t.main.somethingErrorTryAgain);
+}
+
+constexpr char kPagesPath[] = "/mobile/get-pagination";
+
+QueryParams tablePageParams(const QString& table, int page,
+                            const std::optional<QDateTime>& lastUpdated) {
+    QueryParams params{{QStringLiteral("table"), table},
+                       {QStringLiteral("page"), QString::number(page)},
+                       {QStringLiteral("limit"), QString::number(SyncApiService::kPageLimit)}};
+    if (lastUpdated) params.append({QStringLiteral("last_updated"), toIsoString(*lastUpdated)});
+    return params;
 }
 
 bool accepts(SyncApiService::Accepts accepted, int status) {
@@ -165,12 +181,8 @@ QCoro::Task<Json> SyncApiService::getTotalCounts(QStringList tables,
 
 QCoro::Task<std::vector<Json>> SyncApiService::getTableData(QString table, int page,
                                                             std::optional<QDateTime> lastUpdated) {
-    const QString path = QStringLiteral("/mobile/get-pagination");
-    QueryParams params{{QStringLiteral("table"), table},
-                       {QStringLiteral("page"), QString::number(page)},
-                       {QStringLiteral("limit"), QString::number(kPageLimit)}};
-    if (lastUpdated) params.append({QStringLiteral("last_updated"), toIsoString(*lastUpdated)});
-    ApiResponse response = co_await client_->get(path, params);
+    const QString path = QString::fromLatin1(kPagesPath);
+    ApiResponse response = co_await client_->get(path, tablePageParams(table, page, lastUpdated));
     if (response.statusCode != 200) throw refusedAnswer(response);
     if (!response.isJsonObject()) malformed(path);
     // Moved out rather than copied: a page is the bulk of a download.
@@ -185,6 +197,61 @@ QCoro::Task<std::vector<Json>> SyncApiService::getTableData(QString table, int p
         rows.push_back(std::move(row));
     }
     co_return rows;
+}
+
+QCoro::Task<QByteArray> SyncApiService::fetchTablePage(QString table, int page,
+                                                       std::optional<QDateTime> lastUpdated) {
+    const QString path = QString::fromLatin1(kPagesPath);
+    ApiResponse response =
+        co_await client_->getUnread(path, tablePageParams(table, page, lastUpdated));
+    if (response.statusCode != 200) throw refusedAnswer(response);
+    // A 200 that is not JSON at all.
+    if (response.rawJson.isEmpty()) malformed(path);
+    co_return std::move(response.rawJson);
+}
+
+QCoro::Task<master_data::DecodedPage> SyncApiService::readTablePage(
+    QByteArray body, std::shared_ptr<const master_data::PageColumns> columns) {
+    struct Read {
+        std::optional<master_data::DecodedPage> page;
+        std::optional<qint64> unreadableAt;
+        std::exception_ptr failure;
+    };
+    const qint64 size = body.size();
+    // Handed over whole rather than copied out of the future.
+    auto read = [raw = std::move(body), columns]() {
+        auto out = std::make_shared<Read>();
+        try {
+            out->page = master_data::decodePage(
+                std::string_view(raw.constData(), std::size_t(raw.size())), *columns);
+        } catch (const Json::parse_error& e) {
+            out->unreadableAt = qint64(e.byte);
+        } catch (...) {
+            out->failure = std::current_exception();
+        }
+        return out;
+    };
+    const std::shared_ptr<Read> readDone = co_await QtConcurrent::run(std::move(read));
+    Read& done = *readDone;
+    const QString path = QString::fromLatin1(kPagesPath);
+    if (done.failure) std::rethrow_exception(done.failure);
+    if (done.unreadableAt) {
+        // As the client logs any unreadable answer: never the body, whose
+        // rows may carry digests.
+        qCWarning(logFor(kSyncApiServiceSource)).noquote()
+            << "Unreadable JSON answer: GET" << path << "status 200 size" << size
+            << "error at byte" << *done.unreadableAt;
+        throw UnreadableAnswer();
+    }
+    if (!done.page) malformed(path);
+    co_return std::move(*done.page);
+}
+
+QCoro::Task<master_data::DecodedPage> SyncApiService::getTablePage(
+    QString table, int page, std::optional<QDateTime> lastUpdated,
+    std::shared_ptr<const master_data::PageColumns> columns) {
+    QByteArray body = co_await fetchTablePage(table, page, lastUpdated);
+    co_return co_await readTablePage(std::move(body), columns);
 }
 
 QCoro::Task<qint64> SyncApiService::createSession(SessionModel session) {

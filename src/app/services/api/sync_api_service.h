@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QList>
@@ -13,6 +14,10 @@
 #include "helper/json.h"
 
 class DioClient;
+namespace master_data {
+class DecodedPage;
+class PageColumns;
+}
 class SessionModel;
 class CashierInvoiceModel;
 class CashierReturnInvoiceModel;
@@ -43,6 +48,19 @@ public:
     // Pages count from 1.
     QCoro::Task<std::vector<Json>> getTableData(QString table, int page,
                                                 std::optional<QDateTime> lastUpdated);
+    // The same page read straight into the bound values of `columns` on a
+    // pool thread (master_data::decodePage), failing as getTableData does:
+    // text that does not read is an UnreadableAnswer, another shape the
+    // generic ApiExceptionMessage. It is fetchTablePage, then readTablePage.
+    QCoro::Task<master_data::DecodedPage> getTablePage(
+        QString table, int page, std::optional<QDateTime> lastUpdated,
+        std::shared_ptr<const master_data::PageColumns> columns);
+    // The page's answer, its status checked, as JSON text not yet read.
+    QCoro::Task<QByteArray> fetchTablePage(QString table, int page,
+                                           std::optional<QDateTime> lastUpdated);
+    // Reads a fetched page on a pool thread; starts at once when called.
+    static QCoro::Task<master_data::DecodedPage> readTablePage(
+        QByteArray body, std::shared_ptr<const master_data::PageColumns> columns);
 
     // Remote ids are 0 when the answer carries none.
     QCoro::Task<qint64> createSession(SessionModel session);

@@ -127,21 +127,4 @@ QString insertOrReplaceSql(const QString& target, const std::vector<std::string>
            QStringLiteral(") VALUES (") + marks + u')';
 }
 
-void writePage(Tx& tx, const QString& sql, const std::vector<std::string>& columns,
-               std::vector<Json>& rows) {
-    Params values;
-    values.reserve(columns.size());
-    for (Json& row : rows) {
-        if (!row.is_object()) throw DatabaseError("a downloaded row is not an object");
-        values.clear();
-        for (const std::string& column : columns) {
-            const auto it = row.find(column);
-            // Objects and lists bind as their compact JSON text, booleans as
-            // 1/0 and integers as integers (Database's binding rules).
-            values.push_back(it == row.end() ? Json() : std::move(it.value()));
-        }
-        tx.execute(sql, values);
-    }
-}
-
 }  // namespace master_data

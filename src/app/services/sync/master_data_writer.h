@@ -10,7 +10,8 @@
 #include "app/services/sync/sync_repository.h"
 #include "helper/json.h"
 
-// The readers of the download's cloud answers and the writer of its pages.
+// The readers of the download's counts answer and the names its pages are
+// written by (the pages themselves: download_page.h).
 // Table and column names in SQL come only from our schemas and from
 // PRAGMA table_info, never from the answers; every value is bound.
 namespace master_data {
@@ -61,11 +62,5 @@ std::vector<std::string> tableColumns(Tx& tx, const QString& table);
 
 // One INSERT OR REPLACE into `target` (an SQL name we built) over `columns`.
 QString insertOrReplaceSql(const QString& target, const std::vector<std::string>& columns);
-
-// Writes one page: for every row, each column's value (moved out of the row)
-// or NULL, bound by the statement `sql`. Runs inside the caller's
-// transaction. Rows that are not objects fail the page.
-void writePage(Tx& tx, const QString& sql, const std::vector<std::string>& columns,
-               std::vector<Json>& rows);
 
 }  // namespace master_data

@@ -2,6 +2,7 @@
 // column name. A full download reads into staging tables and swaps them in
 // at the end, so that a failed or killed download leaves the old data whole.
 #include <QCoroTask>
+#include <deque>
 #include <exception>
 #include <optional>
 
@@ -10,6 +11,7 @@
 #include "app/data/database/schemas.h"
 #include "app/repository/config_repository.h"
 #include "app/services/api/sync_api_service.h"
+#include "app/services/sync/download_page.h"
 #include "app/services/sync/master_data_writer.h"
 #include "app/services/sync/post_sync_operations.h"
 #include "app/services/sync/sync_download_state.h"
@@ -59,53 +61,143 @@ QCoro::Task<CountsAnswer> fetchCounts(std::shared_ptr<SyncApiService> api, QStri
     co_return counts;
 }
 
+// Pages a table's download holds at most beside the one asked for: answers
+// being read on the pool, and pages read but not yet written. The worker
+// writes while the next answers arrive and are read, and memory stays bounded
+// whichever side is faster.
+constexpr std::size_t kPagesReading = 3;
+constexpr std::size_t kPagesQueued = 4;
+
+// A page's write once it has run: its failure, if any. (A task cannot carry
+// an exception_ptr as its value.)
+struct SettledWrite {
+    std::exception_ptr failure;
+};
+QCoro::Task<SettledWrite> settledWrite(QCoro::Task<> write) {
+    SettledWrite out;
+    try {
+        co_await std::move(write);
+    } catch (...) {
+        out.failure = std::current_exception();
+    }
+    co_return out;
+}
+
 // Every page of `table` into `target` (the live table or its staging copy),
-// each page in one transaction; the columns are those of the live table.
-// The next page is asked for while the current one is written.
+// each page in one transaction through one prepared statement; the columns
+// are those of the live table. Requests go one after the other, in page order.
+// While the pages the count announces last, the next is asked for as soon as
+// an answer arrives, and the answer is read into its rows on the pool
+// meanwhile; past them (or without a count) only once the page read was
+// full. Pages are written in order, each reported once written.
 QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiService> api,
                         QString table, QString target, std::optional<QDateTime> lastUpdated,
-                        int maxPages, MasterDataDownload::OnProgress onProgress) {
+                        std::optional<qint64> count, MasterDataDownload::OnProgress onProgress) {
+    const int maxPages = maxPagesFor(count);
+    const qint64 announcedPages = count ? *count / SyncApiService::kPageLimit + 1 : 1;
     auto readColumns = [table](Tx& tx) { return master_data::tableColumns(tx, table); };
-    const std::vector<std::string> columns = co_await db->run(std::move(readColumns));
-    const QString sql = master_data::insertOrReplaceSql(target, columns);
-    std::vector<Json> rows = co_await api->getTableData(table, 1, lastUpdated);
-    for (int page = 1;; ++page) {
-        const int count = int(rows.size());
-        const bool more = count >= SyncApiService::kPageLimit;
+    std::vector<std::string> names = co_await db->run(std::move(readColumns));
+    const std::string sql = master_data::insertOrReplaceSql(target, names).toStdString();
+    const auto columns = std::make_shared<const master_data::PageColumns>(std::move(names));
+    // Set by the worker when a page fails and read only there: the pages
+    // queued behind it write nothing.
+    const auto pageFailed = std::make_shared<bool>(false);
+    struct Fetching {
+        QCoro::Task<QByteArray> body;
+        int page;
+    };
+    struct Reading {
+        QCoro::Task<master_data::DecodedPage> rows;
+        int page;
+    };
+    struct Queued {
+        QCoro::Task<> write;
+        int rows;
+    };
+    std::optional<Fetching> fetching;
+    std::deque<Reading> reading;
+    std::deque<Queued> queued;
+    int requested = 0;
+    auto request = [&](int page) {
+        requested = page;
+        fetching.emplace(Fetching{api->fetchTablePage(table, page, lastUpdated), page});
+    };
+    std::exception_ptr failure;
+    bool writeFailed = false;
+    // The last page was read: answers asked for past it are dropped.
+    bool ended = false;
+    request(1);
+    for (;;) {
+        const bool going = !failure && !ended;
+        // Up to the first write that fails; at the end, or after any failure,
+        // every queued write is waited for.
+        while (!queued.empty() && (!going || queued.size() >= kPagesQueued)) {
+            Queued oldest = std::move(queued.front());
+            queued.pop_front();
+            const SettledWrite written = co_await settledWrite(std::move(oldest.write));
+            if (written.failure) {
+                writeFailed = true;
+                if (!failure) failure = written.failure;
+            } else if (!writeFailed && onProgress) {
+                onProgress(oldest.rows);
+            }
+        }
+        // After a failure what is in flight still ends first, so no answer
+        // arrives for a coroutine that is gone.
+        if (!fetching && reading.empty()) break;
+        if (fetching && reading.size() < kPagesReading) {
+            Fetching arrived = std::move(*fetching);
+            fetching.reset();
+            try {
+                QByteArray body = co_await std::move(arrived.body);
+                if (!failure && !ended) {
+                    reading.push_back(Reading{
+                        SyncApiService::readTablePage(std::move(body), columns), arrived.page});
+                    if (arrived.page + 1 <= announcedPages && arrived.page + 1 <= maxPages)
+                        request(arrived.page + 1);
+                }
+            } catch (...) {
+                if (!failure && !ended) failure = std::current_exception();
+            }
+            continue;
+        }
+        Reading oldest = std::move(reading.front());
+        reading.pop_front();
+        std::optional<master_data::DecodedPage> rows;
+        try {
+            master_data::DecodedPage read = co_await std::move(oldest.rows);
+            if (!failure && !ended) rows.emplace(std::move(read));
+        } catch (...) {
+            if (!failure && !ended) failure = std::current_exception();
+        }
+        if (!rows) continue;
+        const int page = oldest.page;
+        const int rowCount = rows->rows();
+        const bool more = rowCount >= SyncApiService::kPageLimit;
         if (more && page + 1 > maxPages) {
             qCWarning(logFor(kAllSource)).noquote()
                 << QStringLiteral("More pages than announced for table: ") + table;
-            throw ApiExceptionMessage(t.main.somethingErrorTryAgain);
+            failure = std::make_exception_ptr(ApiExceptionMessage(t.main.somethingErrorTryAgain));
+            continue;
         }
-        std::optional<QCoro::Task<std::vector<Json>>> next;
-        if (more) next.emplace(api->getTableData(table, page + 1, lastUpdated));
-        auto write = [sql, columns, rows = std::move(rows)](Tx& tx) mutable {
-            master_data::writePage(tx, sql, columns, rows);
-            // Freed here on the worker rather than on the UI thread, which is
-            // busy reading the next page.
-            std::vector<Json>().swap(rows);
-        };
-        std::exception_ptr failure;
-        try {
-            co_await db->transaction(std::move(write));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            // The request in flight ends before the failure goes on, so no
-            // answer arrives for a coroutine that is gone.
-            if (next) {
-                try {
-                    co_await std::move(*next);
-                } catch (...) {
-                }
+        if (!more)
+            ended = true;
+        else if (requested < page + 1)
+            request(page + 1);
+        auto write = [sql, pageFailed, rows = std::move(*rows)](Tx& tx) mutable {
+            if (*pageFailed) return;
+            try {
+                master_data::writePage(tx, sql, rows);
+            } catch (...) {
+                *pageFailed = true;
+                throw;
             }
-            std::rethrow_exception(failure);
-        }
-        if (onProgress) onProgress(count);
-        if (!next) break;
-        rows = co_await std::move(*next);
+            // Freed here on the worker rather than on the UI thread.
+            rows = master_data::DecodedPage();
+        };
+        queued.push_back(Queued{db->transaction(std::move(write)), rowCount});
     }
+    if (failure) std::rethrow_exception(failure);
 }
 
 // The given tables page by page into the live tables.
@@ -119,8 +211,7 @@ QCoro::Task<> writeLive(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
         else
             logLine(kAllSource, QStringLiteral("Syncing all table: ") + table);
         const std::optional<qint64> count = counts ? countOf(*counts, table) : std::nullopt;
-        co_await readTable(db, api, table, quoteIdentifier(table), lastUpdated, maxPagesFor(count),
-                           onProgress);
+        co_await readTable(db, api, table, quoteIdentifier(table), lastUpdated, count, onProgress);
     }
 }
 
@@ -179,7 +270,7 @@ QCoro::Task<> SyncRepository::fullDownload(QStringList tables, OnCounts onCounts
             co_await s_.db->run(std::move(create));
             staged.append(table);
             co_await readTable(s_.db, s_.api, table, master_data::stagingName(table), std::nullopt,
-                               maxPagesFor(countOf(counts.tables, table)), onProgress);
+                               countOf(counts.tables, table), onProgress);
         }
         // Every requested table in the fixed order, also those the cloud
         // reports empty: one transaction, so the live tables change whole.
