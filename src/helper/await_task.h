@@ -40,13 +40,17 @@ T awaitTask(QCoro::Task<T>&& task, int limitMs) {
     };
     auto running = runner(std::move(task));
     QDeadlineTimer deadline(limitMs);
-    // The overload with a time limit ignores WaitForMoreEvents and would
-    // spin a core for the whole wait; this one sleeps until an event comes,
-    // and the tick makes one come often enough to look at the deadline.
-    QTimer tick;
-    tick.start(50);
-    while (!done && !deadline.hasExpired())
+    // The thread sleeps until an event comes (processEvents with a time limit
+    // drops WaitForMoreEvents and would spin, taking a core from the work
+    // awaited), then handles what is pending for up to 50 ms as before. The
+    // timer wakes the sleep now and then, so the limit holds while no event
+    // comes.
+    QTimer wake;
+    wake.start(50);
+    while (!done && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
     if (!done) throw AwaitTimeout("the awaited task did not finish in time");
     if (error) std::rethrow_exception(error);
     if constexpr (!std::is_void_v<T>) return std::move(*out);
