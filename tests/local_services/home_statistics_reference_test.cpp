@@ -25,6 +25,7 @@
 #include "helper/app_locale.h"
 #include "helper/parse.h"
 #include "local_db.h"
+#include "support/statement_log.h"
 
 using namespace localtest;
 
@@ -543,34 +544,6 @@ const std::vector<FigureCase>& figureCases() {
     return list;
 }
 
-// Every statement the connection starts.
-struct StatementTrace {
-    QMutex mutex;
-    QStringList statements;
-
-    static int onTrace(unsigned type, void* context, void* statement, void*) {
-        if (type != SQLITE_TRACE_STMT) return 0;
-        auto* trace = static_cast<StatementTrace*>(context);
-        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
-        if (!sql) return 0;
-        QMutexLocker lock(&trace->mutex);
-        trace->statements << QString::fromUtf8(sql);
-        sqlite3_free(sql);
-        return 0;
-    }
-    QStringList take() {
-        QMutexLocker lock(&mutex);
-        QStringList out;
-        out.swap(statements);
-        return out;
-    }
-    bool anyWholeRow() {
-        QMutexLocker lock(&mutex);
-        return std::any_of(statements.begin(), statements.end(), [](const QString& sql) {
-            return sql.startsWith(QStringLiteral("SELECT * FROM"));
-        });
-    }
-};
 
 class HomeFiguresTest : public LocalDbTest, public ::testing::WithParamInterface<FigureCase> {
 protected:
@@ -584,9 +557,9 @@ TEST_P(HomeFiguresTest, FiguresAreThoseOfTheDecodedDocuments) {
     GetParam().fill(documents);
     const Figures expected = referenceFigures(db, GetParam().from, GetParam().to);
 
-    StatementTrace trace;
+    test::StatementLog trace;
     test::await(db->run([&trace](Tx& tx) {
-        sqlite3_trace_v2(tx.connection().getHandle(), SQLITE_TRACE_STMT, &StatementTrace::onTrace,
+        sqlite3_trace_v2(tx.connection().getHandle(), SQLITE_TRACE_STMT, &test::StatementLog::onTrace,
                          &trace);
     }));
     HomeStatisticsLocalService service(db);
@@ -623,9 +596,9 @@ TEST_F(HomeFiguresStreamTest, PeriodStatementsStreamWithoutSorting) {
     Documents documents(db);
     plainDay(documents);
     salesNumbers(documents);
-    StatementTrace trace;
+    test::StatementLog trace;
     test::await(db->run([&trace](Tx& tx) {
-        sqlite3_trace_v2(tx.connection().getHandle(), SQLITE_TRACE_STMT, &StatementTrace::onTrace,
+        sqlite3_trace_v2(tx.connection().getHandle(), SQLITE_TRACE_STMT, &test::StatementLog::onTrace,
                          &trace);
     }));
     HomeStatisticsLocalService service(db);

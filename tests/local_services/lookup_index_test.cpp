@@ -25,6 +25,7 @@
 #include "app/services/local/sales_return_local_service.h"
 #include "app/services/local/sessions_local_service.h"
 #include "local_db.h"
+#include "support/statement_log.h"
 
 using namespace localtest;
 
@@ -34,29 +35,6 @@ QDateTime lookupDay(int d, int hour = 12) {
     return QDateTime(QDate(2026, 5, d), QTime(hour, 0));
 }
 
-// Every statement the worker's connection starts, with its bound values
-// written in, as the engine saw it.
-struct StatementLog {
-    QMutex mutex;
-    QStringList statements;
-
-    static int onTrace(unsigned type, void* context, void* statement, void*) {
-        if (type != SQLITE_TRACE_STMT) return 0;
-        auto* log = static_cast<StatementLog*>(context);
-        char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
-        if (!sql) return 0;
-        QMutexLocker lock(&log->mutex);
-        log->statements << QString::fromUtf8(sql);
-        sqlite3_free(sql);
-        return 0;
-    }
-    QStringList take() {
-        QMutexLocker lock(&mutex);
-        QStringList out;
-        out.swap(statements);
-        return out;
-    }
-};
 
 using ServiceCall = std::function<void(std::shared_ptr<Database>)>;
 
@@ -199,7 +177,7 @@ protected:
         LocalDbTest::SetUp();
         fill();
         test::await(db->run([this](Tx& tx) {
-            sqlite3_trace_v2(tx.connection().getHandle(), SQLITE_TRACE_STMT, &StatementLog::onTrace,
+            sqlite3_trace_v2(tx.connection().getHandle(), SQLITE_TRACE_STMT, &test::StatementLog::onTrace,
                              &log);
         }));
     }
@@ -334,7 +312,7 @@ protected:
         return walks;
     }
 
-    StatementLog log;
+    test::StatementLog log;
 };
 
 // The check above sees a walk: without the indexes the sale's number and the

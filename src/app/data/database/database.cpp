@@ -71,6 +71,8 @@ void bindValue(SQLite::Statement& statement, int index, const Json& value) {
     }
 }
 
+}  // namespace
+
 Json readColumn(const SQLite::Column& column) {
     switch (column.getType()) {
         case SQLITE_INTEGER: return Json(static_cast<int64_t>(column.getInt64()));
@@ -83,6 +85,8 @@ Json readColumn(const SQLite::Column& column) {
         default: return Json();
     }
 }
+
+namespace {
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "helper/json.h"
 
 namespace SQLite {
+class Column;
 class Database;
 }
 struct sqlite3_stmt;
@@ -53,6 +54,10 @@ struct ExecResult {
 // An identifier in double quotes, for statements we build. Identifiers come
 // only from our schemas or PRAGMA table_info, never from outside input.
 QString quoteIdentifier(const QString& identifier);
+
+// A column of the current row as the rows of `Tx::query` hold it: integer,
+// real, text, bytes (binary) or null.
+Json readColumn(const SQLite::Column& column);
 
 // What INSERT does with a row whose key is already stored.
 enum class OnConflict { abort, replace, ignore };

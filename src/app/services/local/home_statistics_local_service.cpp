@@ -131,19 +131,6 @@ struct Group {
     std::vector<Element> elements;
 };
 
-Json columnJson(const SQLite::Column& column) {
-    switch (column.getType()) {
-        case SQLITE_INTEGER: return Json(static_cast<int64_t>(column.getInt64()));
-        case SQLITE_FLOAT: return Json(column.getDouble());
-        case SQLITE_TEXT: return Json(column.getString());
-        case SQLITE_BLOB: {
-            const auto* data = static_cast<const std::uint8_t*>(column.getBlob());
-            return Json::binary(std::vector<std::uint8_t>(data, data + column.getBytes()));
-        }
-        default: return Json();
-    }
-}
-
 // Runs a reading statement of its own on the worker's connection and hands
 // the engine's statement at each row: a month holds tens of thousands of
 // rows of a few values each, for which a JSON map per row would cost more
@@ -182,7 +169,7 @@ void forEachDocument(Tx& tx, const QString& sql, const Params& params, Visit vis
             group.listOk = row.getColumn(2).getInt64() != 0;
             group.extra.clear();
             for (int i = 5; i < row.getColumnCount(); ++i)
-                group.extra.push_back(columnJson(row.getColumn(i)));
+                group.extra.push_back(readColumn(row.getColumn(i)));
             group.elements.clear();
             group.inOrder = true;
         }
@@ -252,7 +239,7 @@ Json wholeRow(Tx& tx, const QString& table, const Json& id) {
             throw DatabaseError("a document of the period went away while read");
         Json row = Json::object();
         for (int i = 0; i < statement.getColumnCount(); ++i)
-            row[statement.getColumnName(i)] = columnJson(statement.getColumn(i));
+            row[statement.getColumnName(i)] = readColumn(statement.getColumn(i));
         return row;
     } catch (const SQLite::Exception& e) {
         throw DatabaseError(e.what(), e.getErrorCode(), e.getExtendedErrorCode());
