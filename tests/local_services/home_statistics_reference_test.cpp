@@ -545,6 +545,14 @@ const std::vector<FigureCase>& figureCases() {
 }
 
 
+// Whether any statement logged read whole document rows.
+bool readsWholeRows(test::StatementLog& log) {
+    QMutexLocker lock(&log.mutex);
+    return std::any_of(log.statements.begin(), log.statements.end(), [](const QString& sql) {
+        return sql.startsWith(QStringLiteral("SELECT * FROM"));
+    });
+}
+
 class HomeFiguresTest : public LocalDbTest, public ::testing::WithParamInterface<FigureCase> {
 protected:
     void TearDown() override { setCurrentAppLocale(savedLocale); }
@@ -585,7 +593,7 @@ TEST_P(HomeFiguresTest, FiguresAreThoseOfTheDecodedDocuments) {
         }
     }
     // The documents of plain kinds are never decoded whole.
-    EXPECT_EQ(trace.anyWholeRow(), GetParam().readsWholeRows);
+    EXPECT_EQ(readsWholeRows(trace), GetParam().readsWholeRows);
 }
 
 // A month's figures stream from the engine in id order: no statement sorts
