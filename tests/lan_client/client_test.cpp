@@ -163,6 +163,10 @@ TEST_F(ClientTest, AFailingTickSetsFailedAndOpensANewWebSocket) {
     test::await(client.healthTick());
     EXPECT_EQ(statesOf(states).value(0), State::failed);
     EXPECT_TRUE(test::waitUntil([&] { return upgrades() == 2; }));
+    // The stub refuses the new socket too; its end is reported after the
+    // stub has seen the request, and must not count below.
+    EXPECT_TRUE(test::waitUntil([&] { return states.count() >= 2; }));
+    QTest::qWait(100);
 
     healthy = true;
     states.clear();
