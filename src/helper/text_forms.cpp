@@ -44,7 +44,10 @@ std::string roundedFixed(double value, int decimals) {
         if (i < 0) digits.insert(digits.begin(), '1');
     }
     std::string out = digits.substr(0, digits.size() - decimals);
-    if (decimals > 0) out += "." + digits.substr(digits.size() - decimals);
+    if (decimals > 0) {
+        out += '.';
+        out.append(digits, digits.size() - decimals, std::string::npos);
+    }
     bool allZero = digits.find_first_not_of('0') == std::string::npos;
     if (negative && !allZero) out.insert(out.begin(), '-');
     return out;

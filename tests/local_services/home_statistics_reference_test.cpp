@@ -616,6 +616,10 @@ TEST_F(HomeFiguresStreamTest, PeriodStatementsStreamWithoutSorting) {
     }));
     const QStringList statements = trace.take();
     ASSERT_GE(statements.size(), 4);
+    // Plain stored lists are picked in one pass; the engine's JSON walk is
+    // only for lists the pass declines.
+    for (const QString& sql : statements)
+        EXPECT_FALSE(sql.contains(QStringLiteral("json_each"))) << sql.toStdString();
     for (const QString& sql : statements) {
         QString plan;
         for (const Json& row : rows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))

@@ -20,16 +20,18 @@
 #include "app/services/local/document_service_helpers.h"
 #include "app/services/local/local_service_helpers.h"
 #include "helper/app_locale.h"
+#include "helper/json_list_picker.h"
 #include "helper/parse.h"
 
 // An order keeps every line's whole product and variable, so a row is
-// kilobytes, and decoding a month of them took seconds. The engine's JSON
-// reader now picks the few members a figure reads out of each line or
-// payment (one small JSON list per element, in the order the documents were
-// always folded), and the worker reads those lists with the record readers'
-// own rules and adds them up in that same order, so the figures keep their
-// last digits. Lines priced alike (the same price list, taxes and quantity)
-// pick the same list and are read once per call.
+// kilobytes, and decoding a month of them took seconds. Only the few members
+// a figure reads are picked out of each line or payment (one small JSON list
+// per element, in the order the documents were always folded): by one pass
+// over the stored text (JsonListPicker), or by the engine's JSON reader for a
+// list the pass does not read with certainty. The worker reads those lists
+// with the record readers' own rules and adds them up in that same order, so
+// the figures keep their last digits. Lines priced alike (the same price
+// list, taxes and quantity) pick the same list and are read once per call.
 //
 // A document whose picked members the readers refuse, or that cannot be told
 // apart from a refused one (a line without any variable member), is read
@@ -188,14 +190,22 @@ void forEachDocument(Tx& tx, const QString& sql, const Params& params, Visit vis
 // Each distinct picked list read once per call; nothing when the readers
 // refuse it (the document is then read whole). Bounded in entries and in the
 // length of a kept text, so a month of distinct lines, or a line with a huge
-// price list, never piles up.
+// price list, never piles up. Lists that hardly repeat (a line's product and
+// names, over a catalogue of many products) stop being kept once the first
+// few thousand show it: keeping them cost more than reading them.
 template <typename T>
 class PickedReads {
 public:
     template <typename Read>
     const std::optional<T>& get(const std::string& text, Read read) {
-        auto it = reads_.find(text);
-        if (it != reads_.end()) return it->second;
+        if (keeping_) {
+            ++lookups_;
+            auto it = reads_.find(text);
+            if (it != reads_.end()) {
+                ++hits_;
+                return it->second;
+            }
+        }
         std::optional<T> value;
         try {
             const Json members = parseJson(std::string_view(text));
@@ -203,11 +213,14 @@ public:
         } catch (const std::exception&) {
             value.reset();
         }
-        if (text.size() > kLongestKept) {
+        if (keeping_ && reads_.size() >= kLimit) {
+            reads_.clear();
+            if (hits_ * 4 < lookups_) keeping_ = false;
+        }
+        if (!keeping_ || text.size() > kLongestKept) {
             unkept_ = std::move(value);
             return unkept_;
         }
-        if (reads_.size() >= kLimit) reads_.clear();
         return reads_.emplace(text, std::move(value)).first->second;
     }
 
@@ -216,6 +229,9 @@ private:
     static constexpr std::size_t kLongestKept = 2048;
     std::unordered_map<std::string, std::optional<T>> reads_;
     std::optional<T> unkept_;
+    bool keeping_ = true;
+    std::size_t lookups_ = 0;
+    std::size_t hits_ = 0;
 };
 
 // The picked members as a map under their names, for the record readers;
@@ -505,39 +521,75 @@ struct SalesLineTally {
     }
 };
 
+// The period's documents, one at a time in id order, as forEachDocument hands
+// them for elementsSql: the picker reads each list once in place; a list it
+// does not read with certainty (damaged, not text, not all maps) is asked of
+// the engine alone, whose answer keeps its errors.
+template <typename Visit>
+void forEachPickedDocument(Tx& tx, const QString& table, const QString& column,
+                           const DayRange& range, const QStringList& paths,
+                           const QStringList& extra, Visit visit) {
+    const JsonListPicker picker(paths);
+    QString columns;
+    for (const QString& name : extra) columns += QStringLiteral(", ") + name;
+    const QString sql =
+        QStringLiteral("SELECT id, %2%3 FROM %1 WHERE id IN (SELECT id FROM %1%4) ORDER BY id")
+            .arg(table, column, columns, range.sql);
+    Group group;
+    forEachStep(tx, sql, range.params, [&](SQLite::Statement& row) {
+        const qint64 id = row.getColumn(0).getInt64();
+        const SQLite::Column list = row.getColumn(1);
+        std::optional<std::vector<JsonListPicker::Element>> picked;
+        if (list.isText()) {
+            const char* text = list.getText();
+            picked = picker.pick(std::string_view(text, static_cast<std::size_t>(list.getBytes())));
+        }
+        if (!picked) {
+            forEachDocument(tx, elementsSql(table, column, QStringLiteral(" WHERE id = ?"), paths, extra),
+                            Params{Json(id)}, visit);
+            return;
+        }
+        group.id = id;
+        group.listOk = true;
+        group.inOrder = true;
+        group.extra.clear();
+        for (int i = 2; i < row.getColumnCount(); ++i)
+            group.extra.push_back(readColumn(row.getColumn(i)));
+        group.elements.clear();
+        for (JsonListPicker::Element& element : *picked)
+            group.elements.push_back({element.place, true, std::move(element.picked)});
+        visit(group);
+    });
+}
+
 // Folds the period's documents on the worker: a month of them is never held
 // at once.
 template <typename Fold>
-void foldPeriod(Tx& tx, const QString& sql, const Params& params, Fold& fold) {
-    forEachDocument(tx, sql, params, [&tx, &fold](const Group& rows) { fold(tx, rows); });
+void foldPeriod(Tx& tx, const QString& table, const QString& column, const DayRange& range,
+                const QStringList& paths, Fold& fold, const QStringList& extra = {}) {
+    forEachPickedDocument(tx, table, column, range, paths, extra,
+                          [&tx, &fold](const Group& rows) { fold(tx, rows); });
 }
 
 // The worker's side of each figure, for the day range(s) given.
 PeriodMetrics cashierMetricsOn(Tx& tx, const DayRange& range) {
     CashierTotals fold;
-    foldPeriod(tx,
-               elementsSql(QStringLiteral("cashier_invoices"), QStringLiteral("items"), range.sql,
-                           kPricedLine,
-                           {QStringLiteral("discount_type"), QStringLiteral("discount_value")}),
-               range.params, fold);
+    foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), range, kPricedLine,
+               fold, {QStringLiteral("discount_type"), QStringLiteral("discount_value")});
     return PeriodMetrics{fold.count, Num(fold.total)};
 }
 
 PeriodMetrics salesMetricsOn(Tx& tx, const DayRange& range) {
     SalesTotals fold;
-    foldPeriod(tx,
-               elementsSql(QStringLiteral("sales_invoices"), QStringLiteral("items"), range.sql,
-                           kSalesLine),
-               range.params, fold);
+    foldPeriod(tx, QStringLiteral("sales_invoices"), QStringLiteral("items"), range, kSalesLine,
+               fold);
     return PeriodMetrics{fold.count, fold.total};
 }
 
 QMap<QString, double> paymentsOn(Tx& tx, const DayRange& range) {
     PaymentTotals fold;
-    foldPeriod(tx,
-               elementsSql(QStringLiteral("cashier_invoices"), QStringLiteral("payment_methods"),
-                           range.sql, kPayment),
-               range.params, fold);
+    foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("payment_methods"), range,
+               kPayment, fold);
     return fold.amounts;
 }
 
@@ -545,15 +597,11 @@ QList<TopSellingProduct> bestSellersOn(Tx& tx, const DayRange& orders, const Day
     BestSellers tally;
     // The sales lines join the same tally after the orders', as before.
     OrderLineTally orderLines{tally, {}};
-    foldPeriod(tx,
-               elementsSql(QStringLiteral("cashier_invoices"), QStringLiteral("items"), orders.sql,
-                           kTalliedLine),
-               orders.params, orderLines);
+    foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), orders,
+               kTalliedLine, orderLines);
     SalesLineTally salesLines{tally, {}};
-    foldPeriod(tx,
-               elementsSql(QStringLiteral("sales_invoices"), QStringLiteral("items"), sales.sql,
-                           kSalesLine),
-               sales.params, salesLines);
+    foldPeriod(tx, QStringLiteral("sales_invoices"), QStringLiteral("items"), sales, kSalesLine,
+               salesLines);
     return tally.top(5);
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QStringList>
+#include <QtGlobal>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Picks a few members out of every element of a JSON list held as text, in
+// one pass over the text, and gives exactly what the engine gives for
+//   SELECT l.key, l.type = 'object', json_extract(l.value, '$.a', '$.b.c', ...)
+//   FROM json_each(text) AS l
+// for the texts it accepts: each path's value as its own JSON text (the
+// first member of a name wins, as the engine's path look-up takes it; a
+// missing one is null), gathered into one JSON list.
+//
+// It accepts only what it can answer with certainty: strict JSON (RFC 8259,
+// which the engine's reader also accepts), a list whose every element is a
+// map, nesting no deeper than kMaxJsonDepth, no NUL. Anything else (a damaged
+// text, a list of numbers, a map at the top, a long nesting) gives nothing,
+// and the caller asks the engine, whose answer for such text includes its
+// errors.
+class JsonListPicker {
+public:
+    // Paths as the engine writes them after '$': ".quantity", ".variable.tax".
+    explicit JsonListPicker(const QStringList& paths);
+    ~JsonListPicker();
+    JsonListPicker(const JsonListPicker&) = delete;
+    JsonListPicker& operator=(const JsonListPicker&) = delete;
+
+    struct Element {
+        qint64 place = 0;
+        // The picked members as one JSON list text, in the order of the paths.
+        std::string picked;
+    };
+
+    std::optional<std::vector<Element>> pick(std::string_view text) const;
+
+    struct Node;
+
+private:
+    std::unique_ptr<Node> root_;
+    int pathCount_ = 0;
+};
