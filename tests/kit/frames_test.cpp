@@ -19,7 +19,7 @@
 #include "platform/url_opener.h"
 #include "app/core/utils/provider.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
-#include "app/router/ui/navigator.h"
+#include "app/navigation/ui/navigator.h"
 #include "kit_test_support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/session_guard.h"
 #include "app/core/widgets/circular_progress.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/async.h"
 
 CashierReturnSessionGuard::CashierReturnSessionGuard(std::function<QWidget*()> child,

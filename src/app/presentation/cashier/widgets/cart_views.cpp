@@ -22,7 +22,7 @@
 #include "app/presentation/cashier/widgets/products_grid_view.h"
 #include "app/presentation/samples/ui/sample_screens.h"
 #include "app/repository/config_repository.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/async.h"
 #include "helper/logging.h"
 #include "helper/text_forms.h"

@@ -22,7 +22,7 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/returns_common/screens/return_invoice_body.h"
 #include "app/presentation/returns_common/screens/return_processing_parts.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 #include "helper/dates.h"

@@ -7,7 +7,7 @@
 #include "app/core/utils/session_guard.h"
 #include "app/presentation/cashier_return/controller/cashier_return_screen_descs.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/layout_tests.h"
 
 QCoro::Task<> openCashierReturnInvoice(QWidget* context, CashierInvoiceModel order) {

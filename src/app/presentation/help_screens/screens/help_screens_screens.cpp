@@ -22,7 +22,7 @@
 #include "app/presentation/help_screens/widgets/help_screens_widgets.h"
 #include "app/presentation/kitchen/kitchen_routes.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"

@@ -15,7 +15,7 @@
 #include "app/core/widgets/svg_icon.h"
 #include "app/presentation/help_screens/controller/help_screens_cubit.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/layout_tests.h"
 #include "i18n/translations.h"
 

@@ -24,7 +24,7 @@
 #include "app/presentation/home/widgets/home_statistics_widgets.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/presentation/sync/widgets/loading_card.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 

@@ -29,7 +29,7 @@
 #include "app/presentation/inventory/widgets/counting_widgets.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/repository/stock_transfer_repository.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"

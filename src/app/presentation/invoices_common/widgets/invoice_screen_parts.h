@@ -13,7 +13,7 @@
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/table/table_elements.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 
 // Pieces the invoice list, form and display screens share.
 

@@ -6,7 +6,7 @@
 #include "app/presentation/products/screens/product_screens.h"
 #include "app/presentation/settings/screens/setting_screen.h"
 #include "app/presentation/sync/screens/sync_data_screen.h"
-#include "app/router/ui/feature_pages.h"
+#include "app/ui/feature_pages.h"
 
 namespace {
 

@@ -36,7 +36,7 @@
 #include "app/presentation/offers_invoices/widgets/offers_elements.h"
 #include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"

@@ -23,7 +23,7 @@
 #include "app/presentation/products/widgets/product_form_widgets.h"
 #include "app/repository/config_repository.h"
 #include "app/repository/product_repository.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"

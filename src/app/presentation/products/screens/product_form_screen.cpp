@@ -24,7 +24,7 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/products/controller/product_form_cubit.h"
 #include "app/presentation/products/widgets/product_form_widgets.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"

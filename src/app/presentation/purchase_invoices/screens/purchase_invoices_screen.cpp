@@ -26,7 +26,7 @@
 #include "app/presentation/purchase_invoices/controller/purchase_invoices_cubit.h"
 #include "app/presentation/purchase_invoices/purchase_invoice_routes.h"
 #include "app/presentation/purchase_invoices/ui/purchase_invoice_actions.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 #include "helper/dates.h"

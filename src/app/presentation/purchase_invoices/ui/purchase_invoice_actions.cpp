@@ -11,7 +11,7 @@
 #include "app/presentation/purchase_returns/ui/open_purchase_return.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/printing/ui/invoice_print_helper.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "platform/pdf_printer.h"

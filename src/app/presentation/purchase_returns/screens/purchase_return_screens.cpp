@@ -21,7 +21,7 @@
 #include "app/presentation/purchase_returns/widgets/purchase_return_widgets.h"
 #include "app/presentation/returns_common/screens/return_invoice_body.h"
 #include "app/presentation/returns_common/screens/return_processing_parts.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 #include "helper/dates.h"

@@ -6,7 +6,7 @@
 #include "app/core/utils/provider.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/purchase_returns/purchase_return_routes.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/layout_tests.h"
 
 QCoro::Task<> openPurchaseReturn(QWidget* context, PurchaseInvoiceModel invoice) {

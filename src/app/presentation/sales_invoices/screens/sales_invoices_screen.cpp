@@ -24,7 +24,7 @@
 #include "app/presentation/sales_invoices/widgets/sales_invoice_actions.h"
 #include "app/presentation/sales_returns/ui/open_sales_return.h"
 #include "app/printing/ui/invoice_print_helper.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 #include "helper/dates.h"

@@ -6,7 +6,7 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/sales_invoices/sales_invoices_routes.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/async.h"
 #include "platform/pdf_printer.h"
 

@@ -26,7 +26,7 @@
 #include "app/presentation/sales_invoices/controller/create_sales_invoices_cubit.h"
 #include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
 #include "app/presentation/sales_invoices/widgets/sales_invoice_actions.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/async.h"
 #include "helper/dates.h"
 #include "helper/text_forms.h"

@@ -22,7 +22,7 @@
 #include "app/presentation/sales_returns/controller/sales_return_cubit.h"
 #include "app/presentation/sales_returns/sales_return_routes.h"
 #include "app/presentation/sales_returns/widgets/sales_return_widgets.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 #include "helper/dates.h"

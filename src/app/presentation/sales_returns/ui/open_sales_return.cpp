@@ -6,7 +6,7 @@
 #include "app/core/utils/provider.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/sales_returns/sales_return_routes.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/layout_tests.h"
 
 QCoro::Task<> openSalesReturnInvoice(QWidget* context, SalesInvoiceModel invoice) {

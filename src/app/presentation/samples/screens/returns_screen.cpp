@@ -18,7 +18,7 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/samples/samples_routes.h"
 #include "app/presentation/samples/widgets/sample_parts.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/async.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include "app/presentation/sessions/dialogs/session_close_print_dialog.h"
 #include "app/presentation/sessions/widgets/session_widgets.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 #include "helper/dates.h"

@@ -18,7 +18,7 @@
 #include "app/core/theme/text_styles.h"
 #include "app/presentation/auth/ui/auth_navigation.h"
 #include "app/repository/config_repository.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/async.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "app/presentation/auth/widgets/auth_body.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/presentation/sync/widgets/sync_paint.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/async.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include "app/presentation/printers/controller/printers_cubit.h"
 #include "app/presentation/printers/screens/add_printer/add_printer_screen.h"
 #include "app/presentation/printers/widgets/printer_card.h"
-#include "app/router/routes.h"
-#include "app/router/ui/navigation.h"
-#include "app/router/ui/navigator.h"
+#include "app/navigation/routes.h"
+#include "app/navigation/ui/navigation.h"
+#include "app/navigation/ui/navigator.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/models/session_model.h"
-#include "app/router/routes.h"
+#include "app/navigation/routes.h"
 
 class Navigator;
 

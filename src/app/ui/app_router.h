@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-#include "app/router/routes.h"
+#include "app/navigation/routes.h"
 
 class QWidget;
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/presentation/main/ui/desktop_screens.h"
-#include "app/router/ui/app_router.h"
+#include "app/ui/app_router.h"
 
 // What one feature adds to the program: its route pages and its desktop
 // screens. Each feature keeps its own list in its own folder, so features

@@ -1,4 +1,4 @@
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 
 #include <QPointer>
 
@@ -7,7 +7,7 @@
 #include "app/core/utils/session_guard.h"
 #include "app/core/utils/toasts.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
-#include "app/router/ui/navigator.h"
+#include "app/navigation/ui/navigator.h"
 #include "helper/layout_tests.h"
 
 namespace {
