@@ -12,6 +12,7 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/navigation/ui/navigation.h"
 #include "app/navigation/ui/navigator.h"
+#include "app/presentation/sessions/ui/session_invoices.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "support/test_helpers.h"

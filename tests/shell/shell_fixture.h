@@ -17,7 +17,7 @@
 #include "app/presentation/main/ui/admin_sidebar_view.h"
 #include "app/presentation/main/ui/bottom_navigation_screen.h"
 #include "app/presentation/main/ui/desktop_screens.h"
-#include "app/ui/feature_pages.h"
+#include "app/ui/app_feature_pages.h"
 #include "app/presentation/main/ui/main_screen.h"
 #include "app/presentation/settings/screens/setting_screen.h"
 #include "app/presentation/sync/controller/sync_cubit.h"

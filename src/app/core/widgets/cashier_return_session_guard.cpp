@@ -8,6 +8,7 @@
 #include "app/core/utils/session_guard.h"
 #include "app/core/widgets/circular_progress.h"
 #include "app/navigation/ui/navigation.h"
+#include "app/presentation/cashier_return/ui/open_cashier_return.h"
 #include "helper/async.h"
 
 CashierReturnSessionGuard::CashierReturnSessionGuard(std::function<QWidget*()> child,

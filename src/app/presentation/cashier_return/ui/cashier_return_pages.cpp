@@ -3,7 +3,7 @@
 #include "app/presentation/cashier_return/screens/cashier_return_screens.h"
 #include "app/presentation/returns_common/ui/return_page_args.h"
 #include "app/navigation/route_args.h"
-#include "app/ui/feature_pages.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 namespace {
 

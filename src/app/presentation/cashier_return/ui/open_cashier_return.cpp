@@ -8,6 +8,7 @@
 #include "app/presentation/cashier_return/controller/cashier_return_screen_descs.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/navigation/ui/navigation.h"
+#include "app/navigation/ui/navigator.h"
 #include "helper/layout_tests.h"
 
 QCoro::Task<> openCashierReturnInvoice(QWidget* context, CashierInvoiceModel order) {
@@ -21,4 +22,18 @@ QCoro::Task<> openCashierReturnInvoice(QWidget* context, CashierInvoiceModel ord
         }
     }
     co_await ContextExtentions::push(guard, CashierReturnInvoiceRoute(std::move(order)));
+}
+
+void popCashierReturnScreen(QWidget* context) {
+    Navigator* nav = ContextExtentions::navigator(context);
+    if (nav && nav->canPop()) {
+        nav->pop();
+        return;
+    }
+    if (auto shell = lookup<MainDesktopCubit>(context)) {
+        try {
+            shell->popScreen();
+        } catch (...) {
+        }
+    }
 }

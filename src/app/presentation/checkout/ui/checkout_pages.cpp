@@ -1,4 +1,4 @@
-#include "app/ui/feature_pages.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 #include "app/presentation/cashier_invoice/screens/cashier_invoice_screen.h"
 #include "app/presentation/cashier_invoice/screens/cashier_invoice_screen_desc.h"

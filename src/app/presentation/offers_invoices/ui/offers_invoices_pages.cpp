@@ -2,7 +2,7 @@
 #include "app/presentation/offers_invoices/screens/creation_offers_invoice_screen.h"
 #include "app/presentation/offers_invoices/screens/offers_invoices_screens.h"
 #include "app/navigation/route_args.h"
-#include "app/ui/feature_pages.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "app/presentation/purchase_returns/screens/purchase_return_screens.h"
 #include "app/presentation/returns_common/ui/return_page_args.h"
 #include "app/navigation/route_args.h"
-#include "app/ui/feature_pages.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 FeaturePages purchaseReturnsFeaturePages() {
     FeaturePages pages;

@@ -2,7 +2,7 @@
 #include "app/presentation/sales_returns/sales_return_routes.h"
 #include "app/presentation/sales_returns/screens/sales_return_screens.h"
 #include "app/navigation/route_args.h"
-#include "app/ui/feature_pages.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 FeaturePages salesReturnsFeaturePages() {
     FeaturePages pages;

@@ -2,7 +2,7 @@
 #include "app/presentation/samples/screens/additions_screen.h"
 #include "app/presentation/samples/screens/returns_screen.h"
 #include "app/presentation/samples/screens/tables_screen.h"
-#include "app/ui/feature_pages.h"
+#include "app/presentation/main/ui/feature_pages.h"
 #include "app/navigation/ui/own_controller_page.h"
 
 FeaturePages samplesFeaturePages() {

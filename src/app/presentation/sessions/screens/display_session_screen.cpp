@@ -18,6 +18,7 @@
 #include "app/core/widgets/svg_icon.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/sessions/widgets/session_widgets.h"
+#include "app/presentation/sessions/ui/session_invoices.h"
 #include "app/navigation/ui/navigation.h"
 #include "helper/async.h"
 #include "helper/dates.h"

@@ -31,6 +31,7 @@
 #include "app/presentation/sessions/controller/sessions_cubit.h"
 #include "app/presentation/sessions/dialogs/session_close_print_dialog.h"
 #include "app/presentation/sessions/widgets/session_widgets.h"
+#include "app/presentation/sessions/ui/session_invoices.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"

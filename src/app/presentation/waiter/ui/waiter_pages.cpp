@@ -2,7 +2,7 @@
 #include "app/presentation/waiter/screens/waiter_order_screen.h"
 #include "app/presentation/waiter/waiter_routes.h"
 #include "app/navigation/route_args.h"
-#include "app/ui/feature_pages.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 FeaturePages waiterFeaturePages() {
     FeaturePages pages;
