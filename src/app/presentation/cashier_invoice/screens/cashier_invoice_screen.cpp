@@ -32,6 +32,7 @@
 #include "app/printing/services/print_services.h"
 #include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/dates.h"
 #include "helper/layout_tests.h"
@@ -114,12 +115,9 @@ void CashierInvoiceScreen::runAction(const CashierInvoiceModel& order, ActionTab
     const std::optional<BranchModel> branch = cubit_->branchForInvoice(order);
     switch (action) {
     case ActionTable::show: {
-        auto shell = lookup<MainDesktopCubit>(this);
-        if (!mobile_ && shell) {
-            shell->setNewScreen(std::make_shared<const DisplayCashierInvoiceScreenDesc>(order));
-            return;
-        }
-        detach(ContextExtentions::push(this, DisplayCashierInvoiceRoute(order)), kCashierInvoiceScreenSource);
+        detach(openScreen(this, !mobile_, std::make_shared<const DisplayCashierInvoiceScreenDesc>(order),
+                          DisplayCashierInvoiceRoute(order)),
+               kCashierInvoiceScreenSource);
         return;
     }
     case ActionTable::print:

@@ -9,19 +9,16 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/navigation/ui/navigation.h"
 #include "app/navigation/ui/navigator.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/layout_tests.h"
 
 QCoro::Task<> openCashierReturnInvoice(QWidget* context, CashierInvoiceModel order) {
     QPointer<QWidget> guard(context);
     const bool active = co_await ensureActiveSessionForCashierReturn();
     if (!active || !guard) co_return;
-    if (!isMobileView()) {
-        if (auto shell = lookup<MainDesktopCubit>(guard)) {
-            shell->setNewScreen(std::make_shared<CashierReturnInvoiceScreenDesc>(std::move(order)));
-            co_return;
-        }
-    }
-    co_await ContextExtentions::push(guard, CashierReturnInvoiceRoute(std::move(order)));
+    auto screen = std::make_shared<CashierReturnInvoiceScreenDesc>(order);
+    co_await openScreen(guard, !isMobileView(), std::move(screen),
+                        CashierReturnInvoiceRoute(std::move(order)));
 }
 
 void popCashierReturnScreen(QWidget* context) {
@@ -30,7 +27,7 @@ void popCashierReturnScreen(QWidget* context) {
         nav->pop();
         return;
     }
-    if (auto shell = lookup<MainDesktopCubit>(context)) {
+    if (auto shell = shellOf(context)) {
         try {
             shell->popScreen();
         } catch (...) {

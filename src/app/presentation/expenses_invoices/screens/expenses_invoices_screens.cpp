@@ -29,6 +29,7 @@
 #include "app/printing/ui/invoice_print_helper.h"
 #include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "helper/logging.h"
@@ -64,21 +65,15 @@ void printExpense(QWidget* screen, const ExpenseInvoiceModel& invoice) {
 // The display of an invoice: in place of the current screen of the desktop
 // shell, or pushed over the current page.
 void showExpense(QWidget* from, bool mobile, const ExpenseInvoiceModel& invoice) {
-    auto shell = lookup<MainDesktopCubit>(from);
-    if (!mobile && shell) {
-        shell->setNewScreen(std::make_shared<DisplayExpensesInvoiceScreenDesc>(invoice));
-        return;
-    }
-    detach(ContextExtentions::push(from, DisplayExpensesInvoiceRoute(invoice)), kExpensesInvoicesScreensSource);
+    detach(openScreen(from, !mobile, std::make_shared<DisplayExpensesInvoiceScreenDesc>(invoice),
+                      DisplayExpensesInvoiceRoute(invoice)),
+           kExpensesInvoicesScreensSource);
 }
 
 void openCreation(QWidget* from, bool mobile) {
-    auto shell = lookup<MainDesktopCubit>(from);
-    if (!mobile && shell) {
-        shell->setNewScreen(ScreenDesc::of(ScreenKind::creationExpensesInvoice));
-        return;
-    }
-    detach(ContextExtentions::push(from, CreationExpensesInvoiceRoute()), kExpensesInvoicesScreensSource);
+    detach(openScreen(from, !mobile, ScreenDesc::of(ScreenKind::creationExpensesInvoice),
+                      CreationExpensesInvoiceRoute()),
+           kExpensesInvoicesScreensSource);
 }
 
 QCoro::Task<> saveFlow(QPointer<CreationExpensesInvoiceScreen> screen,

@@ -31,6 +31,7 @@
 #include "app/repository/stock_transfer_repository.h"
 #include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "helper/logging.h"
@@ -707,12 +708,8 @@ bool StockTransferScreen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void StockTransferScreen::showTransfer(const StockTransferModel& transfer) {
-    auto shell = lookup<MainDesktopCubit>(this);
-    if (!mobile_ && shell) {
-        shell->setNewScreen(std::make_shared<DisplayStockTransferScreenDesc>(transfer));
-        return;
-    }
-    detach(ContextExtentions::push(this, DisplayStockTransferRoute(transfer)),
+    detach(openScreen(this, !mobile_, std::make_shared<DisplayStockTransferScreenDesc>(transfer),
+                      DisplayStockTransferRoute(transfer)),
            QStringLiteral("StockTransferScreen.showTransfer"));
 }
 

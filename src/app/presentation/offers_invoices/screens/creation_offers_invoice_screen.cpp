@@ -38,6 +38,7 @@
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "helper/logging.h"
@@ -823,7 +824,7 @@ QCoro::Task<> CreationOffersInvoiceScreen::save(bool share) {
     if (!self) co_return;
     if (isMobileView()) {
         ContextExtentions::pop(self, QVariant(true));
-    } else if (auto shell = lookup<MainDesktopCubit>(self)) {
+    } else if (auto shell = shellOf(self)) {
         shell->popScreen();
     }
 }

@@ -33,6 +33,7 @@
 #include "app/printing/ui/invoice_print_helper.h"
 #include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/dates.h"
 #include "helper/layout_tests.h"
@@ -120,7 +121,7 @@ void OffersInvoiceActions::run(QWidget* context, ActionTable action,
             if (isMobileView()) {
                 detach(ContextExtentions::push(context, DisplayOffersInvoiceRoute(invoice)),
                        QStringLiteral("OffersInvoiceScreen.show"));
-            } else if (auto shell = lookup<MainDesktopCubit>(context)) {
+            } else if (auto shell = shellOf(context)) {
                 shell->setNewScreen(std::make_shared<DisplayOffersInvoiceScreenDesc>(invoice));
             }
             break;
@@ -233,7 +234,7 @@ QWidget* OffersInvoiceScreen::desktopBody() {
                               .onTap =
                                   [self] {
                                       if (!self) return;
-                                      if (auto shell = lookup<MainDesktopCubit>(self))
+                                      if (auto shell = shellOf(self))
                                           shell->setNewScreen(
                                               ScreenDesc::of(ScreenKind::creationOffersInvoice));
                                   },

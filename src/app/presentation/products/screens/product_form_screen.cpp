@@ -26,6 +26,7 @@
 #include "app/presentation/products/widgets/product_form_widgets.h"
 #include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "helper/text_forms.h"
@@ -661,11 +662,7 @@ void ProductFormScreen::onChanged() {
 void ProductFormScreen::leave() {
     if (left_) return;
     left_ = true;
-    if (mobile_ || !lookup<MainDesktopCubit>(this)) {
-        ContextExtentions::pop(this, QVariant(true));
-    } else {
-        lookup<MainDesktopCubit>(this)->popScreen();
-    }
+    closeScreen(this, !mobile_, QVariant(true));
 }
 
 QWidget* ProductFormScreen::buildForm(bool compact) {

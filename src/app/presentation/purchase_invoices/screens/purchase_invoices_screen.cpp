@@ -28,6 +28,7 @@
 #include "app/presentation/purchase_invoices/ui/purchase_invoice_actions.h"
 #include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/dates.h"
 #include "helper/layout_tests.h"
@@ -71,8 +72,7 @@ void PurchaseInvoicesScreen::restyleFilter() { showFilterActive(cubit_->isFilter
 QCoro::Task<> PurchaseInvoicesScreen::showFilterDialog() { co_await openFilter(this, cubit_); }
 
 void PurchaseInvoicesScreen::openCreation() {
-    auto shell = lookup<MainDesktopCubit>(this);
-    if (!mobile_ && shell) {
+    if (auto shell = mobile_ ? nullptr : shellOf(this)) {
         shell->setNewScreen(ScreenDesc::of(ScreenKind::creationPurchaseInvoice));
         return;
     }

@@ -26,6 +26,7 @@
 #include "app/printing/ui/invoice_print_helper.h"
 #include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/dates.h"
 #include "helper/layout_tests.h"
@@ -75,8 +76,7 @@ QCoro::Task<> SalesInvoicesScreen::showFilterDialog() {
 }
 
 void SalesInvoicesScreen::openCreation() {
-    auto shell = lookup<MainDesktopCubit>(this);
-    if (!mobile_ && shell) {
+    if (auto shell = mobile_ ? nullptr : shellOf(this)) {
         shell->setNewScreen(ScreenDesc::of(ScreenKind::creationSalesInvoice));
         return;
     }

@@ -35,6 +35,7 @@
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/dates.h"
 #include "helper/layout_tests.h"
@@ -582,12 +583,8 @@ QCoro::Task<> SessionsScreen::endSessionAction() {
 }
 
 void SessionsScreen::openDisplay(SessionModel session) {
-    auto shell = lookup<MainDesktopCubit>(this);
-    if (!mobile_ && shell) {
-        shell->setNewScreen(std::make_shared<DisplaySessionScreenDesc>(std::move(session)));
-        return;
-    }
-    detach(ContextExtentions::push(this, DisplaySessionRoute(std::move(session))),
+    auto screen = std::make_shared<DisplaySessionScreenDesc>(session);
+    detach(openScreen(this, !mobile_, std::move(screen), DisplaySessionRoute(std::move(session))),
            QStringLiteral("SessionsScreen.display"));
 }
 

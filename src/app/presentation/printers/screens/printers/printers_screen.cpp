@@ -22,6 +22,7 @@
 #include "app/navigation/ui/navigation.h"
 #include "app/navigation/ui/navigator.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 
 namespace {
@@ -41,16 +42,13 @@ QScrollArea* scrollOf(QWidget* content, QWidget* parent) {
 }  // namespace
 
 std::shared_ptr<MainDesktopCubit> tryReadMainDesktopCubit(const QWidget* context) {
-    return context ? lookup<MainDesktopCubit>(context) : nullptr;
+    return shellOf(context);
 }
 
 void openAddPrinter(QWidget* context, bool editing) {
     if (!editing) find<PrintersCubit>()->initialize();
-    if (auto shell = tryReadMainDesktopCubit(context)) {
-        shell->setNewScreen(ScreenDesc::of(ScreenKind::addPrinter));
-        return;
-    }
-    detach(ContextExtentions::push(context, AddPrinterRoute()), QStringLiteral("PrintersScreen"));
+    detach(openScreen(context, true, ScreenDesc::of(ScreenKind::addPrinter), AddPrinterRoute()),
+           QStringLiteral("PrintersScreen"));
 }
 
 QString printerSpecifyLabel(const QString& specify) {
