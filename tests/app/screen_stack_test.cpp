@@ -8,7 +8,7 @@
 #include "app/core/utils/provider.h"
 #include "app/core/utils/session_guard.h"
 #include "app/core/utils/toasts.h"
-#include "app/core/widgets/cashier_return_session_guard.h"
+#include "app/presentation/cashier_return/widgets/cashier_return_session_guard.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/navigation/ui/navigation.h"
 #include "app/navigation/ui/navigator.h"

@@ -13,7 +13,7 @@
 #include "app/core/utils/toasts.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
-#include "app/core/widgets/invoice_price_type_selector.h"
+#include "app/presentation/common/widgets/invoice_price_type_selector.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"

@@ -12,7 +12,7 @@
 #include "app/core/theme/text_styles.h"
 #include "app/core/utils/toasts.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
-#include "app/core/widgets/bottom_sheets/add_customer_bottom_sheets.h"
+#include "app/presentation/customers/widgets/add_customer_bottom_sheets.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/dialogs/pdf_preview_dialog.h"

@@ -1,4 +1,4 @@
-#include "app/core/widgets/bottom_sheets/add_customer_bottom_sheets.h"
+#include "app/presentation/customers/widgets/add_customer_bottom_sheets.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "app/core/widgets/cashier_return_session_guard.h"
+#include "app/presentation/cashier_return/widgets/cashier_return_session_guard.h"
 
 #include <QPointer>
 #include <QStackedLayout>
