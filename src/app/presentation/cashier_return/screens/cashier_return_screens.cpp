@@ -214,7 +214,7 @@ QWidget* CashierPreviousReturnsScreen::buildBody() {
     } else {
         MainScreenDesktopHeaderParams header;
         header.title = t.previousReturnsForInvoice;
-        col->addWidget(new MainScreenDesktopHeader(header));
+        col->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
     }
     addPreviousReturnsContent(col, mobile, controller_->returnHistory().isEmpty(), [this, mobile] {
         return new CashierPreviousReturnsList(controller_, mobile, false);

@@ -170,7 +170,7 @@ void ExpensesInvoicesScreen::rebuild() {
         header.title = t.expensesInvoices;
         header.showBack = false;
         header.actions = {add_};
-        column->addWidget(new MainScreenDesktopHeader(header));
+        column->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
         SearchBarMainScreenDesktopParams search;
         search.hint = t.main.search;
         search.controller = cubit_->searchController();
@@ -392,7 +392,7 @@ void CreationExpensesInvoiceScreen::rebuild() {
         header.title = t.createInvoice;
         header.showBack = true;
         header.actions = {save_};
-        column->addWidget(new MainScreenDesktopHeader(header));
+        column->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
         content->setContentsMargins(24, 8, 24, 16);
         auto* card = new QFrame;
         paintCard(card, QStringLiteral("expenseFormCard"), AppColors::white, AppColors::borders);
@@ -518,7 +518,7 @@ void DisplayExpensesInvoiceScreen::rebuild() {
             share_ = actionButton(t.share, kShareIcon, QStringLiteral("shareExpense"), onShare);
             header.actions = {print_, download_, share_};
         }
-        column->addWidget(new MainScreenDesktopHeader(header));
+        column->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
         auto* inner = new QWidget;
         auto* content = new QVBoxLayout(inner);
         content->setContentsMargins(24, 8, 24, 16);

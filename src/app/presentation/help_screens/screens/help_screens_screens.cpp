@@ -67,7 +67,7 @@ QWidget* desktopPage(const QString& title, bool showBack, QWidget* content) {
     auto* col = new QVBoxLayout(page);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    col->addWidget(new MainScreenDesktopHeader({.title = title, .showBack = showBack}));
+    col->addWidget(withShellBack(new MainScreenDesktopHeader({.title = title, .showBack = showBack})));
     col->addWidget(content, 1);
     return page;
 }

@@ -543,7 +543,7 @@ QWidget* StockTransferScreen::buildStartPanel() {
         MainScreenDesktopHeaderParams header;
         header.title = t.stockTransfer;
         header.showBack = false;
-        column->addWidget(new MainScreenDesktopHeader(header));
+        column->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
         content = new QVBoxLayout;
         content->setContentsMargins(24, 0, 24, 0);
         content->setSpacing(16);
@@ -830,7 +830,7 @@ void DisplayStockTransferScreen::rebuild() {
         MainScreenDesktopHeaderParams header;
         header.title = t.viewStockTransfer;
         header.showBack = true;
-        column->addWidget(new MainScreenDesktopHeader(header));
+        column->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
     }
     if (loading_) {
         column->addWidget(new CircularProgress(AppColors::primary), 1, Qt::AlignCenter);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "app/core/utils/provider.h"
+#include "app/core/widgets/headers.h"
 #include "app/navigation/ui/navigation.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 
@@ -30,4 +31,10 @@ void closeScreen(QWidget* context, bool desktop, std::optional<QVariant> result)
         }
     }
     ContextExtentions::pop(context, std::move(result));
+}
+
+MainScreenDesktopHeader* withShellBack(MainScreenDesktopHeader* header) {
+    QObject::connect(header, &MainScreenDesktopHeader::backRequested, header,
+                     [header] { closeScreen(header, true); });
+    return header;
 }

@@ -9,6 +9,7 @@
 #include "app/presentation/main/controller/screen_desc.h"
 
 class MainDesktopCubit;
+class MainScreenDesktopHeader;
 class QWidget;
 
 // The desktop shell whose screen stack holds `context`; null on a page of its
@@ -27,3 +28,8 @@ QCoro::Task<std::optional<QVariant>> openScreen(QWidget* context, bool desktop, 
 // `desktop` holds and a shell holds the context, else pops the context's page
 // with `result`.
 void closeScreen(QWidget* context, bool desktop, std::optional<QVariant> result = std::nullopt);
+
+// Makes the header's back arrow leave its screen: the shell's screen stack
+// when a shell holds the header, else the route of the page it is on.
+// Returns the header.
+MainScreenDesktopHeader* withShellBack(MainScreenDesktopHeader* header);

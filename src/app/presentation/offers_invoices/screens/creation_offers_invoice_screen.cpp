@@ -744,10 +744,10 @@ QWidget* CreationOffersInvoiceScreen::desktopBody() {
                                },
                            .leadingIcon = QStringLiteral("assets/svg/save_icon.svg")});
     setWidgetKey(desktopSave_, QStringLiteral("offersSave"));
-    column->addWidget(new MainScreenDesktopHeader({.title = t.createInvoice,
+    column->addWidget(withShellBack(new MainScreenDesktopHeader({.title = t.createInvoice,
                                                    .showBack = true,
                                                    .margin = {24, 16, 24, 8},
-                                                   .actions = {desktopShare_, desktopSave_}}));
+                                                   .actions = {desktopShare_, desktopSave_}})));
     auto* content = new QWidget;
     auto* sections = new QVBoxLayout(content);
     sections->setContentsMargins(24, 8, 24, 24);

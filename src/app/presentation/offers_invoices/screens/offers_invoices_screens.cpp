@@ -454,8 +454,8 @@ QWidget* DisplayOffersInvoiceScreen::desktopBody() {
                                       act(ActionTable::save), QStringLiteral("offersDownload")),
                                button(t.share, QStringLiteral("assets/svg/share_icon.svg"),
                                       act(ActionTable::share), QStringLiteral("offersShare"))};
-    column->addWidget(new MainScreenDesktopHeader(
-        {.title = t.viewInvoice, .showBack = true, .margin = {24, 16, 24, 8}, .actions = actions}));
+    column->addWidget(withShellBack(new MainScreenDesktopHeader(
+        {.title = t.viewInvoice, .showBack = true, .margin = {24, 16, 24, 8}, .actions = actions})));
     auto* content = new QWidget;
     desktop_ = new QVBoxLayout(content);
     desktop_->setContentsMargins(24, 8, 24, 24);

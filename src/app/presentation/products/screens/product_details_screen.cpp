@@ -225,7 +225,7 @@ void ProductDetailsScreen::rebuild() {
         MainScreenDesktopHeaderParams header;
         header.title = t.productDetails;
         header.actions = {editButton};
-        column->addWidget(new MainScreenDesktopHeader(header));
+        column->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
     }
     if (loading_) {
         editButton->hide();

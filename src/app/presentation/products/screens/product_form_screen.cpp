@@ -726,7 +726,7 @@ void ProductFormScreen::redraw() {
         header.title = title;
         header.showBack = true;
         header.actions = {save_};
-        column->addWidget(new MainScreenDesktopHeader(header));
+        column->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
     }
 
     const bool showsForm = !(cubit_->is<ProductFormInitial>() || cubit_->is<ProductFormLoading>() ||

@@ -301,7 +301,7 @@ void ProductsScreen::rebuild() {
         header.title = t.products;
         header.showBack = false;
         header.actions = {searchField, addButton};
-        column->addWidget(new MainScreenDesktopHeader(header));
+        column->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
     }
     content_ = new ProductsListContent(mobile_, cubit_, search_);
     auto* holder = new QWidget;
