@@ -11,7 +11,7 @@
 #include "app/data/database/app_database.h"
 #include "app/data/database/database_health.h"
 #include "app/presentation/settings/dialogs/support_request_dialog.h"
-#include "app/router/ui/navigator.h"
+#include "app/navigation/ui/navigator.h"
 #include "app/service_registry.h"
 #include "app/ui/app_root.h"
 #include "app/ui/application_theme.h"

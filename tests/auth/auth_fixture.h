@@ -18,7 +18,7 @@
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/repository/auth_repository.h"
 #include "app/repository/config_repository.h"
-#include "app/router/ui/app_router.h"
+#include "app/ui/app_router.h"
 #include "app/ui/application_theme.h"
 #include "cloud/cloud_fixture.h"
 #include "support/log_capture.h"

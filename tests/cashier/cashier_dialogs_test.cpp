@@ -3,7 +3,7 @@
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
-#include "app/core/widgets/invoice_price_type_selector.h"
+#include "app/presentation/common/widgets/invoice_price_type_selector.h"
 #include "app/core/widgets/small_elements.h"
 #include "helper/text_forms.h"
 #include "app/presentation/cashier/dialogs/select_variable_dialog.h"

@@ -1,7 +1,7 @@
 #include <QApplication>
 #include <QScrollBar>
 
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/core/widgets/bottom_sheets/bottom_sheet.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"

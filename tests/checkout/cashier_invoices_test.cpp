@@ -3,7 +3,7 @@
 
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/choice_elements.h"
-#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
+#include "app/presentation/common/widgets/invoices_filter_dialog.h"
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/dialogs/pdf_preview_dialog.h"
 #include "app/core/widgets/kit_style.h"

@@ -15,7 +15,7 @@
 #include "app/printing/services/print_services.h"
 #include "app/printing/thermal/cashier_invoice_ticket.h"
 #include "app/repository/cashier_repository.h"
-#include "app/router/ui/navigator.h"
+#include "app/navigation/ui/navigator.h"
 #include "app/services/local/sessions_local_service.h"
 #include "app/services/sync/upload_gate.h"
 #include "auth/auth_fixture.h"

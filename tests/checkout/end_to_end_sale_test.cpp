@@ -10,7 +10,7 @@
 #include "app/presentation/checkout/screens/checkout_screen.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/repository/cashier_repository.h"
-#include "app/router/ui/navigator.h"
+#include "app/navigation/ui/navigator.h"
 #include "app/services/local/cart_local_service.h"
 #include "app/services/local/sessions_local_service.h"
 #include "auth/auth_fixture.h"

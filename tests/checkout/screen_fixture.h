@@ -8,9 +8,9 @@
 #include <QTest>
 
 #include "app/core/i18n/locale_settings.h"
-#include "app/router/ui/app_router.h"
-#include "app/router/ui/navigator.h"
-#include "app/router/ui/own_controller_page.h"
+#include "app/ui/app_router.h"
+#include "app/navigation/ui/navigator.h"
+#include "app/navigation/ui/own_controller_page.h"
 #include "app/presentation/checkout/screens/checkout_screen.h"
 #include "app/ui/application_theme.h"
 #include "checkout_fixture.h"

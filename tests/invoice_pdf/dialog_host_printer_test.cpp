@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QTest>
 
-#include "app/router/ui/navigator.h"
+#include "app/navigation/ui/navigator.h"
 #include "helper/async.h"
 #include "invoice_pdf_support.h"
 #include "kit/kit_test_support.h"

@@ -19,7 +19,8 @@
 #include "platform/url_opener.h"
 #include "app/core/utils/provider.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
-#include "app/router/ui/navigator.h"
+#include "app/presentation/main/ui/open_screen.h"
+#include "app/navigation/ui/navigator.h"
 #include "kit_test_support.h"
 
 namespace {
@@ -158,7 +159,7 @@ TEST_F(KitTest, HeaderBackPopsTheShellStackOnly) {
     auto* page = new QWidget;
     provide<MainDesktopCubit>(page, shell);
     auto* col = new QVBoxLayout(page);
-    auto* header = new MainScreenDesktopHeader({.title = QStringLiteral("Sales"), .showBack = true});
+    auto* header = withShellBack(new MainScreenDesktopHeader({.title = QStringLiteral("Sales"), .showBack = true}));
     auto* noBack = new MainScreenDesktopHeader({.title = QStringLiteral("Sales"), .showBack = false});
     col->addWidget(header);
     col->addWidget(noBack);
@@ -169,7 +170,7 @@ TEST_F(KitTest, HeaderBackPopsTheShellStackOnly) {
     EXPECT_EQ(labelColor(header->title()).rgba(), AppColors::primary.rgba());
     EXPECT_EQ(header->title()->font().pixelSize(), 24);
     // Without a shell above it, nothing happens.
-    auto* alone = put(new MainScreenDesktopHeader({.title = QStringLiteral("x")}));
+    auto* alone = put(withShellBack(new MainScreenDesktopHeader({.title = QStringLiteral("x")})));
     tap(alone->backArrow());
 }
 

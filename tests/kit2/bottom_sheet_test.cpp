@@ -3,7 +3,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "app/core/widgets/bottom_sheets/add_customer_bottom_sheets.h"
+#include "app/presentation/customers/widgets/add_customer_bottom_sheets.h"
 #include "app/core/widgets/bottom_sheets/bottom_sheet.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/choice_elements.h"

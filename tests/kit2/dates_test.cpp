@@ -6,7 +6,7 @@
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/date_fields/custom_date_picker_field.h"
 #include "app/core/widgets/date_fields/date_picker.h"
-#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
+#include "app/presentation/common/widgets/invoices_filter_dialog.h"
 #include "helper/clock.h"
 #include "kit2_support.h"
 

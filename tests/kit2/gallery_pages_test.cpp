@@ -1,7 +1,7 @@
 #include <QDir>
 #include <QScrollArea>
 
-#include "app/core/widgets/bottom_sheets/add_customer_bottom_sheets.h"
+#include "app/presentation/customers/widgets/add_customer_bottom_sheets.h"
 #include "app/core/widgets/dialogs/print_paper_dialog.h"
 #include "kit2_support.h"
 #include "kit_gallery/kit_gallery_kit2.h"

@@ -1,6 +1,6 @@
 #include <QTimer>
 
-#include "app/core/widgets/invoice_price_type_selector.h"
+#include "app/presentation/common/widgets/invoice_price_type_selector.h"
 #include "app/repository/price_mode_source.h"
 #include "app/services/local/price_type_source.h"
 #include "kit2_support.h"

@@ -544,8 +544,8 @@ TEST_F(QuotationScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
 }  // namespace offerstest
 
 #include "app/presentation/offers_invoices/offers_invoice_routes.h"
-#include "app/router/ui/app_router.h"
-#include "app/router/ui/navigator.h"
+#include "app/ui/app_router.h"
+#include "app/navigation/ui/navigator.h"
 
 namespace offerstest {
 namespace {

@@ -6,7 +6,7 @@
 #include "app/core/widgets/cards.h"
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/date_fields/custom_date_picker_field.h"
-#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
+#include "app/presentation/common/widgets/invoices_filter_dialog.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/presentation/purchase_invoices/screens/creation_purchase_invoice_screen.h"

@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "app/core/widgets/choice_elements.h"
-#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
+#include "app/presentation/common/widgets/invoices_filter_dialog.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"

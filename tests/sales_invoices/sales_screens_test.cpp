@@ -8,7 +8,7 @@
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/choice_elements.h"
-#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
+#include "app/presentation/common/widgets/invoices_filter_dialog.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/presentation/cashier/controller/price_type_key_provider.h"
 #include "app/presentation/sales_invoices/screens/creation_sales_invoice_screen.h"

@@ -7,7 +7,7 @@
 #include "app/presentation/sessions/controller/sessions_cubit.h"
 #include "app/presentation/sessions/dialogs/session_close_print_dialog.h"
 #include "app/presentation/sessions/screens/sessions_screen.h"
-#include "app/router/ui/app_router.h"
+#include "app/ui/app_router.h"
 #include "shell/shell_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/headers.h"
 #include "app/presentation/cashier_invoice/screens/cashier_invoice_screen.h"
-#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
+#include "app/presentation/common/widgets/invoices_filter_dialog.h"
 #include "screens_fixture.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <QPointer>
 
 #include "app/core/utils/provider.h"
-#include "app/router/ui/navigator.h"
+#include "app/navigation/ui/navigator.h"
 #include "app/services/sync/sync_triggers.h"
 #include "app/ui/app_root.h"
 #include "helper/async.h"

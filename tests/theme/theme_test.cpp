@@ -5,6 +5,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 
+#include "app/core/theme/ui/text_style_apply.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/app_theme.h"
 #include "app/core/theme/text_styles.h"
@@ -76,7 +77,7 @@ TEST_F(Theme, ArabicGlyphsComeFromTheBundledFont) {
 
 TEST_F(Theme, ApplySetsFontAndColour) {
     QLabel label;
-    TextStyles::medium14Danger().apply(&label);
+    applyTextStyle(&label, TextStyles::medium14Danger());
     EXPECT_EQ(label.font().pixelSize(), 14);
     EXPECT_EQ(label.palette().color(QPalette::WindowText), AppColors::danger);
 }

@@ -3,8 +3,6 @@
 #include <QColor>
 #include <QFont>
 
-class QWidget;
-
 // A named text style: font (family, weight, pixel size) and colour.
 struct TextStyle {
     QFont font;
@@ -19,7 +17,4 @@ struct TextStyle {
     // colour shows only where no colour is given.
     static TextStyle atom(int weight, int pixelSize);
     TextStyle withColor(const QColor& c) const { return {font, c}; }
-
-    // Sets the widget's font and its text colour (foreground roles).
-    void apply(QWidget* widget) const;
 };

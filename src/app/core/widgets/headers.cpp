@@ -9,15 +9,12 @@
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
-#include "app/core/utils/provider.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
-#include "app/presentation/main/controller/main_desktop_cubit.h"
-#include "app/router/ui/navigation.h"
 #include "helper/layout_tests.h"
 
 // ---- MainScreenDesktopHeader ----
@@ -34,14 +31,7 @@ MainScreenDesktopHeader::MainScreenDesktopHeader(MainScreenDesktopHeaderParams p
         // Drawn pointing left; it points right in a right-to-left layout.
         arrow->setDirectional(Qt::LeftToRight);
         back_ = new CustomInkWell(
-            [this] {
-                if (auto shell = lookup<MainDesktopCubit>(this)) {
-                    shell->popScreen();
-                    return;
-                }
-                // A screen shown as a page of its own, above the shell.
-                ContextExtentions::pop(this);
-            },
+            [this] { emit backRequested(); },
             arrow);
         back_->setObjectName(QStringLiteral("headerBack"));
         back_->setFixedSize(24, 24);

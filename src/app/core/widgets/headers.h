@@ -23,15 +23,19 @@ struct MainScreenDesktopHeaderParams {
     QList<QWidget*> actions{};
 };
 
-// Title bar of a screen inside the desktop shell; its back arrow pops the
-// shell's screen stack, not the route stack, unless the screen is a page of
-// its own above the shell.
+// Title bar of a screen inside the desktop shell. Its back arrow only asks:
+// the screen decides what going back means (withShellBack in
+// presentation/main/ui/open_screen.h pops the shell's screen stack, or the
+// route of a screen shown as a page of its own).
 class MainScreenDesktopHeader : public QWidget {
     Q_OBJECT
 public:
     explicit MainScreenDesktopHeader(MainScreenDesktopHeaderParams params, QWidget* parent = nullptr);
     CustomInkWell* backArrow() const { return back_; }
     QLabel* title() const { return title_; }
+
+signals:
+    void backRequested();
 
 protected:
     void paintEvent(QPaintEvent*) override;

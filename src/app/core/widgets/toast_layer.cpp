@@ -1,3 +1,4 @@
+#include "app/core/theme/ui/text_style_apply.h"
 #include "app/core/widgets/toast_layer.h"
 
 #include <QEvent>
@@ -138,7 +139,7 @@ void ToastLayer::showToast(ToastKind kind, const QString& text) {
     auto* label = new QLabel(text, box);
     label->setObjectName(QStringLiteral("toastText"));
     label->setWordWrap(true);
-    TextStyles::regular14White().apply(label);
+    applyTextStyle(label, TextStyles::regular14White());
     row->addWidget(label, 1);
     replaceWith(box);
 }

@@ -7,7 +7,7 @@
 
 #include "app/models/expense_invoice_model.h"
 #include "app/presentation/main/controller/screen_desc.h"
-#include "app/router/routes.h"
+#include "app/navigation/routes.h"
 
 // A new expense invoice: a page route on the mobile layout.
 struct CreationExpensesInvoiceRoute : PageRoute {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/router/routes.h"
+#include "app/navigation/routes.h"
 
 // The help screens list: reached from the shell's sidebar.
 struct HelpRoutesRoute : PageRoute {

@@ -7,7 +7,7 @@
 
 #include "app/models/stock_transfer_model.h"
 #include "app/presentation/main/controller/screen_desc.h"
-#include "app/router/routes.h"
+#include "app/navigation/routes.h"
 
 // The read-only view of one stored transfer: a page route on the mobile
 // layout, a screen of the desktop stack otherwise.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/router/routes.h"
+#include "app/navigation/routes.h"
 
 // The kitchen display, a full page on both layouts with its own controller.
 struct KitchenRoute : PageRoute {

@@ -7,7 +7,7 @@
 
 #include "app/models/offers_invoice_model.h"
 #include "app/presentation/main/controller/screen_desc.h"
-#include "app/router/routes.h"
+#include "app/navigation/routes.h"
 
 // The quotation form as a page of its own on the mobile layout; it pops
 // with true once a quotation was stored.

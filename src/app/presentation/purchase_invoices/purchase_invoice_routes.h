@@ -6,7 +6,7 @@
 
 #include "app/models/purchase_invoice_model.h"
 #include "app/presentation/main/controller/screen_desc.h"
-#include "app/router/routes.h"
+#include "app/navigation/routes.h"
 
 // The form of a new purchase invoice on the mobile layout; it closes with
 // true after a save.

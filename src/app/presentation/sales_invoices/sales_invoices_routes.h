@@ -7,7 +7,7 @@
 
 #include "app/models/sales_invoice_model.h"
 #include "app/presentation/main/controller/screen_desc.h"
-#include "app/router/routes.h"
+#include "app/navigation/routes.h"
 
 // A new sales invoice on the mobile layout; it pops with true once saved.
 struct CreationSalesInvoiceRoute : PageRoute {

@@ -7,7 +7,7 @@
 
 #include "app/models/sales_invoice_model.h"
 #include "app/presentation/main/controller/screen_desc.h"
-#include "app/router/routes.h"
+#include "app/navigation/routes.h"
 
 // The return of a stored sales invoice: lines, what is left of them and the
 // earlier returns.

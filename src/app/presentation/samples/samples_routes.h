@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/router/routes.h"
+#include "app/navigation/routes.h"
 
 // The returns sample screens; nothing in the program pushes them.
 struct ReturnsRoute : PageRoute {

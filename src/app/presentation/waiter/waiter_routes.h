@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "app/models/tables_model.h"
-#include "app/router/routes.h"
+#include "app/navigation/routes.h"
 
 // One table's order on a waiter device.
 struct WaiterOrderRouteArgs : ArgsRecord<WaiterOrderRouteArgs> {

@@ -1,12 +1,12 @@
+#include "app/core/theme/ui/text_style_apply.h"
+
 #include <QWidget>
 
-#include "app/core/theme/text_style.h"
-
-void TextStyle::apply(QWidget* widget) const {
-    widget->setFont(font);
+void applyTextStyle(QWidget* widget, const TextStyle& style) {
+    widget->setFont(style.font);
     QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    p.setColor(QPalette::ButtonText, color);
+    p.setColor(QPalette::WindowText, style.color);
+    p.setColor(QPalette::Text, style.color);
+    p.setColor(QPalette::ButtonText, style.color);
     widget->setPalette(p);
 }

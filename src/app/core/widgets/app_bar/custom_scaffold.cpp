@@ -12,7 +12,7 @@
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/layout_tests.h"
 
 // ---- CustomAppBar ----

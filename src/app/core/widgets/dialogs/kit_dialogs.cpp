@@ -16,8 +16,8 @@
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
-#include "app/router/ui/navigation.h"
-#include "app/router/ui/navigator.h"
+#include "app/navigation/ui/navigation.h"
+#include "app/navigation/ui/navigator.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 

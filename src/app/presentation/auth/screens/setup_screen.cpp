@@ -17,7 +17,7 @@
 #include "app/presentation/auth/controller/auth_cubit.h"
 #include "app/presentation/auth/widgets/auth_body.h"
 #include "app/presentation/auth/widgets/auth_widgets.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/async.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "app/models/employee_model.h"
 #include "app/repository/auth_repository.h"
 #include "app/repository/config_repository.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 

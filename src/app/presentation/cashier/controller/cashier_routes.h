@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/router/routes.h"
+#include "app/navigation/routes.h"
 
 class CashierCubit;
 

@@ -25,7 +25,7 @@
 #include "app/presentation/cashier/widgets/super_market_view.h"
 #include "app/presentation/cashier/widgets/top_bars.h"
 #include "app/repository/config_repository.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/async.h"
 #include "helper/logging.h"
 

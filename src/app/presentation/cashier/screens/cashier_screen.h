@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/presentation/cashier/controller/cashier_cubit.h"
-#include "app/router/routes.h"
+#include "app/navigation/routes.h"
 
 class CashierDesktopTopBarView;
 class CashierDesktopCartView;

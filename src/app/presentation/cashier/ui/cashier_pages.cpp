@@ -2,8 +2,8 @@
 #include "app/presentation/cashier/controller/cashier_routes.h"
 #include "app/presentation/cashier/screens/cashier_screen.h"
 #include "app/presentation/cashier/screens/shopping_cart_screen.h"
-#include "app/router/ui/feature_pages.h"
-#include "app/router/ui/own_controller_page.h"
+#include "app/presentation/main/ui/feature_pages.h"
+#include "app/navigation/ui/own_controller_page.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 

@@ -21,7 +21,7 @@
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/cashier/controller/cashier_cubit.h"
 #include "app/presentation/samples/ui/sample_screens.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "helper/logging.h"

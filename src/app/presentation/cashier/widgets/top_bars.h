@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/models/cashier_cart_model.h"
-#include "app/router/routes.h"
+#include "app/navigation/routes.h"
 
 class CashierCubit;
 class CustomTextFormField;

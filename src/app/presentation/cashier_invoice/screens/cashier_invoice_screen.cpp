@@ -14,7 +14,7 @@
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/circular_progress.h"
-#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
+#include "app/presentation/common/widgets/invoices_filter_dialog.h"
 #include "app/core/widgets/dialogs/pdf_preview_dialog.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
@@ -30,8 +30,9 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/printing/services/print_services.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/dates.h"
 #include "helper/layout_tests.h"
@@ -114,12 +115,9 @@ void CashierInvoiceScreen::runAction(const CashierInvoiceModel& order, ActionTab
     const std::optional<BranchModel> branch = cubit_->branchForInvoice(order);
     switch (action) {
     case ActionTable::show: {
-        auto shell = lookup<MainDesktopCubit>(this);
-        if (!mobile_ && shell) {
-            shell->setNewScreen(std::make_shared<const DisplayCashierInvoiceScreenDesc>(order));
-            return;
-        }
-        detach(ContextExtentions::push(this, DisplayCashierInvoiceRoute(order)), kCashierInvoiceScreenSource);
+        detach(openScreen(this, !mobile_, std::make_shared<const DisplayCashierInvoiceScreenDesc>(order),
+                          DisplayCashierInvoiceRoute(order)),
+               kCashierInvoiceScreenSource);
         return;
     }
     case ActionTable::print:

@@ -23,8 +23,9 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/printing/services/print_services.h"
 #include "app/repository/cashier_repository.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/dates.h"
 #include "helper/layout_tests.h"
@@ -317,10 +318,7 @@ void DisplayCashierInvoiceScreen::rebuild() {
             order_,
             [self] {
                 if (!self) return;
-                if (auto shell = lookup<MainDesktopCubit>(self))
-                    shell->popScreen();
-                else
-                    ContextExtentions::pop(self);  // a page of its own
+                closeScreen(self, true);  // a page of its own pops its route
             },
             doReturn, doPrint);
         return_ = headerCard->returnButton();

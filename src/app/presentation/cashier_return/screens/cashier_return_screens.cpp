@@ -22,8 +22,9 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/returns_common/screens/return_invoice_body.h"
 #include "app/presentation/returns_common/screens/return_processing_parts.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/dates.h"
 #include "helper/layout_tests.h"
@@ -69,14 +70,10 @@ QCoro::Task<> CashierReturnInvoiceScreen::openProcessing(QPointer<CashierReturnI
     const bool active = co_await ensureActiveSessionForCashierReturn();
     if (!active || !self) co_return;
     const CashierInvoiceModel order = self->order_;
-    if (!self->isMobileLayout()) {
-        if (auto shell = lookup<MainDesktopCubit>(self)) {
-            shell->setNewScreen(std::make_shared<CashierReturnProcessingScreenDesc>(order, full));
-            co_return;
-        }
-    }
     std::shared_ptr<CashierReturnCubit> controller = self->controller_;
-    auto pushed = ContextExtentions::push(self, CashierReturnProcessingRoute(order, full));
+    auto pushed = openScreen(self, !self->isMobileLayout(),
+                             std::make_shared<CashierReturnProcessingScreenDesc>(order, full),
+                             CashierReturnProcessingRoute(order, full));
     const std::optional<QVariant> result = co_await std::move(pushed);
     if (!self || !result || !result->toBool()) co_return;
     co_await keepingAlive(controller, controller->initialize(order, false));
@@ -154,13 +151,7 @@ QCoro::Task<> CashierReturnProcessingScreen::save(QPointer<CashierReturnProcessi
     if (!self) co_return;
     if (self->returnButton_) self->returnButton_->setLoading(false);
     if (!saved) co_return;
-    if (!self->isMobileLayout()) {
-        if (auto shell = lookup<MainDesktopCubit>(self)) {
-            shell->popScreen();
-            co_return;
-        }
-    }
-    ContextExtentions::pop(self, QVariant(true));
+    closeScreen(self, !self->isMobileLayout(), QVariant(true));
 }
 
 PrimaryButton* CashierReturnProcessingScreen::returnButton() const {
@@ -223,7 +214,7 @@ QWidget* CashierPreviousReturnsScreen::buildBody() {
     } else {
         MainScreenDesktopHeaderParams header;
         header.title = t.previousReturnsForInvoice;
-        col->addWidget(new MainScreenDesktopHeader(header));
+        col->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
     }
     addPreviousReturnsContent(col, mobile, controller_->returnHistory().isEmpty(), [this, mobile] {
         return new CashierPreviousReturnsList(controller_, mobile, false);

@@ -1,9 +1,9 @@
-#include "app/core/widgets/cashier_return_session_guard.h"
+#include "app/presentation/cashier_return/widgets/cashier_return_session_guard.h"
 #include "app/presentation/cashier_return/controller/cashier_return_screen_descs.h"
 #include "app/presentation/cashier_return/screens/cashier_return_screens.h"
 #include "app/presentation/returns_common/ui/return_page_args.h"
-#include "app/router/route_args.h"
-#include "app/router/ui/feature_pages.h"
+#include "app/navigation/route_args.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "app/core/widgets/drop_lists/multi_select_drop_list.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/checkout/widgets/checkout_summary.h"
-#include "app/router/routes.h"
+#include "app/navigation/routes.h"
 
 class CheckoutCubit;
 

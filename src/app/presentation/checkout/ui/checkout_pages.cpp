@@ -1,11 +1,11 @@
-#include "app/router/ui/feature_pages.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 #include "app/presentation/cashier_invoice/screens/cashier_invoice_screen.h"
 #include "app/presentation/cashier_invoice/screens/cashier_invoice_screen_desc.h"
 #include "app/presentation/cashier_invoice/screens/display_cashier_invoice_screen.h"
 #include "app/presentation/checkout/controller/checkout_cubit.h"
 #include "app/presentation/checkout/screens/checkout_screen.h"
-#include "app/router/ui/own_controller_page.h"
+#include "app/navigation/ui/own_controller_page.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 

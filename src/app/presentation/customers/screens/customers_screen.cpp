@@ -19,6 +19,7 @@
 #include "app/presentation/customers/widgets/add_customer_dialog.h"
 #include "app/presentation/customers/widgets/customer_dialogs.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 
 namespace {
@@ -73,7 +74,7 @@ void CustomersScreen::rebuild() {
     header.title = t.sidebar.customers;
     header.showBack = false;
     header.actions = {add_};
-    column->addWidget(new MainScreenDesktopHeader(header));
+    column->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
 
     auto* table = new QWidget;
     auto* tableCol = new QVBoxLayout(table);

@@ -27,8 +27,9 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/printing/ui/invoice_print_helper.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "helper/logging.h"
@@ -64,21 +65,15 @@ void printExpense(QWidget* screen, const ExpenseInvoiceModel& invoice) {
 // The display of an invoice: in place of the current screen of the desktop
 // shell, or pushed over the current page.
 void showExpense(QWidget* from, bool mobile, const ExpenseInvoiceModel& invoice) {
-    auto shell = lookup<MainDesktopCubit>(from);
-    if (!mobile && shell) {
-        shell->setNewScreen(std::make_shared<DisplayExpensesInvoiceScreenDesc>(invoice));
-        return;
-    }
-    detach(ContextExtentions::push(from, DisplayExpensesInvoiceRoute(invoice)), kExpensesInvoicesScreensSource);
+    detach(openScreen(from, !mobile, std::make_shared<DisplayExpensesInvoiceScreenDesc>(invoice),
+                      DisplayExpensesInvoiceRoute(invoice)),
+           kExpensesInvoicesScreensSource);
 }
 
 void openCreation(QWidget* from, bool mobile) {
-    auto shell = lookup<MainDesktopCubit>(from);
-    if (!mobile && shell) {
-        shell->setNewScreen(ScreenDesc::of(ScreenKind::creationExpensesInvoice));
-        return;
-    }
-    detach(ContextExtentions::push(from, CreationExpensesInvoiceRoute()), kExpensesInvoicesScreensSource);
+    detach(openScreen(from, !mobile, ScreenDesc::of(ScreenKind::creationExpensesInvoice),
+                      CreationExpensesInvoiceRoute()),
+           kExpensesInvoicesScreensSource);
 }
 
 QCoro::Task<> saveFlow(QPointer<CreationExpensesInvoiceScreen> screen,
@@ -175,7 +170,7 @@ void ExpensesInvoicesScreen::rebuild() {
         header.title = t.expensesInvoices;
         header.showBack = false;
         header.actions = {add_};
-        column->addWidget(new MainScreenDesktopHeader(header));
+        column->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
         SearchBarMainScreenDesktopParams search;
         search.hint = t.main.search;
         search.controller = cubit_->searchController();
@@ -397,7 +392,7 @@ void CreationExpensesInvoiceScreen::rebuild() {
         header.title = t.createInvoice;
         header.showBack = true;
         header.actions = {save_};
-        column->addWidget(new MainScreenDesktopHeader(header));
+        column->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
         content->setContentsMargins(24, 8, 24, 16);
         auto* card = new QFrame;
         paintCard(card, QStringLiteral("expenseFormCard"), AppColors::white, AppColors::borders);
@@ -523,7 +518,7 @@ void DisplayExpensesInvoiceScreen::rebuild() {
             share_ = actionButton(t.share, kShareIcon, QStringLiteral("shareExpense"), onShare);
             header.actions = {print_, download_, share_};
         }
-        column->addWidget(new MainScreenDesktopHeader(header));
+        column->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
         auto* inner = new QWidget;
         auto* content = new QVBoxLayout(inner);
         content->setContentsMargins(24, 8, 24, 16);

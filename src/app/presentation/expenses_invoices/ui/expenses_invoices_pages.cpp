@@ -1,6 +1,6 @@
 #include "app/presentation/expenses_invoices/expenses_invoices_routes.h"
 #include "app/presentation/expenses_invoices/screens/expenses_invoices_screens.h"
-#include "app/router/ui/feature_pages.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 namespace {
 

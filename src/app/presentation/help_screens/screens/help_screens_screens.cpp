@@ -22,8 +22,9 @@
 #include "app/presentation/help_screens/widgets/help_screens_widgets.h"
 #include "app/presentation/kitchen/kitchen_routes.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "i18n/translations.h"
@@ -66,7 +67,7 @@ QWidget* desktopPage(const QString& title, bool showBack, QWidget* content) {
     auto* col = new QVBoxLayout(page);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    col->addWidget(new MainScreenDesktopHeader({.title = title, .showBack = showBack}));
+    col->addWidget(withShellBack(new MainScreenDesktopHeader({.title = title, .showBack = showBack})));
     col->addWidget(content, 1);
     return page;
 }
@@ -122,12 +123,8 @@ void HelpScreensScreen::rebuild() {
 void HelpScreensScreen::connectTo(const QString& name, const QString& ip) {
     cubit_->selectedDevice = {{QStringLiteral("name"), name}, {QStringLiteral("ip"), ip}};
     // A list shown as a page (no shell around it) goes on by route.
-    const auto stack = isMobileView() ? nullptr : lookup<MainDesktopCubit>(this);
-    if (stack) {
-        stack->setNewScreen(ScreenDesc::of(ScreenKind::displayHelpScreens));
-        return;
-    }
-    detach(ContextExtentions::push(this, DisplayHelpRoutesRoute()),
+    detach(openScreen(this, !isMobileView(), ScreenDesc::of(ScreenKind::displayHelpScreens),
+                      DisplayHelpRoutesRoute()),
            QStringLiteral("HelpScreensScreen"));
 }
 

@@ -1,5 +1,5 @@
 #include "app/presentation/help_screens/screens/help_screens_screens.h"
-#include "app/router/ui/feature_pages.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 FeaturePages helpScreensFeaturePages() {
     FeaturePages pages;

@@ -15,7 +15,8 @@
 #include "app/core/widgets/svg_icon.h"
 #include "app/presentation/help_screens/controller/help_screens_cubit.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/layout_tests.h"
 #include "i18n/translations.h"
 
@@ -80,11 +81,7 @@ ConnectedScreen::ConnectedScreen(std::shared_ptr<HelpScreensCubit> cubit, QWidge
 void ConnectedScreen::disconnectDevice() {
     // The screen may be gone once popped: keep what is needed beyond it.
     const auto cubit = cubit_;
-    const auto stack = isMobileView() ? nullptr : lookup<MainDesktopCubit>(this);
-    if (stack)
-        stack->popScreen();
-    else
-        ContextExtentions::pop(this);
+    closeScreen(this, !isMobileView());
     cubit->selectedDevice.clear();
 }
 

@@ -24,8 +24,9 @@
 #include "app/presentation/home/widgets/home_statistics_widgets.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/presentation/sync/widgets/loading_card.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 
 namespace {
@@ -261,7 +262,7 @@ QWidget* HomeScreen::buildDesktop() {
     MainScreenDesktopHeaderParams header;
     header.title = t.home;
     header.showBack = false;
-    header_ = new MainScreenDesktopHeader(header);
+    header_ = withShellBack(new MainScreenDesktopHeader(header));
     col->addWidget(header_);
 
     auto* inner = new QWidget;

@@ -1,6 +1,6 @@
 #include "app/presentation/customers/screens/customers_screen.h"
 #include "app/presentation/home/screens/home_screen.h"
-#include "app/router/ui/feature_pages.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 // The dashboard is the shell's first screen and, through its kind, the first
 // tab of the mobile bottom bar; the customers screen has no menu entry and is

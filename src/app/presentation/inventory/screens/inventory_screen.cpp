@@ -26,6 +26,7 @@
 #include "app/presentation/inventory/controller/inventory_cubit.h"
 #include "app/presentation/inventory/widgets/counting_widgets.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "helper/text_forms.h"
@@ -429,7 +430,7 @@ QWidget* InventoryScreen::buildStartPanel() {
     MainScreenDesktopHeaderParams header;
     header.title = t.inventory;
     header.showBack = false;
-    column->addWidget(new MainScreenDesktopHeader(header));
+    column->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(24, 16, 24, 16);

@@ -29,8 +29,9 @@
 #include "app/presentation/inventory/widgets/counting_widgets.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/repository/stock_transfer_repository.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "helper/logging.h"
@@ -542,7 +543,7 @@ QWidget* StockTransferScreen::buildStartPanel() {
         MainScreenDesktopHeaderParams header;
         header.title = t.stockTransfer;
         header.showBack = false;
-        column->addWidget(new MainScreenDesktopHeader(header));
+        column->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
         content = new QVBoxLayout;
         content->setContentsMargins(24, 0, 24, 0);
         content->setSpacing(16);
@@ -707,12 +708,8 @@ bool StockTransferScreen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void StockTransferScreen::showTransfer(const StockTransferModel& transfer) {
-    auto shell = lookup<MainDesktopCubit>(this);
-    if (!mobile_ && shell) {
-        shell->setNewScreen(std::make_shared<DisplayStockTransferScreenDesc>(transfer));
-        return;
-    }
-    detach(ContextExtentions::push(this, DisplayStockTransferRoute(transfer)),
+    detach(openScreen(this, !mobile_, std::make_shared<DisplayStockTransferScreenDesc>(transfer),
+                      DisplayStockTransferRoute(transfer)),
            QStringLiteral("StockTransferScreen.showTransfer"));
 }
 
@@ -833,7 +830,7 @@ void DisplayStockTransferScreen::rebuild() {
         MainScreenDesktopHeaderParams header;
         header.title = t.viewStockTransfer;
         header.showBack = true;
-        column->addWidget(new MainScreenDesktopHeader(header));
+        column->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
     }
     if (loading_) {
         column->addWidget(new CircularProgress(AppColors::primary), 1, Qt::AlignCenter);

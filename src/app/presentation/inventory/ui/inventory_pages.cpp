@@ -1,7 +1,7 @@
 #include "app/presentation/inventory/screens/inventory_screen.h"
 #include "app/presentation/inventory/screens/stock_transfer_screen.h"
 #include "app/presentation/inventory/stock_transfer_routes.h"
-#include "app/router/ui/feature_pages.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 namespace {
 

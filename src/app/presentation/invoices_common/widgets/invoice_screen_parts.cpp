@@ -6,6 +6,7 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/presentation/main/ui/open_screen.h"
 
 void dropLater(QWidget* widget) {
     if (!widget) return;
@@ -52,7 +53,7 @@ void addScreenHeader(QVBoxLayout* column, const QString& title, bool showBack,
     header.showBack = showBack;
     header.margin = QMargins(24, 16, 24, 0);
     header.actions = actions;
-    column->addWidget(new MainScreenDesktopHeader(header));
+    column->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
 }
 
 QVBoxLayout* addResultsHost(QVBoxLayout* column) {

@@ -9,11 +9,11 @@
 #include <memory>
 #include <utility>
 
-#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
+#include "app/presentation/common/widgets/invoices_filter_dialog.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/table/table_elements.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 
 // Pieces the invoice list, form and display screens share.
 

@@ -1,5 +1,5 @@
 #include "app/presentation/kitchen/screens/kitchen_screen.h"
-#include "app/router/ui/feature_pages.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 FeaturePages kitchenFeaturePages() {
     FeaturePages pages;

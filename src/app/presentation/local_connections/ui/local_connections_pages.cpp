@@ -1,5 +1,5 @@
 #include "app/presentation/local_connections/screens/local_connections_setting_screen.h"
-#include "app/router/ui/feature_pages.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 FeaturePages localConnectionsFeaturePages() {
     FeaturePages pages;

@@ -23,7 +23,7 @@
 #include "app/presentation/main/controller/sidebar_menu.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/repository/auth_repository.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 #include "helper/clock.h"

@@ -20,7 +20,7 @@
 #include "app/presentation/help_screens/help_screens_routes.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/main/ui/desktop_screens.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 

@@ -7,7 +7,7 @@
 
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/main/controller/sidebar_menu.h"
-#include "app/router/routes.h"
+#include "app/navigation/routes.h"
 
 class QHBoxLayout;
 class QLabel;

@@ -14,7 +14,7 @@
 #include "app/core/utils/text_controller.h"
 #include "app/core/utils/toasts.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
-#include "app/core/widgets/bottom_sheets/add_customer_bottom_sheets.h"
+#include "app/presentation/customers/widgets/add_customer_bottom_sheets.h"
 #include "app/core/widgets/bottom_sheets/bottom_sheet.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/choice_elements.h"
@@ -23,7 +23,7 @@
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/dialogs/pdf_preview_dialog.h"
 #include "app/core/widgets/headers.h"
-#include "app/core/widgets/invoice_price_type_selector.h"
+#include "app/presentation/common/widgets/invoice_price_type_selector.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
@@ -36,8 +36,9 @@
 #include "app/presentation/offers_invoices/widgets/offers_elements.h"
 #include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "helper/logging.h"
@@ -743,10 +744,10 @@ QWidget* CreationOffersInvoiceScreen::desktopBody() {
                                },
                            .leadingIcon = QStringLiteral("assets/svg/save_icon.svg")});
     setWidgetKey(desktopSave_, QStringLiteral("offersSave"));
-    column->addWidget(new MainScreenDesktopHeader({.title = t.createInvoice,
+    column->addWidget(withShellBack(new MainScreenDesktopHeader({.title = t.createInvoice,
                                                    .showBack = true,
                                                    .margin = {24, 16, 24, 8},
-                                                   .actions = {desktopShare_, desktopSave_}}));
+                                                   .actions = {desktopShare_, desktopSave_}})));
     auto* content = new QWidget;
     auto* sections = new QVBoxLayout(content);
     sections->setContentsMargins(24, 8, 24, 24);
@@ -823,7 +824,7 @@ QCoro::Task<> CreationOffersInvoiceScreen::save(bool share) {
     if (!self) co_return;
     if (isMobileView()) {
         ContextExtentions::pop(self, QVariant(true));
-    } else if (auto shell = lookup<MainDesktopCubit>(self)) {
+    } else if (auto shell = shellOf(self)) {
         shell->popScreen();
     }
 }

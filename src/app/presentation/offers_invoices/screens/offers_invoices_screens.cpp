@@ -31,8 +31,9 @@
 #include "app/presentation/offers_invoices/widgets/offers_elements.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/printing/ui/invoice_print_helper.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/dates.h"
 #include "helper/layout_tests.h"
@@ -120,7 +121,7 @@ void OffersInvoiceActions::run(QWidget* context, ActionTable action,
             if (isMobileView()) {
                 detach(ContextExtentions::push(context, DisplayOffersInvoiceRoute(invoice)),
                        QStringLiteral("OffersInvoiceScreen.show"));
-            } else if (auto shell = lookup<MainDesktopCubit>(context)) {
+            } else if (auto shell = shellOf(context)) {
                 shell->setNewScreen(std::make_shared<DisplayOffersInvoiceScreenDesc>(invoice));
             }
             break;
@@ -233,7 +234,7 @@ QWidget* OffersInvoiceScreen::desktopBody() {
                               .onTap =
                                   [self] {
                                       if (!self) return;
-                                      if (auto shell = lookup<MainDesktopCubit>(self))
+                                      if (auto shell = shellOf(self))
                                           shell->setNewScreen(
                                               ScreenDesc::of(ScreenKind::creationOffersInvoice));
                                   },
@@ -453,8 +454,8 @@ QWidget* DisplayOffersInvoiceScreen::desktopBody() {
                                       act(ActionTable::save), QStringLiteral("offersDownload")),
                                button(t.share, QStringLiteral("assets/svg/share_icon.svg"),
                                       act(ActionTable::share), QStringLiteral("offersShare"))};
-    column->addWidget(new MainScreenDesktopHeader(
-        {.title = t.viewInvoice, .showBack = true, .margin = {24, 16, 24, 8}, .actions = actions}));
+    column->addWidget(withShellBack(new MainScreenDesktopHeader(
+        {.title = t.viewInvoice, .showBack = true, .margin = {24, 16, 24, 8}, .actions = actions})));
     auto* content = new QWidget;
     desktop_ = new QVBoxLayout(content);
     desktop_->setContentsMargins(24, 8, 24, 24);

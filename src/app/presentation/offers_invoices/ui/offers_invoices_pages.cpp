@@ -1,8 +1,8 @@
 #include "app/presentation/offers_invoices/offers_invoice_routes.h"
 #include "app/presentation/offers_invoices/screens/creation_offers_invoice_screen.h"
 #include "app/presentation/offers_invoices/screens/offers_invoices_screens.h"
-#include "app/router/route_args.h"
-#include "app/router/ui/feature_pages.h"
+#include "app/navigation/route_args.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/presentation/onboarding/controller/onboarding_item.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/async.h"
 
 OnboardingScreen::OnboardingScreen(QWidget* parent) : QWidget(parent) {

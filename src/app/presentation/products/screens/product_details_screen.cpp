@@ -23,8 +23,9 @@
 #include "app/presentation/products/widgets/product_form_widgets.h"
 #include "app/repository/config_repository.h"
 #include "app/repository/product_repository.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "helper/text_forms.h"
@@ -186,12 +187,8 @@ QCoro::Task<> ProductDetailsScreen::edit() {
         setErrorMassage(t.main.noInternetConnection);
         co_return;
     }
-    auto shell = lookup<MainDesktopCubit>(this);
-    if (!mobile_ && shell) {
-        shell->setNewScreen(std::make_shared<ProductFormScreenDesc>(productId_));
-        co_return;
-    }
-    auto pushed = ContextExtentions::push(this, ProductFormRoute(productId_));
+    auto pushed = openScreen(this, !mobile_, std::make_shared<ProductFormScreenDesc>(productId_),
+                             ProductFormRoute(productId_));
     const std::optional<QVariant> result = co_await std::move(pushed);
     if (!self || !result || !result->toBool()) co_return;
     co_await load();
@@ -228,7 +225,7 @@ void ProductDetailsScreen::rebuild() {
         MainScreenDesktopHeaderParams header;
         header.title = t.productDetails;
         header.actions = {editButton};
-        column->addWidget(new MainScreenDesktopHeader(header));
+        column->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
     }
     if (loading_) {
         editButton->hide();

@@ -24,8 +24,9 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/products/controller/product_form_cubit.h"
 #include "app/presentation/products/widgets/product_form_widgets.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "helper/text_forms.h"
@@ -661,11 +662,7 @@ void ProductFormScreen::onChanged() {
 void ProductFormScreen::leave() {
     if (left_) return;
     left_ = true;
-    if (mobile_ || !lookup<MainDesktopCubit>(this)) {
-        ContextExtentions::pop(this, QVariant(true));
-    } else {
-        lookup<MainDesktopCubit>(this)->popScreen();
-    }
+    closeScreen(this, !mobile_, QVariant(true));
 }
 
 QWidget* ProductFormScreen::buildForm(bool compact) {
@@ -729,7 +726,7 @@ void ProductFormScreen::redraw() {
         header.title = title;
         header.showBack = true;
         header.actions = {save_};
-        column->addWidget(new MainScreenDesktopHeader(header));
+        column->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
     }
 
     const bool showsForm = !(cubit_->is<ProductFormInitial>() || cubit_->is<ProductFormLoading>() ||

@@ -4,7 +4,7 @@
 #include "app/presentation/products/screens/product_details_screen.h"
 #include "app/presentation/products/screens/product_form_screen.h"
 #include "app/presentation/products/screens/products_screen.h"
-#include "app/router/route_args.h"
+#include "app/navigation/route_args.h"
 
 QWidget* buildProductsScreen(const ScreenDesc&) {
     return new ProductsScreen;

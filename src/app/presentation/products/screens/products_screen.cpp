@@ -26,8 +26,9 @@
 #include "app/presentation/products/controller/products_cubit.h"
 #include "app/presentation/products/widgets/product_form_widgets.h"
 #include "app/repository/config_repository.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "helper/text_forms.h"
@@ -300,7 +301,7 @@ void ProductsScreen::rebuild() {
         header.title = t.products;
         header.showBack = false;
         header.actions = {searchField, addButton};
-        column->addWidget(new MainScreenDesktopHeader(header));
+        column->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
     }
     content_ = new ProductsListContent(mobile_, cubit_, search_);
     auto* holder = new QWidget;
@@ -323,12 +324,8 @@ QCoro::Task<> ProductsScreen::openForm(std::optional<qint64> productId) {
     std::shared_ptr<ProductsCubit> cubit = cubit_;
     const bool online = co_await cubit->ensureOnlineForEdit();
     if (!online || !self) co_return;
-    auto shell = lookup<MainDesktopCubit>(this);
-    if (!mobile_ && shell) {
-        shell->setNewScreen(std::make_shared<ProductFormScreenDesc>(productId));
-        co_return;
-    }
-    auto pushed = ContextExtentions::push(this, ProductFormRoute(productId));
+    auto pushed = openScreen(this, !mobile_, std::make_shared<ProductFormScreenDesc>(productId),
+                             ProductFormRoute(productId));
     const std::optional<QVariant> result = co_await std::move(pushed);
     if (!self || !result || !result->toBool()) co_return;
     co_await cubit->init();
@@ -337,8 +334,7 @@ QCoro::Task<> ProductsScreen::openForm(std::optional<qint64> productId) {
 QCoro::Task<> ProductsScreen::openDetails(qint64 productId) {
     QPointer<ProductsScreen> self(this);
     std::shared_ptr<ProductsCubit> cubit = cubit_;
-    auto shell = lookup<MainDesktopCubit>(this);
-    if (!mobile_ && shell) {
+    if (auto shell = mobile_ ? nullptr : shellOf(this)) {
         shell->setNewScreen(std::make_shared<ProductDetailsScreenDesc>(productId));
         co_return;
     }

@@ -17,8 +17,9 @@
 #include "app/presentation/purchase_invoices/controller/purchase_invoices_cubit.h"
 #include "app/presentation/purchase_invoices/ui/purchase_invoice_actions.h"
 #include "app/presentation/purchase_invoices/widgets/purchase_invoice_sections.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 
@@ -65,8 +66,7 @@ QCoro::Task<> CreationPurchaseInvoiceScreen::save(bool share) {
         co_await sharePurchaseInvoice(invoice);
         if (!self) co_return;
     }
-    auto shell = lookup<MainDesktopCubit>(this);
-    if (!mobile_ && shell) {
+    if (auto shell = mobile_ ? nullptr : shellOf(this)) {
         shell->setNewScreen(ScreenDesc::of(ScreenKind::purchaseInvoices));
         co_return;
     }

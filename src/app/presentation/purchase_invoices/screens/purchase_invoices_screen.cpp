@@ -15,7 +15,7 @@
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/circular_progress.h"
-#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
+#include "app/presentation/common/widgets/invoices_filter_dialog.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
@@ -26,8 +26,9 @@
 #include "app/presentation/purchase_invoices/controller/purchase_invoices_cubit.h"
 #include "app/presentation/purchase_invoices/purchase_invoice_routes.h"
 #include "app/presentation/purchase_invoices/ui/purchase_invoice_actions.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/dates.h"
 #include "helper/layout_tests.h"
@@ -71,8 +72,7 @@ void PurchaseInvoicesScreen::restyleFilter() { showFilterActive(cubit_->isFilter
 QCoro::Task<> PurchaseInvoicesScreen::showFilterDialog() { co_await openFilter(this, cubit_); }
 
 void PurchaseInvoicesScreen::openCreation() {
-    auto shell = lookup<MainDesktopCubit>(this);
-    if (!mobile_ && shell) {
+    if (auto shell = mobile_ ? nullptr : shellOf(this)) {
         shell->setNewScreen(ScreenDesc::of(ScreenKind::creationPurchaseInvoice));
         return;
     }

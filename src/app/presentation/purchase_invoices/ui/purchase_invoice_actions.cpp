@@ -11,7 +11,8 @@
 #include "app/presentation/purchase_returns/ui/open_purchase_return.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/printing/ui/invoice_print_helper.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "platform/pdf_printer.h"
@@ -47,12 +48,10 @@ void runPurchaseInvoiceAction(QWidget* context, const PurchaseInvoiceModel& invo
                               ActionTable action) {
     switch (action) {
     case ActionTable::show: {
-        auto shell = lookup<MainDesktopCubit>(context);
-        if (!isMobileView() && shell) {
-            shell->setNewScreen(std::make_shared<const DisplayPurchaseInvoiceScreenDesc>(invoice));
-            return;
-        }
-        detach(ContextExtentions::push(context, DisplayPurchaseInvoiceRoute(invoice)), kPurchaseInvoiceActionsSource);
+        detach(openScreen(context, !isMobileView(),
+                          std::make_shared<const DisplayPurchaseInvoiceScreenDesc>(invoice),
+                          DisplayPurchaseInvoiceRoute(invoice)),
+               kPurchaseInvoiceActionsSource);
         return;
     }
     case ActionTable::print:

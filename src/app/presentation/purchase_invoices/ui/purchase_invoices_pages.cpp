@@ -2,8 +2,8 @@
 #include "app/presentation/purchase_invoices/screens/creation_purchase_invoice_screen.h"
 #include "app/presentation/purchase_invoices/screens/display_purchase_invoice_screen.h"
 #include "app/presentation/purchase_invoices/screens/purchase_invoices_screen.h"
-#include "app/router/route_args.h"
-#include "app/router/ui/feature_pages.h"
+#include "app/navigation/route_args.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/purchase_invoices/controller/purchase_invoices_cubit.h"
 #include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/async.h"
 #include "helper/clock.h"
 #include "helper/dates.h"

@@ -21,8 +21,9 @@
 #include "app/presentation/purchase_returns/widgets/purchase_return_widgets.h"
 #include "app/presentation/returns_common/screens/return_invoice_body.h"
 #include "app/presentation/returns_common/screens/return_processing_parts.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/dates.h"
 #include "helper/layout_tests.h"
@@ -61,15 +62,10 @@ PurchaseReturnScreen::PurchaseReturnScreen(PurchaseInvoiceModel invoice,
 QCoro::Task<> PurchaseReturnScreen::openProcessing(QPointer<PurchaseReturnScreen> self, bool full) {
     if (!self) co_return;
     const PurchaseInvoiceModel invoice = self->invoice_;
-    if (!self->isMobileLayout()) {
-        if (auto shell = lookup<MainDesktopCubit>(self)) {
-            shell->setNewScreen(
-                std::make_shared<PurchaseReturnProcessingScreenDesc>(invoice, full));
-            co_return;
-        }
-    }
     std::shared_ptr<PurchaseReturnCubit> controller = self->controller_;
-    auto pushed = ContextExtentions::push(self, PurchaseReturnProcessingRoute(invoice, full));
+    auto pushed = openScreen(self, !self->isMobileLayout(),
+                             std::make_shared<PurchaseReturnProcessingScreenDesc>(invoice, full),
+                             PurchaseReturnProcessingRoute(invoice, full));
     const std::optional<QVariant> result = co_await std::move(pushed);
     if (!self || !result || !result->toBool()) co_return;
     co_await keepingAlive(controller, controller->initialize(invoice, false));
@@ -147,13 +143,7 @@ QCoro::Task<> PurchaseReturnProcessingScreen::save(QPointer<PurchaseReturnProces
     if (!self) co_return;
     if (self->returnButton_) self->returnButton_->setLoading(false);
     if (!saved) co_return;
-    if (!self->isMobileLayout()) {
-        if (auto shell = lookup<MainDesktopCubit>(self)) {
-            shell->popScreen();
-            co_return;
-        }
-    }
-    ContextExtentions::pop(self, QVariant(true));
+    closeScreen(self, !self->isMobileLayout(), QVariant(true));
 }
 
 PrimaryButton* PurchaseReturnProcessingScreen::returnButton() const {

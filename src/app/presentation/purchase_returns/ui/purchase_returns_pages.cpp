@@ -1,8 +1,8 @@
 #include "app/presentation/purchase_returns/purchase_return_routes.h"
 #include "app/presentation/purchase_returns/screens/purchase_return_screens.h"
 #include "app/presentation/returns_common/ui/return_page_args.h"
-#include "app/router/route_args.h"
-#include "app/router/ui/feature_pages.h"
+#include "app/navigation/route_args.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 FeaturePages purchaseReturnsFeaturePages() {
     FeaturePages pages;

@@ -15,6 +15,7 @@
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/presentation/returns_common/screens/return_screen_frame.h"
+#include "app/presentation/main/ui/open_screen.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ ReturnInvoiceBody addDesktopBody(QVBoxLayout* col, const ReturnInvoiceBodyParams
     made.full = button(t.returnTheFullInvoice, true);
     made.partial = button(t.partialReturnOfTheInvoice, false);
     header.actions = {made.full, made.partial};
-    col->addWidget(new MainScreenDesktopHeader(header));
+    col->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
     QVBoxLayout* content;
     QWidget* inner = returnScreenColumn(&content, {24, 16, 24, 24}, 16);
     QVBoxLayout* cardColumn;

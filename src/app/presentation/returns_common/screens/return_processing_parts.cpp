@@ -13,6 +13,7 @@
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/returns_common/screens/return_screen_frame.h"
+#include "app/presentation/main/ui/open_screen.h"
 
 PrimaryButton* returnSaveButton(bool mobile, std::function<void()> onTap) {
     PrimaryButtonParams p;
@@ -52,7 +53,7 @@ void addDesktopReturnProcessing(QVBoxLayout* col, const QString& title, bool sho
     header.title = title;
     if (showBack) header.showBack = true;
     header.actions = {button};
-    col->addWidget(new MainScreenDesktopHeader(header));
+    col->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
     col->addWidget(itemsList(), 1);
     QVBoxLayout* foot;
     QWidget* footer = returnScreenColumn(&foot, {24, 8, 24, 16}, 0);

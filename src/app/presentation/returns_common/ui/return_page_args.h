@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/presentation/main/controller/screen_desc.h"
-#include "app/router/route_args.h"
+#include "app/navigation/route_args.h"
 
 // What the return features' pages ask of their arguments before they build a
 // screen: a route without its invoice, or a desktop screen handed the wrong

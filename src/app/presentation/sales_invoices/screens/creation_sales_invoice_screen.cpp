@@ -18,8 +18,9 @@
 #include "app/presentation/sales_invoices/controller/create_sales_invoices_cubit.h"
 #include "app/presentation/sales_invoices/widgets/sales_invoice_actions.h"
 #include "app/presentation/sales_invoices/widgets/sales_invoice_sections.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "helper/logging.h"
@@ -74,8 +75,7 @@ void CreationSalesInvoiceScreen::save(bool share) {
 }
 
 void CreationSalesInvoiceScreen::leaveAfterSave() {
-    auto shell = lookup<MainDesktopCubit>(this);
-    if (!mobile_ && shell) {
+    if (auto shell = mobile_ ? nullptr : shellOf(this)) {
         shell->setNewScreen(ScreenDesc::of(ScreenKind::salesInvoices));
         return;
     }

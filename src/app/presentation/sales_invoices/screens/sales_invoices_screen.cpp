@@ -13,7 +13,7 @@
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/circular_progress.h"
-#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
+#include "app/presentation/common/widgets/invoices_filter_dialog.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
@@ -24,8 +24,9 @@
 #include "app/presentation/sales_invoices/widgets/sales_invoice_actions.h"
 #include "app/presentation/sales_returns/ui/open_sales_return.h"
 #include "app/printing/ui/invoice_print_helper.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/dates.h"
 #include "helper/layout_tests.h"
@@ -75,8 +76,7 @@ QCoro::Task<> SalesInvoicesScreen::showFilterDialog() {
 }
 
 void SalesInvoicesScreen::openCreation() {
-    auto shell = lookup<MainDesktopCubit>(this);
-    if (!mobile_ && shell) {
+    if (auto shell = mobile_ ? nullptr : shellOf(this)) {
         shell->setNewScreen(ScreenDesc::of(ScreenKind::creationSalesInvoice));
         return;
     }

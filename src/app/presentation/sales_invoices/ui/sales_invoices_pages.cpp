@@ -2,7 +2,7 @@
 #include "app/presentation/sales_invoices/screens/creation_sales_invoice_screen.h"
 #include "app/presentation/sales_invoices/screens/display_sales_invoice_screen.h"
 #include "app/presentation/sales_invoices/screens/sales_invoices_screen.h"
-#include "app/router/ui/feature_pages.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 namespace {
 

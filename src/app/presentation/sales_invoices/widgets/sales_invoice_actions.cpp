@@ -6,7 +6,8 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/sales_invoices/sales_invoices_routes.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "platform/pdf_printer.h"
 
@@ -37,11 +38,7 @@ QCoro::Task<> previewSalesInvoice(QPointer<QWidget> screen, SalesInvoiceModel in
 }
 
 void openSalesInvoiceDisplay(QWidget* context, const SalesInvoiceModel& invoice, bool mobile) {
-    auto shell = lookup<MainDesktopCubit>(context);
-    if (!mobile && shell) {
-        shell->setNewScreen(std::make_shared<const DisplaySalesInvoiceScreenDesc>(invoice));
-        return;
-    }
-    detach(ContextExtentions::push(context, DisplaySalesInvoiceRoute(invoice)),
+    detach(openScreen(context, !mobile, std::make_shared<const DisplaySalesInvoiceScreenDesc>(invoice),
+                      DisplaySalesInvoiceRoute(invoice)),
            QStringLiteral("SalesInvoicesScreen"));
 }

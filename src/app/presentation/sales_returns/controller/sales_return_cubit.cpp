@@ -17,7 +17,7 @@ namespace {
 // comparison by a rounding hair.
 constexpr double kTolerance = 1e-9;
 
-const QLoggingCategory& log() {
+const QLoggingCategory& salesReturnLog() {
     return logFor(QStringLiteral("SalesReturnCubit"));
 }
 
@@ -28,10 +28,10 @@ Num quantityNum(double q) {
 }
 
 // Clears the saving mark on every way out of a save.
-struct SavingMark {
+struct SalesReturnSavingMark {
     bool& flag;
-    explicit SavingMark(bool& f) : flag(f) { flag = true; }
-    ~SavingMark() { flag = false; }
+    explicit SalesReturnSavingMark(bool& f) : flag(f) { flag = true; }
+    ~SalesReturnSavingMark() { flag = false; }
 };
 
 }  // namespace
@@ -140,7 +140,7 @@ QCoro::Task<bool> SalesReturnCubit::saveReturnInvoice(QString invoiceNumber) {
         setErrorMassage(t.failedToLoadReturnInvoices);
         co_return false;
     }
-    SavingMark mark(saving_);
+    SalesReturnSavingMark mark(saving_);
     auto repository = repository_;
     bool stored = false;
     bool overReturn = false;
@@ -155,11 +155,11 @@ QCoro::Task<bool> SalesReturnCubit::saveReturnInvoice(QString invoiceNumber) {
         stored = true;
     } catch (const MyException& e) {
         overReturn = e.message == t.invalidReturnQuantity;
-        qCWarning(log()).noquote() << QStringLiteral("Error saving return invoice: ") + e.message;
+        qCWarning(salesReturnLog()).noquote() << QStringLiteral("Error saving return invoice: ") + e.message;
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error saving return invoice: ") + e.what();
+        qCWarning(salesReturnLog()).noquote() << QStringLiteral("Error saving return invoice: ") + e.what();
     } catch (...) {
-        qCWarning(log()) << "Error saving return invoice";
+        qCWarning(salesReturnLog()) << "Error saving return invoice";
     }
     if (!stored) {
         if (overReturn) {
@@ -197,10 +197,10 @@ QCoro::Task<bool> SalesReturnCubit::saveReturnInvoice(QString invoiceNumber) {
         try {
             co_await printReturnInvoice(newest);
         } catch (const std::exception& e) {
-            qCWarning(log()).noquote()
+            qCWarning(salesReturnLog()).noquote()
                 << QStringLiteral("Error printing return invoice: ") + e.what();
         } catch (...) {
-            qCWarning(log()) << "Error printing return invoice";
+            qCWarning(salesReturnLog()) << "Error printing return invoice";
         }
     }
     setSuccessMassage(t.returnInvoiceCreatedSuccessfully);

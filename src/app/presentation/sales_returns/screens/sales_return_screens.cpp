@@ -22,8 +22,9 @@
 #include "app/presentation/sales_returns/controller/sales_return_cubit.h"
 #include "app/presentation/sales_returns/sales_return_routes.h"
 #include "app/presentation/sales_returns/widgets/sales_return_widgets.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/dates.h"
 #include "helper/layout_tests.h"
@@ -65,14 +66,10 @@ QCoro::Task<> SalesReturnInvoiceScreen::openProcessing(QPointer<SalesReturnInvoi
                                                        bool full) {
     if (!self) co_return;
     const SalesInvoiceModel invoice = self->invoice_;
-    if (!self->isMobileLayout()) {
-        if (auto shell = lookup<MainDesktopCubit>(self)) {
-            shell->setNewScreen(std::make_shared<SalesReturnProcessingScreenDesc>(invoice, full));
-            co_return;
-        }
-    }
     std::shared_ptr<SalesReturnCubit> controller = self->controller_;
-    auto pushed = ContextExtentions::push(self, SalesReturnProcessingRoute(invoice, full));
+    auto pushed = openScreen(self, !self->isMobileLayout(),
+                             std::make_shared<SalesReturnProcessingScreenDesc>(invoice, full),
+                             SalesReturnProcessingRoute(invoice, full));
     const std::optional<QVariant> result = co_await std::move(pushed);
     if (!self || !result || !result->toBool()) co_return;
     co_await keepingAlive(controller, controller->initialize(invoice, false));
@@ -151,13 +148,7 @@ QCoro::Task<> SalesReturnProcessingScreen::save(QPointer<SalesReturnProcessingSc
     if (!self) co_return;
     if (self->returnButton_) self->returnButton_->setLoading(false);
     if (!saved) co_return;
-    if (!self->isMobileLayout()) {
-        if (auto shell = lookup<MainDesktopCubit>(self)) {
-            shell->popScreen();
-            co_return;
-        }
-    }
-    ContextExtentions::pop(self, QVariant(true));
+    closeScreen(self, !self->isMobileLayout(), QVariant(true));
 }
 
 PrimaryButton* SalesReturnProcessingScreen::returnButton() const {

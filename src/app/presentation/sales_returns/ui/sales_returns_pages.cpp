@@ -1,8 +1,8 @@
 #include "app/presentation/returns_common/ui/return_page_args.h"
 #include "app/presentation/sales_returns/sales_return_routes.h"
 #include "app/presentation/sales_returns/screens/sales_return_screens.h"
-#include "app/router/route_args.h"
-#include "app/router/ui/feature_pages.h"
+#include "app/navigation/route_args.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 FeaturePages salesReturnsFeaturePages() {
     FeaturePages pages;

@@ -21,7 +21,7 @@
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/samples/widgets/sample_parts.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/async.h"
 
 namespace {

@@ -18,7 +18,8 @@
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/samples/samples_routes.h"
 #include "app/presentation/samples/widgets/sample_parts.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 
 namespace {
@@ -60,11 +61,8 @@ void ReturnsScreen::rebuild() {
 }
 
 void ReturnsScreen::showDetails() {
-    if (const auto shell = lookup<MainDesktopCubit>(this)) {
-        shell->setNewScreen(ScreenDesc::of(ScreenKind::returnDetails));
-        return;
-    }
-    detach(ContextExtentions::push(this, ReturnDetailsRoute()), QStringLiteral("ReturnsScreen"));
+    detach(openScreen(this, true, ScreenDesc::of(ScreenKind::returnDetails), ReturnDetailsRoute()),
+           QStringLiteral("ReturnsScreen"));
 }
 
 QWidget* ReturnsScreen::buildDesktop() {
@@ -209,10 +207,7 @@ void ReturnDetailsScreen::rebuild() {
     // In the shell the arrow pops its stack; as a route, the route.
     if (CustomInkWell* back = header->backArrow())
         back->setOnTap([header] {
-            if (const auto shell = lookup<MainDesktopCubit>(header))
-                shell->popScreen();
-            else
-                ContextExtentions::pop(header);
+            closeScreen(header, true);
         });
     auto* desktop = new QWidget;
     auto* dc = new QVBoxLayout(desktop);

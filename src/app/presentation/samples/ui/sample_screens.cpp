@@ -3,7 +3,7 @@
 #include "app/core/widgets/bottom_sheets/bottom_sheet.h"
 #include "app/presentation/samples/screens/additions_screen.h"
 #include "app/presentation/samples/widgets/add_service_bottom_sheet.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 

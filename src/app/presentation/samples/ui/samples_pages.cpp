@@ -2,8 +2,8 @@
 #include "app/presentation/samples/screens/additions_screen.h"
 #include "app/presentation/samples/screens/returns_screen.h"
 #include "app/presentation/samples/screens/tables_screen.h"
-#include "app/router/ui/feature_pages.h"
-#include "app/router/ui/own_controller_page.h"
+#include "app/presentation/main/ui/feature_pages.h"
+#include "app/navigation/ui/own_controller_page.h"
 
 FeaturePages samplesFeaturePages() {
     FeaturePages pages;

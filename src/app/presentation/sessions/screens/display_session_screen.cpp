@@ -18,7 +18,9 @@
 #include "app/core/widgets/svg_icon.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/sessions/widgets/session_widgets.h"
-#include "app/router/ui/navigation.h"
+#include "app/presentation/sessions/ui/session_invoices.h"
+#include "app/navigation/ui/navigation.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/dates.h"
 #include "helper/layout_tests.h"
@@ -84,7 +86,7 @@ DisplaySessionHeaderDesktop::DisplaySessionHeaderDesktop(const SessionModel& s, 
     QPointer<DisplaySessionHeaderDesktop> self(this);
     back.onTap = [self] {
         if (!self) return;
-        if (auto shell = lookup<MainDesktopCubit>(self)) shell->popScreen();
+        if (auto shell = shellOf(self)) shell->popScreen();
     };
     auto* backIcon = new CustomIcon(back);
     backIcon->setProperty("key", QStringLiteral("displaySessionBack"));

@@ -10,7 +10,8 @@
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/sessions/controller/sessions_cubit.h"
 #include "app/presentation/sessions/widgets/session_widgets.h"
-#include "app/router/ui/navigation.h"
+#include "app/presentation/sessions/ui/session_invoices.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 

@@ -17,7 +17,7 @@
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/circular_progress.h"
-#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
+#include "app/presentation/common/widgets/invoices_filter_dialog.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/dialogs/pdf_preview_dialog.h"
 #include "app/core/widgets/kit_style.h"
@@ -31,9 +31,11 @@
 #include "app/presentation/sessions/controller/sessions_cubit.h"
 #include "app/presentation/sessions/dialogs/session_close_print_dialog.h"
 #include "app/presentation/sessions/widgets/session_widgets.h"
+#include "app/presentation/sessions/ui/session_invoices.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 #include "helper/dates.h"
 #include "helper/layout_tests.h"
@@ -581,12 +583,8 @@ QCoro::Task<> SessionsScreen::endSessionAction() {
 }
 
 void SessionsScreen::openDisplay(SessionModel session) {
-    auto shell = lookup<MainDesktopCubit>(this);
-    if (!mobile_ && shell) {
-        shell->setNewScreen(std::make_shared<DisplaySessionScreenDesc>(std::move(session)));
-        return;
-    }
-    detach(ContextExtentions::push(this, DisplaySessionRoute(std::move(session))),
+    auto screen = std::make_shared<DisplaySessionScreenDesc>(session);
+    detach(openScreen(this, !mobile_, std::move(screen), DisplaySessionRoute(std::move(session))),
            QStringLiteral("SessionsScreen.display"));
 }
 

@@ -2,7 +2,7 @@
 #include "app/presentation/sessions/screens/display_session_screen.h"
 #include "app/presentation/sessions/screens/previous_sessions_screen.h"
 #include "app/presentation/sessions/screens/sessions_screen.h"
-#include "app/router/ui/feature_pages.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 FeaturePages sessionsFeaturePages() {
     FeaturePages pages;

@@ -29,7 +29,7 @@
 #include "app/presentation/settings/dialogs/support_request_dialog.h"
 #include "app/repository/auth_repository.h"
 #include "app/repository/config_repository.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
 #include "app/services/local/price_type_local_service.h"
 #include "helper/async.h"

@@ -13,12 +13,13 @@
 #include <cmath>
 
 #include "app/app_info.h"
+#include "app/core/theme/ui/text_style_apply.h"
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
 #include "app/presentation/auth/ui/auth_navigation.h"
 #include "app/repository/config_repository.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/async.h"
 
 namespace {
@@ -141,11 +142,11 @@ SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
     tagline_->setWordWrap(true);
     // Fixed, so that the wrapped lines get their height.
     tagline_->setFixedWidth(300);
-    TextStyles::medium18().withColor(AppColors::white).apply(tagline_);
+    applyTextStyle(tagline_, TextStyles::medium18().withColor(AppColors::white));
     version_ = new QLabel;
     version_->setObjectName(QStringLiteral("splashVersion"));
     version_->setAlignment(Qt::AlignCenter);
-    TextStyles::regular14White().apply(version_);
+    applyTextStyle(version_, TextStyles::regular14White());
     loader_ = new SplashLoader;
 
     taglineFade_ = new QGraphicsOpacityEffect(tagline_);

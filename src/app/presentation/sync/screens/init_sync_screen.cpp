@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/core/theme/ui/text_style_apply.h"
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
@@ -12,7 +13,7 @@
 #include "app/presentation/auth/widgets/auth_body.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/presentation/sync/widgets/sync_paint.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "helper/async.h"
 
 namespace {
@@ -54,7 +55,7 @@ InitSyncScreen::InitSyncScreen(std::shared_ptr<SyncCubit> controller, QWidget* p
     // The cloud's own text: shown as plain text and cut after a few lines,
     // however long it comes.
     error_ = new ClampedLabel(5);
-    TextStyles::regular16Danger().apply(error_);
+    applyTextStyle(error_, TextStyles::regular16Danger());
     error_->setObjectName(QStringLiteral("initSyncErrorText"));
     error_->setAlignment(Qt::AlignCenter);
     errorCol->addWidget(error_);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "app/core/theme/ui/text_style_apply.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
 #include "app/core/utils/layout_notifier.h"
@@ -217,8 +218,8 @@ void LoadingCard::restyle() {
     badge_->setRadius(mobile ? 18 : 24);
     const TextStyle style =
         mobile ? TextStyles::medium14MainText() : TextStyles::medium16MainText();
-    style.apply(label_);
-    TextStyles::semiBold16Primary().apply(percent_);
+    applyTextStyle(label_, style);
+    applyTextStyle(percent_, TextStyles::semiBold16Primary());
 }
 
 void LoadingCard::changeEvent(QEvent* e) {

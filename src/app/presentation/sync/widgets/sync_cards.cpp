@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/core/theme/ui/text_style_apply.h"
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
@@ -475,7 +476,7 @@ FailureRow::FailureRow(const SyncFailure& failure, bool mobile, QWidget* parent)
     }
     error_ = new ClampedLabel(3);
     error_->setObjectName(QStringLiteral("failureError"));
-    TextStyles::regular12SubText().apply(error_);
+    applyTextStyle(error_, TextStyles::regular12SubText());
     error_->setFullText(failure.error);
     if (mobile) {
         pillRow->addStretch();

@@ -24,7 +24,7 @@
 #include "app/presentation/waiter/controller/waiter_cubits.h"
 #include "app/presentation/waiter/screens/waiter_home_screen.h"
 #include "app/repository/waiter_repository.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 

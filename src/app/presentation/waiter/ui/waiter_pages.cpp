@@ -1,8 +1,8 @@
 #include "app/presentation/waiter/screens/waiter_home_screen.h"
 #include "app/presentation/waiter/screens/waiter_order_screen.h"
 #include "app/presentation/waiter/waiter_routes.h"
-#include "app/router/route_args.h"
-#include "app/router/ui/feature_pages.h"
+#include "app/navigation/route_args.h"
+#include "app/presentation/main/ui/feature_pages.h"
 
 FeaturePages waiterFeaturePages() {
     FeaturePages pages;

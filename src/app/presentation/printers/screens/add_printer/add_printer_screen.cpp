@@ -21,6 +21,7 @@
 #include "app/presentation/printers/widgets/printer_discovery_step.h"
 #include "app/presentation/printers/widgets/printer_steps.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 
 namespace {
@@ -86,8 +87,8 @@ AddPrinterScreen::Body AddPrinterScreen::buildBody(bool desktop) {
         outer->setSpacing(16);
         b.save->setFixedWidth(180);
         b.test->setFixedWidth(180);
-        header_ = new MainScreenDesktopHeader(
-            {.title = QString(), .showBack = true, .actions = {b.save, b.test}});
+        header_ = withShellBack(new MainScreenDesktopHeader(
+            {.title = QString(), .showBack = true, .actions = {b.save, b.test}}));
         outer->addWidget(header_);
         auto* panel = new QFrame;
         panel->setObjectName(QStringLiteral("AddPrinterPanel"));

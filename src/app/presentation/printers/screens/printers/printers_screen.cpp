@@ -18,10 +18,11 @@
 #include "app/presentation/printers/controller/printers_cubit.h"
 #include "app/presentation/printers/screens/add_printer/add_printer_screen.h"
 #include "app/presentation/printers/widgets/printer_card.h"
-#include "app/router/routes.h"
-#include "app/router/ui/navigation.h"
-#include "app/router/ui/navigator.h"
+#include "app/navigation/routes.h"
+#include "app/navigation/ui/navigation.h"
+#include "app/navigation/ui/navigator.h"
 #include "app/service_registry.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
 
 namespace {
@@ -41,16 +42,13 @@ QScrollArea* scrollOf(QWidget* content, QWidget* parent) {
 }  // namespace
 
 std::shared_ptr<MainDesktopCubit> tryReadMainDesktopCubit(const QWidget* context) {
-    return context ? lookup<MainDesktopCubit>(context) : nullptr;
+    return shellOf(context);
 }
 
 void openAddPrinter(QWidget* context, bool editing) {
     if (!editing) find<PrintersCubit>()->initialize();
-    if (auto shell = tryReadMainDesktopCubit(context)) {
-        shell->setNewScreen(ScreenDesc::of(ScreenKind::addPrinter));
-        return;
-    }
-    detach(ContextExtentions::push(context, AddPrinterRoute()), QStringLiteral("PrintersScreen"));
+    detach(openScreen(context, true, ScreenDesc::of(ScreenKind::addPrinter), AddPrinterRoute()),
+           QStringLiteral("PrintersScreen"));
 }
 
 QString printerSpecifyLabel(const QString& specify) {

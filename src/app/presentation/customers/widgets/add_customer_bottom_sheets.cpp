@@ -1,4 +1,4 @@
-#include "app/core/widgets/bottom_sheets/add_customer_bottom_sheets.h"
+#include "app/presentation/customers/widgets/add_customer_bottom_sheets.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -11,7 +11,7 @@
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
 
 namespace {
 // Present and at least one character; spaces count.

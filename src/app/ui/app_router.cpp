@@ -1,4 +1,4 @@
-#include "app/router/ui/app_router.h"
+#include "app/ui/app_router.h"
 
 #include <algorithm>
 
@@ -18,8 +18,8 @@
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/presentation/sync/screens/init_sync_screen.h"
 #include "app/presentation/sync/screens/sync_data_screen.h"
-#include "app/router/ui/feature_pages.h"
-#include "app/router/ui/own_controller_page.h"
+#include "app/ui/app_feature_pages.h"
+#include "app/navigation/ui/own_controller_page.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 

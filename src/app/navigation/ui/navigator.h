@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/router/routes.h"
+#include "app/navigation/routes.h"
 
 #include "app/core/utils/completion.h"
 #include "app/core/widgets/dialog_host.h"

@@ -1,3 +1,6 @@
+// The shell's table of desktop screens. Declared in the shell's own header
+// (desktop_screens.h) and filled here, above every feature, so that the
+// shell never includes the features it shows.
 #include "app/presentation/main/ui/desktop_screens.h"
 
 #include <map>
@@ -6,7 +9,7 @@
 #include "app/presentation/products/screens/product_screens.h"
 #include "app/presentation/settings/screens/setting_screen.h"
 #include "app/presentation/sync/screens/sync_data_screen.h"
-#include "app/router/ui/feature_pages.h"
+#include "app/ui/app_feature_pages.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/presentation/main/ui/desktop_screens.h"
-#include "app/router/ui/app_router.h"
+#include "app/navigation/route_entry.h"
 
 // What one feature adds to the program: its route pages and its desktop
 // screens. Each feature keeps its own list in its own folder, so features
@@ -33,5 +33,3 @@ FeaturePages waiterFeaturePages();          // presentation/waiter/ui
 FeaturePages kitchenFeaturePages();         // presentation/kitchen/ui
 FeaturePages helpScreensFeaturePages();     // presentation/help_screens/ui
 
-// Every feature's pages, in the order above.
-const std::vector<FeaturePages>& allFeaturePages();

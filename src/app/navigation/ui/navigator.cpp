@@ -1,4 +1,4 @@
-#include "app/router/ui/navigator.h"
+#include "app/navigation/ui/navigator.h"
 
 #include <QApplication>
 

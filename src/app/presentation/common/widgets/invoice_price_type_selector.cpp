@@ -1,4 +1,4 @@
-#include "app/core/widgets/invoice_price_type_selector.h"
+#include "app/presentation/common/widgets/invoice_price_type_selector.h"
 
 #include <QVBoxLayout>
 

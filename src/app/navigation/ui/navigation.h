@@ -6,8 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "app/models/session_model.h"
-#include "app/router/routes.h"
+#include "app/navigation/routes.h"
 
 class Navigator;
 
@@ -27,18 +26,3 @@ QCoro::Task<std::optional<QVariant>> pushAndPopAll(const QWidget* context, PageR
 // does nothing before the router exists.
 void pop(const QWidget* context, std::optional<QVariant> result = std::nullopt);
 }  // namespace ContextExtentions
-
-// Leaves the return screen that holds the widget: pops its route on the
-// mobile layout, or the shell's screen stack on the desktop.
-void popCashierReturnScreen(QWidget* context);
-
-// Opens the cashier invoices of a session (the current one when none is
-// given): a route on the mobile layout, the shell's screen stack on the
-// desktop.
-QCoro::Task<> openSessionCashierInvoices(QWidget* context,
-                                         std::optional<SessionModel> session = std::nullopt);
-
-// The same list above a full-screen page that must stay open under it (the
-// cashier, with its unsaved carts): always pushed as a page of its own, on
-// both layouts.
-QCoro::Task<> pushSessionCashierInvoices(QWidget* context, SessionModel session);

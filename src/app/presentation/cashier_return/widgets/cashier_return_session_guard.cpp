@@ -1,4 +1,4 @@
-#include "app/core/widgets/cashier_return_session_guard.h"
+#include "app/presentation/cashier_return/widgets/cashier_return_session_guard.h"
 
 #include <QPointer>
 #include <QStackedLayout>
@@ -7,7 +7,8 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/utils/session_guard.h"
 #include "app/core/widgets/circular_progress.h"
-#include "app/router/ui/navigation.h"
+#include "app/navigation/ui/navigation.h"
+#include "app/presentation/cashier_return/ui/open_cashier_return.h"
 #include "helper/async.h"
 
 CashierReturnSessionGuard::CashierReturnSessionGuard(std::function<QWidget*()> child,

@@ -1,4 +1,4 @@
-#include "app/core/widgets/date_fields/invoices_filter_dialog.h"
+#include "app/presentation/common/widgets/invoices_filter_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

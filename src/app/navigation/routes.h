@@ -10,7 +10,7 @@
 #include "app/models/cashier_cart_model.h"
 #include "app/models/cashier_invoice_model.h"
 #include "app/models/session_model.h"
-#include "app/router/route_args.h"
+#include "app/navigation/route_args.h"
 
 // A route value: the screen's route name (the class name), its optional
 // argument record and its path and query parameters.

@@ -1,4 +1,4 @@
-#include "app/router/ui/feature_pages.h"
+#include "app/ui/app_feature_pages.h"
 
 const std::vector<FeaturePages>& allFeaturePages() {
     static const std::vector<FeaturePages> all{

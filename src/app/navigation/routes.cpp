@@ -1,4 +1,4 @@
-#include "app/router/routes.h"
+#include "app/navigation/routes.h"
 
 std::optional<qint64> lenientProductId(const QVariantMap& params) {
     auto it = params.find(QStringLiteral("productId"));
