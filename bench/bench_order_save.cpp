@@ -15,7 +15,7 @@
 #include "bench_support.h"
 #include "app/data/database/app_database.h"
 #include "app/models/cashier_invoice_model.h"
-#include "app/repository/device_config_source.h"
+#include "app/data/api/device_config_source.h"
 #include "app/service_registry.h"
 #include "app/services/local/order_local_service.h"
 #include "app/services/local/sessions_local_service.h"

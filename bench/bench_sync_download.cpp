@@ -25,7 +25,7 @@
 #include "app/data/api/dio_client.h"
 #include "app/data/database/app_database.h"
 #include "app/repository/config_repository.h"
-#include "app/repository/device_config_source.h"
+#include "app/data/api/device_config_source.h"
 #include "app/service_registry.h"
 #include "app/services/api/sync_api_service.h"
 #include "app/services/local/price_type_local_service.h"

@@ -26,12 +26,12 @@
 #include <string>
 #include <vector>
 
+#include "app/data/api/device_config_source.h"
 #include "app/data/database/app_database.h"
 #include "app/data/database/database_check.h"
 #include "app/models/cashier_invoice_model.h"
 #include "app/models/sales_invoice_model.h"
 #include "app/models/session_model.h"
-#include "app/repository/device_config_source.h"
 #include "app/service_registry.h"
 #include "app/services/local/cashier_return_local_service.h"
 #include "app/services/local/home_statistics_local_service.h"

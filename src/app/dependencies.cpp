@@ -4,6 +4,7 @@
 
 #include "app/app_info.h"
 #include "app/app_settings.h"
+#include "app/data/api/device_config_source.h"
 #include "app/data/api/dio_client.h"
 #include "app/data/database/app_database.h"
 #include "app/presentation/cashier_invoice/controller/cashier_invoice_cubit.h"
@@ -100,6 +101,7 @@
 #include "app/data/database/database_health.h"
 #include "app/services/sync/sync_repository.h"
 #include "app/services/sync/upload_gate.h"
+#include "app/services/sync/upload_runner.h"
 #include "app/repository/product_repository.h"
 #include "helper/logging.h"
 #include "platform/bluetooth_printer_manager.h"
@@ -115,7 +117,12 @@ namespace {
 // follow when entries are added.
 void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     r.registerSingleton<Database>([database] { return database; });
-    r.registerSingleton<DioClient>([] { return std::make_shared<DioClient>(); });
+    r.registerSingleton<DioClient>([&r] {
+        return std::make_shared<DioClient>(
+            DioClient::Options{},
+            DioClient::Sources{[&r] { return r.get<AppSettings>(); },
+                               [&r] { return r.get<DeviceConfigSource>(); }});
+    });
     r.registerSingleton<MainApiService>(
         [&r] { return std::make_shared<MainApiService>(r.get<DioClient>()); });
     r.registerSingleton<SyncApiService>(
@@ -431,6 +438,11 @@ void registerPlatformLayers(ServiceRegistry& r) {
     r.registerSingleton<BluetoothPrinterManager>(
         [] { return std::make_shared<QtBluetoothPrinterManager>(); });
     r.registerSingleton<UploadGate>([] { return std::make_shared<UploadGate>(); });
+    // A fresh runner for each user, whose signals tell that user's runs only;
+    // the shared gate keeps the runs to one at a time.
+    r.registerFactory<UploadRunner>([&r] {
+        return std::make_shared<UploadRunner>(r.get<SyncRepository>(), r.get<UploadGate>());
+    });
     r.registerSingleton<LocalAddressProvider>(
         [] { return std::make_shared<SystemLocalAddressProvider>(); });
     r.registerSingleton<HostProber>([] { return std::make_shared<HttpHostProber>(); });

@@ -10,6 +10,7 @@
 #include "app/services/sync/post_sync_operations.h"
 #include "app/services/sync/sync_repository.h"
 #include "app/services/sync/upload_gate.h"
+#include "app/services/sync/upload_runner.h"
 #include "print_service/print_fixture.h"
 #include "repositories/repo_fixture.h"
 #include "support/fake_printing.h"
@@ -63,11 +64,10 @@ protected:
             test::printerRecord(QStringLiteral("kitchen"), QStringLiteral("MainPrinters"), {"1"})};
         c.autoUploadToApi = false;
         test::await(config->updateSetting(c));
-        getIt().replaceFactory<SyncCubit>([this] {
+        getIt().replaceFactory<UploadRunner>([this] {
             ++uploadStarts;
-            return std::make_shared<SyncCubit>(getIt().get<SyncRepository>(),
-                                               getIt().get<UploadGate>(),
-                                               getIt().get<PostSyncOperations>());
+            return std::make_shared<UploadRunner>(getIt().get<SyncRepository>(),
+                                                  getIt().get<UploadGate>());
         });
     }
 

@@ -78,6 +78,48 @@ INSTANTIATE_TEST_SUITE_P(
                                  QByteArray(""), QByteArray("")}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A client handed its sources needs no registry: the settings are asked for
+// when the transport is set up, the device configuration once, at the first
+// request, and read afresh from that object at each request.
+TEST_F(DioClientTest, SourcesHandedToTheConstructorServeWithoutTheRegistry) {
+    auto device = std::make_shared<test::FixedDeviceConfig>();
+    device->snapshot.subdomain = QStringLiteral("own");
+    device->snapshot.deviceToken = QStringLiteral("t-own");
+    const auto settings = find<AppSettings>();
+    int settingsAsked = 0, deviceAsked = 0;
+    DioClient client(DioClient::Options{},
+                     DioClient::Sources{[&] {
+                                            ++settingsAsked;
+                                            return settings;
+                                        },
+                                        [&] {
+                                            ++deviceAsked;
+                                            return device;
+                                        }});
+    getIt().reset();
+    EXPECT_EQ(settingsAsked + deviceAsked, 0);
+
+    test::await(client.get(QStringLiteral("/employee/get-all")));
+    device->snapshot.deviceToken = QStringLiteral("t-new");
+    test::await(client.post(QStringLiteral("/mobile/product/create")));
+    EXPECT_EQ(test::await(client.userToken()), QStringLiteral("t-new"));
+
+    EXPECT_EQ(settingsAsked, 1);
+    EXPECT_EQ(deviceAsked, 1);
+    const auto& log = server.requests();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].header("subdomain"), QByteArray("own"));
+    EXPECT_EQ(log[0].header("token"), QByteArray("t-own"));
+    EXPECT_EQ(log[1].header("token"), QByteArray("t-new"));
+}
+
+// No settings at all is a configuration error, not a crash.
+TEST_F(DioClientTest, MissingSourcesAreAConfigurationError) {
+    DioClient client(DioClient::Options{}, DioClient::Sources{});
+    EXPECT_THROW(test::await(client.get(QStringLiteral("/x"))), CloudConfigurationError);
+    EXPECT_EQ(test::await(client.userToken()), QStringLiteral("NOT-REGISTERED-YET-FROM-MOBILE"));
+}
+
 TEST_F(DioClientTest, LanguageHeaderIsFrozenAtTheFirstRequest) {
     DioClient client;
     test::await(client.get(QStringLiteral("/x")));

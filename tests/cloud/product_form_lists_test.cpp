@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/presentation/products/product_form_transform.h"
+#include "app/repository/product_form_transform.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <QtGlobal>
 #include <memory>
 
+#include "app/data/api/device_config_source.h"
 #include "app/data/database/app_database.h"
 #include "app/data/database/database.h"
 #include "app/models/expense_invoice_model.h"
 #include "app/models/offers_invoice_model.h"
 #include "app/models/purchase_invoice_model.h"
 #include "app/models/sales_invoice_model.h"
-#include "app/repository/device_config_source.h"
 #include "app/service_registry.h"
 #include "documents/document_test_helpers.h"
 #include "helper/clock.h"

@@ -4,7 +4,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/core/utils/completion.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/dialogs/pdf_preview_dialog.h"
 #include "app/core/widgets/dialogs/print_paper_dialog.h"
@@ -15,6 +14,7 @@
 #include "invoice_pdf_support.h"
 #include "kit/kit_test_support.h"
 #include "platform/app_paths.h"
+#include "platform/completion.h"
 #include "support/render_checks.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/app_info.h"
 #include "app/app_settings.h"
-#include "app/repository/device_config_source.h"
+#include "app/data/api/device_config_source.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 #include "platform/url_opener.h"

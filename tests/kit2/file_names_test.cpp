@@ -1,7 +1,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
-#include "app/core/utils/file_names.h"
+#include "platform/file_names.h"
 #include "support/test_helpers.h"
 
 namespace {

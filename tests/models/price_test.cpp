@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "app/models/accounting_service.h"
 #include "app/models/price_type_model.h"
 #include "app/models/product_variable_model.h"
 #include "app/models/variable_price_detail.h"
-#include "app/services/accounting_service.h"
 #include "model_test_helpers.h"
 
 using test::j;

@@ -1,4 +1,4 @@
-#include "app/presentation/products/product_form_transform.h"
+#include "app/repository/product_form_transform.h"
 
 #include <gtest/gtest.h>
 

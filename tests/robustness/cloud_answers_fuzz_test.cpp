@@ -9,9 +9,9 @@
 
 #include "app/app_info.h"
 #include "app/app_settings.h"
+#include "app/data/api/device_config_source.h"
 #include "app/data/api/dio_client.h"
 #include "app/data/api/exceptions.h"
-#include "app/repository/device_config_source.h"
 #include "app/service_registry.h"
 #include "app/services/api/employee_api_service.h"
 #include "app/services/api/product_api_service.h"

@@ -8,8 +8,8 @@
 
 #include "app/app_info.h"
 #include "app/app_settings.h"
+#include "app/data/api/device_config_source.h"
 #include "app/data/api/dio_client.h"
-#include "app/repository/device_config_source.h"
 #include "app/service_registry.h"
 
 namespace fuzz {

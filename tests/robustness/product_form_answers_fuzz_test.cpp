@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/presentation/products/product_form_transform.h"
 #include "app/presentation/products/product_form_validation.h"
+#include "app/repository/product_form_transform.h"
 #include "fuzz.h"
 
 // The product form reads the cloud's lists, defaults and stored product as

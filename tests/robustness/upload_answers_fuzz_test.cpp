@@ -5,8 +5,8 @@
 
 #include "app/app_info.h"
 #include "app/app_settings.h"
+#include "app/data/api/device_config_source.h"
 #include "app/data/database/app_database.h"
-#include "app/repository/device_config_source.h"
 #include "app/service_registry.h"
 #include "app/services/sync/upload_gate.h"
 #include "cloud_client_setup.h"

@@ -15,6 +15,7 @@
 #include "app/services/sync/post_sync_operations.h"
 #include "app/services/sync/sync_repository.h"
 #include "app/services/sync/upload_gate.h"
+#include "app/services/sync/upload_runner.h"
 #include "repositories/repo_fixture.h"
 
 namespace sessionstest {
@@ -51,10 +52,9 @@ protected:
         link(2, 1);
         heldGate = std::make_shared<UploadGate>();
         heldGuard.emplace(*heldGate->tryEnter());
-        getIt().replaceFactory<SyncCubit>([this] {
+        getIt().replaceFactory<UploadRunner>([this] {
             ++uploadsStarted;
-            return std::make_shared<SyncCubit>(find<SyncRepository>(), heldGate,
-                                               find<PostSyncOperations>());
+            return std::make_shared<UploadRunner>(find<SyncRepository>(), heldGate);
         });
         autoUpload(false);
     }

@@ -1,9 +1,9 @@
 #include "app/models/product_variable_model.h"
 
+#include "app/models/accounting_service.h"
 #include "app/models/display_names.h"
 #include "app/models/json_fields.h"
 #include "app/models/local_setting_model.h"
-#include "app/services/accounting_service.h"
 #include "helper/dates.h"
 #include "helper/parse.h"
 

@@ -9,11 +9,11 @@
 #include <optional>
 
 #include "app/core/utils/serial_queue.h"
+#include "app/data/api/device_config_source.h"
 #include "app/models/config_model.h"
 #include "app/models/local_connection_model.h"
 #include "app/models/local_setting_model.h"
 #include "app/models/setting_model.h"
-#include "app/repository/device_config_source.h"
 #include "app/repository/price_mode_source.h"
 #include "helper/json.h"
 

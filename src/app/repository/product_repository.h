@@ -8,7 +8,7 @@
 
 #include "app/models/product_list_item_model.h"
 #include "app/models/product_model.h"
-#include "app/presentation/products/product_form_transform.h"
+#include "app/repository/product_form_transform.h"
 #include "helper/json.h"
 
 class BranchesLocalService;

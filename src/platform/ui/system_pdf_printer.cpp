@@ -9,9 +9,9 @@
 #include <QStandardPaths>
 #include <stdexcept>
 
-#include "app/core/utils/completion.h"
-#include "app/core/utils/file_names.h"
+#include "platform/completion.h"
 #include "platform/cups_job.h"
+#include "platform/file_names.h"
 
 #ifdef Q_OS_WIN
 #include <QBuffer>

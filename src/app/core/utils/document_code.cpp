@@ -1,7 +1,7 @@
 #include "app/core/utils/document_code.h"
 
+#include "app/data/api/device_config_source.h"
 #include "app/data/database/database.h"
-#include "app/repository/device_config_source.h"
 #include "app/service_registry.h"
 #include "helper/json.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/app_info.h"
 #include "app/app_settings.h"
-#include "app/repository/device_config_source.h"
+#include "app/data/api/device_config_source.h"
 #include "app/service_registry.h"
 #include "helper/logging.h"
 #include "platform/url_opener.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/utils/completion.h"
+#include "platform/completion.h"
 
 
 // The in-window layer of modal dialogs: a dim barrier over the window with

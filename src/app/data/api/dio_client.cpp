@@ -18,9 +18,9 @@
 #include "app/app_info.h"
 #include "app/app_settings.h"
 #include "app/core/utils/internet_connection.h"
+#include "app/data/api/device_config_source.h"
 #include "app/data/api/exceptions.h"
 #include "app/data/api/logout_interceptor.h"
-#include "app/repository/device_config_source.h"
 #include "app/service_registry.h"
 #include "helper/app_locale.h"
 #include "helper/logging.h"
@@ -50,11 +50,14 @@ std::optional<Transport>& sharedTransport() {
     return transport;
 }
 
-Transport& transport() {
+Transport& transport(const DioClient::Sources& sources) {
     auto& shared = sharedTransport();
     if (shared && shared->manager) return *shared;
-    QString why;
-    const std::optional<QUrl> base = find<AppSettings>()->cloudBaseUrl(&why);
+    QString why = QStringLiteral("No cloud settings");
+    const std::shared_ptr<const AppSettings> settings =
+        sources.settings ? sources.settings() : nullptr;
+    const std::optional<QUrl> base =
+        settings ? settings->cloudBaseUrl(&why) : std::optional<QUrl>();
     if (!base) {
         qCCritical(logger()).noquote() << "Cloud configuration error:" << why;
         throw CloudConfigurationError(why.toStdString());
@@ -248,8 +251,19 @@ QCoro::Task<ApiResponse> validateResponse(RequestStarter request, AccessProbe pr
     throw NoInternetConnection();
 }
 
+DioClient::DioClient(Options options, Sources sources)
+    : options_(options), sources_(std::move(sources)) {}
+
 DioClient::DioClient() : DioClient(Options{}) {}
-DioClient::DioClient(Options options) : options_(options) {}
+
+DioClient::DioClient(Options options)
+    : DioClient(options, Sources{[] { return find<AppSettings>(); },
+                                 [] { return find<DeviceConfigSource>(); }}) {}
+
+const DeviceConfigSource* DioClient::device() {
+    if (!device_ && sources_.device) device_ = sources_.device();
+    return device_.get();
+}
 
 void DioClient::resetTransport() {
     auto& shared = sharedTransport();
@@ -303,8 +317,9 @@ QCoro::Task<ApiResponse> DioClient::postMultipart(MultipartForm form, ProgressCa
 }
 
 QCoro::Task<QString> DioClient::userToken() {
-    co_return find<DeviceConfigSource>()->deviceConfig().deviceToken.value_or(
-        QString::fromLatin1(kNoToken));
+    const DeviceConfigSource* source = device();
+    co_return (source ? source->deviceConfig() : DeviceConfigSnapshot{})
+        .deviceToken.value_or(QString::fromLatin1(kNoToken));
 }
 
 QCoro::Task<ApiResponse> DioClient::run(Call call) {
@@ -315,7 +330,7 @@ QCoro::Task<ApiResponse> DioClient::run(Call call) {
 }
 
 QCoro::Task<ApiResponse> DioClient::send(Call call) {
-    Transport& shared = transport();
+    Transport& shared = transport(sources_);
     QUrl url = shared.baseUrl;
     url.setPath(shared.baseUrl.path() + call.path);
     if (!call.query.isEmpty()) url.setQuery(encodeQuery(call.query));
@@ -325,7 +340,9 @@ QCoro::Task<ApiResponse> DioClient::send(Call call) {
                          QNetworkRequest::ManualRedirectPolicy);
     for (const auto& [name, value] : shared.fixedHeaders) request.setRawHeader(name, value);
     if (call.sendSubdomain || call.sendToken) {
-        const DeviceConfigSnapshot config = find<DeviceConfigSource>()->deviceConfig();
+        const DeviceConfigSource* source = device();
+        const DeviceConfigSnapshot config =
+            source ? source->deviceConfig() : DeviceConfigSnapshot{};
         if (call.sendSubdomain && config.subdomain) {
             request.setRawHeader("subdomain", headerValue(*config.subdomain));
         }

@@ -7,11 +7,15 @@
 #include <QString>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <variant>
 #include <vector>
 
 #include "app/data/api/api_response.h"
 #include "helper/json.h"
+
+class AppSettings;
+class DeviceConfigSource;
 
 using QueryParams = QList<QPair<QString, QString>>;
 using ProgressCallback = std::function<void(qint64 sent, qint64 total)>;
@@ -62,6 +66,17 @@ public:
         qint64 maxAnswerBytes = 64LL * 1024 * 1024;
     };
 
+    // Where the client finds the cloud's address (read when the shared
+    // transport is set up) and the device's subdomain and token (read at each
+    // request). Each is asked for once, when first needed, so that building
+    // the client builds neither.
+    struct Sources {
+        std::function<std::shared_ptr<const AppSettings>()> settings;
+        std::function<std::shared_ptr<const DeviceConfigSource>()> device;
+    };
+
+    DioClient(Options options, Sources sources);
+    // With the registry's settings and device configuration.
     DioClient();
     explicit DioClient(Options options);
 
@@ -87,6 +102,9 @@ private:
     struct Call;
     QCoro::Task<ApiResponse> run(Call call);
     QCoro::Task<ApiResponse> send(Call call);
+    const DeviceConfigSource* device();
 
     Options options_;
+    Sources sources_;
+    std::shared_ptr<const DeviceConfigSource> device_;
 };

@@ -11,8 +11,8 @@
 
 #include "app/navigation/routes.h"
 
-#include "app/core/utils/completion.h"
 #include "app/core/widgets/dialog_host.h"
+#include "platform/completion.h"
 
 
 // The stack of full pages in the main window. Pages have no transitions.

@@ -8,13 +8,13 @@
 #include <cmath>
 
 #include "app/core/i18n/locale_settings.h"
-#include "app/core/utils/completion.h"
-#include "app/core/utils/file_names.h"
 #include "app/core/utils/toasts.h"
 #include "app/printing/pdf/pdf_formats.h"
 #include "app/repository/config_repository.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
+#include "platform/completion.h"
+#include "platform/file_names.h"
 #include "platform/raw_print_queue.h"
 
 namespace {

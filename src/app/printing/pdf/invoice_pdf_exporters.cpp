@@ -1,6 +1,5 @@
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 
-#include "app/core/utils/file_names.h"
 #include "app/printing/a4/a4_invoice_documents.h"
 #include "app/printing/thermal/back_office_tickets.h"
 #include "app/printing/thermal/cashier_invoice_ticket.h"
@@ -8,6 +7,7 @@
 #include "app/printing/thermal/session_report_ticket.h"
 #include "app/printing/thermal/session_sales_report_ticket.h"
 #include "app/printing/thermal/thermal_pdf.h"
+#include "platform/file_names.h"
 
 InvoicePdfBuildResult thermalPdfOf(const QImage& ticket) {
     return {thermalImagesToPdf({ticket}, ThermalPaper::mm80), thermalPageFormat(ticket)};

@@ -10,10 +10,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "app/core/utils/file_names.h"
 #include "app/data/database/app_database.h"
 #include "helper/logging.h"
 #include "helper/model_error.h"
+#include "platform/file_names.h"
 
 namespace {
 

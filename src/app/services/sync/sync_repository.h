@@ -116,6 +116,22 @@ public:
     QCoro::Task<qint64> getNotUploadedInventorySessionsCount();
     QCoro::Task<qint64> getNotUploadedStockTransfersCount();
 
+    // Every count above in one statement, for the sync screen.
+    struct PendingCounts {
+        // sessions, cashier_invoices, cashier_invoice_returns.
+        QList<qint64> cashier{0, 0, 0};
+        qint64 purchaseInvoices = 0;
+        qint64 purchaseReturns = 0;
+        qint64 salesInvoices = 0;
+        qint64 offersInvoices = 0;
+        qint64 expenseInvoices = 0;
+        qint64 inventorySessions = 0;
+        qint64 stockTransfers = 0;
+        bool operator==(const PendingCounts&) const = default;
+    };
+    // Works on the database-only object too.
+    QCoro::Task<PendingCounts> getPendingCounts();
+
 private:
     struct DownloadState;
     Services s_;

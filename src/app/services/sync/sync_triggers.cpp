@@ -2,10 +2,11 @@
 
 #include <memory>
 
-#include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/repository/config_repository.h"
 #include "app/service_registry.h"
+#include "app/services/sync/upload_runner.h"
 #include "helper/async.h"
+#include "helper/logging.h"
 
 namespace {
 
@@ -16,10 +17,15 @@ bool automaticUploadOn() {
     return config.localeSettings.value_or(LocalSettingModel{}).autoUploadToApi;
 }
 
-// The controller is owned by this frame until its run ends.
-QCoro::Task<> runOn(std::shared_ptr<SyncCubit> controller) {
-    co_await controller->sendCasherData();
-    controller->close();
+// The runner is owned by this frame until its run ends; a run that finds
+// another sender at work tells nothing.
+QCoro::Task<> runOn(std::shared_ptr<UploadRunner> runner) {
+    const std::optional<UploadOutcome> outcome = co_await runner->run();
+    if (!outcome) co_return;
+    if (outcome->error)
+        qCWarning(logFor(QStringLiteral("SyncTriggers.upload"))).noquote()
+            << QStringLiteral("Error during upload: ") + exceptionText(outcome->error);
+    announceUploadOutcome(*outcome);
 }
 
 }  // namespace
@@ -28,12 +34,12 @@ namespace SyncTriggers {
 
 void uploadIfAutomatic() {
     if (!automaticUploadOn()) return;
-    detach(runOn(find<SyncCubit>()), QStringLiteral("SyncTriggers.uploadIfAutomatic"));
+    detach(runOn(find<UploadRunner>()), QStringLiteral("SyncTriggers.uploadIfAutomatic"));
 }
 
 QCoro::Task<> uploadIfAutomaticAndWait() {
     if (!automaticUploadOn()) co_return;
-    co_await runOn(find<SyncCubit>());
+    co_await runOn(find<UploadRunner>());
 }
 
 }  // namespace SyncTriggers

@@ -13,7 +13,6 @@
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
-#include "app/core/utils/file_names.h"
 #include "app/core/utils/toasts.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/dialog_host.h"
@@ -25,6 +24,7 @@
 #include "helper/clock.h"
 #include "helper/logging.h"
 #include "platform/app_paths.h"
+#include "platform/file_names.h"
 #include "platform/pdf_printer.h"
 #include "platform/ui/system_pdf_printer.h"
 

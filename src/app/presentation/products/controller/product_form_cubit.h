@@ -8,7 +8,7 @@
 
 #include "app/core/utils/cubit.h"
 #include "app/models/product_form_data.h"
-#include "app/presentation/products/product_form_transform.h"
+#include "app/repository/product_form_transform.h"
 
 class ProductRepository;
 

@@ -13,6 +13,7 @@
 #include "app/services/sync/post_sync_operations.h"
 #include "app/services/sync/sync_repository.h"
 #include "app/services/sync/upload_gate.h"
+#include "app/services/sync/upload_runner.h"
 #include "helper/async.h"
 #include "helper/logging.h"
 
@@ -69,9 +70,22 @@ SyncCubit::SyncCubit(std::shared_ptr<SyncRepository> repository, std::shared_ptr
                     QStringLiteral("cashier_invoice_returns")},
       masterTables(Schemas::downloadOrder()),
       repository_(std::move(repository)),
-      gate_(std::move(gate)),
+      runner_(std::make_shared<UploadRunner>(repository_, std::move(gate))),
       postSync_(std::move(postSync)),
-      delay_(delay ? std::move(delay) : Delay(syncTimerDelay)) {}
+      delay_(delay ? std::move(delay) : Delay(syncTimerDelay)) {
+    connect(runner_.get(), &UploadRunner::started, this, [this] {
+        isUploading_ = true;
+        uploadDone_ = 0;
+        uploadTotal_ = 1;
+        uploadFailures_.clear();
+        emitState(SyncUploading{});
+    });
+    connect(runner_.get(), &UploadRunner::progress, this, [this](int done, int total) {
+        uploadDone_ = done;
+        uploadTotal_ = total;
+        emitState(SyncUploading{});
+    });
+}
 
 SyncCubit::~SyncCubit() = default;
 
@@ -184,47 +198,30 @@ QCoro::Task<> SyncCubit::startSyncData(bool byHand) {
 
 QCoro::Task<> SyncCubit::sendCasherData() {
     static const QString source = QStringLiteral("SyncCubit.sendCasherData");
-    // The gate is held by this frame: a controller destroyed mid-run, an
-    // exception or a time-out all end the frame and free it.
-    std::optional<UploadGate::Guard> guard = gate_->tryEnter();
-    if (!guard) co_return;
     QPointer<SyncCubit> self(this);
-    std::shared_ptr<SyncRepository> repository = repository_;
-    isUploading_ = true;
-    uploadDone_ = 0;
-    uploadTotal_ = 1;
-    uploadFailures_.clear();
-    emitState(SyncUploading{});
-
-    const SyncRepository::OnUploadProgress onProgress = [self](int done, int total) {
-        if (!self) return;
-        self->uploadDone_ = done;
-        self->uploadTotal_ = total;
-        self->emitState(SyncUploading{});
-    };
-    std::exception_ptr error;
-    try {
-        QList<SyncFailure> failures = co_await repository->uploadCasherData(*guard, onProgress);
-        if (!self) co_return;
-        uploadFailures_ = std::move(failures);
-        co_await refreshNotUploadedInvoicesCount();
-        if (!self) co_return;
-        if (!uploadFailures_.isEmpty())
-            setWarningMassage(t.someDataFailedToUpload(int(uploadFailures_.size())));
-        else
-            setSuccessMassage(t.dataUploadedSuccessfully);
-    } catch (...) {
-        error = std::current_exception();
+    // Held by the frame: the run goes on to its end if the controller goes.
+    std::shared_ptr<UploadRunner> runner = runner_;
+    // The runner's started and progress signals set the uploading state.
+    std::optional<UploadOutcome> outcome = co_await runner->run();
+    if (!outcome || !self) co_return;
+    std::exception_ptr error = outcome->error;
+    if (!error) {
+        try {
+            uploadFailures_ = outcome->failures;
+            co_await refreshNotUploadedInvoicesCount();
+            if (!self) co_return;
+            announceUploadOutcome(*outcome);
+        } catch (...) {
+            error = std::current_exception();
+        }
     }
     if (!self) co_return;
     if (error) {
         emitState(
             SyncError{failureMessage(error, source, QStringLiteral("Error during upload: "))});
-        setErrorMassage(t.failedToUpload);
+        announceUploadOutcome(UploadOutcome{{}, error});
     }
     isUploading_ = false;
-    // Freed before the loaded state, so a listener may start the next run.
-    guard.reset();
     emitState(SyncLoaded{});
 }
 
@@ -239,24 +236,16 @@ QCoro::Task<> SyncCubit::initialize() {
 QCoro::Task<> SyncCubit::refreshNotUploadedInvoicesCount() {
     QPointer<SyncCubit> self(this);
     std::shared_ptr<SyncRepository> r = repository_;
-    QList<qint64> cashier = co_await r->getNotUploadedInvoicesCount(cashierTables);
-    const qint64 purchaseInvoices = co_await r->getNotUploadedPurchaseInvoicesCount();
-    const qint64 purchaseReturns = co_await r->getNotUploadedPurchaseReturnsCount();
-    const qint64 salesInvoices = co_await r->getNotUploadedSalesInvoicesCount();
-    const qint64 offersInvoices = co_await r->getNotUploadedOffersInvoicesCount();
-    const qint64 expenseInvoices = co_await r->getNotUploadedExpenseInvoicesCount();
-    const qint64 inventorySessions = co_await r->getNotUploadedInventorySessionsCount();
-    const qint64 stockTransfers = co_await r->getNotUploadedStockTransfersCount();
+    SyncRepository::PendingCounts counts = co_await r->getPendingCounts();
     if (!self) co_return;
-    while (cashier.size() < 3) cashier.append(0);
-    notUploadedCashierCounts_ = cashier;
-    notUploadedPurchaseInvoices_ = purchaseInvoices;
-    notUploadedPurchaseReturns_ = purchaseReturns;
-    notUploadedSalesInvoices_ = salesInvoices;
-    notUploadedOffersInvoices_ = offersInvoices;
-    notUploadedExpenseInvoices_ = expenseInvoices;
-    notUploadedInventorySessions_ = inventorySessions;
-    notUploadedStockTransfers_ = stockTransfers;
+    notUploadedCashierCounts_ = std::move(counts.cashier);
+    notUploadedPurchaseInvoices_ = counts.purchaseInvoices;
+    notUploadedPurchaseReturns_ = counts.purchaseReturns;
+    notUploadedSalesInvoices_ = counts.salesInvoices;
+    notUploadedOffersInvoices_ = counts.offersInvoices;
+    notUploadedExpenseInvoices_ = counts.expenseInvoices;
+    notUploadedInventorySessions_ = counts.inventorySessions;
+    notUploadedStockTransfers_ = counts.stockTransfers;
     emitState(SyncLoaded{});
 }
 

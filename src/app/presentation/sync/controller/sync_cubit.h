@@ -14,6 +14,7 @@
 #include "app/services/sync/sync_repository.h"
 
 class UploadGate;
+class UploadRunner;
 class PostSyncOperations;
 
 struct SyncInitial {};
@@ -25,9 +26,9 @@ struct SyncError {
 };
 using SyncState = std::variant<SyncInitial, SyncLoading, SyncLoaded, SyncUploading, SyncError>;
 
-// Drives the master-data downloads and the upload run, keeps their progress,
-// the pending counts and the failures of the last run, and tells the screens
-// about each change.
+// Drives the master-data downloads and its own upload runs, keeps their
+// progress, the pending counts and the failures of the last run, and tells
+// the screens about each change.
 class SyncCubit : public StateCubit<SyncState> {
     Q_OBJECT
 public:
@@ -36,6 +37,8 @@ public:
     using Delay = std::function<QCoro::Task<>(std::chrono::milliseconds)>;
     static constexpr std::chrono::milliseconds kSettleDelay{800};
 
+    // Uploads run through a runner of its own over `gate`, so that this
+    // controller shows its own runs only.
     SyncCubit(std::shared_ptr<SyncRepository> repository, std::shared_ptr<UploadGate> gate,
               std::shared_ptr<PostSyncOperations> postSync, Delay delay = {});
     ~SyncCubit() override;
@@ -100,7 +103,7 @@ private:
         bool* hasTables, std::function<void(qint64 total, const QStringList& tables)> logCounts);
 
     std::shared_ptr<SyncRepository> repository_;
-    std::shared_ptr<UploadGate> gate_;
+    std::shared_ptr<UploadRunner> runner_;
     std::shared_ptr<PostSyncOperations> postSync_;
     Delay delay_;
 

@@ -1,4 +1,4 @@
-#include "app/services/accounting_service.h"
+#include "app/models/accounting_service.h"
 
 #include <cmath>
 

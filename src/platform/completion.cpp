@@ -1,4 +1,4 @@
-#include "app/core/utils/completion.h"
+#include "platform/completion.h"
 
 #include <QCoroSignal>
 

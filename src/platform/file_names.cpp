@@ -1,4 +1,4 @@
-#include "app/core/utils/file_names.h"
+#include "platform/file_names.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,0 +1,52 @@
+#include "app/services/sync/upload_runner.h"
+
+#include <QPointer>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/toasts.h"
+#include "app/services/sync/sync_repository.h"
+#include "app/services/sync/upload_gate.h"
+#include "helper/async.h"
+
+UploadRunner::UploadRunner(std::shared_ptr<SyncRepository> repository,
+                           std::shared_ptr<UploadGate> gate)
+    : repository_(std::move(repository)), gate_(std::move(gate)) {}
+
+UploadRunner::~UploadRunner() = default;
+
+QCoro::Task<std::optional<UploadOutcome>> UploadRunner::run() {
+    // The gate is held by this frame: a runner destroyed mid-run, an
+    // exception or a time-out all end the frame and free it.
+    std::optional<UploadGate::Guard> guard = gate_->tryEnter();
+    if (!guard) co_return std::nullopt;
+    QPointer<UploadRunner> self(this);
+    std::shared_ptr<SyncRepository> repository = repository_;
+    emit started();
+
+    const SyncRepository::OnUploadProgress onProgress = [self](int done, int total) {
+        if (self) emit self->progress(done, total);
+    };
+    UploadOutcome outcome;
+    try {
+        outcome.failures = co_await repository->uploadCasherData(*guard, onProgress);
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    guard.reset();
+    if (self) {
+        if (outcome.error)
+            emit self->failed(exceptionText(outcome.error));
+        else
+            emit self->finished(outcome.failures);
+    }
+    co_return outcome;
+}
+
+void announceUploadOutcome(const UploadOutcome& outcome) {
+    if (outcome.error)
+        setErrorMassage(t.failedToUpload);
+    else if (!outcome.failures.isEmpty())
+        setWarningMassage(t.someDataFailedToUpload(int(outcome.failures.size())));
+    else
+        setSuccessMassage(t.dataUploadedSuccessfully);
+}
