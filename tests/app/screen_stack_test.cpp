@@ -272,7 +272,9 @@ TEST_P(ShellOrRoute, OpenScreenGoesToOneOfTheTwoStacks) {
         EXPECT_EQ(test::await(std::move(opened)), std::nullopt);
         return;
     }
-    if (shell) EXPECT_EQ(shell->currentScreen()->kind, ScreenKind::salesInvoices);
+    if (shell) {
+        EXPECT_EQ(shell->currentScreen()->kind, ScreenKind::salesInvoices);
+    }
     ASSERT_EQ(nav.pageCount(), 3);
     EXPECT_EQ(nav.topRoute()->name, "Display");
     nav.pop(QVariant(true));
@@ -295,7 +297,9 @@ TEST_P(ShellOrRoute, CloseScreenLeavesTheSameWay) {
         EXPECT_EQ(test::await(std::move(popped)), std::nullopt);
         return;
     }
-    if (shell) EXPECT_EQ(shell->currentScreen()->kind, ScreenKind::salesInvoices);
+    if (shell) {
+        EXPECT_EQ(shell->currentScreen()->kind, ScreenKind::salesInvoices);
+    }
     EXPECT_EQ(nav.pageCount(), 2);
     const std::optional<QVariant> result = test::await(std::move(popped));
     ASSERT_TRUE(result);
