@@ -10,6 +10,7 @@
 #include "app/core/utils/toasts.h"
 #include "app/presentation/cashier_return/widgets/cashier_return_session_guard.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "app/navigation/ui/navigation.h"
 #include "app/navigation/ui/navigator.h"
 #include "app/presentation/sessions/ui/session_invoices.h"
@@ -232,5 +233,85 @@ TEST_F(SessionNavigation, ShortcutFromAboveTheShellGoesBackToIt) {
     ASSERT_TRUE(d);
     EXPECT_EQ(d->sessionId, 5);
 }
+
+// ---- Shell or route ---------------------------------------------------------
+
+// Where a screen opened (or left) from a page goes: the shell's stack only
+// when asked for the desktop and a shell holds the page, else the route.
+struct ShellOrRouteCase {
+    const char* name;
+    bool desktop;
+    bool insideShell;
+    bool shellTakesIt;
+};
+
+class ShellOrRoute : public ::testing::TestWithParam<ShellOrRouteCase> {
+protected:
+    void SetUp() override {
+        detach(nav.push(named("Base")), "test");
+        detach(nav.push(named(GetParam().insideShell ? "Shell" : "Page")), "test");
+        page = nav.topPage();
+        shell = lookup<MainDesktopCubit>(page);
+        if (shell) shell->setNewScreen(desc(ScreenKind::salesInvoices));
+        // A widget deep inside the page, as a screen's button would be.
+        context = new QWidget(new QWidget(page));
+    }
+    Navigator nav{labelPage};
+    QWidget* page = nullptr;
+    QWidget* context = nullptr;
+    std::shared_ptr<MainDesktopCubit> shell;
+};
+
+TEST_P(ShellOrRoute, OpenScreenGoesToOneOfTheTwoStacks) {
+    const ShellOrRouteCase& c = GetParam();
+    auto screen = desc(ScreenKind::displaySalesInvoice);
+    auto opened = openScreen(context, c.desktop, screen, named("Display"));
+    if (c.shellTakesIt) {
+        EXPECT_EQ(shell->currentScreen(), screen);
+        EXPECT_EQ(nav.pageCount(), 2);
+        EXPECT_EQ(test::await(std::move(opened)), std::nullopt);
+        return;
+    }
+    if (shell) {
+        EXPECT_EQ(shell->currentScreen()->kind, ScreenKind::salesInvoices);
+    }
+    ASSERT_EQ(nav.pageCount(), 3);
+    EXPECT_EQ(nav.topRoute()->name, "Display");
+    nav.pop(QVariant(true));
+    const std::optional<QVariant> result = test::await(std::move(opened));
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->toBool());
+}
+
+TEST_P(ShellOrRoute, CloseScreenLeavesTheSameWay) {
+    const ShellOrRouteCase& c = GetParam();
+    auto popped = nav.push(named("Waiting"));
+    // The closing widget sits on the page that waits for its answer.
+    QWidget* top = new QWidget(nav.topPage());
+    if (shell) provide(nav.topPage(), shell);
+    closeScreen(top, c.desktop, QVariant(7));
+    if (c.shellTakesIt) {
+        EXPECT_EQ(shell->currentScreen(), homeScreen());
+        EXPECT_EQ(nav.pageCount(), 3);
+        nav.pop();
+        EXPECT_EQ(test::await(std::move(popped)), std::nullopt);
+        return;
+    }
+    if (shell) {
+        EXPECT_EQ(shell->currentScreen()->kind, ScreenKind::salesInvoices);
+    }
+    EXPECT_EQ(nav.pageCount(), 2);
+    const std::optional<QVariant> result = test::await(std::move(popped));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->toInt(), 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShellOrRoute,
+    ::testing::Values(ShellOrRouteCase{"DesktopInShell", true, true, true},
+                      ShellOrRouteCase{"PhoneInShell", false, true, false},
+                      ShellOrRouteCase{"DesktopOnAPageOfItsOwn", true, false, false},
+                      ShellOrRouteCase{"PhoneOnAPageOfItsOwn", false, false, false}),
+    [](const ::testing::TestParamInfo<ShellOrRouteCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -12,16 +12,7 @@
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/navigation/ui/navigation.h"
-
-namespace {
-// Present and at least one character; spaces count.
-FieldValidator required(const QString& message) {
-    return [message](const QString& text) -> std::optional<QString> {
-        if (text.isEmpty()) return message;
-        return std::nullopt;
-    };
-}
-}  // namespace
+#include "app/presentation/customers/widgets/add_customer_dialog.h"
 
 AddCustomerBottomSheets::AddCustomerBottomSheets(std::function<void(const ClientModel&)> onSaved, QWidget* parent)
     : QWidget(parent), onSaved_(std::move(onSaved)) {
@@ -72,7 +63,7 @@ CustomTextFormField* AddCustomerBottomSheets::field(const QString& label, const 
     CustomTextFormFieldParams params;
     params.label = label;
     if (!value.isEmpty()) params.hint = value;
-    params.validator = required(requiredMessage);
+    params.validator = customerFieldRequired(requiredMessage);
     params.onChanged = std::move(store);
     params.form = form_;
     return new CustomTextFormField(std::move(params));

@@ -9,6 +9,7 @@
 #include "app/navigation/ui/navigation.h"
 #include "app/navigation/ui/navigator.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/presentation/main/ui/open_screen.h"
 #include "helper/layout_tests.h"
 
 QCoro::Task<> openSessionCashierInvoices(QWidget* context, std::optional<SessionModel> session) {
@@ -32,7 +33,7 @@ QCoro::Task<> openSessionCashierInvoices(QWidget* context, std::optional<Session
         co_return;
     }
     auto desc = std::make_shared<const CashierInvoiceScreenDesc>(std::nullopt, sessionId);
-    if (auto shell = lookup<MainDesktopCubit>(guard)) {
+    if (auto shell = shellOf(guard)) {
         shell->setNewScreen(desc);
         co_return;
     }
@@ -42,14 +43,14 @@ QCoro::Task<> openSessionCashierInvoices(QWidget* context, std::optional<Session
     if (!nav) co_return;
     QWidget* shellPage = nullptr;
     for (QWidget* page : nav->pages())
-        if (page && lookup<MainDesktopCubit>(page)) shellPage = page;
+        if (page && shellOf(page)) shellPage = page;
     if (!shellPage) {
         CashierInvoiceRouteArgs args;
         args.sessionId = sessionId;
         co_await nav->push(CashierInvoiceRoute(args));
         co_return;
     }
-    auto shell = lookup<MainDesktopCubit>(shellPage);
+    auto shell = shellOf(shellPage);
     nav->popUntilPage([shellPage](QWidget* page) { return page == shellPage; });
     shell->setNewScreen(desc);
 }
