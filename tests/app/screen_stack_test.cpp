@@ -6,7 +6,7 @@
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/provider.h"
-#include "app/core/utils/session_guard.h"
+#include "app/repository/session_guard.h"
 #include "app/core/utils/toasts.h"
 #include "app/presentation/cashier_return/widgets/cashier_return_session_guard.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/core/i18n/locale_settings.h"
-#include "app/core/utils/session_guard.h"
+#include "app/repository/session_guard.h"
 #include "app/core/utils/toasts.h"
 #include "app/models/local_setting_model.h"
 #include "app/presentation/cashier_return/controller/cashier_return_cubit.h"

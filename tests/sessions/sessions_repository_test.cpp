@@ -1,6 +1,6 @@
 #include <QProcess>
 
-#include "app/core/utils/session_guard.h"
+#include "app/repository/session_guard.h"
 #include "sessions_fixture.h"
 
 namespace {

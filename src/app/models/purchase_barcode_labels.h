@@ -7,7 +7,7 @@
 
 #include "app/models/product_model.h"
 #include "app/models/product_variable_model.h"
-#include "app/printing/label_pdf_page_data.h"
+#include "app/models/label_pdf_page_data.h"
 
 class LocalSettingModel;
 

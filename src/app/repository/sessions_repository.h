@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/utils/session_guard.h"
+#include "app/repository/session_guard.h"
 #include "app/models/branch_model.h"
 #include "app/models/cashier_invoice_model.h"
 #include "app/models/dto/pagination_result_model.h"

@@ -12,7 +12,7 @@
 #include "app/models/label_pdf_test_settings.h"
 #include "app/printing/a4/a4_invoice_pdf_theme.h"
 #include "app/printing/hardware/printer_pause.h"
-#include "app/printing/label_pdf_page_data.h"
+#include "app/models/label_pdf_page_data.h"
 #include "platform/pdf_printer.h"
 
 // Sizes inside a label, in points: the factors apply to the millimetre

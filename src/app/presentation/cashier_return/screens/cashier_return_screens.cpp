@@ -10,7 +10,7 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
 #include "app/core/utils/provider.h"
-#include "app/core/utils/session_guard.h"
+#include "app/repository/session_guard.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/headers.h"

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "app/core/utils/provider.h"
-#include "app/core/utils/session_guard.h"
+#include "app/repository/session_guard.h"
 #include "app/presentation/cashier_return/controller/cashier_return_screen_descs.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/navigation/ui/navigation.h"

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/theme/app_colors.h"
-#include "app/core/utils/session_guard.h"
+#include "app/repository/session_guard.h"
 #include "app/core/widgets/circular_progress.h"
 #include "app/navigation/ui/navigation.h"
 #include "app/presentation/cashier_return/ui/open_cashier_return.h"

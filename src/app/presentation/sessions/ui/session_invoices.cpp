@@ -4,7 +4,7 @@
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/provider.h"
-#include "app/core/utils/session_guard.h"
+#include "app/repository/session_guard.h"
 #include "app/core/utils/toasts.h"
 #include "app/navigation/ui/navigation.h"
 #include "app/navigation/ui/navigator.h"

@@ -1,4 +1,4 @@
-#include "app/core/utils/session_guard.h"
+#include "app/repository/session_guard.h"
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/toasts.h"
