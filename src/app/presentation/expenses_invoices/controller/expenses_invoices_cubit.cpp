@@ -108,6 +108,15 @@ void ExpensesInvoicesCubit::updateSelectedBranch(const BranchModel& branch) {
     emitState(ExpensesUpdatedState{});
 }
 
+BranchChange ExpensesInvoicesCubit::chooseBranch(qint64 id) {
+    for (const BranchModel& b : branches_)
+        if (b.id == id) {
+            updateSelectedBranch(b);
+            return BranchChange::changed;
+        }
+    return BranchChange::none;
+}
+
 void ExpensesInvoicesCubit::setPayee(const QString& payee) {
     payee_ = payee;
     emitState(ExpensesUpdatedState{});

@@ -12,6 +12,7 @@
 #include "app/models/branch_model.h"
 #include "app/models/expense_invoice_model.h"
 #include "app/models/expense_type_model.h"
+#include "app/presentation/invoices_common/controller/branch_change.h"
 
 class ExpenseInvoiceRepository;
 class TextController;
@@ -48,6 +49,9 @@ public:
     void updateItemQuantity(int index, qint64 quantity);
     void updateItemUnitPrice(int index, double unitPrice);
     void updateSelectedBranch(const BranchModel& branch);
+    // A branch picked by id; an id that is not one of the branches changes
+    // nothing.
+    BranchChange chooseBranch(qint64 id);
     void setPayee(const QString& payee);
     void setNotes(const QString& notes);
     void setExpenseDate(const QDateTime& date);

@@ -63,6 +63,44 @@ void CreateOffersInvoiceCubit::updateSelectedBranch(const BranchModel& branch, b
     emitUpdated();
 }
 
+std::optional<BranchModel> CreateOffersInvoiceCubit::branchFor(qint64 id,
+                                                               bool firstWhenUnknown) const {
+    for (const BranchModel& b : branches)
+        if (b.id == id) return b;
+    if (firstWhenUnknown && !branches.isEmpty()) return branches.first();
+    return std::nullopt;
+}
+
+BranchChange CreateOffersInvoiceCubit::chooseBranch(qint64 id, bool firstWhenUnknown) {
+    const std::optional<BranchModel> branch = branchFor(id, firstWhenUnknown);
+    if (!branch || (selectedBranch && selectedBranch->id == branch->id)) return BranchChange::none;
+    if (!items.isEmpty()) return BranchChange::needsConfirmation;
+    updateSelectedBranch(*branch);
+    return BranchChange::changed;
+}
+
+void CreateOffersInvoiceCubit::confirmBranchChange(qint64 id, bool firstWhenUnknown) {
+    if (const std::optional<BranchModel> branch = branchFor(id, firstWhenUnknown))
+        updateSelectedBranch(*branch, true);
+}
+
+void CreateOffersInvoiceCubit::setSelectedCustomer(std::optional<ClientModel> customer) {
+    selectedCustomer = std::move(customer);
+    emitUpdated();
+}
+
+void CreateOffersInvoiceCubit::setReleaseDate(const QDateTime& date) {
+    if (releaseDate == date) return;
+    releaseDate = date;
+    emitUpdated();
+}
+
+void CreateOffersInvoiceCubit::setExpiryDate(const QDateTime& date) {
+    if (expiryDate == date) return;
+    expiryDate = date;
+    emitUpdated();
+}
+
 void CreateOffersInvoiceCubit::updateSelectedDelegate(std::optional<DelegateModel> delegate) {
     selectedDelegate = std::move(delegate);
     emitUpdated();

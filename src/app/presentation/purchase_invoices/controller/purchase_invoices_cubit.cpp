@@ -140,7 +140,36 @@ void PurchaseInvoicesCubit::updatePaidAmount(Num value) {
 }
 
 void PurchaseInvoicesCubit::setCreationDate(const QDateTime& date) {
+    if (creationDate_ == date) return;
     creationDate_ = date;
+    emitState(PurchaseUpdatedState{});
+}
+
+BranchChange PurchaseInvoicesCubit::chooseBranch(qint64 id) {
+    if (branches_.isEmpty()) return BranchChange::none;
+    BranchModel chosen = branches_.first();
+    for (const BranchModel& b : branches_)
+        if (b.id == id) chosen = b;
+    if (selectedBranch && selectedBranch->id == chosen.id) return BranchChange::none;
+    selectedBranch = chosen;
+    emitState(PurchaseUpdatedState{});
+    return BranchChange::changed;
+}
+
+void PurchaseInvoicesCubit::setSelectedSupplier(std::optional<SupplierModel> supplier) {
+    selectedSupplier = std::move(supplier);
+    emitState(PurchaseUpdatedState{});
+}
+
+void PurchaseInvoicesCubit::setPaymentDueDate(const QDateTime& date) {
+    if (paymentDueDate == date) return;
+    paymentDueDate = date;
+    emitState(PurchaseUpdatedState{});
+}
+
+void PurchaseInvoicesCubit::setProductDeliveryDate(const QDateTime& date) {
+    if (productDeliveryDate == date) return;
+    productDeliveryDate = date;
     emitState(PurchaseUpdatedState{});
 }
 

@@ -84,6 +84,43 @@ void CreateSalesInvoicesCubit::updateSelectedBranch(const BranchModel& branch) {
     emitState(SalesUpdatedState{});
 }
 
+BranchChange CreateSalesInvoicesCubit::chooseBranch(qint64 id) {
+    if (branches_.isEmpty()) return BranchChange::none;
+    BranchModel chosen = branches_.first();
+    for (const BranchModel& b : branches_)
+        if (b.id == id) {
+            chosen = b;
+            break;
+        }
+    if (selectedBranch_ && selectedBranch_->id == chosen.id && chosen.id == id)
+        return BranchChange::none;
+    updateSelectedBranch(chosen);
+    return BranchChange::changed;
+}
+
+void CreateSalesInvoicesCubit::setInvoiceType(InvoiceType type) {
+    if (invoiceType == type) return;
+    invoiceType = type;
+    emitState(SalesUpdatedState{});
+}
+
+void CreateSalesInvoicesCubit::setCreationDate(const QDateTime& date) {
+    if (creationDate == date) return;
+    creationDate = date;
+    emitState(SalesUpdatedState{});
+}
+
+void CreateSalesInvoicesCubit::setDueDate(const QDateTime& date) {
+    if (dueDate == date) return;
+    dueDate = date;
+    emitState(SalesUpdatedState{});
+}
+
+void CreateSalesInvoicesCubit::setSelectedCustomer(std::optional<ClientModel> customer) {
+    selectedCustomer = std::move(customer);
+    emitState(SalesUpdatedState{});
+}
+
 void CreateSalesInvoicesCubit::selectPaymentMethodById(std::optional<qint64> id) {
     selectedPaymentMethod_.reset();
     if (id)
