@@ -288,4 +288,20 @@ TEST_F(ExpensesTest, SetInvoiceHoldsTheShownInvoice) {
 }
 
 }  // namespace
+
+// An id the list does not know leaves the draft's branch as it was.
+TEST_F(ExpensesTest, ChoosingABranchById) {
+    auto c = cubit();
+    test::await(c->initialize());
+    ASSERT_EQ(c->branches().size(), 2);
+    int states = 0;
+    QObject::connect(c.get(), &Cubit::changed, [&states] { ++states; });
+    EXPECT_EQ(c->chooseBranch(999), BranchChange::none);
+    EXPECT_EQ(c->selectedBranch()->id, c->branches()[0].id);
+    EXPECT_EQ(states, 0);
+    EXPECT_EQ(c->chooseBranch(c->branches()[1].id), BranchChange::changed);
+    EXPECT_EQ(c->selectedBranch()->id, c->branches()[1].id);
+    EXPECT_EQ(states, 1);
+}
+
 }  // namespace expensestest

@@ -384,4 +384,29 @@ TEST_F(SalesForm, NextNumberStandsAnyStoredText) {
     EXPECT_EQ(test::await(sales()->generateNextInvoiceNumber(2025)), "INV-2025-0001");
 }
 
+// The branch list hands the form an id: another branch is taken with a new
+// state, the chosen one again changes nothing, and an id that is not among
+// the branches falls back on the first.
+TEST_F(SalesForm, ChoosingABranchById) {
+    struct Case {
+        const char* name;
+        int pick;  // index into the branches; -1 is an unknown id
+        BranchChange result;
+        int selected;
+        int states;
+    };
+    for (const Case& k : {Case{"another", 1, BranchChange::changed, 1, 1},
+                          Case{"the same", 0, BranchChange::none, 0, 0},
+                          Case{"unknown", -1, BranchChange::changed, 0, 1}}) {
+        SCOPED_TRACE(k.name);
+        auto c = form();
+        int states = 0;
+        QObject::connect(c.get(), &Cubit::changed, [&states] { ++states; });
+        const qint64 id = k.pick < 0 ? 999 : c->branches()[k.pick].id;
+        EXPECT_EQ(c->chooseBranch(id), k.result);
+        EXPECT_EQ(c->selectedBranch()->id, c->branches()[k.selected].id);
+        EXPECT_EQ(states, k.states);
+    }
+}
+
 }  // namespace

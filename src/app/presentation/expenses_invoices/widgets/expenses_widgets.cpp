@@ -164,19 +164,7 @@ DocumentHeaderParams expensesHeader(const std::shared_ptr<ExpensesInvoicesCubit>
     p.look = expensesLook(QStringLiteral("expensesMainInformation"), {16, 12, 16, 16}, 12);
     p.mobile = mobile;
     p.branchKey = QStringLiteral("expenseBranch");
-    p.branches = [weak] {
-        auto c = weak.lock();
-        return c ? c->branches() : QList<BranchModel>{};
-    };
-    p.selectedBranch = [weak]() -> std::optional<qint64> {
-        auto c = weak.lock();
-        if (!c || !c->selectedBranch()) return std::nullopt;
-        return c->selectedBranch()->id;
-    };
-    p.chooseBranch = [weak](qint64 id) {
-        auto c = weak.lock();
-        return c ? c->chooseBranch(id) : BranchChange::none;
-    };
+    bindBranchList(p, cubit);
     p.dates = {{.label = mobile ? t.creationDate : t.invoiceCreationDate,
                 .key = QStringLiteral("expenseDate"),
                 .value = [weak] {

@@ -133,6 +133,26 @@ struct DocumentHeaderParams {
     Cubit* follow = nullptr;
 };
 
+// Binds the branch list to a controller with branches(), selectedBranch()
+// and chooseBranch(id).
+template <class C>
+void bindBranchList(DocumentHeaderParams& params, const std::shared_ptr<C>& controller) {
+    std::weak_ptr<C> weak = controller;
+    params.branches = [weak] {
+        auto c = weak.lock();
+        return c ? c->branches() : QList<BranchModel>{};
+    };
+    params.selectedBranch = [weak]() -> std::optional<qint64> {
+        auto c = weak.lock();
+        if (!c || !c->selectedBranch()) return std::nullopt;
+        return c->selectedBranch()->id;
+    };
+    params.chooseBranch = [weak](qint64 id) {
+        auto c = weak.lock();
+        return c ? c->chooseBranch(id) : BranchChange::none;
+    };
+}
+
 class DocumentHeaderSection : public QFrame {
     Q_OBJECT
 public:

@@ -114,19 +114,7 @@ DocumentHeaderParams salesHeader(const std::shared_ptr<CreateSalesInvoicesCubit>
                                             .hint = QStringLiteral("INV-2023-0001"),
                                             .readOnly = !mobile,
                                             .controller = &cubit->invoiceNumber};
-    p.branches = [weak] {
-        auto c = weak.lock();
-        return c ? c->branches() : QList<BranchModel>{};
-    };
-    p.selectedBranch = [weak]() -> std::optional<qint64> {
-        auto c = weak.lock();
-        if (!c || !c->selectedBranch()) return std::nullopt;
-        return c->selectedBranch()->id;
-    };
-    p.chooseBranch = [weak](qint64 id) {
-        auto c = weak.lock();
-        return c ? c->chooseBranch(id) : BranchChange::none;
-    };
+    bindBranchList(p, cubit);
     p.dates = {{.label = t.releaseDate,
                 .value = [weak] {
                     auto c = weak.lock();
