@@ -304,4 +304,28 @@ TEST_F(ExpensesTest, ChoosingABranchById) {
     EXPECT_EQ(states, 1);
 }
 
+// Each line operation tells which line it touched; a refused position tells
+// nothing.
+TEST_F(ExpensesTest, LineOperationsTellWhichLineTheyTouched) {
+    auto c = cubit();
+    test::await(c->initialize());
+    QStringList told;
+    QObject::connect(c->lineNotices(), &LineNotices::inserted,
+                     [&told](int row, int count) { told << QStringLiteral("+%1x%2").arg(row).arg(count); });
+    QObject::connect(c->lineNotices(), &LineNotices::changed,
+                     [&told](int row) { told << QStringLiteral("~%1").arg(row); });
+    QObject::connect(c->lineNotices(), &LineNotices::removed,
+                     [&told](int row) { told << QStringLiteral("-%1").arg(row); });
+    c->addItem(c->expenseTypes()[0]);
+    c->addItem(c->expenseTypes()[1]);
+    c->updateItemName(1, QStringLiteral("Power"));
+    c->updateItemQuantity(0, 0);
+    c->updateItemUnitPrice(1, 12.5);
+    c->updateItemExpenseType(0, c->expenseTypes()[1]);
+    c->removeItem(0);
+    c->updateItemName(4, QStringLiteral("nowhere"));
+    c->removeItem(-1);
+    EXPECT_EQ(told, (QStringList{"+0x1", "+1x1", "~1", "~0", "~1", "~0", "-0"}));
+}
+
 }  // namespace expensestest

@@ -409,4 +409,33 @@ TEST_F(SalesForm, ChoosingABranchById) {
     }
 }
 
+// Each line operation tells which line it touched, before the new state;
+// a price type applied to the draft touches every line.
+TEST_F(SalesForm, LineOperationsTellWhichLineTheyTouched) {
+    auto c = form();
+    QStringList told;
+    QObject::connect(c->lineNotices(), &LineNotices::inserted, [&told](int row, int count) {
+        told << QStringLiteral("+%1x%2").arg(row).arg(count);
+    });
+    QObject::connect(c->lineNotices(), &LineNotices::changed,
+                     [&told](int row) { told << QStringLiteral("~%1").arg(row); });
+    QObject::connect(c->lineNotices(), &LineNotices::removed,
+                     [&told](int row) { told << QStringLiteral("-%1").arg(row); });
+    QObject::connect(c.get(), &Cubit::changed, [&told] { told << QStringLiteral("state"); });
+    c->addProduct(salesProduct(5));
+    c->addProduct(salesProduct(6, {100}, 15, QStringLiteral("Coffee")));
+    c->updateProductQuantity(1, 3);
+    c->updateProductSellingPrice(0, 90);
+    c->updateProductDiscount(1, 5);
+    c->updateProductTax(0, 0);
+    c->removeProduct(0);
+    c->updateInvoicePriceType(c->effectivePriceTypeKey());
+    const int before = int(told.size());
+    c->updateProductTax(7, 5);
+    c->removeProduct(-1);
+    EXPECT_EQ(told.size(), before);
+    EXPECT_EQ(told, (QStringList{"+0x1", "state", "+1x1", "state", "~1", "state", "~0", "state",
+                                 "~1", "state", "~0", "state", "-0", "state", "~0", "state"}));
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/models/expense_invoice_model.h"
 #include "app/models/expense_type_model.h"
 #include "app/presentation/invoices_common/controller/branch_change.h"
+#include "app/presentation/invoices_common/controller/line_notices.h"
 
 class ExpenseInvoiceRepository;
 class TextController;
@@ -60,6 +61,8 @@ public:
     // The stored invoice, or nothing when validation or the store failed, or
     // while an earlier save is still running.
     QCoro::Task<std::optional<ExpenseInvoiceModel>> saveInvoice();
+    // Each change to the lines, told before the new state.
+    LineNotices* lineNotices() { return &lineNotices_; }
     bool isSaving() const { return saving_; }
 
     // List.
@@ -108,5 +111,6 @@ private:
     QString searchText_;
     quint64 nextKey_ = 1;
     bool saving_ = false;
+    LineNotices lineNotices_;
     bool listening_ = false;
 };

@@ -81,7 +81,7 @@ CustomDatePickerFieldParams headerDateParams(const DocumentHeaderParams::Date& d
     CustomDatePickerFieldParams p;
     p.label = date.label;
     if (date.value) p.initialDate = date.value();
-    p.lastDate = date.lastDate;
+    if (date.lastDate) p.lastDate = date.lastDate();
     p.onDateSelected = date.onPicked;
     return p;
 }

@@ -104,7 +104,9 @@ struct DocumentHeaderParams {
         QString key{};
         std::function<QDateTime()> value{};
         std::function<void(const QDateTime&)> onPicked{};
-        std::optional<QDateTime> lastDate{};
+        // The last day the picker offers, read on every refresh; none means
+        // the picker's own limit.
+        std::function<QDateTime()> lastDate{};
         // Shown again from `value` on every refresh.
         bool followsValue = false;
     };
@@ -201,7 +203,7 @@ struct DocumentPartyPickerParams {
 
 template <class T>
 CustomMultiSelectDropList<T>* documentPartyPicker(DocumentPartyPickerParams<T> params) {
-    CustomMultiSelectDropListParams<T> p{};
+    CustomMultiSelectDropListParams<T> p;
     p.label = params.label;
     p.hint = params.hint;
     p.maxSelection = 1;

@@ -58,6 +58,7 @@ void CreateOffersInvoiceCubit::updateSelectedBranch(const BranchModel& branch, b
     selectedBranch = branch;
     if (clearProducts) {
         items.clear();
+        lineNotices_.reset();
         updateTotalAmount();
     }
     emitUpdated();
@@ -139,6 +140,7 @@ void CreateOffersInvoiceCubit::appendLine(const ProductModel& product,
     line.discountPercentage = Num(0);
     line.priceTypeKey = effectivePriceTypeKey();
     items.append(line);
+    lineNotices_.inserted(int(items.size()) - 1);
     updateTotalAmount();
     emitUpdated();
 }
@@ -164,6 +166,7 @@ void CreateOffersInvoiceCubit::updateInvoicePriceType(const QString& key) {
     invoicePriceTypeKey = key;
     // A typed price stays: the variable's custom price wins over any key.
     for (OffersItemDto& line : items) line.priceTypeKey = key;
+    for (int i = 0; i < items.size(); ++i) lineNotices_.changed(i);
     updateTotalAmount();
     emitUpdated();
 }
@@ -171,6 +174,7 @@ void CreateOffersInvoiceCubit::updateInvoicePriceType(const QString& key) {
 void CreateOffersInvoiceCubit::updateItemQuantity(int index, Num quantity) {
     if (!validIndex(index)) return;
     items[index].quantity = quantity;
+    lineNotices_.changed(index);
     updateTotalAmount();
     emitUpdated();
 }
@@ -179,6 +183,7 @@ void CreateOffersInvoiceCubit::updateProductUnitPrice(int index, Num price) {
     if (!validIndex(index)) return;
     items[index].variable = items[index].variable.copyWith(price);
     items[index].priceTypeKey = kCustomPriceKey;
+    lineNotices_.changed(index);
     updateTotalAmount();
     emitUpdated();
 }
@@ -186,6 +191,7 @@ void CreateOffersInvoiceCubit::updateProductUnitPrice(int index, Num price) {
 void CreateOffersInvoiceCubit::updateItemDiscount(int index, double percentage) {
     if (!validIndex(index) || percentage > 100) return;
     items[index].discountPercentage = Num(percentage);
+    lineNotices_.changed(index);
     updateTotalAmount();
     emitUpdated();
 }
@@ -193,6 +199,7 @@ void CreateOffersInvoiceCubit::updateItemDiscount(int index, double percentage) 
 void CreateOffersInvoiceCubit::removeProduct(int index) {
     if (!validIndex(index)) return;
     items.removeAt(index);
+    lineNotices_.removed(index);
     updateTotalAmount();
     emitUpdated();
 }

@@ -18,6 +18,7 @@
 #include "app/models/product_model.h"
 #include "app/presentation/cashier/controller/price_type_key_provider.h"
 #include "app/presentation/invoices_common/controller/branch_change.h"
+#include "app/presentation/invoices_common/controller/line_notices.h"
 
 class OffersInvoiceRepository;
 
@@ -74,6 +75,8 @@ public:
     Num totalAmount() const;
     QString effectivePriceTypeKey() const override;
 
+    // Each change to the lines, told before the new state.
+    LineNotices* lineNotices() { return &lineNotices_; }
     bool isSaving() const { return saving_; }
     // The quotation the last successful save stored, with its id and code.
     const std::optional<OffersInvoiceModel>& savedInvoice() const { return saved_; }
@@ -100,4 +103,5 @@ private:
     std::shared_ptr<OffersInvoiceRepository> repository_;
     std::optional<OffersInvoiceModel> saved_;
     bool saving_ = false;
+    LineNotices lineNotices_;
 };

@@ -18,6 +18,7 @@
 #include "app/models/purchase_invoice_model.h"
 #include "app/models/supplier_model.h"
 #include "app/presentation/invoices_common/controller/branch_change.h"
+#include "app/presentation/invoices_common/controller/line_notices.h"
 #include "helper/num.h"
 
 class PurchaseInvoiceRepository;
@@ -73,6 +74,8 @@ public:
     QCoro::Task<bool> saveInvoice();
     // The invoice the last successful save stored, with its id and code.
     const std::optional<PurchaseInvoiceModel>& savedInvoice() const { return saved_; }
+    // Each change to the lines, told before the new state.
+    LineNotices* lineNotices() { return &lineNotices_; }
     bool isSaving() const { return saving_; }
 
     const QList<BranchModel>& branches() const { return branches_; }
@@ -133,6 +136,7 @@ private:
     QStringList attachments_;
     std::optional<PurchaseInvoiceModel> saved_;
     bool saving_ = false;
+    LineNotices lineNotices_;
     // Each page load takes a new number; an answer of an older one is
     // dropped, so a slow search cannot overwrite a newer one's rows.
     quint64 listGeneration_ = 0;

@@ -171,7 +171,7 @@ DocumentHeaderParams::Date purchaseCreationDate(const std::shared_ptr<PurchaseIn
         auto c = weak.lock();
         return c ? c->creationDate() : QDateTime();
     };
-    if (!mobile) date.lastDate = Clock::now();
+    if (!mobile) date.lastDate = [] { return Clock::now(); };
     date.onPicked = [weak, mobile](const QDateTime& picked) {
         auto c = weak.lock();
         if (!c) return;
@@ -511,7 +511,7 @@ PurchasePaymentDetailsEdit::PurchasePaymentDetailsEdit(std::shared_ptr<PurchaseI
     setWidgetKey(due_, QStringLiteral("purchaseDue"));
     std::weak_ptr<PurchaseInvoicesCubit> weak = cubit_;
     // Both report today once they first show, so a draft that shows this
-    // section has both dates; a pick is written straight to the draft.
+    // section has both dates; a pick goes to the draft at once.
     dueDate_ = new CustomDatePickerField({.label = t.paymentDueDate,
                                           .onDateSelected = [weak](const QDateTime& d) {
                                               if (auto c = weak.lock()) c->setPaymentDueDate(d);

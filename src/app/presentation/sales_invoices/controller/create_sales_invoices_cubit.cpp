@@ -184,6 +184,7 @@ void CreateSalesInvoicesCubit::appendLine(const ProductModel& product,
     line.taxPercentage = product.tax;
     line.priceTypeKey = key;
     items_.append(line);
+    lineNotices_.inserted(int(items_.size()) - 1);
     afterLinesChanged();
 }
 
@@ -217,30 +218,35 @@ bool CreateSalesInvoicesCubit::validIndex(int index, const char* operation) cons
 void CreateSalesInvoicesCubit::removeProduct(int index) {
     if (!validIndex(index, "Remove Product")) return;
     items_.removeAt(index);
+    lineNotices_.removed(index);
     afterLinesChanged();
 }
 
 void CreateSalesInvoicesCubit::updateProductQuantity(int index, double value) {
     if (!validIndex(index, "Update Product Quantity")) return;
     items_[index].quantity = Num(value);
+    lineNotices_.changed(index);
     afterLinesChanged();
 }
 
 void CreateSalesInvoicesCubit::updateProductSellingPrice(int index, double value) {
     if (!validIndex(index, "Update Product Selling Price")) return;
     items_[index].sellingPrice = Num(value);
+    lineNotices_.changed(index);
     afterLinesChanged();
 }
 
 void CreateSalesInvoicesCubit::updateProductDiscount(int index, double value) {
     if (!validIndex(index, "Update Product Discount")) return;
     items_[index].discountPercentage = Num(value);
+    lineNotices_.changed(index);
     afterLinesChanged();
 }
 
 void CreateSalesInvoicesCubit::updateProductTax(int index, double value) {
     if (!validIndex(index, "Update Product Tax")) return;
     items_[index].taxPercentage = Num(value);
+    lineNotices_.changed(index);
     afterLinesChanged();
 }
 
@@ -250,6 +256,7 @@ void CreateSalesInvoicesCubit::updateInvoicePriceType(const QString& key) {
         line.priceTypeKey = key;
         line.sellingPrice = SalesItemDto::startingSellingPrice(line.variable.priceByKey(key));
     }
+    for (int i = 0; i < items_.size(); ++i) lineNotices_.changed(i);
     afterLinesChanged();
 }
 

@@ -19,6 +19,7 @@
 #include "app/models/sales_invoice_model.h"
 #include "app/presentation/cashier/controller/price_type_key_provider.h"
 #include "app/presentation/invoices_common/controller/branch_change.h"
+#include "app/presentation/invoices_common/controller/line_notices.h"
 
 class CustomerRepository;
 class SalesInvoiceRepository;
@@ -75,6 +76,8 @@ public:
     double totalTax() const;
     double totalDiscount() const;
 
+    // Each change to the lines, told before the new state.
+    LineNotices* lineNotices() { return &lineNotices_; }
     bool isSaving() const { return saving_; }
     const QList<BranchModel>& branches() const { return branches_; }
     const QList<PaymentMethodModel>& paymentMethods() const { return paymentMethods_; }
@@ -112,4 +115,5 @@ private:
     QList<PaymentMethodModel> paymentMethods_;
     std::optional<SalesInvoiceModel> lastSaved_;
     bool saving_ = false;
+    LineNotices lineNotices_;
 };
