@@ -288,4 +288,44 @@ TEST_F(ExpensesTest, SetInvoiceHoldsTheShownInvoice) {
 }
 
 }  // namespace
+
+// An id the list does not know leaves the draft's branch as it was.
+TEST_F(ExpensesTest, ChoosingABranchById) {
+    auto c = cubit();
+    test::await(c->initialize());
+    ASSERT_EQ(c->branches().size(), 2);
+    int states = 0;
+    QObject::connect(c.get(), &Cubit::changed, [&states] { ++states; });
+    EXPECT_EQ(c->chooseBranch(999), BranchChange::none);
+    EXPECT_EQ(c->selectedBranch()->id, c->branches()[0].id);
+    EXPECT_EQ(states, 0);
+    EXPECT_EQ(c->chooseBranch(c->branches()[1].id), BranchChange::changed);
+    EXPECT_EQ(c->selectedBranch()->id, c->branches()[1].id);
+    EXPECT_EQ(states, 1);
+}
+
+// Each line operation tells which line it touched; a refused position tells
+// nothing.
+TEST_F(ExpensesTest, LineOperationsTellWhichLineTheyTouched) {
+    auto c = cubit();
+    test::await(c->initialize());
+    QStringList told;
+    QObject::connect(c->lineNotices(), &LineNotices::inserted,
+                     [&told](int row, int count) { told << QStringLiteral("+%1x%2").arg(row).arg(count); });
+    QObject::connect(c->lineNotices(), &LineNotices::changed,
+                     [&told](int row) { told << QStringLiteral("~%1").arg(row); });
+    QObject::connect(c->lineNotices(), &LineNotices::removed,
+                     [&told](int row) { told << QStringLiteral("-%1").arg(row); });
+    c->addItem(c->expenseTypes()[0]);
+    c->addItem(c->expenseTypes()[1]);
+    c->updateItemName(1, QStringLiteral("Power"));
+    c->updateItemQuantity(0, 0);
+    c->updateItemUnitPrice(1, 12.5);
+    c->updateItemExpenseType(0, c->expenseTypes()[1]);
+    c->removeItem(0);
+    c->updateItemName(4, QStringLiteral("nowhere"));
+    c->removeItem(-1);
+    EXPECT_EQ(told, (QStringList{"+0x1", "+1x1", "~1", "~0", "~1", "~0", "-0"}));
+}
+
 }  // namespace expensestest

@@ -329,5 +329,41 @@ TEST_F(OffersTest, SearchesAnswerTheFormFields) {
     EXPECT_FALSE(cubit->selectedCustomer);
 }
 
+// What the branch list's pick does with the draft: with lines, a change
+// only asks first and a confirmation drops them; the phone's list falls back
+// on the first branch for an id it does not know.
+TEST_F(OffersTest, ChoosingABranchById) {
+    struct Case {
+        const char* name;
+        bool lines;
+        int pick;  // index into the branches; -1 is an unknown id
+        bool firstWhenUnknown;
+        BranchChange result;
+        const char* selected;
+    };
+    for (const Case& k : {Case{"empty, another", false, 1, false, BranchChange::changed, "North"},
+                          Case{"empty, the same", false, 0, false, BranchChange::none, "Main"},
+                          Case{"lines, another", true, 1, false,
+                               BranchChange::needsConfirmation, "Main"},
+                          Case{"lines, the same", true, 0, false, BranchChange::none, "Main"},
+                          Case{"unknown", false, -1, false, BranchChange::none, "Main"},
+                          Case{"unknown on the phone, from another", false, -1, true,
+                               BranchChange::changed, "Main"}}) {
+        SCOPED_TRACE(k.name);
+        auto cubit = initialized();
+        if (k.firstWhenUnknown) cubit->updateSelectedBranch(cubit->branches[1]);
+        if (k.lines) cubit->addProduct(tea());
+        const qint64 id = k.pick < 0 ? 999 : cubit->branches[k.pick].id;
+        EXPECT_EQ(cubit->chooseBranch(id, k.firstWhenUnknown), k.result);
+        EXPECT_EQ(cubit->selectedBranch->name, k.selected);
+        EXPECT_EQ(cubit->items.size(), k.lines ? 1 : 0);
+    }
+    auto cubit = initialized();
+    cubit->addProduct(tea());
+    cubit->confirmBranchChange(cubit->branches[1].id, false);
+    EXPECT_EQ(cubit->selectedBranch->name, "North");
+    EXPECT_TRUE(cubit->items.isEmpty());
+}
+
 }  // namespace
 }  // namespace offerstest

@@ -464,4 +464,23 @@ TEST_F(ListTest, EveryInvoiceNewestFirstForThePhone) {
 }
 
 }  // namespace
+
+// The branch list hands the draft an id; one that is not among the branches
+// takes the first, and only a change is a new state.
+TEST_F(PurchaseTest, ChoosingABranchById) {
+    auto cubit = form();
+    ASSERT_EQ(cubit->branches().size(), 2);
+    int states = 0;
+    QObject::connect(cubit.get(), &Cubit::changed, [&states] { ++states; });
+    EXPECT_EQ(cubit->chooseBranch(999), BranchChange::none);
+    EXPECT_EQ(cubit->selectedBranch->name, "Main");
+    EXPECT_EQ(cubit->chooseBranch(cubit->branches()[1].id), BranchChange::changed);
+    EXPECT_EQ(cubit->selectedBranch->id, cubit->branches()[1].id);
+    EXPECT_EQ(states, 1);
+    EXPECT_EQ(cubit->chooseBranch(cubit->branches()[1].id), BranchChange::none);
+    EXPECT_EQ(cubit->chooseBranch(999), BranchChange::changed);
+    EXPECT_EQ(cubit->selectedBranch->name, "Main");
+    EXPECT_EQ(states, 2);
+}
+
 }  // namespace purchasetest

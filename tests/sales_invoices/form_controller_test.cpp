@@ -384,4 +384,58 @@ TEST_F(SalesForm, NextNumberStandsAnyStoredText) {
     EXPECT_EQ(test::await(sales()->generateNextInvoiceNumber(2025)), "INV-2025-0001");
 }
 
+// The branch list hands the form an id: another branch is taken with a new
+// state, the chosen one again changes nothing, and an id that is not among
+// the branches falls back on the first.
+TEST_F(SalesForm, ChoosingABranchById) {
+    struct Case {
+        const char* name;
+        int pick;  // index into the branches; -1 is an unknown id
+        BranchChange result;
+        int selected;
+        int states;
+    };
+    for (const Case& k : {Case{"another", 1, BranchChange::changed, 1, 1},
+                          Case{"the same", 0, BranchChange::none, 0, 0},
+                          Case{"unknown", -1, BranchChange::changed, 0, 1}}) {
+        SCOPED_TRACE(k.name);
+        auto c = form();
+        int states = 0;
+        QObject::connect(c.get(), &Cubit::changed, [&states] { ++states; });
+        const qint64 id = k.pick < 0 ? 999 : c->branches()[k.pick].id;
+        EXPECT_EQ(c->chooseBranch(id), k.result);
+        EXPECT_EQ(c->selectedBranch()->id, c->branches()[k.selected].id);
+        EXPECT_EQ(states, k.states);
+    }
+}
+
+// Each line operation tells which line it touched, before the new state;
+// a price type applied to the draft touches every line.
+TEST_F(SalesForm, LineOperationsTellWhichLineTheyTouched) {
+    auto c = form();
+    QStringList told;
+    QObject::connect(c->lineNotices(), &LineNotices::inserted, [&told](int row, int count) {
+        told << QStringLiteral("+%1x%2").arg(row).arg(count);
+    });
+    QObject::connect(c->lineNotices(), &LineNotices::changed,
+                     [&told](int row) { told << QStringLiteral("~%1").arg(row); });
+    QObject::connect(c->lineNotices(), &LineNotices::removed,
+                     [&told](int row) { told << QStringLiteral("-%1").arg(row); });
+    QObject::connect(c.get(), &Cubit::changed, [&told] { told << QStringLiteral("state"); });
+    c->addProduct(salesProduct(5));
+    c->addProduct(salesProduct(6, {100}, 15, QStringLiteral("Coffee")));
+    c->updateProductQuantity(1, 3);
+    c->updateProductSellingPrice(0, 90);
+    c->updateProductDiscount(1, 5);
+    c->updateProductTax(0, 0);
+    c->removeProduct(0);
+    c->updateInvoicePriceType(c->effectivePriceTypeKey());
+    const int before = int(told.size());
+    c->updateProductTax(7, 5);
+    c->removeProduct(-1);
+    EXPECT_EQ(told.size(), before);
+    EXPECT_EQ(told, (QStringList{"+0x1", "state", "+1x1", "state", "~1", "state", "~0", "state",
+                                 "~1", "state", "~0", "state", "-0", "state", "~0", "state"}));
+}
+
 }  // namespace

@@ -56,6 +56,7 @@ void ExpensesInvoicesCubit::resetDraft() {
     expenseDate_ = Clock::now();
     items_.clear();
     itemKeys_.clear();
+    lineNotices_.reset();
     selectedBranch_ = branches_.isEmpty() ? std::nullopt : std::optional(branches_.first());
 }
 
@@ -67,6 +68,7 @@ void ExpensesInvoicesCubit::addItem(const ExpenseTypeModel& type) {
     line.unitPrice = 0;
     items_.append(line);
     itemKeys_.append(nextKey_++);
+    lineNotices_.inserted(int(items_.size()) - 1);
     emitState(ExpensesUpdatedState{});
 }
 
@@ -75,24 +77,28 @@ void ExpensesInvoicesCubit::removeItem(int index) {
     items_.removeAt(index);
     itemKeys_.removeAt(index);
     for (qsizetype i = 0; i < items_.size(); ++i) items_[i].localId = i + 1;
+    lineNotices_.removed(index);
     emitState(ExpensesUpdatedState{});
 }
 
 void ExpensesInvoicesCubit::updateItemName(int index, const QString& name) {
     if (!validIndex(index)) return;
     items_[index].name = name;
+    lineNotices_.changed(index);
     emitState(ExpensesUpdatedState{});
 }
 
 void ExpensesInvoicesCubit::updateItemExpenseType(int index, const ExpenseTypeModel& type) {
     if (!validIndex(index)) return;
     items_[index].expenseType = type;
+    lineNotices_.changed(index);
     emitState(ExpensesUpdatedState{});
 }
 
 void ExpensesInvoicesCubit::updateItemQuantity(int index, qint64 quantity) {
     if (!validIndex(index)) return;
     items_[index].quantity = quantity < 1 ? 1 : quantity;
+    lineNotices_.changed(index);
     emitState(ExpensesUpdatedState{});
 }
 
@@ -100,12 +106,22 @@ void ExpensesInvoicesCubit::updateItemUnitPrice(int index, double unitPrice) {
     if (!validIndex(index)) return;
     // NaN fails every comparison; it is no price either.
     items_[index].unitPrice = unitPrice >= 0 ? unitPrice : 0;
+    lineNotices_.changed(index);
     emitState(ExpensesUpdatedState{});
 }
 
 void ExpensesInvoicesCubit::updateSelectedBranch(const BranchModel& branch) {
     selectedBranch_ = branch;
     emitState(ExpensesUpdatedState{});
+}
+
+BranchChange ExpensesInvoicesCubit::chooseBranch(qint64 id) {
+    for (const BranchModel& b : branches_)
+        if (b.id == id) {
+            updateSelectedBranch(b);
+            return BranchChange::changed;
+        }
+    return BranchChange::none;
 }
 
 void ExpensesInvoicesCubit::setPayee(const QString& payee) {

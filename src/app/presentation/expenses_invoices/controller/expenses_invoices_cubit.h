@@ -12,6 +12,8 @@
 #include "app/models/branch_model.h"
 #include "app/models/expense_invoice_model.h"
 #include "app/models/expense_type_model.h"
+#include "app/presentation/invoices_common/controller/branch_change.h"
+#include "app/presentation/invoices_common/controller/line_notices.h"
 
 class ExpenseInvoiceRepository;
 class TextController;
@@ -48,6 +50,9 @@ public:
     void updateItemQuantity(int index, qint64 quantity);
     void updateItemUnitPrice(int index, double unitPrice);
     void updateSelectedBranch(const BranchModel& branch);
+    // A branch picked by id; an id that is not one of the branches changes
+    // nothing.
+    BranchChange chooseBranch(qint64 id);
     void setPayee(const QString& payee);
     void setNotes(const QString& notes);
     void setExpenseDate(const QDateTime& date);
@@ -56,6 +61,8 @@ public:
     // The stored invoice, or nothing when validation or the store failed, or
     // while an earlier save is still running.
     QCoro::Task<std::optional<ExpenseInvoiceModel>> saveInvoice();
+    // Each change to the lines, told before the new state.
+    LineNotices* lineNotices() { return &lineNotices_; }
     bool isSaving() const { return saving_; }
 
     // List.
@@ -104,5 +111,6 @@ private:
     QString searchText_;
     quint64 nextKey_ = 1;
     bool saving_ = false;
+    LineNotices lineNotices_;
     bool listening_ = false;
 };

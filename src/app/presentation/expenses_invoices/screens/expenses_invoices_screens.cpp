@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -23,6 +24,7 @@
 #include "app/presentation/expenses_invoices/controller/expenses_invoices_cubit.h"
 #include "app/presentation/expenses_invoices/expenses_invoices_routes.h"
 #include "app/presentation/expenses_invoices/widgets/expenses_widgets.h"
+#include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/inventory/widgets/counting_widgets.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
@@ -136,12 +138,11 @@ PrimaryButton* actionButton(const QString& text, const QString& icon, const QStr
 
 ExpensesInvoicesScreen::ExpensesInvoicesScreen(std::shared_ptr<ExpensesInvoicesCubit> cubit,
                                                QWidget* parent)
-    : QWidget(parent), cubit_(cubit ? std::move(cubit) : getIt().get<ExpensesInvoicesCubit>()) {
+    : InvoiceListScreen(parent),
+      cubit_(cubit ? std::move(cubit) : getIt().get<ExpensesInvoicesCubit>()) {
     setObjectName(QStringLiteral("ExpensesInvoicesScreen"));
     provide<ExpensesInvoicesCubit>(this, cubit_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    connect(cubit_.get(), &Cubit::changed, this, &ExpensesInvoicesScreen::refreshList);
+    follow(cubit_.get());
     rebuild();
     detach(cubit_->initList(), QStringLiteral("ExpensesInvoicesScreen.initList"));
 }
@@ -149,13 +150,13 @@ ExpensesInvoicesScreen::ExpensesInvoicesScreen(std::shared_ptr<ExpensesInvoicesC
 ExpensesInvoicesScreen::~ExpensesInvoicesScreen() { cubit_->close(); }
 
 void ExpensesInvoicesScreen::rebuild() {
-    retire(body_);
+    rows_.clear();
     mobile_ = isMobileView();
     search_ = nullptr;
-    auto* body = new QWidget(this);
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    searchBar_ = nullptr;
+    searchEditor_ = nullptr;
+    QVBoxLayout* column = freshScreenBody(this, body_);
+    QWidget* body = column->parentWidget();
     QPointer<ExpensesInvoicesScreen> self(this);
     add_ = actionButton(
         t.addInvoice, kPlusIcon, QStringLiteral("addExpenseInvoice"),
@@ -169,21 +170,22 @@ void ExpensesInvoicesScreen::rebuild() {
         MainScreenDesktopHeaderParams header;
         header.title = t.expensesInvoices;
         header.showBack = false;
-        header.actions = {add_};
+        header.actions = {add_.data()};
         column->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
         SearchBarMainScreenDesktopParams search;
         search.hint = t.main.search;
         search.controller = cubit_->searchController();
         auto* bar = new SearchBarMainScreenDesktop(search);
         setWidgetKey(bar, QStringLiteral("expensesSearchBar"));
+        searchBar_ = bar;
         search_ = bar->field();
+        searchEditor_ = bar->field()->lineEdit();
         auto* padded = new QVBoxLayout;
         padded->setContentsMargins(24, 0, 24, 12);
         padded->addWidget(bar);
         column->addLayout(padded);
     }
-    list_ = new WidgetSlot;
-    column->addWidget(list_, 1);
+    resultsHost_ = addResultsHost(column);
     if (mobile_) {
         // The cards' Add action needs a card: without this button an empty
         // list on a phone would offer no way to record the first invoice.
@@ -196,33 +198,17 @@ void ExpensesInvoicesScreen::rebuild() {
     }
     layout()->addWidget(body);
     body_ = body;
-    refreshList();
-}
-
-QList<QWidget*> ExpensesInvoicesScreen::entries() const {
-    QList<QWidget*> out;
-    if (!list_ || !list_->content()) return out;
-    for (QWidget* w : list_->content()->findChildren<QWidget*>()) {
-        const QString key = w->property("key").toString();
-        if (key.startsWith(QStringLiteral("expenseRow_")) ||
-            key.startsWith(QStringLiteral("expenseCard_")))
-            out << w;
-    }
-    return out;
-}
-
-void ExpensesInvoicesScreen::refreshList() {
-    if (!list_) return;
-    if (cubit_->is<ExpensesInvoicesListLoading>()) {
-        list_->set(centred(new CircularProgress(AppColors::primary)));
-        return;
-    }
-    list_->set(listContent());
+    rebuildResults();
 }
 
 QWidget* ExpensesInvoicesScreen::listContent() {
+    if (cubit_->is<ExpensesInvoicesListLoading>()) return centred(new CircularProgress(AppColors::primary));
     const QList<ExpenseInvoiceModel> invoices = cubit_->filteredInvoices();
-    if (invoices.isEmpty()) return centred(noExpenses());
+    if (invoices.isEmpty()) {
+        QLabel* none = noExpenses();
+        empty_ = none;
+        return centred(none);
+    }
     QPointer<ExpensesInvoicesScreen> self(this);
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
@@ -251,33 +237,22 @@ QWidget* ExpensesInvoicesScreen::listContent() {
             row.actions = QList<ActionTable>{ActionTable::show, ActionTable::print,
                                              ActionTable::share, ActionTable::save};
             row.onAction = onAction;
-            auto* rowWidget = new RowTable(row);
-            setWidgetKey(rowWidget, QStringLiteral("expenseRow_%1").arg(invoice.id));
-            column->addWidget(rowWidget);
+            setWidgetKey(addRow(column, row), QStringLiteral("expenseRow_%1").arg(invoice.id));
             continue;
         }
         auto* actions = new BuildActionsCell(
             {ActionTable::add, ActionTable::show, ActionTable::print, ActionTable::share},
             onAction);
-        auto* content = new QWidget;
-        auto* lines = new QVBoxLayout(content);
-        lines->setContentsMargins(0, 0, 0, 0);
-        lines->setSpacing(8);
-        lines->addWidget(
-            new InvoicesResultHeader(invoice.code, isExpenseUploaded(invoice), actions));
         const QList<OverviewItemParams> rows{
             {t.branch, branch, QStringLiteral("assets/svg/sidebar/bussiness_data_icon.svg")},
             {t.entity, payee, QStringLiteral("assets/svg/money-time_icon.svg")},
             {t.creationDate, expenseListDate(invoice.expenseDate), kCalendarIcon},
         };
-        for (const OverviewItemParams& line : rows) lines->addWidget(new OverviewItem(line));
-        CustomContainerParams card;
-        card.color = Qt::white;
-        card.child = content;
-        card.borderColor = AppColors::borders;
-        auto* container = new CustomContainer(card);
+        CustomContainer* container =
+            invoiceCard(invoice.code, isExpenseUploaded(invoice), actions, rows);
         container->setObjectName(QStringLiteral("expenseInvoiceCard"));
         setWidgetKey(container, QStringLiteral("expenseCard_%1").arg(invoice.id));
+        rows_ << container;
         column->addWidget(container);
     }
     column->addStretch(1);
@@ -310,6 +285,7 @@ void ExpensesInvoicesScreen::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
     if (isMobileView() != mobile_) rebuild();
 }
+
 
 void ExpensesInvoicesScreen::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);

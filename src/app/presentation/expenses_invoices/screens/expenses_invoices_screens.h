@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/models/expense_invoice_model.h"
+#include "app/presentation/invoices_common/widgets/invoice_list_screen.h"
 
 class ExpensesInvoicesCubit;
 class ExpensesDesktop;
@@ -18,7 +19,7 @@ class PrimaryButton;
 class WidgetSlot;
 
 // The stored expense invoices, newest first, filtered as the user types.
-class ExpensesInvoicesScreen : public QWidget {
+class ExpensesInvoicesScreen : public InvoiceListScreen {
     Q_OBJECT
 public:
     explicit ExpensesInvoicesScreen(std::shared_ptr<ExpensesInvoicesCubit> cubit = nullptr,
@@ -28,24 +29,24 @@ public:
     PrimaryButton* addButton() const { return add_; }
     CustomTextFormField* searchField() const { return search_; }
     // The rows (desktop) or cards (mobile) shown.
-    QList<QWidget*> entries() const;
+    QList<QWidget*> entries() const { return rows(); }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
 
 private:
+    QWidget* desktopResults() override { return listContent(); }
+    QWidget* mobileResults() override { return listContent(); }
+    // The list has a search but no filter.
+    void restyleFilter() override {}
     void rebuild();
-    void refreshList();
     QWidget* listContent();
     void runAction(const ExpenseInvoiceModel& invoice, int action);
 
     std::shared_ptr<ExpensesInvoicesCubit> cubit_;
-    QPointer<QWidget> body_;
-    WidgetSlot* list_ = nullptr;
-    PrimaryButton* add_ = nullptr;
-    CustomTextFormField* search_ = nullptr;
-    bool mobile_ = false;
+    QPointer<PrimaryButton> add_;
+    QPointer<CustomTextFormField> search_;
 };
 
 // A new expense invoice.

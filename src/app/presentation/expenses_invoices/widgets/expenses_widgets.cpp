@@ -39,16 +39,15 @@ void whiteCard(QFrame* card, const QString& name) {
     paintCard(card, name, AppColors::white, AppColors::borders);
 }
 
-QLabel* sectionTitle(const QString& text) {
-    auto* label = styledLabel(text, TextStyles::semiBold16().withColor(AppColors::primary));
-    alignToStart(label);
-    return label;
+DocumentSectionLook expensesLook(const QString& name, QMargins margins, int spacing) {
+    return {.name = name,
+            .margins = margins,
+            .spacing = spacing,
+            .titleStyle = TextStyles::semiBold16().withColor(AppColors::primary)};
 }
 
-QList<DropItem> branchItems(const QList<BranchModel>& branches) {
-    QList<DropItem> items;
-    for (const BranchModel& b : branches) items.append({b.name, int(b.id)});
-    return items;
+QLabel* sectionTitle(const QString& text) {
+    return documentSectionTitle(text, expensesLook({}, {}, 0).titleStyle);
 }
 
 QList<DropItem> typeItems(const QList<ExpenseTypeModel>& types) {
@@ -139,94 +138,70 @@ QString expenseTypeName(const ExpenseTypeModel& type) {
 
 // ---- Main information, editable --------------------------------------------------
 
-ExpensesMainInformationEdit::ExpensesMainInformationEdit(
-    std::shared_ptr<ExpensesInvoicesCubit> cubit, bool mobile, QWidget* parent)
-    : QFrame(parent),
-      cubit_(std::move(cubit)),
-      payeeController_(new TextController(cubit_->payee(), this)),
-      notesController_(new TextController(cubit_->notes(), this)) {
-    whiteCard(this, QStringLiteral("expensesMainInformation"));
-    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit_;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 16);
-    column->setSpacing(12);
-    column->addWidget(sectionTitle(t.mainInformation));
+namespace {
 
-    CustomTextFormFieldParams payee;
-    payee.label = t.entity;
-    payee.hint = t.entity;
-    payee.controller = payeeController_;
-    payee.maxLength = 200;
-    payee.onChanged = [weak](const QString& text) {
-        if (auto c = weak.lock()) c->setPayee(text);
-    };
-    payee_ = new CustomTextFormField(payee);
-    setWidgetKey(payee_, QStringLiteral("expensePayee"));
-
-    CustomDropListParams branch;
-    branch.label = t.branch;
-    branch.hint = t.selectBranch;
-    branch_ = new CustomDropList(branch);
-    setWidgetKey(branch_, QStringLiteral("expenseBranch"));
-
-    CustomDatePickerFieldParams date;
-    date.label = mobile ? t.creationDate : t.invoiceCreationDate;
-    date.initialDate = cubit_->expenseDate();
-    date.onDateSelected = [weak](const QDateTime& chosen) {
-        if (auto c = weak.lock()) c->setExpenseDate(chosen);
-    };
-    date_ = new CustomDatePickerField(date);
-    setWidgetKey(date_, QStringLiteral("expenseDate"));
-
-    CustomTextFormFieldParams notes;
-    notes.label = t.invoiceNotes;
-    notes.hint = t.invoiceNotes;
-    notes.controller = notesController_;
-    notes.maxLength = 500;
-    notes.onChanged = [weak](const QString& text) {
-        if (auto c = weak.lock()) c->setNotes(text);
-    };
-    notes_ = new CustomTextFormField(notes);
-    setWidgetKey(notes_, QStringLiteral("expenseNotes"));
-
-    if (mobile) {
-        column->addWidget(payee_);
-        column->addWidget(branch_);
-        column->addWidget(date_);
-        column->addWidget(notes_);
-    } else {
-        auto* first = new QHBoxLayout;
-        first->setSpacing(16);
-        first->addWidget(payee_, 1);
-        first->addWidget(branch_, 1);
-        auto* second = new QHBoxLayout;
-        second->setSpacing(16);
-        second->addWidget(date_, 1, Qt::AlignTop);
-        second->addWidget(notes_, 1);
-        column->addLayout(first);
-        column->addLayout(second);
-    }
-    refresh();
+CustomTextFormField* expensesTextField(const QString& label, const QString& text, int maxLength,
+                                       const QString& key,
+                                       std::function<void(const QString&)> onChanged) {
+    auto* controller = new TextController(text);
+    CustomTextFormFieldParams p;
+    p.label = label;
+    p.hint = label;
+    p.controller = controller;
+    p.maxLength = maxLength;
+    p.onChanged = std::move(onChanged);
+    auto* field = new CustomTextFormField(p);
+    controller->setParent(field);
+    setWidgetKey(field, key);
+    return field;
 }
 
-void ExpensesMainInformationEdit::refresh() {
-    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit_;
-    CustomDropListParams branch;
-    branch.label = t.branch;
-    branch.hint = t.selectBranch;
-    branch.items = branchItems(cubit_->branches());
-    if (cubit_->selectedBranch()) branch.selectedValue = int(cubit_->selectedBranch()->id);
-    branch.onChanged = [weak](std::optional<DropItem> item) {
-        auto c = weak.lock();
-        if (!c || !item) return;
-        for (const BranchModel& b : c->branches()) {
-            if (b.id == item->value) {
-                c->updateSelectedBranch(b);
-                return;
-            }
-        }
-    };
-    branch_->setParams(branch);
+DocumentHeaderParams expensesHeader(const std::shared_ptr<ExpensesInvoicesCubit>& cubit,
+                                    bool mobile) {
+    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit;
+    DocumentHeaderParams p;
+    p.title = t.mainInformation;
+    p.look = expensesLook(QStringLiteral("expensesMainInformation"), {16, 12, 16, 16}, 12);
+    p.mobile = mobile;
+    p.branchKey = QStringLiteral("expenseBranch");
+    bindBranchList(p, cubit);
+    p.dates = {{.label = mobile ? t.creationDate : t.invoiceCreationDate,
+                .key = QStringLiteral("expenseDate"),
+                .value = [weak] {
+                    auto c = weak.lock();
+                    return c ? c->expenseDate() : QDateTime();
+                },
+                .onPicked = [weak](const QDateTime& chosen) {
+                    if (auto c = weak.lock()) c->setExpenseDate(chosen);
+                }}};
+    p.extras = {expensesTextField(t.entity, cubit->payee(), 200, QStringLiteral("expensePayee"),
+                                  [weak](const QString& text) {
+                                      if (auto c = weak.lock()) c->setPayee(text);
+                                  }),
+                expensesTextField(t.invoiceNotes, cubit->notes(), 500,
+                                  QStringLiteral("expenseNotes"), [weak](const QString& text) {
+                                      if (auto c = weak.lock()) c->setNotes(text);
+                                  })};
+    p.desktopRows = {{HeaderSlot::extra0, HeaderSlot::branch},
+                     {HeaderSlot::date0, HeaderSlot::extra1}};
+    p.topAligned = {HeaderSlot::date0};
+    p.mobileOrder = {HeaderSlot::extra0, HeaderSlot::branch, HeaderSlot::date0,
+                     HeaderSlot::extra1};
+    return p;
+}
+
+}  // namespace
+
+ExpensesMainInformationEdit::ExpensesMainInformationEdit(
+    std::shared_ptr<ExpensesInvoicesCubit> cubit, bool mobile, QWidget* parent)
+    : DocumentHeaderSection(expensesHeader(cubit, mobile), parent), cubit_(std::move(cubit)) {}
+
+CustomTextFormField* ExpensesMainInformationEdit::payeeField() const {
+    return static_cast<CustomTextFormField*>(extraField(0));
+}
+
+CustomTextFormField* ExpensesMainInformationEdit::notesField() const {
+    return static_cast<CustomTextFormField*>(extraField(1));
 }
 
 // ---- Lines, editable ---------------------------------------------------------------
@@ -560,49 +535,46 @@ void ExpensesViewerMobile::refresh() {
 
 // ---- Totals ------------------------------------------------------------------------
 
+namespace {
+
+DocumentPaymentSummaryParams expensesSummary(const std::shared_ptr<ExpensesInvoicesCubit>& cubit,
+                                             bool detailsOnly) {
+    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit;
+    DocumentPaymentSummaryParams p;
+    p.title = t.paymentSummary;
+    p.look = expensesLook(QStringLiteral("expensesPaymentSummary"), {16, 12, 16, 12}, 10);
+    p.rows.caption = TextStyles::medium16MainText();
+    p.rows.value = TextStyles::semiBold18().withColor(AppColors::primary);
+    p.shown = [weak, detailsOnly] {
+        auto c = weak.lock();
+        return c && (!detailsOnly || c->currentInvoice().has_value());
+    };
+    p.lines = [weak]() -> QList<DocumentSummaryLine> {
+        auto c = weak.lock();
+        if (!c) return {};
+        const auto& invoice = c->currentInvoice();
+        return {{.label = t.totalAmount,
+                 .amount = invoice ? invoice->totalPrice : c->totalPrice(),
+                 .key = QStringLiteral("expensesTotalAmount")}};
+    };
+    return p;
+}
+
+}  // namespace
+
 ExpensesPaymentSummary::ExpensesPaymentSummary(std::shared_ptr<ExpensesInvoicesCubit> cubit,
                                                bool detailsOnly, QWidget* parent)
-    : QFrame(parent), cubit_(std::move(cubit)), detailsOnly_(detailsOnly), slot_(new WidgetSlot) {
-    whiteCard(this, QStringLiteral("expensesPaymentSummary"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(10);
-    column->addWidget(sectionTitle(t.paymentSummary));
-    column->addWidget(slot_);
-    refresh();
-}
-
-QLabel* ExpensesPaymentSummary::amountLabel() const {
-    auto* price = slot_->content() ? slot_->content()->findChild<PriceWithMoneyLogo*>() : nullptr;
-    return price ? price->amountLabel() : nullptr;
-}
-
-void ExpensesPaymentSummary::refresh() {
-    const auto& invoice = cubit_->currentInvoice();
-    setVisible(!detailsOnly_ || invoice.has_value());
-    if (detailsOnly_ && !invoice) return;
-    const double amount = invoice ? invoice->totalPrice : cubit_->totalPrice();
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(styledLabel(t.totalAmount, TextStyles::medium16MainText()));
-    layout->addStretch(1);
-    auto* price = priceWithLogo(amount, TextStyles::semiBold18().withColor(AppColors::primary));
-    setWidgetKey(price, QStringLiteral("expensesTotalAmount"));
-    layout->addWidget(price);
-    slot_->set(row);
-}
+    : DocumentPaymentSummary(expensesSummary(cubit, detailsOnly), parent),
+      cubit_(std::move(cubit)) {}
 
 // ---- Main information, read-only ----------------------------------------------------
 
 ExpensesMainInformationViewer::ExpensesMainInformationViewer(
     std::shared_ptr<ExpensesInvoicesCubit> cubit, QWidget* parent)
     : QFrame(parent), cubit_(std::move(cubit)), slot_(new WidgetSlot) {
-    whiteCard(this, QStringLiteral("expensesMainInformationViewer"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(10);
-    column->addWidget(sectionTitle(t.mainInformation));
+    QVBoxLayout* column = documentSectionColumn(
+        this, expensesLook(QStringLiteral("expensesMainInformationViewer"), {16, 12, 16, 12}, 10),
+        t.mainInformation);
     column->addWidget(slot_);
     refresh();
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/models/expense_invoice_model.h"
+#include "app/presentation/invoices_common/widgets/document_sections.h"
 
 class ExpensesInvoicesCubit;
 class CustomDatePickerField;
@@ -35,25 +36,17 @@ QString expenseTypeName(const ExpenseTypeModel& type);
 // so a redraw never interrupts typing.
 
 // Payee, branch, date and notes of the draft.
-class ExpensesMainInformationEdit : public QFrame {
+class ExpensesMainInformationEdit : public DocumentHeaderSection {
     Q_OBJECT
 public:
     ExpensesMainInformationEdit(std::shared_ptr<ExpensesInvoicesCubit> cubit, bool mobile,
                                 QWidget* parent = nullptr);
-    void refresh();
-    CustomTextFormField* payeeField() const { return payee_; }
-    CustomTextFormField* notesField() const { return notes_; }
-    CustomDropList* branchList() const { return branch_; }
-    CustomDatePickerField* dateField() const { return date_; }
+    CustomTextFormField* payeeField() const;
+    CustomTextFormField* notesField() const;
+    CustomDatePickerField* dateField() const { return DocumentHeaderSection::dateField(0); }
 
 private:
     std::shared_ptr<ExpensesInvoicesCubit> cubit_;
-    TextController* payeeController_;
-    TextController* notesController_;
-    CustomTextFormField* payee_;
-    CustomTextFormField* notes_;
-    CustomDropList* branch_;
-    CustomDatePickerField* date_;
 };
 
 class ExpensesMainInformationEditDesktop : public ExpensesMainInformationEdit {
@@ -174,18 +167,14 @@ private:
 
 // "Total Amount" of the shown invoice, or of the draft while none is shown
 // (summary), or only of a shown invoice (details).
-class ExpensesPaymentSummary : public QFrame {
+class ExpensesPaymentSummary : public DocumentPaymentSummary {
     Q_OBJECT
 public:
     ExpensesPaymentSummary(std::shared_ptr<ExpensesInvoicesCubit> cubit, bool detailsOnly,
                            QWidget* parent = nullptr);
-    void refresh();
-    QLabel* amountLabel() const;
 
 private:
     std::shared_ptr<ExpensesInvoicesCubit> cubit_;
-    bool detailsOnly_;
-    WidgetSlot* slot_;
 };
 
 class ExpensesPaymentSummaryDesktop : public ExpensesPaymentSummary {

@@ -58,8 +58,47 @@ void CreateOffersInvoiceCubit::updateSelectedBranch(const BranchModel& branch, b
     selectedBranch = branch;
     if (clearProducts) {
         items.clear();
+        lineNotices_.reset();
         updateTotalAmount();
     }
+    emitUpdated();
+}
+
+std::optional<BranchModel> CreateOffersInvoiceCubit::branchFor(qint64 id,
+                                                               bool firstWhenUnknown) const {
+    for (const BranchModel& b : branches)
+        if (b.id == id) return b;
+    if (firstWhenUnknown && !branches.isEmpty()) return branches.first();
+    return std::nullopt;
+}
+
+BranchChange CreateOffersInvoiceCubit::chooseBranch(qint64 id, bool firstWhenUnknown) {
+    const std::optional<BranchModel> branch = branchFor(id, firstWhenUnknown);
+    if (!branch || (selectedBranch && selectedBranch->id == branch->id)) return BranchChange::none;
+    if (!items.isEmpty()) return BranchChange::needsConfirmation;
+    updateSelectedBranch(*branch);
+    return BranchChange::changed;
+}
+
+void CreateOffersInvoiceCubit::confirmBranchChange(qint64 id, bool firstWhenUnknown) {
+    if (const std::optional<BranchModel> branch = branchFor(id, firstWhenUnknown))
+        updateSelectedBranch(*branch, true);
+}
+
+void CreateOffersInvoiceCubit::setSelectedCustomer(std::optional<ClientModel> customer) {
+    selectedCustomer = std::move(customer);
+    emitUpdated();
+}
+
+void CreateOffersInvoiceCubit::setReleaseDate(const QDateTime& date) {
+    if (releaseDate == date) return;
+    releaseDate = date;
+    emitUpdated();
+}
+
+void CreateOffersInvoiceCubit::setExpiryDate(const QDateTime& date) {
+    if (expiryDate == date) return;
+    expiryDate = date;
     emitUpdated();
 }
 
@@ -101,6 +140,7 @@ void CreateOffersInvoiceCubit::appendLine(const ProductModel& product,
     line.discountPercentage = Num(0);
     line.priceTypeKey = effectivePriceTypeKey();
     items.append(line);
+    lineNotices_.inserted(int(items.size()) - 1);
     updateTotalAmount();
     emitUpdated();
 }
@@ -126,6 +166,7 @@ void CreateOffersInvoiceCubit::updateInvoicePriceType(const QString& key) {
     invoicePriceTypeKey = key;
     // A typed price stays: the variable's custom price wins over any key.
     for (OffersItemDto& line : items) line.priceTypeKey = key;
+    for (int i = 0; i < items.size(); ++i) lineNotices_.changed(i);
     updateTotalAmount();
     emitUpdated();
 }
@@ -133,6 +174,7 @@ void CreateOffersInvoiceCubit::updateInvoicePriceType(const QString& key) {
 void CreateOffersInvoiceCubit::updateItemQuantity(int index, Num quantity) {
     if (!validIndex(index)) return;
     items[index].quantity = quantity;
+    lineNotices_.changed(index);
     updateTotalAmount();
     emitUpdated();
 }
@@ -141,6 +183,7 @@ void CreateOffersInvoiceCubit::updateProductUnitPrice(int index, Num price) {
     if (!validIndex(index)) return;
     items[index].variable = items[index].variable.copyWith(price);
     items[index].priceTypeKey = kCustomPriceKey;
+    lineNotices_.changed(index);
     updateTotalAmount();
     emitUpdated();
 }
@@ -148,6 +191,7 @@ void CreateOffersInvoiceCubit::updateProductUnitPrice(int index, Num price) {
 void CreateOffersInvoiceCubit::updateItemDiscount(int index, double percentage) {
     if (!validIndex(index) || percentage > 100) return;
     items[index].discountPercentage = Num(percentage);
+    lineNotices_.changed(index);
     updateTotalAmount();
     emitUpdated();
 }
@@ -155,6 +199,7 @@ void CreateOffersInvoiceCubit::updateItemDiscount(int index, double percentage) 
 void CreateOffersInvoiceCubit::removeProduct(int index) {
     if (!validIndex(index)) return;
     items.removeAt(index);
+    lineNotices_.removed(index);
     updateTotalAmount();
     emitUpdated();
 }

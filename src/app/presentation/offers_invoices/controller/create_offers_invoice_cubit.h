@@ -17,6 +17,8 @@
 #include "app/models/payment_method_model.h"
 #include "app/models/product_model.h"
 #include "app/presentation/cashier/controller/price_type_key_provider.h"
+#include "app/presentation/invoices_common/controller/branch_change.h"
+#include "app/presentation/invoices_common/controller/line_notices.h"
 
 class OffersInvoiceRepository;
 
@@ -25,9 +27,8 @@ struct OffersInvoiceUpdatedState {};
 using CreateOffersInvoiceState = std::variant<OffersInvoiceInitialState, OffersInvoiceUpdatedState>;
 
 // One quotation draft: its header, its lines and their totals, checked and
-// stored as a new quotation. The screens write the customer, the dates, the
-// number and the notes straight into the public fields; everything else goes
-// through the operations, each of which ends with a new state.
+// stored as a new quotation. The screens change it only through the
+// operations; each ends with a new state, but for typed notes.
 class CreateOffersInvoiceCubit : public StateCubit<CreateOffersInvoiceState>,
                                  public PriceTypeKeyProvider {
     Q_OBJECT
@@ -39,7 +40,17 @@ public:
     QCoro::Task<> initialize();
     QCoro::Task<> loadPaymentMethods();
     void updateSelectedBranch(const BranchModel& branch, bool clearProducts = false);
+    // A branch picked by id; with `firstWhenUnknown` an id that is not one of
+    // the branches picks the first. A change that would drop the lines is
+    // only asked about: confirmBranchChange() makes it.
+    BranchChange chooseBranch(qint64 id, bool firstWhenUnknown);
+    void confirmBranchChange(qint64 id, bool firstWhenUnknown);
     void updateSelectedDelegate(std::optional<DelegateModel> delegate);
+    void setSelectedCustomer(std::optional<ClientModel> customer);
+    void setReleaseDate(const QDateTime& date);
+    void setExpiryDate(const QDateTime& date);
+    // Typing is no state of its own: nothing else on the form follows it.
+    void setNotes(const QString& text) { notes = text; }
     void setSelectedPaymentMethod(const PaymentMethodModel& method);
     void addCustomer(ClientModel customer);
     QCoro::Task<QList<ClientModel>> searchCustomers(QString text);
@@ -64,6 +75,8 @@ public:
     Num totalAmount() const;
     QString effectivePriceTypeKey() const override;
 
+    // Each change to the lines, told before the new state.
+    LineNotices* lineNotices() { return &lineNotices_; }
     bool isSaving() const { return saving_; }
     // The quotation the last successful save stored, with its id and code.
     const std::optional<OffersInvoiceModel>& savedInvoice() const { return saved_; }
@@ -85,8 +98,10 @@ private:
     void emitUpdated();
     bool validIndex(int index) const { return index >= 0 && index < items.size(); }
     void appendLine(const ProductModel& product, const ProductVariableModel& variable);
+    std::optional<BranchModel> branchFor(qint64 id, bool firstWhenUnknown) const;
 
     std::shared_ptr<OffersInvoiceRepository> repository_;
     std::optional<OffersInvoiceModel> saved_;
     bool saving_ = false;
+    LineNotices lineNotices_;
 };

@@ -54,12 +54,6 @@ QString numberText(const Num& n) {
     return v == std::floor(v) ? QString::number(qint64(v)) : QString::number(v);
 }
 
-QList<DropItem> branchItems(const QList<BranchModel>& branches) {
-    QList<DropItem> items;
-    for (const BranchModel& b : branches) items.append({b.name, int(b.id)});
-    return items;
-}
-
 QList<DropItem> methodItems(const QList<PaymentMethodModel>& methods) {
     QList<DropItem> items;
     for (const PaymentMethodModel& m : methods) items.append({m.name(), int(m.id)});
@@ -105,209 +99,132 @@ const QLoggingCategory& log() {
 
 }  // namespace
 
-// ---- Branch change dialog --------------------------------------------------------
+// ---- Main information --------------------------------------------------------------
 
-QCoro::Task<bool> ChangeBranchConfirmationDialog::show(QPointer<QWidget>) {
-    auto confirmed = std::make_shared<bool>(false);
-    ConfirmDialogParams params;
-    params.color = AppColors::danger;
-    params.secondaryColor = AppColors::white;
-    params.iconPath = QStringLiteral("assets/svg/warning.svg");
-    params.title = t.changeBranch;
-    params.description = t.changeBranchWillRemoveSelectedProducts;
-    params.onConfirm = [confirmed] { *confirmed = true; };
-    auto* dialog = new ConfirmDialog(params);
-    dialog->setObjectName(QStringLiteral("changeBranchDialog"));
-    dialog->setFixedWidth(ConfirmDialog::dialogWidth());
-    co_await showCustomAlertDialog(dialog);
-    co_return *confirmed;
+namespace {
+
+DocumentSectionLook offersLook(const QString& name) {
+    return {.name = name,
+            .margins = {16, 14, 16, 16},
+            .titleName = QStringLiteral("offersCardTitle"),
+            .nested = true};
 }
 
-// ---- Main information --------------------------------------------------------------
+DocumentHeaderParams offersHeader(const std::shared_ptr<CreateOffersInvoiceCubit>& cubit,
+                                  bool mobile) {
+    std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit;
+    DocumentHeaderParams p;
+    p.title = t.mainInformation;
+    p.look = offersLook(QStringLiteral("offersMainInformation"));
+    p.mobile = mobile;
+    p.follow = cubit.get();
+    p.topAligned = {HeaderSlot::number, HeaderSlot::branch, HeaderSlot::date0, HeaderSlot::date1,
+                    HeaderSlot::party,  HeaderSlot::extra0};
+    p.number = DocumentHeaderParams::Number{.label = t.invoiceNumber,
+                                            .key = QStringLiteral("offersNumberField"),
+                                            .readOnly = true,
+                                            .initialText = cubit->invoiceNumber,
+                                            .current = [weak] {
+                                                auto c = weak.lock();
+                                                return c ? c->invoiceNumber : QString();
+                                            }};
+    p.branchKey = QStringLiteral("offersBranchList");
+    p.branches = [weak] {
+        auto c = weak.lock();
+        return c ? c->branches : QList<BranchModel>{};
+    };
+    p.selectedBranch = [weak]() -> std::optional<qint64> {
+        auto c = weak.lock();
+        if (!c || !c->selectedBranch) return std::nullopt;
+        return c->selectedBranch->id;
+    };
+    // The phone's list falls back on the first branch for an unknown id.
+    p.chooseBranch = [weak, mobile](qint64 id) {
+        auto c = weak.lock();
+        return c ? c->chooseBranch(id, mobile) : BranchChange::none;
+    };
+    p.confirmBranch = [weak, mobile](qint64 id) {
+        if (auto c = weak.lock()) c->confirmBranchChange(id, mobile);
+    };
+    p.closed = [weak] {
+        auto c = weak.lock();
+        return !c || c->isClosed();
+    };
+    p.dates = {{.label = t.releaseDate,
+                .value = [weak] {
+                    auto c = weak.lock();
+                    return c ? c->releaseDate : QDateTime();
+                },
+                .onPicked =
+                    [weak](const QDateTime& d) {
+                        if (auto c = weak.lock()) c->setReleaseDate(d);
+                    }},
+               {.label = t.invoiceExpiryDate,
+                .value = [weak] {
+                    auto c = weak.lock();
+                    return c ? c->expiryDate : QDateTime();
+                },
+                .onPicked = [weak](const QDateTime& d) {
+                    if (auto c = weak.lock()) c->setExpiryDate(d);
+                }}};
+    p.party = documentPartyPicker(DocumentPartyPickerParams<ClientModel>{
+        .label = t.customer,
+        .hint = t.selectCustomer,
+        .key = QStringLiteral("offersCustomerField"),
+        .name = mobile ? std::function<QString(const ClientModel&)>(
+                             [](const ClientModel& c) { return c.name; })
+                       : [](const ClientModel& c) {
+                             const QString phone = c.phone.value_or(QString()).trimmed();
+                             return phone.isEmpty() ? c.name : c.name + QStringLiteral(" - ") + phone;
+                         },
+        .id = [](const ClientModel& c) { return QVariant(c.id); },
+        .search = [weak](QString q) { return customerSuggestions(weak, std::move(q)); },
+        .onChosen =
+            [weak](std::optional<ClientModel> chosen) {
+                if (auto c = weak.lock()) c->setSelectedCustomer(std::move(chosen));
+            }});
+    p.addNew = DocumentHeaderParams::AddNew::linkBelow;
+    p.addText = t.addCustomer;
+    p.addKey = QStringLiteral("offersAddCustomer");
+    p.onAdd = [weak, mobile](QPointer<QWidget> context) {
+        auto onSaved = [weak](const ClientModel& client) {
+            if (auto c = weak.lock()) c->addCustomer(client);
+        };
+        if (mobile)
+            AddCustomerBottomSheets::show(onSaved);
+        else
+            AddCustomerDialog::show(context, onSaved);
+    };
+    p.extras = {documentPartyPicker(DocumentPartyPickerParams<DelegateModel>{
+        .label = mobile ? t.representative : t.delegate,
+        .hint = mobile ? t.selectRepresentative : t.selectDelegate,
+        .key = QStringLiteral("offersDelegateField"),
+        .name = [](const DelegateModel& d) { return d.name; },
+        .id = [](const DelegateModel& d) { return QVariant(d.id); },
+        .search = [weak](QString q) { return delegateSuggestions(weak, std::move(q)); },
+        .onChosen = [weak](std::optional<DelegateModel> chosen) {
+            if (auto c = weak.lock()) c->updateSelectedDelegate(std::move(chosen));
+        }})};
+    p.desktopRows = {{HeaderSlot::number, HeaderSlot::branch},
+                     {HeaderSlot::date0, HeaderSlot::date1},
+                     {HeaderSlot::party, HeaderSlot::extra0}};
+    p.mobileOrder = {HeaderSlot::number, HeaderSlot::branch, HeaderSlot::extra0,
+                     HeaderSlot::party,  HeaderSlot::date0,  HeaderSlot::date1};
+    return p;
+}
+
+}  // namespace
 
 OffersMainInformationEdit::OffersMainInformationEdit(
     std::shared_ptr<CreateOffersInvoiceCubit> cubit, bool mobile, QWidget* parent)
-    : QFrame(parent), cubit_(std::move(cubit)), mobile_(mobile) {
-    auto* card = new OffersCard(t.mainInformation, QStringLiteral("offersMainInformation"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(card);
-    QVBoxLayout* column = card->column();
-    std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit_;
+    : DocumentHeaderSection(offersHeader(cubit, mobile), parent), cubit_(std::move(cubit)) {}
 
-    numberText_ = new TextController(cubit_->invoiceNumber, this);
-    CustomTextFormFieldParams numberParams;
-    numberParams.label = t.invoiceNumber;
-    numberParams.controller = numberText_;
-    numberParams.readOnly = true;
-    number_ = new CustomTextFormField(numberParams);
-    setWidgetKey(number_, QStringLiteral("offersNumberField"));
-
-    auto* branchBox = new QWidget;
-    branchSlot_ = new QVBoxLayout(branchBox);
-    branchSlot_->setContentsMargins(0, 0, 0, 0);
-    branchList_ = makeBranchList();
-    branchSlot_->addWidget(branchList_);
-
-    CustomDatePickerFieldParams release;
-    release.label = t.releaseDate;
-    release.initialDate = cubit_->releaseDate;
-    release.onDateSelected = [weak](const QDateTime& d) {
-        if (auto c = weak.lock()) c->releaseDate = d;
-    };
-    release_ = new CustomDatePickerField(release);
-    CustomDatePickerFieldParams expiry;
-    expiry.label = t.invoiceExpiryDate;
-    expiry.initialDate = cubit_->expiryDate;
-    expiry.onDateSelected = [weak](const QDateTime& d) {
-        if (auto c = weak.lock()) c->expiryDate = d;
-    };
-    expiry_ = new CustomDatePickerField(expiry);
-
-    CustomMultiSelectDropListParams<ClientModel> customer;
-    customer.label = t.customer;
-    customer.hint = t.selectCustomer;
-    customer.maxSelection = 1;
-    customer.itemLabel =
-        mobile ? std::function<QString(const ClientModel&)>(
-                     [](const ClientModel& c) { return c.name; })
-               : [](const ClientModel& c) {
-                     const QString phone = c.phone.value_or(QString()).trimmed();
-                     return phone.isEmpty() ? c.name : c.name + QStringLiteral(" - ") + phone;
-                 };
-    customer.itemKey = [](const ClientModel& c) { return QVariant(c.id); };
-    customer.onSearch = [weak](QString q) { return customerSuggestions(weak, std::move(q)); };
-    customer.onChanged = [weak](const std::vector<ClientModel>& chosen) {
-        if (auto c = weak.lock())
-            c->selectedCustomer =
-                chosen.empty() ? std::nullopt : std::optional<ClientModel>(chosen.front());
-    };
-    customer_ = new CustomMultiSelectDropList<ClientModel>(customer);
-    setWidgetKey(customer_, QStringLiteral("offersCustomerField"));
-
-    CustomMultiSelectDropListParams<DelegateModel> delegate;
-    delegate.label = mobile ? t.representative : t.delegate;
-    delegate.hint = mobile ? t.selectRepresentative : t.selectDelegate;
-    delegate.maxSelection = 1;
-    delegate.itemLabel = [](const DelegateModel& d) { return d.name; };
-    delegate.itemKey = [](const DelegateModel& d) { return QVariant(d.id); };
-    delegate.onSearch = [weak](QString q) { return delegateSuggestions(weak, std::move(q)); };
-    delegate.onChanged = [weak](const std::vector<DelegateModel>& chosen) {
-        if (auto c = weak.lock())
-            c->updateSelectedDelegate(
-                chosen.empty() ? std::nullopt : std::optional<DelegateModel>(chosen.front()));
-    };
-    delegate_ = new CustomMultiSelectDropList<DelegateModel>(delegate);
-    setWidgetKey(delegate_, QStringLiteral("offersDelegateField"));
-
-    auto* addIcon = new SvgLabel(QStringLiteral("assets/svg/plus.svg"), {18, 18}, AppColors::link);
-    auto* addText = styledLabel(t.addCustomer, TextStyles::medium14Link());
-    auto* addBox = new QWidget;
-    auto* addRow = new QHBoxLayout(addBox);
-    addRow->setContentsMargins(0, 0, 0, 0);
-    addRow->setSpacing(4);
-    addRow->addWidget(addIcon);
-    addRow->addWidget(addText);
-    addRow->addStretch(1);
-    QPointer<OffersMainInformationEdit> self(this);
-    auto onSaved = [weak](const ClientModel& client) {
-        if (auto c = weak.lock()) c->addCustomer(client);
-    };
-    auto* addLink = new CustomInkWell(
-        [self, mobile, onSaved] {
-            if (!self) return;
-            if (mobile)
-                AddCustomerBottomSheets::show(onSaved);
-            else
-                AddCustomerDialog::show(self, onSaved);
-        },
-        addBox);
-    setWidgetKey(addLink, QStringLiteral("offersAddCustomer"));
-
-    if (mobile) {
-        column->addWidget(number_);
-        column->addWidget(branchBox);
-        column->addWidget(delegate_);
-        column->addWidget(customer_);
-        column->addWidget(addLink);
-        column->addWidget(release_);
-        column->addWidget(expiry_);
-    } else {
-        column->addLayout(pairRow(number_, branchBox));
-        column->addLayout(pairRow(release_, expiry_));
-        auto* customerColumn = new QWidget;
-        auto* cc = new QVBoxLayout(customerColumn);
-        cc->setContentsMargins(0, 0, 0, 0);
-        cc->setSpacing(6);
-        cc->addWidget(customer_);
-        cc->addWidget(addLink);
-        column->addLayout(pairRow(customerColumn, delegate_));
-    }
-    connect(cubit_.get(), &Cubit::changed, this, [this] { refresh(); });
-    refresh();
+CustomMultiSelectDropList<ClientModel>* OffersMainInformationEdit::customerField() const {
+    return static_cast<CustomMultiSelectDropList<ClientModel>*>(partyField());
 }
 
-CustomDropList* OffersMainInformationEdit::makeBranchList() {
-    QPointer<OffersMainInformationEdit> self(this);
-    CustomDropListParams params;
-    params.label = t.branch;
-    params.hint = t.selectBranch;
-    params.items = branchItems(cubit_->branches);
-    if (cubit_->selectedBranch) params.selectedValue = int(cubit_->selectedBranch->id);
-    params.onChanged = [self](std::optional<DropItem> item) {
-        if (!self || !item) return;
-        detach(self->onBranchChosen(item->value), QStringLiteral("OffersMainInformation.branch"));
-    };
-    auto* list = new CustomDropList(params);
-    setWidgetKey(list, QStringLiteral("offersBranchList"));
-    return list;
-}
-
-void OffersMainInformationEdit::rebuildBranchList() {
-    ++branchKey_;
-    CustomDropList* old = branchList_;
-    branchList_ = makeBranchList();
-    // The layout hands back the old item, which is ours to delete.
-    delete branchSlot_->replaceWidget(old, branchList_);
-    old->hide();
-    old->deleteLater();
-}
-
-QCoro::Task<> OffersMainInformationEdit::onBranchChosen(qint64 branchId) {
-    QPointer<OffersMainInformationEdit> self(this);
-    std::shared_ptr<CreateOffersInvoiceCubit> cubit = cubit_;
-    std::optional<BranchModel> branch;
-    for (const BranchModel& b : cubit->branches)
-        if (b.id == branchId) branch = b;
-    if (!branch && mobile_ && !cubit->branches.isEmpty()) branch = cubit->branches.first();
-    if (!branch) co_return;
-    if (cubit->selectedBranch && cubit->selectedBranch->id == branch->id) co_return;
-    if (cubit->items.isEmpty()) {
-        cubit->updateSelectedBranch(*branch);
-        co_return;
-    }
-    const bool confirmed = co_await ChangeBranchConfirmationDialog::show(self.data());
-    if (!self || cubit->isClosed()) co_return;
-    if (confirmed)
-        cubit->updateSelectedBranch(*branch, true);
-    else
-        rebuildBranchList();
-}
-
-void OffersMainInformationEdit::refresh() {
-    if (!cubit_->invoiceNumber.isEmpty() && cubit_->invoiceNumber != numberText_->text())
-        numberText_->setText(cubit_->invoiceNumber);
-    CustomDropListParams params;
-    params.label = t.branch;
-    params.hint = t.selectBranch;
-    params.items = branchItems(cubit_->branches);
-    if (cubit_->selectedBranch) params.selectedValue = int(cubit_->selectedBranch->id);
-    QPointer<OffersMainInformationEdit> self(this);
-    params.onChanged = [self](std::optional<DropItem> item) {
-        if (!self || !item) return;
-        detach(self->onBranchChosen(item->value), QStringLiteral("OffersMainInformation.branch"));
-    };
-    branchList_->setParams(params);
+CustomMultiSelectDropList<DelegateModel>* OffersMainInformationEdit::delegateField() const {
+    return static_cast<CustomMultiSelectDropList<DelegateModel>*>(extraField(0));
 }
 
 // ---- Products ------------------------------------------------------------------------
@@ -554,44 +471,42 @@ void OffersProductItem::openSheet() {
 
 // ---- Summary -----------------------------------------------------------------------------
 
+namespace {
+
+// The phone reads the amounts off before the total they make.
+DocumentPaymentSummaryParams offersSummary(const std::shared_ptr<CreateOffersInvoiceCubit>& cubit,
+                                           bool mobile) {
+    std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit;
+    DocumentPaymentSummaryParams p;
+    p.title = t.paymentSummary;
+    p.look = offersLook(QStringLiteral("offersPaymentSummary"));
+    p.rows = {.caption = TextStyles::medium16SubText(),
+              .value = TextStyles::semiBold16PrimaryDark(),
+              .totalCaption = TextStyles::semiBold18PrimaryDark(),
+              .totalValue = TextStyles::bold22Primary(),
+              .logoSize = 15,
+              .totalLogoSize = 20,
+              .rowName = QStringLiteral("offersSummaryRow"),
+              .spacing = 10};
+    p.follow = cubit.get();
+    p.lines = [weak, mobile]() -> QList<DocumentSummaryLine> {
+        auto c = weak.lock();
+        if (!c) return {};
+        const DocumentSummaryLine before{t.totalBeforeTax, c->getTotalSubtotal().toDouble()};
+        const DocumentSummaryLine discount{t.totalDiscount, c->totalDiscount().toDouble()};
+        const DocumentSummaryLine tax{t.taxValue, c->totalTaxAmount().toDouble()};
+        const DocumentSummaryLine after{t.totalAfterTax, c->totalAmount().toDouble(), true};
+        if (mobile) return {discount, tax, before, after};
+        return {before, discount, tax, after};
+    };
+    return p;
+}
+
+}  // namespace
+
 OffersPaymentSummary::OffersPaymentSummary(std::shared_ptr<CreateOffersInvoiceCubit> cubit,
                                            bool mobile, QWidget* parent)
-    : QFrame(parent), cubit_(std::move(cubit)), mobile_(mobile) {
-    auto* card = new OffersCard(t.paymentSummary, QStringLiteral("offersPaymentSummary"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(card);
-    auto* rows = new QWidget;
-    rows_ = new QVBoxLayout(rows);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(10);
-    card->column()->addWidget(rows);
-    connect(cubit_.get(), &Cubit::changed, this, [this] { refresh(); });
-    refresh();
-}
-
-void OffersPaymentSummary::refresh() {
-    clearLayout(rows_);
-    QWidget* before = offersAmountRow(t.totalBeforeTax, cubit_->getTotalSubtotal().toDouble());
-    QWidget* discount = offersAmountRow(t.totalDiscount, cubit_->totalDiscount().toDouble());
-    QWidget* tax = offersAmountRow(t.taxValue, cubit_->totalTaxAmount().toDouble());
-    QWidget* after = offersAmountRow(t.totalAfterTax, cubit_->totalAmount().toDouble(), true);
-    const QList<QWidget*> order = mobile_ ? QList<QWidget*>{discount, tax, before, after}
-                                          : QList<QWidget*>{before, discount, tax, after};
-    for (QWidget* w : order) {
-        w->setObjectName(QStringLiteral("offersSummaryRow"));
-        rows_->addWidget(w);
-    }
-}
-
-QStringList OffersPaymentSummary::rowLabels() const {
-    QStringList out;
-    for (int i = 0; i < rows_->count(); ++i)
-        if (QWidget* w = rows_->itemAt(i)->widget())
-            if (auto* label = w->findChild<QLabel*>(QStringLiteral("amountRowLabel")))
-                out << label->text();
-    return out;
-}
+    : DocumentPaymentSummary(offersSummary(cubit, mobile), parent), cubit_(std::move(cubit)) {}
 
 // ---- Payment details ------------------------------------------------------------------------
 
@@ -630,7 +545,7 @@ OffersPaymentDetails::OffersPaymentDetails(std::shared_ptr<CreateOffersInvoiceCu
     setWidgetKey(methods_, QStringLiteral("offersPaymentMethod"));
     notesText_ = new TextController(cubit_->notes, this);
     connect(notesText_, &TextController::changed, this, [weak, this] {
-        if (auto c = weak.lock()) c->notes = notesText_->text();
+        if (auto c = weak.lock()) c->setNotes(notesText_->text());
     });
     CustomTextFormFieldParams notes;
     notes.label = t.invoiceNotes;

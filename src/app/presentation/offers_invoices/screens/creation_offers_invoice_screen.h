@@ -11,6 +11,7 @@
 #include "app/models/client_model.h"
 #include "app/models/delegate_model.h"
 #include "app/models/offers_invoice_model.h"
+#include "app/presentation/invoices_common/widgets/document_sections.h"
 
 class CreateOffersInvoiceCubit;
 class CustomDatePickerField;
@@ -24,45 +25,19 @@ class QVBoxLayout;
 class TextController;
 class HeadTable;
 
-// Asks before a branch change that would drop the draft's lines; true only
-// for Confirm.
-class ChangeBranchConfirmationDialog {
-public:
-    static QCoro::Task<bool> show(QPointer<QWidget> context);
-};
-
-// Number, branch, dates, customer and delegate of the draft.
-class OffersMainInformationEdit : public QFrame {
+// Number, branch, dates, customer (with "add new") and delegate of the draft.
+class OffersMainInformationEdit : public DocumentHeaderSection {
     Q_OBJECT
 public:
     OffersMainInformationEdit(std::shared_ptr<CreateOffersInvoiceCubit> cubit, bool mobile,
                               QWidget* parent = nullptr);
-    CustomTextFormField* numberField() const { return number_; }
-    CustomDropList* branchList() const { return branchList_; }
-    CustomMultiSelectDropList<ClientModel>* customerField() const { return customer_; }
-    CustomMultiSelectDropList<DelegateModel>* delegateField() const { return delegate_; }
-    CustomDatePickerField* releaseField() const { return release_; }
-    CustomDatePickerField* expiryField() const { return expiry_; }
-    int branchListKey() const { return branchKey_; }
-    // What the branch list does with a chosen id.
-    QCoro::Task<> onBranchChosen(qint64 branchId);
+    CustomMultiSelectDropList<ClientModel>* customerField() const;
+    CustomMultiSelectDropList<DelegateModel>* delegateField() const;
+    CustomDatePickerField* releaseField() const { return dateField(0); }
+    CustomDatePickerField* expiryField() const { return dateField(1); }
 
 private:
-    void refresh();
-    void rebuildBranchList();
-    CustomDropList* makeBranchList();
-
     std::shared_ptr<CreateOffersInvoiceCubit> cubit_;
-    bool mobile_;
-    TextController* numberText_;
-    CustomTextFormField* number_;
-    QVBoxLayout* branchSlot_;
-    CustomDropList* branchList_ = nullptr;
-    int branchKey_ = 0;
-    CustomMultiSelectDropList<ClientModel>* customer_;
-    CustomMultiSelectDropList<DelegateModel>* delegate_;
-    CustomDatePickerField* release_;
-    CustomDatePickerField* expiry_;
 };
 
 class OffersMainInformationEditDesktop : public OffersMainInformationEdit {
@@ -142,19 +117,14 @@ private:
 };
 
 // The draft totals in the layout's order.
-class OffersPaymentSummary : public QFrame {
+class OffersPaymentSummary : public DocumentPaymentSummary {
     Q_OBJECT
 public:
     OffersPaymentSummary(std::shared_ptr<CreateOffersInvoiceCubit> cubit, bool mobile,
                          QWidget* parent = nullptr);
-    // Row labels top to bottom.
-    QStringList rowLabels() const;
 
 private:
-    void refresh();
     std::shared_ptr<CreateOffersInvoiceCubit> cubit_;
-    bool mobile_;
-    QVBoxLayout* rows_;
 };
 
 class OffersPaymentSummaryDesktop : public OffersPaymentSummary {

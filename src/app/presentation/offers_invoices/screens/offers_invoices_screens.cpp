@@ -1,7 +1,9 @@
 #include "app/presentation/offers_invoices/screens/offers_invoices_screens.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -23,6 +25,7 @@
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/table/table_elements.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/offers_invoices/controller/offers_invoices_cubit.h"
@@ -178,35 +181,11 @@ QCoro::Task<> OffersInvoiceActions::save(QPointer<QWidget> context, OffersInvoic
 
 OffersInvoiceScreen::OffersInvoiceScreen(std::shared_ptr<OffersInvoicesCubit> cubit,
                                          QWidget* parent)
-    : QWidget(parent), cubit_(cubit ? std::move(cubit) : ::find<OffersInvoicesCubit>()) {
+    : InvoiceListScreen(parent), cubit_(cubit ? std::move(cubit) : ::find<OffersInvoicesCubit>()) {
     setObjectName(QStringLiteral("offersInvoiceScreen"));
     provide<OffersInvoicesCubit>(this, cubit_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    CustomScaffoldParams params;
-    params.desktopBody = desktopBody();
-    params.mobileBody = mobileBody();
-    params.appBar = new CustomAppBar(t.OffersInvoice, true);
-    QPointer<OffersInvoiceScreen> self(this);
-    auto* fab = new CustomIcon({.onTap =
-                                    [self] {
-                                        if (self)
-                                            detach(self->openCreationRoute(),
-                                                   QStringLiteral("OffersInvoiceScreen.create"));
-                                    },
-                                .iconPath = QStringLiteral("assets/svg/plus.svg"),
-                                .iconColor = AppColors::white,
-                                .size = 28});
-    fab->setObjectName(QStringLiteral("offersAddFab"));
-    fab->setFixedSize(56, 56);
-    fab->setStyleSheet(
-        QStringLiteral("QToolButton#offersAddFab { background: %1; border-radius: 28px; }")
-            .arg(cssColor(AppColors::primary)));
-    fab_ = fab;
-    params.floatingButton = fab;
-    layout->addWidget(new CustomScaffold(params));
-    connect(cubit_.get(), &Cubit::changed, this, [this] { refresh(); });
-    refresh();
+    follow(cubit_.get());
+    rebuild();
     detach(cubit_->init(), QStringLiteral("OffersInvoicesCubit.init"));
 }
 
@@ -221,6 +200,48 @@ QCoro::Task<> OffersInvoiceScreen::openCreationRoute() {
         co_await ContextExtentions::push(this, CreationOffersInvoiceRoute());
     if (!self || !result || !result->toBool()) co_return;
     co_await cubit->refresh();
+}
+
+void OffersInvoiceScreen::rebuild() {
+    rows_.clear();
+    mobile_ = isMobileView();
+    QVBoxLayout* column = freshScreenBody(this, body_, QStringLiteral("offersInvoicesBody"));
+    QWidget* body = column->parentWidget();
+    searchBar_ = nullptr;
+    searchEditor_ = nullptr;
+    add_ = nullptr;
+    fab_ = nullptr;
+    CustomScaffoldParams params;
+    if (mobile_) {
+        auto* host = new QWidget;
+        resultsHost_ = new QVBoxLayout(host);
+        resultsHost_->setContentsMargins(0, 0, 0, 0);
+        params.body = host;
+        params.appBar = new CustomAppBar(t.OffersInvoice, true);
+        QPointer<OffersInvoiceScreen> self(this);
+        auto* fab = new CustomIcon({.onTap =
+                                        [self] {
+                                            if (self)
+                                                detach(self->openCreationRoute(),
+                                                       QStringLiteral("OffersInvoiceScreen.create"));
+                                        },
+                                    .iconPath = QStringLiteral("assets/svg/plus.svg"),
+                                    .iconColor = AppColors::white,
+                                    .size = 28});
+        fab->setObjectName(QStringLiteral("offersAddFab"));
+        fab->setFixedSize(56, 56);
+        fab->setStyleSheet(
+            QStringLiteral("QToolButton#offersAddFab { background: %1; border-radius: 28px; }")
+                .arg(cssColor(AppColors::primary)));
+        fab_ = fab;
+        params.floatingButton = fab;
+    } else {
+        params.body = desktopBody();
+    }
+    column->addWidget(new CustomScaffold(params));
+    layout()->addWidget(body);
+    body_ = body;
+    rebuildResults();
 }
 
 QWidget* OffersInvoiceScreen::desktopBody() {
@@ -243,58 +264,54 @@ QWidget* OffersInvoiceScreen::desktopBody() {
     column->addWidget(new MainScreenDesktopHeader({.title = t.OffersInvoice,
                                                    .showBack = false,
                                                    .margin = {24, 16, 24, 0},
-                                                   .actions = {add_}}));
+                                                   .actions = {add_.data()}}));
     auto* content = new QWidget;
     auto* inner = new QVBoxLayout(content);
     inner->setContentsMargins(24, 0, 24, 24);
     inner->setSpacing(12);
-    search_ = new SearchBarMainScreenDesktop(
+    searchBar_ = new SearchBarMainScreenDesktop(
         {.hint = t.main.search, .controller = cubit_->searchController()});
-    inner->addWidget(search_);
+    searchEditor_ = searchBar_->field()->lineEdit();
+    inner->addWidget(searchBar_);
     inner->addWidget(new HeadTable({.titles = {t.invoiceNumber, t.customer, t.delegate, t.total,
                                                t.releaseDate, t.invoiceExpiryDate},
                                     .showStatus = true,
                                     .showActions = true}));
-    auto* rows = new QWidget;
-    rows_ = new QVBoxLayout(rows);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(4);
-    inner->addWidget(rows);
-    pagination_ = new CustomPagination(
-        {.currentPage = 1, .totalPages = 1, .totalItems = 0, .onPageChanged = [self](int page) {
-             if (self) self->cubit_->onPageChanged(page);
-         }});
-    inner->addWidget(pagination_);
+    resultsHost_ = new QVBoxLayout;
+    resultsHost_->setContentsMargins(0, 0, 0, 0);
+    inner->addLayout(resultsHost_);
     inner->addStretch(1);
     column->addWidget(transparentScrollArea(content, QStringLiteral("offersListScroll")), 1);
     return body;
 }
 
-QWidget* OffersInvoiceScreen::mobileBody() {
-    auto* content = new QWidget;
-    cards_ = new QVBoxLayout(content);
-    cards_->setContentsMargins(12, 12, 12, 80);
-    cards_->setSpacing(8);
-    return transparentScrollArea(content, QStringLiteral("offersListScrollMobile"));
-}
-
-void OffersInvoiceScreen::refresh() {
+QWidget* OffersInvoiceScreen::desktopResults() {
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* rowsBox = new QWidget;
+    auto* list = new QVBoxLayout(rowsBox);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(4);
+    column->addWidget(rowsBox);
     const auto& result = cubit_->result();
     const bool loading = cubit_->is<OffersInvoicesListLoading>();
-    clearLayout(rows_);
-    clearLayout(cards_);
     if (loading && result.items.isEmpty()) {
-        rows_->addWidget(centred(new CircularProgress(AppColors::primary)));
+        list->addWidget(centred(new CircularProgress(AppColors::primary)));
     } else if (result.items.isEmpty()) {
-        rows_->addWidget(centred(noInvoicesText()));
+        auto* none = noInvoicesText();
+        empty_ = none;
+        list->addWidget(centred(none));
     } else {
         if (loading) {
             auto* bar = new QProgressBar;
             bar->setRange(0, 0);
             bar->setFixedHeight(4);
             bar->setTextVisible(false);
-            rows_->addWidget(bar);
+            list->addWidget(bar);
         }
+        QPointer<OffersInvoiceScreen> self(this);
         for (const OffersInvoiceModel& invoice : result.items) {
             RowTableParams row;
             row.isUploaded = invoice.remoteId.has_value();
@@ -306,29 +323,55 @@ void OffersInvoiceScreen::refresh() {
                 {.text = formatDate(invoice.releaseDate)},
                 {.text = formatDate(invoice.expiryDate)}};
             row.actions = kRowActions;
-            QPointer<OffersInvoiceScreen> self(this);
             row.onAction = [self, invoice](ActionTable action) {
                 if (self) OffersInvoiceActions::run(self, action, invoice);
             };
-            auto* widget = new RowTable(row);
-            widget->setObjectName(QStringLiteral("offersInvoiceRow"));
-            rows_->addWidget(widget);
+            addRow(list, row)->setObjectName(QStringLiteral("offersInvoiceRow"));
         }
     }
-    if (result.items.isEmpty()) {
-        if (!loading) cards_->addWidget(centred(noInvoicesText()));
-    } else {
-        for (const OffersInvoiceModel& invoice : result.items)
-            cards_->addWidget(invoiceCard(this, invoice));
-    }
-    cards_->addStretch(1);
-    pagination_->setParams(
+    std::weak_ptr<OffersInvoicesCubit> weak = cubit_;
+    pagination_ = new CustomPagination(
         {.currentPage = int(result.page),
          .totalPages = int(std::max<qint64>(1, result.numberOfPages)),
          .totalItems = int(result.count),
-         .onPageChanged = [self = QPointer<OffersInvoiceScreen>(this)](int page) {
-             if (self) self->cubit_->onPageChanged(page);
+         .onPageChanged = [weak](int page) {
+             if (auto c = weak.lock()) c->onPageChanged(page);
          }});
+    column->addWidget(pagination_);
+    return box;
+}
+
+QWidget* OffersInvoiceScreen::mobileResults() {
+    auto* content = new QWidget;
+    auto* cards = new QVBoxLayout(content);
+    cards->setContentsMargins(12, 12, 12, 80);
+    cards->setSpacing(8);
+    const auto& result = cubit_->result();
+    if (result.items.isEmpty()) {
+        if (!cubit_->is<OffersInvoicesListLoading>()) {
+            auto* none = noInvoicesText();
+            empty_ = none;
+            cards->addWidget(centred(none));
+        }
+    } else {
+        for (const OffersInvoiceModel& invoice : result.items) {
+            QWidget* card = invoiceCard(this, invoice);
+            rows_ << card;
+            cards->addWidget(card);
+        }
+    }
+    cards->addStretch(1);
+    return transparentScrollArea(content, QStringLiteral("offersListScrollMobile"));
+}
+
+void OffersInvoiceScreen::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (isMobileView() != mobile_) rebuild();
+}
+
+void OffersInvoiceScreen::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::LanguageChange && body_) rebuild();
 }
 
 // ---- Viewers ----------------------------------------------------------------------------------

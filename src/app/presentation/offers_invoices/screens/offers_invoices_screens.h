@@ -8,6 +8,7 @@
 
 #include "app/core/enums/enums.h"
 #include "app/models/offers_invoice_model.h"
+#include "app/presentation/invoices_common/widgets/invoice_list_screen.h"
 
 class CustomPagination;
 class HeadTable;
@@ -28,7 +29,7 @@ public:
 
 // The stored quotations: a searchable paged table on the desktop, cards on
 // the phone.
-class OffersInvoiceScreen : public QWidget {
+class OffersInvoiceScreen : public InvoiceListScreen {
     Q_OBJECT
 public:
     explicit OffersInvoiceScreen(std::shared_ptr<OffersInvoicesCubit> cubit = nullptr,
@@ -36,23 +37,25 @@ public:
     ~OffersInvoiceScreen() override;
     const std::shared_ptr<OffersInvoicesCubit>& cubit() const { return cubit_; }
     PrimaryButton* addButton() const { return add_; }
-    SearchBarMainScreenDesktop* searchBar() const { return search_; }
-    CustomPagination* pagination() const { return pagination_; }
+    SearchBarMainScreenDesktop* searchBar() const { return searchBar_; }
     QWidget* floatingButton() const { return fab_; }
     QCoro::Task<> openCreationRoute();
 
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
 private:
+    QWidget* desktopResults() override;
+    QWidget* mobileResults() override;
+    // The list has a search but no filter.
+    void restyleFilter() override {}
+    void rebuild();
     QWidget* desktopBody();
-    QWidget* mobileBody();
-    void refresh();
 
     std::shared_ptr<OffersInvoicesCubit> cubit_;
-    PrimaryButton* add_ = nullptr;
-    SearchBarMainScreenDesktop* search_ = nullptr;
-    CustomPagination* pagination_ = nullptr;
-    QVBoxLayout* rows_ = nullptr;
-    QVBoxLayout* cards_ = nullptr;
-    QWidget* fab_ = nullptr;
+    QPointer<PrimaryButton> add_;
+    QPointer<QWidget> fab_;
 };
 
 // The main information of a stored quotation.

@@ -52,6 +52,7 @@ void PurchaseInvoicesCubit::resetTempData() {
     selectedSupplier.reset();
     attachments_.clear();
     draftItems_.clear();
+    lineNotices_.reset();
 }
 
 QCoro::Task<QList<SupplierModel>> PurchaseInvoicesCubit::searchSuppliers(QString text) {
@@ -77,6 +78,7 @@ void PurchaseInvoicesCubit::appendLine(const ProductModel& product,
     line.purchasePrice = variable.purchasePrice;
     line.minSalePrice = variable.minSalePrice;
     draftItems_.append(std::move(line));
+    lineNotices_.inserted(int(draftItems_.size()) - 1);
     updatePaidAmount(totalAmount());
     emitState(PurchaseUpdatedState{});
 }
@@ -106,24 +108,28 @@ bool PurchaseInvoicesCubit::validIndex(qsizetype index, const char* operation) c
 void PurchaseInvoicesCubit::updateProductQuantity(qsizetype index, Num value) {
     if (!validIndex(index, "Update Product Quantity")) return;
     draftItems_[index].quantity = value;
+    lineNotices_.changed(int(index));
     updatePaidAmount(totalAmount());
 }
 
 void PurchaseInvoicesCubit::updateProductPurchasePrice(qsizetype index, Num value) {
     if (!validIndex(index, "Update Product Purchase Price")) return;
     draftItems_[index].purchasePrice = value;
+    lineNotices_.changed(int(index));
     updatePaidAmount(totalAmount());
 }
 
 void PurchaseInvoicesCubit::updateProductMinSalePrice(qsizetype index, Num value) {
     if (!validIndex(index, "Update Product Min Sale Price")) return;
     draftItems_[index].minSalePrice = value;
+    lineNotices_.changed(int(index));
     emitState(PurchaseUpdatedState{});
 }
 
 void PurchaseInvoicesCubit::removeProduct(qsizetype index) {
     if (!validIndex(index, "Remove Product")) return;
     draftItems_.removeAt(index);
+    lineNotices_.removed(int(index));
     updatePaidAmount(totalAmount());
     emitState(PurchaseUpdatedState{});
 }
@@ -140,7 +146,36 @@ void PurchaseInvoicesCubit::updatePaidAmount(Num value) {
 }
 
 void PurchaseInvoicesCubit::setCreationDate(const QDateTime& date) {
+    if (creationDate_ == date) return;
     creationDate_ = date;
+    emitState(PurchaseUpdatedState{});
+}
+
+BranchChange PurchaseInvoicesCubit::chooseBranch(qint64 id) {
+    if (branches_.isEmpty()) return BranchChange::none;
+    BranchModel chosen = branches_.first();
+    for (const BranchModel& b : branches_)
+        if (b.id == id) chosen = b;
+    if (selectedBranch && selectedBranch->id == chosen.id) return BranchChange::none;
+    selectedBranch = chosen;
+    emitState(PurchaseUpdatedState{});
+    return BranchChange::changed;
+}
+
+void PurchaseInvoicesCubit::setSelectedSupplier(std::optional<SupplierModel> supplier) {
+    selectedSupplier = std::move(supplier);
+    emitState(PurchaseUpdatedState{});
+}
+
+void PurchaseInvoicesCubit::setPaymentDueDate(const QDateTime& date) {
+    if (paymentDueDate == date) return;
+    paymentDueDate = date;
+    emitState(PurchaseUpdatedState{});
+}
+
+void PurchaseInvoicesCubit::setProductDeliveryDate(const QDateTime& date) {
+    if (productDeliveryDate == date) return;
+    productDeliveryDate = date;
     emitState(PurchaseUpdatedState{});
 }
 

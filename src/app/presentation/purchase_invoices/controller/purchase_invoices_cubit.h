@@ -17,6 +17,8 @@
 #include "app/models/product_model.h"
 #include "app/models/purchase_invoice_model.h"
 #include "app/models/supplier_model.h"
+#include "app/presentation/invoices_common/controller/branch_change.h"
+#include "app/presentation/invoices_common/controller/line_notices.h"
 #include "helper/num.h"
 
 class PurchaseInvoiceRepository;
@@ -56,6 +58,15 @@ public:
     void removeProduct(qsizetype index);
     void updatePaidAmount(Num value);
     void setCreationDate(const QDateTime& date);
+    // A branch picked by id; an id that is not one of the branches picks the
+    // first.
+    BranchChange chooseBranch(qint64 id);
+    void setSelectedSupplier(std::optional<SupplierModel> supplier);
+    void setPaymentDueDate(const QDateTime& date);
+    void setProductDeliveryDate(const QDateTime& date);
+    // Typing is no state of its own: nothing else on the form follows it.
+    void setSupplierInvoiceNumber(const QString& number) { supplierInvoiceNumber = number; }
+    void setInvoiceNotes(const QString& notes) { invoiceNotes = notes; }
     Num totalAmount() const;
     Num supplierAmountDue() const { return totalAmount() - paidAmount_; }
     bool validateInvoiceData();
@@ -63,6 +74,8 @@ public:
     QCoro::Task<bool> saveInvoice();
     // The invoice the last successful save stored, with its id and code.
     const std::optional<PurchaseInvoiceModel>& savedInvoice() const { return saved_; }
+    // Each change to the lines, told before the new state.
+    LineNotices* lineNotices() { return &lineNotices_; }
     bool isSaving() const { return saving_; }
 
     const QList<BranchModel>& branches() const { return branches_; }
@@ -71,7 +84,7 @@ public:
     const QDateTime& creationDate() const { return creationDate_; }
     const QStringList& attachments() const { return attachments_; }
 
-    // Fields the form writes directly; such writes emit nothing.
+    // Read by the save; the form writes them through the setters above.
     std::optional<BranchModel> selectedBranch;
     std::optional<SupplierModel> selectedSupplier;
     QString supplierInvoiceNumber;
@@ -79,7 +92,6 @@ public:
     QDateTime paymentDueDate;
     std::optional<QDateTime> productDeliveryDate;
     // The mobile creation date field writes here without a state.
-    void writeCreationDate(const QDateTime& date) { creationDate_ = date; }
 
     // ---- the list --------------------------------------------------------
     QCoro::Task<> init();
@@ -124,6 +136,7 @@ private:
     QStringList attachments_;
     std::optional<PurchaseInvoiceModel> saved_;
     bool saving_ = false;
+    LineNotices lineNotices_;
     // Each page load takes a new number; an answer of an older one is
     // dropped, so a slow search cannot overwrite a newer one's rows.
     quint64 listGeneration_ = 0;

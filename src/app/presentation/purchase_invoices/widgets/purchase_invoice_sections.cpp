@@ -39,12 +39,19 @@ const QString kPurchaseInvoiceSectionsSource = QStringLiteral("PurchaseInvoiceSe
 const QString kBox = QStringLiteral("assets/svg/directbox-send_icon.svg");
 const QString kCoin = QStringLiteral("assets/svg/money_logo.svg");
 
+DocumentSectionLook purchaseLook(bool mobile, const QString& name) {
+    return {.name = name,
+            .margins = {},
+            .spacing = 12,
+            .titleStyle = mobile ? TextStyles::semiBold16PrimaryDark()
+                                 : TextStyles::semiBold18PrimaryDark(),
+            .titleName = QStringLiteral("sectionTitle"),
+            .painted = false};
+}
+
 QLabel* sectionTitle(const QString& text, bool mobile) {
-    auto* label = styledLabel(text, mobile ? TextStyles::semiBold16PrimaryDark()
-                                           : TextStyles::semiBold18PrimaryDark());
-    label->setObjectName(QStringLiteral("sectionTitle"));
-    alignToStart(label);
-    return label;
+    const DocumentSectionLook look = purchaseLook(mobile, {});
+    return documentSectionTitle(text, look.titleStyle, look.titleName);
 }
 
 QVBoxLayout* column(QWidget* owner, int spacing = 12) {
@@ -152,29 +159,104 @@ QWidget* lineCard(const PurchaseItemDto& line, bool mobile) {
     return card;
 }
 
-// The desktop picker stops at today and logs the pick; the phone's writes
-// the date as picked.
-CustomDatePickerFieldParams creationDateParams(const std::shared_ptr<PurchaseInvoicesCubit>& cubit,
-                                               bool mobile) {
+// The desktop picker stops at today and logs the pick.
+DocumentHeaderParams::Date purchaseCreationDate(const std::shared_ptr<PurchaseInvoicesCubit>& cubit,
+                                                bool mobile) {
     std::weak_ptr<PurchaseInvoicesCubit> weak = cubit;
-    CustomDatePickerFieldParams date;
+    DocumentHeaderParams::Date date;
     date.label = t.invoiceCreationDate;
-    date.initialDate = cubit->creationDate();
-    if (!mobile) {
-        date.lastDate = Clock::now();
-        date.onDateSelected = [weak](const QDateTime& picked) {
-            auto c = weak.lock();
-            if (!c) return;
+    date.key = QStringLiteral("purchaseCreationDate");
+    date.followsValue = true;
+    date.value = [weak] {
+        auto c = weak.lock();
+        return c ? c->creationDate() : QDateTime();
+    };
+    if (!mobile) date.lastDate = [] { return Clock::now(); };
+    date.onPicked = [weak, mobile](const QDateTime& picked) {
+        auto c = weak.lock();
+        if (!c) return;
+        if (!mobile)
             qCInfo(logFor(kPurchaseInvoiceSectionsSource)).noquote()
                 << QStringLiteral("Selected creation date: ") + picked.toString(Qt::ISODateWithMs);
-            c->setCreationDate(picked);
-        };
-    } else {
-        date.onDateSelected = [weak](const QDateTime& picked) {
-            if (auto c = weak.lock()) c->writeCreationDate(picked);
-        };
-    }
+        c->setCreationDate(picked);
+    };
     return date;
+}
+
+DocumentHeaderParams purchaseHeader(const std::shared_ptr<PurchaseInvoicesCubit>& cubit,
+                                    bool mobile) {
+    std::weak_ptr<PurchaseInvoicesCubit> weak = cubit;
+    DocumentHeaderParams p;
+    p.title = mobile ? t.mainInformation : t.invoiceDetails;
+    p.look = purchaseLook(mobile, QStringLiteral("purchaseMainInformation"));
+    p.mobile = mobile;
+    p.follow = cubit.get();
+    p.rowSpacing = 24;
+    p.number = DocumentHeaderParams::Number{
+        .label = t.supplierInvoiceNumber,
+        .hint = t.enterSupplierInvoiceNumber,
+        .key = QStringLiteral("purchaseSupplierNumber"),
+        .initialText = cubit->supplierInvoiceNumber,
+        .onEdited = [weak](const QString& text) {
+            if (auto c = weak.lock()) c->setSupplierInvoiceNumber(text);
+        }};
+    p.branchKey = QStringLiteral("purchaseBranch");
+    p.branches = [weak] {
+        auto c = weak.lock();
+        return c ? c->branches() : QList<BranchModel>{};
+    };
+    p.selectedBranch = [weak]() -> std::optional<qint64> {
+        auto c = weak.lock();
+        if (!c || !c->selectedBranch) return std::nullopt;
+        return c->selectedBranch->id;
+    };
+    p.chooseBranch = [weak](qint64 id) {
+        auto c = weak.lock();
+        return c ? c->chooseBranch(id) : BranchChange::none;
+    };
+    p.dates = {purchaseCreationDate(cubit, mobile)};
+    p.party = documentPartyPicker(DocumentPartyPickerParams<SupplierModel>{
+        .label = t.supplierName,
+        .hint = t.selectSupplier,
+        .key = QStringLiteral("purchaseSupplier"),
+        .selected = cubit->selectedSupplier,
+        .name = [](const SupplierModel& s) { return s.name; },
+        .id = [](const SupplierModel& s) { return QVariant(s.id); },
+        .search = [weak](QString text) -> QCoro::Task<std::vector<SupplierModel>> {
+            auto c = weak.lock();
+            if (!c) co_return std::vector<SupplierModel>{};
+            const QList<SupplierModel> found = co_await c->searchSuppliers(std::move(text));
+            co_return std::vector<SupplierModel>(found.begin(), found.end());
+        },
+        .onChosen =
+            [weak](std::optional<SupplierModel> chosen) {
+                if (auto c = weak.lock()) c->setSelectedSupplier(std::move(chosen));
+            }});
+
+    CustomTextFormFieldParams notes;
+    notes.label = t.invoiceNotes;
+    notes.hint = t.enterYourNotes;
+    notes.minLines = 2;
+    notes.maxLines = 2;
+    notes.onChanged = [weak](const QString& text) {
+        if (auto c = weak.lock()) c->setInvoiceNotes(text);
+    };
+    auto* notesField = new CustomTextFormField(notes);
+    setWidgetKey(notesField, QStringLiteral("purchaseNotes"));
+    // A section built again (language or layout change) keeps what was typed.
+    if (!cubit->invoiceNotes.isEmpty()) {
+        if (notesField->textEdit())
+            notesField->textEdit()->setPlainText(cubit->invoiceNotes);
+        else
+            notesField->lineEdit()->setText(cubit->invoiceNotes);
+    }
+    p.extras = {notesField};
+    p.desktopRows = {{HeaderSlot::party, HeaderSlot::branch},
+                     {HeaderSlot::number, HeaderSlot::date0},
+                     {HeaderSlot::extra0}};
+    p.mobileOrder = {HeaderSlot::party, HeaderSlot::branch, HeaderSlot::number, HeaderSlot::date0,
+                     HeaderSlot::extra0};
+    return p;
 }
 
 }  // namespace
@@ -187,109 +269,14 @@ QString purchaseCellText(const Num& value, const QString& label) {
 
 PurchaseMainInformationEdit::PurchaseMainInformationEdit(
     std::shared_ptr<PurchaseInvoicesCubit> cubit, bool mobile, QWidget* parent)
-    : QWidget(parent), cubit_(std::move(cubit)), mobile_(mobile) {
-    setObjectName(QStringLiteral("purchaseMainInformation"));
-    auto* layout = column(this, 12);
-    layout->addWidget(sectionTitle(mobile ? t.mainInformation : t.invoiceDetails, mobile));
+    : DocumentHeaderSection(purchaseHeader(cubit, mobile), parent), cubit_(std::move(cubit)) {}
 
-    std::weak_ptr<PurchaseInvoicesCubit> weak = cubit_;
-    CustomMultiSelectDropListParams<SupplierModel> supplier;
-    supplier.label = t.supplierName;
-    supplier.hint = t.selectSupplier;
-    supplier.maxSelection = 1;
-    if (cubit_->selectedSupplier)
-        supplier.initialSelectedItems = std::vector<SupplierModel>{*cubit_->selectedSupplier};
-    supplier.itemLabel = [](const SupplierModel& s) { return s.name; };
-    supplier.itemKey = [](const SupplierModel& s) { return QVariant(s.id); };
-    supplier.onSearch = [weak](QString text) -> QCoro::Task<std::vector<SupplierModel>> {
-        auto c = weak.lock();
-        if (!c) co_return std::vector<SupplierModel>{};
-        const QList<SupplierModel> found = co_await c->searchSuppliers(std::move(text));
-        co_return std::vector<SupplierModel>(found.begin(), found.end());
-    };
-    supplier.onChanged = [weak](const std::vector<SupplierModel>& chosen) {
-        auto c = weak.lock();
-        if (!c) return;
-        c->selectedSupplier =
-            chosen.empty() ? std::nullopt : std::optional<SupplierModel>(chosen.front());
-    };
-    supplier_ = new CustomMultiSelectDropList<SupplierModel>(supplier);
-    setWidgetKey(supplier_, QStringLiteral("purchaseSupplier"));
-
-    CustomDropListParams branch;
-    branch.label = t.branch;
-    branch.hint = t.selectBranch;
-    branch_ = new CustomDropList(branch);
-    setWidgetKey(branch_, QStringLiteral("purchaseBranch"));
-
-    CustomTextFormFieldParams number;
-    number.label = t.supplierInvoiceNumber;
-    number.hint = t.enterSupplierInvoiceNumber;
-    number.onChanged = [weak](const QString& text) {
-        if (auto c = weak.lock()) c->supplierInvoiceNumber = text;
-    };
-    number_ = new CustomTextFormField(number);
-    setWidgetKey(number_, QStringLiteral("purchaseSupplierNumber"));
-    number_->lineEdit()->setText(cubit_->supplierInvoiceNumber);
-
-    date_ = new CustomDatePickerField(creationDateParams(cubit_, mobile));
-    setWidgetKey(date_, QStringLiteral("purchaseCreationDate"));
-
-    CustomTextFormFieldParams notes;
-    notes.label = t.invoiceNotes;
-    notes.hint = t.enterYourNotes;
-    notes.minLines = 2;
-    notes.maxLines = 2;
-    notes.onChanged = [weak](const QString& text) {
-        if (auto c = weak.lock()) c->invoiceNotes = text;
-    };
-    notes_ = new CustomTextFormField(notes);
-    setWidgetKey(notes_, QStringLiteral("purchaseNotes"));
-    // A section built again (language or layout change) keeps what was typed.
-    if (!cubit_->invoiceNotes.isEmpty()) {
-        if (notes_->textEdit())
-            notes_->textEdit()->setPlainText(cubit_->invoiceNotes);
-        else
-            notes_->lineEdit()->setText(cubit_->invoiceNotes);
-    }
-
-    if (mobile) {
-        for (QWidget* w : QList<QWidget*>{supplier_, branch_, number_, date_, notes_})
-            layout->addWidget(w);
-    } else {
-        auto* grid = new QGridLayout;
-        grid->setHorizontalSpacing(24);
-        grid->setVerticalSpacing(12);
-        grid->addWidget(supplier_, 0, 0);
-        grid->addWidget(branch_, 0, 1);
-        grid->addWidget(number_, 1, 0);
-        grid->addWidget(date_, 1, 1);
-        grid->addWidget(notes_, 2, 0, 1, 2);
-        grid->setColumnStretch(0, 1);
-        grid->setColumnStretch(1, 1);
-        layout->addLayout(grid);
-    }
-    connect(cubit_.get(), &Cubit::changed, this, &PurchaseMainInformationEdit::refresh);
-    refresh();
+CustomMultiSelectDropList<SupplierModel>* PurchaseMainInformationEdit::supplierField() const {
+    return static_cast<CustomMultiSelectDropList<SupplierModel>*>(partyField());
 }
 
-void PurchaseMainInformationEdit::refresh() {
-    CustomDropListParams p;
-    p.label = t.branch;
-    p.hint = t.selectBranch;
-    for (const BranchModel& b : cubit_->branches()) p.items.append({b.name, int(b.id)});
-    if (cubit_->selectedBranch) p.selectedValue = int(cubit_->selectedBranch->id);
-    std::weak_ptr<PurchaseInvoicesCubit> weak = cubit_;
-    p.onChanged = [weak](std::optional<DropItem> chosen) {
-        auto c = weak.lock();
-        if (!c || !chosen || c->branches().isEmpty()) return;
-        c->selectedBranch = c->branches().first();
-        for (const BranchModel& b : c->branches())
-            if (b.id == chosen->value) c->selectedBranch = b;
-    };
-    branch_->setParams(p);
-    // Rebuilt with the same callbacks: only the shown date follows the draft.
-    date_->setParams(creationDateParams(cubit_, mobile_));
+CustomTextFormField* PurchaseMainInformationEdit::notesField() const {
+    return static_cast<CustomTextFormField*>(extraField(0));
 }
 
 // ---- lines -----------------------------------------------------------------
@@ -524,15 +511,15 @@ PurchasePaymentDetailsEdit::PurchasePaymentDetailsEdit(std::shared_ptr<PurchaseI
     setWidgetKey(due_, QStringLiteral("purchaseDue"));
     std::weak_ptr<PurchaseInvoicesCubit> weak = cubit_;
     // Both report today once they first show, so a draft that shows this
-    // section has both dates; a pick is written straight to the draft.
+    // section has both dates; a pick goes to the draft at once.
     dueDate_ = new CustomDatePickerField({.label = t.paymentDueDate,
                                           .onDateSelected = [weak](const QDateTime& d) {
-                                              if (auto c = weak.lock()) c->paymentDueDate = d;
+                                              if (auto c = weak.lock()) c->setPaymentDueDate(d);
                                           }});
     setWidgetKey(dueDate_, QStringLiteral("purchaseDueDate"));
     delivery_ = new CustomDatePickerField({.label = t.productDeliveryDate,
                                            .onDateSelected = [weak](const QDateTime& d) {
-                                               if (auto c = weak.lock()) c->productDeliveryDate = d;
+                                               if (auto c = weak.lock()) c->setProductDeliveryDate(d);
                                            }});
     setWidgetKey(delivery_, QStringLiteral("purchaseDeliveryDate"));
     if (mobile) {

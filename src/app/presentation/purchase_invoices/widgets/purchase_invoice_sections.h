@@ -9,6 +9,7 @@
 #include "app/core/widgets/drop_lists/multi_select_drop_list.h"
 #include "app/models/purchase_invoice_model.h"
 #include "app/models/supplier_model.h"
+#include "app/presentation/invoices_common/widgets/document_sections.h"
 
 class CustomDatePickerField;
 class CustomDropList;
@@ -26,26 +27,17 @@ QString purchaseCellText(const Num& value, const QString& label);
 // ---- the form's sections: each redraws its values on every state ----------
 
 // Supplier, branch, supplier number, creation date and notes.
-class PurchaseMainInformationEdit : public QWidget {
+class PurchaseMainInformationEdit : public DocumentHeaderSection {
     Q_OBJECT
 public:
     PurchaseMainInformationEdit(std::shared_ptr<PurchaseInvoicesCubit> cubit, bool mobile,
                                 QWidget* parent = nullptr);
-    CustomMultiSelectDropList<SupplierModel>* supplierField() const { return supplier_; }
-    CustomDropList* branchList() const { return branch_; }
-    CustomTextFormField* numberField() const { return number_; }
-    CustomTextFormField* notesField() const { return notes_; }
-    CustomDatePickerField* creationDateField() const { return date_; }
+    CustomMultiSelectDropList<SupplierModel>* supplierField() const;
+    CustomTextFormField* notesField() const;
+    CustomDatePickerField* creationDateField() const { return dateField(0); }
 
 private:
-    void refresh();
     std::shared_ptr<PurchaseInvoicesCubit> cubit_;
-    bool mobile_;
-    CustomMultiSelectDropList<SupplierModel>* supplier_;
-    CustomDropList* branch_;
-    CustomTextFormField* number_;
-    CustomTextFormField* notes_;
-    CustomDatePickerField* date_;
 };
 
 class PurchaseMainInformationEditDesktop : public PurchaseMainInformationEdit {

@@ -84,6 +84,43 @@ void CreateSalesInvoicesCubit::updateSelectedBranch(const BranchModel& branch) {
     emitState(SalesUpdatedState{});
 }
 
+BranchChange CreateSalesInvoicesCubit::chooseBranch(qint64 id) {
+    if (branches_.isEmpty()) return BranchChange::none;
+    BranchModel chosen = branches_.first();
+    for (const BranchModel& b : branches_)
+        if (b.id == id) {
+            chosen = b;
+            break;
+        }
+    if (selectedBranch_ && selectedBranch_->id == chosen.id && chosen.id == id)
+        return BranchChange::none;
+    updateSelectedBranch(chosen);
+    return BranchChange::changed;
+}
+
+void CreateSalesInvoicesCubit::setInvoiceType(InvoiceType type) {
+    if (invoiceType == type) return;
+    invoiceType = type;
+    emitState(SalesUpdatedState{});
+}
+
+void CreateSalesInvoicesCubit::setCreationDate(const QDateTime& date) {
+    if (creationDate == date) return;
+    creationDate = date;
+    emitState(SalesUpdatedState{});
+}
+
+void CreateSalesInvoicesCubit::setDueDate(const QDateTime& date) {
+    if (dueDate == date) return;
+    dueDate = date;
+    emitState(SalesUpdatedState{});
+}
+
+void CreateSalesInvoicesCubit::setSelectedCustomer(std::optional<ClientModel> customer) {
+    selectedCustomer = std::move(customer);
+    emitState(SalesUpdatedState{});
+}
+
 void CreateSalesInvoicesCubit::selectPaymentMethodById(std::optional<qint64> id) {
     selectedPaymentMethod_.reset();
     if (id)
@@ -147,6 +184,7 @@ void CreateSalesInvoicesCubit::appendLine(const ProductModel& product,
     line.taxPercentage = product.tax;
     line.priceTypeKey = key;
     items_.append(line);
+    lineNotices_.inserted(int(items_.size()) - 1);
     afterLinesChanged();
 }
 
@@ -180,30 +218,35 @@ bool CreateSalesInvoicesCubit::validIndex(int index, const char* operation) cons
 void CreateSalesInvoicesCubit::removeProduct(int index) {
     if (!validIndex(index, "Remove Product")) return;
     items_.removeAt(index);
+    lineNotices_.removed(index);
     afterLinesChanged();
 }
 
 void CreateSalesInvoicesCubit::updateProductQuantity(int index, double value) {
     if (!validIndex(index, "Update Product Quantity")) return;
     items_[index].quantity = Num(value);
+    lineNotices_.changed(index);
     afterLinesChanged();
 }
 
 void CreateSalesInvoicesCubit::updateProductSellingPrice(int index, double value) {
     if (!validIndex(index, "Update Product Selling Price")) return;
     items_[index].sellingPrice = Num(value);
+    lineNotices_.changed(index);
     afterLinesChanged();
 }
 
 void CreateSalesInvoicesCubit::updateProductDiscount(int index, double value) {
     if (!validIndex(index, "Update Product Discount")) return;
     items_[index].discountPercentage = Num(value);
+    lineNotices_.changed(index);
     afterLinesChanged();
 }
 
 void CreateSalesInvoicesCubit::updateProductTax(int index, double value) {
     if (!validIndex(index, "Update Product Tax")) return;
     items_[index].taxPercentage = Num(value);
+    lineNotices_.changed(index);
     afterLinesChanged();
 }
 
@@ -213,6 +256,7 @@ void CreateSalesInvoicesCubit::updateInvoicePriceType(const QString& key) {
         line.priceTypeKey = key;
         line.sellingPrice = SalesItemDto::startingSellingPrice(line.variable.priceByKey(key));
     }
+    for (int i = 0; i < items_.size(); ++i) lineNotices_.changed(i);
     afterLinesChanged();
 }
 

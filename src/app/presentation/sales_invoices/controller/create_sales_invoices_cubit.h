@@ -18,6 +18,8 @@
 #include "app/models/product_model.h"
 #include "app/models/sales_invoice_model.h"
 #include "app/presentation/cashier/controller/price_type_key_provider.h"
+#include "app/presentation/invoices_common/controller/branch_change.h"
+#include "app/presentation/invoices_common/controller/line_notices.h"
 
 class CustomerRepository;
 class SalesInvoiceRepository;
@@ -30,8 +32,8 @@ using CreateSalesInvoicesState =
 
 // The draft of one new back-office sales invoice: its lines priced by price
 // type, the paid amount kept in step with the total, validation and the save.
-// The form writes the type, customer, dates, number and notes straight into
-// the public fields; every other change goes through an operation.
+// The form types the number and notes into the controller's text fields;
+// every other change goes through an operation that emits.
 class CreateSalesInvoicesCubit : public StateCubit<CreateSalesInvoicesState>,
                                  public PriceTypeKeyProvider {
     Q_OBJECT
@@ -42,6 +44,13 @@ public:
     // Payment methods, branches and the new invoice's number, read together.
     QCoro::Task<> initialize();
     void updateSelectedBranch(const BranchModel& branch);
+    // A branch picked by id; an id that is not one of the branches picks the
+    // first.
+    BranchChange chooseBranch(qint64 id);
+    void setInvoiceType(InvoiceType type);
+    void setCreationDate(const QDateTime& date);
+    void setDueDate(const QDateTime& date);
+    void setSelectedCustomer(std::optional<ClientModel> customer);
     void selectPaymentMethodById(std::optional<qint64> id);
     QCoro::Task<QList<ClientModel>> searchCustomers(QString text);
     QCoro::Task<QList<ProductModel>> searchProducts(QString text);
@@ -67,6 +76,8 @@ public:
     double totalTax() const;
     double totalDiscount() const;
 
+    // Each change to the lines, told before the new state.
+    LineNotices* lineNotices() { return &lineNotices_; }
     bool isSaving() const { return saving_; }
     const QList<BranchModel>& branches() const { return branches_; }
     const QList<PaymentMethodModel>& paymentMethods() const { return paymentMethods_; }
@@ -79,7 +90,8 @@ public:
     // The invoice as the last successful save stored it.
     const std::optional<SalesInvoiceModel>& lastSavedInvoice() const { return lastSaved_; }
 
-    // Written by the form without an emitted state.
+    // The fields below are read by the save; tests and the setters above
+    // write them.
     TextController invoiceNumber;
     InvoiceType invoiceType = InvoiceType::individual;
     QDateTime creationDate;
@@ -103,4 +115,5 @@ private:
     QList<PaymentMethodModel> paymentMethods_;
     std::optional<SalesInvoiceModel> lastSaved_;
     bool saving_ = false;
+    LineNotices lineNotices_;
 };

@@ -35,19 +35,16 @@ namespace {
 
 const QString kSalesInvoiceSectionsSource = QStringLiteral("SalesInvoiceForm");
 
+DocumentSectionLook salesLook() { return {}; }
+
 QLabel* sectionTitle(const QString& text) {
-    auto* label = styledLabel(text, TextStyles::semiBold18PrimaryDark());
-    alignToStart(label);
-    return label;
+    return documentSectionTitle(text, salesLook().titleStyle);
 }
 
 QVBoxLayout* card(QFrame* frame, const QString& name, const QString& title) {
-    paintCard(frame, name, AppColors::white, AppColors::borders);
-    auto* column = new QVBoxLayout(frame);
-    column->setContentsMargins(20, 16, 20, 16);
-    column->setSpacing(12);
-    column->addWidget(sectionTitle(title));
-    return column;
+    DocumentSectionLook look = salesLook();
+    look.name = name;
+    return documentSectionColumn(frame, look, title);
 }
 
 QWidget* rowOf(std::initializer_list<QWidget*> widgets) {
@@ -83,73 +80,60 @@ QLabel* pill(const QString& text, const QColor& fill, const TextStyle& style) {
     return label;
 }
 
-QList<DropItem> branchItems(const QList<BranchModel>& branches) {
-    QList<DropItem> items;
-    for (const BranchModel& b : branches) items.append({b.name, int(b.id)});
-    return items;
-}
-
-CustomDropList* newBranchList(const std::shared_ptr<CreateSalesInvoicesCubit>& cubit) {
+DocumentPartyPickerParams<ClientModel> customerPicker(
+    const std::shared_ptr<CreateSalesInvoicesCubit>& cubit) {
     std::weak_ptr<CreateSalesInvoicesCubit> weak = cubit;
-    CustomDropListParams p;
-    p.label = t.branch;
-    p.hint = t.selectBranch;
-    p.onChanged = [weak](std::optional<DropItem> item) {
-        auto c = weak.lock();
-        if (!c || !item || c->branches().isEmpty()) return;
-        for (const BranchModel& b : c->branches())
-            if (b.id == item->value) {
-                if (!c->selectedBranch() || c->selectedBranch()->id != b.id)
-                    c->updateSelectedBranch(b);
-                return;
-            }
-        c->updateSelectedBranch(c->branches().first());
-    };
-    return new CustomDropList(p);
+    return {.label = t.customer,
+            .hint = t.selectCustomer,
+            .key = QStringLiteral("salesCustomerPicker"),
+            .selected = cubit->selectedCustomer,
+            .name = [](const ClientModel& c) { return c.name; },
+            .id = [](const ClientModel& c) { return QVariant(c.id); },
+            .search = [weak](QString text) -> QCoro::Task<std::vector<ClientModel>> {
+                auto c = weak.lock();
+                if (!c) co_return std::vector<ClientModel>{};
+                const QList<ClientModel> found = co_await c->searchCustomers(std::move(text));
+                co_return std::vector<ClientModel>(found.begin(), found.end());
+            },
+            .onChosen =
+                [weak](std::optional<ClientModel> chosen) {
+                    if (auto c = weak.lock()) c->setSelectedCustomer(std::move(chosen));
+                }};
 }
 
-void refreshBranchList(CustomDropList* list, const CreateSalesInvoicesCubit& c) {
-    CustomDropListParams p;
-    p.label = t.branch;
-    p.hint = t.selectBranch;
-    p.items = branchItems(c.branches());
-    if (c.selectedBranch()) p.selectedValue = int(c.selectedBranch()->id);
-    // setParams keeps the change handler given at construction.
-    list->setParams(p);
-}
-
-QWidget* customerPicker(const std::shared_ptr<CreateSalesInvoicesCubit>& cubit) {
+// Number, branch, customer and dates as both layouts share them.
+DocumentHeaderParams salesHeader(const std::shared_ptr<CreateSalesInvoicesCubit>& cubit,
+                                 bool mobile) {
     std::weak_ptr<CreateSalesInvoicesCubit> weak = cubit;
-    CustomMultiSelectDropListParams<ClientModel> p;
-    p.label = t.customer;
-    p.hint = t.selectCustomer;
-    p.maxSelection = 1;
-    if (cubit->selectedCustomer)
-        p.initialSelectedItems = std::vector<ClientModel>{*cubit->selectedCustomer};
-    p.itemLabel = [](const ClientModel& c) { return c.name; };
-    p.itemKey = [](const ClientModel& c) { return QVariant(c.id); };
-    p.onChanged = [weak](const std::vector<ClientModel>& chosen) {
-        if (auto c = weak.lock())
-            c->selectedCustomer =
-                chosen.empty() ? std::nullopt : std::optional<ClientModel>(chosen.front());
-    };
-    p.onSearch = [weak](QString text) -> QCoro::Task<std::vector<ClientModel>> {
-        auto c = weak.lock();
-        if (!c) co_return std::vector<ClientModel>{};
-        const QList<ClientModel> found = co_await c->searchCustomers(std::move(text));
-        co_return std::vector<ClientModel>(found.begin(), found.end());
-    };
-    auto* list = new CustomMultiSelectDropList<ClientModel>(p);
-    setWidgetKey(list, QStringLiteral("salesCustomerPicker"));
-    return list;
-}
-
-QWidget* datePicker(const QString& label, QDateTime initial, std::function<void(QDateTime)> write) {
-    CustomDatePickerFieldParams p;
-    p.label = label;
-    p.initialDate = initial;
-    p.onDateSelected = [write = std::move(write)](const QDateTime& d) { write(d); };
-    return new CustomDatePickerField(p);
+    DocumentHeaderParams p;
+    p.title = mobile ? t.mainInformation : t.invoiceDetails;
+    p.look = salesLook();
+    p.look.name = QStringLiteral("salesMainInformation");
+    p.mobile = mobile;
+    p.number = DocumentHeaderParams::Number{.label = t.code,
+                                            .hint = QStringLiteral("INV-2023-0001"),
+                                            .readOnly = !mobile,
+                                            .controller = &cubit->invoiceNumber};
+    bindBranchList(p, cubit);
+    p.dates = {{.label = t.releaseDate,
+                .value = [weak] {
+                    auto c = weak.lock();
+                    return c ? c->creationDate : QDateTime();
+                },
+                .onPicked =
+                    [weak](const QDateTime& d) {
+                        if (auto c = weak.lock()) c->setCreationDate(d);
+                    }},
+               {.label = t.dueDate,
+                .value = [weak] {
+                    auto c = weak.lock();
+                    return c ? c->dueDate : QDateTime();
+                },
+                .onPicked = [weak](const QDateTime& d) {
+                    if (auto c = weak.lock()) c->setDueDate(d);
+                }}};
+    p.party = documentPartyPicker(customerPicker(cubit));
+    return p;
 }
 
 CustomTextFormField* notesField(CreateSalesInvoicesCubit& cubit) {
@@ -191,91 +175,56 @@ QString salesLineTitle(const SalesItemDto& line) {
 
 // ---- Main information ----------------------------------------------------------
 
-SalesMainInformationEditDesktop::SalesMainInformationEditDesktop(
-    std::shared_ptr<CreateSalesInvoicesCubit> cubit, QWidget* parent)
-    : QFrame(parent), cubit_(std::move(cubit)) {
-    auto* column = card(this, QStringLiteral("salesMainInformation"), t.invoiceDetails);
-    std::weak_ptr<CreateSalesInvoicesCubit> weak = cubit_;
-    CustomTextFormFieldParams number;
-    number.label = t.code;
-    number.hint = QStringLiteral("INV-2023-0001");
-    number.controller = &cubit_->invoiceNumber;
-    number.readOnly = true;
+namespace {
+
+DocumentHeaderParams salesDesktopHeader(const std::shared_ptr<CreateSalesInvoicesCubit>& cubit) {
+    std::weak_ptr<CreateSalesInvoicesCubit> weak = cubit;
+    DocumentHeaderParams p = salesHeader(cubit, false);
     CustomDropListParams type;
     type.label = t.invoiceType;
     type.hint = t.selectInvoiceType;
     type.items = {{t.simplifiedTaxInvoiceForIndividuals, 1}, {t.companyTaxInvoice, 2}};
-    type.selectedValue = cubit_->invoiceType == InvoiceType::company ? 2 : 1;
+    type.selectedValue = cubit->invoiceType == InvoiceType::company ? 2 : 1;
     type.onChanged = [weak](std::optional<DropItem> item) {
         if (auto c = weak.lock())
-            c->invoiceType = item && item->value == 2 ? InvoiceType(InvoiceType::company)
-                                                      : InvoiceType(InvoiceType::individual);
+            c->setInvoiceType(item && item->value == 2 ? InvoiceType(InvoiceType::company)
+                                                       : InvoiceType(InvoiceType::individual));
     };
-    type_ = new CustomDropList(type);
-    column->addWidget(rowOf({new CustomTextFormField(number), type_}));
-
-    branch_ = newBranchList(cubit_);
-    auto* customer = new QWidget;
-    auto* customerRow = new QHBoxLayout(customer);
-    customerRow->setContentsMargins(0, 0, 0, 0);
-    customerRow->addWidget(customerPicker(cubit_), 1);
-    CustomIconParams add;
-    add.iconPath = QStringLiteral("assets/svg/plus.svg");
-    add.iconColor = AppColors::primary;
-    add.size = 28;
-    QPointer<QWidget> self(this);
-    add.onTap = [self, weak] {
-        if (!self) return;
-        AddCustomerDialog::show(self, [weak](const ClientModel& client) {
+    p.extras = {new CustomDropList(type)};
+    p.addNew = DocumentHeaderParams::AddNew::iconBeside;
+    p.addKey = QStringLiteral("salesAddCustomer");
+    p.onAdd = [weak](QPointer<QWidget> context) {
+        AddCustomerDialog::show(context, [weak](const ClientModel& client) {
             if (auto c = weak.lock()) detach(c->addCustomer(client), kSalesInvoiceSectionsSource);
         });
     };
-    auto* addIcon = new CustomIcon(add);
-    setWidgetKey(addIcon, QStringLiteral("salesAddCustomer"));
-    customerRow->addWidget(addIcon, 0, Qt::AlignBottom);
-    column->addWidget(rowOf({branch_, customer}));
-
-    column->addWidget(rowOf({datePicker(t.releaseDate, cubit_->creationDate,
-                                        [weak](QDateTime d) {
-                                            if (auto c = weak.lock()) c->creationDate = d;
-                                        }),
-                             datePicker(t.dueDate, cubit_->dueDate, [weak](QDateTime d) {
-                                 if (auto c = weak.lock()) c->dueDate = d;
-                             })}));
-    refresh();
+    p.desktopRows = {{HeaderSlot::number, HeaderSlot::extra0},
+                     {HeaderSlot::branch, HeaderSlot::party},
+                     {HeaderSlot::date0, HeaderSlot::date1}};
+    return p;
 }
 
-void SalesMainInformationEditDesktop::refresh() {
-    refreshBranchList(branch_, *cubit_);
+DocumentHeaderParams salesMobileHeader(const std::shared_ptr<CreateSalesInvoicesCubit>& cubit) {
+    DocumentHeaderParams p = salesHeader(cubit, true);
+    p.extras = {notesField(*cubit)};
+    p.mobileOrder = {HeaderSlot::number, HeaderSlot::branch, HeaderSlot::party,
+                     HeaderSlot::date0,  HeaderSlot::date1,  HeaderSlot::extra0};
+    return p;
+}
+
+}  // namespace
+
+SalesMainInformationEditDesktop::SalesMainInformationEditDesktop(
+    std::shared_ptr<CreateSalesInvoicesCubit> cubit, QWidget* parent)
+    : DocumentHeaderSection(salesDesktopHeader(cubit), parent), cubit_(std::move(cubit)) {}
+
+CustomDropList* SalesMainInformationEditDesktop::typeList() const {
+    return qobject_cast<CustomDropList*>(extraField(0));
 }
 
 SalesMainInformationEditMobile::SalesMainInformationEditMobile(
     std::shared_ptr<CreateSalesInvoicesCubit> cubit, QWidget* parent)
-    : QFrame(parent), cubit_(std::move(cubit)) {
-    auto* column = card(this, QStringLiteral("salesMainInformation"), t.mainInformation);
-    std::weak_ptr<CreateSalesInvoicesCubit> weak = cubit_;
-    CustomTextFormFieldParams number;
-    number.label = t.code;
-    number.hint = QStringLiteral("INV-2023-0001");
-    number.controller = &cubit_->invoiceNumber;
-    number_ = new CustomTextFormField(number);
-    column->addWidget(number_);
-    branch_ = newBranchList(cubit_);
-    column->addWidget(branch_);
-    column->addWidget(customerPicker(cubit_));
-    column->addWidget(datePicker(t.releaseDate, cubit_->creationDate, [weak](QDateTime d) {
-        if (auto c = weak.lock()) c->creationDate = d;
-    }));
-    column->addWidget(datePicker(t.dueDate, cubit_->dueDate, [weak](QDateTime d) {
-        if (auto c = weak.lock()) c->dueDate = d;
-    }));
-    column->addWidget(notesField(*cubit_));
-    refresh();
-}
-
-void SalesMainInformationEditMobile::refresh() {
-    refreshBranchList(branch_, *cubit_);
-}
+    : DocumentHeaderSection(salesMobileHeader(cubit), parent), cubit_(std::move(cubit)) {}
 
 // ---- Products ------------------------------------------------------------------
 
@@ -523,49 +472,31 @@ void SalesInvoiceProductsEdit::openEditSheet(int index) {
 
 // ---- Payment summary -------------------------------------------------------------
 
-SalesPaymentSummaryDesktop::SalesPaymentSummaryDesktop(
-    std::shared_ptr<CreateSalesInvoicesCubit> cubit, QWidget* parent)
-    : QFrame(parent), cubit_(std::move(cubit)) {
-    auto* column = card(this, QStringLiteral("salesPaymentSummary"), t.paymentSummary);
-    auto* host = new QWidget;
-    rows_ = new QVBoxLayout(host);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(host);
-    refresh();
+namespace {
+
+DocumentPaymentSummaryParams salesSummary(const std::shared_ptr<CreateSalesInvoicesCubit>& cubit) {
+    std::weak_ptr<CreateSalesInvoicesCubit> weak = cubit;
+    DocumentPaymentSummaryParams p;
+    p.title = t.paymentSummary;
+    p.look = salesLook();
+    p.look.name = QStringLiteral("salesPaymentSummary");
+    p.rows.totalBand = true;
+    p.lines = [weak]() -> QList<DocumentSummaryLine> {
+        auto c = weak.lock();
+        if (!c) return {};
+        return {{t.totalDiscount, c->totalDiscount()},
+                {t.taxValue, c->totalTax()},
+                {t.totalBeforeTax, c->totalBeforeTax()},
+                {t.totalAfterTax, c->totalAmount(), true}};
+    };
+    return p;
 }
 
-void SalesPaymentSummaryDesktop::refresh() {
-    dropLater(box_);
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    auto line = [&](const QString& label, double amount, bool highlighted) {
-        auto* row = new QWidget;
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(highlighted ? 12 : 0, highlighted ? 8 : 0, highlighted ? 12 : 0,
-                                   highlighted ? 8 : 0);
-        auto* caption = styledLabel(
-            label, highlighted ? TextStyles::semiBold16Primary() : TextStyles::medium14SubText());
-        alignToStart(caption);
-        layout->addWidget(caption, 1);
-        layout->addWidget(
-            new PriceWithMoneyLogo({.amount = amount,
-                                    .style = highlighted ? TextStyles::semiBold16Primary()
-                                                         : TextStyles::medium14MainText(),
-                                    .logoSize = 15}));
-        if (highlighted)
-            paintCard(row, QStringLiteral("salesTotalRow"), AppColors::primaryLight,
-                      AppColors::primaryLight, 8);
-        column->addWidget(row);
-    };
-    line(t.totalDiscount, cubit_->totalDiscount(), false);
-    line(t.taxValue, cubit_->totalTax(), false);
-    line(t.totalBeforeTax, cubit_->totalBeforeTax(), false);
-    line(t.totalAfterTax, cubit_->totalAmount(), true);
-    rows_->addWidget(box);
-    box_ = box;
-}
+}  // namespace
+
+SalesPaymentSummaryDesktop::SalesPaymentSummaryDesktop(
+    std::shared_ptr<CreateSalesInvoicesCubit> cubit, QWidget* parent)
+    : DocumentPaymentSummary(salesSummary(cubit), parent), cubit_(std::move(cubit)) {}
 
 // ---- Payment details -------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 
 #include "app/core/utils/text_controller.h"
 #include "app/models/sales_invoice_model.h"
+#include "app/presentation/invoices_common/widgets/document_sections.h"
 
 class CreateSalesInvoicesCubit;
 class CustomDropList;
@@ -22,33 +23,27 @@ class CustomMultiSelectDropList;
 // built once per screen and redraw their changing parts in refresh(), so a
 // field being typed in is never replaced under the user.
 
-class SalesMainInformationEditDesktop : public QFrame {
+// The header of the form: number and type, branch, customer (with "add new"
+// on the desktop) and the two dates; the phone's also holds the notes.
+class SalesMainInformationEditDesktop : public DocumentHeaderSection {
     Q_OBJECT
 public:
     explicit SalesMainInformationEditDesktop(std::shared_ptr<CreateSalesInvoicesCubit> cubit,
                                              QWidget* parent = nullptr);
-    void refresh();
-    CustomDropList* branchList() const { return branch_; }
-    CustomDropList* typeList() const { return type_; }
+    CustomDropList* typeList() const;
 
 private:
     std::shared_ptr<CreateSalesInvoicesCubit> cubit_;
-    CustomDropList* type_;
-    CustomDropList* branch_;
 };
 
-class SalesMainInformationEditMobile : public QFrame {
+class SalesMainInformationEditMobile : public DocumentHeaderSection {
     Q_OBJECT
 public:
     explicit SalesMainInformationEditMobile(std::shared_ptr<CreateSalesInvoicesCubit> cubit,
                                             QWidget* parent = nullptr);
-    void refresh();
-    CustomTextFormField* numberField() const { return number_; }
 
 private:
     std::shared_ptr<CreateSalesInvoicesCubit> cubit_;
-    CustomTextFormField* number_;
-    CustomDropList* branch_;
 };
 
 // Price type, product search and the lines: a table on the desktop, cards
@@ -94,17 +89,14 @@ public:
         : SalesInvoiceProductsEdit(std::move(cubit), true, parent) {}
 };
 
-class SalesPaymentSummaryDesktop : public QFrame {
+class SalesPaymentSummaryDesktop : public DocumentPaymentSummary {
     Q_OBJECT
 public:
     explicit SalesPaymentSummaryDesktop(std::shared_ptr<CreateSalesInvoicesCubit> cubit,
                                         QWidget* parent = nullptr);
-    void refresh();
 
 private:
     std::shared_ptr<CreateSalesInvoicesCubit> cubit_;
-    QVBoxLayout* rows_;
-    QPointer<QWidget> box_;
 };
 
 // Payment method, paid, remaining and notes: editable over the form's
