@@ -61,12 +61,19 @@ QCoro::Task<CountsAnswer> fetchCounts(std::shared_ptr<SyncApiService> api, QStri
     co_return counts;
 }
 
-// Pages a table's download holds at most beside the one asked for: answers
+// Pages a table's download holds at most beside those asked for: answers
 // being read on the pool, and pages read but not yet written. The worker
 // writes while the next answers arrive and are read, and memory stays bounded
 // whichever side is faster.
-constexpr std::size_t kPagesReading = 3;
+constexpr std::size_t kPagesReading = 6;
 constexpr std::size_t kPagesQueued = 4;
+// Requests a table keeps in flight once it has shown itself large: each page
+// costs a round trip through the network thread and the cloud, and one at a
+// time the download spends most of its time waiting for the next answer. A
+// small table (most of them) is read one page at a time as before, so the
+// few pages it has are asked in order and none is asked for in vain.
+constexpr std::size_t kRequestsAhead = 6;
+constexpr int kAnswersBeforeAhead = 4;
 
 // A page's write once it has run: its failure, if any. (A task cannot carry
 // an exception_ptr as its value.)
@@ -85,11 +92,12 @@ QCoro::Task<SettledWrite> settledWrite(QCoro::Task<> write) {
 
 // Every page of `table` into `target` (the live table or its staging copy),
 // each page in one transaction through one prepared statement; the columns
-// are those of the live table. Requests go one after the other, in page order.
-// While the pages the count announces last, the next is asked for as soon as
-// an answer arrives, and the answer is read into its rows on the pool
-// meanwhile; past them (or without a count) only once the page read was
-// full. Pages are written in order, each reported once written.
+// are those of the live table. Requests are sent in page order. While the
+// pages the count announces last, the next is asked for as soon as an answer
+// arrives (after the first few, several are kept in flight), and each answer
+// is read into its rows on the pool meanwhile; past them (or without a count)
+// the next only once the page read was full. Answers are taken and pages
+// written in page order, each reported once written.
 QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiService> api,
                         QString table, QString target, std::optional<QDateTime> lastUpdated,
                         std::optional<qint64> count, MasterDataDownload::OnProgress onProgress) {
@@ -114,13 +122,14 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
         QCoro::Task<> write;
         int rows;
     };
-    std::optional<Fetching> fetching;
+    std::deque<Fetching> fetching;
     std::deque<Reading> reading;
     std::deque<Queued> queued;
     int requested = 0;
+    int answers = 0;
     auto request = [&](int page) {
         requested = page;
-        fetching.emplace(Fetching{api->fetchTablePage(table, page, lastUpdated), page});
+        fetching.push_back(Fetching{api->fetchTablePage(table, page, lastUpdated), page});
     };
     std::exception_ptr failure;
     bool writeFailed = false;
@@ -129,6 +138,10 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
     request(1);
     for (;;) {
         const bool going = !failure && !ended;
+        const std::size_t ahead = answers < kAnswersBeforeAhead ? 1 : kRequestsAhead;
+        while (going && answers > 0 && fetching.size() < ahead && requested + 1 <= announcedPages &&
+               requested + 1 <= maxPages)
+            request(requested + 1);
         // Up to the first write that fails; at the end, or after any failure,
         // every queued write is waited for.
         while (!queued.empty() && (!going || queued.size() >= kPagesQueued)) {
@@ -144,17 +157,16 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
         }
         // After a failure what is in flight still ends first, so no answer
         // arrives for a coroutine that is gone.
-        if (!fetching && reading.empty()) break;
-        if (fetching && reading.size() < kPagesReading) {
-            Fetching arrived = std::move(*fetching);
-            fetching.reset();
+        if (fetching.empty() && reading.empty()) break;
+        if (!fetching.empty() && reading.size() < kPagesReading) {
+            Fetching arrived = std::move(fetching.front());
+            fetching.pop_front();
             try {
                 QByteArray body = co_await std::move(arrived.body);
                 if (!failure && !ended) {
+                    ++answers;
                     reading.push_back(Reading{
                         SyncApiService::readTablePage(std::move(body), columns), arrived.page});
-                    if (arrived.page + 1 <= announcedPages && arrived.page + 1 <= maxPages)
-                        request(arrived.page + 1);
                 }
             } catch (...) {
                 if (!failure && !ended) failure = std::current_exception();
