@@ -8,7 +8,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <optional>
+#include <thread>
 
 #include "app/data/database/app_database.h"
 #include "app/startup.h"
@@ -456,6 +460,50 @@ TEST_F(LargeTableDownloadTest, WritesAndReportsEveryPageInOrder) {
         ASSERT_NE(it, byId.end()) << row.at("id");
         ASSERT_EQ(row["name_en"], it->second["name_en"]) << row.at("id");
     }
+}
+
+// Answers of 4 MB each while the worker is held by another job for a while:
+// the pages read but not yet written stop the download from asking for more
+// once they hold 16 MB, instead of every page being asked for and read into
+// memory meanwhile. Everything is written in order once the worker is free.
+TEST_F(LargeTableDownloadTest, AnswerBytesHeldWhileWritesLagAreBounded) {
+    const std::string padding(40000, 'x');
+    for (Json& row : served("products")) row["unknown_padding"] = padding;
+    // Four-megabyte answers take the fake more than the tests' short
+    // inactivity limit to build.
+    SyncRepository::Services services;
+    services.db = db;
+    services.api = std::make_shared<SyncApiService>(std::make_shared<DioClient>());
+    services.config = configRepo;
+    services.postSync = postSync;
+    repo = std::make_shared<SyncRepository>(std::move(services));
+
+    auto workerFree = std::make_shared<std::atomic<bool>>(false);
+    std::optional<QCoro::Task<>> hold;
+    int requests = 0;
+    int requestsWhileHeld = 0;
+    QObject context;
+    QObject::connect(&server, &fake_cloud::FakeCloudServer::requestReceived, &context,
+                     [&](const QByteArray&, const QString& path) {
+                         if (path != kAheadPagesPath) return;
+                         ++requests;
+                         if (requests == 6) {
+                             hold.emplace(db->run([workerFree](Tx&) {
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+                                 *workerFree = true;
+                             }));
+                         }
+                         if (hold && !*workerFree) requestsWhileHeld = requests;
+                     });
+    const auto out = full({QStringLiteral("products")});
+    ASSERT_TRUE(hold.has_value());
+    test::await(std::move(*hold));
+    EXPECT_LE(requestsWhileHeld, 15) << "pages asked for past the bytes bound";
+    std::vector<int> expected(20, 100);
+    expected.push_back(50);
+    EXPECT_EQ(out.pages, expected);
+    EXPECT_EQ(countOf(QStringLiteral("products")), qint64(kAheadProducts));
+    EXPECT_EQ(productPagesRequested().size(), 21);
 }
 
 // While one page is held, the pages after it are already asked for, up to a
