@@ -7,7 +7,12 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <optional>
+#include <thread>
 
 #include "app/data/database/app_database.h"
 #include "app/startup.h"
@@ -379,5 +384,248 @@ TEST_F(RunnerKillTest, KilledWhilePageThreeIsHeldLeavesTheFileWhole) {
             .at(0)["t"],
         "2025-03-08T12:30:00.000");
 }
+
+}  // namespace
+
+// ---- a large table: several page requests in flight -------------------
+// Its pages are still written and reported in page order, the request set
+// stays bounded, and a failure anywhere in it leaves the master data whole.
+
+namespace {
+
+const QString kAheadPagesPath = QStringLiteral("/mobile/get-pagination");
+// 20 full pages and one of 50 rows.
+constexpr int kAheadProducts = 2050;
+
+class LargeTableDownloadTest : public DownloadTest {
+protected:
+    void SetUp() override {
+        DownloadTest::SetUp();
+        server.tenant().seedProducts(kAheadProducts - int(served("products").size()));
+        // Products first: the n-th page request of the download is its page n.
+        countFirst("products");
+        full();
+        setTenantTime(utc(2025, 3, 7, 9, 30));
+        before = snapshot();
+        storedTime = lastUpdated();
+        served0 = server.tenant().masterTables;
+        server.clearRequests();
+    }
+
+    QSet<int> productPagesRequested() {
+        QSet<int> pages;
+        for (const QString& page : pagesRequested())
+            if (page.startsWith(QStringLiteral("products:")))
+                pages.insert(page.mid(int(qstrlen("products:"))).toInt());
+        return pages;
+    }
+
+    void expectUntouched() {
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_EQ(lastUpdated(), storedTime);
+        EXPECT_TRUE(stagingTables().isEmpty()) << stagingTables().join(u' ').toStdString();
+    }
+
+    void expectCleanDownload() {
+        server.clearFaults();
+        server.tenant().masterTables = served0;
+        countFirst("products");
+        full();
+        EXPECT_EQ(countOf(QStringLiteral("products")), qint64(kAheadProducts));
+        EXPECT_TRUE(stagingTables().isEmpty());
+    }
+
+    std::map<QString, Rows> before;
+    QString storedTime;
+    std::map<std::string, std::vector<Json>> served0;
+};
+
+// Every row arrives, in page order, each page reported once in order, and
+// every page asked for once.
+TEST_F(LargeTableDownloadTest, WritesAndReportsEveryPageInOrder) {
+    for (int i = 0; i < 7; ++i) served("products")[std::size_t(i) * 300]["name_en"] = "Renamed";
+    const auto out = full({QStringLiteral("products")});
+    std::vector<int> expected(20, 100);
+    expected.push_back(50);
+    EXPECT_EQ(out.pages, expected);
+    const QStringList pages = pagesRequested();
+    EXPECT_EQ(pages.size(), 21);
+    EXPECT_EQ(productPagesRequested().size(), 21);
+    std::map<qint64, Json> byId;
+    for (const Json& row : served("products")) byId[row.at("id").get<qint64>()] = row;
+    const Rows rows = rowsOf(QStringLiteral("products"));
+    ASSERT_EQ(rows.size(), std::size_t(kAheadProducts));
+    for (const Json& row : rows) {
+        const auto it = byId.find(row.at("id").get<qint64>());
+        ASSERT_NE(it, byId.end()) << row.at("id");
+        ASSERT_EQ(row["name_en"], it->second["name_en"]) << row.at("id");
+    }
+}
+
+// Answers of 4 MB each while the worker is held by another job for a while:
+// the pages read but not yet written stop the download from asking for more
+// once they hold 16 MB, instead of every page being asked for and read into
+// memory meanwhile. Everything is written in order once the worker is free.
+TEST_F(LargeTableDownloadTest, AnswerBytesHeldWhileWritesLagAreBounded) {
+    const std::string padding(40000, 'x');
+    for (Json& row : served("products")) row["unknown_padding"] = padding;
+    // Four-megabyte answers take the fake more than the tests' short
+    // inactivity limit to build.
+    SyncRepository::Services services;
+    services.db = db;
+    services.api = std::make_shared<SyncApiService>(std::make_shared<DioClient>());
+    services.config = configRepo;
+    services.postSync = postSync;
+    repo = std::make_shared<SyncRepository>(std::move(services));
+
+    auto workerFree = std::make_shared<std::atomic<bool>>(false);
+    std::optional<QCoro::Task<>> hold;
+    int requests = 0;
+    int requestsWhileHeld = 0;
+    QObject context;
+    QObject::connect(&server, &fake_cloud::FakeCloudServer::requestReceived, &context,
+                     [&](const QByteArray&, const QString& path) {
+                         if (path != kAheadPagesPath) return;
+                         ++requests;
+                         if (requests == 6) {
+                             hold.emplace(db->run([workerFree](Tx&) {
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+                                 *workerFree = true;
+                             }));
+                         }
+                         if (hold && !*workerFree) requestsWhileHeld = requests;
+                     });
+    const auto out = full({QStringLiteral("products")});
+    ASSERT_TRUE(hold.has_value());
+    test::await(std::move(*hold));
+    EXPECT_LE(requestsWhileHeld, 15) << "pages asked for past the bytes bound";
+    std::vector<int> expected(20, 100);
+    expected.push_back(50);
+    EXPECT_EQ(out.pages, expected);
+    EXPECT_EQ(countOf(QStringLiteral("products")), qint64(kAheadProducts));
+    EXPECT_EQ(productPagesRequested().size(), 21);
+}
+
+// While one page is held, the pages after it are already asked for, up to a
+// bound; the held page's time-out then fails the download as a whole.
+TEST_F(LargeTableDownloadTest, PagesAfterAHeldOneAreAskedForUpToABound) {
+    FaultRule hold = FaultRule::never("GET", kAheadPagesPath, 1);
+    hold.skip = 7;
+    server.addFault(hold);
+    EXPECT_ANY_THROW(full());
+    const QSet<int> asked = productPagesRequested();
+    EXPECT_TRUE(asked.contains(8));
+    EXPECT_TRUE(asked.contains(9)) << "no page asked for while page 8 was held";
+    EXPECT_LE(asked.size(), 16) << "pages asked for past the bound";
+    expectUntouched();
+    expectCleanDownload();
+}
+
+struct AheadFaultCase {
+    const char* name;
+    std::function<void(LargeTableDownloadTest&, fake_cloud::FakeCloudServer&)> arrange;
+};
+
+class LargeTableFaultTest : public LargeTableDownloadTest,
+                            public ::testing::WithParamInterface<AheadFaultCase> {};
+
+// Once several requests are in flight they may reach the cloud in another
+// order: the twelfth delivery is one of the products pages around 12.
+FaultRule onProductsPage12(FaultRule rule) {
+    rule.skip = 11;
+    rule.times = 1;
+    return rule;
+}
+
+TEST_P(LargeTableFaultTest, LeavesTheMasterDataWhole) {
+    GetParam().arrange(*this, server);
+    EXPECT_ANY_THROW(full());
+    expectUntouched();
+    expectCleanDownload();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LargeTableFaultTest,
+    ::testing::Values(
+        AheadFaultCase{"Page12Status500",
+                       [](auto&, auto& s) {
+                           s.addFault(onProductsPage12(FaultRule::answer(
+                               "GET", kAheadPagesPath, 500, R"({"message":"down"})")));
+                       }},
+        // Every delivery from there on: the network layer sends a GET once
+        // more by itself when its connection closes without an answer.
+        AheadFaultCase{"Page12DroppedEveryDelivery",
+                       [](auto&, auto& s) {
+                           FaultRule rule = onProductsPage12(FaultRule::drop("GET", kAheadPagesPath));
+                           rule.times = -1;
+                           s.addFault(rule);
+                       }},
+        AheadFaultCase{"Page12NotJson",
+                       [](auto&, auto& s) {
+                           s.addFault(onProductsPage12(FaultRule::answer(
+                               "GET", kAheadPagesPath, 200, R"({"data":{"items":[{"id":1},)")));
+                       }},
+        AheadFaultCase{"Page12RowNotAnObject",
+                       [](auto&, auto& s) {
+                           s.addFault(onProductsPage12(FaultRule::answer(
+                               "GET", kAheadPagesPath, 200, R"({"data":{"items":[{"id":1},7]}})")));
+                       }},
+        // The write fails on the worker while later pages are in flight.
+        AheadFaultCase{"RowOfPage12WithoutNotNullBarcode",
+                       [](auto&, auto& s) {
+                           s.tenant().masterTables["products"][1150].erase("barcode");
+                       }},
+        // The last page a count of 1,000 allows (with its spare pages) comes
+        // full.
+        AheadFaultCase{"MorePagesThanTheCountAllows",
+                       [](auto&, auto& s) {
+                           s.shapeCounters = [](Json counters) {
+                               Json out = Json::object();
+                               out["products"] = 1000;
+                               for (const auto& item : counters.items())
+                                   if (item.key() != "products") out[item.key()] = item.value();
+                               return out;
+                           };
+                           s.tenant().seedProducts(1100);
+                       }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The cloud holds fewer or more rows than its count said: the pages asked for
+// past the end are dropped, the ones past the count read one by one.
+struct AheadCountCase {
+    const char* name;
+    int announced;
+    int served;
+};
+
+class LargeTableCountTest : public LargeTableDownloadTest,
+                            public ::testing::WithParamInterface<AheadCountCase> {};
+
+TEST_P(LargeTableCountTest, ReadsWhatTheCloudServes) {
+    const AheadCountCase& c = GetParam();
+    served("products").resize(std::size_t(c.served));
+    const int announced = c.announced;
+    server.shapeCounters = [announced](Json counters) {
+        Json out = Json::object();
+        out["products"] = announced;
+        for (const auto& item : counters.items())
+            if (item.key() != "products") out[item.key()] = item.value();
+        return out;
+    };
+    const auto out = full({QStringLiteral("products")});
+    int rows = 0;
+    for (int n : out.pages) rows += n;
+    EXPECT_EQ(rows, c.served);
+    EXPECT_EQ(countOf(QStringLiteral("products")), qint64(c.served));
+    EXPECT_TRUE(stagingTables().isEmpty());
+    EXPECT_TRUE(productPagesRequested().contains(c.served / 100 + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, LargeTableCountTest,
+                         ::testing::Values(AheadCountCase{"FewerRowsThanAnnounced", 2050, 1530},
+                                           AheadCountCase{"TableEmptiedAfterTheCount", 2050, 0},
+                                           AheadCountCase{"MoreRowsThanAnnounced", 1200, 2050},
+                                           AheadCountCase{"ExactlyFullPages", 2000, 2000}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -61,12 +61,24 @@ QCoro::Task<CountsAnswer> fetchCounts(std::shared_ptr<SyncApiService> api, QStri
     co_return counts;
 }
 
-// Pages a table's download holds at most beside the one asked for: answers
+// Pages a table's download holds at most beside those asked for: answers
 // being read on the pool, and pages read but not yet written. The worker
 // writes while the next answers arrive and are read, and memory stays bounded
-// whichever side is faster.
-constexpr std::size_t kPagesReading = 3;
-constexpr std::size_t kPagesQueued = 4;
+// whichever side is faster. Room for a dozen or more of each, so that the
+// download waits for a write or a read only when that side really lags; the
+// answer bytes they hold are bounded on top (a page is some 40 KB, but the
+// client takes answers of up to 64 MB), and while that bound is reached no
+// more is asked for or read until writes have freed it.
+constexpr std::size_t kPagesReading = 12;
+constexpr std::size_t kPagesQueued = 16;
+constexpr qint64 kHeldAnswerBytes = 16 * 1024 * 1024;
+// Requests a table keeps in flight once it has shown itself large: each page
+// costs a round trip through the network thread and the cloud, and one at a
+// time the download spends most of its time waiting for the next answer. A
+// small table (most of them) is read one page at a time as before, so the
+// few pages it has are asked in order and none is asked for in vain.
+constexpr std::size_t kRequestsAhead = 6;
+constexpr int kAnswersBeforeAhead = 4;
 
 // A page's write once it has run: its failure, if any. (A task cannot carry
 // an exception_ptr as its value.)
@@ -85,11 +97,12 @@ QCoro::Task<SettledWrite> settledWrite(QCoro::Task<> write) {
 
 // Every page of `table` into `target` (the live table or its staging copy),
 // each page in one transaction through one prepared statement; the columns
-// are those of the live table. Requests go one after the other, in page order.
-// While the pages the count announces last, the next is asked for as soon as
-// an answer arrives, and the answer is read into its rows on the pool
-// meanwhile; past them (or without a count) only once the page read was
-// full. Pages are written in order, each reported once written.
+// are those of the live table. Requests are sent in page order. While the
+// pages the count announces last, the next is asked for as soon as an answer
+// arrives (after the first few, several are kept in flight), and each answer
+// is read into its rows on the pool meanwhile; past them (or without a count)
+// the next only once the page read was full. Answers are taken and pages
+// written in page order, each reported once written.
 QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiService> api,
                         QString table, QString target, std::optional<QDateTime> lastUpdated,
                         std::optional<qint64> count, MasterDataDownload::OnProgress onProgress) {
@@ -109,18 +122,23 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
     struct Reading {
         QCoro::Task<master_data::DecodedPage> rows;
         int page;
+        qint64 bytes;
     };
     struct Queued {
         QCoro::Task<> write;
         int rows;
+        qint64 bytes;
     };
-    std::optional<Fetching> fetching;
+    // Answer bytes of the pages in `reading` and `queued`.
+    qint64 held = 0;
+    std::deque<Fetching> fetching;
     std::deque<Reading> reading;
     std::deque<Queued> queued;
     int requested = 0;
+    int answers = 0;
     auto request = [&](int page) {
         requested = page;
-        fetching.emplace(Fetching{api->fetchTablePage(table, page, lastUpdated), page});
+        fetching.push_back(Fetching{api->fetchTablePage(table, page, lastUpdated), page});
     };
     std::exception_ptr failure;
     bool writeFailed = false;
@@ -129,11 +147,17 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
     request(1);
     for (;;) {
         const bool going = !failure && !ended;
+        const std::size_t ahead = answers < kAnswersBeforeAhead ? 1 : kRequestsAhead;
+        while (going && answers > 0 && fetching.size() < ahead && held < kHeldAnswerBytes &&
+               requested + 1 <= announcedPages && requested + 1 <= maxPages)
+            request(requested + 1);
         // Up to the first write that fails; at the end, or after any failure,
         // every queued write is waited for.
-        while (!queued.empty() && (!going || queued.size() >= kPagesQueued)) {
+        while (!queued.empty() &&
+               (!going || queued.size() >= kPagesQueued || held >= kHeldAnswerBytes)) {
             Queued oldest = std::move(queued.front());
             queued.pop_front();
+            held -= oldest.bytes;
             const SettledWrite written = co_await settledWrite(std::move(oldest.write));
             if (written.failure) {
                 writeFailed = true;
@@ -144,17 +168,22 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
         }
         // After a failure what is in flight still ends first, so no answer
         // arrives for a coroutine that is gone.
-        if (!fetching && reading.empty()) break;
-        if (fetching && reading.size() < kPagesReading) {
-            Fetching arrived = std::move(*fetching);
-            fetching.reset();
+        if (fetching.empty() && reading.empty()) break;
+        // With the bytes bound reached and no write left to free them, the
+        // pages being read hold them: the oldest is taken below.
+        if (!fetching.empty() && reading.size() < kPagesReading &&
+            (held < kHeldAnswerBytes || reading.empty())) {
+            Fetching arrived = std::move(fetching.front());
+            fetching.pop_front();
             try {
                 QByteArray body = co_await std::move(arrived.body);
                 if (!failure && !ended) {
+                    ++answers;
+                    const qint64 bytes = body.size();
+                    held += bytes;
                     reading.push_back(Reading{
-                        SyncApiService::readTablePage(std::move(body), columns), arrived.page});
-                    if (arrived.page + 1 <= announcedPages && arrived.page + 1 <= maxPages)
-                        request(arrived.page + 1);
+                        SyncApiService::readTablePage(std::move(body), columns), arrived.page,
+                        bytes});
                 }
             } catch (...) {
                 if (!failure && !ended) failure = std::current_exception();
@@ -163,6 +192,7 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
         }
         Reading oldest = std::move(reading.front());
         reading.pop_front();
+        held -= oldest.bytes;
         std::optional<master_data::DecodedPage> rows;
         try {
             master_data::DecodedPage read = co_await std::move(oldest.rows);
@@ -195,7 +225,8 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
             // Freed here on the worker rather than on the UI thread.
             rows = master_data::DecodedPage();
         };
-        queued.push_back(Queued{db->transaction(std::move(write)), rowCount});
+        held += oldest.bytes;
+        queued.push_back(Queued{db->transaction(std::move(write)), rowCount, oldest.bytes});
     }
     if (failure) std::rethrow_exception(failure);
 }
