@@ -2,6 +2,7 @@
 #include <QHeaderView>
 #include <QSignalSpy>
 
+#include "app/core/utils/line_changes.h"
 #include "app/core/widgets/table/lines_model.h"
 #include "kit_test_support.h"
 
@@ -107,14 +108,16 @@ TEST_F(LinesModelTest, FollowsInsertChangeRemoveAndReset) {
     EXPECT_EQ(removed.size(), 1);
 }
 
-TEST_F(LinesModelTest, ARowTheOwnerNoLongerHoldsReadsEmptyAndBadNoticesAreIgnored) {
+TEST_F(LinesModelTest, ARowKeepsWhatItShowedUntilItsNoticeAndBadNoticesAreIgnored) {
     // The owner shrank and its notice has not come yet: a view that paints
-    // now must not read past the owner's list.
+    // now reads what the row showed, never past the owner's list.
     owner.names.removeLast();
     owner.quantities.removeLast();
     EXPECT_EQ(model->rowCount(), 2);
-    EXPECT_FALSE(model->index(1, 0).data().isValid());
+    EXPECT_EQ(text(1, 0), "Soap");
     EXPECT_FALSE(model->setData(model->index(1, 1), 3, Qt::EditRole));
+    model->changed(1);
+    EXPECT_EQ(text(1, 0), "Soap");
     model->removed(1);
     EXPECT_EQ(model->rowCount(), 1);
 
@@ -122,7 +125,10 @@ TEST_F(LinesModelTest, ARowTheOwnerNoLongerHoldsReadsEmptyAndBadNoticesAreIgnore
     model->changed(-1);
     model->removed(9);
     model->inserted(3, 0);
+    model->inserted(1);  // the owner holds no second line
+    model->inserted(-1);
     EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(text(0, 0), "Tea");
 }
 
 TEST_F(LinesModelTest, EditsGoToTheOwnerWhichMayRefuse) {
@@ -175,5 +181,43 @@ TEST_F(LinesModelTest, TheTableAndTheCardsShowTheLinesAndFitThem) {
     settle();
     EXPECT_EQ(cards->height(), 0);
 }
+
+// A list of (id, figure) lines replaced by another: what the views hear.
+struct LineChangeCase {
+    const char* name;
+    QList<std::pair<int, int>> old;
+    QList<std::pair<int, int>> now;
+    QStringList notices;
+};
+class LineChanges : public ::testing::TestWithParam<LineChangeCase> {};
+
+TEST_P(LineChanges, AreToldAsTheFewestNotices) {
+    const LineChangeCase& c = GetParam();
+    QStringList heard;
+    announceLineChanges(
+        c.old, c.now, [](const auto& a, const auto& b) { return a.first == b.first; },
+        [](const auto& a, const auto& b) { return a.second == b.second; },
+        {[&](int row) { heard << QStringLiteral("inserted %1").arg(row); },
+         [&](int row) { heard << QStringLiteral("changed %1").arg(row); },
+         [&](int row) { heard << QStringLiteral("removed %1").arg(row); }, [&] { heard << QStringLiteral("reset"); }});
+    EXPECT_EQ(heard, c.notices);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineChanges,
+    ::testing::Values(
+        LineChangeCase{"same", {{1, 1}, {2, 2}}, {{1, 1}, {2, 2}}, {}},
+        LineChangeCase{"oneFigure", {{1, 1}, {2, 2}}, {{1, 1}, {2, 5}}, {"changed 1"}},
+        LineChangeCase{"appended", {{1, 1}}, {{1, 1}, {2, 2}}, {"inserted 1"}},
+        LineChangeCase{"intoEmpty", {}, {{1, 1}}, {"inserted 0"}},
+        LineChangeCase{"insertedFirstAndOneChanged", {{1, 1}, {2, 2}}, {{3, 3}, {1, 1}, {2, 4}},
+                       {"inserted 0", "changed 2"}},
+        LineChangeCase{"removedMiddle", {{1, 1}, {2, 2}, {3, 3}}, {{1, 1}, {3, 3}}, {"removed 1"}},
+        LineChangeCase{"removedLast", {{1, 1}, {2, 2}}, {{1, 1}}, {"removed 1"}},
+        LineChangeCase{"emptied", {{1, 1}}, {}, {"removed 0"}},
+        LineChangeCase{"twoAdded", {{1, 1}}, {{1, 1}, {2, 2}, {3, 3}}, {"reset"}},
+        LineChangeCase{"reordered", {{1, 1}, {2, 2}}, {{2, 2}, {1, 1}}, {"reset"}},
+        LineChangeCase{"oneReplaced", {{1, 1}, {2, 2}}, {{1, 1}, {3, 2}}, {"reset"}},
+        LineChangeCase{"insertedAndAnotherGone", {{1, 1}, {2, 2}, {3, 3}}, {{1, 1}, {4, 4}, {2, 2}}, {"reset"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

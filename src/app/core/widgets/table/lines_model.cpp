@@ -11,39 +11,61 @@
 #include "app/core/theme/text_styles.h"
 #include "app/core/widgets/kit_style.h"
 
+namespace {
+
+const QList<int> kLineExtraRoles{Qt::DecorationRole, Qt::ToolTipRole,  Qt::FontRole,     Qt::BackgroundRole,
+                                 Qt::ForegroundRole, Qt::CheckStateRole, Qt::UserRole,     Qt::UserRole + 1,
+                                 Qt::UserRole + 2,   Qt::UserRole + 3,   Qt::UserRole + 4, Qt::UserRole + 5,
+                                 Qt::UserRole + 6,   Qt::UserRole + 7};
+
+}  // namespace
+
+const QList<int>& LinesModel::kExtraRoles = kLineExtraRoles;
+
 LinesModel::LinesModel(QList<LineColumn> columns, std::function<int()> count, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns)), count_(std::move(count)) {
-    rows_ = std::max(0, count_ ? count_() : 0);
+    const int n = std::max(0, count_ ? count_() : 0);
+    rows_.reserve(n);
+    for (int row = 0; row < n; ++row) rows_.append(readRow(row));
 }
 
-int LinesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+QList<LinesModel::Cell> LinesModel::readRow(int row) const {
+    QList<Cell> cells;
+    cells.reserve(columns_.size());
+    for (const LineColumn& column : columns_) {
+        Cell cell;
+        const QVariant shown = column.display ? column.display(row) : QVariant();
+        if (shown.isValid()) cell.insert(Qt::DisplayRole, shown);
+        const QVariant edited = column.edit ? column.edit(row) : shown;
+        if (edited.isValid()) cell.insert(Qt::EditRole, edited);
+        if (column.extra) {
+            for (int role : kLineExtraRoles) {
+                QVariant value = column.extra(row, role);
+                if (value.isValid()) cell.insert(role, std::move(value));
+            }
+        }
+        cells.append(std::move(cell));
+    }
+    return cells;
+}
+
+int LinesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(rows_.size()); }
 
 int LinesModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(columns_.size());
 }
 
 QVariant LinesModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= rows_ || index.column() >= columns_.size()) return {};
-    // The owner may already hold fewer lines than the views were told about
-    // (a removal whose notice is on its way): such a row reads as empty.
-    if (!count_ || index.row() >= count_()) return {};
-    const LineColumn& column = columns_[index.column()];
-    switch (role) {
-    case Qt::DisplayRole:
-        return column.display ? column.display(index.row()) : QVariant();
-    case Qt::EditRole:
-        if (column.edit) return column.edit(index.row());
-        return column.display ? column.display(index.row()) : QVariant();
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(column.alignment);
-    default:
-        return column.extra ? column.extra(index.row(), role) : QVariant();
-    }
+    if (!index.isValid() || index.row() >= rows_.size() || index.column() >= columns_.size()) return {};
+    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(columns_[index.column()].alignment);
+    return rows_[index.row()][index.column()].value(role);
 }
 
 bool LinesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !index.isValid() || index.row() >= rows_ || index.column() >= columns_.size())
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= rows_.size() ||
+        index.column() >= columns_.size())
         return false;
+    // The owner's list may have changed with its notice still on the way.
     if (!count_ || index.row() >= count_()) return false;
     const LineColumn& column = columns_[index.column()];
     if (!column.commit) return false;
@@ -71,35 +93,48 @@ QVariant LinesModel::headerData(int section, Qt::Orientation orientation, int ro
 }
 
 void LinesModel::inserted(int row, int count) {
+    if (count <= 0 || row < 0 || row > rows_.size()) return;
+    // Only lines the owner holds are read.
+    const int held = count_ ? count_() : 0;
+    count = std::min(count, held - row);
     if (count <= 0) return;
-    row = std::clamp(row, 0, rows_);
+    QList<QList<Cell>> added;
+    added.reserve(count);
+    for (int i = 0; i < count; ++i) added.append(readRow(row + i));
     beginInsertRows({}, row, row + count - 1);
-    rows_ += count;
+    for (int i = 0; i < count; ++i) rows_.insert(row + i, std::move(added[i]));
     endInsertRows();
 }
 
 void LinesModel::changed(int row) {
-    if (row < 0 || row >= rows_ || columns_.isEmpty()) return;
+    if (row < 0 || row >= rows_.size() || columns_.isEmpty()) return;
+    if (!count_ || row >= count_()) return;
+    rows_[row] = readRow(row);
     emit dataChanged(index(row, 0), index(row, int(columns_.size()) - 1));
 }
 
 void LinesModel::removed(int row) {
-    if (row < 0 || row >= rows_) return;
+    if (row < 0 || row >= rows_.size()) return;
     beginRemoveRows({}, row, row);
-    --rows_;
+    rows_.removeAt(row);
     endRemoveRows();
 }
 
 void LinesModel::reset() {
     beginResetModel();
-    rows_ = std::max(0, count_ ? count_() : 0);
+    rows_.clear();
+    const int n = std::max(0, count_ ? count_() : 0);
+    rows_.reserve(n);
+    for (int row = 0; row < n; ++row) rows_.append(readRow(row));
     endResetModel();
 }
 
 void LinesModel::retranslate() {
     if (!columns_.isEmpty()) emit headerDataChanged(Qt::Horizontal, 0, int(columns_.size()) - 1);
-    if (rows_ > 0 && !columns_.isEmpty())
-        emit dataChanged(index(0, 0), index(rows_ - 1, int(columns_.size()) - 1));
+    if (rows_.isEmpty() || columns_.isEmpty()) return;
+    const int held = count_ ? count_() : 0;
+    for (int row = 0; row < std::min(int(rows_.size()), held); ++row) rows_[row] = readRow(row);
+    emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, int(columns_.size()) - 1));
 }
 
 namespace {
@@ -132,12 +167,12 @@ LinesTableView::LinesTableView(LinesModel* model, QWidget* parent) : QTableView(
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setFont(TextStyles::bold16White().font);
     setFont(TextStyles::medium14().font);
+    // No name in the selectors: a user may name the view, and the look stays.
     setStyleSheet(QStringLiteral(
-                      "QTableView#linesTable { background: %1; border: none; color: %2; }"
-                      "QTableView#linesTable::item { border-bottom: 1px solid %3; padding: 0 8px; }"
-                      "QTableView#linesTable QHeaderView::section { background: %4; color: %1; border: none;"
-                      " padding: 0 8px; }"
-                      "QTableView#linesTable QHeaderView { background: %4; border-radius: 8px; }")
+                      "QTableView { background: %1; border: none; color: %2; }"
+                      "QTableView::item { border-bottom: 1px solid %3; padding: 0 8px; }"
+                      "QHeaderView::section { background: %4; color: %1; border: none; padding: 0 8px; }"
+                      "QHeaderView { background: %4; }")
                       .arg(cssColor(AppColors::white), cssColor(AppColors::mainText), cssColor(AppColors::borders),
                            cssColor(AppColors::primary)));
     applyWidths();
@@ -250,7 +285,7 @@ LinesCardView::LinesCardView(QAbstractItemModel* model, QStyledItemDelegate* del
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
-    setStyleSheet(QStringLiteral("QListView#linesCards { background: transparent; border: none; }"));
+    setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     viewport()->setAutoFillBackground(false);
     connect(model, &QAbstractItemModel::rowsInserted, this, &LinesCardView::refit);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &LinesCardView::refit);

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <functional>
 
 // One column of a lines table: how its header reads, where its text sits,
-// and what each row shows. The functions read the owner's own lines by row,
-// so the model keeps no copy that could drift from them.
+// and what each row shows. The functions read the owner's own lines by row
+// when the owner tells the model about them; the model keeps what they gave,
+// so the views never read a list that changed before its notice arrived.
 struct LineColumn {
     // Read again on every header paint, so a language change needs only
     // `LinesModel::retranslate()`.
@@ -21,7 +23,9 @@ struct LineColumn {
     // Set: the column is editable and a committed value goes here. False
     // refuses it (the owner says why; the row keeps what it showed).
     std::function<bool(int row, const QVariant& value)> commit{};
-    // Any other role a view or delegate wants (colours, icons, user roles).
+    // Any other role a view or delegate wants: read for the roles of
+    // `LinesModel::kExtraRoles` (colours, icons, tool tips, font, check
+    // state, UserRole to UserRole + 7).
     std::function<QVariant(int row, int role)> extra{};
     // The desktop table's width for the column; 0 shares what is left.
     int width = 0;
@@ -30,12 +34,15 @@ struct LineColumn {
 // A table model over an owner's list of lines. The owner says what happened
 // to its list, one line at a time, right after it happened (`inserted`,
 // `changed`, `removed`), or `reset` after a whole reload; the views then
-// redraw only what moved. `count` is the owner's current number of lines:
-// rows past it read as empty, so a view painting between a change and its
-// notice never reads past the owner's list.
+// redraw only what moved. `count` is the owner's current number of lines.
+// Each notice reads the lines it names once; the views read the model's
+// copy of those values, which changes only inside the notice, as Qt's
+// model contract wants.
 class LinesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
+    static const QList<int>& kExtraRoles;
+
     LinesModel(QList<LineColumn> columns, std::function<int()> count, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -60,10 +67,13 @@ public slots:
     void retranslate();
 
 private:
+    // What one cell shows, by role.
+    using Cell = QHash<int, QVariant>;
+    QList<Cell> readRow(int row) const;
     QList<LineColumn> columns_;
     std::function<int()> count_;
-    // The rows the views were told about; follows the notices, not `count_`.
-    int rows_ = 0;
+    // The rows the views were told about, as they were read at the notice.
+    QList<QList<Cell>> rows_;
 };
 
 // The desktop form of a lines table: the kit's dark header bar, plain rows
