@@ -229,9 +229,8 @@ TEST_F(CashierMainPath, AScanATileAVariableAndContinue) {
     EXPECT_EQ(c().selectedCart()->items[1].varId, 7002);
     EXPECT_EQ(c().selectedCart()->items[1].quantity, 2);
 
-    auto lines = screen->desktopCart()->lines();
-    ASSERT_EQ(lines.size(), 2);
-    click(lines[0]->counter()->plusButton());
+    ASSERT_EQ(screen->desktopCart()->linesView()->count(), 2);
+    clickLine(screen->desktopCart(), 0, CartLinePart::plus);
     EXPECT_EQ(c().selectedCart()->items[0].quantity, 2);
 
     click(screen->desktopCart()->continueButton());

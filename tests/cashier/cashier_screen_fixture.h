@@ -10,6 +10,7 @@
 #include "app/core/widgets/dialog_host.h"
 #include "app/models/local_setting_model.h"
 #include "app/presentation/cashier/screens/cashier_screen.h"
+#include "app/presentation/cashier/widgets/cart_views.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/ui/app_router.h"
 #include "app/navigation/ui/navigator.h"
@@ -31,6 +32,14 @@ inline void click(QWidget* w, QPoint at = {}) {
     ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
     QTest::mouseClick(w, Qt::LeftButton, {}, at.isNull() ? w->rect().center() : at);
     settle();
+}
+
+// Clicks one part of a cart line where the card draws it.
+inline void clickLine(CartPanel* cart, int row, CartLinePart part) {
+    ASSERT_TRUE(cart);
+    const QRect at = cart->linesView()->partRect(row, part);
+    ASSERT_TRUE(at.isValid()) << "no line " << row;
+    click(cart->linesView()->viewport(), at.center());
 }
 
 // The checkout page's stand-in: records the route's cart and callback.

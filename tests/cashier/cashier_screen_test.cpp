@@ -318,19 +318,19 @@ TEST_F(CashierScreenCart, TotalsFollowTheLinesAndTaxShowsOnlyWhenThere) {
     settle();
     EXPECT_EQ(cart->totalLabel()->text(), "19.50");
 
-    ASSERT_EQ(cart->lines().size(), 2);
+    ASSERT_EQ(cart->linesView()->count(), 2);
     // The soap has no stock: plus refuses.
-    click(cart->lines()[1]->counter()->plusButton());
+    clickLine(cart, 1, CartLinePart::plus);
     EXPECT_TRUE(toasted(ToastKind::warning, "Quantity cannot be greater than 0"));
-    cart->lines()[1]->counter()->applyTyped(Num(0));
+    cart->linesView()->applyTyped(1, Num(0));
     EXPECT_TRUE(toasted(ToastKind::warning, "Quantity cannot be less than one"));
-    click(cart->lines()[0]->counter()->plusButton());
+    clickLine(cart, 0, CartLinePart::plus);
     EXPECT_EQ(c().selectedCart()->items[0].quantity, 2);
-    click(cart->lines()[1]->deleteButton());
+    clickLine(cart, 1, CartLinePart::remove);
     ASSERT_EQ(c().selectedCart()->items.size(), 1);
     EXPECT_EQ(cart->totalLabel()->text(), "23");
 
-    click(cart->lines()[0]->additionsLink());
+    clickLine(cart, 0, CartLinePart::additions);
     EXPECT_TRUE(toasted(ToastKind::success, "Opened"));
 }
 
@@ -536,6 +536,7 @@ TEST_P(CashierRenders, EveryViewRendersCleanly) {
     ASSERT_TRUE(openCashier());
     c().addVarToCartItem(c().products()[0], c().products()[0].vars[0], 2);
     c().addVarToCartItem(c().products()[2], c().products()[2].vars[1], 1);
+    c().addVarToCartItem(c().products()[1], c().products()[1].vars[0], 1);
     settle();
     render(screen, QStringLiteral("cashier"));
 

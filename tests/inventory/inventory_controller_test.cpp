@@ -1,6 +1,14 @@
+#include <SQLiteCpp/Database.h>
+
+#include <QAbstractItemModelTester>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
 #include "app/presentation/inventory/controller/quantity_text.h"
+#include "app/presentation/inventory/widgets/counting_widgets.h"
 #include "app/repository/inventory_session_repository.h"
 #include "inventory_fixture.h"
+#include "support/statement_log.h"
 
 namespace inventorytest {
 namespace {
@@ -254,6 +262,79 @@ TEST_F(InventoryControllerTest, InitReturnsToTheEmployeesOpenCount) {
     ASSERT_EQ(cubit->sessionItems().size(), 1);
     EXPECT_EQ(cubit->sessionItems()[0].productVariable->id, 11);
     EXPECT_EQ(cubit->products().size(), 2);
+}
+
+// The counted lines' model follows the controller line by line: a new
+// variable adds a row, a recount changes its row, a close empties the list.
+TEST_F(InventoryControllerTest, TheCountedLinesModelIsToldEachLine) {
+    auto cubit = counting();
+    std::weak_ptr<InventoryCubit> weak = cubit;
+    std::unique_ptr<LinesModel> model(makeCountedItemsModel(
+        [weak]() -> const QList<InventorySessionItemModel>& {
+            static const QList<InventorySessionItemModel> none;
+            auto c = weak.lock();
+            return c ? c->sessionItems() : none;
+        },
+        nullptr));
+    QObject::connect(cubit.get(), &InventoryCubit::sessionItemInserted, model.get(),
+                     [&model](int row) { model->inserted(row); });
+    QObject::connect(cubit.get(), &InventoryCubit::sessionItemChanged, model.get(), &LinesModel::changed);
+    QObject::connect(cubit.get(), &InventoryCubit::sessionItemRemoved, model.get(), &LinesModel::removed);
+    QObject::connect(cubit.get(), &InventoryCubit::sessionItemsReset, model.get(), &LinesModel::reset);
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(model.get(), &QAbstractItemModel::modelReset);
+
+    count(*cubit, 11, QStringLiteral("3"));
+    count(*cubit, 21, QStringLiteral("9"));
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(inserted.size(), 2);
+    EXPECT_EQ(reset.size(), 0);
+    const int rowOf11 = cubit->sessionItems()[0].productVariableId == 11 ? 0 : 1;
+    EXPECT_EQ(model->index(rowOf11, 2).data().toString(), "3");
+    EXPECT_EQ(model->index(rowOf11, 3).data().toString(), "-2");
+
+    count(*cubit, 11, QStringLiteral("6"));
+    EXPECT_EQ(inserted.size(), 2);
+    EXPECT_EQ(reset.size(), 0);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), rowOf11);
+    EXPECT_EQ(model->index(rowOf11, 2).data().toString(), "6");
+    EXPECT_EQ(model->index(rowOf11, 3).data().toString(), "+1");
+
+    test::await(cubit->closeActiveSession());
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_EQ(reset.size(), 1);
+}
+
+// Every stored count shows its number of lines; they are read in one grouped
+// query, however many counts there are.
+TEST_F(InventoryControllerTest, TheCountsListReadsAllLineNumbersInOneQuery) {
+    for (int id = 1; id <= 12; ++id) {
+        sql("INSERT INTO inventory_sessions (id, employee_id, branch_id, start_date, end_date, status, code) "
+            "VALUES (?, 1, 1, ?, ?, 'closed', ?)",
+            {id, QStringLiteral("2025-03-01T09:%1:00.000").arg(id, 2, 10, QChar(u'0')),
+             QStringLiteral("2025-03-01T10:%1:00.000").arg(id, 2, 10, QChar(u'0')), QStringLiteral("IS-7-%1").arg(id)});
+    }
+    sql("INSERT INTO inventory_session_items (inventory_session_id, product_variable_id, old_quantity, "
+        "new_quantity, difference, is_uploaded) VALUES (1, 11, 5, 4, -1, 0), (1, 12, 2.5, 2.5, 0, 0), "
+        "(1, 21, 9, 9, 0, 1), (7, 11, 5, 5, 0, 0), (12, 21, 9, 1, -8, 0)");
+    test::StatementLog trace;
+    test::await(db->run([&trace](Tx& tx) {
+        sqlite3_trace_v2(tx.connection().getHandle(), SQLITE_TRACE_STMT, &test::StatementLog::onTrace, &trace);
+    }));
+    auto cubit = inventory();
+    test::await(cubit->init());
+    test::await(db->run([](Tx& tx) { sqlite3_trace_v2(tx.connection().getHandle(), 0, nullptr, nullptr); }));
+
+    ASSERT_EQ(cubit->sessions().size(), 12);
+    const QHash<qint64, qint64> expected{{1, 3}, {7, 1}, {12, 1}};
+    for (const InventorySessionModel& session : cubit->sessions())
+        EXPECT_EQ(cubit->itemsCountOf(session.id), expected.value(session.id, 0)) << session.id;
+    const QStringList itemCounts = trace.take().filter(QRegularExpression(
+        QStringLiteral("COUNT\\(\\*\\) AS count FROM inventory_session_items\\b"), QRegularExpression::CaseInsensitiveOption));
+    EXPECT_EQ(itemCounts.size(), 1) << itemCounts.join('\n').toStdString();
 }
 
 TEST_F(InventoryControllerTest, AnotherEmployeesOpenCountCanBeResumed) {

@@ -135,7 +135,8 @@ TEST_F(InventoryRoadTest, ACountFromTheSidebarToItsClose) {
     EXPECT_FALSE(shown<CustomTextFormField>(QStringLiteral("countCardQuantity")));
     ASSERT_TRUE(tileOf(12)->newQuantityLabel());
     EXPECT_EQ(tileOf(12)->newQuantityLabel()->text(), "New Quantity: 13.50");
-    EXPECT_EQ(root->findChildren<CountedItemTile*>().size(), 1);
+    EXPECT_EQ(screen->sessionScreen()->countedModel()->rowCount(), 1);
+    EXPECT_TRUE(screen->sessionScreen()->countedView()->isVisible());
 
     toasts.clear();
     click(shown<PrimaryButton>(QStringLiteral("endSession")));
@@ -183,7 +184,8 @@ TEST_F(InventoryRoadTest, OnAPhoneTheCountTabsFollowTheSaves) {
     EXPECT_EQ(tabTitle(), "Counted products (2)");
     click(screen->sessionScreen()->tabButtons()[1]);
     EXPECT_EQ(screen->sessionScreen()->tabs()->currentIndex(), 1);
-    EXPECT_EQ(root->findChildren<CountedItemTile*>().size(), 2);
+    EXPECT_EQ(screen->sessionScreen()->countedModel()->rowCount(), 2);
+    EXPECT_TRUE(screen->sessionScreen()->countedView()->isVisible());
 }
 
 TEST_F(InventoryRoadTest, ATransferFromTheSidebarToItsDisplay) {

@@ -121,7 +121,10 @@ TEST_F(InventoryScreensTest, DifferencesShowTheirSign) {
 TEST_F(InventoryScreensTest, ItemsWhoseVariableIsGoneShowItsId) {
     InventorySessionItemModel counted;
     counted.productVariableId = 77;
-    EXPECT_EQ(CountedItemTile(counted).nameLabel()->text(), "#77");
+    const QList<InventorySessionItemModel> items{counted};
+    std::unique_ptr<LinesModel> model(makeCountedItemsModel(
+        [&items]() -> const QList<InventorySessionItemModel>& { return items; }, nullptr));
+    EXPECT_EQ(model->index(0, 0).data().toString(), "#77");
     EXPECT_EQ(variableNameOrId(std::nullopt, 5), "#5");
 }
 
@@ -412,14 +415,20 @@ TEST_F(TransferScreensTest, TheDeleteIconRemovesAnItemAtOnce) {
     auto* screen = open(host, {1920, 1080});
     ASSERT_TRUE(test::waitUntil([&] { return screen->form() != nullptr; }));
     settle();
-    EXPECT_EQ(visibleTexts(screen, QStringLiteral("transferItemName")),
-              (QStringList{"#999", "Small"}));
+    TransferItemsView* items = screen->form()->itemsView();
+    ASSERT_TRUE(items->isVisible());
+    QStringList names;
+    for (int row = 0; row < items->model()->rowCount(); ++row) {
+        EXPECT_TRUE(items->visualRect(items->model()->index(row, 0)).isValid());
+        names << items->model()->index(row, 0).data().toString();
+    }
+    EXPECT_EQ(names, (QStringList{"#999", "Small"}));
     auto* title = screen->findChild<QLabel*>(QStringLiteral("transferItemsTitle"));
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), "Transfer Items (2)");
-    QWidget* remove = byKey<QWidget>(screen, QStringLiteral("removeTransferItem"));
-    ASSERT_TRUE(remove);
-    QTest::mouseClick(remove, Qt::LeftButton);
+    const QRect remove = items->removeRect(0);
+    ASSERT_TRUE(remove.isValid());
+    QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, remove.center());
     ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->transferItems().size() == 1; }));
     settle();
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("transferItemsTitle"))->text(),

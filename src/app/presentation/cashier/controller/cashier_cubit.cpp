@@ -106,6 +106,7 @@ QCoro::Task<> CashierCubit::loadCartTabs() {
     cartsLoaded_ = true;
     autoSaveTimer_.stop();
     if (!isClosed()) autoSaveTimer_.start();
+    emit cartLinesReset();
     emitState(CashierCarts{});
 }
 
@@ -211,6 +212,7 @@ void CashierCubit::addCartTab() {
     carts_.append(selectedCart_);
     sortCartsByDate();
     startSave();
+    emit cartLinesReset();
     emitState(CashierCarts{});
 }
 
@@ -228,6 +230,7 @@ void CashierCubit::selectCartTab(int index) {
     if (index < 0 || index >= carts_.size()) return;
     selectedCart_ = carts_[index];
     startSave();
+    emit cartLinesReset();
     emitState(CashierCarts{});
     emitState(CashierProducts{});
 }
@@ -242,6 +245,7 @@ void CashierCubit::removeCartTab(int index) {
     carts_.removeAt(index);
     selectFirstKeepingOne();
     startSave();
+    emit cartLinesReset();
     emitState(CashierCarts{});
 }
 
@@ -249,6 +253,7 @@ void CashierCubit::onDone(CashierCartModel cart) {
     carts_.removeIf([&cart](const auto& c) { return c->openAt == cart.openAt; });
     selectFirstKeepingOne();
     startSave();
+    emit cartLinesReset();
     emitState(CashierCarts{});
 }
 
@@ -258,8 +263,11 @@ void CashierCubit::addVarToCartItem(const ProductModel& product,
     const auto same = std::find_if(items.begin(), items.end(), [&](const CashierCartItem& line) {
         return line.productId == product.id && line.varId == variable.id;
     });
-    if (same != items.end()) {
+    const bool merged = same != items.end();
+    int row = int(items.size());
+    if (merged) {
         same->quantity += quantity;
+        row = int(same - items.begin());
     } else {
         CashierCartItem line;
         line.localId = 0;
@@ -273,18 +281,25 @@ void CashierCubit::addVarToCartItem(const ProductModel& product,
         items.append(line);
     }
     startSave();
+    if (merged) {
+        emit cartLineChanged(row);
+    } else {
+        emit cartLineInserted(row);
+    }
     emitState(CashierCarts{});
 }
 
 void CashierCubit::removeCartItem(int index) {
     if (index < 0 || index >= selectedCart_->items.size()) return;
     selectedCart_->items.removeAt(index);
+    emit cartLineRemoved(index);
     emitState(CashierCarts{});
 }
 
 void CashierCubit::updateCartItemQuantity(int index, qint64 quantity) {
     if (index < 0 || index >= selectedCart_->items.size()) return;
     selectedCart_->items[index].quantity = quantity;
+    emit cartLineChanged(index);
     emitState(CashierCarts{});
 }
 
@@ -297,6 +312,7 @@ void CashierCubit::updateCartPriceType(const QString& key) {
     selectedCart_->selectedPriceTypeKey = key;
     for (CashierCartItem& line : selectedCart_->items) line.priceTypeKey = key;
     startSave();
+    emit cartLinesReset();
     emitState(CashierCarts{});
     emitState(CashierProducts{});
 }

@@ -115,6 +115,14 @@ signals:
     // Enter, keypad Enter or Tab started a search: the supermarket view adds
     // the product scanned.
     void keySearchStarted();
+    // The lines of the selected cart, one at a time, told before `changed`:
+    // a line now stands at `row`, the line at `row` shows something else,
+    // the line at `row` is gone; or another cart (or every line's price) is
+    // shown.
+    void cartLineInserted(int row);
+    void cartLineChanged(int row);
+    void cartLineRemoved(int row);
+    void cartLinesReset();
 
 private:
     static std::shared_ptr<CashierCartModel> newCart();

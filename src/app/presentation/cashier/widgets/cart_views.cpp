@@ -4,7 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QScrollArea>
+#include <QMouseEvent>
+#include <QPersistentModelIndex>
 #include <QVBoxLayout>
 
 #include "app/core/i18n/locale_settings.h"
@@ -27,57 +28,333 @@
 #include "helper/logging.h"
 #include "helper/text_forms.h"
 
-ShoppingCartItem::ShoppingCartItem(const CashierCartItem& line, std::function<void(qint64)> onQuantity,
-                                   std::function<void()> onDelete, QWidget* parent)
-    : QFrame(parent) {
-    setObjectName(QStringLiteral("shoppingCartItem"));
-    setStyleSheet(QStringLiteral("#shoppingCartItem { background: %1; border-radius: 12px; }")
-                      .arg(cssColor(AppColors::white)));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(10, 8, 10, 8);
-    column->setSpacing(6);
-    auto* top = new QHBoxLayout;
-    auto* picture = new QLabel;
-    picture->setFixedSize(24, 24);
-    picture->setPixmap(productPlaceholderPixmap({24, 24}));
-    top->addWidget(picture);
-    name_ = new ElidedLabel(line.name());
-    styleLabel(name_, TextStyles::medium14());
-    alignToStart(name_);
-    top->addWidget(name_, 1);
-    auto* additions = new TextWithUnderline(
-        {t.additions, TextStyles::regular12Primary(), AppColors::primary, [this] {
-             // The link's own confirmation comes before the sample view opens.
-             setSuccessMassage(QStringLiteral("Opened"));
-             openAdditions(this);
-         }});
-    additions_ = additions;
-    top->addWidget(additions);
-    column->addLayout(top);
-    auto* divider = new QFrame;
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColors::borders)));
-    column->addWidget(divider);
-    auto* bottom = new QHBoxLayout;
-    auto* priceChip = new QFrame;
-    priceChip->setObjectName(QStringLiteral("unitPriceChip"));
-    priceChip->setStyleSheet(QStringLiteral("#unitPriceChip { border: 1px solid %1; border-radius: 8px; }")
-                                 .arg(cssColor(AppColors::borders)));
-    auto* chipRow = new QHBoxLayout(priceChip);
-    chipRow->setContentsMargins(8, 2, 8, 2);
-    double unit = 0;
-    if (line.priceTypeKey) unit = line.price().totalPrice;
-    chipRow->addWidget(new PriceWithMoneyLogo({unit, TextStyles::medium14()}));
-    bottom->addWidget(priceChip);
-    bottom->addStretch();
-    counter_ = new UpdateCounter({[onQuantity](Num n) { onQuantity(qint64(n.toDouble())); },
-                                  Num(line.quantity), cashier_ui::stockLimit(line.variable), 1});
-    bottom->addWidget(counter_);
-    delete_ = new CustomIcon({std::move(onDelete), QStringLiteral("assets/svg/delete_icon.svg"),
-                              AppColors::danger, 22});
-    delete_->setObjectName(QStringLiteral("deleteLine"));
-    bottom->addWidget(delete_);
-    column->addLayout(bottom);
+namespace {
+
+constexpr int kCartCardHeight = 90;
+constexpr int kCartCardGap = 8;
+constexpr int kCartCardInset = 10;
+constexpr int kCartCounterButton = 24;
+
+const QString& cartMoneyLogoPath() {
+    static const QString path = QStringLiteral("assets/svg/money_logo.svg");
+    return path;
+}
+
+int cartCounterValueWidth(const QString& quantity) {
+    // The bordered value label: its text, 6 px padding each side and the border.
+    return std::max(kCartCounterButton, QFontMetrics(TextStyles::medium14SecondaryDark().font).horizontalAdvance(quantity) + 14);
+}
+
+// Every part laid out left to right; the right-to-left form mirrors them.
+QRect cartPartLeftToRight(const QRect& card, CartLinePart part, const QString& quantity) {
+    const int topRow = card.top() + 8;
+    const int bottomRow = topRow + 24 + 6 + 1 + 6;  // the top row, its gap, the divider and a gap
+    const QRect remove(card.right() - kCartCardInset - 22 + 1, bottomRow + 7, 22, 22);
+    const int valueWidth = cartCounterValueWidth(quantity);
+    const int counterWidth = 6 + kCartCounterButton + 8 + valueWidth + 8 + kCartCounterButton + 6;
+    const QRect counter(remove.left() - 6 - counterWidth, bottomRow, counterWidth, 36);
+    const QRect plus(counter.left() + 6, bottomRow + 6, kCartCounterButton, kCartCounterButton);
+    const QRect value(plus.right() + 1 + 8, bottomRow + 6, valueWidth, kCartCounterButton);
+    const QRect minus(value.right() + 1 + 8, bottomRow + 6, kCartCounterButton, kCartCounterButton);
+    switch (part) {
+    case CartLinePart::additions: {
+        const int w = QFontMetrics(TextStyles::regular12Primary().font).horizontalAdvance(t.additions) + 4;
+        return QRect(card.right() - kCartCardInset - w + 1, topRow, w, 24);
+    }
+    case CartLinePart::plus:
+        return plus;
+    case CartLinePart::value:
+        return value;
+    case CartLinePart::minus:
+        return minus;
+    case CartLinePart::remove:
+        return remove;
+    }
+    return {};
+}
+
+QRect cartMirrored(const QRect& card, const QRect& r, bool rtl) {
+    if (!rtl) return r;
+    return QRect(card.left() + card.right() - r.right(), r.top(), r.width(), r.height());
+}
+
+const QPixmap& cartLinePicture() {
+    static const QPixmap picture = productPlaceholderPixmap({24, 24});
+    return picture;
+}
+
+}  // namespace
+
+CartLineDelegate::CartLineDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QSize CartLineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return QSize(std::max(1, option.rect.width()), kCartCardHeight + kCartCardGap);
+}
+
+QRect CartLineDelegate::partRect(const QRect& row, CartLinePart part, const QString& quantity,
+                                 Qt::LayoutDirection direction) {
+    const QRect card(row.left(), row.top(), row.width(), kCartCardHeight);
+    return cartMirrored(card, cartPartLeftToRight(card, part, quantity), direction == Qt::RightToLeft);
+}
+
+void CartLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QAbstractItemModel* model = index.model();
+    if (!model) return;
+    const QString name = model->index(index.row(), 0).data().toString();
+    const QString price = model->index(index.row(), 1).data().toString();
+    const QString quantity = model->index(index.row(), 2).data().toString();
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), kCartCardHeight);
+    auto place = [&](const QRect& r) { return cartMirrored(card, r, rtl); };
+    const Qt::Alignment start = Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(Qt::NoPen);
+    p->setBrush(AppColors::white);
+    p->drawRoundedRect(QRectF(card), 12, 12);
+
+    // Top row: picture, name, the additions link at the end.
+    const int topRow = card.top() + 8;
+    const QRect picture = place(QRect(card.left() + kCartCardInset, topRow, 24, 24));
+    p->drawPixmap(picture, cartLinePicture());
+    const QRect additionsLtr = cartPartLeftToRight(card, CartLinePart::additions, quantity);
+    const QRect nameLtr(card.left() + kCartCardInset + 24 + 6, topRow, additionsLtr.left() - 6 - (card.left() + kCartCardInset + 30), 24);
+    const QFont nameFont = TextStyles::medium14().font;
+    p->setFont(nameFont);
+    p->setPen(TextStyles::medium14().color);
+    p->drawText(place(nameLtr), start, QFontMetrics(nameFont).elidedText(name, Qt::ElideRight, nameLtr.width()));
+    const TextStyle linkStyle = TextStyles::regular12Primary();
+    const QRect additions = place(additionsLtr);
+    p->setFont(linkStyle.font);
+    p->setPen(linkStyle.color);
+    const QFontMetrics linkMetrics(linkStyle.font);
+    const int linkTextWidth = linkMetrics.horizontalAdvance(t.additions);
+    const QRect linkText(additions.center().x() - linkTextWidth / 2, additions.center().y() - linkMetrics.height() / 2,
+                         linkTextWidth, linkMetrics.height());
+    p->drawText(linkText, Qt::AlignCenter, t.additions);
+    p->fillRect(QRect(linkText.left(), linkText.bottom() + 1, linkText.width(), 1), AppColors::primary);
+
+    // The divider between the rows.
+    p->fillRect(QRect(card.left() + kCartCardInset, topRow + 24 + 6, card.width() - 2 * kCartCardInset, 1), AppColors::borders);
+
+    // Bottom row: the unit price chip, the counter, the delete icon.
+    const int bottomRow = topRow + 24 + 6 + 1 + 6;
+    const TextStyle priceStyle = TextStyles::medium14();
+    const QFontMetrics priceMetrics(priceStyle.font);
+    const QSize logoSize = svgSizeForHeight(cartMoneyLogoPath(), 15);
+    const int priceWidth = priceMetrics.horizontalAdvance(price);
+    const int chipWidth = 8 + priceWidth + 4 + logoSize.width() + 8;
+    const QRect chipLtr(card.left() + kCartCardInset, bottomRow + 5, chipWidth, 26);
+    p->setPen(QPen(AppColors::borders, 1));
+    p->setBrush(Qt::NoBrush);
+    p->drawRoundedRect(QRectF(place(chipLtr)).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    // The amount then the logo in reading order.
+    const QRect amountLtr(chipLtr.left() + 8, chipLtr.top(), priceWidth, chipLtr.height());
+    const QRect logoLtr(amountLtr.right() + 1 + 4, chipLtr.center().y() - logoSize.height() / 2, logoSize.width(), logoSize.height());
+    p->setFont(priceStyle.font);
+    p->setPen(priceStyle.color);
+    p->drawText(place(amountLtr), Qt::AlignCenter, price);
+    p->drawPixmap(place(logoLtr), tintedSvg(cartMoneyLogoPath(), logoSize, AppColors::subText));
+
+    const QRect plusLtr = cartPartLeftToRight(card, CartLinePart::plus, quantity);
+    const QRect minusLtr = cartPartLeftToRight(card, CartLinePart::minus, quantity);
+    const QRect counterLtr(plusLtr.left() - 6, bottomRow, minusLtr.right() + 1 + 6 - (plusLtr.left() - 6), 36);
+    p->setPen(Qt::NoPen);
+    p->setBrush(AppColors::secondaryLight2);
+    p->drawRoundedRect(QRectF(place(counterLtr)), 18, 18);
+    auto roundButton = [&](const QRect& r, const QColor& fill, const QString& icon) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(fill);
+        p->drawEllipse(QRectF(r));
+        p->drawPixmap(r.adjusted(2, 2, -2, -2), tintedSvg(icon, {20, 20}, AppColors::white));
+    };
+    roundButton(place(plusLtr), AppColors::secondaryDark, QStringLiteral("assets/svg/plus_counter.svg"));
+    roundButton(place(minusLtr), AppColors::secondaryLight, QStringLiteral("assets/svg/minus_counter.svg"));
+    const TextStyle valueStyle = TextStyles::medium14SecondaryDark();
+    const QRect value = place(cartPartLeftToRight(card, CartLinePart::value, quantity));
+    p->setPen(QPen(AppColors::secondaryDark, 1));
+    p->setBrush(Qt::NoBrush);
+    p->drawRoundedRect(QRectF(value).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    p->setFont(valueStyle.font);
+    p->setPen(valueStyle.color);
+    p->drawText(value, Qt::AlignCenter, quantity);
+
+    const QRect remove = place(cartPartLeftToRight(card, CartLinePart::remove, quantity));
+    p->drawPixmap(remove, tintedSvg(QStringLiteral("assets/svg/delete_icon.svg"), remove.size(), AppColors::danger));
+    p->restore();
+}
+
+LinesModel* makeCartLinesModel(std::shared_ptr<CashierCubit> cubit, QObject* parent) {
+    // The columns read the controller's selected cart at paint time; the
+    // controller tells the model line by line what changed.
+    std::weak_ptr<CashierCubit> weak = cubit;
+    auto line = [weak](int row) -> const CashierCartItem* {
+        auto c = weak.lock();
+        if (!c || !c->selectedCart() || row < 0 || row >= c->selectedCart()->items.size()) return nullptr;
+        return &c->selectedCart()->items[row];
+    };
+    QList<LineColumn> columns{
+        {.header = [] { return t.productName; },
+         .display = [line](int row) -> QVariant {
+             const CashierCartItem* l = line(row);
+             return l ? QVariant(l->name()) : QVariant();
+         }},
+        {.header = [] { return t.unitPrice; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const CashierCartItem* l = line(row);
+             if (!l) return {};
+             double unit = 0;
+             if (l->priceTypeKey) unit = l->price().totalPrice;
+             return toPrice(unit);
+         }},
+        {.header = [] { return t.quantity; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const CashierCartItem* l = line(row);
+             return l ? QVariant(Num(l->quantity).toString()) : QVariant();
+         },
+         .edit = [line](int row) -> QVariant {
+             const CashierCartItem* l = line(row);
+             return l ? QVariant(l->quantity) : QVariant();
+         },
+         .extra = [line](int row, int role) -> QVariant {
+             const CashierCartItem* l = line(row);
+             if (!l || role != CartLineDelegate::kLimitRole) return {};
+             return cashier_ui::stockLimit(l->variable);
+         }},
+    };
+    return new LinesModel(std::move(columns),
+                          [weak] {
+                              auto c = weak.lock();
+                              return c && c->selectedCart() ? int(c->selectedCart()->items.size()) : 0;
+                          },
+                          parent);
+}
+
+CartLinesView::CartLinesView(LinesModel* model, std::shared_ptr<CashierCubit> cubit, QWidget* parent)
+    : LinesCardView(model, new CartLineDelegate, parent), cubit_(std::move(cubit)), model_(model) {
+    setObjectName(QStringLiteral("cartLines"));
+    // The old list's 12 px margin around the cards.
+    setViewportMargins(12, 12, 12, 12);
+}
+
+int CartLinesView::count() const { return model_->rowCount(); }
+
+QRect CartLinesView::partRect(int row, CartLinePart part) const {
+    const QModelIndex index = model_->index(row, 0);
+    if (!index.isValid()) return {};
+    return CartLineDelegate::partRect(visualRect(index), part, model_->index(row, 2).data().toString(),
+                                      layoutDirection());
+}
+
+std::optional<CartLinePart> CartLinesView::partAt(const QPoint& pos, int* row) const {
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid()) return std::nullopt;
+    *row = index.row();
+    for (CartLinePart part : {CartLinePart::additions, CartLinePart::plus, CartLinePart::value, CartLinePart::minus,
+                              CartLinePart::remove}) {
+        if (partRect(index.row(), part).contains(pos)) return part;
+    }
+    return std::nullopt;
+}
+
+void CartLinesView::mouseReleaseEvent(QMouseEvent* e) {
+    LinesCardView::mouseReleaseEvent(e);
+    if (e->button() != Qt::LeftButton) return;
+    int row = -1;
+    const std::optional<CartLinePart> part = partAt(e->position().toPoint(), &row);
+    if (!part) return;
+    switch (*part) {
+    case CartLinePart::additions:
+        openLineAdditions(row);
+        break;
+    case CartLinePart::plus:
+        plus(row);
+        break;
+    case CartLinePart::value:
+        openKeypad(row);
+        break;
+    case CartLinePart::minus:
+        minus(row);
+        break;
+    case CartLinePart::remove:
+        remove(row);
+        break;
+    }
+}
+
+void CartLinesView::mouseMoveEvent(QMouseEvent* e) {
+    LinesCardView::mouseMoveEvent(e);
+    int row = -1;
+    viewport()->setCursor(partAt(e->position().toPoint(), &row) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+qint64 CartLinesView::quantityOf(int row) const { return model_->index(row, 2).data(Qt::EditRole).toLongLong(); }
+
+qint64 CartLinesView::limitOf(int row) const {
+    return model_->index(row, 2).data(CartLineDelegate::kLimitRole).toLongLong();
+}
+
+namespace {
+
+void warnCartLineAbove(qint64 limit) {
+    setWarningMassage(t.quantityCannotBeGreaterThan + QLatin1Char(' ') + QString::number(limit));
+}
+
+}  // namespace
+
+// Steps stay within the bounds, as the quantity counter's do.
+void CartLinesView::plus(int row) {
+    if (row < 0 || row >= count()) return;
+    const qint64 next = quantityOf(row) + 1;
+    if (next <= limitOf(row)) {
+        cubit_->updateCartItemQuantity(row, next);
+    } else {
+        warnCartLineAbove(limitOf(row));
+    }
+}
+
+void CartLinesView::minus(int row) {
+    if (row < 0 || row >= count()) return;
+    const qint64 next = quantityOf(row) - 1;
+    if (next >= 1) {
+        cubit_->updateCartItemQuantity(row, next);
+    } else {
+        setWarningMassage(t.quantityCannotBeLessThan + QLatin1Char(' ') + QString::number(1));
+    }
+}
+
+void CartLinesView::applyTyped(int row, Num n) {
+    if (row < 0 || row >= count()) return;
+    if (n < Num(1)) {
+        setWarningMassage(t.quantityCannotBeLessThanOne);
+    } else if (n <= Num(limitOf(row))) {
+        cubit_->updateCartItemQuantity(row, qint64(n.toDouble()));
+    } else {
+        warnCartLineAbove(limitOf(row));
+    }
+}
+
+void CartLinesView::openKeypad(int row) {
+    // The line, not its row number: a line removed meanwhile takes nothing.
+    QPersistentModelIndex line(model_->index(row, 0));
+    QPointer<CartLinesView> self(this);
+    KeyboardNumber::show(this, [self, line](Num n) {
+        if (self && line.isValid()) self->applyTyped(line.row(), n);
+    });
+}
+
+void CartLinesView::remove(int row) {
+    if (row < 0 || row >= count()) return;
+    cubit_->removeCartItem(row);
+}
+
+void CartLinesView::openLineAdditions(int) {
+    // The link's own confirmation comes before the sample view opens.
+    setSuccessMassage(QStringLiteral("Opened"));
+    openAdditions(this);
 }
 
 CartInvoicePriceTypeSelector::CartInvoicePriceTypeSelector(std::shared_ptr<CashierCubit> cubit,
@@ -146,19 +423,10 @@ CartPanel::CartPanel(std::shared_ptr<CashierCubit> cubit, Form form, QWidget* pa
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    linesBox_ = new QWidget;
-    linesBox_->setObjectName(QStringLiteral("cartLines"));
-    linesBox_->setStyleSheet(QStringLiteral("#cartLines { background: transparent; }"));
-    linesLayout_ = new QVBoxLayout(linesBox_);
-    linesLayout_->setContentsMargins(12, 12, 12, 12);
-    linesLayout_->setSpacing(8);
-    linesLayout_->addStretch();
-    scroll->setWidget(linesBox_);
-    column->addWidget(scroll, 1);
+    linesModel_ = makeCartLinesModel(cubit_, this);
+    shownCart_ = cubit_->selectedCart().get();
+    linesView_ = new CartLinesView(linesModel_, cubit_);
+    column->addWidget(linesView_, 1);
     column->addWidget(new TicketEdge);
 
     auto* totals = new QFrame;
@@ -195,25 +463,26 @@ CartPanel::CartPanel(std::shared_ptr<CashierCubit> cubit, Form form, QWidget* pa
     continue_->trailingIconLabel()->setDirectional(Qt::RightToLeft);
     totalsColumn->addWidget(continue_);
     column->addWidget(totals);
-    connect(cubit_.get(), &Cubit::changed, this, &CartPanel::refresh);
+    // Line notices redraw one card; `changed` (which also comes for every
+    // product page) only sets the totals.
+    CashierCubit* source = cubit_.get();
+    connect(source, &CashierCubit::cartLineInserted, linesModel_, [this](int row) { linesModel_->inserted(row); });
+    connect(source, &CashierCubit::cartLineChanged, linesModel_, &LinesModel::changed);
+    connect(source, &CashierCubit::cartLineRemoved, linesModel_, &LinesModel::removed);
+    connect(source, &CashierCubit::cartLinesReset, this, [this] {
+        shownCart_ = cubit_->selectedCart().get();
+        linesModel_->reset();
+    });
+    connect(source, &Cubit::changed, this, &CartPanel::refresh);
     refresh();
 }
 
 void CartPanel::refresh() {
-    cashier_ui::discardRows(linesLayout_, lines_);
     const std::shared_ptr<CashierCartModel> cart = cubit_->selectedCart();
-    std::weak_ptr<CashierCubit> weak = cubit_;
-    for (int i = 0; i < cart->items.size(); ++i) {
-        auto* line = new ShoppingCartItem(
-            cart->items[i],
-            [weak, i](qint64 q) {
-                if (auto c = weak.lock()) c->updateCartItemQuantity(i, q);
-            },
-            [weak, i] {
-                if (auto c = weak.lock()) c->removeCartItem(i);
-            });
-        linesLayout_->insertWidget(i, line);
-        lines_.append(line);
+    // Any way the shown cart changed without a line notice reloads the lines.
+    if (cart.get() != shownCart_ || linesModel_->rowCount() != cart->items.size()) {
+        shownCart_ = cart.get();
+        linesModel_->reset();
     }
     count_->setText(QString::number(cart->totalItemsCount()));
     const double tax = cart->getTax();

@@ -3,36 +3,73 @@
 #include <QCoroTask>
 #include <QFrame>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "app/core/widgets/table/lines_model.h"
 #include "app/models/cashier_cart_model.h"
+#include "helper/num.h"
 
 class CashierCubit;
 class InvoicePriceTypeSelector;
 class PrimaryButton;
 class QLabel;
-class QScrollArea;
-class QVBoxLayout;
-class UpdateCounter;
 
-// One line of the selected cart with its quantity counter and delete button.
-class ShoppingCartItem : public QFrame {
+// The parts of a cart line a tap acts on.
+enum class CartLinePart { additions, plus, value, minus, remove };
+
+// Paints one line of the selected cart as its card: picture, name and the
+// additions link over the unit price, the quantity counter and the delete
+// icon. The model's columns are name, unit price and quantity; the most the
+// line may hold is its quantity column's `kLimitRole`.
+class CartLineDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    ShoppingCartItem(const CashierCartItem& line, std::function<void(qint64)> onQuantity,
-                     std::function<void()> onDelete, QWidget* parent = nullptr);
-    UpdateCounter* counter() const { return counter_; }
-    QWidget* deleteButton() const { return delete_; }
-    QWidget* additionsLink() const { return additions_; }
-    QLabel* nameLabel() const { return name_; }
+    static constexpr int kLimitRole = Qt::UserRole + 1;
+    explicit CartLineDelegate(QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Where a part sits in a line's row; `quantity` is the counter's text,
+    // whose width moves the buttons around it.
+    static QRect partRect(const QRect& row, CartLinePart part, const QString& quantity, Qt::LayoutDirection direction);
+};
+
+// The selected cart's lines as cards in a list: only the visible cards are
+// painted, and a change to one line repaints that card alone.
+class CartLinesView : public LinesCardView {
+    Q_OBJECT
+public:
+    CartLinesView(LinesModel* model, std::shared_ptr<CashierCubit> cubit, QWidget* parent = nullptr);
+    int count() const;
+    QRect partRect(int row, CartLinePart part) const;
+
+    // What the parts do, as the counter of a line did: steps stay within one
+    // and the line's stock, with a warning past either.
+    void plus(int row);
+    void minus(int row);
+    void applyTyped(int row, Num n);
+    void openKeypad(int row);
+    void remove(int row);
+    void openLineAdditions(int row);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
 
 private:
-    UpdateCounter* counter_;
-    QWidget* delete_;
-    QWidget* additions_;
-    QLabel* name_;
+    std::optional<CartLinePart> partAt(const QPoint& pos, int* row) const;
+    qint64 quantityOf(int row) const;
+    qint64 limitOf(int row) const;
+    std::shared_ptr<CashierCubit> cubit_;
+    LinesModel* model_;
 };
+
+// The cart's lines for the views: name, unit price and quantity columns over
+// the selected cart, told line by line by the controller.
+LinesModel* makeCartLinesModel(std::shared_ptr<CashierCubit> cubit, QObject* parent);
 
 // The price type of the selected cart; nothing in fixed price mode.
 class CartInvoicePriceTypeSelector : public QWidget {
@@ -55,7 +92,8 @@ public:
     enum class Form { desktop, mobile };
     CartPanel(std::shared_ptr<CashierCubit> cubit, Form form, QWidget* parent = nullptr);
 
-    QList<ShoppingCartItem*> lines() const { return lines_; }
+    CartLinesView* linesView() const { return linesView_; }
+    LinesModel* linesModel() const { return linesModel_; }
     QLabel* countLabel() const { return count_; }
     QLabel* taxLabel() const { return tax_; }
     QWidget* taxRow() const { return taxRow_; }
@@ -66,9 +104,11 @@ public:
 private:
     std::shared_ptr<CashierCubit> cubit_;
     Form form_;
-    QWidget* linesBox_ = nullptr;
-    QVBoxLayout* linesLayout_ = nullptr;
-    QList<ShoppingCartItem*> lines_;
+    LinesModel* linesModel_ = nullptr;
+    CartLinesView* linesView_ = nullptr;
+    // The cart the lines model last showed: another cart reloads the model
+    // even when no notice said so.
+    const CashierCartModel* shownCart_ = nullptr;
     QLabel* count_;
     QLabel* tax_;
     QWidget* taxRow_;

@@ -1,8 +1,10 @@
 #include "app/presentation/inventory/controller/inventory_cubit.h"
 
 #include <QPointer>
+#include <utility>
 
 #include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/line_changes.h"
 #include "app/core/utils/my_exception.h"
 #include "app/core/utils/text_controller.h"
 #include "app/core/utils/toasts.h"
@@ -54,12 +56,10 @@ QCoro::Task<> InventoryCubit::loadSessions() {
     QPointer<InventoryCubit> self(this);
     QList<InventorySessionModel> sessions = co_await repository_->getAllSessions();
     if (!self) co_return;
-    QHash<qint64, qint64> counts;
-    for (const InventorySessionModel& session : sessions) {
-        const qint64 n = co_await items_->getItemsCount(session.id);
-        if (!self) co_return;
-        counts.insert(session.id, n);
-    }
+    // One grouped query for every count's lines; a count without lines has
+    // no entry and reads as 0.
+    QHash<qint64, qint64> counts = co_await items_->getItemsCounts();
+    if (!self) co_return;
     sessions_ = std::move(sessions);
     itemCounts_ = std::move(counts);
     emitState(InventoryLoaded{});
@@ -69,8 +69,29 @@ QCoro::Task<> InventoryCubit::loadSessionItems(qint64 sessionId) {
     QPointer<InventoryCubit> self(this);
     QList<InventorySessionItemModel> items = co_await repository_->getSessionItems(sessionId);
     if (!self) co_return;
-    sessionItems_ = std::move(items);
+    replaceSessionItems(std::move(items));
     emitState(InventoryLoaded{});
+}
+
+namespace {
+
+bool sameCountedFigures(const InventorySessionItemModel& a, const InventorySessionItemModel& b) {
+    return a.id == b.id && a.productVariableId == b.productVariableId && a.oldQuantity == b.oldQuantity &&
+           a.newQuantity == b.newQuantity && a.difference == b.difference && a.isUploaded == b.isUploaded &&
+           a.productVariable.has_value() == b.productVariable.has_value() &&
+           (!a.productVariable || a.productVariable->name() == b.productVariable->name());
+}
+
+}  // namespace
+
+void InventoryCubit::replaceSessionItems(QList<InventorySessionItemModel> items) {
+    const QList<InventorySessionItemModel> old = std::exchange(sessionItems_, std::move(items));
+    announceLineChanges(
+        old, sessionItems_,
+        [](const InventorySessionItemModel& a, const InventorySessionItemModel& b) { return a.id == b.id; },
+        sameCountedFigures,
+        {[this](int row) { emit sessionItemInserted(row); }, [this](int row) { emit sessionItemChanged(row); },
+         [this](int row) { emit sessionItemRemoved(row); }, [this] { emit sessionItemsReset(); }});
 }
 
 QCoro::Task<> InventoryCubit::searchProducts(QString text) {
@@ -112,7 +133,7 @@ QCoro::Task<> InventoryCubit::startSession() {
         InventorySessionModel started = co_await repository_->startSession(branchId);
         if (!self) co_return;
         activeSession_ = std::move(started);
-        sessionItems_.clear();
+        replaceSessionItems({});
         co_await loadSessions();
         if (!self) co_return;
         co_await searchProducts(QString());
@@ -211,7 +232,7 @@ QCoro::Task<> InventoryCubit::closeActiveSession() {
         if (!self) co_return;
         setSuccessMassage(t.sessionClosedSuccessfully);
         activeSession_.reset();
-        sessionItems_.clear();
+        replaceSessionItems({});
     } catch (const MyException& e) {
         failure = e.message;
     } catch (const std::exception& e) {

@@ -69,7 +69,19 @@ public:
     // A start or a close is under way; the buttons show it.
     bool isActionRunning() const { return starting_ || closing_; }
 
+signals:
+    // The counted items, told line by line right after they changed (before
+    // `changed`): a line now stands at `row`, the line at `row` shows other
+    // figures, the line at `row` is gone, or the list was replaced.
+    void sessionItemInserted(int row);
+    void sessionItemChanged(int row);
+    void sessionItemRemoved(int row);
+    void sessionItemsReset();
+
 private:
+    // Takes the freshly read lines and tells the views what moved.
+    void replaceSessionItems(QList<InventorySessionItemModel> items);
+
     std::shared_ptr<InventorySessionRepository> repository_;
     std::shared_ptr<InventorySessionItemLocalService> items_;
     QList<BranchModel> branches_;

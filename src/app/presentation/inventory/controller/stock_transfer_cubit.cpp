@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/line_changes.h"
 #include "app/core/utils/my_exception.h"
 #include "app/core/utils/text_controller.h"
 #include "app/core/utils/toasts.h"
@@ -83,8 +84,21 @@ QCoro::Task<> StockTransferCubit::loadTransferItems(qint64 transferId) {
     QPointer<StockTransferCubit> self(this);
     QList<StockTransferItemModel> items = co_await repository_->getTransferItems(transferId);
     if (!self) co_return;
-    transferItems_ = std::move(items);
+    replaceTransferItems(std::move(items));
     emitState(StockTransferLoaded{});
+}
+
+void StockTransferCubit::replaceTransferItems(QList<StockTransferItemModel> items) {
+    const QList<StockTransferItemModel> old = std::exchange(transferItems_, std::move(items));
+    announceLineChanges(
+        old, transferItems_, [](const StockTransferItemModel& a, const StockTransferItemModel& b) { return a.id == b.id; },
+        [](const StockTransferItemModel& a, const StockTransferItemModel& b) {
+            return a.productVariableId == b.productVariableId && a.quantity == b.quantity &&
+                   a.isUploaded == b.isUploaded && a.productVariable.has_value() == b.productVariable.has_value() &&
+                   (!a.productVariable || a.productVariable->name() == b.productVariable->name());
+        },
+        {[this](int row) { emit transferItemInserted(row); }, [this](int row) { emit transferItemChanged(row); },
+         [this](int row) { emit transferItemRemoved(row); }, [this] { emit transferItemsReset(); }});
 }
 
 QCoro::Task<> StockTransferCubit::searchProducts(QString text) {
@@ -138,7 +152,7 @@ QCoro::Task<> StockTransferCubit::startTransfer() {
             co_await repository_->startTransfer(fromBranch_->id, notes, toBranch_->id);
         if (!self) co_return;
         activeTransfer_ = std::move(started);
-        transferItems_.clear();
+        replaceTransferItems({});
         co_await loadTransfers(1);
         if (!self) co_return;
         co_await searchProducts(QString());
@@ -268,7 +282,7 @@ QCoro::Task<> StockTransferCubit::submitActiveTransfer() {
         if (!self) co_return;
         setSuccessMassage(t.stockTransferSubmittedSuccess);
         activeTransfer_.reset();
-        transferItems_.clear();
+        replaceTransferItems({});
     } catch (const MyException& e) {
         failure = e.message;
     } catch (const std::exception& e) {

@@ -77,7 +77,18 @@ public:
     // A start or a submission is under way; the buttons show it.
     bool isActionRunning() const { return starting_ || submitting_; }
 
+signals:
+    // The draft's items, told line by line right after they changed (before
+    // `changed`): a line now stands at `row`, the line at `row` shows other
+    // figures, the line at `row` is gone, or the list was replaced.
+    void transferItemInserted(int row);
+    void transferItemChanged(int row);
+    void transferItemRemoved(int row);
+    void transferItemsReset();
+
 private:
+    // Takes the freshly read items and tells the views what moved.
+    void replaceTransferItems(QList<StockTransferItemModel> items);
     void onTransfersSearchChanged();
     std::optional<BranchModel> branchById(std::optional<qint64> id) const;
     QCoro::Task<> reloadItemsAfterChange(qint64 transferId);

@@ -156,6 +156,19 @@ InventorySessionScreen::InventorySessionScreen(InventorySessionModel session, bo
                                                QWidget* parent)
     : QWidget(parent), session_(std::move(session)), mobile_(mobile), cubit_(std::move(cubit)) {
     setObjectName(QStringLiteral("InventorySessionScreen"));
+    std::weak_ptr<InventoryCubit> weak = cubit_;
+    countedModel_ = makeCountedItemsModel(
+        [weak]() -> const QList<InventorySessionItemModel>& {
+            static const QList<InventorySessionItemModel> none;
+            auto cubit = weak.lock();
+            return cubit ? cubit->sessionItems() : none;
+        },
+        this);
+    connect(cubit_.get(), &InventoryCubit::sessionItemInserted, countedModel_,
+            [this](int row) { countedModel_->inserted(row); });
+    connect(cubit_.get(), &InventoryCubit::sessionItemChanged, countedModel_, &LinesModel::changed);
+    connect(cubit_.get(), &InventoryCubit::sessionItemRemoved, countedModel_, &LinesModel::removed);
+    connect(cubit_.get(), &InventoryCubit::sessionItemsReset, countedModel_, &LinesModel::reset);
     if (mobile_) {
         buildMobile();
     } else {
@@ -209,8 +222,7 @@ void InventorySessionScreen::buildDesktop() {
     auto* productsPanel = new InventorySectionPanel(t.products, productsColumn(), std::nullopt);
     setWidgetKey(productsPanel, QStringLiteral("productsPanel"));
     panels->addWidget(productsPanel, 5);
-    counted_ = plainScrollArea(QStringLiteral("inventoryCounted"));
-    countedPanel_ = new InventorySectionPanel(t.countedProducts, counted_, 0);
+    countedPanel_ = new InventorySectionPanel(t.countedProducts, countedItemsList(), 0);
     setWidgetKey(countedPanel_, QStringLiteral("countedPanel"));
     panels->addWidget(countedPanel_, 4);
     column->addLayout(panels, 1);
@@ -246,8 +258,7 @@ void InventorySessionScreen::buildMobile() {
     firstLayout->setContentsMargins(0, 0, 0, 0);
     firstLayout->addWidget(productsColumn());
     tabs_->addWidget(first);
-    counted_ = plainScrollArea(QStringLiteral("inventoryCounted"));
-    tabs_->addWidget(counted_);
+    tabs_->addWidget(countedItemsList());
     column->addWidget(tabs_, 1);
 }
 
@@ -296,18 +307,24 @@ QWidget* InventorySessionScreen::productsList() {
 }
 
 QWidget* InventorySessionScreen::countedItemsList() {
-    auto* inner = new QWidget;
-    auto* column = new QVBoxLayout(inner);
+    auto* box = new QWidget;
+    auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 4, 0);
-    column->setSpacing(8);
-    if (cubit_->sessionItems().isEmpty()) {
-        column->addWidget(new InventoryEmptyHint(t.noProductsAddedYet, t.searchToStartCounting), 1);
-        return inner;
-    }
-    for (const InventorySessionItemModel& item : cubit_->sessionItems())
-        column->addWidget(new CountedItemTile(item));
-    column->addStretch(1);
-    return inner;
+    column->setSpacing(0);
+    countedEmpty_ = new InventoryEmptyHint(t.noProductsAddedYet, t.searchToStartCounting);
+    column->addWidget(countedEmpty_, 1);
+    counted_ = new LinesCardView(countedModel_, new CountedItemDelegate);
+    counted_->setObjectName(QStringLiteral("inventoryCounted"));
+    column->addWidget(counted_, 1);
+    return box;
+}
+
+void InventorySessionScreen::refreshCounted() {
+    // A list changed without a notice (none is known) still shows right.
+    if (countedModel_->rowCount() != cubit_->sessionItems().size()) countedModel_->reset();
+    const bool empty = cubit_->sessionItems().isEmpty();
+    countedEmpty_->setVisible(empty);
+    counted_->setVisible(!empty);
 }
 
 void InventorySessionScreen::refresh() {
@@ -322,8 +339,8 @@ void InventorySessionScreen::refresh() {
                                                 cubit_->differencesCount(), onEnd, mobile_));
     card_->set(quantityCard());
     replaceScrolled(products_, productsList());
+    refreshCounted();
     if (mobile_) {
-        replaceScrolled(counted_, countedItemsList());
         const QStringList titles{t.products, t.countedProducts + QStringLiteral(" (") +
                                                  QString::number(cubit_->countedItemsCount()) +
                                                  QStringLiteral(")")};
@@ -339,7 +356,6 @@ void InventorySessionScreen::refresh() {
         }
     } else {
         countedPanel_->badge()->setText(QString::number(cubit_->countedItemsCount()));
-        replaceScrolled(counted_, countedItemsList());
     }
 }
 

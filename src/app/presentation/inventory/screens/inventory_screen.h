@@ -16,6 +16,8 @@ class CustomTextFormField;
 class PrimaryButton;
 class TextController;
 class InventorySectionPanel;
+class LinesCardView;
+class LinesModel;
 class WidgetSlot;
 
 // The head of the counting screen: the count, its statistics and the end
@@ -47,12 +49,15 @@ public:
     QStackedWidget* tabs() const { return tabs_; }
     QList<QWidget*> tabButtons() const { return tabButtons_; }
     QScrollArea* productsArea() const { return products_; }
-    QScrollArea* countedArea() const { return counted_; }
+    // The counted items: one card per line, painted, never rebuilt.
+    LinesCardView* countedView() const { return counted_; }
+    LinesModel* countedModel() const { return countedModel_; }
 
 private:
     QWidget* searchFieldWidget();
     QWidget* productsList();
     QWidget* countedItemsList();
+    void refreshCounted();
     QWidget* quantityCard();
     QWidget* productsColumn();
     void buildDesktop();
@@ -66,7 +71,9 @@ private:
     WidgetSlot* card_ = nullptr;
     InventorySectionPanel* countedPanel_ = nullptr;
     QScrollArea* products_ = nullptr;
-    QScrollArea* counted_ = nullptr;
+    LinesModel* countedModel_ = nullptr;
+    LinesCardView* counted_ = nullptr;
+    QWidget* countedEmpty_ = nullptr;
     QStackedWidget* tabs_ = nullptr;
     QList<QWidget*> tabButtons_;
 };

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -105,35 +106,6 @@ protected:
 
 private:
     std::function<void()> onTap_;
-};
-
-// One item of the draft, removed at once by its delete icon.
-class TransferItemTile : public QFrame {
-public:
-    TransferItemTile(const StockTransferItemModel& item, std::function<void()> onRemove) {
-        paintCard(this, QStringLiteral("transferItemTile"), AppColors::white, AppColors::borders,
-                  10);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(10, 8, 6, 8);
-        auto* column = new QVBoxLayout;
-        column->setSpacing(2);
-        auto* name = startText(variableNameOrId(item.productVariable, item.productVariableId),
-                               TextStyles::semiBold14().withColor(AppColors::mainText));
-        name->setObjectName(QStringLiteral("transferItemName"));
-        column->addWidget(name);
-        column->addWidget(
-            startText(t.transferQuantity + QStringLiteral(": ") + toPrice(item.quantity),
-                      TextStyles::regular12SubText()));
-        row->addLayout(column, 1);
-        CustomIconParams remove;
-        remove.iconPath = QStringLiteral("assets/svg/delete_icon.svg");
-        remove.iconColor = AppColors::danger;
-        remove.size = 22;
-        remove.onTap = std::move(onRemove);
-        auto* icon = new CustomIcon(remove);
-        setWidgetKey(icon, QStringLiteral("removeTransferItem"));
-        row->addWidget(icon);
-    }
 };
 
 QWidget* infoRow(const QString& label, const QString& value) {
@@ -324,6 +296,7 @@ TransferFormBody::TransferFormBody(std::shared_ptr<StockTransferCubit> cubit, bo
         row->addWidget(items_, 1);
         layout->addLayout(row, 1);
     }
+    items_->set(itemsCard());
     refresh();
 }
 
@@ -386,43 +359,152 @@ QWidget* TransferFormBody::tiles() {
     return inner;
 }
 
+LinesModel* makeTransferItemsModel(std::function<const QList<StockTransferItemModel>&()> items,
+                                   QObject* parent) {
+    auto item = [items](int row) -> const StockTransferItemModel* {
+        const QList<StockTransferItemModel>& all = items();
+        return row >= 0 && row < all.size() ? &all[row] : nullptr;
+    };
+    QList<LineColumn> columns{
+        {.header = [] { return t.productName; },
+         .display = [item](int row) -> QVariant {
+             const auto* i = item(row);
+             return i ? QVariant(variableNameOrId(i->productVariable, i->productVariableId)) : QVariant();
+         }},
+        {.header = [] { return t.transferQuantity; },
+         .alignment = Qt::AlignCenter,
+         .display = [item](int row) -> QVariant {
+             const auto* i = item(row);
+             return i ? QVariant(toPrice(i->quantity)) : QVariant();
+         }},
+    };
+    return new LinesModel(std::move(columns), [items] { return int(items().size()); }, parent);
+}
+
+namespace {
+
+constexpr int kTransferTileHeight = 56;
+constexpr int kTransferTileGap = 8;
+
+QRect transferRemoveRect(const QRect& row, bool rtl) {
+    const QRect card(row.left(), row.top(), row.width(), kTransferTileHeight);
+    const QRect ltr(card.right() - 6 - 22 + 1, card.center().y() - 11, 22, 22);
+    return rtl ? QRect(card.left() + card.right() - ltr.right(), ltr.top(), ltr.width(), ltr.height()) : ltr;
+}
+
+// Paints one item of the draft as its tile: name, quantity, delete icon.
+class TransferItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return QSize(std::max(1, option.rect.width()), kTransferTileHeight + kTransferTileGap);
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QAbstractItemModel* model = index.model();
+        if (!model) return;
+        const QString name = model->index(index.row(), 0).data().toString();
+        const QString quantity = model->index(index.row(), 1).data().toString();
+        const bool rtl = option.direction == Qt::RightToLeft;
+        const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), kTransferTileHeight);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(AppColors::borders, 1));
+        p->setBrush(AppColors::white);
+        p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        const QRect remove = transferRemoveRect(option.rect, rtl);
+        p->drawPixmap(remove, tintedSvg(QStringLiteral("assets/svg/delete_icon.svg"), remove.size(), AppColors::danger));
+        const TextStyle nameStyle = TextStyles::semiBold14().withColor(AppColors::mainText);
+        const TextStyle amountStyle = TextStyles::regular12SubText();
+        const QFontMetrics nameMetrics(nameStyle.font);
+        const QFontMetrics amountMetrics(amountStyle.font);
+        const int width = card.width() - 10 - 6 - 22 - 8;
+        const int left = rtl ? card.right() - 10 - width + 1 : card.left() + 10;
+        const int top = card.top() + (card.height() - nameMetrics.height() - 2 - amountMetrics.height()) / 2;
+        const Qt::Alignment start = Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+        const QRect nameRect(left, top, width, nameMetrics.height());
+        p->setFont(nameStyle.font);
+        p->setPen(nameStyle.color);
+        p->drawText(nameRect, start, nameMetrics.elidedText(name, Qt::ElideRight, width));
+        const QRect amountRect(left, nameRect.bottom() + 3, width, amountMetrics.height());
+        p->setFont(amountStyle.font);
+        p->setPen(amountStyle.color);
+        p->drawText(amountRect, start,
+                    amountMetrics.elidedText(t.transferQuantity + QStringLiteral(": ") + quantity, Qt::ElideRight, width));
+        p->restore();
+    }
+};
+
+}  // namespace
+
+TransferItemsView::TransferItemsView(LinesModel* model, QWidget* parent)
+    : LinesCardView(model, new TransferItemDelegate, parent) {
+    setObjectName(QStringLiteral("transferItems"));
+}
+
+QRect TransferItemsView::removeRect(int row) const {
+    const QModelIndex index = model()->index(row, 0);
+    if (!index.isValid()) return {};
+    return transferRemoveRect(visualRect(index), layoutDirection() == Qt::RightToLeft);
+}
+
+void TransferItemsView::mouseReleaseEvent(QMouseEvent* e) {
+    LinesCardView::mouseReleaseEvent(e);
+    if (e->button() != Qt::LeftButton) return;
+    const QModelIndex index = indexAt(e->position().toPoint());
+    if (index.isValid() && removeRect(index.row()).contains(e->position().toPoint())) emit removeRequested(index.row());
+}
+
+void TransferItemsView::mouseMoveEvent(QMouseEvent* e) {
+    LinesCardView::mouseMoveEvent(e);
+    const QModelIndex index = indexAt(e->position().toPoint());
+    const bool onRemove = index.isValid() && removeRect(index.row()).contains(e->position().toPoint());
+    viewport()->setCursor(onRemove ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
 QWidget* TransferFormBody::itemsCard() {
     auto* card = whiteCard(QStringLiteral("transferItemsCard"));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(8);
-    auto* title =
-        startText(t.stockTransferItems + QStringLiteral(" (") +
-                      QString::number(cubit_->transferItems().size()) + QStringLiteral(")"),
-                  TextStyles::semiBold16().withColor(AppColors::primary));
-    title->setObjectName(QStringLiteral("transferItemsTitle"));
-    column->addWidget(title);
-    if (cubit_->transferItems().isEmpty()) {
-        auto* none = styledLabel(t.noProductsAddedYet, TextStyles::medium14SubText());
-        none->setAlignment(Qt::AlignCenter);
-        column->addWidget(none, 1);
-        return card;
-    }
-    auto* inner = new QWidget;
-    auto* list = new QVBoxLayout(inner);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(8);
+    itemsTitle_ = startText({}, TextStyles::semiBold16().withColor(AppColors::primary));
+    itemsTitle_->setObjectName(QStringLiteral("transferItemsTitle"));
+    column->addWidget(itemsTitle_);
+    noItems_ = styledLabel(t.noProductsAddedYet, TextStyles::medium14SubText());
+    noItems_->setAlignment(Qt::AlignCenter);
+    column->addWidget(noItems_, 1);
     std::weak_ptr<StockTransferCubit> weak = cubit_;
-    for (const StockTransferItemModel& item : cubit_->transferItems()) {
-        list->addWidget(new TransferItemTile(item, [weak, item] {
-            if (auto c = weak.lock())
-                detach(c->removeItem(item), QStringLiteral("StockTransferScreen.removeItem"));
-        }));
-    }
-    list->addStretch(1);
-    if (mobile_) {
-        column->addWidget(inner);
-    } else {
-        auto* area = plainScrollArea(QStringLiteral("transferItemsScroll"));
-        area->setWidget(inner);
-        column->addWidget(area, 1);
-    }
+    itemsModel_ = makeTransferItemsModel(
+        [weak]() -> const QList<StockTransferItemModel>& {
+            static const QList<StockTransferItemModel> none;
+            auto c = weak.lock();
+            return c ? c->transferItems() : none;
+        },
+        this);
+    connect(cubit_.get(), &StockTransferCubit::transferItemInserted, itemsModel_,
+            [this](int row) { itemsModel_->inserted(row); });
+    connect(cubit_.get(), &StockTransferCubit::transferItemChanged, itemsModel_, &LinesModel::changed);
+    connect(cubit_.get(), &StockTransferCubit::transferItemRemoved, itemsModel_, &LinesModel::removed);
+    connect(cubit_.get(), &StockTransferCubit::transferItemsReset, itemsModel_, &LinesModel::reset);
+    itemsView_ = new TransferItemsView(itemsModel_);
+    connect(itemsView_, &TransferItemsView::removeRequested, this, [weak](int row) {
+        auto c = weak.lock();
+        if (!c || row < 0 || row >= c->transferItems().size()) return;
+        detach(c->removeItem(c->transferItems()[row]), QStringLiteral("StockTransferScreen.removeItem"));
+    });
+    // On a phone the whole form scrolls, so the list shows every card.
+    if (mobile_) itemsView_->fitRows(100000);
+    column->addWidget(itemsView_, 1);
     return card;
+}
+
+void TransferFormBody::refreshItems() {
+    // A list changed without a notice (none is known) still shows right.
+    if (itemsModel_->rowCount() != cubit_->transferItems().size()) itemsModel_->reset();
+    itemsTitle_->setText(t.stockTransferItems + QStringLiteral(" (") + QString::number(cubit_->transferItems().size()) +
+                         QStringLiteral(")"));
+    const bool empty = cubit_->transferItems().isEmpty();
+    noItems_->setVisible(empty);
+    itemsView_->setVisible(!empty);
 }
 
 void TransferFormBody::refresh() {
@@ -453,7 +535,7 @@ void TransferFormBody::refresh() {
     } else {
         replaceScrolled(tilesArea_, tiles());
     }
-    items_->set(itemsCard());
+    refreshItems();
 }
 
 // ---- Transfer screen -------------------------------------------------------------
@@ -780,41 +862,22 @@ QWidget* DisplayStockTransferScreen::infoCard() {
 }
 
 QWidget* DisplayStockTransferScreen::itemsTable() {
-    auto* table = new QWidget;
-    auto* column = new QVBoxLayout(table);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    HeadTableParams head;
-    head.titles = {t.productName, t.transferQuantity};
-    column->addWidget(new HeadTable(head));
-    for (const StockTransferItemModel& item : items_) {
-        RowTableParams row;
-        row.cells = {RowTableItem{variableNameOrId(item.productVariable, item.productVariableId)},
-                     RowTableItem{toPrice(item.quantity)}};
-        column->addWidget(new RowTable(row));
-    }
+    auto* model = makeTransferItemsModel([this]() -> const QList<StockTransferItemModel>& { return items_; }, nullptr);
+    auto* table = new LinesTableView(model);
+    model->setParent(table);
+    table->setObjectName(QStringLiteral("transferItemsTable"));
+    // The page scrolls as a whole: the table is as tall as its lines.
+    table->fitRows(int(items_.size()));
     return table;
 }
 
 QWidget* DisplayStockTransferScreen::itemCards() {
-    auto* inner = new QWidget;
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    for (const StockTransferItemModel& item : items_) {
-        auto* card = whiteCard(QStringLiteral("transferItemCard"));
-        auto* lines = new QVBoxLayout(card);
-        lines->setContentsMargins(12, 8, 12, 8);
-        auto* name = startText(variableNameOrId(item.productVariable, item.productVariableId),
-                               TextStyles::semiBold14().withColor(AppColors::mainText));
-        name->setObjectName(QStringLiteral("transferItemName"));
-        lines->addWidget(name);
-        lines->addWidget(
-            startText(t.transferQuantity + QStringLiteral(": ") + toPrice(item.quantity),
-                      TextStyles::regular12SubText()));
-        column->addWidget(card);
-    }
-    return inner;
+    auto* model = makeTransferItemsModel([this]() -> const QList<StockTransferItemModel>& { return items_; }, nullptr);
+    auto* cards = new LinesCardView(model);
+    model->setParent(cards);
+    cards->setObjectName(QStringLiteral("transferItemCards"));
+    cards->fitRows(int(items_.size()));
+    return cards;
 }
 
 void DisplayStockTransferScreen::rebuild() {

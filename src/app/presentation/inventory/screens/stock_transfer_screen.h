@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/core/widgets/table/lines_model.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/models/stock_transfer_model.h"
 
@@ -12,6 +13,7 @@ class StockTransferCubit;
 class CustomDropList;
 class CustomTextFormField;
 class PrimaryButton;
+class QLabel;
 class QScrollArea;
 class WidgetSlot;
 
@@ -37,6 +39,28 @@ private:
     PrimaryButton* start_;
 };
 
+// The items of a transfer as lines: name and quantity, read from `items` at
+// paint time.
+LinesModel* makeTransferItemsModel(std::function<const QList<StockTransferItemModel>&()> items,
+                                   QObject* parent);
+
+// The draft's items as cards, each with its delete icon; only the visible
+// cards are painted.
+class TransferItemsView : public LinesCardView {
+    Q_OBJECT
+public:
+    explicit TransferItemsView(LinesModel* model, QWidget* parent = nullptr);
+    // Where a line's delete icon sits in the view.
+    QRect removeRect(int row) const;
+
+signals:
+    void removeRequested(int row);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+};
+
 // Filling one draft: its head with the submit button, the source branch's
 // products with the entry card, and the draft's items.
 class TransferFormBody : public QWidget {
@@ -47,10 +71,13 @@ public:
     void refresh();
     CustomTextFormField* searchField() const { return search_; }
     PrimaryButton* submitButton() const;
+    TransferItemsView* itemsView() const { return itemsView_; }
+    LinesModel* itemsModel() const { return itemsModel_; }
 
 private:
     QWidget* headerCard();
     QWidget* itemsCard();
+    void refreshItems();
     QWidget* tiles();
     std::shared_ptr<StockTransferCubit> cubit_;
     bool mobile_;
@@ -60,6 +87,10 @@ private:
     WidgetSlot* tiles_ = nullptr;
     WidgetSlot* items_ = nullptr;
     QScrollArea* tilesArea_ = nullptr;
+    LinesModel* itemsModel_ = nullptr;
+    TransferItemsView* itemsView_ = nullptr;
+    QLabel* itemsTitle_ = nullptr;
+    QLabel* noItems_ = nullptr;
 };
 
 // The stock transfers: the start panel and the stored transfers ten a page

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -291,57 +292,157 @@ void ProductVariableTile::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && onTap_) onTap_();
 }
 
-DifferenceChip::DifferenceChip(const Num& difference, QWidget* parent) : QLabel(parent) {
-    setObjectName(QStringLiteral("differenceChip"));
-    QColor ink = AppColors::subText, fill = AppColors::primaryLight;
-    QString text = toPrice(difference);
-    if (difference > Num(0)) {
-        ink = AppColors::success;
-        fill = AppColors::successLight;
-        text = QStringLiteral("+") + toPrice(difference);
-    } else if (difference < Num(0)) {
-        ink = AppColors::danger;
-        fill = AppColors::dangerLight;
-        text = QStringLiteral("-") + toPrice(-difference);
-    }
-    setText(text);
-    styleLabel(this, TextStyles::semiBold12().withColor(ink));
-    // The sign stays in front of the number in either language.
-    setLayoutDirection(Qt::LeftToRight);
-    paintPill(this, ink, fill);
+DifferenceLook differenceLook(const Num& difference) {
+    if (difference > Num(0))
+        return {QStringLiteral("+") + toPrice(difference), AppColors::success, AppColors::successLight};
+    if (difference < Num(0))
+        return {QStringLiteral("-") + toPrice(-difference), AppColors::danger, AppColors::dangerLight};
+    return {toPrice(difference), AppColors::subText, AppColors::primaryLight};
 }
 
-CountedItemTile::CountedItemTile(const InventorySessionItemModel& item, QWidget* parent)
-    : QFrame(parent) {
-    paintCard(this, QStringLiteral("countedItemTile"), AppColors::white, AppColors::borders, 10);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 8, 10, 8);
-    row->setSpacing(10);
-    row->addWidget(
-        new IconBox(kBoxIcon, item.isUploaded ? AppColors::success : AppColors::warning));
-    auto* column = new QVBoxLayout;
-    column->setSpacing(2);
-    name_ = startLabel(variableNameOrId(item.productVariable, item.productVariableId),
-                       TextStyles::semiBold14().withColor(AppColors::mainText));
-    name_->setObjectName(QStringLiteral("countedItemName"));
-    name_->setWordWrap(true);
-    column->addWidget(name_);
-    auto* amounts = startLabel(t.currentQuantity + QStringLiteral(": ") +
-                                   toPrice(item.oldQuantity) + QStringLiteral("  •  ") +
-                                   t.newQuantity + QStringLiteral(": ") + toPrice(item.newQuantity),
-                               TextStyles::regular12SubText());
-    amounts->setObjectName(QStringLiteral("countedItemAmounts"));
-    amounts->setWordWrap(true);
-    column->addWidget(amounts);
-    row->addLayout(column, 1);
-    row->addWidget(new DifferenceChip(item.difference));
-    auto* cloud =
-        new SvgLabel(item.isUploaded ? QStringLiteral("assets/svg/check_circle.svg")
-                                     : QStringLiteral("assets/svg/send_up_icon.svg"),
-                     {20, 20}, item.isUploaded ? AppColors::success : AppColors::placeholderText);
-    setWidgetKey(cloud, item.isUploaded ? QStringLiteral("cloudUploaded")
-                                        : QStringLiteral("cloudNotUploaded"));
-    row->addWidget(cloud);
+DifferenceChip::DifferenceChip(const Num& difference, QWidget* parent) : QLabel(parent) {
+    setObjectName(QStringLiteral("differenceChip"));
+    const DifferenceLook look = differenceLook(difference);
+    setText(look.text);
+    styleLabel(this, TextStyles::semiBold12().withColor(look.ink));
+    // The sign stays in front of the number in either language.
+    setLayoutDirection(Qt::LeftToRight);
+    paintPill(this, look.ink, look.fill);
+}
+
+LinesModel* makeCountedItemsModel(std::function<const QList<InventorySessionItemModel>&()> items,
+                                  QObject* parent) {
+    auto item = [items](int row) -> const InventorySessionItemModel* {
+        const QList<InventorySessionItemModel>& all = items();
+        return row >= 0 && row < all.size() ? &all[row] : nullptr;
+    };
+    QList<LineColumn> columns{
+        {.header = [] { return t.productName; },
+         .display = [item](int row) -> QVariant {
+             const auto* i = item(row);
+             return i ? QVariant(variableNameOrId(i->productVariable, i->productVariableId)) : QVariant();
+         }},
+        {.header = [] { return t.currentQuantity; },
+         .alignment = Qt::AlignCenter,
+         .display = [item](int row) -> QVariant {
+             const auto* i = item(row);
+             return i ? QVariant(toPrice(i->oldQuantity)) : QVariant();
+         }},
+        {.header = [] { return t.newQuantity; },
+         .alignment = Qt::AlignCenter,
+         .display = [item](int row) -> QVariant {
+             const auto* i = item(row);
+             return i ? QVariant(toPrice(i->newQuantity)) : QVariant();
+         }},
+        {.header = [] { return t.difference; },
+         .alignment = Qt::AlignCenter,
+         .display = [item](int row) -> QVariant {
+             const auto* i = item(row);
+             return i ? QVariant(differenceLook(i->difference).text) : QVariant();
+         },
+         .extra = [item](int row, int role) -> QVariant {
+             const auto* i = item(row);
+             if (!i) return {};
+             if (role == Qt::ForegroundRole) return differenceLook(i->difference).ink;
+             if (role == Qt::BackgroundRole) return differenceLook(i->difference).fill;
+             return {};
+         }},
+        {.header = [] { return t.status; },
+         .alignment = Qt::AlignCenter,
+         .display = [item](int row) -> QVariant {
+             const auto* i = item(row);
+             return i ? QVariant(i->isUploaded ? t.isUploaded : t.isNotUploaded) : QVariant();
+         },
+         .extra = [item](int row, int role) -> QVariant {
+             const auto* i = item(row);
+             return i && role == kCountedUploadedRole ? QVariant(i->isUploaded) : QVariant();
+         }},
+    };
+    return new LinesModel(std::move(columns), [items] { return int(items().size()); }, parent);
+}
+
+namespace {
+
+constexpr int kCountedTileHeight = 58;
+constexpr int kCountedTileGap = 8;
+
+}  // namespace
+
+CountedItemDelegate::CountedItemDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QSize CountedItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return QSize(std::max(1, option.rect.width()), kCountedTileHeight + kCountedTileGap);
+}
+
+void CountedItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const QAbstractItemModel* model = index.model();
+    if (!model) return;
+    const int row = index.row();
+    const QString name = model->index(row, 0).data().toString();
+    const QString current = model->index(row, 1).data().toString();
+    const QString fresh = model->index(row, 2).data().toString();
+    const QModelIndex differenceIndex = model->index(row, 3);
+    const bool uploaded = model->index(row, 4).data(kCountedUploadedRole).toBool();
+    const bool rtl = option.direction == Qt::RightToLeft;
+    const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), kCountedTileHeight);
+    auto place = [&](QRect r) {
+        return rtl ? QRect(card.left() + card.right() - r.right(), r.top(), r.width(), r.height()) : r;
+    };
+    const Qt::Alignment start = Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(QPen(AppColors::borders, 1));
+    p->setBrush(AppColors::white);
+    p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+
+    const QColor boxColor = uploaded ? AppColors::success : AppColors::warning;
+    const QRect box = place(QRect(card.left() + 10, card.center().y() - 18, 36, 36));
+    QColor boxFill = boxColor;
+    boxFill.setAlphaF(0.12);
+    p->setPen(Qt::NoPen);
+    p->setBrush(boxFill);
+    p->drawRoundedRect(QRectF(box), 8, 8);
+    const QRect boxIcon(box.center().x() - 8, box.center().y() - 8, 18, 18);
+    p->drawPixmap(boxIcon, tintedSvg(kBoxIcon, {18, 18}, boxColor));
+
+    const QRect cloudLtr(card.right() - 10 - 20 + 1, card.center().y() - 10, 20, 20);
+    p->drawPixmap(place(cloudLtr),
+                  tintedSvg(uploaded ? QStringLiteral("assets/svg/check_circle.svg") : QStringLiteral("assets/svg/send_up_icon.svg"),
+                            {20, 20}, uploaded ? AppColors::success : AppColors::placeholderText));
+
+    const TextStyle chipStyle = TextStyles::semiBold12();
+    const QString differenceText = differenceIndex.data().toString();
+    const QFontMetrics chipMetrics(chipStyle.font);
+    const int chipWidth = chipMetrics.horizontalAdvance(differenceText) + 20;
+    const int chipHeight = chipMetrics.height() + 4;
+    const QRect chipLtr(cloudLtr.left() - 10 - chipWidth, card.center().y() - chipHeight / 2, chipWidth, chipHeight);
+    const QRect chip = place(chipLtr);
+    p->setBrush(differenceIndex.data(Qt::BackgroundRole).value<QColor>());
+    p->drawRoundedRect(QRectF(chip), 10, 10);
+    p->setFont(chipStyle.font);
+    p->setPen(differenceIndex.data(Qt::ForegroundRole).value<QColor>());
+    p->drawText(chip, Qt::AlignCenter, differenceText);
+
+    const int textLeft = card.left() + 10 + 36 + 10;
+    const QRect textLtr(textLeft, card.top() + 8, chipLtr.left() - 10 - textLeft, card.height() - 16);
+    const TextStyle nameStyle = TextStyles::semiBold14().withColor(AppColors::mainText);
+    const TextStyle amountStyle = TextStyles::regular12SubText();
+    const QFontMetrics nameMetrics(nameStyle.font);
+    const QFontMetrics amountMetrics(amountStyle.font);
+    const int nameHeight = nameMetrics.height();
+    const int top = textLtr.top() + (textLtr.height() - nameHeight - 2 - amountMetrics.height()) / 2;
+    const QRect nameRect = place(QRect(textLtr.left(), top, textLtr.width(), nameHeight));
+    p->setFont(nameStyle.font);
+    p->setPen(nameStyle.color);
+    p->drawText(nameRect, start, nameMetrics.elidedText(name, Qt::ElideRight, nameRect.width()));
+    const QString amounts = t.currentQuantity + QStringLiteral(": ") + current + QStringLiteral("  •  ") +
+                            t.newQuantity + QStringLiteral(": ") + fresh;
+    const QRect amountRect = place(QRect(textLtr.left(), top + nameHeight + 2, textLtr.width(), amountMetrics.height()));
+    p->setFont(amountStyle.font);
+    p->setPen(amountStyle.color);
+    p->drawText(amountRect, start, amountMetrics.elidedText(amounts, Qt::ElideRight, amountRect.width()));
+    p->restore();
 }
 
 SessionStatusChip::SessionStatusChip(bool open, QWidget* parent) : QLabel(parent) {

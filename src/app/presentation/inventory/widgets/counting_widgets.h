@@ -5,12 +5,14 @@
 #include <QFrame>
 #include <QLabel>
 #include <QList>
+#include <QStyledItemDelegate>
 #include <QString>
 #include <functional>
 #include <optional>
 #include <utility>
 
 #include "app/core/theme/text_style.h"
+#include "app/core/widgets/table/lines_model.h"
 #include "app/models/inventory_session_model.h"
 #include "app/models/product_model.h"
 #include "app/models/product_variable_model.h"
@@ -125,14 +127,30 @@ public:
     explicit DifferenceChip(const Num& difference, QWidget* parent = nullptr);
 };
 
-class CountedItemTile : public QFrame {
+// What a difference shows: its sign in front, green above zero, red below.
+struct DifferenceLook {
+    QString text;
+    QColor ink;
+    QColor fill;
+};
+DifferenceLook differenceLook(const Num& difference);
+
+// The counted items as lines: name, current quantity, new quantity,
+// difference and whether the line reached the cloud (`kCountedUploadedRole`
+// of the last column). `items` is read at paint time.
+inline constexpr int kCountedUploadedRole = Qt::UserRole + 1;
+LinesModel* makeCountedItemsModel(std::function<const QList<InventorySessionItemModel>&()> items,
+                                  QObject* parent);
+
+// Paints a counted item as its tile: the box icon tinted by its upload
+// state, the name over both quantities, the difference and the cloud mark.
+class CountedItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit CountedItemTile(const InventorySessionItemModel& item, QWidget* parent = nullptr);
-    QLabel* nameLabel() const { return name_; }
-
-private:
-    QLabel* name_;
+    explicit CountedItemDelegate(QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 class SessionStatusChip : public QLabel {
