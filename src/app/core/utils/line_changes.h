@@ -5,7 +5,7 @@
 #include <functional>
 
 // What a controller tells the views of its lines after it replaced them.
-struct LineNotices {
+struct LineChangeCallbacks {
     std::function<void(int row)> inserted;
     std::function<void(int row)> changed;
     std::function<void(int row)> removed;
@@ -19,7 +19,7 @@ struct LineNotices {
 // `sameFigures` that it shows the same.
 template <typename T, typename SameLine, typename SameFigures>
 void announceLineChanges(const QList<T>& old, const QList<T>& now, SameLine sameLine,
-                         SameFigures sameFigures, const LineNotices& notices) {
+                         SameFigures sameFigures, const LineChangeCallbacks& notices) {
     const qsizetype common = std::min(old.size(), now.size());
     qsizetype split = 0;
     while (split < common && sameLine(old[split], now[split])) ++split;
