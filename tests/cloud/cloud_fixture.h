@@ -102,8 +102,10 @@ protected:
 
     DioClient::Options fastOptions() const {
         DioClient::Options options;
-        options.inactivityTimeout = std::chrono::milliseconds(400);
-        options.probeTimeout = std::chrono::milliseconds(1500);
+        // The fake cloud answers on the client's own thread, so a slower
+        // (sanitizer) build waits longer between the bytes of an answer.
+        options.inactivityTimeout = std::chrono::milliseconds(400 * test::timeScale());
+        options.probeTimeout = std::chrono::milliseconds(1500 * test::timeScale());
         return options;
     }
 

@@ -55,8 +55,8 @@ protected:
     static LocalClientService::Options shortOptions(quint16 port) {
         LocalClientService::Options o;
         o.port = port;
-        o.answerHeadTimeoutMs = 400;
-        o.transferTimeoutMs = 400;
+        o.answerHeadTimeoutMs = 400 * test::timeScale();
+        o.transferTimeoutMs = 400 * test::timeScale();
         return o;
     }
 

@@ -168,7 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
                   true},
         FaultCase{"Page2PastTheTimeOut",
                   [](auto&, auto& s) {
-                      s.addFault(onSecondProductsPage(FaultRule::delay("GET", kPages, 1500)));
+                      // Well past the fixture's inactivity limit, which grows with the time scale.
+                      s.addFault(onSecondProductsPage(
+                          FaultRule::delay("GET", kPages, 1500 * test::timeScale())));
                   },
                   true},
         FaultCase{"Page2RowNotAnObject",
