@@ -1,5 +1,7 @@
 #include "helper/json_list_picker.h"
 
+#include <QUtf8StringView>
+
 #include <cstdint>
 #include <stdexcept>
 
@@ -303,4 +305,52 @@ std::optional<std::vector<JsonListPicker::Element>> JsonListPicker::pick(
     scan.skipSpace();
     if (!scan.atEnd()) return std::nullopt;
     return out;
+}
+
+bool readPlainScalars(std::string_view picked, PlainScalar* out, std::size_t count) {
+    if (picked.size() < 2 || picked.front() != '[' || picked.back() != ']') return false;
+    std::size_t at = 1;
+    const std::size_t end = picked.size() - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            if (at >= end || picked[at] != ',') return false;
+            ++at;
+        }
+        if (at >= end) return false;
+        PlainScalar& value = out[i];
+        const char first = picked[at];
+        if (first == '"') {
+            const std::size_t close = picked.find('"', at + 1);
+            if (close == std::string_view::npos || close >= end) return false;
+            const std::string_view text = picked.substr(at + 1, close - at - 1);
+            // An escape, a control character or text that is not UTF-8 is
+            // the reader's to judge.
+            for (const char c : text)
+                if (c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
+            if (!QUtf8StringView(text.data(), static_cast<qsizetype>(text.size())).isValidUtf8())
+                return false;
+            value = {PlainScalar::Kind::text, 0, text};
+            at = close + 1;
+        } else if (picked.substr(at, 4) == "null") {
+            value = {};
+            at += 4;
+        } else {
+            const bool negative = first == '-';
+            std::size_t digit = at + (negative ? 1 : 0);
+            const std::size_t start = digit;
+            qint64 magnitude = 0;
+            while (digit < end && picked[digit] >= '0' && picked[digit] <= '9') {
+                if (digit - start < 18) magnitude = magnitude * 10 + (picked[digit] - '0');
+                ++digit;
+            }
+            const std::size_t digits = digit - start;
+            // Eighteen digits always fit; a leading zero, a fraction or an
+            // exponent is the reader's.
+            if (digits == 0 || digits > 18 || (digits > 1 && picked[start] == '0')) return false;
+            if (digit < end && picked[digit] != ',') return false;
+            value = {PlainScalar::Kind::integer, negative ? -magnitude : magnitude, {}};
+            at = digit;
+        }
+    }
+    return at == end;
 }

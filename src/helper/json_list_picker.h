@@ -44,3 +44,20 @@ private:
     std::unique_ptr<Node> root_;
     int pathCount_ = 0;
 };
+
+// One value of a picked list (JsonListPicker::Element::picked), when it is
+// plain: null, an integer that surely fits in 64 bits, or a string without
+// escapes, control characters or bytes that are not UTF-8.
+struct PlainScalar {
+    enum class Kind { null, integer, text } kind = Kind::null;
+    qint64 integer = 0;
+    // Points into the picked text.
+    std::string_view text;
+};
+
+// Reads a picked list into `out` when it holds exactly `count` values and
+// every one is plain; false otherwise, and the caller reads the list with
+// the JSON reader, which gives the same values for plain ones. Most stored
+// lines are plain, and building the reader's values costs more than the
+// rest of a figure.
+bool readPlainScalars(std::string_view picked, PlainScalar* out, std::size_t count);

@@ -145,6 +145,29 @@ std::string pickerList(fuzz::Gen& gen, bool& clean) {
     return out + pickerSpace(gen) + "]" + pickerSpace(gen);
 }
 
+// A picked list read as plain scalars must hold what the JSON reader reads.
+void expectPlainAsRead(const std::string& picked, const std::string& where,
+                       std::size_t count = std::size_t(kPickerPaths.size())) {
+    std::vector<PlainScalar> plain(count);
+    if (!readPlainScalars(picked, plain.data(), plain.size())) return;
+    const Json read = parseJson(std::string_view(picked));
+    ASSERT_TRUE(read.is_array() && read.size() == plain.size()) << where << "\n" << picked;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        switch (plain[i].kind) {
+        case PlainScalar::Kind::null:
+            EXPECT_TRUE(read[i].is_null()) << where << "\n" << picked;
+            break;
+        case PlainScalar::Kind::integer:
+            EXPECT_EQ(jsonInteger(read[i]), plain[i].integer) << where << "\n" << picked;
+            break;
+        case PlainScalar::Kind::text:
+            ASSERT_TRUE(read[i].is_string()) << where << "\n" << picked;
+            EXPECT_EQ(read[i].get<std::string>(), plain[i].text) << where << "\n" << picked;
+            break;
+        }
+    }
+}
+
 void expectSameAsEngine(SQLite::Database& db, const std::string& text, const std::string& where) {
     const JsonListPicker picker(kPickerPaths);
     const auto picked = picker.pick(text);
@@ -161,6 +184,7 @@ void expectSameAsEngine(SQLite::Database& db, const std::string& text, const std
             << where << "\n" << text << "\nengine: " << *row.picked
             << "\npicker: " << (*picked)[i].picked;
     }
+    for (const JsonListPicker::Element& element : *picked) expectPlainAsRead(element.picked, where);
 }
 
 TEST(JsonListPickerFuzz, PicksWhatTheEnginePicksAndDeclinesTheRest) {
@@ -214,6 +238,43 @@ TEST(JsonListPicker, TheFirstMemberOfANameWinsAndMissingOnesAreNull) {
     EXPECT_EQ((*picked)[0].picked, "[2,15,null]");
     EXPECT_EQ((*picked)[1].picked, "[null,null,null]");
     EXPECT_EQ((*picked)[1].place, 1);
+}
+
+struct PlainCase {
+    const char* picked;
+    bool plain;
+};
+
+// Plain values are read straight; anything the JSON reader could read
+// otherwise (escapes, fractions, big or zero-led numbers, bad UTF-8, other
+// counts) is left to it.
+TEST(PlainScalars, ReadOnlyWhatIsSurelyPlain) {
+    const PlainCase cases[] = {
+        {R"([3,-12,"x",null])", true},
+        {"[0,-0,\"\xD9\x82\",\"\"]", true},
+        {R"([999999999999999999,1,"a","b"])", true},
+        {R"([9999999999999999999,1,"a","b"])", false},
+        {R"([01,1,"a","b"])", false},
+        {R"([1.5,1,"a","b"])", false},
+        {R"([1e2,1,"a","b"])", false},
+        {R"([1,1,"a\"b","c"])", false},
+        {R"([1,1,"a\u0062","c"])", false},
+        {"[1,1,\"\xFF\xFE\",\"c\"]", false},
+        {"[1,1,\"a\tb\",\"c\"]", false},
+        {R"([1,true,"a","b"])", false},
+        {R"([1,{},"a","b"])", false},
+        {R"([1,1,"a"])", false},
+        {R"([1,1,"a","b",2])", false},
+        {R"([1,1,"a","b")", false},
+        {R"([1,1,"a,"b"])", false},
+        {R"([-,1,"a","b"])", false},
+        {R"([nullx,1,"a","b"])", false},
+    };
+    for (const PlainCase& c : cases) {
+        PlainScalar values[4];
+        EXPECT_EQ(readPlainScalars(c.picked, values, 4), c.plain) << c.picked;
+        if (c.plain) expectPlainAsRead(c.picked, c.picked, 4);
+    }
 }
 
 }  // namespace

@@ -222,6 +222,12 @@ const QList<AppDatabase::LookupIndex>& AppDatabase::lookupIndexes() {
         // range of the index.
         add(QStringLiteral("idx_cashier_invoices_day"),
             QStringLiteral("cashier_invoices(COALESCE(created_at, open_at))"));
+        // The period's payment split reads only the payments, which are
+        // short: held beside the date, they are read from the index alone
+        // rather than from each order's kilobytes of row.
+        add(QStringLiteral("idx_cashier_invoices_day_payments"),
+            QStringLiteral("cashier_invoices(COALESCE(created_at, open_at), payment_methods, "
+                           "created_at, open_at)"));
         // An order keeps its whole lines, so a row is kilobytes: a branch's
         // list with a date range or a search text is tested on this index
         // alone, and only the rows of the page are read.

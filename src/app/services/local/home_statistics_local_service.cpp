@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMap>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -49,6 +50,8 @@ const QString kSalesDay = QStringLiteral("creationDate");
 struct DayRange {
     QString sql;
     Params params;
+    // The dated expression the range tests.
+    QString day;
 };
 
 DayRange dayRange(const QString& column, const QDateTime& from, const QDateTime& to) {
@@ -56,7 +59,7 @@ DayRange dayRange(const QString& column, const QDateTime& from, const QDateTime&
     docs::Conditions c;
     c.addDayFrom(column, from.date().toString(format));
     c.addDayTo(column, to.date().toString(format));
-    return {c.where(), c.params()};
+    return {c.where(), c.params(), column};
 }
 
 // One row per element of the JSON list in `column` of the rows of `table` in
@@ -327,6 +330,14 @@ public:
             tallies_[*it].soldCount += quantity;
         }
     }
+    // Adds to a product already tallied, whose names are kept from its first
+    // line; false when it is not there yet.
+    bool addKnown(qint64 productId, const Num& quantity) {
+        auto it = index_.find(productId);
+        if (it == index_.end()) return false;
+        tallies_[*it].soldCount += quantity;
+        return true;
+    }
     QList<TopSellingProduct> top(qsizetype count) {
         std::stable_sort(tallies_.begin(), tallies_.end(),
                          [](const Tally& a, const Tally& b) { return a.soldCount > b.soldCount; });
@@ -434,23 +445,45 @@ struct Payment {
     double amount;
 };
 
+// The period's payments come from the covering day index in its own order
+// (date, then the stored text); each order's picked payments are kept small
+// (a kind and an amount each) and added up afterwards in id order, as the
+// whole orders always were, so the sums keep their last digits. An order the
+// readers refuse keeps only its id and is read whole at its turn.
 struct PaymentTotals {
     QMap<QString, double> amounts;
     PickedReads<Payment> payments;
+    struct Paid {
+        qint64 id;
+        std::optional<std::vector<Payment>> payments;
+    };
+    std::vector<Paid> paid;
 
     void operator()(const CashierInvoiceModel& order) {
         for (const SelectedPaymentMethod& payment : order.paymentMethods)
             amounts[paymentKind(payment.model.key)] += payment.amount.toDouble();
     }
-    void operator()(Tx& tx, const Group& rows) {
+    void operator()(Tx&, const Group& rows) {
         const auto read = [](const Json& picked) {
             const SelectedPaymentMethod payment =
                 SelectedPaymentMethod::fromJson(membersMap(picked, {{"model", 0}, {"amount", 1}}));
             return Payment{paymentKind(payment.model.key), payment.amount.toDouble()};
         };
-        const auto paid = readElements(rows, payments, read);
-        if (!paid) return (*this)(wholeOrder(tx, rows));
-        for (const Payment& payment : *paid) amounts[payment.kind] += payment.amount;
+        paid.push_back({rows.id, readElements(rows, payments, read)});
+    }
+    void addUp(Tx& tx) {
+        std::sort(paid.begin(), paid.end(),
+                  [](const Paid& a, const Paid& b) { return a.id < b.id; });
+        for (const Paid& order : paid) {
+            if (!order.payments) {
+                Group whole;
+                whole.id = order.id;
+                (*this)(wholeOrder(tx, whole));
+                continue;
+            }
+            for (const Payment& payment : *order.payments) amounts[payment.kind] += payment.amount;
+        }
+        paid.clear();
     }
 };
 
@@ -470,9 +503,40 @@ std::pair<QString, QString> productNames(const Json& picked, size_t nameAr, size
     return {Field::textForm(product, "name_ar"), Field::textForm(product, "name_en")};
 }
 
+QString plainText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 struct OrderLineTally {
     BestSellers& tally;
     PickedReads<TalliedLine> lines;
+    // Each plain line's quantity, product id and names, kept between calls.
+    std::vector<std::array<PlainScalar, 4>> plain;
+
+    // The order's lines straight from their plain picked lists (kTalliedLine),
+    // exactly as the readers would take them; false leaves the tally as it
+    // was and the lines go through the readers.
+    bool addPlain(const Group& rows) {
+        if (!rows.listOk || !rows.inOrder) return false;
+        plain.resize(rows.elements.size());
+        for (std::size_t i = 0; i < rows.elements.size(); ++i) {
+            const Group::Element& element = rows.elements[i];
+            if (!element.isMap || !element.picked) return false;
+            std::array<PlainScalar, 4>& line = plain[i];
+            if (!readPlainScalars(*element.picked, line.data(), line.size())) return false;
+            if (line[0].kind != PlainScalar::Kind::integer ||
+                line[1].kind != PlainScalar::Kind::integer ||
+                line[2].kind != PlainScalar::Kind::text || line[3].kind != PlainScalar::Kind::text)
+                return false;
+        }
+        for (std::size_t i = 0; i < rows.elements.size(); ++i) {
+            const std::array<PlainScalar, 4>& line = plain[i];
+            if (!tally.addKnown(line[1].integer, Num(line[0].integer)))
+                tally.add(line[1].integer, plainText(line[2].text), plainText(line[3].text),
+                          Num(line[0].integer));
+        }
+        return true;
+    }
 
     void operator()(const CashierInvoiceModel& order) {
         for (const CashierCartItem& line : order.items)
@@ -486,6 +550,7 @@ struct OrderLineTally {
             return TalliedLine{Field::integer(line, "productId"), nameAr, nameEn,
                                Num(Field::integer(line, "quantity"))};
         };
+        if (addPlain(rows)) return;
         const auto tallied = readElements(rows, lines, read);
         if (!tallied) return (*this)(wholeOrder(tx, rows));
         for (const TalliedLine& line : *tallied)
@@ -525,16 +590,29 @@ struct SalesLineTally {
 // them for elementsSql: the picker reads each list once in place; a list it
 // does not read with certainty (damaged, not text, not all maps) is asked of
 // the engine alone, whose answer keeps its errors.
+//
+// `order` says how the documents come: in id order through the table, or in
+// the order of an index that holds the period's dates, the column itself and
+// the dates' columns (the orders' day index with payments), which reads a few
+// index pages instead of every document's row.
+enum class DocumentOrder { byId, byCoveringIndex };
+
 template <typename Visit>
 void forEachPickedDocument(Tx& tx, const QString& table, const QString& column,
                            const DayRange& range, const QStringList& paths,
-                           const QStringList& extra, Visit visit) {
+                           const QStringList& extra, Visit visit,
+                           DocumentOrder order = DocumentOrder::byId) {
     const JsonListPicker picker(paths);
     QString columns;
     for (const QString& name : extra) columns += QStringLiteral(", ") + name;
     const QString sql =
-        QStringLiteral("SELECT id, %2%3 FROM %1 WHERE id IN (SELECT id FROM %1%4) ORDER BY id")
-            .arg(table, column, columns, range.sql);
+        order == DocumentOrder::byId
+            ? QStringLiteral("SELECT id, %2%3 FROM %1 WHERE id IN (SELECT id FROM %1%4) ORDER BY id")
+                  .arg(table, column, columns, range.sql)
+            // In the index's own order, said out loud so that the rows come
+            // in the same order with or without it.
+            : QStringLiteral("SELECT id, %2%3 FROM %1%4 ORDER BY %5, %2, created_at, open_at, id")
+                  .arg(table, column, columns, range.sql, range.day);
     Group group;
     forEachStep(tx, sql, range.params, [&](SQLite::Statement& row) {
         const qint64 id = row.getColumn(0).getInt64();
@@ -566,9 +644,10 @@ void forEachPickedDocument(Tx& tx, const QString& table, const QString& column,
 // at once.
 template <typename Fold>
 void foldPeriod(Tx& tx, const QString& table, const QString& column, const DayRange& range,
-                const QStringList& paths, Fold& fold, const QStringList& extra = {}) {
+                const QStringList& paths, Fold& fold, const QStringList& extra = {},
+                DocumentOrder order = DocumentOrder::byId) {
     forEachPickedDocument(tx, table, column, range, paths, extra,
-                          [&tx, &fold](const Group& rows) { fold(tx, rows); });
+                          [&tx, &fold](const Group& rows) { fold(tx, rows); }, order);
 }
 
 // The worker's side of each figure, for the day range(s) given.
@@ -589,14 +668,15 @@ PeriodMetrics salesMetricsOn(Tx& tx, const DayRange& range) {
 QMap<QString, double> paymentsOn(Tx& tx, const DayRange& range) {
     PaymentTotals fold;
     foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("payment_methods"), range,
-               kPayment, fold);
+               kPayment, fold, {}, DocumentOrder::byCoveringIndex);
+    fold.addUp(tx);
     return fold.amounts;
 }
 
 QList<TopSellingProduct> bestSellersOn(Tx& tx, const DayRange& orders, const DayRange& sales) {
     BestSellers tally;
     // The sales lines join the same tally after the orders', as before.
-    OrderLineTally orderLines{tally, {}};
+    OrderLineTally orderLines{tally, {}, {}};
     foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), orders,
                kTalliedLine, orderLines);
     SalesLineTally salesLines{tally, {}};
