@@ -576,6 +576,19 @@ TEST_P(HomeFiguresTest, FiguresAreThoseOfTheDecodedDocuments) {
         sqlite3_trace_v2(tx.connection().getHandle(), 0, nullptr, nullptr);
     }));
 
+    // The dashboard's one read of the period's orders for both of its
+    // figures gives what the two reads give, or fails where one of them does.
+    try {
+        const CashierFiguresAndBestSellers both = test::await(
+            service.getCashierMetricsAndTopSelling(GetParam().from, GetParam().to));
+        EXPECT_EQ(metricsText(both.cashier), figures[0]);
+        EXPECT_EQ(topText(both.topSelling), figures[3]);
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(figures[0].startsWith(QStringLiteral("failed")) ||
+                    figures[3].startsWith(QStringLiteral("failed")))
+            << "only the single read failed: " << e.what();
+    }
+
     std::optional<Figures> mended;
     for (size_t i = 0; i < figures.size(); ++i) {
         if (figures[i] == expected[i]) continue;
@@ -611,6 +624,7 @@ TEST_F(HomeFiguresStreamTest, PeriodStatementsStreamWithoutSorting) {
     }));
     HomeStatisticsLocalService service(db);
     serviceFigures(service, mayDay(1), mayDay(31));
+    test::await(service.getCashierMetricsAndTopSelling(mayDay(1), mayDay(31)));
     test::await(db->run([](Tx& tx) {
         sqlite3_trace_v2(tx.connection().getHandle(), 0, nullptr, nullptr);
     }));

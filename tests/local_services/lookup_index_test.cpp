@@ -149,6 +149,10 @@ const std::vector<ListedQuery>& listedQueries() {
          through<HomeStatisticsLocalService>([](HomeStatisticsLocalService& s) {
              test::await(s.getTopSellingProducts(lookupDay(1), lookupDay(31)));
          })},
+        {"DashboardCashierAndTopProducts",
+         through<HomeStatisticsLocalService>([](HomeStatisticsLocalService& s) {
+             test::await(s.getCashierMetricsAndTopSelling(lookupDay(1), lookupDay(31)));
+         })},
         {"BarcodeLookup", through<ProductLocalService>([](ProductLocalService& s) {
              test::await(s.getProductsByCategoryId(-1, QStringLiteral("6280000000007"), 1, 1, 50));
          }), true},

@@ -9,7 +9,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -597,14 +599,25 @@ struct SalesLineTally {
 // index pages instead of every document's row.
 enum class DocumentOrder { byId, byCoveringIndex };
 
-template <typename Visit>
+// One fold's reading of a stored list: the members it picks, the document
+// columns it reads besides, and where each document goes.
+struct ListReader {
+    QStringList paths;
+    QStringList extra;
+    std::function<void(const Group&)> visit;
+};
+
+// Several folds over one read of the period's lists: each document's text is
+// read from the file once and picked by each reader in turn.
 void forEachPickedDocument(Tx& tx, const QString& table, const QString& column,
-                           const DayRange& range, const QStringList& paths,
-                           const QStringList& extra, Visit visit,
+                           const DayRange& range, const std::vector<ListReader>& readers,
                            DocumentOrder order = DocumentOrder::byId) {
-    const JsonListPicker picker(paths);
+    std::vector<std::unique_ptr<JsonListPicker>> pickers;
     QString columns;
-    for (const QString& name : extra) columns += QStringLiteral(", ") + name;
+    for (const ListReader& reader : readers) {
+        pickers.push_back(std::make_unique<JsonListPicker>(reader.paths));
+        for (const QString& name : reader.extra) columns += QStringLiteral(", ") + name;
+    }
     const QString sql =
         order == DocumentOrder::byId
             ? QStringLiteral("SELECT id, %2%3 FROM %1 WHERE id IN (SELECT id FROM %1%4) ORDER BY id")
@@ -617,26 +630,36 @@ void forEachPickedDocument(Tx& tx, const QString& table, const QString& column,
     forEachStep(tx, sql, range.params, [&](SQLite::Statement& row) {
         const qint64 id = row.getColumn(0).getInt64();
         const SQLite::Column list = row.getColumn(1);
-        std::optional<std::vector<JsonListPicker::Element>> picked;
-        if (list.isText()) {
-            const char* text = list.getText();
-            picked = picker.pick(std::string_view(text, static_cast<std::size_t>(list.getBytes())));
+        int firstExtra = 2;
+        for (std::size_t r = 0; r < readers.size(); ++r) {
+            const ListReader& reader = readers[r];
+            const int extraEnd = firstExtra + static_cast<int>(reader.extra.size());
+            std::optional<std::vector<JsonListPicker::Element>> picked;
+            if (list.isText()) {
+                const char* text = list.getText();
+                picked = pickers[r]->pick(
+                    std::string_view(text, static_cast<std::size_t>(list.getBytes())));
+            }
+            if (!picked) {
+                forEachDocument(tx,
+                                elementsSql(table, column, QStringLiteral(" WHERE id = ?"),
+                                            reader.paths, reader.extra),
+                                Params{Json(id)}, reader.visit);
+                firstExtra = extraEnd;
+                continue;
+            }
+            group.id = id;
+            group.listOk = true;
+            group.inOrder = true;
+            group.extra.clear();
+            for (int i = firstExtra; i < extraEnd; ++i)
+                group.extra.push_back(readColumn(row.getColumn(i)));
+            group.elements.clear();
+            for (JsonListPicker::Element& element : *picked)
+                group.elements.push_back({element.place, true, std::move(element.picked)});
+            reader.visit(group);
+            firstExtra = extraEnd;
         }
-        if (!picked) {
-            forEachDocument(tx, elementsSql(table, column, QStringLiteral(" WHERE id = ?"), paths, extra),
-                            Params{Json(id)}, visit);
-            return;
-        }
-        group.id = id;
-        group.listOk = true;
-        group.inOrder = true;
-        group.extra.clear();
-        for (int i = 2; i < row.getColumnCount(); ++i)
-            group.extra.push_back(readColumn(row.getColumn(i)));
-        group.elements.clear();
-        for (JsonListPicker::Element& element : *picked)
-            group.elements.push_back({element.place, true, std::move(element.picked)});
-        visit(group);
     });
 }
 
@@ -646,8 +669,9 @@ template <typename Fold>
 void foldPeriod(Tx& tx, const QString& table, const QString& column, const DayRange& range,
                 const QStringList& paths, Fold& fold, const QStringList& extra = {},
                 DocumentOrder order = DocumentOrder::byId) {
-    forEachPickedDocument(tx, table, column, range, paths, extra,
-                          [&tx, &fold](const Group& rows) { fold(tx, rows); }, order);
+    forEachPickedDocument(
+        tx, table, column, range,
+        {ListReader{paths, extra, [&tx, &fold](const Group& rows) { fold(tx, rows); }}}, order);
 }
 
 // The worker's side of each figure, for the day range(s) given.
@@ -685,6 +709,25 @@ QList<TopSellingProduct> bestSellersOn(Tx& tx, const DayRange& orders, const Day
     return tally.top(5);
 }
 
+// The range's cashier figures and best sellers from one read of its orders'
+// lines: each fold gets what it got from a read of its own, in the same order.
+CashierFiguresAndBestSellers cashierFiguresOn(Tx& tx, const DayRange& orders,
+                                              const DayRange& sales) {
+    CashierTotals totals;
+    BestSellers tally;
+    OrderLineTally orderLines{tally, {}, {}};
+    forEachPickedDocument(
+        tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), orders,
+        {ListReader{kPricedLine,
+                    {QStringLiteral("discount_type"), QStringLiteral("discount_value")},
+                    [&tx, &totals](const Group& rows) { totals(tx, rows); }},
+         ListReader{kTalliedLine, {}, [&tx, &orderLines](const Group& rows) { orderLines(tx, rows); }}});
+    SalesLineTally salesLines{tally, {}};
+    foldPeriod(tx, QStringLiteral("sales_invoices"), QStringLiteral("items"), sales, kSalesLine,
+               salesLines);
+    return {PeriodMetrics{totals.count, Num(totals.total)}, tally.top(5)};
+}
+
 }  // namespace
 
 HomeStatisticsLocalService::HomeStatisticsLocalService(std::shared_ptr<Database> database)
@@ -720,6 +763,15 @@ QCoro::Task<QList<TopSellingProduct>> HomeStatisticsLocalService::getTopSellingP
     auto job = [orders = dayRange(kOrderDay, from, to),
                 sales = dayRange(kSalesDay, from, to)](Tx& tx) {
         return bestSellersOn(tx, orders, sales);
+    };
+    co_return co_await db_->run(std::move(job));
+}
+
+QCoro::Task<CashierFiguresAndBestSellers>
+HomeStatisticsLocalService::getCashierMetricsAndTopSelling(QDateTime from, QDateTime to) {
+    auto job = [orders = dayRange(kOrderDay, from, to),
+                sales = dayRange(kSalesDay, from, to)](Tx& tx) {
+        return cashierFiguresOn(tx, orders, sales);
     };
     co_return co_await db_->run(std::move(job));
 }

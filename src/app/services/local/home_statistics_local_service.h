@@ -9,6 +9,11 @@
 
 class Database;
 
+struct CashierFiguresAndBestSellers {
+    PeriodMetrics cashier;
+    QList<TopSellingProduct> topSelling;
+};
+
 // The home dashboard's figures, computed from the documents on the device for
 // a range of whole days (both ends included), over every branch and session.
 class HomeStatisticsLocalService {
@@ -24,6 +29,10 @@ public:
     // At most five, best first; equal quantities keep the order in which the
     // products were first met (cashier orders, then sales invoices).
     QCoro::Task<QList<TopSellingProduct>> getTopSellingProducts(QDateTime from, QDateTime to);
+    // Both of the above for one range from a single read of its orders'
+    // lines, which are most of what the two cost.
+    QCoro::Task<CashierFiguresAndBestSellers> getCashierMetricsAndTopSelling(QDateTime from,
+                                                                             QDateTime to);
 
 private:
     std::shared_ptr<Database> db_;

@@ -21,14 +21,16 @@ QCoro::Task<> HomeStatisticsCubit::loadStats() {
         const QDateTime now = Clock::now();
         const StatisticsRange current = rangeFor(period, now);
         const StatisticsRange previous = previousRangeFor(period, now);
-        // All six are queued on the database worker before the first await.
-        auto cashierNow = service->getCashierMetrics(current.start, current.end);
+        // All five are queued on the database worker before the first await.
+        // The period's orders are read once for its cashier figures and its
+        // best sellers.
+        auto cashierNow = service->getCashierMetricsAndTopSelling(current.start, current.end);
         auto cashierBefore = service->getCashierMetrics(previous.start, previous.end);
         auto salesNow = service->getSalesMetrics(current.start, current.end);
         auto salesBefore = service->getSalesMetrics(previous.start, previous.end);
         auto payments = service->getPaymentMethodsBreakdown(current.start, current.end);
-        auto top = service->getTopSellingProducts(current.start, current.end);
-        const PeriodMetrics cn = co_await std::move(cashierNow);
+        const CashierFiguresAndBestSellers figuresNow = co_await std::move(cashierNow);
+        const PeriodMetrics& cn = figuresNow.cashier;
         const PeriodMetrics cb = co_await std::move(cashierBefore);
         const PeriodMetrics sn = co_await std::move(salesNow);
         const PeriodMetrics sb = co_await std::move(salesBefore);
@@ -39,7 +41,7 @@ QCoro::Task<> HomeStatisticsCubit::loadStats() {
         loaded.salesCount = StatCardData::compare(Num(sn.count), Num(sb.count));
         loaded.salesAmount = StatCardData::compare(sn.total, sb.total);
         loaded.paymentMethods = co_await std::move(payments);
-        loaded.topSelling = co_await std::move(top);
+        loaded.topSelling = figuresNow.topSelling;
         result = std::move(loaded);
     } catch (...) {
         const QString text = exceptionText(std::current_exception());
