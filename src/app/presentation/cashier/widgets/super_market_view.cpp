@@ -42,6 +42,13 @@ const QList<CartColumn> kTillColumnList{CartColumn::barcode,  CartColumn::name, 
 
 int tillColumnOf(CartColumn kind) { return int(kTillColumnList.indexOf(kind)); }
 
+// The quantity pill centred in its cell, left to right.
+QRect tillPill(const QRect& cell, const QString& quantity) {
+    const int width = cart_paint::counterWidth(quantity);
+    return QRect(cell.center().x() - width / 2 + 1, cell.center().y() - cart_paint::kCounterHeight / 2 + 1, width,
+                 cart_paint::kCounterHeight);
+}
+
 }  // namespace
 
 TillLineDelegate::TillLineDelegate(QList<CartColumn> columns, QObject* parent)
@@ -54,10 +61,8 @@ QRect TillLineDelegate::partRect(const QRect& cell, CartLinePart part, const QSt
         return QRect(cell.center().x() - kTillDeleteIcon / 2 + 1, cell.center().y() - kTillDeleteIcon / 2 + 1,
                      kTillDeleteIcon, kTillDeleteIcon);
     if (part == CartLinePart::additions) return {};
-    const int width = cart_paint::counterWidth(quantity);
-    const QRect pill(cell.center().x() - width / 2 + 1, cell.center().y() - cart_paint::kCounterHeight / 2 + 1, width,
-                     cart_paint::kCounterHeight);
-    return cart_paint::mirrored(cell, cart_paint::counterPart(pill, part, quantity), direction == Qt::RightToLeft);
+    return cart_paint::mirrored(cell, cart_paint::counterPart(tillPill(cell, quantity), part, quantity),
+                                direction == Qt::RightToLeft);
 }
 
 void TillLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -87,10 +92,7 @@ void TillLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
         break;
     }
     case CartColumn::quantity: {
-        const int width = cart_paint::counterWidth(text);
-        const QRect pill(cell.center().x() - width / 2 + 1, cell.center().y() - cart_paint::kCounterHeight / 2 + 1,
-                         width, cart_paint::kCounterHeight);
-        cart_paint::paintCounter(p, pill, text, cell, rtl);
+        cart_paint::paintCounter(p, tillPill(cell, text), text, cell, rtl);
         break;
     }
     case CartColumn::remove: {
