@@ -467,6 +467,17 @@ TEST_F(CashierSuperMarket, TheLinesTableStepsRemovesAndTotalsItsLines) {
     view->linesView()->actions().applyTyped(0, Num(5));
     EXPECT_EQ(c().selectedCart()->items[0].quantity, 5);
 
+    // Read right to left, the pill mirrors and the taps follow what is drawn.
+    test::await(LocaleSettings::setLocale(AppLocale::ar));
+    settle();
+    ASSERT_EQ(view->linesView()->layoutDirection(), Qt::RightToLeft);
+    EXPECT_GT(view->linesView()->partRect(0, CartLinePart::plus).left(),
+              view->linesView()->partRect(0, CartLinePart::minus).right());
+    EXPECT_LT(view->linesView()->partRect(0, CartLinePart::remove).right(),
+              view->linesView()->partRect(0, CartLinePart::minus).left());
+    clickTillLine(view, 0, CartLinePart::minus);
+    EXPECT_EQ(c().selectedCart()->items[0].quantity, 4);
+
     clickTillLine(view, 0, CartLinePart::remove);
     ASSERT_EQ(c().selectedCart()->items.size(), 1);
     EXPECT_EQ(view->rowCount(), 1);
