@@ -1,3 +1,4 @@
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QScrollBar>
 
@@ -413,6 +414,77 @@ TEST_F(CashierSuperMarket, TheNameFieldPicksAProductToAdd) {
     EXPECT_EQ(c().selectedCart()->items[0].productId, 2);
     settle();
     EXPECT_EQ(view->rowCount(), 1);
+}
+
+// Clicks one part of a till line where the table draws it.
+void clickTillLine(SuperMarketDesktopView* view, int row, CartLinePart part) {
+    ASSERT_TRUE(view);
+    const QRect at = view->linesView()->partRect(row, part);
+    ASSERT_TRUE(at.isValid()) << "no line " << row;
+    click(view->linesView()->viewport(), at.center());
+}
+
+TEST_F(CashierSuperMarket, TheLinesTableStepsRemovesAndTotalsItsLines) {
+    variablesTaxable = false;
+    sellable(2, "Bread", "100000002", 5, 11.5);
+    sellable(3, "Soap", "100000003", 0, 4);
+    ASSERT_TRUE(openCashier());
+    auto* view = qobject_cast<SuperMarketDesktopView*>(screen->superMarketView());
+    ASSERT_TRUE(view);
+    QAbstractItemModelTester tester(view->linesModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    auto product = [&](qint64 id) {
+        for (const ProductModel& p : c().products())
+            if (p.id == id) return p;
+        return ProductModel{};
+    };
+    ASSERT_EQ(product(3).id, 3);
+    c().addVarToCartItem(product(2), product(2).vars[0], 3);
+    c().addVarToCartItem(product(3), product(3).vars[0], 1);
+    settle();
+    ASSERT_EQ(view->rowCount(), 2);
+    const LinesModel* lines = view->linesModel();
+    const QStringList shown{lines->index(0, 0).data().toString(), lines->index(0, 1).data().toString(),
+                            lines->index(0, 2).data().toString(), lines->index(0, 3).data().toString(),
+                            lines->index(0, 4).data().toString()};
+    EXPECT_EQ(shown, (QStringList{"100000002", "Bread", "11.50", "3", "34.50"}));
+    EXPECT_EQ(view->totalLabel()->text(), "38.50");
+
+    // The soap has no stock: plus refuses; below one refuses too.
+    clickTillLine(view, 1, CartLinePart::plus);
+    EXPECT_TRUE(toasted(ToastKind::warning, "Quantity cannot be greater than 0"));
+    clickTillLine(view, 1, CartLinePart::minus);
+    EXPECT_TRUE(toasted(ToastKind::warning, "Quantity cannot be less than 1"));
+    EXPECT_EQ(c().selectedCart()->items[1].quantity, 1);
+    clickTillLine(view, 0, CartLinePart::plus);
+    EXPECT_EQ(c().selectedCart()->items[0].quantity, 4);
+    EXPECT_EQ(lines->index(0, 3).data().toString(), "4");
+    EXPECT_EQ(lines->index(0, 4).data().toString(), "46");
+    EXPECT_EQ(view->totalLabel()->text(), "50");
+    clickTillLine(view, 0, CartLinePart::minus);
+    EXPECT_EQ(c().selectedCart()->items[0].quantity, 3);
+    view->linesView()->actions().applyTyped(0, Num(9));
+    EXPECT_TRUE(toasted(ToastKind::warning, "Quantity cannot be greater than 5"));
+    view->linesView()->actions().applyTyped(0, Num(5));
+    EXPECT_EQ(c().selectedCart()->items[0].quantity, 5);
+
+    // Read right to left, the pill mirrors and the taps follow what is drawn.
+    test::await(LocaleSettings::setLocale(AppLocale::ar));
+    settle();
+    ASSERT_EQ(view->linesView()->layoutDirection(), Qt::RightToLeft);
+    EXPECT_GT(view->linesView()->partRect(0, CartLinePart::plus).left(),
+              view->linesView()->partRect(0, CartLinePart::minus).right());
+    EXPECT_LT(view->linesView()->partRect(0, CartLinePart::remove).right(),
+              view->linesView()->partRect(0, CartLinePart::minus).left());
+    clickTillLine(view, 0, CartLinePart::minus);
+    EXPECT_EQ(c().selectedCart()->items[0].quantity, 4);
+
+    clickTillLine(view, 0, CartLinePart::remove);
+    ASSERT_EQ(c().selectedCart()->items.size(), 1);
+    EXPECT_EQ(view->rowCount(), 1);
+    EXPECT_EQ(lines->index(0, 1).data().toString(), "Soap");
+    EXPECT_EQ(view->totalLabel()->text(), "4");
+    // Taps on the lines leave the focus where the scanner types.
+    EXPECT_NE(QApplication::focusWidget(), view->linesView());
 }
 
 class CashierMobile : public CashierScreenTest {

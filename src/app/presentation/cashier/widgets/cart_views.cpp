@@ -50,23 +50,17 @@ QRect cartPartLeftToRight(const QRect& card, CartLinePart part, const QString& q
     const int topRow = card.top() + 8;
     const int bottomRow = topRow + 24 + 6 + 1 + 6;  // the top row, its gap, the divider and a gap
     const QRect remove(card.right() - kCartCardInset - 22 + 1, bottomRow + 7, 22, 22);
-    const int valueWidth = cartCounterValueWidth(quantity);
-    const int counterWidth = 6 + kCartCounterButton + 8 + valueWidth + 8 + kCartCounterButton + 6;
-    const QRect counter(remove.left() - 6 - counterWidth, bottomRow, counterWidth, 36);
-    const QRect plus(counter.left() + 6, bottomRow + 6, kCartCounterButton, kCartCounterButton);
-    const QRect value(plus.right() + 1 + 8, bottomRow + 6, valueWidth, kCartCounterButton);
-    const QRect minus(value.right() + 1 + 8, bottomRow + 6, kCartCounterButton, kCartCounterButton);
+    const int counterWidth = cart_paint::counterWidth(quantity);
+    const QRect counter(remove.left() - 6 - counterWidth, bottomRow, counterWidth, cart_paint::kCounterHeight);
     switch (part) {
     case CartLinePart::additions: {
         const int w = QFontMetrics(TextStyles::regular12Primary().font).horizontalAdvance(t.additions) + 4;
         return QRect(card.right() - kCartCardInset - w + 1, topRow, w, 24);
     }
     case CartLinePart::plus:
-        return plus;
     case CartLinePart::value:
-        return value;
     case CartLinePart::minus:
-        return minus;
+        return cart_paint::counterPart(counter, part, quantity);
     case CartLinePart::remove:
         return remove;
     }
@@ -84,6 +78,80 @@ const QPixmap& cartLinePicture() {
 }
 
 }  // namespace
+
+namespace cart_paint {
+
+int counterWidth(const QString& quantity) {
+    return 6 + kCartCounterButton + 8 + cartCounterValueWidth(quantity) + 8 + kCartCounterButton + 6;
+}
+
+QRect counterPart(const QRect& pill, CartLinePart part, const QString& quantity) {
+    const int y = pill.top() + 6;
+    const QRect plus(pill.left() + 6, y, kCartCounterButton, kCartCounterButton);
+    const QRect value(plus.right() + 1 + 8, y, cartCounterValueWidth(quantity), kCartCounterButton);
+    const QRect minus(value.right() + 1 + 8, y, kCartCounterButton, kCartCounterButton);
+    switch (part) {
+    case CartLinePart::plus:
+        return plus;
+    case CartLinePart::value:
+        return value;
+    case CartLinePart::minus:
+        return minus;
+    default:
+        return {};
+    }
+}
+
+QRect mirrored(const QRect& box, const QRect& r, bool rtl) { return cartMirrored(box, r, rtl); }
+
+void paintCounter(QPainter* p, const QRect& pill, const QString& quantity, const QRect& box, bool rtl) {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setPen(Qt::NoPen);
+    p->setBrush(AppColors::secondaryLight2);
+    p->drawRoundedRect(QRectF(cartMirrored(box, pill, rtl)), 18, 18);
+    auto roundButton = [&](const QRect& r, const QColor& fill, const QString& icon) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(fill);
+        p->drawEllipse(QRectF(r));
+        p->drawPixmap(r.adjusted(2, 2, -2, -2), tintedSvg(icon, {20, 20}, AppColors::white));
+    };
+    roundButton(cartMirrored(box, counterPart(pill, CartLinePart::plus, quantity), rtl), AppColors::secondaryDark,
+                QStringLiteral("assets/svg/plus_counter.svg"));
+    roundButton(cartMirrored(box, counterPart(pill, CartLinePart::minus, quantity), rtl), AppColors::secondaryLight,
+                QStringLiteral("assets/svg/minus_counter.svg"));
+    const TextStyle valueStyle = TextStyles::medium14SecondaryDark();
+    const QRect value = cartMirrored(box, counterPart(pill, CartLinePart::value, quantity), rtl);
+    p->setPen(QPen(AppColors::secondaryDark, 1));
+    p->setBrush(Qt::NoBrush);
+    p->drawRoundedRect(QRectF(value).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    p->setFont(valueStyle.font);
+    p->setPen(valueStyle.color);
+    p->drawText(value, Qt::AlignCenter, quantity);
+    p->restore();
+}
+
+int amountWidth(const QString& amount, const TextStyle& style) {
+    return QFontMetrics(style.font).horizontalAdvance(amount) + 4 + svgSizeForHeight(cartMoneyLogoPath(), 15).width();
+}
+
+void paintAmount(QPainter* p, const QRect& at, const QString& amount, const TextStyle& style, const QRect& box,
+                 bool rtl) {
+    // The amount then the logo in reading order.
+    const QSize logoSize = svgSizeForHeight(cartMoneyLogoPath(), 15);
+    const int width = QFontMetrics(style.font).horizontalAdvance(amount);
+    const QRect amountLtr(at.left(), at.top(), width, at.height());
+    const QRect logoLtr(amountLtr.right() + 1 + 4, at.center().y() - logoSize.height() / 2, logoSize.width(),
+                        logoSize.height());
+    p->save();
+    p->setFont(style.font);
+    p->setPen(style.color);
+    p->drawText(cartMirrored(box, amountLtr, rtl), Qt::AlignCenter, amount);
+    p->drawPixmap(cartMirrored(box, logoLtr, rtl), tintedSvg(cartMoneyLogoPath(), logoSize, AppColors::subText));
+    p->restore();
+}
+
+}  // namespace cart_paint
 
 CartLineDelegate::CartLineDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
@@ -149,43 +217,20 @@ void CartLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     p->setPen(QPen(AppColors::borders, 1));
     p->setBrush(Qt::NoBrush);
     p->drawRoundedRect(QRectF(place(chipLtr)).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    // The amount then the logo in reading order.
-    const QRect amountLtr(chipLtr.left() + 8, chipLtr.top(), priceWidth, chipLtr.height());
-    const QRect logoLtr(amountLtr.right() + 1 + 4, chipLtr.center().y() - logoSize.height() / 2, logoSize.width(), logoSize.height());
-    p->setFont(priceStyle.font);
-    p->setPen(priceStyle.color);
-    p->drawText(place(amountLtr), Qt::AlignCenter, price);
-    p->drawPixmap(place(logoLtr), tintedSvg(cartMoneyLogoPath(), logoSize, AppColors::subText));
+    cart_paint::paintAmount(p, QRect(chipLtr.left() + 8, chipLtr.top(), priceWidth, chipLtr.height()), price,
+                            priceStyle, card, rtl);
 
     const QRect plusLtr = cartPartLeftToRight(card, CartLinePart::plus, quantity);
-    const QRect minusLtr = cartPartLeftToRight(card, CartLinePart::minus, quantity);
-    const QRect counterLtr(plusLtr.left() - 6, bottomRow, minusLtr.right() + 1 + 6 - (plusLtr.left() - 6), 36);
-    p->setPen(Qt::NoPen);
-    p->setBrush(AppColors::secondaryLight2);
-    p->drawRoundedRect(QRectF(place(counterLtr)), 18, 18);
-    auto roundButton = [&](const QRect& r, const QColor& fill, const QString& icon) {
-        p->setPen(Qt::NoPen);
-        p->setBrush(fill);
-        p->drawEllipse(QRectF(r));
-        p->drawPixmap(r.adjusted(2, 2, -2, -2), tintedSvg(icon, {20, 20}, AppColors::white));
-    };
-    roundButton(place(plusLtr), AppColors::secondaryDark, QStringLiteral("assets/svg/plus_counter.svg"));
-    roundButton(place(minusLtr), AppColors::secondaryLight, QStringLiteral("assets/svg/minus_counter.svg"));
-    const TextStyle valueStyle = TextStyles::medium14SecondaryDark();
-    const QRect value = place(cartPartLeftToRight(card, CartLinePart::value, quantity));
-    p->setPen(QPen(AppColors::secondaryDark, 1));
-    p->setBrush(Qt::NoBrush);
-    p->drawRoundedRect(QRectF(value).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    p->setFont(valueStyle.font);
-    p->setPen(valueStyle.color);
-    p->drawText(value, Qt::AlignCenter, quantity);
+    cart_paint::paintCounter(p, QRect(plusLtr.left() - 6, bottomRow, cart_paint::counterWidth(quantity),
+                                      cart_paint::kCounterHeight),
+                             quantity, card, rtl);
 
     const QRect remove = place(cartPartLeftToRight(card, CartLinePart::remove, quantity));
     p->drawPixmap(remove, tintedSvg(QStringLiteral("assets/svg/delete_icon.svg"), remove.size(), AppColors::danger));
     p->restore();
 }
 
-LinesModel* makeCartLinesModel(std::shared_ptr<CashierCubit> cubit, QObject* parent) {
+LinesModel* makeCartLinesModel(std::shared_ptr<CashierCubit> cubit, QObject* parent, const QList<CartColumn>& shown) {
     // The columns read the controller's selected cart at paint time; the
     // controller tells the model line by line what changed.
     std::weak_ptr<CashierCubit> weak = cubit;
@@ -194,37 +239,65 @@ LinesModel* makeCartLinesModel(std::shared_ptr<CashierCubit> cubit, QObject* par
         if (!c || !c->selectedCart() || row < 0 || row >= c->selectedCart()->items.size()) return nullptr;
         return &c->selectedCart()->items[row];
     };
-    QList<LineColumn> columns{
-        {.header = [] { return t.productName; },
-         .display = [line](int row) -> QVariant {
-             const CashierCartItem* l = line(row);
-             return l ? QVariant(l->name()) : QVariant();
-         }},
-        {.header = [] { return t.unitPrice; },
-         .alignment = Qt::AlignCenter,
-         .display = [line](int row) -> QVariant {
-             const CashierCartItem* l = line(row);
-             if (!l) return {};
-             double unit = 0;
-             if (l->priceTypeKey) unit = l->price().totalPrice;
-             return toPrice(unit);
-         }},
-        {.header = [] { return t.quantity; },
-         .alignment = Qt::AlignCenter,
-         .display = [line](int row) -> QVariant {
-             const CashierCartItem* l = line(row);
-             return l ? QVariant(Num(l->quantity).toString()) : QVariant();
-         },
-         .edit = [line](int row) -> QVariant {
-             const CashierCartItem* l = line(row);
-             return l ? QVariant(l->quantity) : QVariant();
-         },
-         .extra = [line](int row, int role) -> QVariant {
-             const CashierCartItem* l = line(row);
-             if (!l || role != CartLineDelegate::kLimitRole) return {};
-             return cashier_ui::stockLimit(l->variable);
-         }},
+    auto column = [&line](CartColumn kind) -> LineColumn {
+        switch (kind) {
+        case CartColumn::barcode:
+            return {.header = [] { return t.barcode; },
+                    .display = [line](int row) -> QVariant {
+                        const CashierCartItem* l = line(row);
+                        return l ? QVariant(l->product.barcode) : QVariant();
+                    },
+                    // Lighter than the name beside it.
+                    .extra = [](int, int role) -> QVariant {
+                        return role == Qt::FontRole ? QVariant(TextStyles::regular14().font) : QVariant();
+                    }};
+        case CartColumn::name:
+            return {.header = [] { return t.productName; },
+                    .display = [line](int row) -> QVariant {
+                        const CashierCartItem* l = line(row);
+                        return l ? QVariant(l->name()) : QVariant();
+                    }};
+        case CartColumn::unitPrice:
+            return {.header = [] { return t.unitPrice; },
+                    .alignment = Qt::AlignCenter,
+                    .display = [line](int row) -> QVariant {
+                        const CashierCartItem* l = line(row);
+                        if (!l) return {};
+                        double unit = 0;
+                        if (l->priceTypeKey) unit = l->price().totalPrice;
+                        return toPrice(unit);
+                    }};
+        case CartColumn::quantity:
+            return {.header = [] { return t.quantity; },
+                    .alignment = Qt::AlignCenter,
+                    .display = [line](int row) -> QVariant {
+                        const CashierCartItem* l = line(row);
+                        return l ? QVariant(Num(l->quantity).toString()) : QVariant();
+                    },
+                    .edit = [line](int row) -> QVariant {
+                        const CashierCartItem* l = line(row);
+                        return l ? QVariant(l->quantity) : QVariant();
+                    },
+                    .extra = [line](int row, int role) -> QVariant {
+                        const CashierCartItem* l = line(row);
+                        if (!l || role != CartLineDelegate::kLimitRole) return {};
+                        return cashier_ui::stockLimit(l->variable);
+                    }};
+        case CartColumn::total:
+            return {.header = [] { return t.total; },
+                    .alignment = Qt::AlignCenter,
+                    .display = [line](int row) -> QVariant {
+                        const CashierCartItem* l = line(row);
+                        return l ? QVariant(toPrice(l->total())) : QVariant();
+                    }};
+        case CartColumn::remove:
+            // Only the delete icon: no header, no text.
+            return {.header = [] { return QString(); }, .width = 64};
+        }
+        return {};
     };
+    QList<LineColumn> columns;
+    for (CartColumn kind : shown) columns.append(column(kind));
     return new LinesModel(std::move(columns),
                           [weak] {
                               auto c = weak.lock();
@@ -233,8 +306,78 @@ LinesModel* makeCartLinesModel(std::shared_ptr<CashierCubit> cubit, QObject* par
                           parent);
 }
 
+CartLineActions::CartLineActions(QWidget* owner, LinesModel* model, int quantityColumn,
+                                 std::shared_ptr<CashierCubit> cubit)
+    : owner_(owner), model_(model), quantityColumn_(quantityColumn), cubit_(std::move(cubit)) {}
+
+int CartLineActions::count() const { return model_ ? model_->rowCount() : 0; }
+
+qint64 CartLineActions::quantityOf(int row) const {
+    return model_->index(row, quantityColumn_).data(Qt::EditRole).toLongLong();
+}
+
+qint64 CartLineActions::limitOf(int row) const {
+    return model_->index(row, quantityColumn_).data(CartLineDelegate::kLimitRole).toLongLong();
+}
+
+namespace {
+
+void warnCartLineAbove(qint64 limit) {
+    setWarningMassage(t.quantityCannotBeGreaterThan + QLatin1Char(' ') + QString::number(limit));
+}
+
+}  // namespace
+
+// Steps stay within the bounds, as the quantity counter's do.
+void CartLineActions::plus(int row) {
+    if (row < 0 || row >= count()) return;
+    const qint64 next = quantityOf(row) + 1;
+    if (next <= limitOf(row)) {
+        cubit_->updateCartItemQuantity(row, next);
+    } else {
+        warnCartLineAbove(limitOf(row));
+    }
+}
+
+void CartLineActions::minus(int row) {
+    if (row < 0 || row >= count()) return;
+    const qint64 next = quantityOf(row) - 1;
+    if (next >= 1) {
+        cubit_->updateCartItemQuantity(row, next);
+    } else {
+        setWarningMassage(t.quantityCannotBeLessThan + QLatin1Char(' ') + QString::number(1));
+    }
+}
+
+void CartLineActions::applyTyped(int row, Num n) {
+    if (row < 0 || row >= count()) return;
+    if (n < Num(1)) {
+        setWarningMassage(t.quantityCannotBeLessThanOne);
+    } else if (n <= Num(limitOf(row))) {
+        cubit_->updateCartItemQuantity(row, qint64(n.toDouble()));
+    } else {
+        warnCartLineAbove(limitOf(row));
+    }
+}
+
+void CartLineActions::openKeypad(int row) {
+    if (!owner_ || !model_) return;
+    // The line, not its row number: a line removed meanwhile takes nothing.
+    QPersistentModelIndex line(model_->index(row, 0));
+    // A copy of these actions: the keypad may answer after its opener is gone.
+    CartLineActions self = *this;
+    KeyboardNumber::show(owner_, [self, line](Num n) mutable {
+        if (self.owner_ && self.model_ && line.isValid()) self.applyTyped(line.row(), n);
+    });
+}
+
+void CartLineActions::remove(int row) {
+    if (row < 0 || row >= count()) return;
+    cubit_->removeCartItem(row);
+}
+
 CartLinesView::CartLinesView(LinesModel* model, std::shared_ptr<CashierCubit> cubit, QWidget* parent)
-    : LinesCardView(model, new CartLineDelegate, parent), cubit_(std::move(cubit)), model_(model) {
+    : LinesCardView(model, new CartLineDelegate, parent), model_(model), actions_(this, model, 2, std::move(cubit)) {
     setObjectName(QStringLiteral("cartLines"));
     // The old list's 12 px margin around the cards.
     setViewportMargins(12, 12, 12, 12);
@@ -291,65 +434,15 @@ void CartLinesView::mouseMoveEvent(QMouseEvent* e) {
     viewport()->setCursor(partAt(e->position().toPoint(), &row) ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-qint64 CartLinesView::quantityOf(int row) const { return model_->index(row, 2).data(Qt::EditRole).toLongLong(); }
+void CartLinesView::plus(int row) { actions_.plus(row); }
 
-qint64 CartLinesView::limitOf(int row) const {
-    return model_->index(row, 2).data(CartLineDelegate::kLimitRole).toLongLong();
-}
+void CartLinesView::minus(int row) { actions_.minus(row); }
 
-namespace {
+void CartLinesView::applyTyped(int row, Num n) { actions_.applyTyped(row, n); }
 
-void warnCartLineAbove(qint64 limit) {
-    setWarningMassage(t.quantityCannotBeGreaterThan + QLatin1Char(' ') + QString::number(limit));
-}
+void CartLinesView::openKeypad(int row) { actions_.openKeypad(row); }
 
-}  // namespace
-
-// Steps stay within the bounds, as the quantity counter's do.
-void CartLinesView::plus(int row) {
-    if (row < 0 || row >= count()) return;
-    const qint64 next = quantityOf(row) + 1;
-    if (next <= limitOf(row)) {
-        cubit_->updateCartItemQuantity(row, next);
-    } else {
-        warnCartLineAbove(limitOf(row));
-    }
-}
-
-void CartLinesView::minus(int row) {
-    if (row < 0 || row >= count()) return;
-    const qint64 next = quantityOf(row) - 1;
-    if (next >= 1) {
-        cubit_->updateCartItemQuantity(row, next);
-    } else {
-        setWarningMassage(t.quantityCannotBeLessThan + QLatin1Char(' ') + QString::number(1));
-    }
-}
-
-void CartLinesView::applyTyped(int row, Num n) {
-    if (row < 0 || row >= count()) return;
-    if (n < Num(1)) {
-        setWarningMassage(t.quantityCannotBeLessThanOne);
-    } else if (n <= Num(limitOf(row))) {
-        cubit_->updateCartItemQuantity(row, qint64(n.toDouble()));
-    } else {
-        warnCartLineAbove(limitOf(row));
-    }
-}
-
-void CartLinesView::openKeypad(int row) {
-    // The line, not its row number: a line removed meanwhile takes nothing.
-    QPersistentModelIndex line(model_->index(row, 0));
-    QPointer<CartLinesView> self(this);
-    KeyboardNumber::show(this, [self, line](Num n) {
-        if (self && line.isValid()) self->applyTyped(line.row(), n);
-    });
-}
-
-void CartLinesView::remove(int row) {
-    if (row < 0 || row >= count()) return;
-    cubit_->removeCartItem(row);
-}
+void CartLinesView::remove(int row) { actions_.remove(row); }
 
 void CartLinesView::openLineAdditions(int) {
     // The link's own confirmation comes before the sample view opens.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/theme/text_style.h"
 #include "app/core/widgets/table/lines_model.h"
 #include "app/models/cashier_cart_model.h"
 #include "helper/num.h"
@@ -19,6 +20,48 @@ class QLabel;
 
 // The parts of a cart line a tap acts on.
 enum class CartLinePart { additions, plus, value, minus, remove };
+
+// The drawn parts cart lines share between the phone cards and the till table.
+namespace cart_paint {
+// The quantity pill: plus, the bordered value, minus, left to right in a
+// box `kCounterHeight` high and `counterWidth(quantity)` wide.
+inline constexpr int kCounterHeight = 36;
+int counterWidth(const QString& quantity);
+// Where plus, value or minus sits in `pill`, left to right.
+QRect counterPart(const QRect& pill, CartLinePart part, const QString& quantity);
+// `r` as drawn inside `box` for the reading direction.
+QRect mirrored(const QRect& box, const QRect& r, bool rtl);
+// Draws the pill laid out left to right at `pill`, mirrored inside `box`
+// for right-to-left reading.
+void paintCounter(QPainter* p, const QRect& pill, const QString& quantity, const QRect& box, bool rtl);
+// An amount followed by the currency logo in reading order, as the price
+// label draws it; `at` starts where the amount starts, left to right.
+int amountWidth(const QString& amount, const TextStyle& style);
+void paintAmount(QPainter* p, const QRect& at, const QString& amount, const TextStyle& style, const QRect& box,
+                 bool rtl);
+}  // namespace cart_paint
+
+// What a cart line's counter and delete icon do, for any view over the cart
+// lines model: steps stay within one and the line's stock, with a warning
+// past either, as the quantity counter's do.
+class CartLineActions {
+public:
+    CartLineActions(QWidget* owner, LinesModel* model, int quantityColumn, std::shared_ptr<CashierCubit> cubit);
+    void plus(int row);
+    void minus(int row);
+    void applyTyped(int row, Num n);
+    void openKeypad(int row);
+    void remove(int row);
+
+private:
+    int count() const;
+    qint64 quantityOf(int row) const;
+    qint64 limitOf(int row) const;
+    QPointer<QWidget> owner_;
+    QPointer<LinesModel> model_;
+    int quantityColumn_;
+    std::shared_ptr<CashierCubit> cubit_;
+};
 
 // Paints one line of the selected cart as its card: picture, name and the
 // additions link over the unit price, the quantity counter and the delete
@@ -61,15 +104,20 @@ protected:
 
 private:
     std::optional<CartLinePart> partAt(const QPoint& pos, int* row) const;
-    qint64 quantityOf(int row) const;
-    qint64 limitOf(int row) const;
-    std::shared_ptr<CashierCubit> cubit_;
     LinesModel* model_;
+    CartLineActions actions_;
 };
 
-// The cart's lines for the views: name, unit price and quantity columns over
-// the selected cart, told line by line by the controller.
-LinesModel* makeCartLinesModel(std::shared_ptr<CashierCubit> cubit, QObject* parent);
+// What a column of the cart lines model shows of a line. The quantity
+// column's edit value is the whole quantity, its `CartLineDelegate::kLimitRole`
+// the most the line may hold; the remove column holds no text.
+enum class CartColumn { barcode, name, unitPrice, quantity, total, remove };
+
+// The cart's lines for the views over the selected cart, told line by line
+// by the controller; the cards read name, unit price and quantity.
+LinesModel* makeCartLinesModel(std::shared_ptr<CashierCubit> cubit, QObject* parent,
+                               const QList<CartColumn>& columns = {CartColumn::name, CartColumn::unitPrice,
+                                                                   CartColumn::quantity});
 
 // The price type of the selected cart; nothing in fixed price mode.
 class CartInvoicePriceTypeSelector : public QWidget {

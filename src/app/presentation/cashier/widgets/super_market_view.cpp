@@ -1,11 +1,11 @@
-#include "app/presentation/cashier/widgets/redraw.h"
 #include "app/presentation/cashier/widgets/super_market_view.h"
 
-#include <QGridLayout>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QScrollArea>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr int kColumns = 6;
-
 QCoro::Task<std::vector<ProductModel>> findForPickList(std::weak_ptr<CashierCubit> weak, QString text) {
     auto cubit = weak.lock();
     if (!cubit) co_return {};
@@ -37,8 +35,138 @@ QCoro::Task<std::vector<ProductModel>> findForPickList(std::weak_ptr<CashierCubi
     co_return std::vector<ProductModel>(found.begin(), found.end());
 }
 
+constexpr int kTillDeleteIcon = 22;
+
+const QList<CartColumn> kTillColumnList{CartColumn::barcode,  CartColumn::name,  CartColumn::unitPrice,
+                                        CartColumn::quantity, CartColumn::total, CartColumn::remove};
+
+int tillColumnOf(CartColumn kind) { return int(kTillColumnList.indexOf(kind)); }
+
+// The quantity pill centred in its cell, left to right.
+QRect tillPill(const QRect& cell, const QString& quantity) {
+    const int width = cart_paint::counterWidth(quantity);
+    return QRect(cell.center().x() - width / 2 + 1, cell.center().y() - cart_paint::kCounterHeight / 2 + 1, width,
+                 cart_paint::kCounterHeight);
+}
 
 }  // namespace
+
+TillLineDelegate::TillLineDelegate(QList<CartColumn> columns, QObject* parent)
+    : QStyledItemDelegate(parent), columns_(std::move(columns)) {}
+
+QRect TillLineDelegate::partRect(const QRect& cell, CartLinePart part, const QString& quantity,
+                                 Qt::LayoutDirection direction) {
+    // Centred in their cells, under their centred captions.
+    if (part == CartLinePart::remove)
+        return QRect(cell.center().x() - kTillDeleteIcon / 2 + 1, cell.center().y() - kTillDeleteIcon / 2 + 1,
+                     kTillDeleteIcon, kTillDeleteIcon);
+    if (part == CartLinePart::additions) return {};
+    return cart_paint::mirrored(cell, cart_paint::counterPart(tillPill(cell, quantity), part, quantity),
+                                direction == Qt::RightToLeft);
+}
+
+void TillLineDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const CartColumn kind = index.column() < columns_.size() ? columns_[index.column()] : CartColumn::name;
+    if (kind == CartColumn::barcode || kind == CartColumn::name) {
+        QStyledItemDelegate::paint(p, option, index);
+        return;
+    }
+    // The cell's background and divider as the table draws them, without its text.
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    opt.text.clear();
+    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, p, opt.widget);
+    const QRect cell = option.rect;
+    const bool rtl = option.direction == Qt::RightToLeft;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    switch (kind) {
+    case CartColumn::unitPrice:
+    case CartColumn::total: {
+        const TextStyle textStyle = kind == CartColumn::total ? TextStyles::medium14() : TextStyles::regular14();
+        const int width = cart_paint::amountWidth(text, textStyle);
+        const QRect at(cell.center().x() - width / 2 + 1, cell.top(), width, cell.height());
+        cart_paint::paintAmount(p, at, text, textStyle, cell, rtl);
+        break;
+    }
+    case CartColumn::quantity: {
+        cart_paint::paintCounter(p, tillPill(cell, text), text, cell, rtl);
+        break;
+    }
+    case CartColumn::remove: {
+        const QRect icon = partRect(cell, CartLinePart::remove, {}, option.direction);
+        p->drawPixmap(icon, tintedSvg(QStringLiteral("assets/svg/delete_icon.svg"), icon.size(), AppColors::danger));
+        break;
+    }
+    default:
+        break;
+    }
+    p->restore();
+}
+
+const QList<CartColumn>& SuperMarketLinesView::kColumns = kTillColumnList;
+
+SuperMarketLinesView::SuperMarketLinesView(LinesModel* model, std::shared_ptr<CashierCubit> cubit, QWidget* parent)
+    : LinesTableView(model, parent), actions_(this, model, tillColumnOf(CartColumn::quantity), std::move(cubit)) {
+    setObjectName(QStringLiteral("superMarketLines"));
+    setItemDelegate(new TillLineDelegate(kTillColumnList, this));
+    // Scans keep going to the barcode field while the lines are tapped.
+    setFocusPolicy(Qt::NoFocus);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setMouseTracking(true);
+}
+
+int SuperMarketLinesView::count() const { return linesModel()->rowCount(); }
+
+QRect SuperMarketLinesView::partRect(int row, CartLinePart part) const {
+    const int column = tillColumnOf(part == CartLinePart::remove ? CartColumn::remove : CartColumn::quantity);
+    const QModelIndex cell = linesModel()->index(row, column);
+    if (!cell.isValid() || part == CartLinePart::additions) return {};
+    const QString quantity = linesModel()->index(row, tillColumnOf(CartColumn::quantity)).data().toString();
+    return TillLineDelegate::partRect(visualRect(cell), part, quantity, layoutDirection());
+}
+
+std::optional<CartLinePart> SuperMarketLinesView::partAt(const QPoint& pos, int* row) const {
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid()) return std::nullopt;
+    *row = index.row();
+    for (CartLinePart part : {CartLinePart::plus, CartLinePart::value, CartLinePart::minus, CartLinePart::remove}) {
+        if (partRect(index.row(), part).contains(pos)) return part;
+    }
+    return std::nullopt;
+}
+
+void SuperMarketLinesView::mouseReleaseEvent(QMouseEvent* e) {
+    LinesTableView::mouseReleaseEvent(e);
+    if (e->button() != Qt::LeftButton) return;
+    int row = -1;
+    const std::optional<CartLinePart> part = partAt(e->position().toPoint(), &row);
+    if (!part) return;
+    switch (*part) {
+    case CartLinePart::plus:
+        actions_.plus(row);
+        break;
+    case CartLinePart::value:
+        actions_.openKeypad(row);
+        break;
+    case CartLinePart::minus:
+        actions_.minus(row);
+        break;
+    case CartLinePart::remove:
+        actions_.remove(row);
+        break;
+    case CartLinePart::additions:
+        break;
+    }
+}
+
+void SuperMarketLinesView::mouseMoveEvent(QMouseEvent* e) {
+    LinesTableView::mouseMoveEvent(e);
+    int row = -1;
+    viewport()->setCursor(partAt(e->position().toPoint(), &row) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
 
 SuperMarketDesktopView::SuperMarketDesktopView(std::shared_ptr<CashierCubit> cubit, QWidget* parent)
     : QFrame(parent), cubit_(std::move(cubit)) {
@@ -91,37 +219,10 @@ SuperMarketDesktopView::SuperMarketDesktopView(std::shared_ptr<CashierCubit> cub
     fields->addWidget(barcode_, 1, Qt::AlignTop);
     upperColumn->addLayout(fields);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    table_ = new QWidget;
-    table_->setObjectName(QStringLiteral("superMarketTable"));
-    table_->setStyleSheet(QStringLiteral("#superMarketTable { background: transparent; }"));
-    auto* tableColumn = new QVBoxLayout(table_);
-    tableColumn->setContentsMargins(0, 0, 0, 0);
-    // Header and lines share one grid, so their columns line up.
-    grid_ = new QGridLayout;
-    grid_->setContentsMargins(0, 0, 0, 0);
-    grid_->setHorizontalSpacing(12);
-    grid_->setVerticalSpacing(8);
-    auto* header = new QFrame;
-    header->setObjectName(QStringLiteral("superMarketHeader"));
-    header->setFixedHeight(50);
-    header->setStyleSheet(QStringLiteral("#superMarketHeader { background: %1; border-radius: 8px; }")
-                              .arg(cssColor(AppColors::primaryLight)));
-    grid_->addWidget(header, 0, 0, 1, kColumns);
-    const QStringList captions{t.barcode, t.productName, t.unitPrice, t.quantity, t.total};
-    for (int i = 0; i < captions.size(); ++i) {
-        QLabel* caption = styledLabel(captions[i], TextStyles::medium14());
-        caption->setContentsMargins(i == 0 ? 12 : 0, 0, i == 0 ? 12 : 0, 0);
-        grid_->addWidget(caption, 0, i);
-    }
-    for (int i = 0; i < kColumns; ++i) grid_->setColumnStretch(i, i == 1 ? 3 : i == kColumns - 1 ? 0 : 2);
-    tableColumn->addLayout(grid_);
-    tableColumn->addStretch();
-    scroll->setWidget(table_);
-    upperColumn->addWidget(scroll, 1);
+    linesModel_ = makeCartLinesModel(cubit_, this, SuperMarketLinesView::kColumns);
+    shownCart_ = cubit_->selectedCart().get();
+    linesView_ = new SuperMarketLinesView(linesModel_, cubit_);
+    upperColumn->addWidget(linesView_, 1);
     column->addWidget(upper, 1);
 
     auto* bottom = new QFrame;
@@ -153,7 +254,17 @@ SuperMarketDesktopView::SuperMarketDesktopView(std::shared_ptr<CashierCubit> cub
     bottomRow->addWidget(total_);
     column->addWidget(bottom);
 
-    connect(cubit_.get(), &Cubit::changed, this, &SuperMarketDesktopView::refresh);
+    // Line notices redraw one row; `changed` (which also comes for every
+    // product page) only sets the total.
+    CashierCubit* source = cubit_.get();
+    connect(source, &CashierCubit::cartLineInserted, linesModel_, [this](int row) { linesModel_->inserted(row); });
+    connect(source, &CashierCubit::cartLineChanged, linesModel_, &LinesModel::changed);
+    connect(source, &CashierCubit::cartLineRemoved, linesModel_, &LinesModel::removed);
+    connect(source, &CashierCubit::cartLinesReset, this, [this] {
+        shownCart_ = cubit_->selectedCart().get();
+        linesModel_->reset();
+    });
+    connect(source, &Cubit::changed, this, &SuperMarketDesktopView::refresh);
     connect(cubit_.get(), &CashierCubit::keySearchStarted, this, [this] { scanPending_ = true; });
     connect(cubit_.get(), &CashierCubit::productsLoaded, this,
             [this](bool fresh, int) { onProductsLoaded(fresh); });
@@ -174,38 +285,14 @@ void SuperMarketDesktopView::onProductsLoaded(bool fresh) {
     setWarningMassage(t.barcodeNotRecognized);
 }
 
+int SuperMarketDesktopView::rowCount() const { return linesModel_->rowCount(); }
+
 void SuperMarketDesktopView::refresh() {
-    cashier_ui::discardRows(grid_, lineWidgets_);
     const auto cart = cubit_->selectedCart();
-    std::weak_ptr<CashierCubit> weak = cubit_;
-    rows_ = int(cart->items.size());
-    for (int i = 0; i < cart->items.size(); ++i) {
-        const CashierCartItem& line = cart->items[i];
-        const int at = i + 1;
-        auto place = [this](QWidget* w, int r, int col, Qt::Alignment a = {}) {
-            grid_->addWidget(w, r, col, a);
-            lineWidgets_.append(w);
-        };
-        const double unit = line.priceTypeKey ? line.price().totalPrice : 0;
-        QLabel* barcode = styledLabel(line.product.barcode, TextStyles::regular14());
-        barcode->setContentsMargins(12, 0, 12, 0);
-        place(barcode, at, 0);
-        auto* name = new ElidedLabel(line.name());
-        styleLabel(name, TextStyles::medium14());
-        alignToStart(name);
-        place(name, at, 1);
-        place(new PriceWithMoneyLogo({unit, TextStyles::regular14()}), at, 2, Qt::AlignLeading);
-        place(new UpdateCounter({[weak, i](Num n) {
-                                                if (auto c = weak.lock()) c->updateCartItemQuantity(i, qint64(n.toDouble()));
-                                            },
-                                            Num(line.quantity), cashier_ui::stockLimit(line.variable), 1}),
-              at, 3, Qt::AlignLeading);
-        place(new PriceWithMoneyLogo({line.total(), TextStyles::medium14()}), at, 4, Qt::AlignLeading);
-        auto* remove = new CustomIcon({[weak, i] {
-                                           if (auto c = weak.lock()) c->removeCartItem(i);
-                                       },
-                                       QStringLiteral("assets/svg/delete_icon.svg"), AppColors::danger, 22});
-        place(remove, at, 5, Qt::AlignLeading);
+    // Any way the shown cart changed without a line notice reloads the lines.
+    if (cart.get() != shownCart_ || linesModel_->rowCount() != cart->items.size()) {
+        shownCart_ = cart.get();
+        linesModel_->reset();
     }
     total_->setText(toPrice(cart->getTotal()));
 }
