@@ -94,4 +94,25 @@ TEST_F(SalesLinesModel, TheTablesDeleteIconRemovesItsLineAndTheRestRenumber) {
     EXPECT_EQ(table->model()->index(0, 1).data().toString(), salesLineTitle(c->items()[0]));
 }
 
+TEST_F(SalesLinesModel, AStoredInvoicesLinesReadOnlyUnderTheModelTester) {
+    auto c = form();
+    c->addProduct(salesProduct(5));
+    c->addProduct(salesProduct(6, {100}, 15, QStringLiteral("Coffee")));
+    c->updateProductQuantity(1, 2);
+    c->updateProductDiscount(1, 10);
+    const QList<SalesItemDto> items = c->items();
+    std::unique_ptr<LinesModel> model(makeStoredSalesLinesModel(&items, nullptr));
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(model->rowCount(), 2);
+    QStringList second;
+    for (int column = 1; column < model->columnCount(); ++column) {
+        second << model->index(1, column).data().toString();
+        EXPECT_FALSE(model->index(1, column).flags() & Qt::ItemIsEditable);
+    }
+    EXPECT_EQ(second, (QStringList{salesLineTitle(items[1]), "2.0", "100", "10.0%", "207"}));
+    // The phone's card: the product's name, the discount as an amount.
+    EXPECT_EQ(model->index(1, 1).data(kDocumentLineCardRole).toString(), "Coffee");
+    EXPECT_DOUBLE_EQ(model->index(1, 4).data(kDocumentLineAmountRole).toDouble(), 20);
+}
+
 }  // namespace

@@ -307,13 +307,19 @@ public:
         const QRect icon(card.left() + kDocumentCardPadX, headTop + (titleHeight - kDocumentCardIcon) / 2,
                          kDocumentCardIcon, kDocumentCardIcon);
         p->drawPixmap(place(icon), tintedSvg(look_.icon, icon.size(), look_.iconColor));
-        const QRect edit = documentCardPartLtr(card, DocumentLinePart::edit, look_);
-        p->drawPixmap(place(edit), tintedSvg(kDocumentLineEditIcon, edit.size(), look_.editColor));
-        const QRect remove = documentCardPartLtr(card, DocumentLinePart::remove, look_);
-        p->drawPixmap(place(remove), tintedSvg(kDocumentLineRemoveIcon, remove.size(), AppColors::danger));
+        int titleEnd = card.right() - kDocumentCardPadX + 1;
+        if (look_.actions) {
+            const QRect edit = documentCardPartLtr(card, DocumentLinePart::edit, look_);
+            p->drawPixmap(place(edit), tintedSvg(kDocumentLineEditIcon, edit.size(), look_.editColor));
+            const QRect remove = documentCardPartLtr(card, DocumentLinePart::remove, look_);
+            p->drawPixmap(place(remove), tintedSvg(kDocumentLineRemoveIcon, remove.size(), AppColors::danger));
+            titleEnd = edit.left() - kDocumentCardSpacing;
+        }
         const int titleLeft = icon.right() + 1 + kDocumentCardSpacing;
-        const QRect title(titleLeft, headTop, edit.left() - kDocumentCardSpacing - titleLeft, titleHeight);
-        const QString titleText = model->index(index.row(), look_.titleColumn).data().toString();
+        const QRect title(titleLeft, headTop, titleEnd - titleLeft, titleHeight);
+        const QModelIndex titleCell = model->index(index.row(), look_.titleColumn);
+        const QVariant cardTitle = titleCell.data(kDocumentLineCardRole);
+        const QString titleText = cardTitle.isValid() ? cardTitle.toString() : titleCell.data().toString();
         drawDocumentLineTitle(p, place(title), titleText, rtl);
 
         const int rowHeight = documentCardRowHeight(look_);
@@ -417,6 +423,7 @@ QRect DocumentLineCards::partRect(int row, DocumentLinePart part) const {
     const QModelIndex index = model()->index(row, 0);
     if (!index.isValid()) return {};
     const auto* delegate = static_cast<const DocumentLineCardDelegate*>(itemDelegate());
+    if (!delegate->look().actions) return {};
     const QRect rect = visualRect(index);
     const QRect card(rect.left(), rect.top(), rect.width(), documentCardHeight(delegate->look()));
     return documentMirrored(card, documentCardPartLtr(card, part, delegate->look()),
@@ -429,9 +436,14 @@ void DocumentLineCards::mouseReleaseEvent(QMouseEvent* e) {
     const QPoint pos = e->position().toPoint();
     const QModelIndex index = indexAt(pos);
     if (!index.isValid()) return;
-    if (partRect(index.row(), DocumentLinePart::edit).adjusted(-3, -3, 3, 3).contains(pos))
+    // A little beside the icon still counts, as a finger is wider than it.
+    auto near = [&](DocumentLinePart part) {
+        const QRect r = partRect(index.row(), part);
+        return r.isValid() && r.adjusted(-3, -3, 3, 3).contains(pos);
+    };
+    if (near(DocumentLinePart::edit))
         emit editRequested(index.row());
-    else if (partRect(index.row(), DocumentLinePart::remove).adjusted(-3, -3, 3, 3).contains(pos))
+    else if (near(DocumentLinePart::remove))
         emit removeRequested(index.row());
 }
 

@@ -92,6 +92,8 @@ struct DocumentLineCardLook {
     TextStyle amountStyle{};
     int amountLogo = 15;
     QList<DocumentLineCardRow> rows{};
+    // False for a stored document: no edit or delete icons.
+    bool actions = true;
 };
 
 enum class DocumentLinePart { edit, remove };

@@ -146,18 +146,6 @@ CustomTextFormField* notesField(CreateSalesInvoicesCubit& cubit) {
     return new CustomTextFormField(p);
 }
 
-// "<label>: <amount> <currency logo>".
-QWidget* priceFooter(const QString& label, double amount, const TextStyle& style) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(styledLabel(label, style));
-    layout->addWidget(new PriceWithMoneyLogo({.amount = amount, .style = style, .logoSize = 14}));
-    layout->addStretch(1);
-    return row;
-}
-
 QString paymentMethodName(const PaymentMethodModel& m) {
     const QString name = LocaleSettings::currentLocale() == AppLocale::ar ? m.nameAr : m.nameEn;
     return name.isEmpty() ? t.notSpecified : name;
@@ -617,47 +605,95 @@ SalesMainInformationViewer::SalesMainInformationViewer(const SalesInvoiceModel& 
     }
 }
 
+LinesModel* makeStoredSalesLinesModel(const QList<SalesItemDto>* items, QObject* parent) {
+    auto line = [items](int row) -> const SalesItemDto* {
+        return row >= 0 && row < items->size() ? &(*items)[row] : nullptr;
+    };
+    QList<LineColumn> columns{
+        documentLineIndexColumn(),
+        {.header = [] { return t.productNameOrSKU; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto* l = line(row);
+             return l ? QVariant(salesLineTitle(*l)) : QVariant();
+         },
+         // The phone's card is titled by the product alone.
+         .extra = [line](int row, int role) -> QVariant {
+             const auto* l = line(row);
+             return l && role == kDocumentLineCardRole ? QVariant(l->product.name()) : QVariant();
+         }},
+        {.header = [] { return t.quantity; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto* l = line(row);
+             return l ? QVariant(realText(l->quantity.toDouble())) : QVariant();
+         }},
+        {.header = [] { return t.unitPrice; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto* l = line(row);
+             return l ? QVariant(toPrice(l->sellingPrice.toDouble())) : QVariant();
+         },
+         .extra = [line](int row, int role) -> QVariant {
+             const auto* l = line(row);
+             return l && role == kDocumentLineAmountRole ? QVariant(l->sellingPrice.toDouble()) : QVariant();
+         }},
+        {.header = [] { return t.discount + QStringLiteral("%"); },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto* l = line(row);
+             return l ? QVariant(realText(l->discountPercentage.toDouble()) + QStringLiteral("%")) : QVariant();
+         },
+         .extra = [line](int row, int role) -> QVariant {
+             const auto* l = line(row);
+             return l && role == kDocumentLineAmountRole ? QVariant(l->discountAmount().toDouble()) : QVariant();
+         }},
+        {.header = [] { return t.totalPrice; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto* l = line(row);
+             return l ? QVariant(toPrice(l->total().toDouble())) : QVariant();
+         }},
+    };
+    return new LinesModel(std::move(columns), [items] { return int(items->size()); }, parent);
+}
+
 SalesInvoiceProductsViewDesktop::SalesInvoiceProductsViewDesktop(const QList<SalesItemDto>& items,
                                                                  QWidget* parent)
-    : QFrame(parent) {
+    : QFrame(parent), items_(items) {
     auto* column = card(this, QStringLiteral("salesInvoiceProducts"),
-                        t.invoiceProducts + QStringLiteral(" ( ") + QString::number(items.size()) +
+                        t.invoiceProducts + QStringLiteral(" ( ") + QString::number(items_.size()) +
                             u' ' + t.items + QStringLiteral(" )"));
-    auto* wrap = new QWidget;
-    auto* flow = new FlowLayout(wrap, 16);
-    for (const SalesItemDto& line : items) {
-        QWidget* footer = priceFooter(t.sellingPrice + QStringLiteral(":"), line.total().toDouble(),
-                                      TextStyles::medium14Primary());
-        ProductCardWidgetParams p;
-        p.name = salesLineTitle(line);
-        p.price = line.sellingPrice.toDouble();
-        p.quantity = line.quantity.toDouble();
-        p.width = 280;
-        p.footer = footer;
-        flow->addWidget(new ProductCardWidget(p));
-    }
-    column->addWidget(wrap);
+    model_ = makeStoredSalesLinesModel(&items_, this);
+    auto* table = new DocumentLinesTable(model_);
+    // The page scrolls as a whole: the table is as tall as its lines.
+    table->fitRows(int(items_.size()));
+    column->addWidget(table);
 }
 
 SalesInvoiceProductsViewerMobile::SalesInvoiceProductsViewerMobile(const SalesInvoiceModel& invoice,
                                                                    QWidget* parent)
-    : QFrame(parent) {
-    if (invoice.items.isEmpty()) {
+    : QFrame(parent), items_(invoice.items) {
+    if (items_.isEmpty()) {
         setFixedHeight(0);
         hide();
         return;
     }
     auto* column = card(this, QStringLiteral("salesInvoiceProducts"), t.invoiceProducts);
-    column->setSpacing(12);
-    for (const SalesItemDto& line : invoice.items) {
-        QWidget* footer =
-            priceFooter(t.discount + QStringLiteral(" :"), line.discountAmount().toDouble(),
-                        TextStyles::medium14SubText());
-        ProductCardWidgetParams p;
-        p.name = line.product.name();
-        p.price = line.sellingPrice.toDouble();
-        p.quantity = line.quantity.toDouble();
-        p.footer = footer;
-        column->addWidget(new ProductCardWidget(p));
-    }
+    model_ = makeStoredSalesLinesModel(&items_, this);
+    auto* cards = new DocumentLineCards(
+        model_, {.icon = QStringLiteral("assets/svg/shopping-cart_icon.svg"),
+                 .iconColor = AppColors::primary,
+                 .titleColumn = 1,
+                 .titleStyle = TextStyles::semiBold14(),
+                 .captionStyle = TextStyles::medium14SubText(),
+                 .valueStyle = TextStyles::medium14MainText(),
+                 .amountStyle = TextStyles::medium14MainText(),
+                 .amountLogo = 14,
+                 .rows = {{.caption = [] { return t.quantity; }, .column = 2},
+                          {.caption = [] { return t.unitPrice; }, .column = 3},
+                          {.caption = [] { return t.discount; }, .column = 4}},
+                 .actions = false});
+    cards->fitRows(int(items_.size()));
+    column->addWidget(cards);
 }

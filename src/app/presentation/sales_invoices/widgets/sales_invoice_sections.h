@@ -168,18 +168,34 @@ public:
         : SalesMainInformationViewer(invoice, true, parent) {}
 };
 
+// A stored invoice's lines for the viewers: #, title, quantity, unit price,
+// discount % and total over `items`, which outlives the model.
+LinesModel* makeStoredSalesLinesModel(const QList<SalesItemDto>* items, QObject* parent);
+
+// The lines of a stored invoice as a table.
 class SalesInvoiceProductsViewDesktop : public QFrame {
     Q_OBJECT
 public:
     explicit SalesInvoiceProductsViewDesktop(const QList<SalesItemDto>& items,
                                              QWidget* parent = nullptr);
+    LinesModel* linesModel() const { return model_; }
+
+private:
+    QList<SalesItemDto> items_;
+    LinesModel* model_;
 };
 
+// The lines of a stored invoice as cards; nothing at all without lines.
 class SalesInvoiceProductsViewerMobile : public QFrame {
     Q_OBJECT
 public:
     explicit SalesInvoiceProductsViewerMobile(const SalesInvoiceModel& invoice,
                                               QWidget* parent = nullptr);
+    LinesModel* linesModel() const { return model_; }
+
+private:
+    QList<SalesItemDto> items_;
+    LinesModel* model_ = nullptr;
 };
 
 // "Product - Variable \nSKU" for a multivariate product, else "Product \nSKU".
