@@ -3,6 +3,8 @@
 
 #include "app/presentation/offers_invoices/controller/create_offers_invoice_cubit.h"
 #include "app/presentation/offers_invoices/screens/creation_offers_invoice_screen.h"
+#include "app/presentation/offers_invoices/screens/offers_invoices_screens.h"
+#include "helper/text_forms.h"
 #include "offers_fixture.h"
 
 namespace offerstest {
@@ -68,6 +70,29 @@ TEST_F(OffersLinesModel, FollowsTheDraftLineByLineUnderTheModelTester) {
     cubit->updateSelectedBranch(north, true);
     EXPECT_EQ(reset.size(), 1);
     EXPECT_EQ(model->rowCount(), 0);
+}
+
+TEST_F(OffersLinesModel, AStoredQuotationsLinesReadOnlyUnderTheModelTester) {
+    auto cubit = initialized();
+    cubit->addProduct(tea());
+    cubit->updateItemQuantity(0, Num(3));
+    cubit->updateItemDiscount(0, 10);
+    const QList<OffersItemDto> items = cubit->items;
+    std::unique_ptr<LinesModel> model(makeStoredOffersLinesModel(&items, nullptr));
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(model->rowCount(), 1);
+    for (int column = 0; column < model->columnCount(); ++column)
+        EXPECT_FALSE(model->index(0, column).flags() & Qt::ItemIsEditable);
+    EXPECT_EQ(offersModelFigures(*model, 0).mid(0, 4), (QStringList{"3", "100", "10%", "15%"}));
+    EXPECT_EQ(model->index(0, 6).data().toString(), toPrice(items[0].total()));
+    EXPECT_EQ(model->index(0, 1).data(kDocumentLineCardRole).toString(), "Tea");
+    EXPECT_DOUBLE_EQ(model->index(0, 4).data(kDocumentLineAmountRole).toDouble(),
+                     items[0].discountAmount().toDouble());
+
+    // No lines: the phone shows no products card at all.
+    OffersInvoiceModel none;
+    OffersInvoiceProductsViewerMobile empty(none);
+    EXPECT_EQ(empty.linesModel(), nullptr);
 }
 
 }  // namespace
