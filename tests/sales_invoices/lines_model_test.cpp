@@ -3,7 +3,10 @@
 #include <QPersistentModelIndex>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
+#include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/presentation/sales_invoices/widgets/sales_invoice_sections.h"
 #include "helper/text_forms.h"
 #include "sales_invoices/sales_fixture.h"
@@ -72,7 +75,7 @@ TEST_F(SalesLinesModel, FollowsTheFormLineByLineUnderTheModelTester) {
     EXPECT_EQ(reset.size(), 0);
 }
 
-TEST_F(SalesLinesModel, TheTablesDeleteIconRemovesItsLineAndTheRestRenumber) {
+TEST_F(SalesLinesModel, TheTablesDeleteIconRemovesItsLine) {
     auto c = form();
     c->addProduct(salesProduct(5));
     c->addProduct(salesProduct(6, {100}, 15, QStringLiteral("Coffee")));
@@ -92,6 +95,52 @@ TEST_F(SalesLinesModel, TheTablesDeleteIconRemovesItsLineAndTheRestRenumber) {
     EXPECT_EQ(c->items()[0].product.nameEn, "Coffee");
     ASSERT_EQ(table->model()->rowCount(), 1);
     EXPECT_EQ(table->model()->index(0, 1).data().toString(), salesLineTitle(c->items()[0]));
+}
+
+// The keypad answers the keyboard too, and a phone card's delete icon
+// removes its line.
+TEST_F(SalesLinesModel, TheKeypadOpensFromTheKeyboardAndTheCardsDeleteIconRemoves) {
+    auto c = form();
+    c->addProduct(salesProduct(5));
+    c->addProduct(salesProduct(6, {100}, 15, QStringLiteral("Coffee")));
+    QWidget window;
+    auto* dialogs = new DialogHost(&window);
+    auto* layout = new QVBoxLayout(&window);
+    auto* desktop = new SalesInvoiceProductsDesktop(c);
+    layout->addWidget(desktop);
+    window.resize(1400, 700);
+    window.show();
+    dialogs->resize(window.size());
+    QCoreApplication::processEvents();
+    DocumentLinesTable* table = desktop->linesTable();
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(1, 2));
+    QTest::keyClick(table, Qt::Key_Return);
+    KeyboardNumber* pad = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        pad = window.findChild<KeyboardNumber*>();
+        return pad && pad->isVisible();
+    }));
+    pad->onKeyTap(QStringLiteral("4"));
+    pad->onSubmit();
+    ASSERT_TRUE(test::waitUntil([&] { return c->items()[1].quantity.toDouble() == 4; }));
+    EXPECT_DOUBLE_EQ(c->items()[0].quantity.toDouble(), 1);
+    EXPECT_EQ(table->model()->index(1, 2).data().toString(), "4.0");
+
+    SalesInvoiceProductsEditMobile phone(c);
+    phone.resize(400, 800);
+    phone.show();
+    QCoreApplication::processEvents();
+    DocumentLineCards* cards = phone.lineCards();
+    ASSERT_TRUE(cards && cards->isVisible());
+    const QRect remove = cards->partRect(1, DocumentLinePart::remove);
+    ASSERT_TRUE(remove.isValid());
+    QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, remove.center());
+    ASSERT_EQ(c->items().size(), 1);
+    EXPECT_EQ(c->items()[0].product.nameEn, "Tea");
+    EXPECT_EQ(cards->model()->rowCount(), 1);
+    // The desktop table on the same form followed the same notice.
+    EXPECT_EQ(table->model()->rowCount(), 1);
 }
 
 TEST_F(SalesLinesModel, AStoredInvoicesLinesReadOnlyUnderTheModelTester) {

@@ -228,11 +228,6 @@ void DocumentLinesTable::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
-    if (e->key() == Qt::Key_Delete && index.isValid()) {
-        emit removeRequested(index.row());
-        e->accept();
-        return;
-    }
     LinesTableView::keyPressEvent(e);
 }
 

@@ -47,7 +47,8 @@ void followLineNotices(LinesModel* model, LineNotices* notices);
 void catchUpLines(LinesModel* model, int count);
 
 // The desktop table: text cells, bordered keypad cells that open the number
-// keypad on a tap (or Enter / F2), and a delete icon per line.
+// keypad on a tap (or Enter, Space or F2 on the current cell), and a delete
+// icon per line.
 class DocumentLinesTable : public LinesTableView {
     Q_OBJECT
 public:
