@@ -83,8 +83,15 @@ public:
 
         const QRect cell = option.rect.adjusted(8, 0, -8, -1);
         const QString text = index.data(Qt::DisplayRole).toString();
+        // The keyboard's current cell: Enter acts on it, so it shows.
+        const bool focused = (option.state & QStyle::State_HasFocus) && widget && widget->hasFocus();
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
+        if (focused && documentCellOf(index) != DocumentLineCell::keypad) {
+            p->setPen(QPen(AppColors::primary, 1, Qt::DotLine));
+            p->setBrush(Qt::NoBrush);
+            p->drawRoundedRect(QRectF(option.rect.adjusted(3, 3, -4, -4)), 6, 6);
+        }
         switch (documentCellOf(index)) {
         case DocumentLineCell::remove:
             p->drawPixmap(documentRemoveIconRect(option.rect),
@@ -93,7 +100,7 @@ public:
         case DocumentLineCell::keypad: {
             const QRect box = documentKeypadBox(option.rect);
             const TextStyle look = TextStyles::medium16SecondaryDark();
-            p->setPen(QPen(AppColors::secondaryDark, 1));
+            p->setPen(QPen(AppColors::secondaryDark, focused ? 2 : 1));
             p->setBrush(Qt::NoBrush);
             p->drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
             drawDocumentLineText(p, box.adjusted(4, 0, -4, 0), text, look, Qt::AlignHCenter);
