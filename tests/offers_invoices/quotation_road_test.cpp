@@ -91,13 +91,16 @@ TEST_F(QuotationRoadTest, AQuotationFromTheSidebarToTheFirstRowOfTheList) {
     ASSERT_TRUE(test::waitUntil([&] { return cubit->items.size() == 1; }));
     settle();
 
-    RowTable* row = nullptr;
-    for (auto* r : form->findChildren<RowTable*>(QStringLiteral("offersLineRow")))
-        if (r->isVisible()) row = r;
-    ASSERT_TRUE(row);
-    const QList<QWidget*> cells = row->findChildren<QWidget*>(QStringLiteral("keypadCell"));
+    DocumentLinesTable* table = products->linesTable();
+    ASSERT_TRUE(table && table->isVisible());
+    QList<int> cells;
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        if (table->model()->index(0, column).data(kDocumentLineCellRole).toInt() ==
+            int(DocumentLineCell::keypad))
+            cells << column;
     ASSERT_EQ(cells.size(), 3);
-    click(cells[2]);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->cellRect(0, cells[2]).center());
+    shelltest::settle();
     DialogHost* dialogs = DialogHost::instance();
     ASSERT_TRUE(dialogs && dialogs->hasDialog());
     auto* keypad = dialogs->topPanel()->findChild<KeyboardNumber*>();

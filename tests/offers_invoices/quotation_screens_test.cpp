@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPdfDocument>
 #include <QProcess>
+#include <QScrollArea>
 #include <QSemaphore>
 #include <QTest>
 #include <QVBoxLayout>
@@ -237,13 +238,19 @@ TEST_F(QuotationScreensTest, ALinePricedZeroShowsTheColumnWordsAndTheKeypadEdits
     auto cubit = screen->cubit();
     cubit->addProduct(tea());
     settle();
-    auto* row = shown<RowTable>(screen, QStringLiteral("offersLineRow"));
-    ASSERT_TRUE(row);
+    auto* products = shown<OffersInvoiceProductsEditDesktop>(screen);
+    ASSERT_TRUE(products);
+    DocumentLinesTable* table = products->linesTable();
+    ASSERT_TRUE(table && table->isVisible());
     // Discount cell: the third framed value.
-    QList<QWidget*> cells;
-    for (QWidget* w : row->findChildren<QWidget*>(QStringLiteral("keypadCell"))) cells << w;
+    QList<int> cells;
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        if (table->model()->index(0, column).data(kDocumentLineCellRole).toInt() ==
+            int(DocumentLineCell::keypad))
+            cells << column;
     ASSERT_EQ(cells.size(), 3);
-    click(cells[2]);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->cellRect(0, cells[2]).center());
+    settle();
     ASSERT_TRUE(host.dialogs->hasDialog());
     auto* keypad = host.dialogs->topPanel()->findChild<KeyboardNumber*>();
     ASSERT_TRUE(keypad);
@@ -254,8 +261,9 @@ TEST_F(QuotationScreensTest, ALinePricedZeroShowsTheColumnWordsAndTheKeypadEdits
 
     cubit->updateProductUnitPrice(0, Num(0));
     settle();
-    row = shown<RowTable>(screen, QStringLiteral("offersLineRow"));
-    const QStringList texts = shownTexts(row, {});
+    QStringList texts;
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        texts << table->model()->index(0, column).data().toString();
     EXPECT_TRUE(texts.contains(t.unitPrice)) << texts.join("|").toStdString();
     // 0 − 15 % of 0 is exactly 0.
     EXPECT_TRUE(texts.contains(t.totalPrice)) << texts.join("|").toStdString();
@@ -290,9 +298,12 @@ TEST_P(LineSheetTest, EmptyOrRefusedValuesKeepTheLine) {
     cubit->updateItemQuantity(0, Num(2));
     cubit->updateItemDiscount(0, 5);
     settle();
-    auto* item = shown<OffersProductItem>(screen);
-    ASSERT_TRUE(item);
-    click(item->editIcon());
+    auto* products = shown<OffersInvoiceProductsEditMobile>(screen);
+    ASSERT_TRUE(products);
+    DocumentLineCards* cards = products->lineCards();
+    ASSERT_TRUE(cards && cards->isVisible());
+    QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->partRect(0, DocumentLinePart::edit).center());
+    settle();
     ASSERT_TRUE(host.dialogs->hasDialog());
     QWidget* sheet = host.dialogs->topPanel();
     auto* quantity = sheet->findChild<CustomTextFormField*>(QStringLiteral("offersSheetQuantity"));
@@ -521,6 +532,15 @@ TEST_F(QuotationScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
                 form->cubit()->updateItemQuantity(0, Num(3));
                 form->cubit()->updateItemDiscount(0, 10);
                 render(&host.window, "form" + suffix);
+                if (auto* lines = shown<OffersInvoiceProductsEditMobile>(form)) {
+                    // The lines sit below the main information on a phone.
+                    for (QWidget* p = lines->parentWidget(); p; p = p->parentWidget())
+                        if (auto* area = qobject_cast<QScrollArea*>(p)) {
+                            area->ensureWidgetVisible(lines->lineCards(), 0, 0);
+                            break;
+                        }
+                    render(&host.window, "form_lines" + suffix);
+                }
                 auto* main = form->findChild<OffersMainInformationEdit*>(
                     QString(), Qt::FindChildrenRecursively);
                 for (auto* m : form->findChildren<OffersMainInformationEdit*>())

@@ -25,12 +25,12 @@
 
 namespace {
 
-QStringList demoPricesCellTexts(QWidget* row) {
+// The shown texts of a line's cells after its place number, as the table
+// reads them.
+QStringList demoPricesCellTexts(const LinesModel* model, int line) {
     QStringList out;
-    for (QWidget* cell : static_cast<RowTable*>(row)->cellWidgets()) {
-        QLabel* label = cell->findChild<QLabel*>();
-        out << (label ? label->text() : QString());
-    }
+    for (int column = 1; column < model->columnCount(); ++column)
+        out << model->index(line, column).data().toString();
     return out;
 }
 
@@ -55,17 +55,18 @@ protected:
         AuthAppTest::TearDown();
     }
 
-    // Taps a keypad cell of a line and types `digits`.
+    // Taps a keypad cell of a line (counted after the line's title) and
+    // types `digits`.
     void typeIntoCell(int column, const QString& digits, int line = 0) {
-        auto* row = qobject_cast<RowTable*>(form->products()->lineWidgets().value(line));
-        ASSERT_TRUE(row);
-        QWidget* cell = row->cellWidgets().value(column)->findChild<QWidget*>("keypadCell");
-        ASSERT_TRUE(cell);
-        typeOnKeypad(cell, digits);
+        DocumentLinesTable* table = form->products()->linesTable();
+        ASSERT_TRUE(table);
+        const QRect cell = table->cellRect(line, column + 1);
+        ASSERT_TRUE(cell.isValid());
+        typeOnKeypad(table->viewport(), digits, cell.center());
     }
-    void typeOnKeypad(QWidget* opener, const QString& digits) {
+    void typeOnKeypad(QWidget* opener, const QString& digits, QPoint at = {}) {
         for (KeyboardNumber* old : findKeypads()) old->hide();
-        QTest::mouseClick(opener, Qt::LeftButton);
+        QTest::mouseClick(opener, Qt::LeftButton, {}, at);
         KeyboardNumber* pad = nullptr;
         ASSERT_TRUE(test::waitUntil([&] {
             for (KeyboardNumber* k : findKeypads())
@@ -85,8 +86,8 @@ protected:
     }
     // The first line's cells after its title, as "a|b|c".
     std::string firstLine() {
-        return demoPricesCellTexts(form->products()->lineWidgets().value(0))
-            .mid(1)
+        return demoPricesCellTexts(form->products()->linesModel(), 0)
+            .mid(1, 5)
             .join(u'|')
             .toStdString();
     }

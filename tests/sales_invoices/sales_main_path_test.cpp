@@ -83,10 +83,11 @@ TEST_F(SalesMainPath, AnInvoiceFromTheSidebarToItsRow) {
     ASSERT_TRUE(test::waitUntil([&] { return form->cubit()->items().size() == 1; }));
     settle();
 
-    auto* row = qobject_cast<RowTable*>(form->products()->lineWidgets().value(0));
-    ASSERT_TRUE(row);
-    QWidget* quantityCell = row->cellWidgets().value(1)->findChild<QWidget*>("keypadCell");
-    click(quantityCell);
+    DocumentLinesTable* table = form->products()->linesTable();
+    ASSERT_TRUE(table);
+    const QRect quantityCell = table->cellRect(0, 2);
+    ASSERT_TRUE(quantityCell.isValid());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, quantityCell.center());
     KeyboardNumber* keypad = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         keypad = window->findChild<KeyboardNumber*>();
@@ -151,7 +152,12 @@ TEST_F(SalesMainPath, OnAPhoneTheListRefreshesAfterTheSave) {
     ASSERT_TRUE(test::waitUntil([&] { return form->cubit()->items().size() == 1; }));
     settle();
 
-    click(keyed<QWidget>(QStringLiteral("salesLineEdit")));
+    DocumentLineCards* cards = form->products()->lineCards();
+    ASSERT_TRUE(cards);
+    const QRect edit = cards->partRect(0, DocumentLinePart::edit);
+    ASSERT_TRUE(edit.isValid());
+    shelltest::scrollIntoView(cards);
+    QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, edit.center());
     QWidget* sheet = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         sheet = window->findChild<QWidget*>(QStringLiteral("salesLineSheet"));

@@ -113,7 +113,7 @@ TEST_P(SalesScreensLook, EveryScreenRendersCleanly) {
     form->cubit()->addProduct(salesProduct(6, {20, 30}));
     form->cubit()->updateProductDiscount(0, 10);
     QCoreApplication::processEvents();
-    EXPECT_EQ(form->products()->lineWidgets().size(), 2);
+    EXPECT_EQ(form->products()->linesModel()->rowCount(), 2);
     render(form, "form_lines_" + sizeName);
     if (look.size.width() < 1000) {
         // The lines sit below the main information on a phone.

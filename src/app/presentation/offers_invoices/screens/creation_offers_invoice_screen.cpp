@@ -255,19 +255,52 @@ OffersInvoiceProductsEdit::OffersInvoiceProductsEdit(
             });
     column->addWidget(search_);
 
-    if (!mobile) {
-        head_ = new HeadTable({.titles = {t.productNameOrSKU, t.quantity, t.unitPrice,
-                                          t.discount + QStringLiteral("%"),
-                                          t.tax + QStringLiteral("%"), t.totalPrice},
-                               .showIndex = true,
-                               .showActions = true});
-        column->addWidget(head_);
+    model_ = makeOffersLinesModel(cubit_, this);
+    if (mobile) {
+        empty_ = new QWidget;
+        empty_->setObjectName(QStringLiteral("offersNoProducts"));
+        auto* c = new QVBoxLayout(empty_);
+        c->setContentsMargins(0, 0, 0, 0);
+        c->setSpacing(6);
+        c->addWidget(new SvgLabel(kBoxIcon, {48, 48}, AppColors::subText), 0, Qt::AlignHCenter);
+        auto* title = styledLabel(t.noProductsAddedYet, TextStyles::semiBold16PrimaryDark());
+        title->setAlignment(Qt::AlignCenter);
+        c->addWidget(title);
+        auto* sub = styledLabel(t.searchForProductToAdd, TextStyles::regular14SubText());
+        sub->setAlignment(Qt::AlignCenter);
+        c->addWidget(sub);
+        column->addWidget(empty_);
+        cards_ = new DocumentLineCards(
+            model_, {.icon = kBoxIcon,
+                     .iconColor = AppColors::primary,
+                     .titleColumn = 1,
+                     .titleStyle = TextStyles::semiBold14PrimaryDark(),
+                     .captionStyle = TextStyles::medium14SubText(),
+                     .valueStyle = TextStyles::medium14MainText(),
+                     .amountStyle = TextStyles::semiBold16PrimaryDark(),
+                     .amountLogo = 15,
+                     .rows = {{.caption = [] { return t.quantity; }, .column = 2},
+                              {.caption = [] { return t.unitPrice; },
+                               .column = 3,
+                               .captionStyle = TextStyles::medium16SubText()},
+                              {.caption = [] { return t.discount; },
+                               .column = 4,
+                               .captionStyle = TextStyles::medium16SubText()}}});
+        // The whole form scrolls on a phone: every card shows.
+        cards_->fitRows(100000);
+        connect(cards_, &DocumentLineCards::editRequested, this, &OffersInvoiceProductsEdit::openLineSheet);
+        connect(cards_, &DocumentLineCards::removeRequested, this, [weak](int row) {
+            if (auto c = weak.lock()) c->removeProduct(row);
+        });
+        column->addWidget(cards_);
+    } else {
+        table_ = new DocumentLinesTable(model_);
+        table_->fitRows(100000);
+        connect(table_, &DocumentLinesTable::removeRequested, this, [weak](int row) {
+            if (auto c = weak.lock()) c->removeProduct(row);
+        });
+        column->addWidget(table_);
     }
-    auto* lines = new QWidget;
-    lines_ = new QVBoxLayout(lines);
-    lines_->setContentsMargins(0, 0, 0, 0);
-    lines_->setSpacing(mobile ? 12 : 4);
-    column->addWidget(lines);
     connect(cubit_.get(), &Cubit::changed, this, [this] { refresh(); });
     refresh();
 }
@@ -296,107 +329,110 @@ void OffersInvoiceProductsEdit::refresh() {
                                    if (auto c = weak.lock()) c->updateInvoicePriceType(k);
                                }});
     }
-    clearLayout(lines_);
-    const QList<OffersItemDto>& items = cubit_->items;
-    std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit_;
-    if (mobile_) {
-        if (items.isEmpty()) {
-            auto* empty = new QWidget;
-            empty->setObjectName(QStringLiteral("offersNoProducts"));
-            auto* c = new QVBoxLayout(empty);
-            c->setSpacing(6);
-            c->addWidget(new SvgLabel(kBoxIcon, {48, 48}, AppColors::subText), 0, Qt::AlignHCenter);
-            auto* title = styledLabel(t.noProductsAddedYet, TextStyles::semiBold16PrimaryDark());
-            title->setAlignment(Qt::AlignCenter);
-            c->addWidget(title);
-            auto* sub = styledLabel(t.searchForProductToAdd, TextStyles::regular14SubText());
-            sub->setAlignment(Qt::AlignCenter);
-            c->addWidget(sub);
-            lines_->addWidget(empty);
-            return;
-        }
-        for (int i = 0; i < items.size(); ++i) lines_->addWidget(new OffersProductItem(cubit_, i));
-        return;
-    }
-    for (int i = 0; i < items.size(); ++i) {
-        const OffersItemDto& line = items[i];
-        const PriceDetailsModel price = line.price();
-        const Num total = line.total();
-        RowTableParams row;
-        row.leading = i + 1;
-        RowTableItem name{.text = line.name()};
-        RowTableItem quantity{
-            .text = line.quantity == Num(0) ? t.quantity : numberText(line.quantity),
-            .onNumberChanged = [weak, i](Num n) {
-                if (auto c = weak.lock())
-                    c->updateItemQuantity(i, Num(qint64(std::trunc(n.toDouble()))));
-            }};
-        RowTableItem unitPrice{
-            .text = price.priceWithOutTax == 0 ? t.unitPrice : toPrice(price.priceWithOutTax),
-            .onNumberChanged = [weak, i](Num n) {
-                if (auto c = weak.lock()) c->updateProductUnitPrice(i, n);
-            }};
-        RowTableItem discount{.text = numberText(line.discountPercentage) + QStringLiteral("%"),
-                              .onNumberChanged = [weak, i](Num n) {
-                                  if (auto c = weak.lock()) c->updateItemDiscount(i, n.toDouble());
-                              }};
-        RowTableItem tax{.text = numberText(line.product.tax) + QStringLiteral("%")};
-        RowTableItem totalCell{.text = total == Num(0) ? t.totalPrice : toPrice(total)};
-        row.cells = {name, quantity, unitPrice, discount, tax, totalCell};
-        row.showDelete = true;
-        row.onDelete = [weak, i] {
-            if (auto c = weak.lock()) c->removeProduct(i);
-        };
-        auto* widget = new RowTable(row);
-        widget->setObjectName(QStringLiteral("offersLineRow"));
-        lines_->addWidget(widget);
+    catchUpLines(model_, int(cubit_->items.size()));
+    if (cards_) {
+        const bool none = cubit_->items.isEmpty();
+        empty_->setVisible(none);
+        cards_->setVisible(!none);
     }
 }
 
-// ---- Mobile line card ------------------------------------------------------------------
-
-OffersProductItem::OffersProductItem(std::shared_ptr<CreateOffersInvoiceCubit> cubit, int index,
-                                     QWidget* parent)
-    : QFrame(parent), cubit_(std::move(cubit)), index_(index) {
-    paintCard(this, QStringLiteral("offersProductItem"), AppColors::white, AppColors::borders, 10);
-    const OffersItemDto& line = cubit_->items[index];
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(6);
-    auto* head = new QHBoxLayout;
-    head->addWidget(new SvgLabel(kBoxIcon, {22, 22}, AppColors::primary));
-    auto* name = styledLabel(line.name(), TextStyles::semiBold14PrimaryDark());
-    name->setWordWrap(true);
-    alignToStart(name);
-    head->addWidget(name, 1);
-    QPointer<OffersProductItem> self(this);
-    auto* edit = new CustomIcon({.onTap =
-                                     [self] {
-                                         if (self) self->openSheet();
-                                     },
-                                 .iconPath = QStringLiteral("assets/svg/edit_icon.svg"),
-                                 .size = 22});
-    edit->setObjectName(QStringLiteral("offersEditLine"));
-    edit_ = edit;
-    std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit_;
-    auto* remove = new CustomIcon({.onTap =
-                                       [weak, index] {
-                                           if (auto c = weak.lock()) c->removeProduct(index);
-                                       },
-                                   .iconPath = QStringLiteral("assets/svg/delete_icon.svg"),
-                                   .iconColor = AppColors::danger,
-                                   .size = 22});
-    remove->setObjectName(QStringLiteral("offersRemoveLine"));
-    delete_ = remove;
-    head->addWidget(edit);
-    head->addWidget(remove);
-    column->addLayout(head);
-    column->addWidget(offersValueRow(t.quantity, numberText(line.quantity)));
-    column->addWidget(offersAmountRow(t.unitPrice, line.price().priceWithOutTax));
-    column->addWidget(offersAmountRow(t.discount, line.discountAmount().toDouble()));
+LinesModel* makeOffersLinesModel(const std::shared_ptr<CreateOffersInvoiceCubit>& cubit, QObject* parent) {
+    std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit;
+    auto line = [weak](int row) -> std::optional<OffersItemDto> {
+        auto c = weak.lock();
+        if (!c || row < 0 || row >= c->items.size()) return std::nullopt;
+        return c->items[row];
+    };
+    LineColumn quantity = documentLineKeypadColumn(
+        [] { return t.quantity; },
+        [line](int row) -> QVariant {
+            const auto l = line(row);
+            if (!l) return {};
+            return l->quantity == Num(0) ? t.quantity : numberText(l->quantity);
+        },
+        [weak](int row, Num n) {
+            if (auto c = weak.lock()) c->updateItemQuantity(row, Num(qint64(std::trunc(n.toDouble()))));
+        });
+    quantity.extra = [line](int row, int role) -> QVariant {
+        if (role == kDocumentLineCellRole) return int(DocumentLineCell::keypad);
+        if (role != kDocumentLineCardRole) return {};
+        const auto l = line(row);
+        return l ? QVariant(numberText(l->quantity)) : QVariant();
+    };
+    LineColumn price = documentLineKeypadColumn(
+        [] { return t.unitPrice; },
+        [line](int row) -> QVariant {
+            const auto l = line(row);
+            if (!l) return {};
+            const auto before = l->price().priceWithOutTax;
+            return before == 0 ? t.unitPrice : toPrice(before);
+        },
+        [weak](int row, Num n) {
+            if (auto c = weak.lock()) c->updateProductUnitPrice(row, n);
+        });
+    price.extra = [line](int row, int role) -> QVariant {
+        if (role == kDocumentLineCellRole) return int(DocumentLineCell::keypad);
+        if (role != kDocumentLineAmountRole) return {};
+        const auto l = line(row);
+        return l ? QVariant(double(l->price().priceWithOutTax)) : QVariant();
+    };
+    LineColumn discount = documentLineKeypadColumn(
+        [] { return t.discount + QStringLiteral("%"); },
+        [line](int row) -> QVariant {
+            const auto l = line(row);
+            return l ? QVariant(numberText(l->discountPercentage) + QStringLiteral("%")) : QVariant();
+        },
+        [weak](int row, Num n) {
+            if (auto c = weak.lock()) c->updateItemDiscount(row, n.toDouble());
+        });
+    discount.extra = [line](int row, int role) -> QVariant {
+        if (role == kDocumentLineCellRole) return int(DocumentLineCell::keypad);
+        if (role != kDocumentLineAmountRole) return {};
+        const auto l = line(row);
+        return l ? QVariant(l->discountAmount().toDouble()) : QVariant();
+    };
+    QList<LineColumn> columns{
+        documentLineIndexColumn(),
+        {.header = [] { return t.productNameOrSKU; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto l = line(row);
+             return l ? QVariant(l->name()) : QVariant();
+         }},
+        quantity,
+        price,
+        discount,
+        {.header = [] { return t.tax + QStringLiteral("%"); },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto l = line(row);
+             return l ? QVariant(numberText(l->product.tax) + QStringLiteral("%")) : QVariant();
+         }},
+        {.header = [] { return t.totalPrice; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto l = line(row);
+             if (!l) return {};
+             const Num total = l->total();
+             return total == Num(0) ? t.totalPrice : toPrice(total);
+         }},
+        documentLineRemoveColumn(),
+    };
+    auto* model = new LinesModel(
+        std::move(columns),
+        [weak] {
+            auto c = weak.lock();
+            return c ? int(c->items.size()) : 0;
+        },
+        parent);
+    followLineNotices(model, cubit->lineNotices());
+    return model;
 }
 
-void OffersProductItem::applySheet(CreateOffersInvoiceCubit& cubit, int index,
+// ---- Mobile line sheet -----------------------------------------------------------------
+
+void OffersInvoiceProductsEdit::applySheet(CreateOffersInvoiceCubit& cubit, int index,
                                    const QString& quantity, const QString& discount) {
     if (index < 0 || index >= cubit.items.size()) return;
     bool ok = false;
@@ -406,8 +442,9 @@ void OffersProductItem::applySheet(CreateOffersInvoiceCubit& cubit, int index,
     cubit.updateItemDiscount(index, ok ? d : cubit.items[index].discountPercentage.toDouble());
 }
 
-void OffersProductItem::openSheet() {
-    const OffersItemDto& line = cubit_->items[index_];
+void OffersInvoiceProductsEdit::openLineSheet(int index) {
+    if (index < 0 || index >= cubit_->items.size()) return;
+    const OffersItemDto& line = cubit_->items[index];
     auto* sheet = new QWidget;
     sheet->setObjectName(QStringLiteral("offersLineSheet"));
     auto* column = new QVBoxLayout(sheet);
@@ -453,7 +490,6 @@ void OffersProductItem::openSheet() {
     column->addWidget(quantityField);
     column->addWidget(discountField);
     std::weak_ptr<CreateOffersInvoiceCubit> weak = cubit_;
-    const int index = index_;
     auto* save = new PrimaryButton({.text = t.main.save, .onTap = [=] {
                                         const QString q = quantityField->text();
                                         const QString d = discountField->text();
@@ -464,7 +500,7 @@ void OffersProductItem::openSheet() {
     head->addWidget(save);
     save->setFixedWidth(120);
     if (DialogHost* host = DialogHost::instance())
-        detach(host->show(new BottomSheetFrame(sheet)), QStringLiteral("OffersProductItem.sheet"));
+        detach(host->show(new BottomSheetFrame(sheet)), QStringLiteral("OffersInvoiceProducts.sheet"));
     else
         delete sheet;
 }

@@ -11,6 +11,7 @@
 #include "app/models/client_model.h"
 #include "app/models/delegate_model.h"
 #include "app/models/offers_invoice_model.h"
+#include "app/presentation/invoices_common/widgets/document_lines.h"
 #include "app/presentation/invoices_common/widgets/document_sections.h"
 
 class CreateOffersInvoiceCubit;
@@ -23,7 +24,6 @@ class OffersCard;
 class PrimaryButton;
 class QVBoxLayout;
 class TextController;
-class HeadTable;
 
 // Number, branch, dates, customer (with "add new") and delegate of the draft.
 class OffersMainInformationEdit : public DocumentHeaderSection {
@@ -56,7 +56,13 @@ public:
         : OffersMainInformationEdit(std::move(cubit), true, parent) {}
 };
 
-// Price type, product search and the draft's lines.
+// The draft's lines for the views, told line by line by the controller:
+// #, name, quantity, unit price, discount %, tax %, total and delete; the
+// quantity, price and discount are typed on the keypad.
+LinesModel* makeOffersLinesModel(const std::shared_ptr<CreateOffersInvoiceCubit>& cubit, QObject* parent);
+
+// Price type, product search and the draft's lines: a table on the desktop,
+// cards with an edit sheet on the phone.
 class OffersInvoiceProductsEdit : public QFrame {
     Q_OBJECT
 public:
@@ -64,7 +70,17 @@ public:
                               QWidget* parent = nullptr);
     InvoiceProductSearchField* searchField() const { return search_; }
     InvoicePriceTypeSelector* priceTypeSelector() const { return priceType_; }
-    HeadTable* head() const { return head_; }
+    LinesModel* linesModel() const { return model_; }
+    // The desktop's table, or nothing on a phone.
+    DocumentLinesTable* linesTable() const { return table_; }
+    // The phone's cards, or nothing on the desktop.
+    DocumentLineCards* lineCards() const { return cards_; }
+    // The phone's sheet for a line's quantity and discount.
+    void openLineSheet(int index);
+    // The sheet's fields as the user left them: empty or unparsable texts
+    // keep the line's values.
+    static void applySheet(CreateOffersInvoiceCubit& cubit, int index, const QString& quantity,
+                           const QString& discount);
 
 private:
     void refresh();
@@ -75,8 +91,10 @@ private:
     InvoicePriceTypeSelector* priceType_;
     QString shownKey_;
     InvoiceProductSearchField* search_;
-    HeadTable* head_ = nullptr;
-    QVBoxLayout* lines_;
+    LinesModel* model_ = nullptr;
+    DocumentLinesTable* table_ = nullptr;
+    DocumentLineCards* cards_ = nullptr;
+    QWidget* empty_ = nullptr;
 };
 
 class OffersInvoiceProductsEditDesktop : public OffersInvoiceProductsEdit {
@@ -93,27 +111,6 @@ public:
     explicit OffersInvoiceProductsEditMobile(std::shared_ptr<CreateOffersInvoiceCubit> cubit,
                                              QWidget* parent = nullptr)
         : OffersInvoiceProductsEdit(std::move(cubit), true, parent) {}
-};
-
-// One line on the phone, with its edit sheet.
-class OffersProductItem : public QFrame {
-    Q_OBJECT
-public:
-    OffersProductItem(std::shared_ptr<CreateOffersInvoiceCubit> cubit, int index,
-                      QWidget* parent = nullptr);
-    QWidget* editIcon() const { return edit_; }
-    QWidget* deleteIcon() const { return delete_; }
-    // The sheet's fields as the user left them: empty or unparsable texts
-    // keep the line's values.
-    static void applySheet(CreateOffersInvoiceCubit& cubit, int index, const QString& quantity,
-                           const QString& discount);
-    void openSheet();
-
-private:
-    std::shared_ptr<CreateOffersInvoiceCubit> cubit_;
-    int index_;
-    QWidget* edit_;
-    QWidget* delete_;
 };
 
 // The draft totals in the layout's order.

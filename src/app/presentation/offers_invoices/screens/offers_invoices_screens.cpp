@@ -396,57 +396,110 @@ OffersMainInformationViewer::OffersMainInformationViewer(const OffersInvoiceMode
         t.status, uploadStatusPill(invoice.remoteId.has_value(), QStringLiteral("4px 10px"))));
 }
 
+LinesModel* makeStoredOffersLinesModel(const QList<OffersItemDto>* items, QObject* parent) {
+    auto line = [items](int row) -> const OffersItemDto* {
+        return row >= 0 && row < items->size() ? &(*items)[row] : nullptr;
+    };
+    auto percent = [](const Num& n) { return quantityValue(n).toString() + QStringLiteral("%"); };
+    QList<LineColumn> columns{
+        documentLineIndexColumn(),
+        {.header = [] { return t.productNameOrSKU; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto* l = line(row);
+             return l ? QVariant(l->name()) : QVariant();
+         },
+         // The phone's card is titled by the product alone.
+         .extra = [line](int row, int role) -> QVariant {
+             const auto* l = line(row);
+             return l && role == kDocumentLineCardRole ? QVariant(l->product.name()) : QVariant();
+         }},
+        {.header = [] { return t.quantity; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto* l = line(row);
+             return l ? QVariant(quantityValue(l->quantity).toString()) : QVariant();
+         }},
+        {.header = [] { return t.unitPrice; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto* l = line(row);
+             return l ? QVariant(toPrice(l->price().priceWithOutTax)) : QVariant();
+         },
+         .extra = [line](int row, int role) -> QVariant {
+             const auto* l = line(row);
+             return l && role == kDocumentLineAmountRole ? QVariant(l->price().priceWithOutTax) : QVariant();
+         }},
+        {.header = [] { return t.discount + QStringLiteral("%"); },
+         .alignment = Qt::AlignCenter,
+         .display = [line, percent](int row) -> QVariant {
+             const auto* l = line(row);
+             return l ? QVariant(percent(l->discountPercentage)) : QVariant();
+         },
+         .extra = [line](int row, int role) -> QVariant {
+             const auto* l = line(row);
+             return l && role == kDocumentLineAmountRole ? QVariant(l->discountAmount().toDouble()) : QVariant();
+         }},
+        {.header = [] { return t.tax + QStringLiteral("%"); },
+         .alignment = Qt::AlignCenter,
+         .display = [line, percent](int row) -> QVariant {
+             const auto* l = line(row);
+             return l ? QVariant(percent(l->product.tax)) : QVariant();
+         }},
+        {.header = [] { return t.totalPrice; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto* l = line(row);
+             return l ? QVariant(toPrice(l->total())) : QVariant();
+         }},
+    };
+    return new LinesModel(std::move(columns), [items] { return int(items->size()); }, parent);
+}
+
 OffersInvoiceProductsViewDesktop::OffersInvoiceProductsViewDesktop(
     const OffersInvoiceModel& invoice, QWidget* parent)
-    : QFrame(parent) {
+    : QFrame(parent), items_(invoice.items) {
     auto* card = new OffersCard(t.invoiceProducts + QStringLiteral(" (") +
-                                    QString::number(invoice.items.size()) + QStringLiteral(" ") +
+                                    QString::number(items_.size()) + QStringLiteral(" ") +
                                     t.items + QStringLiteral(")"),
                                 QStringLiteral("offersProductsViewer"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(card);
-    auto* wrap = new QWidget;
-    auto* flow = new FlowLayout(wrap, 16);
-    for (const OffersItemDto& line : invoice.items) {
-        auto* footer = styledLabel(t.sellingPrice + QStringLiteral(": ") + toPrice(line.total()),
-                                   TextStyles::semiBold14Primary());
-        footer->setObjectName(QStringLiteral("offersLineFooter"));
-        flow->addWidget(new ProductCardWidget({.name = line.name(),
-                                               .price = line.price().priceWithOutTax,
-                                               .quantity = quantityValue(line.quantity),
-                                               .width = 280,
-                                               .footer = footer}));
-    }
-    card->column()->addWidget(wrap);
+    model_ = makeStoredOffersLinesModel(&items_, this);
+    auto* table = new DocumentLinesTable(model_);
+    // The page scrolls as a whole: the table is as tall as its lines.
+    table->fitRows(int(items_.size()));
+    card->column()->addWidget(table);
 }
 
 OffersInvoiceProductsViewerMobile::OffersInvoiceProductsViewerMobile(
     const OffersInvoiceModel& invoice, QWidget* parent)
-    : QFrame(parent) {
+    : QFrame(parent), items_(invoice.items) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    if (invoice.items.isEmpty()) {
+    if (items_.isEmpty()) {
         hide();
         return;
     }
     auto* card = new OffersCard(t.invoiceProducts, QStringLiteral("offersProductsViewerMobile"));
     outer->addWidget(card);
-    card->column()->setSpacing(12);
-    for (const OffersItemDto& line : invoice.items) {
-        auto* footer = new QWidget;
-        auto* row = new QHBoxLayout(footer);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(
-            styledLabel(t.discount + QStringLiteral(" :"), TextStyles::medium14SubText()));
-        row->addWidget(new PriceWithMoneyLogo({.amount = line.discountAmount().toDouble(),
-                                               .style = TextStyles::semiBold14Primary()}));
-        row->addStretch(1);
-        card->column()->addWidget(new ProductCardWidget({.name = line.product.name(),
-                                                         .price = line.price().priceWithOutTax,
-                                                         .quantity = quantityValue(line.quantity),
-                                                         .footer = footer}));
-    }
+    model_ = makeStoredOffersLinesModel(&items_, this);
+    auto* cards = new DocumentLineCards(
+        model_, {.icon = QStringLiteral("assets/svg/shopping-cart_icon.svg"),
+                 .iconColor = AppColors::primary,
+                 .titleColumn = 1,
+                 .titleStyle = TextStyles::semiBold14PrimaryDark(),
+                 .captionStyle = TextStyles::medium14SubText(),
+                 .valueStyle = TextStyles::medium14MainText(),
+                 .amountStyle = TextStyles::semiBold14Primary(),
+                 .amountLogo = 15,
+                 .rows = {{.caption = [] { return t.quantity; }, .column = 2},
+                          {.caption = [] { return t.unitPrice; }, .column = 3},
+                          {.caption = [] { return t.discount; }, .column = 4}},
+                 .actions = false});
+    cards->fitRows(int(items_.size()));
+    card->column()->addWidget(cards);
 }
 
 // ---- Display ----------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/presentation/invoices_common/widgets/document_lines.h"
 #include "app/core/enums/enums.h"
 #include "app/models/offers_invoice_model.h"
 #include "app/presentation/invoices_common/widgets/invoice_list_screen.h"
@@ -83,18 +84,34 @@ public:
 };
 
 // The lines of a stored quotation as product cards.
+// A stored quotation's lines for the viewers: #, name, quantity, unit price,
+// discount %, tax % and total over `items`, which outlives the model.
+LinesModel* makeStoredOffersLinesModel(const QList<OffersItemDto>* items, QObject* parent);
+
+// The lines of a stored quotation as a table.
 class OffersInvoiceProductsViewDesktop : public QFrame {
     Q_OBJECT
 public:
     explicit OffersInvoiceProductsViewDesktop(const OffersInvoiceModel& invoice,
                                               QWidget* parent = nullptr);
+    LinesModel* linesModel() const { return model_; }
+
+private:
+    QList<OffersItemDto> items_;
+    LinesModel* model_;
 };
 
+// The lines of a stored quotation as cards; nothing at all without lines.
 class OffersInvoiceProductsViewerMobile : public QFrame {
     Q_OBJECT
 public:
     explicit OffersInvoiceProductsViewerMobile(const OffersInvoiceModel& invoice,
                                                QWidget* parent = nullptr);
+    LinesModel* linesModel() const { return model_; }
+
+private:
+    QList<OffersItemDto> items_;
+    LinesModel* model_ = nullptr;
 };
 
 // One stored quotation, read-only, with print, download and share.

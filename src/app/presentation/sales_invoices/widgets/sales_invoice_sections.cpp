@@ -146,18 +146,6 @@ CustomTextFormField* notesField(CreateSalesInvoicesCubit& cubit) {
     return new CustomTextFormField(p);
 }
 
-// "<label>: <amount> <currency logo>".
-QWidget* priceFooter(const QString& label, double amount, const TextStyle& style) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
-    layout->addWidget(styledLabel(label, style));
-    layout->addWidget(new PriceWithMoneyLogo({.amount = amount, .style = style, .logoSize = 14}));
-    layout->addStretch(1);
-    return row;
-}
-
 QString paymentMethodName(const PaymentMethodModel& m) {
     const QString name = LocaleSettings::currentLocale() == AppLocale::ar ? m.nameAr : m.nameEn;
     return name.isEmpty() ? t.notSpecified : name;
@@ -270,11 +258,138 @@ SalesInvoiceProductsEdit::SalesInvoiceProductsEdit(std::shared_ptr<CreateSalesIn
                 };
                 detach(choose(self, product, self->mobile_, add, addWithVariable), kSalesInvoiceSectionsSource);
             });
-    auto* host = new QWidget;
-    linesHost_ = new QVBoxLayout(host);
-    linesHost_->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(host);
+    std::weak_ptr<CreateSalesInvoicesCubit> lines = cubit_;
+    model_ = makeSalesLinesModel(cubit_, this);
+    if (mobile_) {
+        empty_ = new QWidget;
+        auto* none = new QVBoxLayout(empty_);
+        none->setContentsMargins(0, 0, 0, 0);
+        none->setSpacing(12);
+        none->addWidget(new SvgLabel(QStringLiteral("assets/svg/shopping-cart_icon.svg"), {48, 48},
+                                     AppColors::subText),
+                        0, Qt::AlignHCenter);
+        auto* title = styledLabel(t.noProductsAddedYet, TextStyles::medium16MainText());
+        title->setAlignment(Qt::AlignCenter);
+        none->addWidget(title);
+        auto* hint = styledLabel(t.searchForProductToAdd, TextStyles::regular14SubText());
+        hint->setAlignment(Qt::AlignCenter);
+        none->addWidget(hint);
+        column->addWidget(empty_);
+        cards_ = new DocumentLineCards(
+            model_, {.icon = QStringLiteral("assets/svg/shopping-cart_icon.svg"),
+                     .iconColor = AppColors::primary,
+                     .editColor = AppColors::primary,
+                     .titleColumn = 1,
+                     .titleStyle = TextStyles::semiBold14(),
+                     .captionStyle = TextStyles::medium14SubText(),
+                     .valueStyle = TextStyles::medium14MainText(),
+                     .amountStyle = TextStyles::medium14MainText(),
+                     .rows = {{.caption = [] { return t.newQuantity; }, .column = 2},
+                              {.caption = [] { return t.unitPrice; }, .column = 3}}});
+        // The whole form scrolls on a phone: every card shows.
+        cards_->fitRows(100000);
+        connect(cards_, &DocumentLineCards::editRequested, this, &SalesInvoiceProductsEdit::openEditSheet);
+        connect(cards_, &DocumentLineCards::removeRequested, this, [lines](int row) {
+            if (auto c = lines.lock()) c->removeProduct(row);
+        });
+        column->addWidget(cards_);
+    } else {
+        table_ = new DocumentLinesTable(model_);
+        table_->fitRows(100000);
+        connect(table_, &DocumentLinesTable::removeRequested, this, [lines](int row) {
+            if (auto c = lines.lock()) c->removeProduct(row);
+        });
+        column->addWidget(table_);
+    }
     refresh();
+}
+
+LinesModel* makeSalesLinesModel(const std::shared_ptr<CreateSalesInvoicesCubit>& cubit, QObject* parent) {
+    std::weak_ptr<CreateSalesInvoicesCubit> weak = cubit;
+    auto line = [weak](int row) -> std::optional<SalesItemDto> {
+        auto c = weak.lock();
+        if (!c || row < 0 || row >= c->items().size()) return std::nullopt;
+        return c->items()[row];
+    };
+    auto commit = [weak](void (CreateSalesInvoicesCubit::*op)(int, double)) {
+        return [weak, op](int row, Num n) {
+            if (auto c = weak.lock()) ((*c).*op)(row, n.toDouble());
+        };
+    };
+    // The phone's card reads the quantity and the price as amounts.
+    auto cardText = [line](Num SalesItemDto::*field) {
+        return [line, field](int row, int role) -> QVariant {
+            if (role == kDocumentLineCellRole) return int(DocumentLineCell::keypad);
+            if (role != kDocumentLineCardRole) return {};
+            const auto l = line(row);
+            return l ? QVariant(toPrice((*l).*field)) : QVariant();
+        };
+    };
+    LineColumn quantity = documentLineKeypadColumn(
+        [] { return t.quantity; },
+        [line](int row) -> QVariant {
+            const auto l = line(row);
+            if (!l) return {};
+            const double q = l->quantity.toDouble();
+            return q == 0 ? t.quantity : realText(q);
+        },
+        commit(&CreateSalesInvoicesCubit::updateProductQuantity));
+    quantity.extra = cardText(&SalesItemDto::quantity);
+    LineColumn price = documentLineKeypadColumn(
+        [] { return t.unitPrice; },
+        [line](int row) -> QVariant {
+            const auto l = line(row);
+            if (!l) return {};
+            const double p = l->sellingPrice.toDouble();
+            return p == 0 ? t.unitPrice : toPrice(p);
+        },
+        commit(&CreateSalesInvoicesCubit::updateProductSellingPrice));
+    price.extra = cardText(&SalesItemDto::sellingPrice);
+    QList<LineColumn> columns{
+        documentLineIndexColumn(),
+        {.header = [] { return t.productNameOrSKU; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto l = line(row);
+             return l ? QVariant(salesLineTitle(*l)) : QVariant();
+         }},
+        quantity,
+        price,
+        documentLineKeypadColumn(
+            [] { return t.discount + QStringLiteral("%"); },
+            [line](int row) -> QVariant {
+                const auto l = line(row);
+                return l ? QVariant(realText(l->discountPercentage.toDouble()) + QStringLiteral("%")) : QVariant();
+            },
+            commit(&CreateSalesInvoicesCubit::updateProductDiscount)),
+        documentLineKeypadColumn(
+            [] { return t.tax + QStringLiteral("%"); },
+            [line](int row) -> QVariant {
+                const auto l = line(row);
+                if (!l) return {};
+                const double tax = l->taxPercentage.toDouble();
+                return (tax == 0 ? t.tax : realText(tax)) + QStringLiteral("%");
+            },
+            commit(&CreateSalesInvoicesCubit::updateProductTax)),
+        {.header = [] { return t.totalPrice; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto l = line(row);
+             if (!l) return {};
+             const double total = l->total().toDouble();
+             return total == 0 ? t.totalPrice : toPrice(total);
+         }},
+        documentLineRemoveColumn(),
+    };
+    auto* model = new LinesModel(
+        std::move(columns),
+        [weak] {
+            auto c = weak.lock();
+            return c ? int(c->items().size()) : 0;
+        },
+        parent);
+    followLineNotices(model, cubit->lineNotices());
+    return model;
 }
 
 void SalesInvoiceProductsEdit::refresh() {
@@ -282,139 +397,12 @@ void SalesInvoiceProductsEdit::refresh() {
         {cubit_->effectivePriceTypeKey(), [w = std::weak_ptr(cubit_)](const QString& key) {
              if (auto c = w.lock()) c->updateInvoicePriceType(key);
          }});
-    dropLater(linesBox_);
-    lines_.clear();
-    linesBox_ = mobile_ ? mobileLines() : desktopLines();
-    linesHost_->addWidget(linesBox_);
-}
-
-QWidget* SalesInvoiceProductsEdit::desktopLines() {
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(new HeadTable(
-        {{t.productNameOrSKU, t.quantity, t.unitPrice, t.discount + QStringLiteral("%"),
-          t.tax + QStringLiteral("%"), t.totalPrice},
-         true,
-         50,
-         false,
-         true}));
-    std::weak_ptr<CreateSalesInvoicesCubit> weak = cubit_;
-    const QList<SalesItemDto>& items = cubit_->items();
-    for (int i = 0; i < items.size(); ++i) {
-        const SalesItemDto& line = items[i];
-        auto edit = [weak, i](void (CreateSalesInvoicesCubit::*op)(int, double)) {
-            return [weak, i, op](Num n) {
-                if (auto c = weak.lock()) ((*c).*op)(i, n.toDouble());
-            };
-        };
-        const double quantity = line.quantity.toDouble();
-        const double price = line.sellingPrice.toDouble();
-        const double tax = line.taxPercentage.toDouble();
-        const double total = line.total().toDouble();
-        RowTableParams p;
-        p.leading = i + 1;
-        p.cells = {
-            RowTableItem{salesLineTitle(line)},
-            RowTableItem{quantity == 0 ? t.quantity : realText(quantity),
-                         false,
-                         false,
-                         {},
-                         {},
-                         edit(&CreateSalesInvoicesCubit::updateProductQuantity)},
-            RowTableItem{price == 0 ? t.unitPrice : toPrice(price),
-                         false,
-                         false,
-                         {},
-                         {},
-                         edit(&CreateSalesInvoicesCubit::updateProductSellingPrice)},
-            RowTableItem{realText(line.discountPercentage.toDouble()) + QStringLiteral("%"),
-                         false,
-                         false,
-                         {},
-                         {},
-                         edit(&CreateSalesInvoicesCubit::updateProductDiscount)},
-            RowTableItem{(tax == 0 ? t.tax : realText(tax)) + QStringLiteral("%"),
-                         false,
-                         false,
-                         {},
-                         {},
-                         edit(&CreateSalesInvoicesCubit::updateProductTax)},
-            RowTableItem{total == 0 ? t.totalPrice : toPrice(total)},
-        };
-        p.showDelete = true;
-        p.onDelete = [weak, i] {
-            if (auto c = weak.lock()) c->removeProduct(i);
-        };
-        auto* row = new RowTable(p);
-        lines_ << row;
-        column->addWidget(row);
+    catchUpLines(model_, int(cubit_->items().size()));
+    if (cards_) {
+        const bool none = cubit_->items().isEmpty();
+        empty_->setVisible(none);
+        cards_->setVisible(!none);
     }
-    return box;
-}
-
-QWidget* SalesInvoiceProductsEdit::mobileLines() {
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    const QList<SalesItemDto>& items = cubit_->items();
-    if (items.isEmpty()) {
-        column->addWidget(new SvgLabel(QStringLiteral("assets/svg/shopping-cart_icon.svg"),
-                                       {48, 48}, AppColors::subText),
-                          0, Qt::AlignHCenter);
-        auto* none = styledLabel(t.noProductsAddedYet, TextStyles::medium16MainText());
-        none->setAlignment(Qt::AlignCenter);
-        column->addWidget(none);
-        auto* hint = styledLabel(t.searchForProductToAdd, TextStyles::regular14SubText());
-        hint->setAlignment(Qt::AlignCenter);
-        column->addWidget(hint);
-        return box;
-    }
-    std::weak_ptr<CreateSalesInvoicesCubit> weak = cubit_;
-    QPointer<SalesInvoiceProductsEdit> self(this);
-    for (int i = 0; i < items.size(); ++i) {
-        const SalesItemDto& line = items[i];
-        auto* lineCard = new QFrame;
-        paintCard(lineCard, QStringLiteral("salesLineCard"), AppColors::white, AppColors::borders,
-                  10);
-        auto* layout = new QVBoxLayout(lineCard);
-        layout->setContentsMargins(12, 10, 12, 10);
-        auto* head = new QHBoxLayout;
-        head->addWidget(new SvgLabel(QStringLiteral("assets/svg/shopping-cart_icon.svg"), {22, 22},
-                                     AppColors::primary));
-        auto* name = styledLabel(salesLineTitle(line), TextStyles::semiBold14());
-        alignToStart(name);
-        name->setWordWrap(true);
-        head->addWidget(name, 1);
-        CustomIconParams editIcon;
-        editIcon.iconPath = QStringLiteral("assets/svg/edit_icon.svg");
-        editIcon.iconColor = AppColors::primary;
-        editIcon.size = 22;
-        editIcon.onTap = [self, i] {
-            if (self) self->openEditSheet(i);
-        };
-        auto* editButton = new CustomIcon(editIcon);
-        setWidgetKey(editButton, QStringLiteral("salesLineEdit"));
-        head->addWidget(editButton);
-        CustomIconParams remove;
-        remove.iconPath = QStringLiteral("assets/svg/delete_icon.svg");
-        remove.iconColor = AppColors::danger;
-        remove.size = 22;
-        remove.onTap = [weak, i] {
-            if (auto c = weak.lock()) c->removeProduct(i);
-        };
-        head->addWidget(new CustomIcon(remove));
-        layout->addLayout(head);
-        layout->addWidget(
-            labelled(t.newQuantity, toPrice(line.quantity), TextStyles::medium14MainText()));
-        layout->addWidget(
-            labelled(t.unitPrice, toPrice(line.sellingPrice), TextStyles::medium14MainText()));
-        lines_ << lineCard;
-        column->addWidget(lineCard);
-    }
-    return box;
 }
 
 void SalesInvoiceProductsEdit::openEditSheet(int index) {
@@ -617,47 +605,95 @@ SalesMainInformationViewer::SalesMainInformationViewer(const SalesInvoiceModel& 
     }
 }
 
+LinesModel* makeStoredSalesLinesModel(const QList<SalesItemDto>* items, QObject* parent) {
+    auto line = [items](int row) -> const SalesItemDto* {
+        return row >= 0 && row < items->size() ? &(*items)[row] : nullptr;
+    };
+    QList<LineColumn> columns{
+        documentLineIndexColumn(),
+        {.header = [] { return t.productNameOrSKU; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto* l = line(row);
+             return l ? QVariant(salesLineTitle(*l)) : QVariant();
+         },
+         // The phone's card is titled by the product alone.
+         .extra = [line](int row, int role) -> QVariant {
+             const auto* l = line(row);
+             return l && role == kDocumentLineCardRole ? QVariant(l->product.name()) : QVariant();
+         }},
+        {.header = [] { return t.quantity; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto* l = line(row);
+             return l ? QVariant(realText(l->quantity.toDouble())) : QVariant();
+         }},
+        {.header = [] { return t.unitPrice; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto* l = line(row);
+             return l ? QVariant(toPrice(l->sellingPrice.toDouble())) : QVariant();
+         },
+         .extra = [line](int row, int role) -> QVariant {
+             const auto* l = line(row);
+             return l && role == kDocumentLineAmountRole ? QVariant(l->sellingPrice.toDouble()) : QVariant();
+         }},
+        {.header = [] { return t.discount + QStringLiteral("%"); },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto* l = line(row);
+             return l ? QVariant(realText(l->discountPercentage.toDouble()) + QStringLiteral("%")) : QVariant();
+         },
+         .extra = [line](int row, int role) -> QVariant {
+             const auto* l = line(row);
+             return l && role == kDocumentLineAmountRole ? QVariant(l->discountAmount().toDouble()) : QVariant();
+         }},
+        {.header = [] { return t.totalPrice; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto* l = line(row);
+             return l ? QVariant(toPrice(l->total().toDouble())) : QVariant();
+         }},
+    };
+    return new LinesModel(std::move(columns), [items] { return int(items->size()); }, parent);
+}
+
 SalesInvoiceProductsViewDesktop::SalesInvoiceProductsViewDesktop(const QList<SalesItemDto>& items,
                                                                  QWidget* parent)
-    : QFrame(parent) {
+    : QFrame(parent), items_(items) {
     auto* column = card(this, QStringLiteral("salesInvoiceProducts"),
-                        t.invoiceProducts + QStringLiteral(" ( ") + QString::number(items.size()) +
+                        t.invoiceProducts + QStringLiteral(" ( ") + QString::number(items_.size()) +
                             u' ' + t.items + QStringLiteral(" )"));
-    auto* wrap = new QWidget;
-    auto* flow = new FlowLayout(wrap, 16);
-    for (const SalesItemDto& line : items) {
-        QWidget* footer = priceFooter(t.sellingPrice + QStringLiteral(":"), line.total().toDouble(),
-                                      TextStyles::medium14Primary());
-        ProductCardWidgetParams p;
-        p.name = salesLineTitle(line);
-        p.price = line.sellingPrice.toDouble();
-        p.quantity = line.quantity.toDouble();
-        p.width = 280;
-        p.footer = footer;
-        flow->addWidget(new ProductCardWidget(p));
-    }
-    column->addWidget(wrap);
+    model_ = makeStoredSalesLinesModel(&items_, this);
+    auto* table = new DocumentLinesTable(model_);
+    // The page scrolls as a whole: the table is as tall as its lines.
+    table->fitRows(int(items_.size()));
+    column->addWidget(table);
 }
 
 SalesInvoiceProductsViewerMobile::SalesInvoiceProductsViewerMobile(const SalesInvoiceModel& invoice,
                                                                    QWidget* parent)
-    : QFrame(parent) {
-    if (invoice.items.isEmpty()) {
+    : QFrame(parent), items_(invoice.items) {
+    if (items_.isEmpty()) {
         setFixedHeight(0);
         hide();
         return;
     }
     auto* column = card(this, QStringLiteral("salesInvoiceProducts"), t.invoiceProducts);
-    column->setSpacing(12);
-    for (const SalesItemDto& line : invoice.items) {
-        QWidget* footer =
-            priceFooter(t.discount + QStringLiteral(" :"), line.discountAmount().toDouble(),
-                        TextStyles::medium14SubText());
-        ProductCardWidgetParams p;
-        p.name = line.product.name();
-        p.price = line.sellingPrice.toDouble();
-        p.quantity = line.quantity.toDouble();
-        p.footer = footer;
-        column->addWidget(new ProductCardWidget(p));
-    }
+    model_ = makeStoredSalesLinesModel(&items_, this);
+    auto* cards = new DocumentLineCards(
+        model_, {.icon = QStringLiteral("assets/svg/shopping-cart_icon.svg"),
+                 .iconColor = AppColors::primary,
+                 .titleColumn = 1,
+                 .titleStyle = TextStyles::semiBold14(),
+                 .captionStyle = TextStyles::medium14SubText(),
+                 .valueStyle = TextStyles::medium14MainText(),
+                 .amountStyle = TextStyles::medium14MainText(),
+                 .amountLogo = 14,
+                 .rows = {{.caption = [] { return t.quantity; }, .column = 2},
+                          {.caption = [] { return t.unitPrice; }, .column = 3},
+                          {.caption = [] { return t.discount; }, .column = 4}},
+                 .actions = false});
+    cards->fitRows(int(items_.size()));
+    column->addWidget(cards);
 }

@@ -7,6 +7,7 @@
 
 #include "app/core/utils/text_controller.h"
 #include "app/models/sales_invoice_model.h"
+#include "app/presentation/invoices_common/widgets/document_lines.h"
 #include "app/presentation/invoices_common/widgets/document_sections.h"
 
 class CreateSalesInvoicesCubit;
@@ -14,8 +15,6 @@ class CustomDropList;
 class CustomTextFormField;
 class InvoicePriceTypeSelector;
 class InvoiceProductSearchField;
-class QVBoxLayout;
-class RowTable;
 template <typename T>
 class CustomMultiSelectDropList;
 
@@ -46,6 +45,11 @@ private:
     std::shared_ptr<CreateSalesInvoicesCubit> cubit_;
 };
 
+// The draft's lines for the views, told line by line by the controller:
+// #, title, quantity, unit price, discount %, tax %, total and delete; the
+// four numbers are typed on the keypad.
+LinesModel* makeSalesLinesModel(const std::shared_ptr<CreateSalesInvoicesCubit>& cubit, QObject* parent);
+
 // Price type, product search and the lines: a table on the desktop, cards
 // with an edit sheet on the phone.
 class SalesInvoiceProductsEdit : public QFrame {
@@ -56,21 +60,22 @@ public:
     void refresh();
     InvoiceProductSearchField* searchField() const { return search_; }
     InvoicePriceTypeSelector* priceTypeSelector() const { return priceType_; }
-    // Desktop rows or mobile cards, in line order.
-    QList<QWidget*> lineWidgets() const { return lines_; }
-
-private:
-    QWidget* desktopLines();
-    QWidget* mobileLines();
+    LinesModel* linesModel() const { return model_; }
+    // The desktop's table, or nothing on a phone.
+    DocumentLinesTable* linesTable() const { return table_; }
+    // The phone's cards, or nothing on the desktop.
+    DocumentLineCards* lineCards() const { return cards_; }
     void openEditSheet(int index);
 
+private:
     std::shared_ptr<CreateSalesInvoicesCubit> cubit_;
     bool mobile_;
     InvoiceProductSearchField* search_;
     InvoicePriceTypeSelector* priceType_;
-    QVBoxLayout* linesHost_;
-    QPointer<QWidget> linesBox_;
-    QList<QWidget*> lines_;
+    LinesModel* model_ = nullptr;
+    DocumentLinesTable* table_ = nullptr;
+    DocumentLineCards* cards_ = nullptr;
+    QWidget* empty_ = nullptr;
 };
 
 class SalesInvoiceProductsDesktop : public SalesInvoiceProductsEdit {
@@ -163,18 +168,34 @@ public:
         : SalesMainInformationViewer(invoice, true, parent) {}
 };
 
+// A stored invoice's lines for the viewers: #, title, quantity, unit price,
+// discount % and total over `items`, which outlives the model.
+LinesModel* makeStoredSalesLinesModel(const QList<SalesItemDto>* items, QObject* parent);
+
+// The lines of a stored invoice as a table.
 class SalesInvoiceProductsViewDesktop : public QFrame {
     Q_OBJECT
 public:
     explicit SalesInvoiceProductsViewDesktop(const QList<SalesItemDto>& items,
                                              QWidget* parent = nullptr);
+    LinesModel* linesModel() const { return model_; }
+
+private:
+    QList<SalesItemDto> items_;
+    LinesModel* model_;
 };
 
+// The lines of a stored invoice as cards; nothing at all without lines.
 class SalesInvoiceProductsViewerMobile : public QFrame {
     Q_OBJECT
 public:
     explicit SalesInvoiceProductsViewerMobile(const SalesInvoiceModel& invoice,
                                               QWidget* parent = nullptr);
+    LinesModel* linesModel() const { return model_; }
+
+private:
+    QList<SalesItemDto> items_;
+    LinesModel* model_ = nullptr;
 };
 
 // "Product - Variable \nSKU" for a multivariate product, else "Product \nSKU".

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+#include <functional>
+#include <optional>
+
+#include "app/core/theme/text_style.h"
+#include "app/core/widgets/table/lines_model.h"
+#include "helper/num.h"
+
+class LineNotices;
+
+// The lines section of a document form (sales, quotation): the draft's lines
+// in a `LinesModel` that follows the controller's `LineNotices`, drawn as a
+// table with keypad cells on the desktop and as cards with an edit sheet on
+// phones. Only the line a notice names is read and repainted.
+
+// How a table cell of a document line is drawn, read from its
+// `kDocumentLineCellRole`.
+enum class DocumentLineCell { text = 0, keypad = 1, remove = 2, place = 3 };
+
+// The cell's kind (`DocumentLineCell`).
+inline constexpr int kDocumentLineCellRole = Qt::UserRole + 7;
+// What a line's card shows for the column, where it differs from the table.
+inline constexpr int kDocumentLineCardRole = Qt::UserRole + 6;
+// Set (a double): the card shows the amount with the money logo.
+inline constexpr int kDocumentLineAmountRole = Qt::UserRole + 5;
+
+// The number a committed keypad value carries: the keypad's own Num, or any
+// number a caller sets through the model.
+Num documentLineNumber(const QVariant& value);
+
+// The "#" column: the line's place, counted from one. It is drawn from the
+// row the view shows, so a removed line renumbers those after it without
+// reading them again.
+LineColumn documentLineIndexColumn();
+// A column whose value is typed on the keypad; `commit` gets the number.
+LineColumn documentLineKeypadColumn(std::function<QString()> header,
+                                    std::function<QVariant(int row)> display,
+                                    std::function<void(int row, Num value)> commit);
+// The delete icon of each line.
+LineColumn documentLineRemoveColumn();
+
+// Keeps `model` in step with a controller's notices.
+void followLineNotices(LinesModel* model, LineNotices* notices);
+// A list changed without a notice still shows right.
+void catchUpLines(LinesModel* model, int count);
+
+// The desktop table: text cells, bordered keypad cells that open the number
+// keypad on a tap (or Enter, Space or F2 on the current cell), and a delete
+// icon per line.
+class DocumentLinesTable : public LinesTableView {
+    Q_OBJECT
+public:
+    explicit DocumentLinesTable(LinesModel* model, QWidget* parent = nullptr);
+    // Where a cell sits in the viewport.
+    QRect cellRect(int row, int column) const;
+    // Opens the keypad for an editable cell; its value goes to the model.
+    void openKeypad(const QModelIndex& index);
+
+signals:
+    void removeRequested(int row);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    bool onRemoveIcon(const QModelIndex& index, const QPoint& pos) const;
+};
+
+// One caption-and-value row of a line's card.
+struct DocumentLineCardRow {
+    std::function<QString()> caption{};
+    // The model column whose card value (or shown value) is read.
+    int column = 0;
+    // Unset: the look's caption style.
+    std::optional<TextStyle> captionStyle{};
+};
+
+// How a document's line cards look.
+struct DocumentLineCardLook {
+    QString icon{};
+    QColor iconColor{};
+    // Unset: the edit icon keeps its own colours.
+    std::optional<QColor> editColor{};
+    int titleColumn = 0;
+    TextStyle titleStyle{};
+    TextStyle captionStyle{};
+    TextStyle valueStyle{};
+    // For rows with an amount: the amount's style and logo height.
+    TextStyle amountStyle{};
+    int amountLogo = 15;
+    QList<DocumentLineCardRow> rows{};
+    // False for a stored document: no edit or delete icons.
+    bool actions = true;
+};
+
+enum class DocumentLinePart { edit, remove };
+
+// The phone's cards: icon, title (up to two lines), edit and delete icons,
+// then the look's rows. A tap on an icon asks its owner.
+class DocumentLineCards : public LinesCardView {
+    Q_OBJECT
+public:
+    DocumentLineCards(LinesModel* model, DocumentLineCardLook look, QWidget* parent = nullptr);
+    QRect partRect(int row, DocumentLinePart part) const;
+
+signals:
+    void editRequested(int row);
+    void removeRequested(int row);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+};
