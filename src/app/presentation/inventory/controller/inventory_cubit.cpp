@@ -11,15 +11,12 @@
 #include "app/presentation/inventory/controller/busy_flag.h"
 #include "app/presentation/inventory/controller/quantity_text.h"
 #include "app/repository/inventory_session_repository.h"
-#include "app/services/local/inventory_session_item_local_service.h"
 #include "app/services/sync/sync_triggers.h"
 #include "helper/logging.h"
 #include "helper/text_forms.h"
 
-InventoryCubit::InventoryCubit(std::shared_ptr<InventorySessionRepository> repository,
-                               std::shared_ptr<InventorySessionItemLocalService> items)
+InventoryCubit::InventoryCubit(std::shared_ptr<InventorySessionRepository> repository)
     : repository_(std::move(repository)),
-      items_(std::move(items)),
       productSearch_(new TextController({}, this)),
       quantity_(new TextController({}, this)) {}
 

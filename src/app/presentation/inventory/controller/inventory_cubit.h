@@ -15,7 +15,6 @@
 #include "app/models/product_model.h"
 #include "app/models/product_variable_model.h"
 
-class InventorySessionItemLocalService;
 class InventorySessionRepository;
 class TextController;
 
@@ -36,8 +35,7 @@ class InventoryCubit : public StateCubit<InventoryState> {
 public:
     static constexpr qint64 kPageSize = 20;
 
-    InventoryCubit(std::shared_ptr<InventorySessionRepository> repository,
-                   std::shared_ptr<InventorySessionItemLocalService> items);
+    explicit InventoryCubit(std::shared_ptr<InventorySessionRepository> repository);
     ~InventoryCubit() override;
 
     QCoro::Task<> init();
@@ -102,7 +100,6 @@ private:
     void replaceSessionItems(QList<InventorySessionItemModel> items);
 
     std::shared_ptr<InventorySessionRepository> repository_;
-    std::shared_ptr<InventorySessionItemLocalService> items_;
     QList<BranchModel> branches_;
     std::optional<BranchModel> selectedBranch_;
     std::optional<InventorySessionModel> activeSession_;
