@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <limits>
 
 #include "app/data/database/app_database.h"
 #include "app/services/local/inventory_session_local_service.h"
@@ -93,9 +94,13 @@ TEST(InventorySessionsSearchFuzz, PagesAreThoseOfReadingAndTestingEveryCount) {
                 branches.value(c.branch).contains(needle, Qt::CaseInsensitive) ||
                 employees.value(c.employee).contains(needle, Qt::CaseInsensitive))
                 matched.push_back(c);
-        const qint64 pageSize = gen.range(1, 8);
-        const qint64 page = gen.range(0, 6);
-        const InventorySessionsPage answer = test::await(service.getSessionsPage(page, search, pageSize));
+        // Now and then a size or page at the ends of the numbers.
+        constexpr qint64 kHuge = std::numeric_limits<qint64>::max();
+        const qint64 askedSize = gen.chance(5) ? (gen.chance(50) ? kHuge : -kHuge) : gen.range(1, 8);
+        const qint64 page = gen.chance(5) ? (gen.chance(50) ? kHuge : -kHuge) : gen.range(0, 6);
+        const InventorySessionsPage answer = test::await(service.getSessionsPage(page, search, askedSize));
+        const qint64 pageSize =
+            std::clamp<qint64>(askedSize, 1, InventorySessionLocalService::kMaxSessionsPageSize);
 
         const std::string at = fuzz::where("inventory sessions search", 4646, iteration);
         const qint64 pages = (qint64(matched.size()) + pageSize - 1) / pageSize;

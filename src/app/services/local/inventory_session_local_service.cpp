@@ -30,7 +30,7 @@ const QString kPending = QStringLiteral(
 // from its UTF-8 bytes as the rows' readers read it, broken bytes and NULs
 // included. Anything but text (NULL) matches nothing; a stored value that is
 // not text does not read as a count anyway.
-const char kContainsTextFunction[] = "inventory_contains_text";
+const char kInventoryContainsText[] = "inventory_contains_text";
 
 QString inventoryTextOf(sqlite3_value* value) {
     // The bytes asked after the text, as the engine wants.
@@ -50,27 +50,27 @@ void inventoryContainsText(sqlite3_context* context, int, sqlite3_value** argv) 
 }
 
 // Made once per connection, by the first search that needs it.
-void ensureContainsText(Tx& tx) {
-    std::shared_ptr<void>& made = tx.kept(kContainsTextFunction);
+void ensureInventoryContainsText(Tx& tx) {
+    std::shared_ptr<void>& made = tx.kept(kInventoryContainsText);
     if (made) return;
-    tx.connection().createFunction(kContainsTextFunction, 2, true, nullptr,
+    tx.connection().createFunction(kInventoryContainsText, 2, true, nullptr,
                                    &inventoryContainsText);
     made = std::make_shared<bool>(true);
 }
 
 // The code as displayCode() shows it: the id when there is none.
-const QString kSessionSearch = QStringLiteral(
+const QString kInventorySessionSearch = QStringLiteral(
     "(inventory_contains_text(COALESCE(NULLIF(s.code, ''), CAST(s.id AS TEXT)), ?1) OR "
     "inventory_contains_text(b.name, ?1) OR inventory_contains_text(e.name, ?1))");
 
 // Counts started later than the row's own, or at the same time with a
 // higher id: the list's order, which the start-date index serves.
-const QString kNewerCounts = QStringLiteral(
+const QString kInventoryNewerCounts = QStringLiteral(
     "(SELECT COUNT(*) FROM inventory_sessions n INNER JOIN employees ne ON n.employee_id = ne.id "
     "INNER JOIN branches nb ON n.branch_id = nb.id "
     "WHERE (n.start_date, n.id) > (s.start_date, s.id)) AS newer_count");
 
-qint64 integerOrZero(const Json& value) {
+qint64 inventoryIntegerOrZero(const Json& value) {
     return value.is_number_integer() ? value.get<qint64>() : 0;
 }
 
@@ -161,19 +161,20 @@ QCoro::Task<InventorySessionsPage> InventorySessionLocalService::getSessionsPage
                                                                             qint64 pageSize) {
     const QString text = search.trimmed();
     const QString from = docs::withEmployeeAndBranchFrom(kTable);
-    const QString where = text.isEmpty() ? QString() : QStringLiteral(" WHERE ") + kSessionSearch;
+    const QString where = text.isEmpty() ? QString() : QStringLiteral(" WHERE ") + kInventorySessionSearch;
     const QString totalSql = QStringLiteral("SELECT COUNT(*) AS count FROM ") + from;
     const QString matchedSql = totalSql + where;
     const QString pageSql = QStringLiteral("SELECT ") + docs::withEmployeeAndBranchSelect() +
-                            QStringLiteral(", ") + kNewerCounts + QStringLiteral(" FROM ") + from +
+                            QStringLiteral(", ") + kInventoryNewerCounts + QStringLiteral(" FROM ") + from +
                             where +
                             QStringLiteral(" ORDER BY s.start_date DESC, s.id DESC LIMIT ? OFFSET ?");
-    const qint64 size = std::max<qint64>(pageSize, 1);
+    // Bounded, so that no page figure can overflow.
+    const qint64 size = std::clamp<qint64>(pageSize, 1, kMaxSessionsPageSize);
     auto job = [text, totalSql, matchedSql, pageSql, page, size](Tx& tx) {
         InventorySessionsPage out;
         Params searchParams;
         if (!text.isEmpty()) {
-            ensureContainsText(tx);
+            ensureInventoryContainsText(tx);
             searchParams.push_back(text);
         }
         out.total = docs::firstInt(tx.query(totalSql));
@@ -187,7 +188,7 @@ QCoro::Task<InventorySessionsPage> InventorySessionLocalService::getSessionsPage
         Params ids;
         for (const Json& row : rows) {
             InventorySessionModel session = InventorySessionModel::fromDb(docs::nestEmployeeAndBranch(row));
-            out.numbers.insert(session.id, out.total - integerOrZero(Parse::member(row, "newer_count")));
+            out.numbers.insert(session.id, out.total - inventoryIntegerOrZero(Parse::member(row, "newer_count")));
             ids.push_back(session.id);
             out.pagination.items.append(std::move(session));
         }

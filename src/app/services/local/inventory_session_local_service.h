@@ -29,6 +29,8 @@ struct InventorySessionsPage {
 // writes, never by rewriting the whole row from a copy.
 class InventorySessionLocalService {
 public:
+    static constexpr qint64 kMaxSessionsPageSize = 1000;
+
     explicit InventorySessionLocalService(std::shared_ptr<Database> db) : db_(std::move(db)) {}
 
     // Gives the new count's id. Fails with MyException (sessionAlreadyStarted)
@@ -42,10 +44,11 @@ public:
     QCoro::Task<std::optional<InventorySessionModel>> getById(qint64 id);
     QCoro::Task<QList<InventorySessionModel>> getAllSessions();
     // Page `page` (from 1; past the last one, the last one) of `pageSize`
-    // counts whose code (its id without one), branch name or employee name
-    // contains the trimmed `search` as QString::contains ignoring case does;
-    // blank text keeps them all. The page, its line counts and its numbers
-    // are read in one job, so all of them see the same rows.
+    // counts (1 to kMaxSessionsPageSize) whose code (its id without one),
+    // branch name or employee name contains the trimmed `search` as
+    // QString::contains ignoring case does; blank text keeps them all. The
+    // page, its line counts and its numbers are read in one job, so all of
+    // them see the same rows.
     QCoro::Task<InventorySessionsPage> getSessionsPage(qint64 page, QString search,
                                                        qint64 pageSize);
     // With `setAside`, a row that does not read is listed there and the
