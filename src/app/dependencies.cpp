@@ -347,10 +347,8 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         [&r] { return std::make_shared<ProductsCubit>(r.get<ProductRepository>()); });
     r.registerFactory<ProductFormCubit>(
         [&r] { return std::make_shared<ProductFormCubit>(r.get<ProductRepository>()); });
-    r.registerFactory<InventoryCubit>([&r] {
-        return std::make_shared<InventoryCubit>(r.get<InventorySessionRepository>(),
-                                                r.get<InventorySessionItemLocalService>());
-    });
+    r.registerFactory<InventoryCubit>(
+        [&r] { return std::make_shared<InventoryCubit>(r.get<InventorySessionRepository>()); });
     r.registerFactory<StockTransferCubit>(
         [&r] { return std::make_shared<StockTransferCubit>(r.get<StockTransferRepository>()); });
     r.registerFactory<ExpensesInvoicesCubit>([&r] {

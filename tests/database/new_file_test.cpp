@@ -113,6 +113,7 @@ TEST_F(NewFile, HasTheExpectedCountsKeysAndOrder) {
             "idx_cashier_invoices_list",
             "idx_cashier_invoices_remote_id",
             "idx_cashier_invoices_session",
+            "idx_inventory_sessions_start",
             "idx_product_variables_product_id",
             "idx_products_barcode",
             "idx_sales_invoices_branch",

@@ -198,14 +198,22 @@ TEST_F(InventoryScreensTest, TheSessionSearchMatchesCodeBranchOrEmployee) {
         QList<int> rows;
     } cases[] = {
         {"main", {3, 1}}, {"north", {2}}, {"is-7-2", {2}}, {"   ", {3, 2, 1}}, {"zzz", {}}};
-    for (const auto& c : cases) {
-        bar->field()->lineEdit()->clear();
-        QTest::keyClicks(bar->field()->lineEdit(), QString::fromUtf8(c.text));
-        settle();
+    auto shownRows = [&screen] {
         QList<int> shown;
         for (int id : {3, 2, 1})
             if (byKey<RowTable>(&screen, QStringLiteral("sessionRow_%1").arg(id))) shown << id;
-        EXPECT_EQ(shown, c.rows) << c.text;
+        return shown;
+    };
+    for (const auto& c : cases) {
+        bar->field()->lineEdit()->clear();
+        QTest::keyClicks(bar->field()->lineEdit(), QString::fromUtf8(c.text));
+        // The search runs in the database: the rows follow its answer.
+        const QString searched = QString::fromUtf8(c.text).trimmed();
+        test::waitUntil([&] {
+            return screen.cubit()->sessionsSearchText() == searched && shownRows() == c.rows;
+        });
+        settle();
+        EXPECT_EQ(shownRows(), c.rows) << c.text;
     }
 }
 
@@ -223,6 +231,63 @@ TEST_F(InventoryScreensTest, MobileCardsOfClosedCountsDoNothing) {
     EXPECT_FALSE(screen.cubit()->activeSession().has_value());
     QTest::mouseClick(cards[0], Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return screen.sessionScreen() != nullptr; }));
+}
+
+// Many counts come a page at a time on both layouts: the badge counts them
+// all, each row keeps its number and the page buttons turn the page.
+TEST_F(InventoryScreensTest, ManyCountsComeAPageAtATime) {
+    for (int i = 1; i <= 25; ++i) {
+        sql("INSERT INTO inventory_sessions (id, employee_id, branch_id, start_date, end_date, "
+            "status, code) VALUES (?, 1, ?, ?, ?, 'closed', ?)",
+            {i, i % 2 ? 1 : 2, QStringLiteral("2025-03-01T09:%1:00.000").arg(i, 2, 10, QChar(u'0')),
+             QStringLiteral("2025-03-01T10:%1:00.000").arg(i, 2, 10, QChar(u'0')),
+             QStringLiteral("IS-7-%1").arg(i)});
+    }
+    auto numberIn = [](RowTable* row) {
+        auto* label = row ? qobject_cast<QLabel*>(row->leadingCell()) : nullptr;
+        return label ? label->text() : QString();
+    };
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::useLocale(locale);
+        for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+            const bool phone = size.width() < 1000;
+            InventoryScreen screen;
+            showAt(&screen, size);
+            ASSERT_TRUE(test::waitUntil([&] {
+                return screen.cubit()->is<InventoryLoaded>() && screen.cubit()->sessions().size() == 20;
+            }));
+            settle();
+            auto* pages = byKey<CustomPagination>(&screen, QStringLiteral("inventorySessionsPagination"));
+            ASSERT_TRUE(pages);
+            EXPECT_EQ(visibleTexts(&screen, QStringLiteral("sessionsBadge")), QStringList{"25"});
+            if (phone) {
+                EXPECT_EQ(screen.findChildren<QFrame*>(QStringLiteral("sessionSummaryCard")).size(), 20);
+            } else {
+                EXPECT_EQ(numberIn(byKey<RowTable>(&screen, QStringLiteral("sessionRow_25"))), "25");
+                EXPECT_FALSE(byKey<RowTable>(&screen, QStringLiteral("sessionRow_5")));
+            }
+            render(&screen, QStringLiteral("inventory_start_paged"));
+            QTest::mouseClick(pages->next(), Qt::LeftButton);
+            ASSERT_TRUE(test::waitUntil([&] { return screen.cubit()->sessionsPage().page == 2; }));
+            settle();
+            if (phone) {
+                EXPECT_EQ(screen.findChildren<QFrame*>(QStringLiteral("sessionSummaryCard")).size(), 5);
+                // The page buttons follow the last card.
+                auto* area = screen.findChild<QScrollArea*>(QStringLiteral("inventoryStartScroll"));
+                ASSERT_TRUE(area);
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                settle();
+                auto* shownPages = byKey<CustomPagination>(&screen, QStringLiteral("inventorySessionsPagination"));
+                ASSERT_TRUE(shownPages);
+                EXPECT_TRUE(area->viewport()->rect().contains(
+                    QRect(shownPages->mapTo(area->viewport(), QPoint(0, 0)), shownPages->size())));
+            } else {
+                EXPECT_EQ(numberIn(byKey<RowTable>(&screen, QStringLiteral("sessionRow_5"))), "5");
+                EXPECT_FALSE(byKey<RowTable>(&screen, QStringLiteral("sessionRow_25")));
+            }
+            render(&screen, QStringLiteral("inventory_start_paged_2"));
+        }
+    }
 }
 
 TEST_F(InventoryScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {

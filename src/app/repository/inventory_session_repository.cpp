@@ -35,6 +35,12 @@ QCoro::Task<QList<InventorySessionModel>> InventorySessionRepository::getAllSess
     return sessions_->getAllSessions();
 }
 
+QCoro::Task<InventorySessionsPage> InventorySessionRepository::getSessionsPage(qint64 page,
+                                                                             QString search,
+                                                                             qint64 pageSize) {
+    return sessions_->getSessionsPage(page, std::move(search), pageSize);
+}
+
 QCoro::Task<QList<InventorySessionItemModel>> InventorySessionRepository::getSessionItems(
     qint64 sessionId) {
     return items_->getBySessionId(sessionId);

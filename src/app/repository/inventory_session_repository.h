@@ -11,6 +11,7 @@
 #include "app/models/inventory_session_model.h"
 #include "app/models/product_model.h"
 #include "app/models/product_variable_model.h"
+#include "app/services/local/inventory_session_local_service.h"
 
 class BranchesLocalService;
 class ConfigRepository;
@@ -35,6 +36,9 @@ public:
     // None with nobody signed in.
     QCoro::Task<std::optional<InventorySessionModel>> getCurrentOpenSession();
     QCoro::Task<QList<InventorySessionModel>> getAllSessions();
+    // A page of the counts list with its line counts and numbers.
+    QCoro::Task<InventorySessionsPage> getSessionsPage(qint64 page, QString search,
+                                                       qint64 pageSize);
     QCoro::Task<QList<InventorySessionItemModel>> getSessionItems(qint64 sessionId);
     QCoro::Task<QList<ProductModel>> searchProducts(qint64 branchId, QString search);
     // Overlapping calls run one after another, so a double tap cannot open

@@ -263,6 +263,10 @@ const QList<AppDatabase::LookupIndex>& AppDatabase::lookupIndexes() {
             QStringLiteral("sales_return_invoices(original_invoice_number)"));
         add(QStringLiteral("idx_sales_return_invoices_remote_id"),
             QStringLiteral("sales_return_invoices(remote_id)"));
+        // The stock counts list, newest start first, a page at a time, and
+        // each listed count's number (the counts started after it).
+        add(QStringLiteral("idx_inventory_sessions_start"),
+            QStringLiteral("inventory_sessions(start_date)"));
         add(QStringLiteral("idx_sessions_employee_start"),
             QStringLiteral("sessions(employee_id, start_date)"));
         add(QStringLiteral("idx_sessions_remote_id"), QStringLiteral("sessions(remote_id)"));

@@ -53,23 +53,6 @@ QCoro::Task<QList<InventorySessionItemModel>> InventorySessionItemLocalService::
     return docs::notUploadedItems<InventorySessionItemModel>(db_, kCountItems, sessionId);
 }
 
-QCoro::Task<QHash<qint64, qint64>> InventorySessionItemLocalService::getItemsCounts() {
-    const Rows rows = co_await db_->query(
-        QStringLiteral("SELECT inventory_session_id AS session, COUNT(*) AS count FROM inventory_session_items "
-                       "GROUP BY inventory_session_id"));
-    QHash<qint64, qint64> counts;
-    for (const Json& row : rows) {
-        if (!row.is_object()) continue;
-        const auto session = row.find("session");
-        const auto count = row.find("count");
-        if (session == row.end() || count == row.end() || !session->is_number_integer() ||
-            !count->is_number_integer())
-            continue;
-        counts.insert(session->get<qint64>(), count->get<qint64>());
-    }
-    co_return counts;
-}
-
 QCoro::Task<qint64> InventorySessionItemLocalService::getNotUploadedItemsCount(qint64 sessionId) {
     return docs::countItems(db_, kCountItems, sessionId, true);
 }

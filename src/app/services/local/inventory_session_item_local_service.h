@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QHash>
 #include <QList>
 #include <memory>
 
@@ -19,8 +18,6 @@ public:
                              qint64 sessionId);
     QCoro::Task<QList<InventorySessionItemModel>> getBySessionId(qint64 sessionId);
     QCoro::Task<qint64> getItemsCount(qint64 sessionId);
-    // The number of lines of every count that has any, in one grouped query.
-    QCoro::Task<QHash<qint64, qint64>> getItemsCounts();
     // At most 100, lowest ids first, without their variables.
     QCoro::Task<QList<InventorySessionItemModel>> getNotUploadedItems(qint64 sessionId);
     QCoro::Task<qint64> getNotUploadedItemsCount(qint64 sessionId);

@@ -11,15 +11,12 @@
 #include "app/presentation/inventory/controller/busy_flag.h"
 #include "app/presentation/inventory/controller/quantity_text.h"
 #include "app/repository/inventory_session_repository.h"
-#include "app/services/local/inventory_session_item_local_service.h"
 #include "app/services/sync/sync_triggers.h"
 #include "helper/logging.h"
 #include "helper/text_forms.h"
 
-InventoryCubit::InventoryCubit(std::shared_ptr<InventorySessionRepository> repository,
-                               std::shared_ptr<InventorySessionItemLocalService> items)
+InventoryCubit::InventoryCubit(std::shared_ptr<InventorySessionRepository> repository)
     : repository_(std::move(repository)),
-      items_(std::move(items)),
       productSearch_(new TextController({}, this)),
       quantity_(new TextController({}, this)) {}
 
@@ -52,17 +49,44 @@ QCoro::Task<> InventoryCubit::init() {
     }
 }
 
-QCoro::Task<> InventoryCubit::loadSessions() {
+QCoro::Task<> InventoryCubit::loadSessions(qint64 page) {
     QPointer<InventoryCubit> self(this);
-    QList<InventorySessionModel> sessions = co_await repository_->getAllSessions();
-    if (!self) co_return;
-    // One grouped query for every count's lines; a count without lines has
-    // no entry and reads as 0.
-    QHash<qint64, qint64> counts = co_await items_->getItemsCounts();
-    if (!self) co_return;
-    sessions_ = std::move(sessions);
-    itemCounts_ = std::move(counts);
+    // An answer overtaken by a newer load (a page, a search) is dropped.
+    const quint64 generation = ++listGeneration_;
+    InventorySessionsPage loaded =
+        co_await repository_->getSessionsPage(page, sessionsSearch_, kPageSize);
+    if (!self || generation != listGeneration_) co_return;
+    page_ = std::move(loaded.pagination);
+    itemCounts_ = std::move(loaded.itemsCounts);
+    numbers_ = std::move(loaded.numbers);
+    sessionsTotal_ = loaded.total;
     emitState(InventoryLoaded{});
+}
+
+QCoro::Task<> InventoryCubit::loadSessionsPage(qint64 page) {
+    if (page < 1 || page > page_.numberOfPages) co_return;
+    QPointer<InventoryCubit> self(this);
+    try {
+        co_await loadSessions(page);
+    } catch (const std::exception& e) {
+        if (!self) co_return;
+        qCWarning(logFor(QStringLiteral("InventoryCubit.loadSessionsPage"))) << e.what();
+        setErrorMassage(t.main.somethingErrorTryAgain);
+    }
+}
+
+QCoro::Task<> InventoryCubit::searchSessions(QString text) {
+    text = text.trimmed();
+    if (text == sessionsSearch_) co_return;
+    sessionsSearch_ = std::move(text);
+    QPointer<InventoryCubit> self(this);
+    try {
+        co_await loadSessions(1);
+    } catch (const std::exception& e) {
+        if (!self) co_return;
+        qCWarning(logFor(QStringLiteral("InventoryCubit.searchSessions"))) << e.what();
+        setErrorMassage(t.main.somethingErrorTryAgain);
+    }
 }
 
 QCoro::Task<> InventoryCubit::loadSessionItems(qint64 sessionId) {
@@ -258,19 +282,4 @@ int InventoryCubit::differencesCount() const {
         if (item.difference != Num(0)) ++n;
     }
     return n;
-}
-
-QList<InventorySessionModel> sessionsMatching(const QList<InventorySessionModel>& sessions,
-                                              const QString& text) {
-    const QString needle = text.trimmed();
-    if (needle.isEmpty()) return sessions;
-    QList<InventorySessionModel> out;
-    for (const InventorySessionModel& s : sessions) {
-        if (s.displayCode().contains(needle, Qt::CaseInsensitive) ||
-            s.branch.name.contains(needle, Qt::CaseInsensitive) ||
-            s.employee.name.contains(needle, Qt::CaseInsensitive)) {
-            out.append(s);
-        }
-    }
-    return out;
 }

@@ -10,11 +10,11 @@
 
 #include "app/core/utils/cubit.h"
 #include "app/models/branch_model.h"
+#include "app/models/dto/pagination_result_model.h"
 #include "app/models/inventory_session_model.h"
 #include "app/models/product_model.h"
 #include "app/models/product_variable_model.h"
 
-class InventorySessionItemLocalService;
 class InventorySessionRepository;
 class TextController;
 
@@ -27,17 +27,26 @@ using InventoryState = std::variant<InventoryInitial, InventoryLoading, Inventor
                                     InventoryLoaded, InventoryError>;
 
 // Stock counts of a branch: starts a count, finds the branch's product
-// variables, stores the quantities found on the shelf and closes the count.
-// The screens read the fields below on every state.
+// variables, stores the quantities found on the shelf and closes the count;
+// the stored counts are listed a page at a time with a search. The screens
+// read the fields below on every state.
 class InventoryCubit : public StateCubit<InventoryState> {
     Q_OBJECT
 public:
-    InventoryCubit(std::shared_ptr<InventorySessionRepository> repository,
-                   std::shared_ptr<InventorySessionItemLocalService> items);
+    static constexpr qint64 kPageSize = 20;
+
+    explicit InventoryCubit(std::shared_ptr<InventorySessionRepository> repository);
     ~InventoryCubit() override;
 
     QCoro::Task<> init();
-    QCoro::Task<> loadSessions();
+    // The stored counts' page `page` under the current search; past the
+    // last page, the last one.
+    QCoro::Task<> loadSessions(qint64 page = 1);
+    // Another page of the list; one that does not exist is not asked for.
+    QCoro::Task<> loadSessionsPage(qint64 page);
+    // The list's search (code, branch or employee name; trimmed, blank for
+    // all), from its first page. The same text again asks nothing.
+    QCoro::Task<> searchSessions(QString text);
     QCoro::Task<> loadSessionItems(qint64 sessionId);
     QCoro::Task<> searchProducts(QString text);
     void selectBranch(std::optional<qint64> branchId);
@@ -53,11 +62,19 @@ public:
     int countedItemsCount() const { return int(sessionItems_.size()); }
     int differencesCount() const;
     qint64 itemsCountOf(qint64 sessionId) const { return itemCounts_.value(sessionId, 0); }
+    // A listed count's number in the whole list (the oldest is 1), which a
+    // search leaves as it is; 0 for a count not on the page.
+    qint64 numberOf(qint64 sessionId) const { return numbers_.value(sessionId, 0); }
 
     const QList<BranchModel>& branches() const { return branches_; }
     const std::optional<BranchModel>& selectedBranch() const { return selectedBranch_; }
     const std::optional<InventorySessionModel>& activeSession() const { return activeSession_; }
-    const QList<InventorySessionModel>& sessions() const { return sessions_; }
+    // The counts of the page shown.
+    const QList<InventorySessionModel>& sessions() const { return page_.items; }
+    const PaginationResultModel<InventorySessionModel>& sessionsPage() const { return page_; }
+    // Every stored count, whatever the search.
+    qint64 sessionsTotal() const { return sessionsTotal_; }
+    const QString& sessionsSearchText() const { return sessionsSearch_; }
     const QList<InventorySessionItemModel>& sessionItems() const { return sessionItems_; }
     const QList<ProductModel>& products() const { return products_; }
     TextController* productSearchController() const { return productSearch_; }
@@ -83,11 +100,13 @@ private:
     void replaceSessionItems(QList<InventorySessionItemModel> items);
 
     std::shared_ptr<InventorySessionRepository> repository_;
-    std::shared_ptr<InventorySessionItemLocalService> items_;
     QList<BranchModel> branches_;
     std::optional<BranchModel> selectedBranch_;
     std::optional<InventorySessionModel> activeSession_;
-    QList<InventorySessionModel> sessions_;
+    PaginationResultModel<InventorySessionModel> page_;
+    QHash<qint64, qint64> numbers_;
+    qint64 sessionsTotal_ = 0;
+    QString sessionsSearch_;
     QList<InventorySessionItemModel> sessionItems_;
     QList<ProductModel> products_;
     TextController* productSearch_;
@@ -98,12 +117,8 @@ private:
     // Each search takes a new number; an answer of an older one is dropped,
     // so text typed quickly never ends with a stale list.
     quint64 searchGeneration_ = 0;
+    quint64 listGeneration_ = 0;
     bool starting_ = false;
     bool closing_ = false;
     bool saving_ = false;
 };
-
-// The sessions whose code, branch name or employee name contains the text,
-// ignoring case; blank text keeps them all.
-QList<InventorySessionModel> sessionsMatching(const QList<InventorySessionModel>& sessions,
-                                              const QString& text);

@@ -371,8 +371,11 @@ InventoryScreen::InventoryScreen(std::shared_ptr<InventoryCubit> cubit, QWidget*
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     connect(cubit_.get(), &Cubit::changed, this, &InventoryScreen::onChanged);
+    // The list answers the search when its page arrives.
     connect(sessionSearch_, &TextController::changed, this, [this] {
-        if (start_) refreshStartPanel();
+        if (!mobile_)
+            detach(cubit_->searchSessions(sessionSearch_->text()),
+                   QStringLiteral("InventoryScreen.searchSessions"));
     });
     rebuild();
     detach(cubit_->init(), QStringLiteral("InventoryScreen.init"));
@@ -402,6 +405,10 @@ void InventoryScreen::onChanged() {
 void InventoryScreen::rebuild() {
     retire(body_);
     mobile_ = isMobileView();
+    // The phone layout has no search field, so it lists every count; the
+    // desktop one takes its typed text back.
+    detach(cubit_->searchSessions(mobile_ ? QString() : sessionSearch_->text()),
+           QStringLiteral("InventoryScreen.searchSessions"));
     mode_ = currentMode();
     sessionId_ = cubit_->activeSession() ? cubit_->activeSession()->id : 0;
     start_ = nullptr;
@@ -521,20 +528,11 @@ QWidget* InventoryScreen::startCard() {
 }
 
 QWidget* InventoryScreen::sessionsList() {
-    const QList<InventorySessionModel>& all = cubit_->sessions();
-    const QList<InventorySessionModel> shown =
-        mobile_ ? all : sessionsMatching(all, sessionSearch_->text());
+    const QList<InventorySessionModel>& shown = cubit_->sessions();
     std::weak_ptr<InventoryCubit> weak = cubit_;
     auto resume = [weak](const InventorySessionModel& session) {
         if (auto cubit = weak.lock())
             detach(cubit->resumeSession(session), QStringLiteral("InventoryScreen.resumeSession"));
-    };
-    // Numbers belong to the session, not to its place in a filtered list.
-    auto numberOf = [&all](const InventorySessionModel& session) {
-        for (qsizetype i = 0; i < all.size(); ++i) {
-            if (all[i].id == session.id) return qint64(all.size() - i);
-        }
-        return qint64(0);
     };
     if (shown.isEmpty()) {
         auto* empty = new EmptyState(true);
@@ -552,6 +550,7 @@ QWidget* InventoryScreen::sessionsList() {
             column->addWidget(
                 new SessionSummaryCard(session, cubit_->itemsCountOf(session.id), tap));
         }
+        if (QWidget* pages = sessionsPagination()) column->addWidget(pages);
         return inner;
     }
     auto* table = new QWidget;
@@ -572,7 +571,8 @@ QWidget* InventoryScreen::sessionsList() {
     rowsLayout->setSpacing(0);
     for (const InventorySessionModel& session : shown) {
         RowTableParams row;
-        row.leading = QVariant::fromValue(numberOf(session));
+        // Numbers belong to the count, not to its place in a searched list.
+        row.leading = QVariant::fromValue(cubit_->numberOf(session.id));
         row.cells = {RowTableItem{session.displayCode()},
                      RowTableItem{session.branch.name},
                      RowTableItem{session.employee.name},
@@ -593,7 +593,29 @@ QWidget* InventoryScreen::sessionsList() {
     rowsLayout->addStretch(1);
     area->setWidget(rows);
     column->addWidget(area, 1);
+    if (QWidget* pages = sessionsPagination()) {
+        column->addSpacing(12);
+        column->addWidget(pages);
+    }
     return table;
+}
+
+QWidget* InventoryScreen::sessionsPagination() {
+    const auto& page = cubit_->sessionsPage();
+    // One page needs no buttons: the list then looks as it always has.
+    if (page.numberOfPages <= 1) return nullptr;
+    CustomPaginationParams pages;
+    pages.currentPage = int(page.page);
+    pages.totalPages = int(page.numberOfPages);
+    pages.totalItems = int(page.count);
+    std::weak_ptr<InventoryCubit> weak = cubit_;
+    pages.onPageChanged = [weak](int chosen) {
+        if (auto cubit = weak.lock())
+            detach(cubit->loadSessionsPage(chosen), QStringLiteral("InventoryScreen.loadPage"));
+    };
+    auto* pagination = new CustomPagination(pages);
+    setWidgetKey(pagination, QStringLiteral("inventorySessionsPagination"));
+    return pagination;
 }
 
 void InventoryScreen::refreshStartPanel() {
@@ -604,7 +626,7 @@ void InventoryScreen::refreshStartPanel() {
         column->setContentsMargins(16, 12, 16, 16);
         column->setSpacing(16);
         column->addWidget(startCard());
-        column->addWidget(headingWithBadge(t.previousSessions, cubit_->sessions().size(),
+        column->addWidget(headingWithBadge(t.previousSessions, cubit_->sessionsTotal(),
                                            QStringLiteral("sessionsBadge")));
         column->addWidget(sessionsList());
         column->addStretch(1);
@@ -613,7 +635,7 @@ void InventoryScreen::refreshStartPanel() {
     }
     if (!startCard_) return;
     startCard_->set(startCard());
-    heading_->set(headingWithBadge(t.previousSessions, cubit_->sessions().size(),
+    heading_->set(headingWithBadge(t.previousSessions, cubit_->sessionsTotal(),
                                    QStringLiteral("sessionsBadge")));
     list_->set(sessionsList());
 }

@@ -104,6 +104,8 @@ private:
     void refreshStartPanel();
     QWidget* startCard();
     QWidget* sessionsList();
+    // The list's page buttons; none while it has one page.
+    QWidget* sessionsPagination();
 
     std::shared_ptr<InventoryCubit> cubit_;
     TextController* sessionSearch_;

@@ -361,24 +361,11 @@ QWidget* TransferFormBody::tiles() {
 
 LinesModel* makeTransferItemsModel(std::function<const QList<StockTransferItemModel>&()> items,
                                    QObject* parent) {
-    auto item = [items](int row) -> const StockTransferItemModel* {
-        const QList<StockTransferItemModel>& all = items();
-        return row >= 0 && row < all.size() ? &all[row] : nullptr;
-    };
-    QList<LineColumn> columns{
-        {.header = [] { return t.productName; },
-         .display = [item](int row) -> QVariant {
-             const auto* i = item(row);
-             return i ? QVariant(variableNameOrId(i->productVariable, i->productVariableId)) : QVariant();
-         }},
-        {.header = [] { return t.transferQuantity; },
-         .alignment = Qt::AlignCenter,
-         .display = [item](int row) -> QVariant {
-             const auto* i = item(row);
-             return i ? QVariant(toPrice(i->quantity)) : QVariant();
-         }},
-    };
-    return new LinesModel(std::move(columns), [items] { return int(items().size()); }, parent);
+    using Item = StockTransferItemModel;
+    const InventoryLines<Item> lines(std::move(items));
+    return lines.model({lines.column([] { return t.transferQuantity; }, Qt::AlignCenter,
+                                     [](const Item& i) { return QVariant(toPrice(i.quantity)); })},
+                       parent);
 }
 
 namespace {

@@ -310,55 +310,34 @@ DifferenceChip::DifferenceChip(const Num& difference, QWidget* parent) : QLabel(
     paintPill(this, look.ink, look.fill);
 }
 
+QString productNameHeader() {
+    return t.productName;
+}
+
 LinesModel* makeCountedItemsModel(std::function<const QList<InventorySessionItemModel>&()> items,
                                   QObject* parent) {
-    auto item = [items](int row) -> const InventorySessionItemModel* {
-        const QList<InventorySessionItemModel>& all = items();
-        return row >= 0 && row < all.size() ? &all[row] : nullptr;
-    };
-    QList<LineColumn> columns{
-        {.header = [] { return t.productName; },
-         .display = [item](int row) -> QVariant {
-             const auto* i = item(row);
-             return i ? QVariant(variableNameOrId(i->productVariable, i->productVariableId)) : QVariant();
-         }},
-        {.header = [] { return t.currentQuantity; },
-         .alignment = Qt::AlignCenter,
-         .display = [item](int row) -> QVariant {
-             const auto* i = item(row);
-             return i ? QVariant(toPrice(i->oldQuantity)) : QVariant();
-         }},
-        {.header = [] { return t.newQuantity; },
-         .alignment = Qt::AlignCenter,
-         .display = [item](int row) -> QVariant {
-             const auto* i = item(row);
-             return i ? QVariant(toPrice(i->newQuantity)) : QVariant();
-         }},
-        {.header = [] { return t.difference; },
-         .alignment = Qt::AlignCenter,
-         .display = [item](int row) -> QVariant {
-             const auto* i = item(row);
-             return i ? QVariant(differenceLook(i->difference).text) : QVariant();
-         },
-         .extra = [item](int row, int role) -> QVariant {
-             const auto* i = item(row);
-             if (!i) return {};
-             if (role == Qt::ForegroundRole) return differenceLook(i->difference).ink;
-             if (role == Qt::BackgroundRole) return differenceLook(i->difference).fill;
-             return {};
-         }},
-        {.header = [] { return t.status; },
-         .alignment = Qt::AlignCenter,
-         .display = [item](int row) -> QVariant {
-             const auto* i = item(row);
-             return i ? QVariant(i->isUploaded ? t.isUploaded : t.isNotUploaded) : QVariant();
-         },
-         .extra = [item](int row, int role) -> QVariant {
-             const auto* i = item(row);
-             return i && role == kCountedUploadedRole ? QVariant(i->isUploaded) : QVariant();
-         }},
-    };
-    return new LinesModel(std::move(columns), [items] { return int(items().size()); }, parent);
+    using Item = InventorySessionItemModel;
+    const InventoryLines<Item> lines(std::move(items));
+    return lines.model(
+        {lines.column([] { return t.currentQuantity; }, Qt::AlignCenter,
+                      [](const Item& i) { return QVariant(toPrice(i.oldQuantity)); }),
+         lines.column([] { return t.newQuantity; }, Qt::AlignCenter,
+                      [](const Item& i) { return QVariant(toPrice(i.newQuantity)); }),
+         lines.column(
+             [] { return t.difference; }, Qt::AlignCenter,
+             [](const Item& i) { return QVariant(differenceLook(i.difference).text); },
+             [](const Item& i, int role) -> QVariant {
+                 if (role == Qt::ForegroundRole) return differenceLook(i.difference).ink;
+                 if (role == Qt::BackgroundRole) return differenceLook(i.difference).fill;
+                 return {};
+             }),
+         lines.column(
+             [] { return t.status; }, Qt::AlignCenter,
+             [](const Item& i) { return QVariant(i.isUploaded ? t.isUploaded : t.isNotUploaded); },
+             [](const Item& i, int role) -> QVariant {
+                 return role == kCountedUploadedRole ? QVariant(i.isUploaded) : QVariant();
+             })},
+        parent);
 }
 
 namespace {

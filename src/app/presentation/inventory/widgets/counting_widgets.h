@@ -7,7 +7,9 @@
 #include <QList>
 #include <QStyledItemDelegate>
 #include <QString>
+#include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -134,6 +136,54 @@ struct DifferenceLook {
     QColor fill;
 };
 DifferenceLook differenceLook(const Num& difference);
+
+// The header of the lines' leading column, in the interface language.
+QString productNameHeader();
+
+// What the lines models of counted items and of transfer items share: the
+// item of a row (null off the list, which `items` gives at paint time) and
+// the product-name column that leads both.
+template <typename Item>
+class InventoryLines {
+public:
+    using Source = std::function<const QList<Item>&()>;
+    explicit InventoryLines(Source items) : items_(std::make_shared<Source>(std::move(items))) {}
+
+    // A column of one item's figures; `extra` answers the other roles.
+    LineColumn column(std::function<QString()> header, Qt::Alignment alignment,
+                      std::function<QVariant(const Item&)> display,
+                      std::function<QVariant(const Item&, int role)> extra = {}) const {
+        LineColumn c;
+        c.header = std::move(header);
+        c.alignment = alignment;
+        c.display = [items = items_, display = std::move(display)](int row) -> QVariant {
+            const Item* i = at(*items, row);
+            return i ? display(*i) : QVariant();
+        };
+        if (extra)
+            c.extra = [items = items_, extra = std::move(extra)](int row, int role) -> QVariant {
+                const Item* i = at(*items, row);
+                return i ? extra(*i, role) : QVariant();
+            };
+        return c;
+    }
+    // The product-name column followed by `columns`.
+    LinesModel* model(QList<LineColumn> columns, QObject* parent) const {
+        columns.prepend(column(
+            [] { return productNameHeader(); }, LineColumn{}.alignment, [](const Item& i) {
+                return QVariant(variableNameOrId(i.productVariable, i.productVariableId));
+            }));
+        return new LinesModel(std::move(columns), [items = items_] { return int((*items)().size()); },
+                              parent);
+    }
+
+private:
+    static const Item* at(const Source& items, int row) {
+        const QList<Item>& all = items();
+        return row >= 0 && row < all.size() ? &all[row] : nullptr;
+    }
+    std::shared_ptr<Source> items_;
+};
 
 // The counted items as lines: name, current quantity, new quantity,
 // difference and whether the line reached the cloud (`kCountedUploadedRole`
