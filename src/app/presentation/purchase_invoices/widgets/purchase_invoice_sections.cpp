@@ -4,9 +4,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
@@ -24,6 +27,7 @@
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/invoices_common/controller/line_notices.h"
 #include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/purchase_invoices/controller/purchase_invoices_cubit.h"
 #include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
@@ -281,6 +285,189 @@ CustomTextFormField* PurchaseMainInformationEdit::notesField() const {
 
 // ---- lines -----------------------------------------------------------------
 
+LinesModel* makePurchaseLinesModel(std::shared_ptr<PurchaseInvoicesCubit> cubit, QObject* parent) {
+    std::weak_ptr<PurchaseInvoicesCubit> weak = cubit;
+    auto line = [weak](int row) -> std::optional<PurchaseItemDto> {
+        auto c = weak.lock();
+        if (!c || row < 0 || row >= c->draftItems().size()) return std::nullopt;
+        return c->draftItems().at(row);
+    };
+    using Field = Num PurchaseItemDto::*;
+    using Update = void (PurchaseInvoicesCubit::*)(qsizetype, Num);
+    auto number = [weak, line](std::function<QString()> label, Field field, Update update) {
+        LineColumn column;
+        column.header = label;
+        column.alignment = Qt::AlignCenter;
+        column.display = [line, label, field](int row) -> QVariant {
+            const auto l = line(row);
+            return l ? QVariant(purchaseCellText((*l).*field, label())) : QVariant();
+        };
+        column.edit = [line, field](int row) -> QVariant {
+            const auto l = line(row);
+            return l ? documentLineNumber((*l).*field) : QVariant();
+        };
+        column.extra = [line, field](int row, int role) -> QVariant {
+            const auto l = line(row);
+            return l && role == kPurchaseLinePlainRole ? QVariant(((*l).*field).toString()) : QVariant();
+        };
+        column.commit = [weak, update](int row, const QVariant& value) {
+            auto c = weak.lock();
+            if (!c) return false;
+            ((*c).*update)(row, documentLineNumberOf(value));
+            return true;
+        };
+        return column;
+    };
+    QList<LineColumn> columns{
+        {.header = [] { return QStringLiteral("#"); }, .alignment = Qt::AlignCenter, .width = 66},
+        {.header = [] { return t.productNameOrSKU; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto l = line(row);
+             return l ? QVariant(l->name()) : QVariant();
+         }},
+        number([] { return t.quantity; }, &PurchaseItemDto::quantity, &PurchaseInvoicesCubit::updateProductQuantity),
+        number([] { return t.purchasePrice; }, &PurchaseItemDto::purchasePrice,
+               &PurchaseInvoicesCubit::updateProductPurchasePrice),
+        number([] { return t.minSalePrice; }, &PurchaseItemDto::minSalePrice,
+               &PurchaseInvoicesCubit::updateProductMinSalePrice),
+        {.header = [] { return QString(); }, .width = 66},
+    };
+    return new LinesModel(
+        std::move(columns),
+        [weak] {
+            auto c = weak.lock();
+            return c ? int(c->draftItems().size()) : 0;
+        },
+        parent);
+}
+
+namespace {
+
+constexpr int kPurchaseCardPadding = 16;
+// Room for a name and its SKU beneath it.
+constexpr int kPurchaseCardHeadHeight = 40;
+constexpr int kPurchaseCardRowHeight = 20;
+constexpr int kPurchaseCardSpacing = 8;
+constexpr int kPurchaseCardGap = 12;
+constexpr int kPurchaseCardIcon = 22;
+constexpr int kPurchaseCardHeight = 2 * kPurchaseCardPadding + kPurchaseCardHeadHeight +
+                                    3 * (kPurchaseCardSpacing + kPurchaseCardRowHeight);
+
+// A rectangle laid out left to right, mirrored inside `card` on RTL.
+QRect purchaseCardMirrored(const QRect& ltr, const QRect& card, bool rtl) {
+    if (!rtl) return ltr;
+    return QRect(card.left() + card.right() - ltr.right(), ltr.top(), ltr.width(), ltr.height());
+}
+
+QRect purchaseCardPart(const QRect& row, PurchaseCardPart part, bool rtl) {
+    const QRect card(row.left(), row.top(), row.width(), kPurchaseCardHeight);
+    const int top = card.top() + kPurchaseCardPadding + (kPurchaseCardHeadHeight - kPurchaseCardIcon) / 2;
+    const int removeLeft = card.right() - kPurchaseCardPadding - kPurchaseCardIcon + 1;
+    const int left = part == PurchaseCardPart::remove ? removeLeft : removeLeft - kPurchaseCardSpacing - kPurchaseCardIcon;
+    return purchaseCardMirrored(QRect(left, top, kPurchaseCardIcon, kPurchaseCardIcon), card, rtl);
+}
+
+// Paints one draft line as the phone's card: the box icon and name with the
+// edit and delete icons, then the new quantity and prices, each after the
+// coin icon.
+class PurchaseLineCardDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return QSize(std::max(1, option.rect.width()), kPurchaseCardHeight + kPurchaseCardGap);
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QAbstractItemModel* model = index.model();
+        if (!model) return;
+        const bool rtl = option.direction == Qt::RightToLeft;
+        const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), kPurchaseCardHeight);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(AppColors::borders, 1));
+        p->setBrush(AppColors::white);
+        p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        const QRect edit = purchaseCardPart(option.rect, PurchaseCardPart::edit, rtl);
+        const QRect remove = purchaseCardPart(option.rect, PurchaseCardPart::remove, rtl);
+        p->drawPixmap(edit, tintedSvg(QStringLiteral("assets/svg/edit_icon.svg"), edit.size()));
+        p->drawPixmap(remove, tintedSvg(QStringLiteral("assets/svg/delete_icon.svg"), remove.size(), AppColors::danger));
+
+        const int left = card.left() + kPurchaseCardPadding;
+        const int top = card.top() + kPurchaseCardPadding;
+        const Qt::Alignment start = Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+        const Qt::Alignment end = Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight);
+        const QRect box = purchaseCardMirrored(QRect(left, top + (kPurchaseCardHeadHeight - 20) / 2, 20, 20), card, rtl);
+        p->drawPixmap(box, tintedSvg(kBox, box.size(), AppColors::primary));
+        const int nameLeft = left + 20 + kPurchaseCardSpacing;
+        const int nameRight = card.right() - kPurchaseCardPadding - 2 * (kPurchaseCardIcon + kPurchaseCardSpacing);
+        const QRect name = purchaseCardMirrored(
+            QRect(nameLeft, top, std::max(1, nameRight - nameLeft + 1), kPurchaseCardHeadHeight), card, rtl);
+        const TextStyle nameStyle = TextStyles::medium14MainText();
+        p->setFont(nameStyle.font);
+        p->setPen(nameStyle.color);
+        p->drawText(name, start,
+                    documentLineElided(model->index(index.row(), 1).data().toString(), QFontMetrics(nameStyle.font),
+                                       name.width()));
+
+        const QStringList labels{t.newQuantity, t.newPurchasePrice, t.newMinSalePrice};
+        const TextStyle labelStyle = TextStyles::regular12Primary();
+        const TextStyle valueStyle = TextStyles::medium14Primary();
+        const QSize coinSize = svgSizeForHeight(kCoin, 20);
+        const QPixmap coin = tintedSvg(kCoin, coinSize, AppColors::primary);
+        int y = top + kPurchaseCardHeadHeight + kPurchaseCardSpacing;
+        const int inner = card.width() - 2 * kPurchaseCardPadding;
+        for (int i = 0; i < 3; ++i) {
+            const QRect row(left, y, inner, kPurchaseCardRowHeight);
+            p->drawPixmap(purchaseCardMirrored(QRect(left, y, coinSize.width(), coinSize.height()), card, rtl), coin);
+            const QString value = model->index(index.row(), 2 + i).data(kPurchaseLinePlainRole).toString();
+            p->setFont(valueStyle.font);
+            p->setPen(valueStyle.color);
+            p->drawText(row, end, value);
+            const int valueWidth = QFontMetrics(valueStyle.font).horizontalAdvance(value);
+            const int labelLeft = left + coinSize.width() + 4;
+            const QRect labelLtr(labelLeft, y, std::max(1, row.right() - valueWidth - 8 - labelLeft + 1), kPurchaseCardRowHeight);
+            p->setFont(labelStyle.font);
+            p->setPen(labelStyle.color);
+            const QRect label = purchaseCardMirrored(labelLtr, card, rtl);
+            p->drawText(label, start, QFontMetrics(labelStyle.font).elidedText(labels[i], Qt::ElideRight, label.width()));
+            y += kPurchaseCardRowHeight + kPurchaseCardSpacing;
+        }
+        p->restore();
+    }
+};
+
+}  // namespace
+
+PurchaseLinesCards::PurchaseLinesCards(LinesModel* model, QWidget* parent)
+    : LinesCardView(model, new PurchaseLineCardDelegate, parent) {
+    setObjectName(QStringLiteral("purchaseLineCards"));
+}
+
+QRect PurchaseLinesCards::partRect(int row, PurchaseCardPart part) const {
+    const QModelIndex index = model()->index(row, 0);
+    if (!index.isValid()) return {};
+    return purchaseCardPart(visualRect(index), part, layoutDirection() == Qt::RightToLeft);
+}
+
+void PurchaseLinesCards::mouseReleaseEvent(QMouseEvent* e) {
+    LinesCardView::mouseReleaseEvent(e);
+    if (e->button() != Qt::LeftButton) return;
+    const QPoint at = e->position().toPoint();
+    const QModelIndex index = indexAt(at);
+    if (!index.isValid()) return;
+    if (partRect(index.row(), PurchaseCardPart::edit).contains(at)) emit editRequested(index.row());
+    else if (partRect(index.row(), PurchaseCardPart::remove).contains(at)) emit removeRequested(index.row());
+}
+
+void PurchaseLinesCards::mouseMoveEvent(QMouseEvent* e) {
+    LinesCardView::mouseMoveEvent(e);
+    const QPoint at = e->position().toPoint();
+    const QModelIndex index = indexAt(at);
+    const bool onPart = index.isValid() && (partRect(index.row(), PurchaseCardPart::edit).contains(at) ||
+                                            partRect(index.row(), PurchaseCardPart::remove).contains(at));
+    viewport()->setCursor(onPart ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
 PurchaseInvoiceProductsEdit::PurchaseInvoiceProductsEdit(
     std::shared_ptr<PurchaseInvoicesCubit> cubit, bool mobile, QWidget* parent)
     : QWidget(parent), cubit_(std::move(cubit)), mobile_(mobile) {
@@ -310,30 +497,18 @@ PurchaseInvoiceProductsEdit::PurchaseInvoiceProductsEdit(
                 self->search_->clearAndUnfocus();
                 detach(chooseInvoiceProduct(self.data(), product, mobile, add, withVariable), kPurchaseInvoiceSectionsSource);
             });
-    if (!mobile) {
-        layout->addWidget(new HeadTable({{t.productNameOrSKU, t.quantity, t.purchasePrice,
-                                          t.minSalePrice},
-                                         true,
-                                         50,
-                                         false,
-                                         true}));
-    }
-    list_ = new QVBoxLayout;
-    list_->setContentsMargins(0, 0, 0, 0);
-    list_->setSpacing(mobile ? 12 : 6);
-    layout->addLayout(list_);
-    connect(cubit_.get(), &Cubit::changed, this, &PurchaseInvoiceProductsEdit::refresh);
-    refresh();
-}
 
-void PurchaseInvoiceProductsEdit::refresh() {
-    dropLater(content_);
-    lines_.clear();
-    empty_ = nullptr;
-    auto* content = new QWidget;
-    auto* layout = column(content, mobile_ ? 12 : 6);
-    const auto& items = cubit_->draftItems();
-    if (items.isEmpty() && mobile_) {
+    model_ = makePurchaseLinesModel(cubit_, this);
+    LineNotices* notices = cubit_->lineNotices();
+    connect(notices, &LineNotices::inserted, model_, &LinesModel::inserted);
+    connect(notices, &LineNotices::changed, model_, &LinesModel::changed);
+    connect(notices, &LineNotices::removed, model_, &LinesModel::removed);
+    connect(notices, &LineNotices::reset, model_, &LinesModel::reset);
+    auto remove = [weak](int row) {
+        auto c = weak.lock();
+        if (c && row >= 0 && row < c->draftItems().size()) c->removeProduct(row);
+    };
+    if (mobile) {
         auto* empty = new QWidget;
         auto* e = column(empty, 6);
         e->addWidget(new SvgLabel(kBox, {40, 40}, AppColors::subText), 0, Qt::AlignHCenter);
@@ -346,92 +521,39 @@ void PurchaseInvoiceProductsEdit::refresh() {
         empty->setObjectName(QStringLiteral("purchaseNoLines"));
         empty_ = empty;
         layout->addWidget(empty);
+        cards_ = new PurchaseLinesCards(model_);
+        // The form scrolls as a whole, so the list shows every card.
+        cards_->fitRows(std::numeric_limits<int>::max() / 1024);
+        connect(cards_, &PurchaseLinesCards::removeRequested, this, remove);
+        connect(cards_, &PurchaseLinesCards::editRequested, this, [weak](int row) {
+            auto c = weak.lock();
+            if (!c || row < 0 || row >= c->draftItems().size()) return;
+            showBottomSheet(new PurchaseLineEditSheet(c, row));
+        });
+        layout->addWidget(cards_);
+    } else {
+        table_ = new DocumentLinesTable(model_, {DocumentLineCell::index, DocumentLineCell::text,
+                                                 DocumentLineCell::keypad, DocumentLineCell::keypad,
+                                                 DocumentLineCell::keypad, DocumentLineCell::remove});
+        table_->setObjectName(QStringLiteral("purchaseLinesTable"));
+        connect(table_, &DocumentLinesTable::removeRequested, this, remove);
+        layout->addWidget(table_);
     }
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        QWidget* line = mobile_ ? mobileCard(i) : desktopRow(i);
-        lines_ << line;
-        layout->addWidget(line);
-    }
-    list_->addWidget(content);
-    content_ = content;
+    connect(cubit_.get(), &Cubit::changed, this, &PurchaseInvoiceProductsEdit::refresh);
+    refresh();
 }
 
-QWidget* PurchaseInvoiceProductsEdit::desktopRow(qsizetype index) {
-    const PurchaseItemDto& line = cubit_->draftItems().at(index);
-    std::weak_ptr<PurchaseInvoicesCubit> weak = cubit_;
-    RowTableParams p;
-    p.leading = qint64(index + 1);
-    RowTableItem name{line.name()};
-    RowTableItem quantity{purchaseCellText(line.quantity, t.quantity)};
-    quantity.onNumberChanged = [weak, index](Num n) {
-        if (auto c = weak.lock()) c->updateProductQuantity(index, n);
-    };
-    RowTableItem purchase{purchaseCellText(line.purchasePrice, t.purchasePrice)};
-    purchase.onNumberChanged = [weak, index](Num n) {
-        if (auto c = weak.lock()) c->updateProductPurchasePrice(index, n);
-    };
-    RowTableItem minSale{purchaseCellText(line.minSalePrice, t.minSalePrice)};
-    minSale.onNumberChanged = [weak, index](Num n) {
-        if (auto c = weak.lock()) c->updateProductMinSalePrice(index, n);
-    };
-    p.cells = {name, quantity, purchase, minSale};
-    p.showDelete = true;
-    p.onDelete = [weak, index] {
-        if (auto c = weak.lock()) c->removeProduct(index);
-    };
-    auto* row = new RowTable(p);
-    setWidgetKey(row, QStringLiteral("purchaseLineRow"));
-    return row;
+QWidget* PurchaseInvoiceProductsEdit::emptyText() const {
+    return empty_ && cubit_->draftItems().isEmpty() ? empty_ : nullptr;
 }
 
-QWidget* PurchaseInvoiceProductsEdit::mobileCard(qsizetype index) {
-    const PurchaseItemDto& line = cubit_->draftItems().at(index);
-    std::weak_ptr<PurchaseInvoicesCubit> weak = cubit_;
-    auto* content = new QWidget;
-    auto* layout = column(content, 8);
-    auto* head = new QWidget;
-    auto* h = new QHBoxLayout(head);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(8);
-    h->addWidget(iconAndText(kBox, line.name(), TextStyles::medium14MainText()), 1);
-    auto* edit = new CustomIcon({.onTap =
-                                     [weak, index] {
-                                         auto c = weak.lock();
-                                         if (!c || index >= c->draftItems().size()) return;
-                                         showBottomSheet(new PurchaseLineEditSheet(c, index));
-                                     },
-                                 .iconPath = QStringLiteral("assets/svg/edit_icon.svg"),
-                                 .size = 22});
-    setWidgetKey(edit, QStringLiteral("purchaseLineEdit"));
-    auto* remove = new CustomIcon({.onTap =
-                                       [weak, index] {
-                                           if (auto c = weak.lock()) c->removeProduct(index);
-                                       },
-                                   .iconPath = QStringLiteral("assets/svg/delete_icon.svg"),
-                                   .iconColor = AppColors::danger,
-                                   .size = 22});
-    setWidgetKey(remove, QStringLiteral("purchaseLineDelete"));
-    h->addWidget(edit);
-    h->addWidget(remove);
-    layout->addWidget(head);
-    const QList<std::pair<QString, QString>> values{
-        {t.newQuantity, line.quantity.toString()},
-        {t.newPurchasePrice, line.purchasePrice.toString()},
-        {t.newMinSalePrice, line.minSalePrice.toString()}};
-    for (const auto& [label, value] : values) {
-        OverviewItemParams item;
-        item.label = label;
-        item.value = value;
-        item.iconPath = kCoin;
-        item.iconColor = AppColors::primary;
-        layout->addWidget(new OverviewItem(item));
-    }
-    CustomContainerParams card;
-    card.child = content;
-    card.borderColor = AppColors::borders;
-    auto* container = new CustomContainer(card);
-    setWidgetKey(container, QStringLiteral("purchaseLineCard"));
-    return container;
+void PurchaseInvoiceProductsEdit::refresh() {
+    // A list changed without a notice still shows right.
+    if (model_->rowCount() != cubit_->draftItems().size()) model_->reset();
+    if (!mobile_) return;
+    const bool none = cubit_->draftItems().isEmpty();
+    empty_->setVisible(none);
+    cards_->setVisible(!none);
 }
 
 PurchaseLineEditSheet::PurchaseLineEditSheet(std::shared_ptr<PurchaseInvoicesCubit> cubit,

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QFontMetrics>
+#include <QList>
+#include <QStyledItemDelegate>
+
+#include "app/core/widgets/table/lines_model.h"
+#include "helper/num.h"
+
+// A number as a lines model carries it: an integer stays an integer, so a
+// committed keypad answer reaches the draft as the keypad gave it.
+QVariant documentLineNumber(const Num& value);
+Num documentLineNumberOf(const QVariant& value);
+
+// `text` fitted to `width` line by line (a line's name may hold its SKU on
+// a second line).
+QString documentLineElided(const QString& text, const QFontMetrics& metrics, int width);
+
+// What a cell of a draft's desktop lines table is.
+enum class DocumentLineCell {
+    // The line's place, counted from 1 at paint time: a removed line never
+    // leaves the numbers below it stale.
+    index,
+    // Centred text.
+    text,
+    // An outlined box whose tap opens the number keypad.
+    keypad,
+    // The delete icon.
+    remove,
+};
+
+// Paints a draft's line as the old table rows looked: centred texts in the
+// primary colour, keypad cells as outlined boxes, the delete icon, and a
+// divider under the row.
+class DocumentLineCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    DocumentLineCellDelegate(QList<DocumentLineCell> kinds, QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    // Where the tappable part of a cell sits (the keypad box or the icon).
+    QRect partRect(const QRect& cell, int column) const;
+    DocumentLineCell kindOf(int column) const;
+
+private:
+    QList<DocumentLineCell> kinds_;
+};
+
+// The desktop table of a draft's lines. A tap on a keypad cell opens the
+// number keypad; its answer goes to that column's commit through the model,
+// so the owner's operation decides (and warns) as the old row's did. The
+// delete icon asks for the line's removal. Rows are as tall as the old rows
+// and the table is as tall as its lines: the form scrolls as a whole.
+class DocumentLinesTable : public LinesTableView {
+    Q_OBJECT
+public:
+    DocumentLinesTable(LinesModel* model, QList<DocumentLineCell> kinds, QWidget* parent = nullptr);
+    // The tappable part of a cell, in the viewport; empty for a plain cell.
+    QRect partRect(int row, int column) const;
+    // What a tap on a keypad cell does.
+    void openKeypad(int row, int column);
+
+signals:
+    void removeRequested(int row);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void activate(int row, int column);
+    void fitToLines();
+    DocumentLineCellDelegate* delegate_;
+};
