@@ -1,11 +1,13 @@
 #include "app/presentation/expenses_invoices/widgets/expenses_widgets.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
@@ -21,6 +23,7 @@
 #include "app/core/widgets/table/table_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/expenses_invoices/controller/expenses_invoices_cubit.h"
+#include "app/presentation/invoices_common/controller/line_notices.h"
 #include "app/presentation/inventory/widgets/counting_widgets.h"
 #include "helper/dates.h"
 #include "helper/parse.h"
@@ -29,6 +32,7 @@
 namespace {
 
 const QString kExpensesWidgetsPlusIcon = QStringLiteral("assets/svg/plus.svg");
+
 
 QLocale interfaceLocale() {
     return QLocale(LocaleSettings::currentLocale() == AppLocale::ar ? QLocale::Arabic
@@ -206,82 +210,174 @@ CustomTextFormField* ExpensesMainInformationEdit::notesField() const {
 
 // ---- Lines, editable ---------------------------------------------------------------
 
-ExpenseLineDesktop::ExpenseLineDesktop(std::shared_ptr<ExpensesInvoicesCubit> cubit, quint64 key,
-                                       QWidget* parent)
-    : QWidget(parent), cubit_(std::move(cubit)), key_(key) {
-    setObjectName(QStringLiteral("expenseLineDesktop"));
-    const int at = int(cubit_->itemKeys().indexOf(key_));
-    nameController_ = new TextController(at >= 0 ? cubit_->items()[at].name : QString(), this);
-    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit_;
-    CustomTextFormFieldParams name;
-    name.label = t.expenseName;
-    name.hint = t.expenseName;
-    name.controller = nameController_;
-    name.maxLength = 200;
-    name.onChanged = [weak, key](const QString& text) {
-        if (auto c = weak.lock()) c->updateItemName(int(c->itemKeys().indexOf(key)), text);
+LinesModel* makeExpenseLinesModel(std::shared_ptr<ExpensesInvoicesCubit> cubit, QObject* parent) {
+    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit;
+    auto line = [weak](int row) -> std::optional<ExpenseInvoiceItemDto> {
+        auto c = weak.lock();
+        if (!c || row < 0 || row >= c->items().size()) return std::nullopt;
+        return c->items().at(row);
     };
-    name_ = new CustomTextFormField(name);
-    setWidgetKey(name_, QStringLiteral("expenseLineName"));
-    row_ = new WidgetSlot;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 8, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(name_);
-    column->addWidget(row_);
+    QList<LineColumn> columns{
+        {.header = [] { return QStringLiteral("#"); }, .alignment = Qt::AlignCenter, .width = 66},
+        {.header = [] { return t.expenseName; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto l = line(row);
+             return l ? QVariant(dashIfEmpty(l->name)) : QVariant();
+         },
+         .edit = [line](int row) -> QVariant {
+             const auto l = line(row);
+             return l ? QVariant(l->name) : QVariant();
+         }},
+        {.header = [] { return t.expenseType; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto l = line(row);
+             return l ? QVariant(expenseTypeName(l->expenseType)) : QVariant();
+         },
+         .edit = [line](int row) -> QVariant {
+             const auto l = line(row);
+             return l ? QVariant(l->expenseType.id) : QVariant();
+         }},
+        {.header = [] { return t.quantity; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto l = line(row);
+             return l ? QVariant(intText(l->quantity)) : QVariant();
+         },
+         .edit = [line](int row) -> QVariant {
+             const auto l = line(row);
+             return l ? QVariant(qint64(l->quantity)) : QVariant();
+         },
+         .commit = [weak](int row, const QVariant& value) {
+             auto c = weak.lock();
+             if (!c) return false;
+             c->updateItemQuantity(row, documentLineNumberOf(value).toInt());
+             return true;
+         }},
+        {.header = [] { return t.unitPrice; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto l = line(row);
+             if (!l) return {};
+             return l->unitPrice == 0 ? t.unitPrice : realText(l->unitPrice);
+         },
+         .edit = [line](int row) -> QVariant {
+             const auto l = line(row);
+             return l ? QVariant(l->unitPrice) : QVariant();
+         },
+         .commit = [weak](int row, const QVariant& value) {
+             auto c = weak.lock();
+             if (!c) return false;
+             c->updateItemUnitPrice(row, documentLineNumberOf(value).toDouble());
+             return true;
+         }},
+        {.header = [] { return QString(); }, .width = 66},
+    };
+    return new LinesModel(
+        std::move(columns),
+        [weak] {
+            auto c = weak.lock();
+            return c ? int(c->items().size()) : 0;
+        },
+        parent);
 }
 
-QWidget* ExpenseLineDesktop::row() const { return row_->content(); }
+namespace {
 
-void ExpenseLineDesktop::refresh(int index) {
-    const ExpenseInvoiceItemDto& line = cubit_->items()[index];
-    // Typing leaves both equal; a change made elsewhere is shown.
-    if (nameController_->text() != line.name) nameController_->setText(line.name);
-    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit_;
-    const quint64 key = key_;
-    auto at = [key](const std::shared_ptr<ExpensesInvoicesCubit>& c) {
-        return int(c->itemKeys().indexOf(key));
-    };
-    auto onType = [weak, at](std::optional<DropItem> item) {
+// The name field of a desktop line, kept with the line through its key.
+DocumentLineEditor expenseNameEditor(const std::shared_ptr<ExpensesInvoicesCubit>& cubit) {
+    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit;
+    return {.create = [weak](int row, QWidget* parent) -> QWidget* {
+                auto c = weak.lock();
+                if (!c || row < 0 || row >= c->itemKeys().size()) return nullptr;
+                const quint64 key = c->itemKeys()[row];
+                auto* controller = new TextController(c->items()[row].name);
+                CustomTextFormFieldParams name;
+                name.hint = t.expenseName;
+                name.controller = controller;
+                name.maxLength = 200;
+                name.onChanged = [weak, key](const QString& text) {
+                    if (auto c = weak.lock()) c->updateItemName(int(c->itemKeys().indexOf(key)), text);
+                };
+                auto* field = new CustomTextFormField(name, parent);
+                controller->setParent(field);
+                setWidgetKey(field, QStringLiteral("expenseLineName"));
+                return field;
+            },
+            .show = [weak](QWidget* editor, int row) {
+                auto c = weak.lock();
+                if (!c || row < 0 || row >= c->items().size()) return;
+                auto* controller = editor->findChild<TextController*>(QString(), Qt::FindDirectChildrenOnly);
+                // Typing leaves both equal; a change made elsewhere is shown.
+                const QString& name = c->items()[row].name;
+                if (controller && controller->text() != name) controller->setText(name);
+            }};
+}
+
+CustomDropListParams expenseTypeParams(const std::shared_ptr<ExpensesInvoicesCubit>& c, quint64 key,
+                                       std::optional<int> selected) {
+    std::weak_ptr<ExpensesInvoicesCubit> weak = c;
+    CustomDropListParams p;
+    p.items = typeItems(c->expenseTypes());
+    p.hint = t.expenseType;
+    p.selectedValue = selected;
+    p.onChanged = [weak, key](std::optional<DropItem> item) {
         auto c = weak.lock();
         if (!c || !item) return;
         if (auto type = typeById(c->expenseTypes(), item->value))
-            c->updateItemExpenseType(at(c), *type);
+            c->updateItemExpenseType(int(c->itemKeys().indexOf(key)), *type);
     };
-    RowTableParams row;
-    row.leading = QVariant::fromValue(qint64(index + 1));
-    RowTableItem name{dashIfEmpty(line.name)};
-    RowTableItem type{t.expenseType};
-    type.dropItems = typeItems(cubit_->expenseTypes());
-    type.onDropChanged = onType;
-    RowTableItem quantity{intText(line.quantity)};
-    quantity.onNumberChanged = [weak, at](Num n) {
-        if (auto c = weak.lock()) c->updateItemQuantity(at(c), n.toInt());
-    };
-    RowTableItem price{line.unitPrice == 0 ? t.unitPrice : realText(line.unitPrice)};
-    price.onNumberChanged = [weak, at](Num n) {
-        if (auto c = weak.lock()) c->updateItemUnitPrice(at(c), n.toDouble());
-    };
-    row.cells = {name, type, quantity, price};
-    row.showDelete = true;
-    row.onDelete = [weak, at] {
-        if (auto c = weak.lock()) c->removeItem(at(c));
-    };
-    auto* table = new RowTable(row);
-    setWidgetKey(table, QStringLiteral("expenseLineRow"));
-    // The kit's drop cell shows no choice; this one shows the line's type.
-    if (auto* drop = qobject_cast<CustomDropList*>(table->cellWidgets().value(1))) {
-        CustomDropListParams p;
-        p.items = typeItems(cubit_->expenseTypes());
-        p.hint = t.expenseType;
-        p.selectedValue = int(line.expenseType.id);
-        p.onChanged = onType;
-        p.accentColor = AppColors::secondaryDark;
-        drop->setParams(p);
-        setWidgetKey(drop, QStringLiteral("expenseLineType"));
-    }
-    row_->set(table);
+    p.accentColor = AppColors::secondaryDark;
+    return p;
 }
+
+// The type list of a desktop line: it shows the line's type and hands a
+// pick to the controller.
+DocumentLineEditor expenseTypeEditor(const std::shared_ptr<ExpensesInvoicesCubit>& cubit) {
+    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit;
+    return {.create = [weak](int row, QWidget* parent) -> QWidget* {
+                auto c = weak.lock();
+                if (!c || row < 0 || row >= c->itemKeys().size()) return nullptr;
+                const quint64 key = c->itemKeys()[row];
+                const int type = int(c->items()[row].expenseType.id);
+                auto* drop = new CustomDropList(expenseTypeParams(c, key, type), parent);
+                // Polished under the table's style first, the list keeps the
+                // accent colour its parameters give its text.
+                drop->ensurePolished();
+                drop->setParams(expenseTypeParams(c, key, type));
+                drop->setProperty("lineKey", QVariant::fromValue(key));
+                drop->setProperty("shownType", type);
+                setWidgetKey(drop, QStringLiteral("expenseLineType"));
+                return drop;
+            },
+            .show = [weak](QWidget* editor, int row) {
+                auto c = weak.lock();
+                auto* drop = qobject_cast<CustomDropList*>(editor);
+                if (!c || !drop || row < 0 || row >= c->items().size()) return;
+                const int type = int(c->items()[row].expenseType.id);
+                if (drop->property("shownType").toInt() == type) return;
+                drop->setProperty("shownType", type);
+                drop->setParams(expenseTypeParams(c, drop->property("lineKey").value<quint64>(), type));
+            }};
+}
+
+// A phone line's card, kept with the line through its key.
+DocumentLineEditor expenseCardEditor(const std::shared_ptr<ExpensesInvoicesCubit>& cubit) {
+    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit;
+    return {.create = [weak](int row, QWidget* parent) -> QWidget* {
+                auto c = weak.lock();
+                if (!c || row < 0 || row >= c->itemKeys().size()) return nullptr;
+                return new ExpenseLineMobile(c, c->itemKeys()[row], parent);
+            },
+            .show = [weak](QWidget* editor, int row) {
+                auto c = weak.lock();
+                auto* card = qobject_cast<ExpenseLineMobile*>(editor);
+                if (c && card && row >= 0 && row < c->items().size()) card->refresh(row);
+            }};
+}
+
+}  // namespace
 
 ExpenseLineMobile::ExpenseLineMobile(std::shared_ptr<ExpensesInvoicesCubit> cubit, quint64 key,
                                      QWidget* parent)
@@ -353,6 +449,9 @@ ExpenseLineMobile::ExpenseLineMobile(std::shared_ptr<ExpensesInvoicesCubit> cubi
     remove.flat = true;
     remove.textColor = AppColors::danger;
     remove.height = 36;
+    // A text button measures no label of its own: it is given the room its
+    // label needs, or the label is cut at both ends.
+    remove.width = QFontMetrics(TextStyles::medium16().font).horizontalAdvance(t.main.delete_) + 24;
     remove.onTap = [weak, key] {
         if (auto c = weak.lock()) c->removeItem(int(c->itemKeys().indexOf(key)));
     };
@@ -419,16 +518,36 @@ ExpenseLinesEditor::ExpenseLinesEditor(std::shared_ptr<ExpensesInvoicesCubit> cu
     setWidgetKey(add_, QStringLiteral("addExpenseLine"));
     head->addWidget(add_);
     column->addLayout(head);
-    if (!mobile_) {
-        HeadTableParams table;
-        table.titles = {t.expenseName, t.expenseType, t.quantity, t.unitPrice};
-        table.showIndex = true;
-        table.showActions = true;
-        column->addWidget(new HeadTable(table));
+
+    model_ = makeExpenseLinesModel(cubit_, this);
+    LineNotices* notices = cubit_->lineNotices();
+    connect(notices, &LineNotices::inserted, model_, &LinesModel::inserted);
+    connect(notices, &LineNotices::changed, model_, &LinesModel::changed);
+    connect(notices, &LineNotices::removed, model_, &LinesModel::removed);
+    connect(notices, &LineNotices::reset, model_, &LinesModel::reset);
+    if (mobile_) {
+        // Every card has the same fields, so one measured card gives the
+        // height of all.
+        const int cardHeight = ExpenseLineMobile(cubit_, 0).sizeHint().height();
+        cards_ = new DocumentLineCards(model_, expenseCardEditor(cubit_), cardHeight);
+        cards_->setObjectName(QStringLiteral("expenseLineCards"));
+        // The form scrolls as a whole, so the list shows every card.
+        cards_->fitRows(std::numeric_limits<int>::max() / 1024);
+        column->addWidget(cards_);
+    } else {
+        table_ = new DocumentLinesTable(model_, {DocumentLineCell::index, DocumentLineCell::editor,
+                                                 DocumentLineCell::editor, DocumentLineCell::keypad,
+                                                 DocumentLineCell::keypad, DocumentLineCell::remove});
+        table_->setObjectName(QStringLiteral("expenseLinesTable"));
+        table_->setEditorHeight(48);
+        table_->setEditor(1, expenseNameEditor(cubit_));
+        table_->setEditor(2, expenseTypeEditor(cubit_));
+        connect(table_, &DocumentLinesTable::removeRequested, this, [weak](int row) {
+            auto c = weak.lock();
+            if (c && row >= 0 && row < c->items().size()) c->removeItem(row);
+        });
+        column->addWidget(table_);
     }
-    list_ = new QVBoxLayout;
-    list_->setSpacing(mobile_ ? 10 : 4);
-    column->addLayout(list_);
     empty_ = styledLabel(t.noExpensesAddedYet, TextStyles::medium14SubText());
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setMinimumHeight(60);
@@ -437,39 +556,12 @@ ExpenseLinesEditor::ExpenseLinesEditor(std::shared_ptr<ExpensesInvoicesCubit> cu
     refresh();
 }
 
-QList<QWidget*> ExpenseLinesEditor::lines() const {
-    QList<QWidget*> out;
-    for (int i = 0; i < list_->count(); ++i)
-        if (QWidget* w = list_->itemAt(i)->widget()) out << w;
-    return out;
-}
-
 void ExpenseLinesEditor::refresh() {
-    const QList<quint64>& keys = cubit_->itemKeys();
-    for (auto it = byKey_.begin(); it != byKey_.end();) {
-        if (keys.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        if (it.value()) {
-            list_->removeWidget(it.value());
-            retire(it.value());
-        }
-        it = byKey_.erase(it);
-    }
-    for (int i = 0; i < keys.size(); ++i) {
-        QPointer<QWidget>& slot = byKey_[keys[i]];
-        if (!slot) {
-            if (mobile_) slot = new ExpenseLineMobile(cubit_, keys[i]);
-            else slot = new ExpenseLineDesktop(cubit_, keys[i]);
-        } else {
-            list_->removeWidget(slot);
-        }
-        list_->insertWidget(i, slot);
-        if (auto* m = qobject_cast<ExpenseLineMobile*>(slot.data())) m->refresh(i);
-        if (auto* d = qobject_cast<ExpenseLineDesktop*>(slot.data())) d->refresh(i);
-    }
-    empty_->setVisible(keys.isEmpty());
+    // A list changed without a notice still shows right.
+    if (model_->rowCount() != cubit_->items().size()) model_->reset();
+    const bool none = cubit_->items().isEmpty();
+    empty_->setVisible(none);
+    if (cards_) cards_->setVisible(!none);
 }
 
 // ---- Lines, desktop both ways --------------------------------------------------------

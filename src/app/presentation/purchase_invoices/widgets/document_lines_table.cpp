@@ -60,6 +60,33 @@ QRect DocumentLineCellDelegate::partRect(const QRect& cell, int column) const {
     }
 }
 
+void DocumentLineCellDelegate::setEditor(int column, DocumentLineEditor editor) {
+    editors_.insert(column, std::move(editor));
+}
+
+QWidget* DocumentLineCellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                                const QModelIndex& index) const {
+    const auto it = editors_.constFind(index.column());
+    if (kindOf(index.column()) != DocumentLineCell::editor || it == editors_.cend() || !it->create) return nullptr;
+    return it->create(index.row(), parent);
+}
+
+void DocumentLineCellDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    const auto it = editors_.constFind(index.column());
+    if (it != editors_.cend() && it->show) it->show(editor, index.row());
+}
+
+void DocumentLineCellDelegate::setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const {
+    // The editors hand their values to the owner's operations as they change.
+}
+
+void DocumentLineCellDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                                    const QModelIndex&) const {
+    QRect cell = option.rect.adjusted(8, 0, -8, 0);
+    const int height = editorHeight_ > 0 ? std::min(editorHeight_, cell.height()) : cell.height();
+    editor->setGeometry(QRect(cell.left(), cell.center().y() - height / 2 + 1, cell.width(), height));
+}
+
 void DocumentLineCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
     p->save();
@@ -68,6 +95,10 @@ void DocumentLineCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& op
     p->setPen(QPen(AppColors::borders, 1));
     p->drawLine(cell.bottomLeft(), cell.bottomRight());
     const DocumentLineCell kind = kindOf(index.column());
+    if (kind == DocumentLineCell::editor) {
+        p->restore();
+        return;
+    }
     if (kind == DocumentLineCell::remove) {
         const QRect icon = partRect(cell, index.column());
         p->drawPixmap(icon, tintedSvg(QStringLiteral("assets/svg/delete_icon.svg"), icon.size()));
@@ -115,7 +146,24 @@ DocumentLinesTable::DocumentLinesTable(LinesModel* model, QList<DocumentLineCell
     connect(model, &QAbstractItemModel::rowsInserted, this, &DocumentLinesTable::fitToLines);
     connect(model, &QAbstractItemModel::rowsRemoved, this, &DocumentLinesTable::fitToLines);
     connect(model, &QAbstractItemModel::modelReset, this, &DocumentLinesTable::fitToLines);
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { openEditors(first, last); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { openEditors(0, this->model()->rowCount() - 1); });
     fitToLines();
+}
+
+void DocumentLinesTable::setEditor(int column, DocumentLineEditor editor) {
+    delegate_->setEditor(column, std::move(editor));
+    if (!editorColumns_.contains(column)) editorColumns_.append(column);
+    openEditors(0, model()->rowCount() - 1);
+}
+
+void DocumentLinesTable::openEditors(int first, int last) {
+    for (int row = std::max(0, first); row <= last && row < model()->rowCount(); ++row)
+        for (int column : editorColumns_) {
+            const QModelIndex index = model()->index(row, column);
+            if (!isPersistentEditorOpen(index)) openPersistentEditor(index);
+        }
 }
 
 void DocumentLinesTable::fitToLines() {
@@ -178,4 +226,50 @@ void DocumentLinesTable::keyPressEvent(QKeyEvent* e) {
         return;
     }
     LinesTableView::keyPressEvent(e);
+}
+
+namespace {
+
+constexpr int kDocumentLineCardGap = 10;
+
+// Lays a phone card's widget over its row, the gap left under it.
+class DocumentLineCardDelegate : public QStyledItemDelegate {
+public:
+    DocumentLineCardDelegate(DocumentLineEditor editor, int cardHeight)
+        : editor_(std::move(editor)), cardHeight_(cardHeight) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return QSize(std::max(1, option.rect.width()), cardHeight_ + kDocumentLineCardGap);
+    }
+    void paint(QPainter*, const QStyleOptionViewItem&, const QModelIndex&) const override {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        return editor_.create ? editor_.create(index.row(), parent) : nullptr;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (editor_.show) editor_.show(editor, index.row());
+    }
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        editor->setGeometry(QRect(option.rect.left(), option.rect.top(), option.rect.width(), cardHeight_));
+    }
+
+private:
+    DocumentLineEditor editor_;
+    int cardHeight_;
+};
+
+}  // namespace
+
+DocumentLineCards::DocumentLineCards(LinesModel* model, DocumentLineEditor editor, int cardHeight, QWidget* parent)
+    : LinesCardView(model, new DocumentLineCardDelegate(std::move(editor), cardHeight), parent) {
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { openEditors(first, last); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { openEditors(0, this->model()->rowCount() - 1); });
+    openEditors(0, model->rowCount() - 1);
+}
+
+void DocumentLineCards::openEditors(int first, int last) {
+    for (int row = std::max(0, first); row <= last && row < model()->rowCount(); ++row) {
+        const QModelIndex index = model()->index(row, 0);
+        if (!isPersistentEditorOpen(index)) openPersistentEditor(index);
+    }
 }

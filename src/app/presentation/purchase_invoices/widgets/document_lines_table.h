@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QList>
 #include <QStyledItemDelegate>
+#include <functional>
 
 #include "app/core/widgets/table/lines_model.h"
 #include "helper/num.h"
@@ -27,6 +29,17 @@ enum class DocumentLineCell {
     keypad,
     // The delete icon.
     remove,
+    // A widget of the owner's, kept with its line (see DocumentLineEditor).
+    editor,
+};
+
+// A cell that holds a widget for as long as its line stands: made when the
+// line arrives (its fields keep what is typed into them however the other
+// lines move) and shown the line's values on each notice of that line.
+// The widget hands what the user does to the owner's operations itself.
+struct DocumentLineEditor {
+    std::function<QWidget*(int row, QWidget* parent)> create{};
+    std::function<void(QWidget* editor, int row)> show{};
 };
 
 // Paints a draft's line as the old table rows looked: centred texts in the
@@ -41,9 +54,21 @@ public:
     // Where the tappable part of a cell sits (the keypad box or the icon).
     QRect partRect(const QRect& cell, int column) const;
     DocumentLineCell kindOf(int column) const;
+    void setEditor(int column, DocumentLineEditor editor);
+    // The row height the editors are centred in; 0 fills the cell.
+    void setEditorHeight(int height) { editorHeight_ = height; }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
 
 private:
     QList<DocumentLineCell> kinds_;
+    QHash<int, DocumentLineEditor> editors_;
+    int editorHeight_ = 0;
 };
 
 // The desktop table of a draft's lines. A tap on a keypad cell opens the
@@ -59,6 +84,10 @@ public:
     QRect partRect(int row, int column) const;
     // What a tap on a keypad cell does.
     void openKeypad(int row, int column);
+    // The `editor` cells of `column`; each line present or to come gets one.
+    void setEditor(int column, DocumentLineEditor editor);
+    // The height the editors are centred at in their rows.
+    void setEditorHeight(int height) { delegate_->setEditorHeight(height); }
 
 signals:
     void removeRequested(int row);
@@ -71,5 +100,19 @@ protected:
 private:
     void activate(int row, int column);
     void fitToLines();
+    void openEditors(int first, int last);
     DocumentLineCellDelegate* delegate_;
+    QList<int> editorColumns_;
+};
+
+// A phone's list of a draft's lines whose every card is a widget of the
+// owner's (`editor`, for column 0), kept with its line; cards are
+// `cardHeight` tall with a gap under each.
+class DocumentLineCards : public LinesCardView {
+    Q_OBJECT
+public:
+    DocumentLineCards(LinesModel* model, DocumentLineEditor editor, int cardHeight, QWidget* parent = nullptr);
+
+private:
+    void openEditors(int first, int last);
 };
