@@ -2,6 +2,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QToolButton>
 
 #include "app/core/widgets/cards.h"
@@ -255,6 +256,48 @@ TEST_F(FormScreenTest, TheDesktopFormFillsTheDraftThroughItsWidgets) {
     EXPECT_EQ(cellTexts(list->rows()[0]).mid(0, 2), (QStringList{"INV-7", "Sweet Co"}));
     EXPECT_EQ(toasts, QStringList{"Purchase invoice added successfully"});
     EXPECT_EQ(count(QStringLiteral("purchase_invoices")), 1);
+}
+
+// The desktop table keeps its rows through changes (only the touched line
+// repaints), and a keypad cell opens from the keys as well as by a tap.
+TEST_F(FormScreenTest, TheDesktopTableFollowsChangesAndOpensTheKeypadFromTheKeys) {
+    const ProductModel cake = product(QStringLiteral("Cake"));
+    const ProductModel tea = product(QStringLiteral("Tea"));
+    auto* screen = form(kDesktop);
+    auto cubit = screen->cubit();
+    cubit->addProduct(cake);
+    cubit->addProductWithVariable(tea, tea.vars[1]);
+    settle();
+    DocumentLinesTable* table = screen->products()->linesTable();
+    ASSERT_TRUE(table);
+    QSignalSpy changed(table->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(table->model(), &QAbstractItemModel::modelReset);
+    cubit->updateProductQuantity(1, Num(4));
+    settle();
+    EXPECT_EQ(screen->products()->linesTable(), table);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 1);
+    EXPECT_EQ(reset.size(), 0);
+    EXPECT_EQ(lineTexts(screen->products(), 1)[1], "4");
+    // The table grows with its lines: every row is in view.
+    EXPECT_TRUE(table->viewport()->rect().contains(table->visualRect(table->model()->index(1, 5))));
+
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(1, 3));
+    QTest::keyClick(table, Qt::Key_Return);
+    keypad(QStringLiteral("8"));
+    EXPECT_EQ(cubit->draftItems()[1].purchasePrice, Num(8));
+    // Enter on a plain cell opens nothing; on the delete cell it removes.
+    table->setCurrentIndex(table->model()->index(1, 1));
+    QTest::keyClick(table, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(dialogOf<KeyboardNumber>(), nullptr);
+    table->setCurrentIndex(table->model()->index(0, 5));
+    QTest::keyClick(table, Qt::Key_Space);
+    settle();
+    ASSERT_EQ(cubit->draftItems().size(), 1);
+    EXPECT_EQ(cubit->draftItems()[0].purchasePrice, Num(8));
+    EXPECT_EQ(table->model()->rowCount(), 1);
 }
 
 TEST_F(FormScreenTest, ASecondSaveTapWhileSavingOnlyAsksToWait) {
