@@ -471,7 +471,9 @@ TEST_F(DisplayScreenTest, TitlesCountTheLinesAndMissingDatesReadDash) {
         EXPECT_EQ(label(screen, "statusPill"), "Is Not Uploaded");
         EXPECT_EQ(label(screen, "viewSupplier"), "Coffee House");
         EXPECT_EQ(label(screen, "viewBranch"), "Main");
-        EXPECT_EQ(screen->findChildren<ProductCardWidget*>().size(), c.invoice.items.size());
+        auto* lines = screen->findChild<PurchaseInvoiceProductsView*>();
+        ASSERT_TRUE(lines);
+        EXPECT_EQ(lines->linesModel()->rowCount(), c.invoice.items.size());
         host.reset();
     }
 }

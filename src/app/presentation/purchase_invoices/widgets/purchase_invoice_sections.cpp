@@ -20,7 +20,6 @@
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/date_fields/custom_date_picker_field.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
-#include "app/core/widgets/drop_lists/flow_layout.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
@@ -36,6 +35,7 @@
 #include "helper/clock.h"
 #include "helper/dates.h"
 #include "helper/logging.h"
+#include "helper/text_forms.h"
 
 namespace {
 
@@ -130,37 +130,6 @@ QWidget* iconAndText(const QString& icon, const QString& text, const TextStyle& 
     layout->addWidget(label, 1);
     if (shownText) *shownText = label;
     return row;
-}
-
-// One stored line as a card: name, price × quantity, and the minimum sale
-// price in green below a divider.
-QWidget* lineCard(const PurchaseItemDto& line, bool mobile) {
-    auto* footer = new QWidget;
-    auto* f = new QVBoxLayout(footer);
-    f->setContentsMargins(0, 0, 0, 0);
-    f->setSpacing(6);
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color:%1;").arg(cssColor(AppColors::borders)));
-    f->addWidget(divider);
-    auto* minRow = new QWidget;
-    auto* m = new QHBoxLayout(minRow);
-    m->setContentsMargins(0, 0, 0, 0);
-    m->setSpacing(4);
-    auto* caption = styledLabel(t.minSalePrice + QStringLiteral(": "), TextStyles::medium14Success());
-    m->addWidget(caption);
-    m->addWidget(money(line.minSalePrice, TextStyles::medium14Success(), QStringLiteral("minSalePrice")));
-    m->addStretch(1);
-    f->addWidget(minRow);
-    ProductCardWidgetParams p;
-    p.name = line.name();
-    p.price = line.purchasePrice.toDouble();
-    p.quantity = line.quantity.toString();
-    if (!mobile) p.width = 280;
-    p.footer = footer;
-    auto* card = new ProductCardWidget(p);
-    setWidgetKey(card, QStringLiteral("purchaseLineCard"));
-    return card;
 }
 
 // The desktop picker stops at today and logs the pick.
@@ -741,28 +710,152 @@ QString PurchaseInvoiceProductsView::titleText(qsizetype count, bool mobile) {
            unit + QStringLiteral(" )");
 }
 
+LinesModel* makePurchaseStoredLinesModel(std::function<const QList<PurchaseItemDto>&()> items,
+                                         QObject* parent) {
+    auto value = [items](std::function<QString(const PurchaseItemDto&)> read) {
+        return [items, read](int row) -> QVariant {
+            const QList<PurchaseItemDto>& all = items();
+            return row >= 0 && row < all.size() ? QVariant(read(all[row])) : QVariant();
+        };
+    };
+    QList<LineColumn> columns{
+        {.header = [] { return t.productNameOrSKU; },
+         .alignment = Qt::AlignCenter,
+         .display = value([](const PurchaseItemDto& l) { return l.name(); })},
+        {.header = [] { return t.quantity; },
+         .alignment = Qt::AlignCenter,
+         .display = value([](const PurchaseItemDto& l) { return l.quantity.toString(); })},
+        {.header = [] { return t.purchasePrice; },
+         .alignment = Qt::AlignCenter,
+         .display = value([](const PurchaseItemDto& l) { return toPrice(l.purchasePrice.toDouble()); })},
+        {.header = [] { return t.minSalePrice; },
+         .alignment = Qt::AlignCenter,
+         .display = value([](const PurchaseItemDto& l) { return toPrice(l.minSalePrice.toDouble()); })},
+    };
+    return new LinesModel(std::move(columns), [items] { return int(items().size()); }, parent);
+}
+
+namespace {
+
+constexpr int kStoredCardPadding = 16;
+constexpr int kStoredCardNameHeight = 40;
+constexpr int kStoredCardPriceHeight = 30;
+constexpr int kStoredCardFooterHeight = 22;
+constexpr int kStoredCardHeight =
+    2 * kStoredCardPadding + kStoredCardNameHeight + 8 + kStoredCardPriceHeight + 4 + 1 + 6 + kStoredCardFooterHeight;
+constexpr int kStoredCardGap = 12;
+
+// Draws `text` then the money logo after it from `x` on the reading side;
+// gives the width used.
+int drawStoredCardMoney(QPainter* p, const QString& text, const TextStyle& style, int x, const QRect& row, bool rtl,
+                        int logo, const QColor& logoColor) {
+    const QFontMetrics metrics(style.font);
+    const int textWidth = metrics.horizontalAdvance(text);
+    const QSize logoSize = svgSizeForHeight(kCoin, logo);
+    const int width = textWidth + 4 + logoSize.width();
+    const int left = rtl ? x - width : x;
+    p->setFont(style.font);
+    p->setPen(style.color);
+    // The amount reads first, its logo after it.
+    const QRect textRect(rtl ? left + logoSize.width() + 4 : left, row.top(), textWidth, row.height());
+    p->drawText(textRect, Qt::AlignVCenter | Qt::AlignAbsolute | Qt::AlignLeft, text);
+    const QRect logoRect(rtl ? left : left + textWidth + 4, row.center().y() - logoSize.height() / 2,
+                         logoSize.width(), logoSize.height());
+    p->drawPixmap(logoRect, tintedSvg(kCoin, logoSize, logoColor));
+    return width;
+}
+
+// Paints a stored line as the phone's card: the name, price × quantity, and
+// the minimum sale price in green below a divider.
+class PurchaseStoredLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return QSize(std::max(1, option.rect.width()), kStoredCardHeight + kStoredCardGap);
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QAbstractItemModel* model = index.model();
+        if (!model) return;
+        const bool rtl = option.direction == Qt::RightToLeft;
+        const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), kStoredCardHeight);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(AppColors::borders, 1));
+        p->setBrush(AppColors::white);
+        p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        const QRect inner = card.adjusted(kStoredCardPadding, kStoredCardPadding, -kStoredCardPadding, -kStoredCardPadding);
+        auto text = [&](int column) { return model->index(index.row(), column).data().toString(); };
+
+        const TextStyle nameStyle = TextStyles::medium14Primary();
+        const QRect name(inner.left(), inner.top(), inner.width(), kStoredCardNameHeight);
+        p->setFont(nameStyle.font);
+        p->setPen(nameStyle.color);
+        p->drawText(name, Qt::AlignCenter, documentLineElided(text(0), QFontMetrics(nameStyle.font), name.width()));
+
+        const QRect price(inner.left(), name.bottom() + 1 + 8, inner.width(), kStoredCardPriceHeight);
+        int x = rtl ? price.right() + 1 : price.left();
+        const int used = drawStoredCardMoney(p, text(2), TextStyles::semiBold20SecondaryDark(), x, price, rtl, 15,
+                                             AppColors::secondaryDark);
+        x += rtl ? -(used + 6) : used + 6;
+        const TextStyle quantityStyle = TextStyles::medium18SecondaryDark();
+        const QString quantity = text(1) + QStringLiteral("×");
+        const int quantityWidth = QFontMetrics(quantityStyle.font).horizontalAdvance(quantity);
+        p->setFont(quantityStyle.font);
+        p->setPen(quantityStyle.color);
+        // A number and its sign read left to right in either language.
+        p->setLayoutDirection(Qt::LeftToRight);
+        p->drawText(QRect(rtl ? x - quantityWidth : x, price.top(), quantityWidth, price.height()),
+                    Qt::AlignVCenter | Qt::AlignAbsolute | Qt::AlignLeft, quantity);
+        p->setLayoutDirection(option.direction);
+
+        const int dividerY = price.bottom() + 1 + 4;
+        p->setPen(QPen(AppColors::primaryLight, 1));
+        p->drawLine(inner.left(), dividerY, inner.right(), dividerY);
+
+        const QRect footer(inner.left(), dividerY + 1 + 6, inner.width(), kStoredCardFooterHeight);
+        const TextStyle green = TextStyles::medium14Success();
+        const QString caption = t.minSalePrice + QStringLiteral(": ");
+        const int captionWidth = QFontMetrics(green.font).horizontalAdvance(caption);
+        p->setFont(green.font);
+        p->setPen(green.color);
+        p->drawText(QRect(rtl ? footer.right() + 1 - captionWidth : footer.left(), footer.top(), captionWidth,
+                          footer.height()),
+                    Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft), caption);
+        drawStoredCardMoney(p, text(3), green, rtl ? footer.right() + 1 - captionWidth - 4 : footer.left() + captionWidth + 4,
+                            footer, rtl, 15, AppColors::subText);
+        p->restore();
+    }
+};
+
+}  // namespace
+
 PurchaseInvoiceProductsView::PurchaseInvoiceProductsView(const QList<PurchaseItemDto>& items,
                                                          bool mobile, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), items_(items) {
     setObjectName(QStringLiteral("purchaseProductsViewer"));
     auto* layout = column(this, 12);
     if (mobile) {
-        auto* head = iconAndText(kBox, titleText(items.size(), true),
+        auto* head = iconAndText(kBox, titleText(items_.size(), true),
                                  TextStyles::semiBold16PrimaryDark(), &title_);
         layout->addWidget(head);
     } else {
-        title_ = sectionTitle(titleText(items.size(), false), false);
+        title_ = sectionTitle(titleText(items_.size(), false), false);
         layout->addWidget(title_);
     }
     title_->setObjectName(QStringLiteral("purchaseProductsTitle"));
+    model_ = makePurchaseStoredLinesModel([this]() -> const QList<PurchaseItemDto>& { return items_; }, this);
     if (mobile) {
-        for (const PurchaseItemDto& line : items) layout->addWidget(lineCard(line, true));
+        auto* cards = new LinesCardView(model_, new PurchaseStoredLineDelegate);
+        cards->setObjectName(QStringLiteral("purchaseStoredLineCards"));
+        // The page scrolls as a whole: the list is as tall as its cards.
+        cards->fitRows(int(items_.size()));
+        layout->addWidget(cards);
         return;
     }
-    auto* cards = new QWidget;
-    auto* flow = new FlowLayout(cards, 12);
-    for (const PurchaseItemDto& line : items) flow->addWidget(lineCard(line, false));
-    layout->addWidget(cards);
+    auto* table = new DocumentLinesTable(
+        model_, {DocumentLineCell::text, DocumentLineCell::text, DocumentLineCell::text, DocumentLineCell::text});
+    table->setObjectName(QStringLiteral("purchaseStoredLinesTable"));
+    layout->addWidget(table);
 }
 
 PurchasePaymentDetailsViewer::PurchasePaymentDetailsViewer(const PaymentDetailsModel& details,

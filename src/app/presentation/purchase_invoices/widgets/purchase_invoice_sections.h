@@ -214,17 +214,26 @@ public:
         : MainInformationViewer(invoice, true, parent) {}
 };
 
-// The stored lines as cards under a title counting them.
+// A stored invoice's lines for the views: name, quantity, purchase price and
+// minimum sale price, read from `items`.
+LinesModel* makePurchaseStoredLinesModel(std::function<const QList<PurchaseItemDto>&()> items,
+                                         QObject* parent);
+
+// The stored lines under a title counting them: a table on the desktop, cards
+// on the phone.
 class PurchaseInvoiceProductsView : public QWidget {
     Q_OBJECT
 public:
     PurchaseInvoiceProductsView(const QList<PurchaseItemDto>& items, bool mobile,
                                 QWidget* parent = nullptr);
     QLabel* title() const { return title_; }
+    LinesModel* linesModel() const { return model_; }
     static QString titleText(qsizetype count, bool mobile);
 
 private:
+    QList<PurchaseItemDto> items_;
     QLabel* title_;
+    LinesModel* model_;
 };
 
 class PurchaseInvoiceProductsViewDesktop : public PurchaseInvoiceProductsView {
