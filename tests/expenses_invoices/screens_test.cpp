@@ -23,6 +23,7 @@
 #include "expenses_fixture.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
+#include "helper/text_forms.h"
 #include "platform/pdf_printer.h"
 #include "support/render_checks.h"
 #include "support/screen_driving.h"
@@ -380,6 +381,38 @@ TEST_P(ExpensesScreensTest, EachLinesFieldsStandInItsOwnCardOrRow) {
         render(QStringLiteral("expenses_form_lines"));
         window.reset();
         settle();
+    }
+}
+
+// The display's stored lines in their order, each read once from the shown
+// invoice; on a phone every card stands whole in the list.
+TEST_P(ExpensesScreensTest, TheDisplayShowsTheStoredLinesInTheirOrder) {
+    storedInvoices();
+    const ExpenseInvoiceModel invoice = storedInvoice(1);
+    open(sizeFor(GetParam()), std::make_shared<DisplayExpensesInvoiceScreenDesc>(invoice),
+         DisplayExpensesInvoiceRoute(invoice));
+    ASSERT_TRUE(display());
+    settle();
+    LinesModel* lines = nullptr;
+    QAbstractItemView* view = nullptr;
+    if (auto* cards = display()->findChild<ExpensesViewerMobile*>()) {
+        lines = cards->storedLines();
+        view = cards->findChild<LinesCardView*>();
+    } else if (auto* table = display()->findChild<ExpensesDesktop*>()) {
+        lines = table->storedLines();
+        view = table->findChild<DocumentLinesTable*>();
+    }
+    ASSERT_TRUE(lines);
+    ASSERT_TRUE(view);
+    ASSERT_EQ(lines->rowCount(), invoice.items.size());
+    ASSERT_EQ(lines->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        const ExpenseInvoiceItemDto& line = invoice.items[row];
+        QStringList shown;
+        for (int column = 0; column < 4; ++column) shown << lines->index(row, column).data().toString();
+        EXPECT_EQ(shown, (QStringList{line.name, expenseTypeName(line.expenseType), QString::number(line.quantity),
+                                      toPrice(line.unitPrice)}));
+        EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(lines->index(row, 0)))) << row;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <limits>
@@ -17,9 +18,9 @@
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/date_fields/custom_date_picker_field.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
-#include "app/core/widgets/drop_lists/flow_layout.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/expenses_invoices/controller/expenses_invoices_cubit.h"
@@ -67,40 +68,6 @@ std::optional<ExpenseTypeModel> typeById(const QList<ExpenseTypeModel>& types, i
 }
 
 QString dashIfEmpty(const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; }
-
-QWidget* priceWithLogo(double amount, const TextStyle& style) {
-    PriceWithMoneyLogoParams p;
-    p.amount = amount;
-    p.style = style;
-    return new PriceWithMoneyLogo(p);
-}
-
-// One stored line: name, price, quantity, then its type.
-QWidget* lineCard(const ExpenseInvoiceItemDto& line, bool mobile) {
-    auto* card = new QFrame;
-    paintCard(card, QStringLiteral("expenseLineCard"), AppColors::bg, AppColors::borders, 10);
-    if (!mobile) card->setFixedWidth(260);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(6);
-    auto* name = startText(line.name, TextStyles::semiBold14().withColor(AppColors::mainText));
-    name->setObjectName(QStringLiteral("expenseLineName"));
-    column->addWidget(name);
-    auto* numbers = new QHBoxLayout;
-    numbers->addWidget(priceWithLogo(line.unitPrice, TextStyles::medium14Primary()));
-    numbers->addStretch(1);
-    numbers->addWidget(styledLabel(intText(line.quantity) + QStringLiteral("×"),
-                                   TextStyles::medium14MainText()));
-    column->addLayout(numbers);
-    auto* divider = new QFrame;
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColors::borders)));
-    column->addWidget(divider);
-    const QString joint = mobile ? QStringLiteral(" :") : QStringLiteral(": ");
-    column->addWidget(startText(t.expenseType + joint + expenseTypeName(line.expenseType),
-                                TextStyles::regular12SubText()));
-    return card;
-}
 
 QWidget* labelValueRow(const QString& label, QWidget* value) {
     auto* row = new QWidget;
@@ -566,6 +533,31 @@ void ExpenseLinesEditor::refresh() {
 
 // ---- Lines, desktop both ways --------------------------------------------------------
 
+LinesModel* makeExpenseStoredLinesModel(std::function<const QList<ExpenseInvoiceItemDto>&()> items,
+                                        QObject* parent) {
+    auto value = [items](std::function<QString(const ExpenseInvoiceItemDto&)> read) {
+        return [items, read](int row) -> QVariant {
+            const QList<ExpenseInvoiceItemDto>& all = items();
+            return row >= 0 && row < all.size() ? QVariant(read(all[row])) : QVariant();
+        };
+    };
+    QList<LineColumn> columns{
+        {.header = [] { return t.expenseName; },
+         .alignment = Qt::AlignCenter,
+         .display = value([](const ExpenseInvoiceItemDto& l) { return l.name; })},
+        {.header = [] { return t.expenseType; },
+         .alignment = Qt::AlignCenter,
+         .display = value([](const ExpenseInvoiceItemDto& l) { return expenseTypeName(l.expenseType); })},
+        {.header = [] { return t.quantity; },
+         .alignment = Qt::AlignCenter,
+         .display = value([](const ExpenseInvoiceItemDto& l) { return intText(l.quantity); })},
+        {.header = [] { return t.unitPrice; },
+         .alignment = Qt::AlignCenter,
+         .display = value([](const ExpenseInvoiceItemDto& l) { return toPrice(l.unitPrice); })},
+    };
+    return new LinesModel(std::move(columns), [items] { return int(items().size()); }, parent);
+}
+
 ExpensesDesktop::ExpensesDesktop(std::shared_ptr<ExpensesInvoicesCubit> cubit, bool editable,
                                  QWidget* parent)
     : QFrame(parent), cubit_(std::move(cubit)) {
@@ -576,8 +568,15 @@ ExpensesDesktop::ExpensesDesktop(std::shared_ptr<ExpensesInvoicesCubit> cubit, b
         editor_ = new ExpenseLinesEditor(cubit_, false);
         column->addWidget(editor_);
     } else {
-        cards_ = new WidgetSlot;
-        column->addWidget(cards_);
+        column->setSpacing(10);
+        title_ = sectionTitle(QString());
+        column->addWidget(title_);
+        stored_ = makeExpenseStoredLinesModel([this]() -> const QList<ExpenseInvoiceItemDto>& { return items_; },
+                                              this);
+        auto* table = new DocumentLinesTable(
+            stored_, {DocumentLineCell::text, DocumentLineCell::text, DocumentLineCell::text, DocumentLineCell::text});
+        table->setObjectName(QStringLiteral("expenseStoredLinesTable"));
+        column->addWidget(table);
     }
     refresh();
 }
@@ -587,42 +586,104 @@ void ExpensesDesktop::refresh() {
         editor_->refresh();
         return;
     }
-    const QList<ExpenseInvoiceItemDto> lines =
-        cubit_->currentInvoice() ? cubit_->currentInvoice()->items : QList<ExpenseInvoiceItemDto>{};
-    auto* inner = new QWidget;
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    column->addWidget(sectionTitle(t.invoiceProducts + QStringLiteral(" ( ") +
-                                   QString::number(lines.size()) + QStringLiteral(" )")));
-    auto* flow = new QWidget;
-    auto* layout = new FlowLayout(flow, 12);
-    for (const ExpenseInvoiceItemDto& line : lines) layout->addWidget(lineCard(line, false));
-    column->addWidget(flow);
-    cards_->set(inner);
+    items_ = cubit_->currentInvoice() ? cubit_->currentInvoice()->items : QList<ExpenseInvoiceItemDto>{};
+    title_->setText(t.invoiceProducts + QStringLiteral(" ( ") + QString::number(items_.size()) + QStringLiteral(" )"));
+    stored_->reset();
 }
+
+namespace {
+
+constexpr int kExpenseStoredCardHeight = 10 + 20 + 6 + 22 + 6 + 1 + 6 + 18 + 10;
+constexpr int kExpenseStoredCardGap = 8;
+
+// Paints a stored line as the phone's card: name, the unit price with its
+// logo and the quantity, and the type below a divider.
+class ExpenseStoredLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return QSize(std::max(1, option.rect.width()), kExpenseStoredCardHeight + kExpenseStoredCardGap);
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QAbstractItemModel* model = index.model();
+        if (!model) return;
+        auto text = [&](int column) { return model->index(index.row(), column).data().toString(); };
+        const bool rtl = option.direction == Qt::RightToLeft;
+        const Qt::Alignment start = Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+        const Qt::Alignment end = Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight);
+        const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), kExpenseStoredCardHeight);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(AppColors::borders, 1));
+        p->setBrush(AppColors::bg);
+        p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        const QRect inner = card.adjusted(12, 10, -12, -10);
+
+        const TextStyle nameStyle = TextStyles::semiBold14().withColor(AppColors::mainText);
+        const QRect name(inner.left(), inner.top(), inner.width(), 20);
+        p->setFont(nameStyle.font);
+        p->setPen(nameStyle.color);
+        p->drawText(name, start, QFontMetrics(nameStyle.font).elidedText(text(0), Qt::ElideRight, name.width()));
+
+        const QRect numbers(inner.left(), name.bottom() + 1 + 6, inner.width(), 22);
+        const TextStyle priceStyle = TextStyles::medium14Primary();
+        const QString price = text(3);
+        const int priceWidth = QFontMetrics(priceStyle.font).horizontalAdvance(price);
+        const QSize logoSize = svgSizeForHeight(QStringLiteral("assets/svg/money_logo.svg"), 15);
+        // The amount reads first, its logo after it.
+        const int priceLeft = rtl ? numbers.right() + 1 - priceWidth : numbers.left();
+        p->setFont(priceStyle.font);
+        p->setPen(priceStyle.color);
+        p->drawText(QRect(priceLeft, numbers.top(), priceWidth, numbers.height()),
+                    Qt::AlignVCenter | Qt::AlignAbsolute | Qt::AlignLeft, price);
+        const int logoLeft = rtl ? priceLeft - 4 - logoSize.width() : priceLeft + priceWidth + 4;
+        p->drawPixmap(QRect(logoLeft, numbers.center().y() - logoSize.height() / 2, logoSize.width(), logoSize.height()),
+                      tintedSvg(QStringLiteral("assets/svg/money_logo.svg"), logoSize, AppColors::subText));
+        const TextStyle quantityStyle = TextStyles::medium14MainText();
+        p->setFont(quantityStyle.font);
+        p->setPen(quantityStyle.color);
+        // A number and its sign read left to right in either language.
+        p->setLayoutDirection(Qt::LeftToRight);
+        p->drawText(numbers, end, text(2) + QStringLiteral("×"));
+        p->setLayoutDirection(option.direction);
+
+        const int dividerY = numbers.bottom() + 1 + 6;
+        p->setPen(QPen(AppColors::borders, 1));
+        p->drawLine(inner.left(), dividerY, inner.right(), dividerY);
+        const TextStyle typeStyle = TextStyles::regular12SubText();
+        const QRect type(inner.left(), dividerY + 1 + 6, inner.width(), 18);
+        p->setFont(typeStyle.font);
+        p->setPen(typeStyle.color);
+        p->drawText(type, start,
+                    QFontMetrics(typeStyle.font)
+                        .elidedText(t.expenseType + QStringLiteral(" :") + text(1), Qt::ElideRight, type.width()));
+        p->restore();
+    }
+};
+
+}  // namespace
 
 ExpensesViewerMobile::ExpensesViewerMobile(std::shared_ptr<ExpensesInvoicesCubit> cubit,
                                            QWidget* parent)
-    : QFrame(parent), cubit_(std::move(cubit)), slot_(new WidgetSlot) {
+    : QFrame(parent), cubit_(std::move(cubit)) {
     whiteCard(this, QStringLiteral("expensesViewerMobile"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
-    column->addWidget(slot_);
+    column->setSpacing(8);
+    column->addWidget(sectionTitle(t.invoiceProducts));
+    stored_ = makeExpenseStoredLinesModel([this]() -> const QList<ExpenseInvoiceItemDto>& { return items_; }, this);
+    cards_ = new LinesCardView(stored_, new ExpenseStoredLineDelegate);
+    cards_->setObjectName(QStringLiteral("expenseStoredLineCards"));
+    column->addWidget(cards_);
     refresh();
 }
 
 void ExpensesViewerMobile::refresh() {
     setVisible(cubit_->currentInvoice().has_value());
-    if (!cubit_->currentInvoice()) return;
-    auto* inner = new QWidget;
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(sectionTitle(t.invoiceProducts));
-    for (const ExpenseInvoiceItemDto& line : cubit_->currentInvoice()->items)
-        column->addWidget(lineCard(line, true));
-    slot_->set(inner);
+    items_ = cubit_->currentInvoice() ? cubit_->currentInvoice()->items : QList<ExpenseInvoiceItemDto>{};
+    stored_->reset();
+    // The page scrolls as a whole: the list is as tall as its cards.
+    cards_->fitRows(int(items_.size()));
 }
 
 // ---- Totals ------------------------------------------------------------------------

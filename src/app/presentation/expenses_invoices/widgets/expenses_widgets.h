@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "app/models/expense_invoice_model.h"
@@ -125,7 +126,13 @@ private:
     DocumentLineCards* cards_ = nullptr;
 };
 
-// The editable lines of the desktop form, or the stored lines as cards.
+// The shown invoice's stored lines for the views: name, type, quantity and
+// unit price, read from `items`.
+LinesModel* makeExpenseStoredLinesModel(std::function<const QList<ExpenseInvoiceItemDto>&()> items,
+                                        QObject* parent);
+
+// The editable lines of the desktop form, or the shown invoice's stored
+// lines as a table.
 class ExpensesDesktop : public QFrame {
     Q_OBJECT
 public:
@@ -133,11 +140,15 @@ public:
                     QWidget* parent = nullptr);
     void refresh();
     ExpenseLinesEditor* editor() const { return editor_; }
+    // The stored lines' model; nothing while editing.
+    LinesModel* storedLines() const { return stored_; }
 
 private:
     std::shared_ptr<ExpensesInvoicesCubit> cubit_;
     ExpenseLinesEditor* editor_ = nullptr;
-    WidgetSlot* cards_ = nullptr;
+    QList<ExpenseInvoiceItemDto> items_;
+    QLabel* title_ = nullptr;
+    LinesModel* stored_ = nullptr;
 };
 
 class ExpensesEditMobile : public ExpenseLinesEditor {
@@ -154,10 +165,13 @@ public:
     explicit ExpensesViewerMobile(std::shared_ptr<ExpensesInvoicesCubit> cubit,
                                   QWidget* parent = nullptr);
     void refresh();
+    LinesModel* storedLines() const { return stored_; }
 
 private:
     std::shared_ptr<ExpensesInvoicesCubit> cubit_;
-    WidgetSlot* slot_;
+    QList<ExpenseInvoiceItemDto> items_;
+    LinesModel* stored_;
+    LinesCardView* cards_;
 };
 
 // "Total Amount" of the shown invoice, or of the draft while none is shown
