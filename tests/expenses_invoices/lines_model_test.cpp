@@ -22,11 +22,7 @@ TEST_F(ExpensesTest, TheLinesModelFollowsTheDraftLineByLine) {
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy reset(model, &QAbstractItemModel::modelReset);
-    LineNotices* notices = c->lineNotices();
-    QObject::connect(notices, &LineNotices::inserted, model, &LinesModel::inserted);
-    QObject::connect(notices, &LineNotices::changed, model, &LinesModel::changed);
-    QObject::connect(notices, &LineNotices::removed, model, &LinesModel::removed);
-    QObject::connect(notices, &LineNotices::reset, model, &LinesModel::reset);
+    followLineNotices(c->lineNotices(), model);
     auto texts = [&](int row) {
         QStringList out;
         for (int column = 1; column <= 4; ++column) out << model->index(row, column).data().toString();

@@ -487,11 +487,7 @@ ExpenseLinesEditor::ExpenseLinesEditor(std::shared_ptr<ExpensesInvoicesCubit> cu
     column->addLayout(head);
 
     model_ = makeExpenseLinesModel(cubit_, this);
-    LineNotices* notices = cubit_->lineNotices();
-    connect(notices, &LineNotices::inserted, model_, &LinesModel::inserted);
-    connect(notices, &LineNotices::changed, model_, &LinesModel::changed);
-    connect(notices, &LineNotices::removed, model_, &LinesModel::removed);
-    connect(notices, &LineNotices::reset, model_, &LinesModel::reset);
+    followLineNotices(cubit_->lineNotices(), model_);
     if (mobile_) {
         // Every card has the same fields, so one measured card gives the
         // height of all.

@@ -11,6 +11,7 @@
 #include "app/core/theme/text_styles.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/svg_icon.h"
+#include "app/presentation/invoices_common/controller/line_notices.h"
 
 namespace {
 
@@ -30,6 +31,13 @@ Num documentLineNumberOf(const QVariant& value) {
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
         return Num(value.toDouble());
     return Num(value.toLongLong());
+}
+
+void followLineNotices(LineNotices* notices, LinesModel* model) {
+    QObject::connect(notices, &LineNotices::inserted, model, &LinesModel::inserted);
+    QObject::connect(notices, &LineNotices::changed, model, &LinesModel::changed);
+    QObject::connect(notices, &LineNotices::removed, model, &LinesModel::removed);
+    QObject::connect(notices, &LineNotices::reset, model, &LinesModel::reset);
 }
 
 QString documentLineElided(const QString& text, const QFontMetrics& metrics, int width) {

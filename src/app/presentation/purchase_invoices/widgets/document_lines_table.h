@@ -18,6 +18,11 @@ Num documentLineNumberOf(const QVariant& value);
 // a second line).
 QString documentLineElided(const QString& text, const QFontMetrics& metrics, int width);
 
+class LineNotices;
+
+// `model` follows each change a controller tells of its draft's lines.
+void followLineNotices(LineNotices* notices, LinesModel* model);
+
 // What a cell of a draft's desktop lines table is.
 enum class DocumentLineCell {
     // The line's place, counted from 1 at paint time: a removed line never

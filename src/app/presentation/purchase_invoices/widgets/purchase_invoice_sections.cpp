@@ -468,11 +468,7 @@ PurchaseInvoiceProductsEdit::PurchaseInvoiceProductsEdit(
             });
 
     model_ = makePurchaseLinesModel(cubit_, this);
-    LineNotices* notices = cubit_->lineNotices();
-    connect(notices, &LineNotices::inserted, model_, &LinesModel::inserted);
-    connect(notices, &LineNotices::changed, model_, &LinesModel::changed);
-    connect(notices, &LineNotices::removed, model_, &LinesModel::removed);
-    connect(notices, &LineNotices::reset, model_, &LinesModel::reset);
+    followLineNotices(cubit_->lineNotices(), model_);
     auto remove = [weak](int row) {
         auto c = weak.lock();
         if (c && row >= 0 && row < c->draftItems().size()) c->removeProduct(row);
