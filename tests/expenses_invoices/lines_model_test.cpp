@@ -42,15 +42,15 @@ TEST_F(ExpensesTest, TheLinesModelFollowsTheDraftLineByLine) {
     EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 1);
     EXPECT_EQ(texts(1), (QStringList{"Power", "Electricity", "1", t.unitPrice}));
 
-    ASSERT_TRUE(model->setData(model->index(1, 4), documentLineNumber(Num(12.5)), Qt::EditRole));
+    ASSERT_TRUE(model->setData(model->index(1, 4), fieldLineNumber(Num(12.5)), Qt::EditRole));
     EXPECT_DOUBLE_EQ(c->items()[1].unitPrice, 12.5);
     EXPECT_EQ(model->index(1, 4).data().toString(), "12.5");
-    ASSERT_TRUE(model->setData(model->index(1, 4), documentLineNumber(Num(15)), Qt::EditRole));
+    ASSERT_TRUE(model->setData(model->index(1, 4), fieldLineNumber(Num(15)), Qt::EditRole));
     EXPECT_EQ(model->index(1, 4).data().toString(), "15.0");
-    ASSERT_TRUE(model->setData(model->index(0, 3), documentLineNumber(Num(3)), Qt::EditRole));
+    ASSERT_TRUE(model->setData(model->index(0, 3), fieldLineNumber(Num(3)), Qt::EditRole));
     EXPECT_EQ(c->items()[0].quantity, 3);
     // Nothing typed is 0, which the controller lifts to 1.
-    ASSERT_TRUE(model->setData(model->index(0, 3), documentLineNumber(Num(0)), Qt::EditRole));
+    ASSERT_TRUE(model->setData(model->index(0, 3), fieldLineNumber(Num(0)), Qt::EditRole));
     EXPECT_EQ(c->items()[0].quantity, 1);
     EXPECT_EQ(model->index(0, 3).data().toString(), "1");
     // Name and type take their values through their own fields, not the model.

@@ -60,7 +60,7 @@ TEST_F(ExpensesMainPath, SidebarAddLineKeypadPriceSaveAndTheDisplayShowsTheCode)
     QTest::keyClicks(name->lineEdit(), QStringLiteral("Shop rent"));
     settle();
 
-    DocumentLinesTable* table = form->linesEditor()->linesTable();
+    FieldLinesTable* table = form->linesEditor()->linesTable();
     ASSERT_TRUE(table);
     ASSERT_EQ(table->model()->rowCount(), 1);
     // The unit price's keypad cell.

@@ -170,7 +170,7 @@ TEST_P(ExpensesScreensTest, RemovingTheFirstOfThreeLinesLeavesTheOthersTheirOwnT
     if (mobile()) {
         click(keyed(form(), "expenseLineDelete").first());
     } else {
-        DocumentLinesTable* table = form()->linesEditor()->linesTable();
+        FieldLinesTable* table = form()->linesEditor()->linesTable();
         ASSERT_TRUE(table);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->partRect(0, 5).center());
     }
@@ -400,7 +400,7 @@ TEST_P(ExpensesScreensTest, TheDisplayShowsTheStoredLinesInTheirOrder) {
         view = cards->findChild<LinesCardView*>();
     } else if (auto* table = display()->findChild<ExpensesDesktop*>()) {
         lines = table->storedLines();
-        view = table->findChild<DocumentLinesTable*>();
+        view = table->findChild<FieldLinesTable*>();
     }
     ASSERT_TRUE(lines);
     ASSERT_TRUE(view);

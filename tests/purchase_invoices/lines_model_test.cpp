@@ -41,7 +41,7 @@ TEST_F(PurchaseTest, TheLinesModelFollowsTheDraftLineByLine) {
     // A keypad answer through the model: the controller's operation runs and
     // only that line repaints; an integer stays an integer.
     changed.clear();
-    ASSERT_TRUE(model->setData(model->index(1, 2), documentLineNumber(Num(12)), Qt::EditRole));
+    ASSERT_TRUE(model->setData(model->index(1, 2), fieldLineNumber(Num(12)), Qt::EditRole));
     EXPECT_EQ(cubit->draftItems()[1].quantity, Num(12));
     EXPECT_TRUE(cubit->draftItems()[1].quantity.isInt());
     ASSERT_EQ(changed.size(), 1);
@@ -50,10 +50,10 @@ TEST_F(PurchaseTest, TheLinesModelFollowsTheDraftLineByLine) {
     EXPECT_EQ(model->index(1, 2).data(kPurchaseLinePlainRole).toString(), "12");
     // A real answer stays a real; a 0 shows its column's name on the desktop
     // and the plain value on the phone's card.
-    ASSERT_TRUE(model->setData(model->index(0, 3), documentLineNumber(Num(3.5)), Qt::EditRole));
+    ASSERT_TRUE(model->setData(model->index(0, 3), fieldLineNumber(Num(3.5)), Qt::EditRole));
     EXPECT_EQ(cubit->draftItems()[0].purchasePrice, Num(3.5));
     EXPECT_TRUE(cubit->draftItems()[0].purchasePrice.isReal());
-    ASSERT_TRUE(model->setData(model->index(0, 4), documentLineNumber(Num(0)), Qt::EditRole));
+    ASSERT_TRUE(model->setData(model->index(0, 4), fieldLineNumber(Num(0)), Qt::EditRole));
     EXPECT_EQ(model->index(0, 4).data().toString(), "Minimum Selling Price");
     EXPECT_EQ(model->index(0, 4).data(kPurchaseLinePlainRole).toString(), "0");
     // The name, the row number and the delete column take no value.

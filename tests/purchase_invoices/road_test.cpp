@@ -91,7 +91,7 @@ TEST_F(PurchaseRoadTest, FromTheSidebarToTheSavedRow) {
     ASSERT_TRUE(test::waitUntil([&] { return form->products()->linesModel()->rowCount() == 1; }));
     settle();
 
-    DocumentLinesTable* lines = form->products()->linesTable();
+    FieldLinesTable* lines = form->products()->linesTable();
     ASSERT_TRUE(lines);
     QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, lines->partRect(0, 3).center());
     settle();

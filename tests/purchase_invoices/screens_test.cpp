@@ -182,7 +182,7 @@ protected:
     }
     // Taps the keypad cell of a line's `column`th cell from its name on.
     void tapKeypadCell(CreationPurchaseInvoiceScreen* screen, int row, int column) {
-        DocumentLinesTable* table = screen->products()->linesTable();
+        FieldLinesTable* table = screen->products()->linesTable();
         ASSERT_TRUE(table);
         const QRect at = table->partRect(row, column + 1);
         ASSERT_FALSE(at.isEmpty());
@@ -268,7 +268,7 @@ TEST_F(FormScreenTest, TheDesktopTableFollowsChangesAndOpensTheKeypadFromTheKeys
     cubit->addProduct(cake);
     cubit->addProductWithVariable(tea, tea.vars[1]);
     settle();
-    DocumentLinesTable* table = screen->products()->linesTable();
+    FieldLinesTable* table = screen->products()->linesTable();
     ASSERT_TRUE(table);
     QSignalSpy changed(table->model(), &QAbstractItemModel::dataChanged);
     QSignalSpy reset(table->model(), &QAbstractItemModel::modelReset);

@@ -219,7 +219,7 @@ LinesModel* makeExpenseLinesModel(std::shared_ptr<ExpensesInvoicesCubit> cubit, 
          .commit = [weak](int row, const QVariant& value) {
              auto c = weak.lock();
              if (!c) return false;
-             c->updateItemQuantity(row, documentLineNumberOf(value).toInt());
+             c->updateItemQuantity(row, fieldLineNumberOf(value).toInt());
              return true;
          }},
         {.header = [] { return t.unitPrice; },
@@ -236,7 +236,7 @@ LinesModel* makeExpenseLinesModel(std::shared_ptr<ExpensesInvoicesCubit> cubit, 
          .commit = [weak](int row, const QVariant& value) {
              auto c = weak.lock();
              if (!c) return false;
-             c->updateItemUnitPrice(row, documentLineNumberOf(value).toDouble());
+             c->updateItemUnitPrice(row, fieldLineNumberOf(value).toDouble());
              return true;
          }},
         {.header = [] { return QString(); }, .width = 66},
@@ -253,7 +253,7 @@ LinesModel* makeExpenseLinesModel(std::shared_ptr<ExpensesInvoicesCubit> cubit, 
 namespace {
 
 // The name field of a desktop line, kept with the line through its key.
-DocumentLineEditor expenseNameEditor(const std::shared_ptr<ExpensesInvoicesCubit>& cubit) {
+FieldLineEditor expenseNameEditor(const std::shared_ptr<ExpensesInvoicesCubit>& cubit) {
     std::weak_ptr<ExpensesInvoicesCubit> weak = cubit;
     return {.create = [weak](int row, QWidget* parent) -> QWidget* {
                 auto c = weak.lock();
@@ -301,7 +301,7 @@ CustomDropListParams expenseTypeParams(const std::shared_ptr<ExpensesInvoicesCub
 
 // The type list of a desktop line: it shows the line's type and hands a
 // pick to the controller.
-DocumentLineEditor expenseTypeEditor(const std::shared_ptr<ExpensesInvoicesCubit>& cubit) {
+FieldLineEditor expenseTypeEditor(const std::shared_ptr<ExpensesInvoicesCubit>& cubit) {
     std::weak_ptr<ExpensesInvoicesCubit> weak = cubit;
     return {.create = [weak](int row, QWidget* parent) -> QWidget* {
                 auto c = weak.lock();
@@ -330,7 +330,7 @@ DocumentLineEditor expenseTypeEditor(const std::shared_ptr<ExpensesInvoicesCubit
 }
 
 // A phone line's card, kept with the line through its key.
-DocumentLineEditor expenseCardEditor(const std::shared_ptr<ExpensesInvoicesCubit>& cubit) {
+FieldLineEditor expenseCardEditor(const std::shared_ptr<ExpensesInvoicesCubit>& cubit) {
     std::weak_ptr<ExpensesInvoicesCubit> weak = cubit;
     return {.create = [weak](int row, QWidget* parent) -> QWidget* {
                 auto c = weak.lock();
@@ -492,20 +492,20 @@ ExpenseLinesEditor::ExpenseLinesEditor(std::shared_ptr<ExpensesInvoicesCubit> cu
         // Every card has the same fields, so one measured card gives the
         // height of all.
         const int cardHeight = ExpenseLineMobile(cubit_, 0).sizeHint().height();
-        cards_ = new DocumentLineCards(model_, expenseCardEditor(cubit_), cardHeight);
+        cards_ = new FieldLineCards(model_, expenseCardEditor(cubit_), cardHeight);
         cards_->setObjectName(QStringLiteral("expenseLineCards"));
         // The form scrolls as a whole, so the list shows every card.
         cards_->fitRows(std::numeric_limits<int>::max() / 1024);
         column->addWidget(cards_);
     } else {
-        table_ = new DocumentLinesTable(model_, {DocumentLineCell::index, DocumentLineCell::editor,
-                                                 DocumentLineCell::editor, DocumentLineCell::keypad,
-                                                 DocumentLineCell::keypad, DocumentLineCell::remove});
+        table_ = new FieldLinesTable(model_, {FieldLineCell::index, FieldLineCell::editor,
+                                                 FieldLineCell::editor, FieldLineCell::keypad,
+                                                 FieldLineCell::keypad, FieldLineCell::remove});
         table_->setObjectName(QStringLiteral("expenseLinesTable"));
         table_->setEditorHeight(48);
         table_->setEditor(1, expenseNameEditor(cubit_));
         table_->setEditor(2, expenseTypeEditor(cubit_));
-        connect(table_, &DocumentLinesTable::removeRequested, this, [weak](int row) {
+        connect(table_, &FieldLinesTable::removeRequested, this, [weak](int row) {
             auto c = weak.lock();
             if (c && row >= 0 && row < c->items().size()) c->removeItem(row);
         });
@@ -569,8 +569,8 @@ ExpensesDesktop::ExpensesDesktop(std::shared_ptr<ExpensesInvoicesCubit> cubit, b
         column->addWidget(title_);
         stored_ = makeExpenseStoredLinesModel([this]() -> const QList<ExpenseInvoiceItemDto>& { return items_; },
                                               this);
-        auto* table = new DocumentLinesTable(
-            stored_, {DocumentLineCell::text, DocumentLineCell::text, DocumentLineCell::text, DocumentLineCell::text});
+        auto* table = new FieldLinesTable(
+            stored_, {FieldLineCell::text, FieldLineCell::text, FieldLineCell::text, FieldLineCell::text});
         table->setObjectName(QStringLiteral("expenseStoredLinesTable"));
         column->addWidget(table);
     }

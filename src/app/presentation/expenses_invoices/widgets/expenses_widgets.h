@@ -112,9 +112,9 @@ public:
     QLabel* emptyLabel() const { return empty_; }
     LinesModel* linesModel() const { return model_; }
     // The desktop table, or nothing on a phone.
-    DocumentLinesTable* linesTable() const { return table_; }
+    FieldLinesTable* linesTable() const { return table_; }
     // The phone cards, or nothing on the desktop.
-    DocumentLineCards* linesCards() const { return cards_; }
+    FieldLineCards* linesCards() const { return cards_; }
 
 private:
     std::shared_ptr<ExpensesInvoicesCubit> cubit_;
@@ -122,8 +122,8 @@ private:
     PrimaryButton* add_;
     QLabel* empty_;
     LinesModel* model_;
-    DocumentLinesTable* table_ = nullptr;
-    DocumentLineCards* cards_ = nullptr;
+    FieldLinesTable* table_ = nullptr;
+    FieldLineCards* cards_ = nullptr;
 };
 
 // The shown invoice's stored lines for the views: name, type, quantity and

@@ -11,12 +11,12 @@
 
 // A number as a lines model carries it: an integer stays an integer, so a
 // committed keypad answer reaches the draft as the keypad gave it.
-QVariant documentLineNumber(const Num& value);
-Num documentLineNumberOf(const QVariant& value);
+QVariant fieldLineNumber(const Num& value);
+Num fieldLineNumberOf(const QVariant& value);
 
 // `text` fitted to `width` line by line (a line's name may hold its SKU on
 // a second line).
-QString documentLineElided(const QString& text, const QFontMetrics& metrics, int width);
+QString fieldLineElided(const QString& text, const QFontMetrics& metrics, int width);
 
 class LineNotices;
 
@@ -24,7 +24,7 @@ class LineNotices;
 void followLineNotices(LineNotices* notices, LinesModel* model);
 
 // What a cell of a draft's desktop lines table is.
-enum class DocumentLineCell {
+enum class FieldLineCell {
     // The line's place, counted from 1 at paint time: a removed line never
     // leaves the numbers below it stale.
     index,
@@ -34,7 +34,7 @@ enum class DocumentLineCell {
     keypad,
     // The delete icon.
     remove,
-    // A widget of the owner's, kept with its line (see DocumentLineEditor).
+    // A widget of the owner's, kept with its line (see FieldLineEditor).
     editor,
 };
 
@@ -42,7 +42,7 @@ enum class DocumentLineCell {
 // line arrives (its fields keep what is typed into them however the other
 // lines move) and shown the line's values on each notice of that line.
 // The widget hands what the user does to the owner's operations itself.
-struct DocumentLineEditor {
+struct FieldLineEditor {
     std::function<QWidget*(int row, QWidget* parent)> create{};
     std::function<void(QWidget* editor, int row)> show{};
 };
@@ -50,16 +50,16 @@ struct DocumentLineEditor {
 // Paints a draft's line as the old table rows looked: centred texts in the
 // primary colour, keypad cells as outlined boxes, the delete icon, and a
 // divider under the row.
-class DocumentLineCellDelegate : public QStyledItemDelegate {
+class FieldLineCellDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    DocumentLineCellDelegate(QList<DocumentLineCell> kinds, QObject* parent = nullptr);
+    FieldLineCellDelegate(QList<FieldLineCell> kinds, QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     // Where the tappable part of a cell sits (the keypad box or the icon).
     QRect partRect(const QRect& cell, int column) const;
-    DocumentLineCell kindOf(int column) const;
-    void setEditor(int column, DocumentLineEditor editor);
+    FieldLineCell kindOf(int column) const;
+    void setEditor(int column, FieldLineEditor editor);
     // The row height the editors are centred in; 0 fills the cell.
     void setEditorHeight(int height) { editorHeight_ = height; }
 
@@ -71,8 +71,8 @@ public:
                               const QModelIndex& index) const override;
 
 private:
-    QList<DocumentLineCell> kinds_;
-    QHash<int, DocumentLineEditor> editors_;
+    QList<FieldLineCell> kinds_;
+    QHash<int, FieldLineEditor> editors_;
     int editorHeight_ = 0;
 };
 
@@ -81,16 +81,16 @@ private:
 // so the owner's operation decides (and warns) as the old row's did. The
 // delete icon asks for the line's removal. Rows are as tall as the old rows
 // and the table is as tall as its lines: the form scrolls as a whole.
-class DocumentLinesTable : public LinesTableView {
+class FieldLinesTable : public LinesTableView {
     Q_OBJECT
 public:
-    DocumentLinesTable(LinesModel* model, QList<DocumentLineCell> kinds, QWidget* parent = nullptr);
+    FieldLinesTable(LinesModel* model, QList<FieldLineCell> kinds, QWidget* parent = nullptr);
     // The tappable part of a cell, in the viewport; empty for a plain cell.
     QRect partRect(int row, int column) const;
     // What a tap on a keypad cell does.
     void openKeypad(int row, int column);
     // The `editor` cells of `column`; each line present or to come gets one.
-    void setEditor(int column, DocumentLineEditor editor);
+    void setEditor(int column, FieldLineEditor editor);
     // The height the editors are centred at in their rows.
     void setEditorHeight(int height) { delegate_->setEditorHeight(height); }
 
@@ -106,17 +106,17 @@ private:
     void activate(int row, int column);
     void fitToLines();
     void openEditors(int first, int last);
-    DocumentLineCellDelegate* delegate_;
+    FieldLineCellDelegate* delegate_;
     QList<int> editorColumns_;
 };
 
 // A phone's list of a draft's lines whose every card is a widget of the
 // owner's (`editor`, for column 0), kept with its line; cards are
 // `cardHeight` tall with a gap under each.
-class DocumentLineCards : public LinesCardView {
+class FieldLineCards : public LinesCardView {
     Q_OBJECT
 public:
-    DocumentLineCards(LinesModel* model, DocumentLineEditor editor, int cardHeight, QWidget* parent = nullptr);
+    FieldLineCards(LinesModel* model, FieldLineEditor editor, int cardHeight, QWidget* parent = nullptr);
 
 private:
     void openEditors(int first, int last);

@@ -273,7 +273,7 @@ LinesModel* makePurchaseLinesModel(std::shared_ptr<PurchaseInvoicesCubit> cubit,
         };
         column.edit = [line, field](int row) -> QVariant {
             const auto l = line(row);
-            return l ? documentLineNumber((*l).*field) : QVariant();
+            return l ? fieldLineNumber((*l).*field) : QVariant();
         };
         column.extra = [line, field](int row, int role) -> QVariant {
             const auto l = line(row);
@@ -282,7 +282,7 @@ LinesModel* makePurchaseLinesModel(std::shared_ptr<PurchaseInvoicesCubit> cubit,
         column.commit = [weak, update](int row, const QVariant& value) {
             auto c = weak.lock();
             if (!c) return false;
-            ((*c).*update)(row, documentLineNumberOf(value));
+            ((*c).*update)(row, fieldLineNumberOf(value));
             return true;
         };
         return column;
@@ -375,7 +375,7 @@ public:
         p->setFont(nameStyle.font);
         p->setPen(nameStyle.color);
         p->drawText(name, start,
-                    documentLineElided(model->index(index.row(), 1).data().toString(), QFontMetrics(nameStyle.font),
+                    fieldLineElided(model->index(index.row(), 1).data().toString(), QFontMetrics(nameStyle.font),
                                        name.width()));
 
         const QStringList labels{t.newQuantity, t.newPurchasePrice, t.newMinSalePrice};
@@ -497,11 +497,11 @@ PurchaseInvoiceProductsEdit::PurchaseInvoiceProductsEdit(
         });
         layout->addWidget(cards_);
     } else {
-        table_ = new DocumentLinesTable(model_, {DocumentLineCell::index, DocumentLineCell::text,
-                                                 DocumentLineCell::keypad, DocumentLineCell::keypad,
-                                                 DocumentLineCell::keypad, DocumentLineCell::remove});
+        table_ = new FieldLinesTable(model_, {FieldLineCell::index, FieldLineCell::text,
+                                                 FieldLineCell::keypad, FieldLineCell::keypad,
+                                                 FieldLineCell::keypad, FieldLineCell::remove});
         table_->setObjectName(QStringLiteral("purchaseLinesTable"));
-        connect(table_, &DocumentLinesTable::removeRequested, this, remove);
+        connect(table_, &FieldLinesTable::removeRequested, this, remove);
         layout->addWidget(table_);
     }
     connect(cubit_.get(), &Cubit::changed, this, &PurchaseInvoiceProductsEdit::refresh);
@@ -786,7 +786,7 @@ public:
         const QRect name(inner.left(), inner.top(), inner.width(), kStoredCardNameHeight);
         p->setFont(nameStyle.font);
         p->setPen(nameStyle.color);
-        p->drawText(name, Qt::AlignCenter, documentLineElided(text(0), QFontMetrics(nameStyle.font), name.width()));
+        p->drawText(name, Qt::AlignCenter, fieldLineElided(text(0), QFontMetrics(nameStyle.font), name.width()));
 
         const QRect price(inner.left(), name.bottom() + 1 + 8, inner.width(), kStoredCardPriceHeight);
         int x = rtl ? price.right() + 1 : price.left();
@@ -848,8 +848,8 @@ PurchaseInvoiceProductsView::PurchaseInvoiceProductsView(const QList<PurchaseIte
         layout->addWidget(cards);
         return;
     }
-    auto* table = new DocumentLinesTable(
-        model_, {DocumentLineCell::text, DocumentLineCell::text, DocumentLineCell::text, DocumentLineCell::text});
+    auto* table = new FieldLinesTable(
+        model_, {FieldLineCell::text, FieldLineCell::text, FieldLineCell::text, FieldLineCell::text});
     table->setObjectName(QStringLiteral("purchaseStoredLinesTable"));
     layout->addWidget(table);
 }

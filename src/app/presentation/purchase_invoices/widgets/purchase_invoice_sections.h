@@ -94,7 +94,7 @@ public:
     InvoiceProductSearchField* searchField() const { return search_; }
     LinesModel* linesModel() const { return model_; }
     // The desktop table, or nothing on a phone.
-    DocumentLinesTable* linesTable() const { return table_; }
+    FieldLinesTable* linesTable() const { return table_; }
     // The phone cards, or nothing on the desktop.
     PurchaseLinesCards* linesCards() const { return cards_; }
     // The phone's "no products" text while the draft has no line.
@@ -106,7 +106,7 @@ private:
     bool mobile_;
     InvoiceProductSearchField* search_;
     LinesModel* model_;
-    DocumentLinesTable* table_ = nullptr;
+    FieldLinesTable* table_ = nullptr;
     PurchaseLinesCards* cards_ = nullptr;
     QWidget* empty_ = nullptr;
 };
