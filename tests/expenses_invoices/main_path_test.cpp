@@ -60,11 +60,12 @@ TEST_F(ExpensesMainPath, SidebarAddLineKeypadPriceSaveAndTheDisplayShowsTheCode)
     QTest::keyClicks(name->lineEdit(), QStringLiteral("Shop rent"));
     settle();
 
-    auto* row = keyed<RowTable>(QStringLiteral("expenseLineRow"));
-    ASSERT_TRUE(row);
-    const auto cells = row->findChildren<CustomInkWell*>(QStringLiteral("keypadCell"));
-    ASSERT_EQ(cells.size(), 2);
-    click(cells[1]);
+    FieldLinesTable* table = form->linesEditor()->linesTable();
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->model()->rowCount(), 1);
+    // The unit price's keypad cell.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->partRect(0, 4).center());
+    settle();
     ASSERT_TRUE(test::waitUntil([&] { return shown<KeyboardNumber>() != nullptr; }));
     auto* keypad = shown<KeyboardNumber>();
     for (const QString& key : {QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("0")})

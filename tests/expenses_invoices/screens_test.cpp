@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollArea>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@
 #include "expenses_fixture.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
+#include "helper/text_forms.h"
 #include "platform/pdf_printer.h"
 #include "support/render_checks.h"
 #include "support/screen_driving.h"
@@ -168,8 +170,9 @@ TEST_P(ExpensesScreensTest, RemovingTheFirstOfThreeLinesLeavesTheOthersTheirOwnT
     if (mobile()) {
         click(keyed(form(), "expenseLineDelete").first());
     } else {
-        auto* row = keyed<RowTable>(form(), "expenseLineRow").first();
-        click(row->deleteIcon());
+        FieldLinesTable* table = form()->linesEditor()->linesTable();
+        ASSERT_TRUE(table);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->partRect(0, 5).center());
     }
     settle();
     EXPECT_EQ(fieldTexts("expenseLineName"), (QStringList{"Water", "Ink"}));
@@ -243,10 +246,8 @@ TEST_P(ExpensesScreensTest, TheUnitPriceReadsAsARealAndTheLabelOrNothingWhileZer
     click(form()->linesEditor()->addButton());
     if (!mobile()) {
         auto priceCell = [&] {
-            auto cells = keyed<RowTable>(form(), "expenseLineRow")
-                             .first()
-                             ->findChildren<QLabel*>(QStringLiteral("keypadCellText"));
-            return cells.size() == 2 ? cells[1]->text() : QString();
+            // The unit price's keypad cell, as the table paints it.
+            return form()->linesEditor()->linesModel()->index(0, 4).data().toString();
         };
         EXPECT_EQ(priceCell(), t.unitPrice);
         c->updateItemUnitPrice(0, 15);
@@ -341,6 +342,77 @@ TEST_P(ExpensesScreensTest, TheViewerShowsTheDayAndTheBadgeInBothLanguages) {
         const QString listDate = expenseListDate(storedInvoice(1).expenseDate);
         EXPECT_TRUE(listDate.startsWith("5 ")) << listDate.toStdString();
         EXPECT_TRUE(listDate.contains("2025 - 12:00")) << listDate.toStdString();
+    }
+}
+
+// The phone's line cards stand one under the other, each as tall as its
+// fields, in both languages; the desktop's name and type fields sit in their
+// lines' rows.
+TEST_P(ExpensesScreensTest, EachLinesFieldsStandInItsOwnCardOrRow) {
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::await(LocaleSettings::setLocale(locale));
+        openForm(sizeFor(GetParam()));
+        auto c = form()->cubit();
+        for (int i = 0; i < 3; ++i) click(form()->linesEditor()->addButton());
+        c->updateItemName(0, QStringLiteral("Electricity bill"));
+        c->updateItemUnitPrice(0, 150.5);
+        c->updateItemName(1, QStringLiteral("إيجار المحل"));
+        c->updateItemExpenseType(2, c->expenseTypes().last());
+        settle();
+        QAbstractItemView* view = form()->linesEditor()->linesCards();
+        if (!view) view = form()->linesEditor()->linesTable();
+        ASSERT_TRUE(view);
+        ASSERT_EQ(view->model()->rowCount(), 3);
+        const QList<CustomTextFormField*> names = keyed<CustomTextFormField>(form(), "expenseLineName");
+        ASSERT_EQ(names.size(), 3);
+        for (int row = 0; row < 3; ++row) {
+            const QRect cell = view->visualRect(view->model()->index(row, mobile() ? 0 : 1));
+            const QRect field(names[row]->mapTo(view->viewport(), QPoint(0, 0)), names[row]->size());
+            EXPECT_TRUE(cell.contains(field)) << row;
+            if (mobile()) {
+                auto* card = qobject_cast<QWidget*>(names[row]->parent());
+                ASSERT_TRUE(card);
+                // The card's own layout fits in the room the list gave it.
+                EXPECT_GE(card->height(), card->sizeHint().height()) << row;
+            }
+        }
+        if (auto* area = form()->findChild<QScrollArea*>(QStringLiteral("expenseFormScroll")))
+            area->ensureWidgetVisible(view, 0, 300);
+        render(QStringLiteral("expenses_form_lines"));
+        window.reset();
+        settle();
+    }
+}
+
+// The display's stored lines in their order, each read once from the shown
+// invoice; on a phone every card stands whole in the list.
+TEST_P(ExpensesScreensTest, TheDisplayShowsTheStoredLinesInTheirOrder) {
+    storedInvoices();
+    const ExpenseInvoiceModel invoice = storedInvoice(1);
+    open(sizeFor(GetParam()), std::make_shared<DisplayExpensesInvoiceScreenDesc>(invoice),
+         DisplayExpensesInvoiceRoute(invoice));
+    ASSERT_TRUE(display());
+    settle();
+    LinesModel* lines = nullptr;
+    QAbstractItemView* view = nullptr;
+    if (auto* cards = display()->findChild<ExpensesViewerMobile*>()) {
+        lines = cards->storedLines();
+        view = cards->findChild<LinesCardView*>();
+    } else if (auto* table = display()->findChild<ExpensesDesktop*>()) {
+        lines = table->storedLines();
+        view = table->findChild<FieldLinesTable*>();
+    }
+    ASSERT_TRUE(lines);
+    ASSERT_TRUE(view);
+    ASSERT_EQ(lines->rowCount(), invoice.items.size());
+    ASSERT_EQ(lines->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        const ExpenseInvoiceItemDto& line = invoice.items[row];
+        QStringList shown;
+        for (int column = 0; column < 4; ++column) shown << lines->index(row, column).data().toString();
+        EXPECT_EQ(shown, (QStringList{line.name, expenseTypeName(line.expenseType), QString::number(line.quantity),
+                                      toPrice(line.unitPrice)}));
+        EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(lines->index(row, 0)))) << row;
     }
 }
 

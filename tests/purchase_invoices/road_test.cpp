@@ -88,11 +88,13 @@ TEST_F(PurchaseRoadTest, FromTheSidebarToTheSavedRow) {
     QTest::keyClicks(search->lineEdit(), QStringLiteral("Card"));
     ASSERT_TRUE(test::waitUntil([&] { return search->suggestions().size() == 1; }));
     search->pickSuggestion(0);
-    ASSERT_TRUE(test::waitUntil([&] { return form->products()->lines().size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return form->products()->linesModel()->rowCount() == 1; }));
     settle();
 
-    auto* row = static_cast<RowTable*>(form->products()->lines()[0]);
-    click(row->cellWidgets().at(2)->findChild<QWidget*>(QStringLiteral("keypadCell")));
+    FieldLinesTable* lines = form->products()->linesTable();
+    ASSERT_TRUE(lines);
+    QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, lines->partRect(0, 3).center());
+    settle();
     KeyboardNumber* pad = keypadShown();
     ASSERT_TRUE(pad);
     settle();

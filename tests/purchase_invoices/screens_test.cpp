@@ -1,6 +1,8 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QSignalSpy>
 #include <QToolButton>
 
 #include "app/core/widgets/cards.h"
@@ -8,6 +10,7 @@
 #include "app/core/widgets/date_fields/custom_date_picker_field.h"
 #include "app/presentation/common/widgets/invoices_filter_dialog.h"
 #include "app/core/widgets/headers.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/presentation/purchase_invoices/screens/creation_purchase_invoice_screen.h"
 #include "app/presentation/purchase_invoices/screens/display_purchase_invoice_screen.h"
@@ -35,6 +38,16 @@ QStringList cellTexts(QWidget* row) {
     }
     return out;
 }
+
+// The texts a draft line shows from its name on, as its cells read them.
+QStringList lineTexts(PurchaseInvoiceProductsEdit* products, int row) {
+    QStringList out;
+    for (int column = 1; column <= 4; ++column)
+        out << products->linesModel()->index(row, column).data().toString();
+    return out;
+}
+
+int lineCount(PurchaseInvoiceProductsEdit* products) { return products->linesModel()->rowCount(); }
 
 class ListScreenTest : public ScreensTest {
 protected:
@@ -167,9 +180,14 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->draftItems().size() == before + 1; }));
         settle();
     }
-    QWidget* keypadCell(CreationPurchaseInvoiceScreen* screen, int row, int column) {
-        auto* line = static_cast<RowTable*>(screen->products()->lines().at(row));
-        return line->cellWidgets().at(column)->findChild<QWidget*>(QStringLiteral("keypadCell"));
+    // Taps the keypad cell of a line's `column`th cell from its name on.
+    void tapKeypadCell(CreationPurchaseInvoiceScreen* screen, int row, int column) {
+        FieldLinesTable* table = screen->products()->linesTable();
+        ASSERT_TRUE(table);
+        const QRect at = table->partRect(row, column + 1);
+        ASSERT_FALSE(at.isEmpty());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at.center());
+        settle();
     }
 };
 
@@ -195,17 +213,17 @@ TEST_F(FormScreenTest, TheDesktopFormFillsTheDraftThroughItsWidgets) {
     EXPECT_EQ(emissions, 0);
 
     addBySearch(screen, QStringLiteral("Cake"));
-    ASSERT_EQ(screen->products()->lines().size(), 1);
-    EXPECT_EQ(cellTexts(screen->products()->lines()[0]).mid(1),
+    ASSERT_EQ(lineCount(screen->products()), 1);
+    EXPECT_EQ(lineTexts(screen->products(), 0).mid(1),
               (QStringList{"1", "2.5", "4.0"}));
 
-    click(keypadCell(screen, 0, 1));
+    tapKeypadCell(screen, 0, 1);
     keypad(QStringLiteral("120"));
     EXPECT_EQ(cubit->draftItems()[0].quantity, Num(120));
     // Nothing typed is 0, and a 0 cell shows its column's name.
-    click(keypadCell(screen, 0, 3));
+    tapKeypadCell(screen, 0, 3);
     keypad(QString());
-    EXPECT_EQ(cellTexts(screen->products()->lines()[0]).mid(1),
+    EXPECT_EQ(lineTexts(screen->products(), 0).mid(1),
               (QStringList{"120", "2.5", "Minimum Selling Price"}));
 
     // 500 paid of 300: the warning and the total.
@@ -220,7 +238,7 @@ TEST_F(FormScreenTest, TheDesktopFormFillsTheDraftThroughItsWidgets) {
     // A picked due date stays through later line changes.
     click(screen->payment()->dueDateField()->box());
     ASSERT_TRUE(test::waitUntil([&] { return cubit->paymentDueDate.date() == QDate(2025, 4, 1); }));
-    click(keypadCell(screen, 0, 1));
+    tapKeypadCell(screen, 0, 1);
     keypad(QStringLiteral("2"));
     EXPECT_EQ(cubit->paymentDueDate.date(), QDate(2025, 4, 1));
     EXPECT_EQ(screen->payment()->dueDateField()->shownDate().date(), QDate(2025, 4, 1));
@@ -238,6 +256,48 @@ TEST_F(FormScreenTest, TheDesktopFormFillsTheDraftThroughItsWidgets) {
     EXPECT_EQ(cellTexts(list->rows()[0]).mid(0, 2), (QStringList{"INV-7", "Sweet Co"}));
     EXPECT_EQ(toasts, QStringList{"Purchase invoice added successfully"});
     EXPECT_EQ(count(QStringLiteral("purchase_invoices")), 1);
+}
+
+// The desktop table keeps its rows through changes (only the touched line
+// repaints), and a keypad cell opens from the keys as well as by a tap.
+TEST_F(FormScreenTest, TheDesktopTableFollowsChangesAndOpensTheKeypadFromTheKeys) {
+    const ProductModel cake = product(QStringLiteral("Cake"));
+    const ProductModel tea = product(QStringLiteral("Tea"));
+    auto* screen = form(kDesktop);
+    auto cubit = screen->cubit();
+    cubit->addProduct(cake);
+    cubit->addProductWithVariable(tea, tea.vars[1]);
+    settle();
+    FieldLinesTable* table = screen->products()->linesTable();
+    ASSERT_TRUE(table);
+    QSignalSpy changed(table->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(table->model(), &QAbstractItemModel::modelReset);
+    cubit->updateProductQuantity(1, Num(4));
+    settle();
+    EXPECT_EQ(screen->products()->linesTable(), table);
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 1);
+    EXPECT_EQ(reset.size(), 0);
+    EXPECT_EQ(lineTexts(screen->products(), 1)[1], "4");
+    // The table grows with its lines: every row is in view.
+    EXPECT_TRUE(table->viewport()->rect().contains(table->visualRect(table->model()->index(1, 5))));
+
+    table->setFocus();
+    table->setCurrentIndex(table->model()->index(1, 3));
+    QTest::keyClick(table, Qt::Key_Return);
+    keypad(QStringLiteral("8"));
+    EXPECT_EQ(cubit->draftItems()[1].purchasePrice, Num(8));
+    // Enter on a plain cell opens nothing; on the delete cell it removes.
+    table->setCurrentIndex(table->model()->index(1, 1));
+    QTest::keyClick(table, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(dialogOf<KeyboardNumber>(), nullptr);
+    table->setCurrentIndex(table->model()->index(0, 5));
+    QTest::keyClick(table, Qt::Key_Space);
+    settle();
+    ASSERT_EQ(cubit->draftItems().size(), 1);
+    EXPECT_EQ(cubit->draftItems()[0].purchasePrice, Num(8));
+    EXPECT_EQ(table->model()->rowCount(), 1);
 }
 
 TEST_F(FormScreenTest, ASecondSaveTapWhileSavingOnlyAsksToWait) {
@@ -274,7 +334,10 @@ TEST_F(FormScreenTest, ThePhoneCapsThePaidAmountAndEditsLinesOnASheet) {
 
     cubit->updatePaidAmount(Num(10));
     settle();
-    click(shown<QWidget>(QStringLiteral("purchaseLineEdit")));
+    PurchaseLinesCards* cards = screen->products()->linesCards();
+    ASSERT_TRUE(cards);
+    QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->partRect(0, PurchaseCardPart::edit).center());
+    settle();
     auto* sheet = waitShown<PurchaseLineEditSheet>();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(sheet->quantityField()->placeholder(), "120");
@@ -297,6 +360,52 @@ TEST_F(FormScreenTest, ThePhoneCapsThePaidAmountAndEditsLinesOnASheet) {
     ASSERT_FALSE(pickerLastDays.isEmpty());
     EXPECT_EQ(pickerLastDays.last(), QDate(2100, 1, 1));
     EXPECT_EQ(cubit->creationDate().date(), QDate(2025, 4, 1));
+}
+
+// The phone's cards: the name, the three values as typed, and the edit and
+// delete icons of each line acting on that line only.
+TEST_F(FormScreenTest, ThePhoneCardsShowEachLineAndActOnTheirOwnLine) {
+    const ProductModel cake = product(QStringLiteral("Cake"));
+    const ProductModel tea = product(QStringLiteral("Tea"));
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::await(LocaleSettings::setLocale(locale));
+        auto* screen = form(kPhone);
+        ASSERT_TRUE(screen);
+        auto cubit = screen->cubit();
+        cubit->addProduct(cake);
+        cubit->addProductWithVariable(tea, tea.vars[1]);
+        cubit->updateProductMinSalePrice(0, Num(0));
+        settle();
+        PurchaseLinesCards* cards = screen->products()->linesCards();
+        ASSERT_TRUE(cards);
+        EXPECT_FALSE(screen->products()->emptyText());
+        ASSERT_EQ(cards->model()->rowCount(), 2);
+        EXPECT_EQ(cards->model()->index(0, 4).data(kPurchaseLinePlainRole).toString(), "0");
+        // Both cards stand whole in the list, one under the other.
+        EXPECT_TRUE(cards->viewport()->rect().contains(cards->visualRect(cards->model()->index(1, 0))));
+        if (auto* area = screen->findChild<QScrollArea*>()) area->ensureWidgetVisible(cards, 0, 400);
+        render(host.get(), QStringLiteral("form_cards"));
+
+        QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->partRect(1, PurchaseCardPart::edit).center());
+        auto* sheet = waitShown<PurchaseLineEditSheet>();
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->purchasePriceField()->placeholder(), cubit->draftItems()[1].purchasePrice.toString());
+        ContextExtentions::pop(sheet);
+        ASSERT_TRUE(test::waitUntil([&] { return shown<PurchaseLineEditSheet>() == nullptr; }));
+
+        const QString second = cubit->draftItems()[1].name();
+        QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->partRect(0, PurchaseCardPart::remove).center());
+        settle();
+        ASSERT_EQ(cubit->draftItems().size(), 1);
+        EXPECT_EQ(cubit->draftItems()[0].name(), second);
+        EXPECT_EQ(cards->model()->rowCount(), 1);
+        cubit->removeProduct(0);
+        settle();
+        EXPECT_TRUE(screen->products()->emptyText());
+        EXPECT_FALSE(cards->isVisible());
+        host.reset();
+        settle();
+    }
 }
 
 TEST_F(FormScreenTest, APhoneCreationPutsTheNewInvoiceFirstInTheList) {
@@ -362,7 +471,9 @@ TEST_F(DisplayScreenTest, TitlesCountTheLinesAndMissingDatesReadDash) {
         EXPECT_EQ(label(screen, "statusPill"), "Is Not Uploaded");
         EXPECT_EQ(label(screen, "viewSupplier"), "Coffee House");
         EXPECT_EQ(label(screen, "viewBranch"), "Main");
-        EXPECT_EQ(screen->findChildren<ProductCardWidget*>().size(), c.invoice.items.size());
+        auto* lines = screen->findChild<PurchaseInvoiceProductsView*>();
+        ASSERT_TRUE(lines);
+        EXPECT_EQ(lines->linesModel()->rowCount(), c.invoice.items.size());
         host.reset();
     }
 }

@@ -1,11 +1,14 @@
 #include "app/presentation/expenses_invoices/widgets/expenses_widgets.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
@@ -15,12 +18,13 @@
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/date_fields/custom_date_picker_field.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
-#include "app/core/widgets/drop_lists/flow_layout.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/expenses_invoices/controller/expenses_invoices_cubit.h"
+#include "app/presentation/invoices_common/controller/line_notices.h"
 #include "app/presentation/inventory/widgets/counting_widgets.h"
 #include "helper/dates.h"
 #include "helper/parse.h"
@@ -29,6 +33,7 @@
 namespace {
 
 const QString kExpensesWidgetsPlusIcon = QStringLiteral("assets/svg/plus.svg");
+
 
 QLocale interfaceLocale() {
     return QLocale(LocaleSettings::currentLocale() == AppLocale::ar ? QLocale::Arabic
@@ -63,40 +68,6 @@ std::optional<ExpenseTypeModel> typeById(const QList<ExpenseTypeModel>& types, i
 }
 
 QString dashIfEmpty(const QString& text) { return text.isEmpty() ? QStringLiteral("-") : text; }
-
-QWidget* priceWithLogo(double amount, const TextStyle& style) {
-    PriceWithMoneyLogoParams p;
-    p.amount = amount;
-    p.style = style;
-    return new PriceWithMoneyLogo(p);
-}
-
-// One stored line: name, price, quantity, then its type.
-QWidget* lineCard(const ExpenseInvoiceItemDto& line, bool mobile) {
-    auto* card = new QFrame;
-    paintCard(card, QStringLiteral("expenseLineCard"), AppColors::bg, AppColors::borders, 10);
-    if (!mobile) card->setFixedWidth(260);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 10, 12, 10);
-    column->setSpacing(6);
-    auto* name = startText(line.name, TextStyles::semiBold14().withColor(AppColors::mainText));
-    name->setObjectName(QStringLiteral("expenseLineName"));
-    column->addWidget(name);
-    auto* numbers = new QHBoxLayout;
-    numbers->addWidget(priceWithLogo(line.unitPrice, TextStyles::medium14Primary()));
-    numbers->addStretch(1);
-    numbers->addWidget(styledLabel(intText(line.quantity) + QStringLiteral("×"),
-                                   TextStyles::medium14MainText()));
-    column->addLayout(numbers);
-    auto* divider = new QFrame;
-    divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(AppColors::borders)));
-    column->addWidget(divider);
-    const QString joint = mobile ? QStringLiteral(" :") : QStringLiteral(": ");
-    column->addWidget(startText(t.expenseType + joint + expenseTypeName(line.expenseType),
-                                TextStyles::regular12SubText()));
-    return card;
-}
 
 QWidget* labelValueRow(const QString& label, QWidget* value) {
     auto* row = new QWidget;
@@ -206,82 +177,174 @@ CustomTextFormField* ExpensesMainInformationEdit::notesField() const {
 
 // ---- Lines, editable ---------------------------------------------------------------
 
-ExpenseLineDesktop::ExpenseLineDesktop(std::shared_ptr<ExpensesInvoicesCubit> cubit, quint64 key,
-                                       QWidget* parent)
-    : QWidget(parent), cubit_(std::move(cubit)), key_(key) {
-    setObjectName(QStringLiteral("expenseLineDesktop"));
-    const int at = int(cubit_->itemKeys().indexOf(key_));
-    nameController_ = new TextController(at >= 0 ? cubit_->items()[at].name : QString(), this);
-    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit_;
-    CustomTextFormFieldParams name;
-    name.label = t.expenseName;
-    name.hint = t.expenseName;
-    name.controller = nameController_;
-    name.maxLength = 200;
-    name.onChanged = [weak, key](const QString& text) {
-        if (auto c = weak.lock()) c->updateItemName(int(c->itemKeys().indexOf(key)), text);
+LinesModel* makeExpenseLinesModel(std::shared_ptr<ExpensesInvoicesCubit> cubit, QObject* parent) {
+    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit;
+    auto line = [weak](int row) -> std::optional<ExpenseInvoiceItemDto> {
+        auto c = weak.lock();
+        if (!c || row < 0 || row >= c->items().size()) return std::nullopt;
+        return c->items().at(row);
     };
-    name_ = new CustomTextFormField(name);
-    setWidgetKey(name_, QStringLiteral("expenseLineName"));
-    row_ = new WidgetSlot;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 8, 0, 0);
-    column->setSpacing(6);
-    column->addWidget(name_);
-    column->addWidget(row_);
+    QList<LineColumn> columns{
+        {.header = [] { return QStringLiteral("#"); }, .alignment = Qt::AlignCenter, .width = 66},
+        {.header = [] { return t.expenseName; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto l = line(row);
+             return l ? QVariant(dashIfEmpty(l->name)) : QVariant();
+         },
+         .edit = [line](int row) -> QVariant {
+             const auto l = line(row);
+             return l ? QVariant(l->name) : QVariant();
+         }},
+        {.header = [] { return t.expenseType; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto l = line(row);
+             return l ? QVariant(expenseTypeName(l->expenseType)) : QVariant();
+         },
+         .edit = [line](int row) -> QVariant {
+             const auto l = line(row);
+             return l ? QVariant(l->expenseType.id) : QVariant();
+         }},
+        {.header = [] { return t.quantity; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto l = line(row);
+             return l ? QVariant(intText(l->quantity)) : QVariant();
+         },
+         .edit = [line](int row) -> QVariant {
+             const auto l = line(row);
+             return l ? QVariant(qint64(l->quantity)) : QVariant();
+         },
+         .commit = [weak](int row, const QVariant& value) {
+             auto c = weak.lock();
+             if (!c) return false;
+             c->updateItemQuantity(row, fieldLineNumberOf(value).toInt());
+             return true;
+         }},
+        {.header = [] { return t.unitPrice; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto l = line(row);
+             if (!l) return {};
+             return l->unitPrice == 0 ? t.unitPrice : realText(l->unitPrice);
+         },
+         .edit = [line](int row) -> QVariant {
+             const auto l = line(row);
+             return l ? QVariant(l->unitPrice) : QVariant();
+         },
+         .commit = [weak](int row, const QVariant& value) {
+             auto c = weak.lock();
+             if (!c) return false;
+             c->updateItemUnitPrice(row, fieldLineNumberOf(value).toDouble());
+             return true;
+         }},
+        {.header = [] { return QString(); }, .width = 66},
+    };
+    return new LinesModel(
+        std::move(columns),
+        [weak] {
+            auto c = weak.lock();
+            return c ? int(c->items().size()) : 0;
+        },
+        parent);
 }
 
-QWidget* ExpenseLineDesktop::row() const { return row_->content(); }
+namespace {
 
-void ExpenseLineDesktop::refresh(int index) {
-    const ExpenseInvoiceItemDto& line = cubit_->items()[index];
-    // Typing leaves both equal; a change made elsewhere is shown.
-    if (nameController_->text() != line.name) nameController_->setText(line.name);
-    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit_;
-    const quint64 key = key_;
-    auto at = [key](const std::shared_ptr<ExpensesInvoicesCubit>& c) {
-        return int(c->itemKeys().indexOf(key));
-    };
-    auto onType = [weak, at](std::optional<DropItem> item) {
+// The name field of a desktop line, kept with the line through its key.
+FieldLineEditor expenseNameEditor(const std::shared_ptr<ExpensesInvoicesCubit>& cubit) {
+    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit;
+    return {.create = [weak](int row, QWidget* parent) -> QWidget* {
+                auto c = weak.lock();
+                if (!c || row < 0 || row >= c->itemKeys().size()) return nullptr;
+                const quint64 key = c->itemKeys()[row];
+                auto* controller = new TextController(c->items()[row].name);
+                CustomTextFormFieldParams name;
+                name.hint = t.expenseName;
+                name.controller = controller;
+                name.maxLength = 200;
+                name.onChanged = [weak, key](const QString& text) {
+                    if (auto c = weak.lock()) c->updateItemName(int(c->itemKeys().indexOf(key)), text);
+                };
+                auto* field = new CustomTextFormField(name, parent);
+                controller->setParent(field);
+                setWidgetKey(field, QStringLiteral("expenseLineName"));
+                return field;
+            },
+            .show = [weak](QWidget* editor, int row) {
+                auto c = weak.lock();
+                if (!c || row < 0 || row >= c->items().size()) return;
+                auto* controller = editor->findChild<TextController*>(QString(), Qt::FindDirectChildrenOnly);
+                // Typing leaves both equal; a change made elsewhere is shown.
+                const QString& name = c->items()[row].name;
+                if (controller && controller->text() != name) controller->setText(name);
+            }};
+}
+
+CustomDropListParams expenseTypeParams(const std::shared_ptr<ExpensesInvoicesCubit>& c, quint64 key,
+                                       std::optional<int> selected) {
+    std::weak_ptr<ExpensesInvoicesCubit> weak = c;
+    CustomDropListParams p;
+    p.items = typeItems(c->expenseTypes());
+    p.hint = t.expenseType;
+    p.selectedValue = selected;
+    p.onChanged = [weak, key](std::optional<DropItem> item) {
         auto c = weak.lock();
         if (!c || !item) return;
         if (auto type = typeById(c->expenseTypes(), item->value))
-            c->updateItemExpenseType(at(c), *type);
+            c->updateItemExpenseType(int(c->itemKeys().indexOf(key)), *type);
     };
-    RowTableParams row;
-    row.leading = QVariant::fromValue(qint64(index + 1));
-    RowTableItem name{dashIfEmpty(line.name)};
-    RowTableItem type{t.expenseType};
-    type.dropItems = typeItems(cubit_->expenseTypes());
-    type.onDropChanged = onType;
-    RowTableItem quantity{intText(line.quantity)};
-    quantity.onNumberChanged = [weak, at](Num n) {
-        if (auto c = weak.lock()) c->updateItemQuantity(at(c), n.toInt());
-    };
-    RowTableItem price{line.unitPrice == 0 ? t.unitPrice : realText(line.unitPrice)};
-    price.onNumberChanged = [weak, at](Num n) {
-        if (auto c = weak.lock()) c->updateItemUnitPrice(at(c), n.toDouble());
-    };
-    row.cells = {name, type, quantity, price};
-    row.showDelete = true;
-    row.onDelete = [weak, at] {
-        if (auto c = weak.lock()) c->removeItem(at(c));
-    };
-    auto* table = new RowTable(row);
-    setWidgetKey(table, QStringLiteral("expenseLineRow"));
-    // The kit's drop cell shows no choice; this one shows the line's type.
-    if (auto* drop = qobject_cast<CustomDropList*>(table->cellWidgets().value(1))) {
-        CustomDropListParams p;
-        p.items = typeItems(cubit_->expenseTypes());
-        p.hint = t.expenseType;
-        p.selectedValue = int(line.expenseType.id);
-        p.onChanged = onType;
-        p.accentColor = AppColors::secondaryDark;
-        drop->setParams(p);
-        setWidgetKey(drop, QStringLiteral("expenseLineType"));
-    }
-    row_->set(table);
+    p.accentColor = AppColors::secondaryDark;
+    return p;
 }
+
+// The type list of a desktop line: it shows the line's type and hands a
+// pick to the controller.
+FieldLineEditor expenseTypeEditor(const std::shared_ptr<ExpensesInvoicesCubit>& cubit) {
+    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit;
+    return {.create = [weak](int row, QWidget* parent) -> QWidget* {
+                auto c = weak.lock();
+                if (!c || row < 0 || row >= c->itemKeys().size()) return nullptr;
+                const quint64 key = c->itemKeys()[row];
+                const int type = int(c->items()[row].expenseType.id);
+                auto* drop = new CustomDropList(expenseTypeParams(c, key, type), parent);
+                // Polished under the table's style first, the list keeps the
+                // accent colour its parameters give its text.
+                drop->ensurePolished();
+                drop->setParams(expenseTypeParams(c, key, type));
+                drop->setProperty("lineKey", QVariant::fromValue(key));
+                drop->setProperty("shownType", type);
+                setWidgetKey(drop, QStringLiteral("expenseLineType"));
+                return drop;
+            },
+            .show = [weak](QWidget* editor, int row) {
+                auto c = weak.lock();
+                auto* drop = qobject_cast<CustomDropList*>(editor);
+                if (!c || !drop || row < 0 || row >= c->items().size()) return;
+                const int type = int(c->items()[row].expenseType.id);
+                if (drop->property("shownType").toInt() == type) return;
+                drop->setProperty("shownType", type);
+                drop->setParams(expenseTypeParams(c, drop->property("lineKey").value<quint64>(), type));
+            }};
+}
+
+// A phone line's card, kept with the line through its key.
+FieldLineEditor expenseCardEditor(const std::shared_ptr<ExpensesInvoicesCubit>& cubit) {
+    std::weak_ptr<ExpensesInvoicesCubit> weak = cubit;
+    return {.create = [weak](int row, QWidget* parent) -> QWidget* {
+                auto c = weak.lock();
+                if (!c || row < 0 || row >= c->itemKeys().size()) return nullptr;
+                return new ExpenseLineMobile(c, c->itemKeys()[row], parent);
+            },
+            .show = [weak](QWidget* editor, int row) {
+                auto c = weak.lock();
+                auto* card = qobject_cast<ExpenseLineMobile*>(editor);
+                if (c && card && row >= 0 && row < c->items().size()) card->refresh(row);
+            }};
+}
+
+}  // namespace
 
 ExpenseLineMobile::ExpenseLineMobile(std::shared_ptr<ExpensesInvoicesCubit> cubit, quint64 key,
                                      QWidget* parent)
@@ -353,6 +416,9 @@ ExpenseLineMobile::ExpenseLineMobile(std::shared_ptr<ExpensesInvoicesCubit> cubi
     remove.flat = true;
     remove.textColor = AppColors::danger;
     remove.height = 36;
+    // A text button measures no label of its own: it is given the room its
+    // label needs, or the label is cut at both ends.
+    remove.width = QFontMetrics(TextStyles::medium16().font).horizontalAdvance(t.main.delete_) + 24;
     remove.onTap = [weak, key] {
         if (auto c = weak.lock()) c->removeItem(int(c->itemKeys().indexOf(key)));
     };
@@ -419,16 +485,32 @@ ExpenseLinesEditor::ExpenseLinesEditor(std::shared_ptr<ExpensesInvoicesCubit> cu
     setWidgetKey(add_, QStringLiteral("addExpenseLine"));
     head->addWidget(add_);
     column->addLayout(head);
-    if (!mobile_) {
-        HeadTableParams table;
-        table.titles = {t.expenseName, t.expenseType, t.quantity, t.unitPrice};
-        table.showIndex = true;
-        table.showActions = true;
-        column->addWidget(new HeadTable(table));
+
+    model_ = makeExpenseLinesModel(cubit_, this);
+    followLineNotices(cubit_->lineNotices(), model_);
+    if (mobile_) {
+        // Every card has the same fields, so one measured card gives the
+        // height of all.
+        const int cardHeight = ExpenseLineMobile(cubit_, 0).sizeHint().height();
+        cards_ = new FieldLineCards(model_, expenseCardEditor(cubit_), cardHeight);
+        cards_->setObjectName(QStringLiteral("expenseLineCards"));
+        // The form scrolls as a whole, so the list shows every card.
+        cards_->fitRows(std::numeric_limits<int>::max() / 1024);
+        column->addWidget(cards_);
+    } else {
+        table_ = new FieldLinesTable(model_, {FieldLineCell::index, FieldLineCell::editor,
+                                                 FieldLineCell::editor, FieldLineCell::keypad,
+                                                 FieldLineCell::keypad, FieldLineCell::remove});
+        table_->setObjectName(QStringLiteral("expenseLinesTable"));
+        table_->setEditorHeight(48);
+        table_->setEditor(1, expenseNameEditor(cubit_));
+        table_->setEditor(2, expenseTypeEditor(cubit_));
+        connect(table_, &FieldLinesTable::removeRequested, this, [weak](int row) {
+            auto c = weak.lock();
+            if (c && row >= 0 && row < c->items().size()) c->removeItem(row);
+        });
+        column->addWidget(table_);
     }
-    list_ = new QVBoxLayout;
-    list_->setSpacing(mobile_ ? 10 : 4);
-    column->addLayout(list_);
     empty_ = styledLabel(t.noExpensesAddedYet, TextStyles::medium14SubText());
     empty_->setAlignment(Qt::AlignCenter);
     empty_->setMinimumHeight(60);
@@ -437,42 +519,40 @@ ExpenseLinesEditor::ExpenseLinesEditor(std::shared_ptr<ExpensesInvoicesCubit> cu
     refresh();
 }
 
-QList<QWidget*> ExpenseLinesEditor::lines() const {
-    QList<QWidget*> out;
-    for (int i = 0; i < list_->count(); ++i)
-        if (QWidget* w = list_->itemAt(i)->widget()) out << w;
-    return out;
-}
-
 void ExpenseLinesEditor::refresh() {
-    const QList<quint64>& keys = cubit_->itemKeys();
-    for (auto it = byKey_.begin(); it != byKey_.end();) {
-        if (keys.contains(it.key())) {
-            ++it;
-            continue;
-        }
-        if (it.value()) {
-            list_->removeWidget(it.value());
-            retire(it.value());
-        }
-        it = byKey_.erase(it);
-    }
-    for (int i = 0; i < keys.size(); ++i) {
-        QPointer<QWidget>& slot = byKey_[keys[i]];
-        if (!slot) {
-            if (mobile_) slot = new ExpenseLineMobile(cubit_, keys[i]);
-            else slot = new ExpenseLineDesktop(cubit_, keys[i]);
-        } else {
-            list_->removeWidget(slot);
-        }
-        list_->insertWidget(i, slot);
-        if (auto* m = qobject_cast<ExpenseLineMobile*>(slot.data())) m->refresh(i);
-        if (auto* d = qobject_cast<ExpenseLineDesktop*>(slot.data())) d->refresh(i);
-    }
-    empty_->setVisible(keys.isEmpty());
+    // A list changed without a notice still shows right.
+    if (model_->rowCount() != cubit_->items().size()) model_->reset();
+    const bool none = cubit_->items().isEmpty();
+    empty_->setVisible(none);
+    if (cards_) cards_->setVisible(!none);
 }
 
 // ---- Lines, desktop both ways --------------------------------------------------------
+
+LinesModel* makeExpenseStoredLinesModel(std::function<const QList<ExpenseInvoiceItemDto>&()> items,
+                                        QObject* parent) {
+    auto value = [items](std::function<QString(const ExpenseInvoiceItemDto&)> read) {
+        return [items, read](int row) -> QVariant {
+            const QList<ExpenseInvoiceItemDto>& all = items();
+            return row >= 0 && row < all.size() ? QVariant(read(all[row])) : QVariant();
+        };
+    };
+    QList<LineColumn> columns{
+        {.header = [] { return t.expenseName; },
+         .alignment = Qt::AlignCenter,
+         .display = value([](const ExpenseInvoiceItemDto& l) { return l.name; })},
+        {.header = [] { return t.expenseType; },
+         .alignment = Qt::AlignCenter,
+         .display = value([](const ExpenseInvoiceItemDto& l) { return expenseTypeName(l.expenseType); })},
+        {.header = [] { return t.quantity; },
+         .alignment = Qt::AlignCenter,
+         .display = value([](const ExpenseInvoiceItemDto& l) { return intText(l.quantity); })},
+        {.header = [] { return t.unitPrice; },
+         .alignment = Qt::AlignCenter,
+         .display = value([](const ExpenseInvoiceItemDto& l) { return toPrice(l.unitPrice); })},
+    };
+    return new LinesModel(std::move(columns), [items] { return int(items().size()); }, parent);
+}
 
 ExpensesDesktop::ExpensesDesktop(std::shared_ptr<ExpensesInvoicesCubit> cubit, bool editable,
                                  QWidget* parent)
@@ -484,8 +564,15 @@ ExpensesDesktop::ExpensesDesktop(std::shared_ptr<ExpensesInvoicesCubit> cubit, b
         editor_ = new ExpenseLinesEditor(cubit_, false);
         column->addWidget(editor_);
     } else {
-        cards_ = new WidgetSlot;
-        column->addWidget(cards_);
+        column->setSpacing(10);
+        title_ = sectionTitle(QString());
+        column->addWidget(title_);
+        stored_ = makeExpenseStoredLinesModel([this]() -> const QList<ExpenseInvoiceItemDto>& { return items_; },
+                                              this);
+        auto* table = new FieldLinesTable(
+            stored_, {FieldLineCell::text, FieldLineCell::text, FieldLineCell::text, FieldLineCell::text});
+        table->setObjectName(QStringLiteral("expenseStoredLinesTable"));
+        column->addWidget(table);
     }
     refresh();
 }
@@ -495,42 +582,104 @@ void ExpensesDesktop::refresh() {
         editor_->refresh();
         return;
     }
-    const QList<ExpenseInvoiceItemDto> lines =
-        cubit_->currentInvoice() ? cubit_->currentInvoice()->items : QList<ExpenseInvoiceItemDto>{};
-    auto* inner = new QWidget;
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
-    column->addWidget(sectionTitle(t.invoiceProducts + QStringLiteral(" ( ") +
-                                   QString::number(lines.size()) + QStringLiteral(" )")));
-    auto* flow = new QWidget;
-    auto* layout = new FlowLayout(flow, 12);
-    for (const ExpenseInvoiceItemDto& line : lines) layout->addWidget(lineCard(line, false));
-    column->addWidget(flow);
-    cards_->set(inner);
+    items_ = cubit_->currentInvoice() ? cubit_->currentInvoice()->items : QList<ExpenseInvoiceItemDto>{};
+    title_->setText(t.invoiceProducts + QStringLiteral(" ( ") + QString::number(items_.size()) + QStringLiteral(" )"));
+    stored_->reset();
 }
+
+namespace {
+
+constexpr int kExpenseStoredCardHeight = 10 + 20 + 6 + 22 + 6 + 1 + 6 + 18 + 10;
+constexpr int kExpenseStoredCardGap = 8;
+
+// Paints a stored line as the phone's card: name, the unit price with its
+// logo and the quantity, and the type below a divider.
+class ExpenseStoredLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return QSize(std::max(1, option.rect.width()), kExpenseStoredCardHeight + kExpenseStoredCardGap);
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QAbstractItemModel* model = index.model();
+        if (!model) return;
+        auto text = [&](int column) { return model->index(index.row(), column).data().toString(); };
+        const bool rtl = option.direction == Qt::RightToLeft;
+        const Qt::Alignment start = Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+        const Qt::Alignment end = Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight);
+        const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), kExpenseStoredCardHeight);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(AppColors::borders, 1));
+        p->setBrush(AppColors::bg);
+        p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        const QRect inner = card.adjusted(12, 10, -12, -10);
+
+        const TextStyle nameStyle = TextStyles::semiBold14().withColor(AppColors::mainText);
+        const QRect name(inner.left(), inner.top(), inner.width(), 20);
+        p->setFont(nameStyle.font);
+        p->setPen(nameStyle.color);
+        p->drawText(name, start, QFontMetrics(nameStyle.font).elidedText(text(0), Qt::ElideRight, name.width()));
+
+        const QRect numbers(inner.left(), name.bottom() + 1 + 6, inner.width(), 22);
+        const TextStyle priceStyle = TextStyles::medium14Primary();
+        const QString price = text(3);
+        const int priceWidth = QFontMetrics(priceStyle.font).horizontalAdvance(price);
+        const QSize logoSize = svgSizeForHeight(QStringLiteral("assets/svg/money_logo.svg"), 15);
+        // The amount reads first, its logo after it.
+        const int priceLeft = rtl ? numbers.right() + 1 - priceWidth : numbers.left();
+        p->setFont(priceStyle.font);
+        p->setPen(priceStyle.color);
+        p->drawText(QRect(priceLeft, numbers.top(), priceWidth, numbers.height()),
+                    Qt::AlignVCenter | Qt::AlignAbsolute | Qt::AlignLeft, price);
+        const int logoLeft = rtl ? priceLeft - 4 - logoSize.width() : priceLeft + priceWidth + 4;
+        p->drawPixmap(QRect(logoLeft, numbers.center().y() - logoSize.height() / 2, logoSize.width(), logoSize.height()),
+                      tintedSvg(QStringLiteral("assets/svg/money_logo.svg"), logoSize, AppColors::subText));
+        const TextStyle quantityStyle = TextStyles::medium14MainText();
+        p->setFont(quantityStyle.font);
+        p->setPen(quantityStyle.color);
+        // A number and its sign read left to right in either language.
+        p->setLayoutDirection(Qt::LeftToRight);
+        p->drawText(numbers, end, text(2) + QStringLiteral("×"));
+        p->setLayoutDirection(option.direction);
+
+        const int dividerY = numbers.bottom() + 1 + 6;
+        p->setPen(QPen(AppColors::borders, 1));
+        p->drawLine(inner.left(), dividerY, inner.right(), dividerY);
+        const TextStyle typeStyle = TextStyles::regular12SubText();
+        const QRect type(inner.left(), dividerY + 1 + 6, inner.width(), 18);
+        p->setFont(typeStyle.font);
+        p->setPen(typeStyle.color);
+        p->drawText(type, start,
+                    QFontMetrics(typeStyle.font)
+                        .elidedText(t.expenseType + QStringLiteral(" :") + text(1), Qt::ElideRight, type.width()));
+        p->restore();
+    }
+};
+
+}  // namespace
 
 ExpensesViewerMobile::ExpensesViewerMobile(std::shared_ptr<ExpensesInvoicesCubit> cubit,
                                            QWidget* parent)
-    : QFrame(parent), cubit_(std::move(cubit)), slot_(new WidgetSlot) {
+    : QFrame(parent), cubit_(std::move(cubit)) {
     whiteCard(this, QStringLiteral("expensesViewerMobile"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
-    column->addWidget(slot_);
+    column->setSpacing(8);
+    column->addWidget(sectionTitle(t.invoiceProducts));
+    stored_ = makeExpenseStoredLinesModel([this]() -> const QList<ExpenseInvoiceItemDto>& { return items_; }, this);
+    cards_ = new LinesCardView(stored_, new ExpenseStoredLineDelegate);
+    cards_->setObjectName(QStringLiteral("expenseStoredLineCards"));
+    column->addWidget(cards_);
     refresh();
 }
 
 void ExpensesViewerMobile::refresh() {
     setVisible(cubit_->currentInvoice().has_value());
-    if (!cubit_->currentInvoice()) return;
-    auto* inner = new QWidget;
-    auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(sectionTitle(t.invoiceProducts));
-    for (const ExpenseInvoiceItemDto& line : cubit_->currentInvoice()->items)
-        column->addWidget(lineCard(line, true));
-    slot_->set(inner);
+    items_ = cubit_->currentInvoice() ? cubit_->currentInvoice()->items : QList<ExpenseInvoiceItemDto>{};
+    stored_->reset();
+    // The page scrolls as a whole: the list is as tall as its cards.
+    cards_->fitRows(int(items_.size()));
 }
 
 // ---- Totals ------------------------------------------------------------------------

@@ -4,10 +4,13 @@
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "app/models/expense_invoice_model.h"
+#include "app/core/widgets/table/lines_model.h"
 #include "app/presentation/invoices_common/widgets/document_sections.h"
+#include "app/presentation/purchase_invoices/widgets/document_lines_table.h"
 
 class ExpensesInvoicesCubit;
 class CustomDatePickerField;
@@ -63,24 +66,11 @@ public:
         : ExpensesMainInformationEdit(std::move(cubit), true) {}
 };
 
-// One draft line on the desktop: its name field, kept with the line, and
-// its table row, redrawn.
-class ExpenseLineDesktop : public QWidget {
-    Q_OBJECT
-public:
-    ExpenseLineDesktop(std::shared_ptr<ExpensesInvoicesCubit> cubit, quint64 key,
-                       QWidget* parent = nullptr);
-    void refresh(int index);
-    CustomTextFormField* nameField() const { return name_; }
-    QWidget* row() const;
-
-private:
-    std::shared_ptr<ExpensesInvoicesCubit> cubit_;
-    quint64 key_;
-    TextController* nameController_;
-    CustomTextFormField* name_;
-    WidgetSlot* row_;
-};
+// The draft's lines for the views: the row number, name, type, quantity and
+// unit price (the last two committed through the controller's operations,
+// shown as the desktop cells show them) and the delete column. Told line by
+// line by the controller.
+LinesModel* makeExpenseLinesModel(std::shared_ptr<ExpensesInvoicesCubit> cubit, QObject* parent);
 
 // One draft line on the mobile layout: name, type, quantity counter and
 // unit-price field, all kept with the line.
@@ -109,7 +99,9 @@ private:
     PrimaryButton* delete_;
 };
 
-// The draft's lines, each widget kept under its line's key.
+// The draft's lines: a table on the desktop (the name and type fields kept
+// with their lines, keypad cells for the numbers), a list of line cards on
+// the phone; both follow the controller's line notices.
 class ExpenseLinesEditor : public QFrame {
     Q_OBJECT
 public:
@@ -118,19 +110,29 @@ public:
     void refresh();
     PrimaryButton* addButton() const { return add_; }
     QLabel* emptyLabel() const { return empty_; }
-    // The line widgets in line order.
-    QList<QWidget*> lines() const;
+    LinesModel* linesModel() const { return model_; }
+    // The desktop table, or nothing on a phone.
+    FieldLinesTable* linesTable() const { return table_; }
+    // The phone cards, or nothing on the desktop.
+    FieldLineCards* linesCards() const { return cards_; }
 
 private:
     std::shared_ptr<ExpensesInvoicesCubit> cubit_;
     bool mobile_;
     PrimaryButton* add_;
     QLabel* empty_;
-    QVBoxLayout* list_;
-    QHash<quint64, QPointer<QWidget>> byKey_;
+    LinesModel* model_;
+    FieldLinesTable* table_ = nullptr;
+    FieldLineCards* cards_ = nullptr;
 };
 
-// The editable lines of the desktop form, or the stored lines as cards.
+// The shown invoice's stored lines for the views: name, type, quantity and
+// unit price, read from `items`.
+LinesModel* makeExpenseStoredLinesModel(std::function<const QList<ExpenseInvoiceItemDto>&()> items,
+                                        QObject* parent);
+
+// The editable lines of the desktop form, or the shown invoice's stored
+// lines as a table.
 class ExpensesDesktop : public QFrame {
     Q_OBJECT
 public:
@@ -138,11 +140,15 @@ public:
                     QWidget* parent = nullptr);
     void refresh();
     ExpenseLinesEditor* editor() const { return editor_; }
+    // The stored lines' model; nothing while editing.
+    LinesModel* storedLines() const { return stored_; }
 
 private:
     std::shared_ptr<ExpensesInvoicesCubit> cubit_;
     ExpenseLinesEditor* editor_ = nullptr;
-    WidgetSlot* cards_ = nullptr;
+    QList<ExpenseInvoiceItemDto> items_;
+    QLabel* title_ = nullptr;
+    LinesModel* stored_ = nullptr;
 };
 
 class ExpensesEditMobile : public ExpenseLinesEditor {
@@ -159,10 +165,13 @@ public:
     explicit ExpensesViewerMobile(std::shared_ptr<ExpensesInvoicesCubit> cubit,
                                   QWidget* parent = nullptr);
     void refresh();
+    LinesModel* storedLines() const { return stored_; }
 
 private:
     std::shared_ptr<ExpensesInvoicesCubit> cubit_;
-    WidgetSlot* slot_;
+    QList<ExpenseInvoiceItemDto> items_;
+    LinesModel* stored_;
+    LinesCardView* cards_;
 };
 
 // "Total Amount" of the shown invoice, or of the draft while none is shown

@@ -4,9 +4,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
@@ -17,13 +20,13 @@
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/date_fields/custom_date_picker_field.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
-#include "app/core/widgets/drop_lists/flow_layout.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/invoices_common/controller/line_notices.h"
 #include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/purchase_invoices/controller/purchase_invoices_cubit.h"
 #include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
@@ -32,6 +35,7 @@
 #include "helper/clock.h"
 #include "helper/dates.h"
 #include "helper/logging.h"
+#include "helper/text_forms.h"
 
 namespace {
 
@@ -126,37 +130,6 @@ QWidget* iconAndText(const QString& icon, const QString& text, const TextStyle& 
     layout->addWidget(label, 1);
     if (shownText) *shownText = label;
     return row;
-}
-
-// One stored line as a card: name, price × quantity, and the minimum sale
-// price in green below a divider.
-QWidget* lineCard(const PurchaseItemDto& line, bool mobile) {
-    auto* footer = new QWidget;
-    auto* f = new QVBoxLayout(footer);
-    f->setContentsMargins(0, 0, 0, 0);
-    f->setSpacing(6);
-    auto* divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
-    divider->setStyleSheet(QStringLiteral("color:%1;").arg(cssColor(AppColors::borders)));
-    f->addWidget(divider);
-    auto* minRow = new QWidget;
-    auto* m = new QHBoxLayout(minRow);
-    m->setContentsMargins(0, 0, 0, 0);
-    m->setSpacing(4);
-    auto* caption = styledLabel(t.minSalePrice + QStringLiteral(": "), TextStyles::medium14Success());
-    m->addWidget(caption);
-    m->addWidget(money(line.minSalePrice, TextStyles::medium14Success(), QStringLiteral("minSalePrice")));
-    m->addStretch(1);
-    f->addWidget(minRow);
-    ProductCardWidgetParams p;
-    p.name = line.name();
-    p.price = line.purchasePrice.toDouble();
-    p.quantity = line.quantity.toString();
-    if (!mobile) p.width = 280;
-    p.footer = footer;
-    auto* card = new ProductCardWidget(p);
-    setWidgetKey(card, QStringLiteral("purchaseLineCard"));
-    return card;
 }
 
 // The desktop picker stops at today and logs the pick.
@@ -281,6 +254,189 @@ CustomTextFormField* PurchaseMainInformationEdit::notesField() const {
 
 // ---- lines -----------------------------------------------------------------
 
+LinesModel* makePurchaseLinesModel(std::shared_ptr<PurchaseInvoicesCubit> cubit, QObject* parent) {
+    std::weak_ptr<PurchaseInvoicesCubit> weak = cubit;
+    auto line = [weak](int row) -> std::optional<PurchaseItemDto> {
+        auto c = weak.lock();
+        if (!c || row < 0 || row >= c->draftItems().size()) return std::nullopt;
+        return c->draftItems().at(row);
+    };
+    using Field = Num PurchaseItemDto::*;
+    using Update = void (PurchaseInvoicesCubit::*)(qsizetype, Num);
+    auto number = [weak, line](std::function<QString()> label, Field field, Update update) {
+        LineColumn column;
+        column.header = label;
+        column.alignment = Qt::AlignCenter;
+        column.display = [line, label, field](int row) -> QVariant {
+            const auto l = line(row);
+            return l ? QVariant(purchaseCellText((*l).*field, label())) : QVariant();
+        };
+        column.edit = [line, field](int row) -> QVariant {
+            const auto l = line(row);
+            return l ? fieldLineNumber((*l).*field) : QVariant();
+        };
+        column.extra = [line, field](int row, int role) -> QVariant {
+            const auto l = line(row);
+            return l && role == kPurchaseLinePlainRole ? QVariant(((*l).*field).toString()) : QVariant();
+        };
+        column.commit = [weak, update](int row, const QVariant& value) {
+            auto c = weak.lock();
+            if (!c) return false;
+            ((*c).*update)(row, fieldLineNumberOf(value));
+            return true;
+        };
+        return column;
+    };
+    QList<LineColumn> columns{
+        {.header = [] { return QStringLiteral("#"); }, .alignment = Qt::AlignCenter, .width = 66},
+        {.header = [] { return t.productNameOrSKU; },
+         .alignment = Qt::AlignCenter,
+         .display = [line](int row) -> QVariant {
+             const auto l = line(row);
+             return l ? QVariant(l->name()) : QVariant();
+         }},
+        number([] { return t.quantity; }, &PurchaseItemDto::quantity, &PurchaseInvoicesCubit::updateProductQuantity),
+        number([] { return t.purchasePrice; }, &PurchaseItemDto::purchasePrice,
+               &PurchaseInvoicesCubit::updateProductPurchasePrice),
+        number([] { return t.minSalePrice; }, &PurchaseItemDto::minSalePrice,
+               &PurchaseInvoicesCubit::updateProductMinSalePrice),
+        {.header = [] { return QString(); }, .width = 66},
+    };
+    return new LinesModel(
+        std::move(columns),
+        [weak] {
+            auto c = weak.lock();
+            return c ? int(c->draftItems().size()) : 0;
+        },
+        parent);
+}
+
+namespace {
+
+constexpr int kPurchaseCardPadding = 16;
+// Room for a name and its SKU beneath it.
+constexpr int kPurchaseCardHeadHeight = 40;
+constexpr int kPurchaseCardRowHeight = 20;
+constexpr int kPurchaseCardSpacing = 8;
+constexpr int kPurchaseCardGap = 12;
+constexpr int kPurchaseCardIcon = 22;
+constexpr int kPurchaseCardHeight = 2 * kPurchaseCardPadding + kPurchaseCardHeadHeight +
+                                    3 * (kPurchaseCardSpacing + kPurchaseCardRowHeight);
+
+// A rectangle laid out left to right, mirrored inside `card` on RTL.
+QRect purchaseCardMirrored(const QRect& ltr, const QRect& card, bool rtl) {
+    if (!rtl) return ltr;
+    return QRect(card.left() + card.right() - ltr.right(), ltr.top(), ltr.width(), ltr.height());
+}
+
+QRect purchaseCardPart(const QRect& row, PurchaseCardPart part, bool rtl) {
+    const QRect card(row.left(), row.top(), row.width(), kPurchaseCardHeight);
+    const int top = card.top() + kPurchaseCardPadding + (kPurchaseCardHeadHeight - kPurchaseCardIcon) / 2;
+    const int removeLeft = card.right() - kPurchaseCardPadding - kPurchaseCardIcon + 1;
+    const int left = part == PurchaseCardPart::remove ? removeLeft : removeLeft - kPurchaseCardSpacing - kPurchaseCardIcon;
+    return purchaseCardMirrored(QRect(left, top, kPurchaseCardIcon, kPurchaseCardIcon), card, rtl);
+}
+
+// Paints one draft line as the phone's card: the box icon and name with the
+// edit and delete icons, then the new quantity and prices, each after the
+// coin icon.
+class PurchaseLineCardDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return QSize(std::max(1, option.rect.width()), kPurchaseCardHeight + kPurchaseCardGap);
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QAbstractItemModel* model = index.model();
+        if (!model) return;
+        const bool rtl = option.direction == Qt::RightToLeft;
+        const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), kPurchaseCardHeight);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(AppColors::borders, 1));
+        p->setBrush(AppColors::white);
+        p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        const QRect edit = purchaseCardPart(option.rect, PurchaseCardPart::edit, rtl);
+        const QRect remove = purchaseCardPart(option.rect, PurchaseCardPart::remove, rtl);
+        p->drawPixmap(edit, tintedSvg(QStringLiteral("assets/svg/edit_icon.svg"), edit.size()));
+        p->drawPixmap(remove, tintedSvg(QStringLiteral("assets/svg/delete_icon.svg"), remove.size(), AppColors::danger));
+
+        const int left = card.left() + kPurchaseCardPadding;
+        const int top = card.top() + kPurchaseCardPadding;
+        const Qt::Alignment start = Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+        const Qt::Alignment end = Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight);
+        const QRect box = purchaseCardMirrored(QRect(left, top + (kPurchaseCardHeadHeight - 20) / 2, 20, 20), card, rtl);
+        p->drawPixmap(box, tintedSvg(kBox, box.size(), AppColors::primary));
+        const int nameLeft = left + 20 + kPurchaseCardSpacing;
+        const int nameRight = card.right() - kPurchaseCardPadding - 2 * (kPurchaseCardIcon + kPurchaseCardSpacing);
+        const QRect name = purchaseCardMirrored(
+            QRect(nameLeft, top, std::max(1, nameRight - nameLeft + 1), kPurchaseCardHeadHeight), card, rtl);
+        const TextStyle nameStyle = TextStyles::medium14MainText();
+        p->setFont(nameStyle.font);
+        p->setPen(nameStyle.color);
+        p->drawText(name, start,
+                    fieldLineElided(model->index(index.row(), 1).data().toString(), QFontMetrics(nameStyle.font),
+                                       name.width()));
+
+        const QStringList labels{t.newQuantity, t.newPurchasePrice, t.newMinSalePrice};
+        const TextStyle labelStyle = TextStyles::regular12Primary();
+        const TextStyle valueStyle = TextStyles::medium14Primary();
+        const QSize coinSize = svgSizeForHeight(kCoin, 20);
+        const QPixmap coin = tintedSvg(kCoin, coinSize, AppColors::primary);
+        int y = top + kPurchaseCardHeadHeight + kPurchaseCardSpacing;
+        const int inner = card.width() - 2 * kPurchaseCardPadding;
+        for (int i = 0; i < 3; ++i) {
+            const QRect row(left, y, inner, kPurchaseCardRowHeight);
+            p->drawPixmap(purchaseCardMirrored(QRect(left, y, coinSize.width(), coinSize.height()), card, rtl), coin);
+            const QString value = model->index(index.row(), 2 + i).data(kPurchaseLinePlainRole).toString();
+            p->setFont(valueStyle.font);
+            p->setPen(valueStyle.color);
+            p->drawText(row, end, value);
+            const int valueWidth = QFontMetrics(valueStyle.font).horizontalAdvance(value);
+            const int labelLeft = left + coinSize.width() + 4;
+            const QRect labelLtr(labelLeft, y, std::max(1, row.right() - valueWidth - 8 - labelLeft + 1), kPurchaseCardRowHeight);
+            p->setFont(labelStyle.font);
+            p->setPen(labelStyle.color);
+            const QRect label = purchaseCardMirrored(labelLtr, card, rtl);
+            p->drawText(label, start, QFontMetrics(labelStyle.font).elidedText(labels[i], Qt::ElideRight, label.width()));
+            y += kPurchaseCardRowHeight + kPurchaseCardSpacing;
+        }
+        p->restore();
+    }
+};
+
+}  // namespace
+
+PurchaseLinesCards::PurchaseLinesCards(LinesModel* model, QWidget* parent)
+    : LinesCardView(model, new PurchaseLineCardDelegate, parent) {
+    setObjectName(QStringLiteral("purchaseLineCards"));
+}
+
+QRect PurchaseLinesCards::partRect(int row, PurchaseCardPart part) const {
+    const QModelIndex index = model()->index(row, 0);
+    if (!index.isValid()) return {};
+    return purchaseCardPart(visualRect(index), part, layoutDirection() == Qt::RightToLeft);
+}
+
+void PurchaseLinesCards::mouseReleaseEvent(QMouseEvent* e) {
+    LinesCardView::mouseReleaseEvent(e);
+    if (e->button() != Qt::LeftButton) return;
+    const QPoint at = e->position().toPoint();
+    const QModelIndex index = indexAt(at);
+    if (!index.isValid()) return;
+    if (partRect(index.row(), PurchaseCardPart::edit).contains(at)) emit editRequested(index.row());
+    else if (partRect(index.row(), PurchaseCardPart::remove).contains(at)) emit removeRequested(index.row());
+}
+
+void PurchaseLinesCards::mouseMoveEvent(QMouseEvent* e) {
+    LinesCardView::mouseMoveEvent(e);
+    const QPoint at = e->position().toPoint();
+    const QModelIndex index = indexAt(at);
+    const bool onPart = index.isValid() && (partRect(index.row(), PurchaseCardPart::edit).contains(at) ||
+                                            partRect(index.row(), PurchaseCardPart::remove).contains(at));
+    viewport()->setCursor(onPart ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
 PurchaseInvoiceProductsEdit::PurchaseInvoiceProductsEdit(
     std::shared_ptr<PurchaseInvoicesCubit> cubit, bool mobile, QWidget* parent)
     : QWidget(parent), cubit_(std::move(cubit)), mobile_(mobile) {
@@ -310,30 +466,14 @@ PurchaseInvoiceProductsEdit::PurchaseInvoiceProductsEdit(
                 self->search_->clearAndUnfocus();
                 detach(chooseInvoiceProduct(self.data(), product, mobile, add, withVariable), kPurchaseInvoiceSectionsSource);
             });
-    if (!mobile) {
-        layout->addWidget(new HeadTable({{t.productNameOrSKU, t.quantity, t.purchasePrice,
-                                          t.minSalePrice},
-                                         true,
-                                         50,
-                                         false,
-                                         true}));
-    }
-    list_ = new QVBoxLayout;
-    list_->setContentsMargins(0, 0, 0, 0);
-    list_->setSpacing(mobile ? 12 : 6);
-    layout->addLayout(list_);
-    connect(cubit_.get(), &Cubit::changed, this, &PurchaseInvoiceProductsEdit::refresh);
-    refresh();
-}
 
-void PurchaseInvoiceProductsEdit::refresh() {
-    dropLater(content_);
-    lines_.clear();
-    empty_ = nullptr;
-    auto* content = new QWidget;
-    auto* layout = column(content, mobile_ ? 12 : 6);
-    const auto& items = cubit_->draftItems();
-    if (items.isEmpty() && mobile_) {
+    model_ = makePurchaseLinesModel(cubit_, this);
+    followLineNotices(cubit_->lineNotices(), model_);
+    auto remove = [weak](int row) {
+        auto c = weak.lock();
+        if (c && row >= 0 && row < c->draftItems().size()) c->removeProduct(row);
+    };
+    if (mobile) {
         auto* empty = new QWidget;
         auto* e = column(empty, 6);
         e->addWidget(new SvgLabel(kBox, {40, 40}, AppColors::subText), 0, Qt::AlignHCenter);
@@ -346,92 +486,39 @@ void PurchaseInvoiceProductsEdit::refresh() {
         empty->setObjectName(QStringLiteral("purchaseNoLines"));
         empty_ = empty;
         layout->addWidget(empty);
+        cards_ = new PurchaseLinesCards(model_);
+        // The form scrolls as a whole, so the list shows every card.
+        cards_->fitRows(std::numeric_limits<int>::max() / 1024);
+        connect(cards_, &PurchaseLinesCards::removeRequested, this, remove);
+        connect(cards_, &PurchaseLinesCards::editRequested, this, [weak](int row) {
+            auto c = weak.lock();
+            if (!c || row < 0 || row >= c->draftItems().size()) return;
+            showBottomSheet(new PurchaseLineEditSheet(c, row));
+        });
+        layout->addWidget(cards_);
+    } else {
+        table_ = new FieldLinesTable(model_, {FieldLineCell::index, FieldLineCell::text,
+                                                 FieldLineCell::keypad, FieldLineCell::keypad,
+                                                 FieldLineCell::keypad, FieldLineCell::remove});
+        table_->setObjectName(QStringLiteral("purchaseLinesTable"));
+        connect(table_, &FieldLinesTable::removeRequested, this, remove);
+        layout->addWidget(table_);
     }
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        QWidget* line = mobile_ ? mobileCard(i) : desktopRow(i);
-        lines_ << line;
-        layout->addWidget(line);
-    }
-    list_->addWidget(content);
-    content_ = content;
+    connect(cubit_.get(), &Cubit::changed, this, &PurchaseInvoiceProductsEdit::refresh);
+    refresh();
 }
 
-QWidget* PurchaseInvoiceProductsEdit::desktopRow(qsizetype index) {
-    const PurchaseItemDto& line = cubit_->draftItems().at(index);
-    std::weak_ptr<PurchaseInvoicesCubit> weak = cubit_;
-    RowTableParams p;
-    p.leading = qint64(index + 1);
-    RowTableItem name{line.name()};
-    RowTableItem quantity{purchaseCellText(line.quantity, t.quantity)};
-    quantity.onNumberChanged = [weak, index](Num n) {
-        if (auto c = weak.lock()) c->updateProductQuantity(index, n);
-    };
-    RowTableItem purchase{purchaseCellText(line.purchasePrice, t.purchasePrice)};
-    purchase.onNumberChanged = [weak, index](Num n) {
-        if (auto c = weak.lock()) c->updateProductPurchasePrice(index, n);
-    };
-    RowTableItem minSale{purchaseCellText(line.minSalePrice, t.minSalePrice)};
-    minSale.onNumberChanged = [weak, index](Num n) {
-        if (auto c = weak.lock()) c->updateProductMinSalePrice(index, n);
-    };
-    p.cells = {name, quantity, purchase, minSale};
-    p.showDelete = true;
-    p.onDelete = [weak, index] {
-        if (auto c = weak.lock()) c->removeProduct(index);
-    };
-    auto* row = new RowTable(p);
-    setWidgetKey(row, QStringLiteral("purchaseLineRow"));
-    return row;
+QWidget* PurchaseInvoiceProductsEdit::emptyText() const {
+    return empty_ && cubit_->draftItems().isEmpty() ? empty_ : nullptr;
 }
 
-QWidget* PurchaseInvoiceProductsEdit::mobileCard(qsizetype index) {
-    const PurchaseItemDto& line = cubit_->draftItems().at(index);
-    std::weak_ptr<PurchaseInvoicesCubit> weak = cubit_;
-    auto* content = new QWidget;
-    auto* layout = column(content, 8);
-    auto* head = new QWidget;
-    auto* h = new QHBoxLayout(head);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(8);
-    h->addWidget(iconAndText(kBox, line.name(), TextStyles::medium14MainText()), 1);
-    auto* edit = new CustomIcon({.onTap =
-                                     [weak, index] {
-                                         auto c = weak.lock();
-                                         if (!c || index >= c->draftItems().size()) return;
-                                         showBottomSheet(new PurchaseLineEditSheet(c, index));
-                                     },
-                                 .iconPath = QStringLiteral("assets/svg/edit_icon.svg"),
-                                 .size = 22});
-    setWidgetKey(edit, QStringLiteral("purchaseLineEdit"));
-    auto* remove = new CustomIcon({.onTap =
-                                       [weak, index] {
-                                           if (auto c = weak.lock()) c->removeProduct(index);
-                                       },
-                                   .iconPath = QStringLiteral("assets/svg/delete_icon.svg"),
-                                   .iconColor = AppColors::danger,
-                                   .size = 22});
-    setWidgetKey(remove, QStringLiteral("purchaseLineDelete"));
-    h->addWidget(edit);
-    h->addWidget(remove);
-    layout->addWidget(head);
-    const QList<std::pair<QString, QString>> values{
-        {t.newQuantity, line.quantity.toString()},
-        {t.newPurchasePrice, line.purchasePrice.toString()},
-        {t.newMinSalePrice, line.minSalePrice.toString()}};
-    for (const auto& [label, value] : values) {
-        OverviewItemParams item;
-        item.label = label;
-        item.value = value;
-        item.iconPath = kCoin;
-        item.iconColor = AppColors::primary;
-        layout->addWidget(new OverviewItem(item));
-    }
-    CustomContainerParams card;
-    card.child = content;
-    card.borderColor = AppColors::borders;
-    auto* container = new CustomContainer(card);
-    setWidgetKey(container, QStringLiteral("purchaseLineCard"));
-    return container;
+void PurchaseInvoiceProductsEdit::refresh() {
+    // A list changed without a notice still shows right.
+    if (model_->rowCount() != cubit_->draftItems().size()) model_->reset();
+    if (!mobile_) return;
+    const bool none = cubit_->draftItems().isEmpty();
+    empty_->setVisible(none);
+    cards_->setVisible(!none);
 }
 
 PurchaseLineEditSheet::PurchaseLineEditSheet(std::shared_ptr<PurchaseInvoicesCubit> cubit,
@@ -619,28 +706,152 @@ QString PurchaseInvoiceProductsView::titleText(qsizetype count, bool mobile) {
            unit + QStringLiteral(" )");
 }
 
+LinesModel* makePurchaseStoredLinesModel(std::function<const QList<PurchaseItemDto>&()> items,
+                                         QObject* parent) {
+    auto value = [items](std::function<QString(const PurchaseItemDto&)> read) {
+        return [items, read](int row) -> QVariant {
+            const QList<PurchaseItemDto>& all = items();
+            return row >= 0 && row < all.size() ? QVariant(read(all[row])) : QVariant();
+        };
+    };
+    QList<LineColumn> columns{
+        {.header = [] { return t.productNameOrSKU; },
+         .alignment = Qt::AlignCenter,
+         .display = value([](const PurchaseItemDto& l) { return l.name(); })},
+        {.header = [] { return t.quantity; },
+         .alignment = Qt::AlignCenter,
+         .display = value([](const PurchaseItemDto& l) { return l.quantity.toString(); })},
+        {.header = [] { return t.purchasePrice; },
+         .alignment = Qt::AlignCenter,
+         .display = value([](const PurchaseItemDto& l) { return toPrice(l.purchasePrice.toDouble()); })},
+        {.header = [] { return t.minSalePrice; },
+         .alignment = Qt::AlignCenter,
+         .display = value([](const PurchaseItemDto& l) { return toPrice(l.minSalePrice.toDouble()); })},
+    };
+    return new LinesModel(std::move(columns), [items] { return int(items().size()); }, parent);
+}
+
+namespace {
+
+constexpr int kStoredCardPadding = 16;
+constexpr int kStoredCardNameHeight = 40;
+constexpr int kStoredCardPriceHeight = 30;
+constexpr int kStoredCardFooterHeight = 22;
+constexpr int kStoredCardHeight =
+    2 * kStoredCardPadding + kStoredCardNameHeight + 8 + kStoredCardPriceHeight + 4 + 1 + 6 + kStoredCardFooterHeight;
+constexpr int kStoredCardGap = 12;
+
+// Draws `text` then the money logo after it from `x` on the reading side;
+// gives the width used.
+int drawStoredCardMoney(QPainter* p, const QString& text, const TextStyle& style, int x, const QRect& row, bool rtl,
+                        int logo, const QColor& logoColor) {
+    const QFontMetrics metrics(style.font);
+    const int textWidth = metrics.horizontalAdvance(text);
+    const QSize logoSize = svgSizeForHeight(kCoin, logo);
+    const int width = textWidth + 4 + logoSize.width();
+    const int left = rtl ? x - width : x;
+    p->setFont(style.font);
+    p->setPen(style.color);
+    // The amount reads first, its logo after it.
+    const QRect textRect(rtl ? left + logoSize.width() + 4 : left, row.top(), textWidth, row.height());
+    p->drawText(textRect, Qt::AlignVCenter | Qt::AlignAbsolute | Qt::AlignLeft, text);
+    const QRect logoRect(rtl ? left : left + textWidth + 4, row.center().y() - logoSize.height() / 2,
+                         logoSize.width(), logoSize.height());
+    p->drawPixmap(logoRect, tintedSvg(kCoin, logoSize, logoColor));
+    return width;
+}
+
+// Paints a stored line as the phone's card: the name, price × quantity, and
+// the minimum sale price in green below a divider.
+class PurchaseStoredLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+        return QSize(std::max(1, option.rect.width()), kStoredCardHeight + kStoredCardGap);
+    }
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QAbstractItemModel* model = index.model();
+        if (!model) return;
+        const bool rtl = option.direction == Qt::RightToLeft;
+        const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), kStoredCardHeight);
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setPen(QPen(AppColors::borders, 1));
+        p->setBrush(AppColors::white);
+        p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        const QRect inner = card.adjusted(kStoredCardPadding, kStoredCardPadding, -kStoredCardPadding, -kStoredCardPadding);
+        auto text = [&](int column) { return model->index(index.row(), column).data().toString(); };
+
+        const TextStyle nameStyle = TextStyles::medium14Primary();
+        const QRect name(inner.left(), inner.top(), inner.width(), kStoredCardNameHeight);
+        p->setFont(nameStyle.font);
+        p->setPen(nameStyle.color);
+        p->drawText(name, Qt::AlignCenter, fieldLineElided(text(0), QFontMetrics(nameStyle.font), name.width()));
+
+        const QRect price(inner.left(), name.bottom() + 1 + 8, inner.width(), kStoredCardPriceHeight);
+        int x = rtl ? price.right() + 1 : price.left();
+        const int used = drawStoredCardMoney(p, text(2), TextStyles::semiBold20SecondaryDark(), x, price, rtl, 15,
+                                             AppColors::secondaryDark);
+        x += rtl ? -(used + 6) : used + 6;
+        const TextStyle quantityStyle = TextStyles::medium18SecondaryDark();
+        const QString quantity = text(1) + QStringLiteral("×");
+        const int quantityWidth = QFontMetrics(quantityStyle.font).horizontalAdvance(quantity);
+        p->setFont(quantityStyle.font);
+        p->setPen(quantityStyle.color);
+        // A number and its sign read left to right in either language.
+        p->setLayoutDirection(Qt::LeftToRight);
+        p->drawText(QRect(rtl ? x - quantityWidth : x, price.top(), quantityWidth, price.height()),
+                    Qt::AlignVCenter | Qt::AlignAbsolute | Qt::AlignLeft, quantity);
+        p->setLayoutDirection(option.direction);
+
+        const int dividerY = price.bottom() + 1 + 4;
+        p->setPen(QPen(AppColors::primaryLight, 1));
+        p->drawLine(inner.left(), dividerY, inner.right(), dividerY);
+
+        const QRect footer(inner.left(), dividerY + 1 + 6, inner.width(), kStoredCardFooterHeight);
+        const TextStyle green = TextStyles::medium14Success();
+        const QString caption = t.minSalePrice + QStringLiteral(": ");
+        const int captionWidth = QFontMetrics(green.font).horizontalAdvance(caption);
+        p->setFont(green.font);
+        p->setPen(green.color);
+        p->drawText(QRect(rtl ? footer.right() + 1 - captionWidth : footer.left(), footer.top(), captionWidth,
+                          footer.height()),
+                    Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft), caption);
+        drawStoredCardMoney(p, text(3), green, rtl ? footer.right() + 1 - captionWidth - 4 : footer.left() + captionWidth + 4,
+                            footer, rtl, 15, AppColors::subText);
+        p->restore();
+    }
+};
+
+}  // namespace
+
 PurchaseInvoiceProductsView::PurchaseInvoiceProductsView(const QList<PurchaseItemDto>& items,
                                                          bool mobile, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), items_(items) {
     setObjectName(QStringLiteral("purchaseProductsViewer"));
     auto* layout = column(this, 12);
     if (mobile) {
-        auto* head = iconAndText(kBox, titleText(items.size(), true),
+        auto* head = iconAndText(kBox, titleText(items_.size(), true),
                                  TextStyles::semiBold16PrimaryDark(), &title_);
         layout->addWidget(head);
     } else {
-        title_ = sectionTitle(titleText(items.size(), false), false);
+        title_ = sectionTitle(titleText(items_.size(), false), false);
         layout->addWidget(title_);
     }
     title_->setObjectName(QStringLiteral("purchaseProductsTitle"));
+    model_ = makePurchaseStoredLinesModel([this]() -> const QList<PurchaseItemDto>& { return items_; }, this);
     if (mobile) {
-        for (const PurchaseItemDto& line : items) layout->addWidget(lineCard(line, true));
+        auto* cards = new LinesCardView(model_, new PurchaseStoredLineDelegate);
+        cards->setObjectName(QStringLiteral("purchaseStoredLineCards"));
+        // The page scrolls as a whole: the list is as tall as its cards.
+        cards->fitRows(int(items_.size()));
+        layout->addWidget(cards);
         return;
     }
-    auto* cards = new QWidget;
-    auto* flow = new FlowLayout(cards, 12);
-    for (const PurchaseItemDto& line : items) flow->addWidget(lineCard(line, false));
-    layout->addWidget(cards);
+    auto* table = new FieldLinesTable(
+        model_, {FieldLineCell::text, FieldLineCell::text, FieldLineCell::text, FieldLineCell::text});
+    table->setObjectName(QStringLiteral("purchaseStoredLinesTable"));
+    layout->addWidget(table);
 }
 
 PurchasePaymentDetailsViewer::PurchasePaymentDetailsViewer(const PaymentDetailsModel& details,

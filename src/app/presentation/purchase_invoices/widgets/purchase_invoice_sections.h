@@ -7,9 +7,11 @@
 #include <memory>
 
 #include "app/core/widgets/drop_lists/multi_select_drop_list.h"
+#include "app/core/widgets/table/lines_model.h"
 #include "app/models/purchase_invoice_model.h"
 #include "app/models/supplier_model.h"
 #include "app/presentation/invoices_common/widgets/document_sections.h"
+#include "app/presentation/purchase_invoices/widgets/document_lines_table.h"
 
 class CustomDatePickerField;
 class CustomDropList;
@@ -17,8 +19,7 @@ class CustomTextFormField;
 class InvoiceProductSearchField;
 class PurchaseInvoicesCubit;
 class QLabel;
-class QVBoxLayout;
-class RowTable;
+class QMouseEvent;
 
 // The plain text of a line value ("23.0" for a whole real), or the column's
 // label in place of a 0, as the line cells of the form show it.
@@ -54,29 +55,60 @@ public:
         : PurchaseMainInformationEdit(std::move(cubit), true, parent) {}
 };
 
-// The product search and the draft's lines: table rows with keypad cells on
-// the desktop, cards with an edit sheet on the phone.
+// The draft's lines for the views: the row number, name, quantity, purchase
+// price and minimum sale price (each shown as the desktop cell shows it; the
+// plain value under `kPlainRole`; committed through the controller's line
+// operations) and the delete column. Told line by line by the controller.
+LinesModel* makePurchaseLinesModel(std::shared_ptr<PurchaseInvoicesCubit> cubit, QObject* parent);
+inline constexpr int kPurchaseLinePlainRole = Qt::UserRole;
+
+// The parts of a phone line card a tap acts on.
+enum class PurchaseCardPart { edit, remove };
+
+// The draft's lines as cards on a phone: the name with the edit and delete
+// icons, then the quantity and the two prices. Only the visible cards are
+// painted; a change repaints its card alone.
+class PurchaseLinesCards : public LinesCardView {
+    Q_OBJECT
+public:
+    explicit PurchaseLinesCards(LinesModel* model, QWidget* parent = nullptr);
+    // Where a part of a line's card sits in the viewport.
+    QRect partRect(int row, PurchaseCardPart part) const;
+
+signals:
+    void editRequested(int row);
+    void removeRequested(int row);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+};
+
+// The product search and the draft's lines: a table with keypad cells on the
+// desktop, cards with an edit sheet on the phone.
 class PurchaseInvoiceProductsEdit : public QWidget {
     Q_OBJECT
 public:
     PurchaseInvoiceProductsEdit(std::shared_ptr<PurchaseInvoicesCubit> cubit, bool mobile,
                                 QWidget* parent = nullptr);
     InvoiceProductSearchField* searchField() const { return search_; }
-    // Desktop rows or mobile cards, in line order.
-    QList<QWidget*> lines() const { return lines_; }
-    QWidget* emptyText() const { return empty_; }
+    LinesModel* linesModel() const { return model_; }
+    // The desktop table, or nothing on a phone.
+    FieldLinesTable* linesTable() const { return table_; }
+    // The phone cards, or nothing on the desktop.
+    PurchaseLinesCards* linesCards() const { return cards_; }
+    // The phone's "no products" text while the draft has no line.
+    QWidget* emptyText() const;
 
 private:
     void refresh();
-    QWidget* desktopRow(qsizetype index);
-    QWidget* mobileCard(qsizetype index);
     std::shared_ptr<PurchaseInvoicesCubit> cubit_;
     bool mobile_;
     InvoiceProductSearchField* search_;
-    QVBoxLayout* list_;
-    QPointer<QWidget> content_;
-    QPointer<QWidget> empty_;
-    QList<QWidget*> lines_;
+    LinesModel* model_;
+    FieldLinesTable* table_ = nullptr;
+    PurchaseLinesCards* cards_ = nullptr;
+    QWidget* empty_ = nullptr;
 };
 
 class PurchaseInvoiceProductsEditDesktop : public PurchaseInvoiceProductsEdit {
@@ -182,17 +214,26 @@ public:
         : MainInformationViewer(invoice, true, parent) {}
 };
 
-// The stored lines as cards under a title counting them.
+// A stored invoice's lines for the views: name, quantity, purchase price and
+// minimum sale price, read from `items`.
+LinesModel* makePurchaseStoredLinesModel(std::function<const QList<PurchaseItemDto>&()> items,
+                                         QObject* parent);
+
+// The stored lines under a title counting them: a table on the desktop, cards
+// on the phone.
 class PurchaseInvoiceProductsView : public QWidget {
     Q_OBJECT
 public:
     PurchaseInvoiceProductsView(const QList<PurchaseItemDto>& items, bool mobile,
                                 QWidget* parent = nullptr);
     QLabel* title() const { return title_; }
+    LinesModel* linesModel() const { return model_; }
     static QString titleText(qsizetype count, bool mobile);
 
 private:
+    QList<PurchaseItemDto> items_;
     QLabel* title_;
+    LinesModel* model_;
 };
 
 class PurchaseInvoiceProductsViewDesktop : public PurchaseInvoiceProductsView {
