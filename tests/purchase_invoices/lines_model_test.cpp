@@ -22,7 +22,7 @@ TEST_F(PurchaseTest, TheLinesModelFollowsTheDraftLineByLine) {
     QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
     QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
     QSignalSpy reset(model, &QAbstractItemModel::modelReset);
-    followLineNotices(cubit->lineNotices(), model);
+    followLineNotices(model, cubit->lineNotices());
     auto texts = [&](int row) {
         QStringList out;
         for (int column = 1; column <= 4; ++column) out << model->index(row, column).data().toString();

@@ -487,7 +487,7 @@ ExpenseLinesEditor::ExpenseLinesEditor(std::shared_ptr<ExpensesInvoicesCubit> cu
     column->addLayout(head);
 
     model_ = makeExpenseLinesModel(cubit_, this);
-    followLineNotices(cubit_->lineNotices(), model_);
+    followLineNotices(model_, cubit_->lineNotices());
     if (mobile_) {
         // Every card has the same fields, so one measured card gives the
         // height of all.

@@ -10,7 +10,7 @@
 #include "app/models/expense_invoice_model.h"
 #include "app/core/widgets/table/lines_model.h"
 #include "app/presentation/invoices_common/widgets/document_sections.h"
-#include "app/presentation/purchase_invoices/widgets/document_lines_table.h"
+#include "app/presentation/invoices_common/widgets/field_lines_table.h"
 
 class ExpensesInvoicesCubit;
 class CustomDatePickerField;

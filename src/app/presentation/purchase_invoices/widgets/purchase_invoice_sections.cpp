@@ -468,7 +468,7 @@ PurchaseInvoiceProductsEdit::PurchaseInvoiceProductsEdit(
             });
 
     model_ = makePurchaseLinesModel(cubit_, this);
-    followLineNotices(cubit_->lineNotices(), model_);
+    followLineNotices(model_, cubit_->lineNotices());
     auto remove = [weak](int row) {
         auto c = weak.lock();
         if (c && row >= 0 && row < c->draftItems().size()) c->removeProduct(row);

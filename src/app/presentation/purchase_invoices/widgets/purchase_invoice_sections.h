@@ -11,7 +11,7 @@
 #include "app/models/purchase_invoice_model.h"
 #include "app/models/supplier_model.h"
 #include "app/presentation/invoices_common/widgets/document_sections.h"
-#include "app/presentation/purchase_invoices/widgets/document_lines_table.h"
+#include "app/presentation/invoices_common/widgets/field_lines_table.h"
 
 class CustomDatePickerField;
 class CustomDropList;

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/core/widgets/table/lines_model.h"
+#include "app/presentation/invoices_common/widgets/document_lines.h"
 #include "helper/num.h"
 
 // A number as a lines model carries it: an integer stays an integer, so a
@@ -17,11 +18,6 @@ Num fieldLineNumberOf(const QVariant& value);
 // `text` fitted to `width` line by line (a line's name may hold its SKU on
 // a second line).
 QString fieldLineElided(const QString& text, const QFontMetrics& metrics, int width);
-
-class LineNotices;
-
-// `model` follows each change a controller tells of its draft's lines.
-void followLineNotices(LineNotices* notices, LinesModel* model);
 
 // What a cell of a draft's desktop lines table is.
 enum class FieldLineCell {

@@ -1,4 +1,4 @@
-#include "app/presentation/purchase_invoices/widgets/document_lines_table.h"
+#include "app/presentation/invoices_common/widgets/field_lines_table.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -31,13 +31,6 @@ Num fieldLineNumberOf(const QVariant& value) {
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
         return Num(value.toDouble());
     return Num(value.toLongLong());
-}
-
-void followLineNotices(LineNotices* notices, LinesModel* model) {
-    QObject::connect(notices, &LineNotices::inserted, model, &LinesModel::inserted);
-    QObject::connect(notices, &LineNotices::changed, model, &LinesModel::changed);
-    QObject::connect(notices, &LineNotices::removed, model, &LinesModel::removed);
-    QObject::connect(notices, &LineNotices::reset, model, &LinesModel::reset);
 }
 
 QString fieldLineElided(const QString& text, const QFontMetrics& metrics, int width) {
