@@ -53,7 +53,12 @@ protected:
     std::shared_ptr<ConfigRepository> configRepo;
     std::shared_ptr<FakeDownload> download = std::make_shared<FakeDownload>();
     std::shared_ptr<ProductRepository> repo;
-    const Json form = Json{{"name_ar", "شاي"}, {"name_en", "Tea"}, {"variables", Json::array()}};
+    const ProductFormData form = [] {
+        ProductFormData data;
+        data.nameAr = QStringLiteral("شاي");
+        data.nameEn = QStringLiteral("Tea");
+        return data;
+    }();
 };
 
 TEST_F(ProductRepositoryTest, FormListsHoldTheSignedInEmployeesActiveBranches) {

@@ -2,6 +2,9 @@
 #include <QScrollArea>
 
 #include "app/presentation/customers/widgets/add_customer_bottom_sheets.h"
+#include "app/presentation/customers/widgets/add_customer_dialog.h"
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/dialogs/print_paper_dialog.h"
 #include "kit2_support.h"
 #include "kit_gallery/kit_gallery_kit2.h"
@@ -50,6 +53,51 @@ TEST_F(OpenOverlays, Render) {
     EXPECT_TRUE(host->grab().save(QStringLiteral("gallery/open_paper_dialog_1300x800.png")));
     dialogs()->closeTop();
     test::await(std::move(paper));
+}
+
+}  // namespace
+
+namespace {
+using AddCustomerForms = kit::KitTest;
+
+// The one add-customer form as each host shows it, in both languages: the
+// phone sheet and the desktop dialog, each as a company whose empty fields
+// failed a save.
+TEST_F(AddCustomerForms, RenderInBothHosts) {
+    QDir().mkpath(QStringLiteral("gallery"));
+    for (AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        test::await(LocaleSettings::setLocale(locale));
+        const QString lang = locale == AppLocale::ar ? QStringLiteral("ar") : QStringLiteral("en");
+        resizeWindow({400, 800});
+        AddCustomerBottomSheets::show({});
+        QTest::qWait(300);
+        auto* sheet = dialogs()->topPanel()->findChild<AddCustomerBottomSheets*>();
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(host->grab().save(QStringLiteral("gallery/add_customer_sheet_%1_400x800.png").arg(lang)));
+        sheet->typeButtons()->pick(1);
+        QTest::qWait(50);
+        sheet->saveButton()->tap();
+        QTest::qWait(300);
+        EXPECT_TRUE(
+            host->grab().save(QStringLiteral("gallery/add_customer_sheet_company_%1_400x800.png").arg(lang)));
+        dialogs()->closeTop();
+        QTest::qWait(50);
+
+        resizeWindow({1920, 1080});
+        AddCustomerDialog::show(host.get(), {});
+        QTest::qWait(300);
+        auto* dialog = dialogs()->topPanel()->findChild<AddCustomerDialog*>();
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(host->grab().save(QStringLiteral("gallery/add_customer_dialog_%1_1920x1080.png").arg(lang)));
+        dialog->typeButtons()->pick(1);
+        QTest::qWait(50);
+        dialog->saveButton()->tap();
+        QTest::qWait(300);
+        EXPECT_TRUE(
+            host->grab().save(QStringLiteral("gallery/add_customer_dialog_company_%1_1920x1080.png").arg(lang)));
+        dialogs()->closeTop();
+        QTest::qWait(50);
+    }
 }
 
 }  // namespace

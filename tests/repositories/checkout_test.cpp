@@ -357,11 +357,10 @@ TEST_F(SessionTotals, ARefusedTotalsWriteLeavesNeitherTheDocumentNorTheTotals) {
     EXPECT_EQ(failureOf(get<CheckoutRepository>()->saveOrder({}, {}, cart)), "totals refused");
     EXPECT_EQ(count("cashier_invoices"), 0);
     EXPECT_EQ(failureOf(get<CashierReturnInvoiceRepository>()->createReturnInvoice(
-                  "CI-7-1", Json::array(), 10, 0)),
+                  "CI-7-1", {}, 10, 0)),
               "totals refused");
     EXPECT_EQ(count("cashier_invoice_returns"), 0);
-    EXPECT_EQ(failureOf(get<SalesInvoiceRepository>()->createReturnInvoice(1, "S-1", Json::array(),
-                                                                           10, 0)),
+    EXPECT_EQ(failureOf(get<SalesInvoiceRepository>()->createReturnInvoice(1, "S-1", {}, 10, 0)),
               "totals refused");
     EXPECT_EQ(count("sales_return_invoices"), 0);
     EXPECT_EQ(session3().info.totalSales, Num(0));
@@ -375,8 +374,8 @@ TEST_F(SessionTotals, AnUploadMarkSetMeanwhileIsNotUndone) {
     cart.items = {localtest::cartLine(1, 100, 2)};
     test::await(get<CheckoutRepository>()->saveOrder({}, {}, cart));
     test::await(
-        get<CashierReturnInvoiceRepository>()->createReturnInvoice("CI-7-1", Json::array(), 10, 0));
-    test::await(get<SalesInvoiceRepository>()->createReturnInvoice(1, "S-1", Json::array(), 5, 0));
+        get<CashierReturnInvoiceRepository>()->createReturnInvoice("CI-7-1", {}, 10, 0));
+    test::await(get<SalesInvoiceRepository>()->createReturnInvoice(1, "S-1", {}, 5, 0));
     EXPECT_EQ(value("SELECT remote_id FROM sessions WHERE id = 3"), 77);
     const InformationSession info = session3().info;
     EXPECT_EQ(info.totalSales, Num(200));

@@ -8,9 +8,38 @@ namespace {
 
 using repotest::failureOf;
 
-Json lines() {
-    return Json::array({test::cartLineMap(1)});
+QList<CashierCartItem> lines() {
+    return {CashierCartItem::fromJson(test::cartLineMap(1))};
 }
+
+// The stored lines of a return, as the cloud takes them.
+const std::string kReturnsCashierLinesText =
+    R"json([{"productId":12,"quantity":1,"varId":40,"product":{"name_ar":"منتج","name_en":"Prod",)json"
+    R"json("description":"null","sku":"SKU1","barcode":" 6281 ","is_multivariate":false,"image":null,)json"
+    R"json("type":"null","category_id":0,"unit_measure_id":0,"brand_id":null,"is_weighted":false,)json"
+    R"json("is_stocked":false,"is_sold_when_out_of_stock":false,"is_available_for_purchase":false,)json"
+    R"json("is_available_for_sale":false,"is_purchased_as_bundle":false,"is_sold_as_bundle":false,)json"
+    R"json("bundle_units_count":0,"bundle_barcode":null,"is_taxable":false,"tax_inclusive":false,)json"
+    R"json("is_tobacco_taxable":false,"tax":0,"tobacco_tax":0},"variable":{"id":40,"product_id":12,)json"
+    R"json("branch_id":1,"name_ar":"متغير","name_en":"Var","expiry_date":null,"stock_quantity":0,)json"
+    R"json("min_sale_price":0,"purchase_price":0,"is_taxable":false,"tax_inclusive":false,)json"
+    R"json("is_tobacco_taxable":false,"tax":15,"tobacco_tax":0,)json"
+    R"json("min_price_details":{"price_with_out_any_tax":1},"price_details":[{"tenant_price_type_id":1,)json"
+    R"json("price_type":{"id":1,"key":"retail","is_default":true},"price_with_out_any_tax":100.0}]},)json"
+    R"json("localId":1,"price_type_key":"retail"}])json";
+const std::string kReturnsSalesLinesText =
+    R"json([{"product":{"name_ar":"","name_en":"Tea","description":"","sku":"","barcode":"",)json"
+    R"json("is_multivariate":false,"image":null,"type":"","category_id":0,"unit_measure_id":0,)json"
+    R"json("brand_id":null,"is_weighted":false,"is_stocked":false,"is_sold_when_out_of_stock":false,)json"
+    R"json("is_available_for_purchase":false,"is_available_for_sale":false,"is_purchased_as_bundle":false,)json"
+    R"json("is_sold_as_bundle":false,"bundle_units_count":0,"bundle_barcode":null,"is_taxable":false,)json"
+    R"json("tax_inclusive":false,"is_tobacco_taxable":false,"tax":0,"tobacco_tax":0},"variable":{"id":50,)json"
+    R"json("product_id":5,"branch_id":0,"name_ar":"","name_en":"","expiry_date":null,"stock_quantity":0,)json"
+    R"json("min_sale_price":0,"purchase_price":0,"is_taxable":false,"tax_inclusive":false,)json"
+    R"json("is_tobacco_taxable":false,"tax":0,"tobacco_tax":0,)json"
+    R"json("min_price_details":{"price_with_out_any_tax":0},"price_details":[]},"local_id":2,)json"
+    R"json("quantity":1.5,"sellingPrice":11.25,"wholesalePrice":0,"purchasePrice":0,"discountPercentage":0,)json"
+    R"json("taxPercentage":15,"price_type_key":"retail"}])json";
 
 class Returns : public repotest::RepoTest {
 protected:
@@ -54,6 +83,27 @@ TEST_F(Returns, CashierReturnIsStoredInTheSessionWithItsTotals) {
     EXPECT_EQ(test::await(cashier()->getReturnInvoicesForInvoice("CI-7-1")).size(), 1);
 }
 
+// The lines are stored in their wire form, byte for byte: the upload sends
+// this text as it stands, and older rows were written the same way.
+TEST_F(Returns, StoredLinesKeepTheirWireText) {
+    test::await(cashier()->createReturnInvoice("CI-7-1", lines(), 10, 0));
+    EXPECT_EQ(value("SELECT return_items FROM cashier_invoice_returns").get<std::string>(),
+              kReturnsCashierLinesText);
+
+    SalesItemDto line;
+    line.product.nameEn = QStringLiteral("Tea");
+    line.variable.id = 50;
+    line.variable.productId = 5;
+    line.localId = 2;
+    line.quantity = Num(1.5);
+    line.sellingPrice = Num(11.25);
+    line.taxPercentage = Num(15);
+    line.priceTypeKey = QStringLiteral("retail");
+    test::await(sales()->createReturnInvoice(1, "S-1", {line}, 10, 0, SalesReturnLines({line.copyWith(Num(3))})));
+    EXPECT_EQ(value("SELECT return_items FROM sales_return_invoices").get<std::string>(),
+              kReturnsSalesLinesText);
+}
+
 TEST_F(Returns, CashierReturnWithoutSessionWritesNothing) {
     closeSession(3);
     test::LogCapture log;
@@ -91,7 +141,7 @@ TEST_F(Returns, SalesReturnCountsAndStaysListedAfterItsSessionEnds) {
     SalesInvoiceModel invoice;
     invoice.id = 1;
     invoice.invoiceNumber = QStringLiteral("S-1");
-    test::await(sales()->createReturnInvoice(1, "S-1", Json::array(), 57.5, 7.5));
+    test::await(sales()->createReturnInvoice(1, "S-1", {}, 57.5, 7.5));
     expectTotals(Num(157.5), 3);
     const Rows r = rows("SELECT id, code, return_code FROM sales_return_invoices");
     ASSERT_EQ(r.size(), 1u);
@@ -101,7 +151,7 @@ TEST_F(Returns, SalesReturnCountsAndStaysListedAfterItsSessionEnds) {
     // What an invoice has given back stays given back once the session ends.
     closeSession(3);
     EXPECT_EQ(test::await(sales()->getReturnInvoicesForInvoice(invoice)).size(), 1);
-    EXPECT_EQ(failureOf(sales()->createReturnInvoice(1, "S-1", Json::array(), 5, 0)),
+    EXPECT_EQ(failureOf(sales()->createReturnInvoice(1, "S-1", {}, 5, 0)),
               "Session not found");
     EXPECT_EQ(count("sales_return_invoices"), 1);
 }

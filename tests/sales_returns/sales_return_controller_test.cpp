@@ -406,12 +406,12 @@ TEST_F(SalesReturnTest, TwoLinesOfOneVariableAreReturnedSeparately) {
 TEST_F(SalesReturnTest, AReturnPastWhatWasSoldIsRefusedByTheStoreItself) {
     const SalesInvoiceModel inv = invoice({kA});
     const SalesReturnLines sold(inv.items);
-    Json lines = sales_returns_test::returnLines({{Line{1, 11, 4}, 1}});
+    QList<SalesItemDto> lines = sales_returns_test::returnItems({{Line{1, 11, 4}, 1}});
     EXPECT_EQ(repotest::failureOf(get<SalesInvoiceRepository>()->createReturnInvoice(
                   inv.id, kNumber, lines, 46, 6, sold)),
               "Invalid return quantity");
     // A line the invoice never had.
-    lines = sales_returns_test::returnLines({{Line{9, 99, 1}, 1}});
+    lines = sales_returns_test::returnItems({{Line{9, 99, 1}, 1}});
     EXPECT_EQ(repotest::failureOf(get<SalesInvoiceRepository>()->createReturnInvoice(
                   inv.id, kNumber, lines, 11.5, 1.5, sold)),
               "Invalid return quantity");

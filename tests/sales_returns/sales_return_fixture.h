@@ -56,9 +56,14 @@ inline SalesItemDto item(const Line& l, qint64 localId = 0) {
 
 // The lines of a return row, each carrying its position in the invoice
 // (0: a row written before lines carried it).
+inline QList<SalesItemDto> returnItems(const QList<std::pair<Line, qint64>>& lines) {
+    QList<SalesItemDto> out;
+    for (const auto& [l, localId] : lines) out.append(item(l, localId));
+    return out;
+}
 inline Json returnLines(const QList<std::pair<Line, qint64>>& lines) {
     Json out = Json::array();
-    for (const auto& [l, localId] : lines) out.push_back(item(l, localId).toJson());
+    for (const SalesItemDto& line : returnItems(lines)) out.push_back(line.toJson());
     return out;
 }
 

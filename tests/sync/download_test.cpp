@@ -391,8 +391,11 @@ TEST_F(DownloadTest, RegistryProductRepositoryReloadsThroughTheDownload) {
     getIt().replaceInstance<MachineIdSource>(machine);
     auto products = getIt().get<ProductRepository>();
     const qint64 before = countOf(QStringLiteral("products"));
-    test::await(products->createProduct(
-        Json{{"name_ar", "شاي بالنعناع"}, {"name_en", "Mint tea"}, {"variables", Json::array()}}));
+    ProductFormData mintTea;
+    mintTea.nameAr = QStringLiteral("شاي بالنعناع");
+    mintTea.nameEn = QStringLiteral("Mint tea");
+    mintTea.variants.clear();
+    test::await(products->createProduct(mintTea));
     EXPECT_EQ(countOf(QStringLiteral("products")), before);
     test::await(products->syncProductsAfterSave());
     EXPECT_EQ(countOf(QStringLiteral("products")), before + 1);

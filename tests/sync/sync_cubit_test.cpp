@@ -238,7 +238,7 @@ TEST_F(SyncCubitTest, CountsRefreshReadsTheTenKindsAndClearingFailuresLoads) {
     closedSessionWithOrders(2);
     auto cubit = makeController();
     test::await(cubit->initialize());
-    EXPECT_EQ(cubit->notUploadedCashierCounts(), (QList<qint64>{1, 2, 0}));
+    EXPECT_EQ(cubit->pendingCounts().cashier, (QList<qint64>{1, 2, 0}));
     EXPECT_EQ(cubit->totalNotUploadedInvoices(), 3);
     EXPECT_TRUE(cubit->is<SyncLoaded>());
 

@@ -434,14 +434,14 @@ TEST_F(SyncScreensTest, PendingCountsShowEachKindOnceInTheirPlaces) {
     auto* mobile = new UnuploadedInvoicesMobile;
     host(cubit, {desktop, mobile});
     SyncCubit::Snapshot s;
-    s.cashierCounts = {1, 2, 3};
-    s.purchaseInvoices = 4;
-    s.purchaseReturns = 5;
-    s.salesInvoices = 6;
-    s.offersInvoices = 7;
-    s.expenseInvoices = 8;
-    s.inventorySessions = 9;
-    s.stockTransfers = 10;
+    s.pending.cashier = {1, 2, 3};
+    s.pending.purchaseInvoices = 4;
+    s.pending.purchaseReturns = 5;
+    s.pending.salesInvoices = 6;
+    s.pending.offersInvoices = 7;
+    s.pending.expenseInvoices = 8;
+    s.pending.inventorySessions = 9;
+    s.pending.stockTransfers = 10;
     cubit->showForPreview(s, SyncLoaded{});
     settle();
 
@@ -611,11 +611,11 @@ TEST_F(SyncScreensRendering, SyncDataScreenInBothLanguagesAndSizes) {
             for (const char* variant : {"sync_data_uploading", "sync_data_failures"}) {
                 settle();
                 SyncCubit::Snapshot s;
-                s.cashierCounts = {1, 3, 0};
-                s.purchaseInvoices = 2;
-                s.salesInvoices = 1;
-                s.expenseInvoices = 4;
-                s.stockTransfers = 1;
+                s.pending.cashier = {1, 3, 0};
+                s.pending.purchaseInvoices = 2;
+                s.pending.salesInvoices = 1;
+                s.pending.expenseInvoices = 4;
+                s.pending.stockTransfers = 1;
                 const bool uploading = QByteArray(variant).endsWith("uploading");
                 if (uploading) {
                     s.isUploading = true;

@@ -18,14 +18,16 @@ CashierReturnInvoiceRepository::CashierReturnInvoiceRepository(
     : returns_(std::move(returns)), sessions_(std::move(sessions)), config_(std::move(config)) {}
 
 QCoro::Task<> CashierReturnInvoiceRepository::createReturnInvoice(QString originalInvoiceCode,
-                                                                  Json returnItems,
+                                                                  QList<CashierCartItem> returnItems,
                                                                   double totalReturnAmount,
                                                                   double totalTaxAmount) {
     try {
         const qint64 employeeId = repo::requireSignedIn(*config_);
         const SessionModel session = co_await repo::requireCurrentSession(sessions_, employeeId);
+        Json lines = Json::array();
+        for (const CashierCartItem& line : returnItems) lines.push_back(line.toJson());
         Json row{{"original_invoice_code", originalInvoiceCode},
-                 {"return_items", dumpJsonText(returnItems)},
+                 {"return_items", dumpJsonText(lines)},
                  {"total_return_amount", totalReturnAmount},
                  {"total_tax_amount", totalTaxAmount},
                  {"created_at", toIsoString(Clock::now())},

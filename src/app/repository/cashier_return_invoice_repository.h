@@ -22,9 +22,9 @@ public:
                                    std::shared_ptr<SessionsLocalService> sessions,
                                    std::shared_ptr<ConfigRepository> config);
 
-    // The lines are a JSON list in the cart-line form with the returned
-    // quantities.
-    QCoro::Task<> createReturnInvoice(QString originalInvoiceCode, Json returnItems,
+    // The lines carry the returned quantities; they are stored in their
+    // cart-line JSON form.
+    QCoro::Task<> createReturnInvoice(QString originalInvoiceCode, QList<CashierCartItem> returnItems,
                                       double totalReturnAmount, double totalTaxAmount);
     // Returns of the order in the current session and its branch, newest
     // first; empty without one or on failure.

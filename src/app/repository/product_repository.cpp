@@ -61,12 +61,12 @@ QCoro::Task<std::optional<QString>> ProductRepository::generateSku(
     return api_->generateSku(excludeId);
 }
 
-QCoro::Task<qint64> ProductRepository::createProduct(Json form) {
-    return api_->createProduct(std::move(form));
+QCoro::Task<qint64> ProductRepository::createProduct(ProductFormData form) {
+    return api_->createProduct(formatProductDataForSubmit(form));
 }
 
-QCoro::Task<> ProductRepository::updateProduct(qint64 productId, Json form) {
-    return api_->updateProduct(productId, std::move(form));
+QCoro::Task<> ProductRepository::updateProduct(qint64 productId, ProductFormData form) {
+    return api_->updateProduct(productId, formatProductDataForSubmit(form));
 }
 
 QCoro::Task<> ProductRepository::syncProductsAfterSave() {

@@ -45,8 +45,9 @@ public:
     // download that should follow: a failed download must not make a kept
     // product look unsaved, or the next try would create it twice.
     // createProduct gives the cloud's id of the product (0 when it sent none).
-    QCoro::Task<qint64> createProduct(Json form);
-    QCoro::Task<> updateProduct(qint64 productId, Json form);
+    // The form goes as formatProductDataForSubmit writes it.
+    QCoro::Task<qint64> createProduct(ProductFormData form);
+    QCoro::Task<> updateProduct(qint64 productId, ProductFormData form);
     // Downloads the products and their variables again.
     QCoro::Task<> syncProductsAfterSave();
 

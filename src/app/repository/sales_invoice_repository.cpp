@@ -87,7 +87,7 @@ QCoro::Task<QList<SalesReturnInvoicesModel>> SalesInvoiceRepository::getReturnIn
 }
 
 QCoro::Task<> SalesInvoiceRepository::createReturnInvoice(qint64 invoiceId, QString invoiceNumber,
-                                                          Json returnItems,
+                                                          QList<SalesItemDto> returnItems,
                                                           double totalReturnAmount,
                                                           double totalTaxAmount,
                                                           SalesReturnLines sold) {
@@ -95,15 +95,19 @@ QCoro::Task<> SalesInvoiceRepository::createReturnInvoice(qint64 invoiceId, QStr
         const qint64 employeeId = repo::requireSignedIn(*config_);
         const SessionModel session = co_await repo::requireCurrentSession(sessions_, employeeId);
         QHash<QString, double> adding;
-        if (returnItems.is_array())
-            for (const Json& line : returnItems) {
-                const SalesItemDto item = SalesItemDto::fromJson(line);
-                adding[sold.keyOf(item)] += returnableQuantity(item.quantity);
-            }
+        Json lines = Json::array();
+        for (const SalesItemDto& item : returnItems) {
+            Json stored = item.toJson();
+            // Counted as the stored line reads back (its product keeps no
+            // id), the way the earlier returns are read and counted.
+            const SalesItemDto read = SalesItemDto::fromJson(stored);
+            adding[sold.keyOf(read)] += returnableQuantity(read.quantity);
+            lines.push_back(std::move(stored));
+        }
         Json row{{"invoice_id", invoiceId},
                  {"original_invoice_number", invoiceNumber},
                  {"created_at", toIsoString(Clock::now())},
-                 {"return_items", dumpJsonText(returnItems)},
+                 {"return_items", dumpJsonText(lines)},
                  {"total_return_amount", totalReturnAmount},
                  {"total_tax_amount", totalTaxAmount},
                  {"branch_id", session.branch.id},

@@ -65,7 +65,9 @@ public:
     // again in the write's own transaction and a line whose returned quantity
     // would pass what `sold` says fails with MyException(invalidReturnQuantity);
     // the return and the session's new totals are stored together.
-    QCoro::Task<> createReturnInvoice(qint64 invoiceId, QString invoiceNumber, Json returnItems,
+    // The lines are stored in their JSON form.
+    QCoro::Task<> createReturnInvoice(qint64 invoiceId, QString invoiceNumber,
+                                      QList<SalesItemDto> returnItems,
                                       double totalReturnAmount, double totalTaxAmount,
                                       SalesReturnLines sold = SalesReturnLines(QList<SalesItemDto>{}));
 

@@ -149,11 +149,9 @@ QCoro::Task<bool> CashierReturnCubit::saveReturnInvoice() {
     try {
         if (code.trimmed().isEmpty())
             throw std::runtime_error("the order has no code to return under");
-        Json lines = Json::array();
-        for (const CashierCartItem& line : valid) lines.push_back(line.toJson());
         const double amount = totalReturnAmount();
         const double tax = totalTaxAmount();
-        co_await returns->createReturnInvoice(code, std::move(lines), amount, tax);
+        co_await returns->createReturnInvoice(code, valid, amount, tax);
         stored = true;
     } catch (const std::exception& e) {
         qCWarning(log()).noquote() << QStringLiteral("Error saving return invoice: ") + e.what();

@@ -162,14 +162,13 @@ QCoro::Task<bool> ProductFormCubit::submit() {
     // Kept here: the download runs even when the form has gone meanwhile.
     const std::shared_ptr<ProductRepository> repository = repository_;
     const std::optional<qint64> productId = productId_;
-    const Json body = formatProductDataForSubmit(data);
     std::optional<QString> failure;
     try {
         if (productId) {
-            auto task = repository->updateProduct(*productId, body);
+            auto task = repository->updateProduct(*productId, data);
             co_await std::move(task);
         } else {
-            auto task = repository->createProduct(body);
+            auto task = repository->createProduct(data);
             co_await std::move(task);
         }
     } catch (const ApiException& error) {

@@ -146,12 +146,10 @@ QCoro::Task<bool> SalesReturnCubit::saveReturnInvoice(QString invoiceNumber) {
     bool overReturn = false;
     try {
         if (!invoiceId_) throw std::runtime_error("the return has no invoice to go with");
-        Json lines = Json::array();
-        for (const SalesItemDto& line : valid) lines.push_back(line.toJson());
         const double amount = totalReturnAmount();
         const double tax = totalTaxAmount();
-        co_await repository->createReturnInvoice(*invoiceId_, invoiceNumber, std::move(lines),
-                                                 amount, tax, lines_);
+        co_await repository->createReturnInvoice(*invoiceId_, invoiceNumber, valid, amount, tax,
+                                                 lines_);
         stored = true;
     } catch (const MyException& e) {
         overReturn = e.message == t.invalidReturnQuantity;

@@ -238,14 +238,7 @@ QCoro::Task<> SyncCubit::refreshNotUploadedInvoicesCount() {
     std::shared_ptr<SyncRepository> r = repository_;
     SyncRepository::PendingCounts counts = co_await r->getPendingCounts();
     if (!self) co_return;
-    notUploadedCashierCounts_ = std::move(counts.cashier);
-    notUploadedPurchaseInvoices_ = counts.purchaseInvoices;
-    notUploadedPurchaseReturns_ = counts.purchaseReturns;
-    notUploadedSalesInvoices_ = counts.salesInvoices;
-    notUploadedOffersInvoices_ = counts.offersInvoices;
-    notUploadedExpenseInvoices_ = counts.expenseInvoices;
-    notUploadedInventorySessions_ = counts.inventorySessions;
-    notUploadedStockTransfers_ = counts.stockTransfers;
+    pending_ = std::move(counts);
     emitState(SyncLoaded{});
 }
 
@@ -267,10 +260,10 @@ double SyncCubit::uploadProgressPercent() const {
 
 qint64 SyncCubit::totalNotUploadedInvoices() const {
     qint64 total = 0;
-    for (qint64 c : notUploadedCashierCounts_) total += c;
-    return total + notUploadedPurchaseInvoices_ + notUploadedPurchaseReturns_ +
-           notUploadedSalesInvoices_ + notUploadedOffersInvoices_ + notUploadedExpenseInvoices_ +
-           notUploadedInventorySessions_ + notUploadedStockTransfers_;
+    for (qint64 c : pending_.cashier) total += c;
+    return total + pending_.purchaseInvoices + pending_.purchaseReturns + pending_.salesInvoices +
+           pending_.offersInvoices + pending_.expenseInvoices + pending_.inventorySessions +
+           pending_.stockTransfers;
 }
 
 void SyncCubit::showForPreview(const Snapshot& s, SyncState state) {
@@ -280,14 +273,7 @@ void SyncCubit::showForPreview(const Snapshot& s, SyncState state) {
     uploadDone_ = s.uploadDone;
     isSyncing_ = s.isSyncing;
     isUploading_ = s.isUploading;
-    notUploadedCashierCounts_ = s.cashierCounts;
-    notUploadedPurchaseInvoices_ = s.purchaseInvoices;
-    notUploadedPurchaseReturns_ = s.purchaseReturns;
-    notUploadedSalesInvoices_ = s.salesInvoices;
-    notUploadedOffersInvoices_ = s.offersInvoices;
-    notUploadedExpenseInvoices_ = s.expenseInvoices;
-    notUploadedInventorySessions_ = s.inventorySessions;
-    notUploadedStockTransfers_ = s.stockTransfers;
+    pending_ = s.pending;
     uploadFailures_ = s.failures;
     emitState(std::move(state));
 }

@@ -66,14 +66,8 @@ public:
     int uploadDone() const { return uploadDone_; }
     bool isSyncing() const { return isSyncing_; }
     bool isUploading() const { return isUploading_; }
-    const QList<qint64>& notUploadedCashierCounts() const { return notUploadedCashierCounts_; }
-    qint64 notUploadedPurchaseInvoices() const { return notUploadedPurchaseInvoices_; }
-    qint64 notUploadedPurchaseReturns() const { return notUploadedPurchaseReturns_; }
-    qint64 notUploadedSalesInvoices() const { return notUploadedSalesInvoices_; }
-    qint64 notUploadedOffersInvoices() const { return notUploadedOffersInvoices_; }
-    qint64 notUploadedExpenseInvoices() const { return notUploadedExpenseInvoices_; }
-    qint64 notUploadedInventorySessions() const { return notUploadedInventorySessions_; }
-    qint64 notUploadedStockTransfers() const { return notUploadedStockTransfers_; }
+    // What waits for an upload, as last counted.
+    const SyncRepository::PendingCounts& pendingCounts() const { return pending_; }
     const QList<SyncFailure>& uploadFailures() const { return uploadFailures_; }
 
     // What the screens show; only screen tests and the screens' own previews
@@ -85,9 +79,7 @@ public:
         int uploadDone = 0;
         bool isSyncing = false;
         bool isUploading = false;
-        QList<qint64> cashierCounts{0, 0, 0};
-        qint64 purchaseInvoices = 0, purchaseReturns = 0, salesInvoices = 0, offersInvoices = 0,
-               expenseInvoices = 0, inventorySessions = 0, stockTransfers = 0;
+        SyncRepository::PendingCounts pending{};
         QList<SyncFailure> failures{};
     };
     void showForPreview(const Snapshot& snapshot, SyncState state);
@@ -113,13 +105,6 @@ private:
     int uploadDone_ = 0;
     bool isSyncing_ = false;
     bool isUploading_ = false;
-    QList<qint64> notUploadedCashierCounts_{0, 0, 0};
-    qint64 notUploadedPurchaseInvoices_ = 0;
-    qint64 notUploadedPurchaseReturns_ = 0;
-    qint64 notUploadedSalesInvoices_ = 0;
-    qint64 notUploadedOffersInvoices_ = 0;
-    qint64 notUploadedExpenseInvoices_ = 0;
-    qint64 notUploadedInventorySessions_ = 0;
-    qint64 notUploadedStockTransfers_ = 0;
+    SyncRepository::PendingCounts pending_;
     QList<SyncFailure> uploadFailures_;
 };

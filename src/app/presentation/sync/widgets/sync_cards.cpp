@@ -349,17 +349,17 @@ void PendingKindTile::set(const QString& label, qint64 count) {
 }
 
 QList<PendingKind> pendingKinds(const SyncCubit& c) {
-    const QList<qint64>& cashier = c.notUploadedCashierCounts();
-    return {{t.salesSessions, cashier.value(0)},
-            {t.cashierInvoices, cashier.value(1)},
-            {t.cashierInvoiceReturns, cashier.value(2)},
-            {t.purchaseInvoice, c.notUploadedPurchaseInvoices()},
-            {t.purchaseReturn, c.notUploadedPurchaseReturns()},
-            {t.salesInvoice, c.notUploadedSalesInvoices()},
-            {t.OfferInvoice, c.notUploadedOffersInvoices()},
-            {t.expensesInvoice, c.notUploadedExpenseInvoices()},
-            {t.inventorySessions, c.notUploadedInventorySessions()},
-            {t.stockTransfer, c.notUploadedStockTransfers()}};
+    const SyncRepository::PendingCounts& pending = c.pendingCounts();
+    return {{t.salesSessions, pending.cashier.value(0)},
+            {t.cashierInvoices, pending.cashier.value(1)},
+            {t.cashierInvoiceReturns, pending.cashier.value(2)},
+            {t.purchaseInvoice, pending.purchaseInvoices},
+            {t.purchaseReturn, pending.purchaseReturns},
+            {t.salesInvoice, pending.salesInvoices},
+            {t.OfferInvoice, pending.offersInvoices},
+            {t.expensesInvoice, pending.expenseInvoices},
+            {t.inventorySessions, pending.inventorySessions},
+            {t.stockTransfer, pending.stockTransfers}};
 }
 
 namespace {
