@@ -173,9 +173,45 @@ void catchUpLines(LinesModel* model, int count) {
     if (model->rowCount() != count) model->reset();
 }
 
-// ---- Desktop table -----------------------------------------------------------------
+// ---- Desktop tables ----------------------------------------------------------------
 
-DocumentLinesTable::DocumentLinesTable(LinesModel* model, QWidget* parent) : LinesTableView(model, parent) {
+void LineActionsTable::showKeypad(const QModelIndex& index, QWidget* over, std::function<QVariant(Num)> value) {
+    QPersistentModelIndex target(index);
+    QPointer<QAbstractItemModel> shown(model());
+    KeyboardNumber::show(over, [target, shown, value = std::move(value)](Num n) {
+        // The line may have gone while the keypad was open.
+        if (!shown || !target.isValid()) return;
+        shown->setData(target, value(n), Qt::EditRole);
+    });
+}
+
+void LineActionsTable::mouseReleaseEvent(QMouseEvent* e) {
+    LinesTableView::mouseReleaseEvent(e);
+    if (e->button() != Qt::LeftButton) return;
+    const QPoint pos = e->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (index.isValid() && actsAt(index, pos)) act(index);
+}
+
+void LineActionsTable::mouseMoveEvent(QMouseEvent* e) {
+    LinesTableView::mouseMoveEvent(e);
+    const QPoint pos = e->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    const bool acts = index.isValid() && actsAt(index, pos);
+    viewport()->setCursor(acts ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void LineActionsTable::keyPressEvent(QKeyEvent* e) {
+    const QModelIndex index = currentIndex();
+    if (index.isValid() && actsOnKey(index, e->key())) {
+        act(index);
+        e->accept();
+        return;
+    }
+    LinesTableView::keyPressEvent(e);
+}
+
+DocumentLinesTable::DocumentLinesTable(LinesModel* model, QWidget* parent) : LineActionsTable(model, parent) {
     setObjectName(QStringLiteral("documentLinesTable"));
     setItemDelegate(new DocumentLineTableDelegate(this));
     // The keypad is the editor: no line edit opens in a cell.
@@ -190,13 +226,7 @@ QRect DocumentLinesTable::cellRect(int row, int column) const {
 
 void DocumentLinesTable::openKeypad(const QModelIndex& index) {
     if (!index.isValid() || !(index.flags() & Qt::ItemIsEditable)) return;
-    QPersistentModelIndex target(index);
-    QPointer<QAbstractItemModel> shown(model());
-    KeyboardNumber::show(viewport(), [target, shown](Num n) {
-        // The line may have gone while the keypad was open.
-        if (!shown || !target.isValid()) return;
-        shown->setData(target, QVariant::fromValue(n), Qt::EditRole);
-    });
+    showKeypad(index, viewport(), [](Num n) { return QVariant::fromValue(n); });
 }
 
 bool DocumentLinesTable::onRemoveIcon(const QModelIndex& index, const QPoint& pos) const {
@@ -204,38 +234,20 @@ bool DocumentLinesTable::onRemoveIcon(const QModelIndex& index, const QPoint& po
            documentRemoveIconRect(visualRect(index)).adjusted(-4, -4, 4, 4).contains(pos);
 }
 
-void DocumentLinesTable::mouseReleaseEvent(QMouseEvent* e) {
-    LinesTableView::mouseReleaseEvent(e);
-    if (e->button() != Qt::LeftButton) return;
-    const QPoint pos = e->position().toPoint();
-    const QModelIndex index = indexAt(pos);
-    if (!index.isValid()) return;
-    if (onRemoveIcon(index, pos)) {
+bool DocumentLinesTable::actsAt(const QModelIndex& index, const QPoint& pos) const {
+    return onRemoveIcon(index, pos) || documentCellOf(index) == DocumentLineCell::keypad;
+}
+
+bool DocumentLinesTable::actsOnKey(const QModelIndex& index, int key) const {
+    const bool opens = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2 || key == Qt::Key_Space;
+    return opens && documentCellOf(index) == DocumentLineCell::keypad;
+}
+
+void DocumentLinesTable::act(const QModelIndex& index) {
+    if (documentCellOf(index) == DocumentLineCell::remove)
         emit removeRequested(index.row());
-        return;
-    }
-    if (documentCellOf(index) == DocumentLineCell::keypad) openKeypad(index);
-}
-
-void DocumentLinesTable::mouseMoveEvent(QMouseEvent* e) {
-    LinesTableView::mouseMoveEvent(e);
-    const QPoint pos = e->position().toPoint();
-    const QModelIndex index = indexAt(pos);
-    const bool acts = onRemoveIcon(index, pos) ||
-                      (index.isValid() && documentCellOf(index) == DocumentLineCell::keypad);
-    viewport()->setCursor(acts ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
-
-void DocumentLinesTable::keyPressEvent(QKeyEvent* e) {
-    const QModelIndex index = currentIndex();
-    const bool opens = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_F2 ||
-                       e->key() == Qt::Key_Space;
-    if (opens && index.isValid() && documentCellOf(index) == DocumentLineCell::keypad) {
+    else if (documentCellOf(index) == DocumentLineCell::keypad)
         openKeypad(index);
-        e->accept();
-        return;
-    }
-    LinesTableView::keyPressEvent(e);
 }
 
 // ---- Phone cards -------------------------------------------------------------------

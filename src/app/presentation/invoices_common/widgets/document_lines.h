@@ -27,7 +27,7 @@ inline constexpr int kDocumentLineCardRole = Qt::UserRole + 6;
 inline constexpr int kDocumentLineAmountRole = Qt::UserRole + 5;
 
 // The number a committed keypad value carries: the keypad's own Num, or any
-// number a caller sets through the model.
+// number a caller sets through the model (an integer stays an integer).
 Num documentLineNumber(const QVariant& value);
 
 // The "#" column: the line's place, counted from one. It is drawn from the
@@ -46,10 +46,36 @@ void followLineNotices(LinesModel* model, LineNotices* notices);
 // A list changed without a notice still shows right.
 void catchUpLines(LinesModel* model, int count);
 
+// A desktop lines table whose cells act on a tap or on a key: the number
+// keypad opens over a keypad cell, the delete icon asks for the line's
+// removal. Each table says which cells act and what they do.
+class LineActionsTable : public LinesTableView {
+    Q_OBJECT
+public:
+    using LinesTableView::LinesTableView;
+
+signals:
+    void removeRequested(int row);
+
+protected:
+    // Whether a tap at `pos` on the cell acts.
+    virtual bool actsAt(const QModelIndex& index, const QPoint& pos) const = 0;
+    // Whether `key` on the keyboard's current cell acts.
+    virtual bool actsOnKey(const QModelIndex& index, int key) const = 0;
+    virtual void act(const QModelIndex& index) = 0;
+    // The number keypad over `over`; its answer, as `value` carries it, goes
+    // to the cell through the model.
+    void showKeypad(const QModelIndex& index, QWidget* over, std::function<QVariant(Num)> value);
+
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
 // The desktop table: text cells, bordered keypad cells that open the number
 // keypad on a tap (or Enter, Space or F2 on the current cell), and a delete
 // icon per line.
-class DocumentLinesTable : public LinesTableView {
+class DocumentLinesTable : public LineActionsTable {
     Q_OBJECT
 public:
     explicit DocumentLinesTable(LinesModel* model, QWidget* parent = nullptr);
@@ -58,13 +84,10 @@ public:
     // Opens the keypad for an editable cell; its value goes to the model.
     void openKeypad(const QModelIndex& index);
 
-signals:
-    void removeRequested(int row);
-
 protected:
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
+    bool actsAt(const QModelIndex& index, const QPoint& pos) const override;
+    bool actsOnKey(const QModelIndex& index, int key) const override;
+    void act(const QModelIndex& index) override;
 
 private:
     bool onRemoveIcon(const QModelIndex& index, const QPoint& pos) const;
@@ -116,3 +139,4 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void changeEvent(QEvent* e) override;
 };
+

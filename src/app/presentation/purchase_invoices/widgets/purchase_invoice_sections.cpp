@@ -282,7 +282,7 @@ LinesModel* makePurchaseLinesModel(std::shared_ptr<PurchaseInvoicesCubit> cubit,
         column.commit = [weak, update](int row, const QVariant& value) {
             auto c = weak.lock();
             if (!c) return false;
-            ((*c).*update)(row, fieldLineNumberOf(value));
+            ((*c).*update)(row, documentLineNumber(value));
             return true;
         };
         return column;
