@@ -1,6 +1,8 @@
 #include "app/presentation/invoices_common/widgets/document_lines.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,6 +15,7 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/presentation/invoices_common/controller/line_notices.h"
 #include "helper/text_forms.h"
@@ -475,4 +478,59 @@ void DocumentLineCards::changeEvent(QEvent* e) {
         if (auto* lines = qobject_cast<LinesModel*>(model())) lines->retranslate();
     }
     LinesCardView::changeEvent(e);
+}
+
+DocumentLinesViews addDocumentLinesViews(QBoxLayout* column, LinesModel* model, bool mobile, DocumentLineCardLook look,
+                                         QObject* context, std::function<void(int row)> edit,
+                                         std::function<void(int row)> remove) {
+    DocumentLinesViews views;
+    if (mobile) {
+        views.cards = new DocumentLineCards(model, std::move(look));
+        views.cards->fitRows(100000);
+        QObject::connect(views.cards, &DocumentLineCards::editRequested, context, std::move(edit));
+        QObject::connect(views.cards, &DocumentLineCards::removeRequested, context, std::move(remove));
+        column->addWidget(views.cards);
+    } else {
+        views.table = new DocumentLinesTable(model);
+        views.table->fitRows(100000);
+        QObject::connect(views.table, &DocumentLinesTable::removeRequested, context, std::move(remove));
+        column->addWidget(views.table);
+    }
+    return views;
+}
+
+QWidget* documentLinesEmptyNote(const QString& icon, const TextStyle& titleStyle, int spacing) {
+    auto* note = new QWidget;
+    auto* layout = new QVBoxLayout(note);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(new SvgLabel(icon, {48, 48}, AppColors::subText), 0, Qt::AlignHCenter);
+    auto* title = styledLabel(t.noProductsAddedYet, titleStyle);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    auto* hint = styledLabel(t.searchForProductToAdd, TextStyles::regular14SubText());
+    hint->setAlignment(Qt::AlignCenter);
+    layout->addWidget(hint);
+    return note;
+}
+
+DocumentLineCards* addStoredDocumentLineCards(QBoxLayout* column, LinesModel* model, int count,
+                                              const TextStyle& titleStyle, const TextStyle& amountStyle,
+                                              int amountLogo) {
+    auto* cards = new DocumentLineCards(
+        model, {.icon = QStringLiteral("assets/svg/shopping-cart_icon.svg"),
+                .iconColor = AppColors::primary,
+                .titleColumn = 1,
+                .titleStyle = titleStyle,
+                .captionStyle = TextStyles::medium14SubText(),
+                .valueStyle = TextStyles::medium14MainText(),
+                .amountStyle = amountStyle,
+                .amountLogo = amountLogo,
+                .rows = {{.caption = [] { return t.quantity; }, .column = 2},
+                         {.caption = [] { return t.unitPrice; }, .column = 3},
+                         {.caption = [] { return t.discount; }, .column = 4}},
+                .actions = false});
+    cards->fitRows(count);
+    column->addWidget(cards);
+    return cards;
 }

@@ -9,6 +9,7 @@
 #include "helper/num.h"
 
 class LineNotices;
+class QBoxLayout;
 
 // The lines section of a document form (sales, quotation): the draft's lines
 // in a `LinesModel` that follows the controller's `LineNotices`, drawn as a
@@ -140,3 +141,27 @@ protected:
     void changeEvent(QEvent* e) override;
 };
 
+// A draft's lines as its form shows them: the cards on a phone, the table on
+// the desktop (the other stays null). Either grows with its lines, as the
+// whole form scrolls.
+struct DocumentLinesViews {
+    DocumentLineCards* cards = nullptr;
+    DocumentLinesTable* table = nullptr;
+};
+
+// Adds the draft's lines to `column`: a card's edit icon calls `edit`, a
+// delete icon `remove`, both in `context`.
+DocumentLinesViews addDocumentLinesViews(QBoxLayout* column, LinesModel* model, bool mobile, DocumentLineCardLook look,
+                                         QObject* context, std::function<void(int row)> edit,
+                                         std::function<void(int row)> remove);
+
+// What a draft's lines show on a phone while it has none: `icon` over a
+// title and a hint to search for a product.
+QWidget* documentLinesEmptyNote(const QString& icon, const TextStyle& titleStyle, int spacing);
+
+// A stored document's lines on a phone: the cards, without edit or delete
+// icons, show the quantity, unit price and discount under each title; all
+// `count` of them show, as the page scrolls whole.
+DocumentLineCards* addStoredDocumentLineCards(QBoxLayout* column, LinesModel* model, int count,
+                                              const TextStyle& titleStyle, const TextStyle& amountStyle,
+                                              int amountLogo);
