@@ -431,9 +431,36 @@ private:
 
 }  // namespace
 
+void LineActionsCards::mouseReleaseEvent(QMouseEvent* e) {
+    LinesCardView::mouseReleaseEvent(e);
+    if (e->button() != Qt::LeftButton) return;
+    const QPoint pos = e->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid()) return;
+    auto near = [&](DocumentLinePart part) {
+        const QRect r = actionRect(index.row(), part);
+        return r.isValid() && r.adjusted(-tapSlack_, -tapSlack_, tapSlack_, tapSlack_).contains(pos);
+    };
+    if (near(DocumentLinePart::edit))
+        emit editRequested(index.row());
+    else if (near(DocumentLinePart::remove))
+        emit removeRequested(index.row());
+}
+
+void LineActionsCards::mouseMoveEvent(QMouseEvent* e) {
+    LinesCardView::mouseMoveEvent(e);
+    const QPoint pos = e->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    const bool acts = index.isValid() && (actionRect(index.row(), DocumentLinePart::edit).contains(pos) ||
+                                          actionRect(index.row(), DocumentLinePart::remove).contains(pos));
+    viewport()->setCursor(acts ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
 DocumentLineCards::DocumentLineCards(LinesModel* model, DocumentLineCardLook look, QWidget* parent)
-    : LinesCardView(model, new DocumentLineCardDelegate(std::move(look)), parent) {
+    : LineActionsCards(model, new DocumentLineCardDelegate(std::move(look)), parent) {
     setObjectName(QStringLiteral("documentLineCards"));
+    // A little beside the icon still counts, as a finger is wider than it.
+    setTapSlack(3);
 }
 
 QRect DocumentLineCards::partRect(int row, DocumentLinePart part) const {
@@ -447,37 +474,11 @@ QRect DocumentLineCards::partRect(int row, DocumentLinePart part) const {
                             layoutDirection() == Qt::RightToLeft);
 }
 
-void DocumentLineCards::mouseReleaseEvent(QMouseEvent* e) {
-    LinesCardView::mouseReleaseEvent(e);
-    if (e->button() != Qt::LeftButton) return;
-    const QPoint pos = e->position().toPoint();
-    const QModelIndex index = indexAt(pos);
-    if (!index.isValid()) return;
-    // A little beside the icon still counts, as a finger is wider than it.
-    auto near = [&](DocumentLinePart part) {
-        const QRect r = partRect(index.row(), part);
-        return r.isValid() && r.adjusted(-3, -3, 3, 3).contains(pos);
-    };
-    if (near(DocumentLinePart::edit))
-        emit editRequested(index.row());
-    else if (near(DocumentLinePart::remove))
-        emit removeRequested(index.row());
-}
-
-void DocumentLineCards::mouseMoveEvent(QMouseEvent* e) {
-    LinesCardView::mouseMoveEvent(e);
-    const QPoint pos = e->position().toPoint();
-    const QModelIndex index = indexAt(pos);
-    const bool acts = index.isValid() && (partRect(index.row(), DocumentLinePart::edit).contains(pos) ||
-                                          partRect(index.row(), DocumentLinePart::remove).contains(pos));
-    viewport()->setCursor(acts ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
-
 void DocumentLineCards::changeEvent(QEvent* e) {
     if (e->type() == QEvent::LanguageChange) {
         if (auto* lines = qobject_cast<LinesModel*>(model())) lines->retranslate();
     }
-    LinesCardView::changeEvent(e);
+    LineActionsCards::changeEvent(e);
 }
 
 DocumentLinesViews addDocumentLinesViews(QBoxLayout* column, LinesModel* model, bool mobile, DocumentLineCardLook look,

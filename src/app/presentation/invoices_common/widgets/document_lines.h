@@ -123,21 +123,39 @@ struct DocumentLineCardLook {
 
 enum class DocumentLinePart { edit, remove };
 
-// The phone's cards: icon, title (up to two lines), edit and delete icons,
-// then the look's rows. A tap on an icon asks its owner.
-class DocumentLineCards : public LinesCardView {
+// Phone cards whose edit and delete icons ask their owner.
+class LineActionsCards : public LinesCardView {
     Q_OBJECT
 public:
-    DocumentLineCards(LinesModel* model, DocumentLineCardLook look, QWidget* parent = nullptr);
-    QRect partRect(int row, DocumentLinePart part) const;
+    using LinesCardView::LinesCardView;
 
 signals:
     void editRequested(int row);
     void removeRequested(int row);
 
 protected:
+    // Where a line's icon sits in the viewport; empty where it has none.
+    virtual QRect actionRect(int row, DocumentLinePart part) const = 0;
+    // How far beside an icon a tap still counts.
+    void setTapSlack(int slack) { tapSlack_ = slack; }
+
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    int tapSlack_ = 0;
+};
+
+// The phone's cards: icon, title (up to two lines), edit and delete icons,
+// then the look's rows. A tap on an icon asks its owner.
+class DocumentLineCards : public LineActionsCards {
+    Q_OBJECT
+public:
+    DocumentLineCards(LinesModel* model, DocumentLineCardLook look, QWidget* parent = nullptr);
+    QRect partRect(int row, DocumentLinePart part) const;
+
+protected:
+    QRect actionRect(int row, DocumentLinePart part) const override { return partRect(row, part); }
     void changeEvent(QEvent* e) override;
 };
 
