@@ -376,6 +376,33 @@ void CartLineActions::remove(int row) {
     cubit_->removeCartItem(row);
 }
 
+void followCartLineNotices(CashierCubit* cubit, LinesModel* model, QObject* context, std::function<void()> reset) {
+    QObject::connect(cubit, &CashierCubit::cartLineInserted, model, [model](int row) { model->inserted(row); });
+    QObject::connect(cubit, &CashierCubit::cartLineChanged, model, &LinesModel::changed);
+    QObject::connect(cubit, &CashierCubit::cartLineRemoved, model, &LinesModel::removed);
+    QObject::connect(cubit, &CashierCubit::cartLinesReset, context, std::move(reset));
+}
+
+bool CartLineActions::act(int row, CartLinePart part) {
+    switch (part) {
+    case CartLinePart::plus:
+        plus(row);
+        return true;
+    case CartLinePart::value:
+        openKeypad(row);
+        return true;
+    case CartLinePart::minus:
+        minus(row);
+        return true;
+    case CartLinePart::remove:
+        remove(row);
+        return true;
+    case CartLinePart::additions:
+        break;
+    }
+    return false;
+}
+
 CartLinesView::CartLinesView(LinesModel* model, std::shared_ptr<CashierCubit> cubit, QWidget* parent)
     : LinesCardView(model, new CartLineDelegate, parent), model_(model), actions_(this, model, 2, std::move(cubit)) {
     setObjectName(QStringLiteral("cartLines"));
@@ -409,23 +436,10 @@ void CartLinesView::mouseReleaseEvent(QMouseEvent* e) {
     int row = -1;
     const std::optional<CartLinePart> part = partAt(e->position().toPoint(), &row);
     if (!part) return;
-    switch (*part) {
-    case CartLinePart::additions:
+    if (*part == CartLinePart::additions)
         openLineAdditions(row);
-        break;
-    case CartLinePart::plus:
-        plus(row);
-        break;
-    case CartLinePart::value:
-        openKeypad(row);
-        break;
-    case CartLinePart::minus:
-        minus(row);
-        break;
-    case CartLinePart::remove:
-        remove(row);
-        break;
-    }
+    else
+        actions_.act(row, *part);
 }
 
 void CartLinesView::mouseMoveEvent(QMouseEvent* e) {
@@ -558,15 +572,11 @@ CartPanel::CartPanel(std::shared_ptr<CashierCubit> cubit, Form form, QWidget* pa
     column->addWidget(totals);
     // Line notices redraw one card; `changed` (which also comes for every
     // product page) only sets the totals.
-    CashierCubit* source = cubit_.get();
-    connect(source, &CashierCubit::cartLineInserted, linesModel_, [this](int row) { linesModel_->inserted(row); });
-    connect(source, &CashierCubit::cartLineChanged, linesModel_, &LinesModel::changed);
-    connect(source, &CashierCubit::cartLineRemoved, linesModel_, &LinesModel::removed);
-    connect(source, &CashierCubit::cartLinesReset, this, [this] {
+    followCartLineNotices(cubit_.get(), linesModel_, this, [this] {
         shownCart_ = cubit_->selectedCart().get();
         linesModel_->reset();
     });
-    connect(source, &Cubit::changed, this, &CartPanel::refresh);
+    connect(cubit_.get(), &Cubit::changed, this, &CartPanel::refresh);
     refresh();
 }
 

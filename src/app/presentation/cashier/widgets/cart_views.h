@@ -41,6 +41,11 @@ void paintAmount(QPainter* p, const QRect& at, const QString& amount, const Text
                  bool rtl);
 }  // namespace cart_paint
 
+// Keeps `model` in step with the selected cart's line notices: a notice
+// redraws its one line; `reset` runs (in `context`) when the lines are read
+// afresh.
+void followCartLineNotices(CashierCubit* cubit, LinesModel* model, QObject* context, std::function<void()> reset);
+
 // What a cart line's counter and delete icon do, for any view over the cart
 // lines model: steps stay within one and the line's stock, with a warning
 // past either, as the quantity counter's do.
@@ -52,6 +57,9 @@ public:
     void applyTyped(int row, Num n);
     void openKeypad(int row);
     void remove(int row);
+    // What a tap on the part does; false for a part the view handles itself
+    // (a line's additions).
+    bool act(int row, CartLinePart part);
 
 private:
     int count() const;

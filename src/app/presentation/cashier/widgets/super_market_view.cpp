@@ -143,23 +143,7 @@ void SuperMarketLinesView::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     int row = -1;
     const std::optional<CartLinePart> part = partAt(e->position().toPoint(), &row);
-    if (!part) return;
-    switch (*part) {
-    case CartLinePart::plus:
-        actions_.plus(row);
-        break;
-    case CartLinePart::value:
-        actions_.openKeypad(row);
-        break;
-    case CartLinePart::minus:
-        actions_.minus(row);
-        break;
-    case CartLinePart::remove:
-        actions_.remove(row);
-        break;
-    case CartLinePart::additions:
-        break;
-    }
+    if (part) actions_.act(row, *part);
 }
 
 void SuperMarketLinesView::mouseMoveEvent(QMouseEvent* e) {
@@ -256,15 +240,11 @@ SuperMarketDesktopView::SuperMarketDesktopView(std::shared_ptr<CashierCubit> cub
 
     // Line notices redraw one row; `changed` (which also comes for every
     // product page) only sets the total.
-    CashierCubit* source = cubit_.get();
-    connect(source, &CashierCubit::cartLineInserted, linesModel_, [this](int row) { linesModel_->inserted(row); });
-    connect(source, &CashierCubit::cartLineChanged, linesModel_, &LinesModel::changed);
-    connect(source, &CashierCubit::cartLineRemoved, linesModel_, &LinesModel::removed);
-    connect(source, &CashierCubit::cartLinesReset, this, [this] {
+    followCartLineNotices(cubit_.get(), linesModel_, this, [this] {
         shownCart_ = cubit_->selectedCart().get();
         linesModel_->reset();
     });
-    connect(source, &Cubit::changed, this, &SuperMarketDesktopView::refresh);
+    connect(cubit_.get(), &Cubit::changed, this, &SuperMarketDesktopView::refresh);
     connect(cubit_.get(), &CashierCubit::keySearchStarted, this, [this] { scanPending_ = true; });
     connect(cubit_.get(), &CashierCubit::productsLoaded, this,
             [this](bool fresh, int) { onProductsLoaded(fresh); });

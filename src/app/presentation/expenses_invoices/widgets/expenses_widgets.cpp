@@ -219,7 +219,7 @@ LinesModel* makeExpenseLinesModel(std::shared_ptr<ExpensesInvoicesCubit> cubit, 
          .commit = [weak](int row, const QVariant& value) {
              auto c = weak.lock();
              if (!c) return false;
-             c->updateItemQuantity(row, fieldLineNumberOf(value).toInt());
+             c->updateItemQuantity(row, documentLineNumber(value).toInt());
              return true;
          }},
         {.header = [] { return t.unitPrice; },
@@ -236,7 +236,7 @@ LinesModel* makeExpenseLinesModel(std::shared_ptr<ExpensesInvoicesCubit> cubit, 
          .commit = [weak](int row, const QVariant& value) {
              auto c = weak.lock();
              if (!c) return false;
-             c->updateItemUnitPrice(row, fieldLineNumberOf(value).toDouble());
+             c->updateItemUnitPrice(row, documentLineNumber(value).toDouble());
              return true;
          }},
         {.header = [] { return QString(); }, .width = 66},

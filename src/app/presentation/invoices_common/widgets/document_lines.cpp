@@ -1,6 +1,8 @@
 #include "app/presentation/invoices_common/widgets/document_lines.h"
 
 #include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,6 +15,7 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/presentation/invoices_common/controller/line_notices.h"
 #include "helper/text_forms.h"
@@ -173,9 +176,45 @@ void catchUpLines(LinesModel* model, int count) {
     if (model->rowCount() != count) model->reset();
 }
 
-// ---- Desktop table -----------------------------------------------------------------
+// ---- Desktop tables ----------------------------------------------------------------
 
-DocumentLinesTable::DocumentLinesTable(LinesModel* model, QWidget* parent) : LinesTableView(model, parent) {
+void LineActionsTable::showKeypad(const QModelIndex& index, QWidget* over, std::function<QVariant(Num)> value) {
+    QPersistentModelIndex target(index);
+    QPointer<QAbstractItemModel> shown(model());
+    KeyboardNumber::show(over, [target, shown, value = std::move(value)](Num n) {
+        // The line may have gone while the keypad was open.
+        if (!shown || !target.isValid()) return;
+        shown->setData(target, value(n), Qt::EditRole);
+    });
+}
+
+void LineActionsTable::mouseReleaseEvent(QMouseEvent* e) {
+    LinesTableView::mouseReleaseEvent(e);
+    if (e->button() != Qt::LeftButton) return;
+    const QPoint pos = e->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (index.isValid() && actsAt(index, pos)) act(index);
+}
+
+void LineActionsTable::mouseMoveEvent(QMouseEvent* e) {
+    LinesTableView::mouseMoveEvent(e);
+    const QPoint pos = e->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    const bool acts = index.isValid() && actsAt(index, pos);
+    viewport()->setCursor(acts ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void LineActionsTable::keyPressEvent(QKeyEvent* e) {
+    const QModelIndex index = currentIndex();
+    if (index.isValid() && actsOnKey(index, e->key())) {
+        act(index);
+        e->accept();
+        return;
+    }
+    LinesTableView::keyPressEvent(e);
+}
+
+DocumentLinesTable::DocumentLinesTable(LinesModel* model, QWidget* parent) : LineActionsTable(model, parent) {
     setObjectName(QStringLiteral("documentLinesTable"));
     setItemDelegate(new DocumentLineTableDelegate(this));
     // The keypad is the editor: no line edit opens in a cell.
@@ -190,13 +229,7 @@ QRect DocumentLinesTable::cellRect(int row, int column) const {
 
 void DocumentLinesTable::openKeypad(const QModelIndex& index) {
     if (!index.isValid() || !(index.flags() & Qt::ItemIsEditable)) return;
-    QPersistentModelIndex target(index);
-    QPointer<QAbstractItemModel> shown(model());
-    KeyboardNumber::show(viewport(), [target, shown](Num n) {
-        // The line may have gone while the keypad was open.
-        if (!shown || !target.isValid()) return;
-        shown->setData(target, QVariant::fromValue(n), Qt::EditRole);
-    });
+    showKeypad(index, viewport(), [](Num n) { return QVariant::fromValue(n); });
 }
 
 bool DocumentLinesTable::onRemoveIcon(const QModelIndex& index, const QPoint& pos) const {
@@ -204,38 +237,20 @@ bool DocumentLinesTable::onRemoveIcon(const QModelIndex& index, const QPoint& po
            documentRemoveIconRect(visualRect(index)).adjusted(-4, -4, 4, 4).contains(pos);
 }
 
-void DocumentLinesTable::mouseReleaseEvent(QMouseEvent* e) {
-    LinesTableView::mouseReleaseEvent(e);
-    if (e->button() != Qt::LeftButton) return;
-    const QPoint pos = e->position().toPoint();
-    const QModelIndex index = indexAt(pos);
-    if (!index.isValid()) return;
-    if (onRemoveIcon(index, pos)) {
+bool DocumentLinesTable::actsAt(const QModelIndex& index, const QPoint& pos) const {
+    return onRemoveIcon(index, pos) || documentCellOf(index) == DocumentLineCell::keypad;
+}
+
+bool DocumentLinesTable::actsOnKey(const QModelIndex& index, int key) const {
+    const bool opens = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2 || key == Qt::Key_Space;
+    return opens && documentCellOf(index) == DocumentLineCell::keypad;
+}
+
+void DocumentLinesTable::act(const QModelIndex& index) {
+    if (documentCellOf(index) == DocumentLineCell::remove)
         emit removeRequested(index.row());
-        return;
-    }
-    if (documentCellOf(index) == DocumentLineCell::keypad) openKeypad(index);
-}
-
-void DocumentLinesTable::mouseMoveEvent(QMouseEvent* e) {
-    LinesTableView::mouseMoveEvent(e);
-    const QPoint pos = e->position().toPoint();
-    const QModelIndex index = indexAt(pos);
-    const bool acts = onRemoveIcon(index, pos) ||
-                      (index.isValid() && documentCellOf(index) == DocumentLineCell::keypad);
-    viewport()->setCursor(acts ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
-
-void DocumentLinesTable::keyPressEvent(QKeyEvent* e) {
-    const QModelIndex index = currentIndex();
-    const bool opens = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_F2 ||
-                       e->key() == Qt::Key_Space;
-    if (opens && index.isValid() && documentCellOf(index) == DocumentLineCell::keypad) {
+    else if (documentCellOf(index) == DocumentLineCell::keypad)
         openKeypad(index);
-        e->accept();
-        return;
-    }
-    LinesTableView::keyPressEvent(e);
 }
 
 // ---- Phone cards -------------------------------------------------------------------
@@ -416,9 +431,36 @@ private:
 
 }  // namespace
 
+void LineActionsCards::mouseReleaseEvent(QMouseEvent* e) {
+    LinesCardView::mouseReleaseEvent(e);
+    if (e->button() != Qt::LeftButton) return;
+    const QPoint pos = e->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid()) return;
+    auto near = [&](DocumentLinePart part) {
+        const QRect r = actionRect(index.row(), part);
+        return r.isValid() && r.adjusted(-tapSlack_, -tapSlack_, tapSlack_, tapSlack_).contains(pos);
+    };
+    if (near(DocumentLinePart::edit))
+        emit editRequested(index.row());
+    else if (near(DocumentLinePart::remove))
+        emit removeRequested(index.row());
+}
+
+void LineActionsCards::mouseMoveEvent(QMouseEvent* e) {
+    LinesCardView::mouseMoveEvent(e);
+    const QPoint pos = e->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    const bool acts = index.isValid() && (actionRect(index.row(), DocumentLinePart::edit).contains(pos) ||
+                                          actionRect(index.row(), DocumentLinePart::remove).contains(pos));
+    viewport()->setCursor(acts ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
 DocumentLineCards::DocumentLineCards(LinesModel* model, DocumentLineCardLook look, QWidget* parent)
-    : LinesCardView(model, new DocumentLineCardDelegate(std::move(look)), parent) {
+    : LineActionsCards(model, new DocumentLineCardDelegate(std::move(look)), parent) {
     setObjectName(QStringLiteral("documentLineCards"));
+    // A little beside the icon still counts, as a finger is wider than it.
+    setTapSlack(3);
 }
 
 QRect DocumentLineCards::partRect(int row, DocumentLinePart part) const {
@@ -432,35 +474,64 @@ QRect DocumentLineCards::partRect(int row, DocumentLinePart part) const {
                             layoutDirection() == Qt::RightToLeft);
 }
 
-void DocumentLineCards::mouseReleaseEvent(QMouseEvent* e) {
-    LinesCardView::mouseReleaseEvent(e);
-    if (e->button() != Qt::LeftButton) return;
-    const QPoint pos = e->position().toPoint();
-    const QModelIndex index = indexAt(pos);
-    if (!index.isValid()) return;
-    // A little beside the icon still counts, as a finger is wider than it.
-    auto near = [&](DocumentLinePart part) {
-        const QRect r = partRect(index.row(), part);
-        return r.isValid() && r.adjusted(-3, -3, 3, 3).contains(pos);
-    };
-    if (near(DocumentLinePart::edit))
-        emit editRequested(index.row());
-    else if (near(DocumentLinePart::remove))
-        emit removeRequested(index.row());
-}
-
-void DocumentLineCards::mouseMoveEvent(QMouseEvent* e) {
-    LinesCardView::mouseMoveEvent(e);
-    const QPoint pos = e->position().toPoint();
-    const QModelIndex index = indexAt(pos);
-    const bool acts = index.isValid() && (partRect(index.row(), DocumentLinePart::edit).contains(pos) ||
-                                          partRect(index.row(), DocumentLinePart::remove).contains(pos));
-    viewport()->setCursor(acts ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
-
 void DocumentLineCards::changeEvent(QEvent* e) {
     if (e->type() == QEvent::LanguageChange) {
         if (auto* lines = qobject_cast<LinesModel*>(model())) lines->retranslate();
     }
-    LinesCardView::changeEvent(e);
+    LineActionsCards::changeEvent(e);
+}
+
+DocumentLinesViews addDocumentLinesViews(QBoxLayout* column, LinesModel* model, bool mobile, DocumentLineCardLook look,
+                                         QObject* context, std::function<void(int row)> edit,
+                                         std::function<void(int row)> remove) {
+    DocumentLinesViews views;
+    if (mobile) {
+        views.cards = new DocumentLineCards(model, std::move(look));
+        views.cards->fitRows(100000);
+        QObject::connect(views.cards, &DocumentLineCards::editRequested, context, std::move(edit));
+        QObject::connect(views.cards, &DocumentLineCards::removeRequested, context, std::move(remove));
+        column->addWidget(views.cards);
+    } else {
+        views.table = new DocumentLinesTable(model);
+        views.table->fitRows(100000);
+        QObject::connect(views.table, &DocumentLinesTable::removeRequested, context, std::move(remove));
+        column->addWidget(views.table);
+    }
+    return views;
+}
+
+QWidget* documentLinesEmptyNote(const QString& icon, const TextStyle& titleStyle, int spacing) {
+    auto* note = new QWidget;
+    auto* layout = new QVBoxLayout(note);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    layout->addWidget(new SvgLabel(icon, {48, 48}, AppColors::subText), 0, Qt::AlignHCenter);
+    auto* title = styledLabel(t.noProductsAddedYet, titleStyle);
+    title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(title);
+    auto* hint = styledLabel(t.searchForProductToAdd, TextStyles::regular14SubText());
+    hint->setAlignment(Qt::AlignCenter);
+    layout->addWidget(hint);
+    return note;
+}
+
+DocumentLineCards* addStoredDocumentLineCards(QBoxLayout* column, LinesModel* model, int count,
+                                              const TextStyle& titleStyle, const TextStyle& amountStyle,
+                                              int amountLogo) {
+    auto* cards = new DocumentLineCards(
+        model, {.icon = QStringLiteral("assets/svg/shopping-cart_icon.svg"),
+                .iconColor = AppColors::primary,
+                .titleColumn = 1,
+                .titleStyle = titleStyle,
+                .captionStyle = TextStyles::medium14SubText(),
+                .valueStyle = TextStyles::medium14MainText(),
+                .amountStyle = amountStyle,
+                .amountLogo = amountLogo,
+                .rows = {{.caption = [] { return t.quantity; }, .column = 2},
+                         {.caption = [] { return t.unitPrice; }, .column = 3},
+                         {.caption = [] { return t.discount; }, .column = 4}},
+                .actions = false});
+    cards->fitRows(count);
+    column->addWidget(cards);
+    return cards;
 }

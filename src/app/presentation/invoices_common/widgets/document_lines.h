@@ -9,6 +9,7 @@
 #include "helper/num.h"
 
 class LineNotices;
+class QBoxLayout;
 
 // The lines section of a document form (sales, quotation): the draft's lines
 // in a `LinesModel` that follows the controller's `LineNotices`, drawn as a
@@ -27,7 +28,7 @@ inline constexpr int kDocumentLineCardRole = Qt::UserRole + 6;
 inline constexpr int kDocumentLineAmountRole = Qt::UserRole + 5;
 
 // The number a committed keypad value carries: the keypad's own Num, or any
-// number a caller sets through the model.
+// number a caller sets through the model (an integer stays an integer).
 Num documentLineNumber(const QVariant& value);
 
 // The "#" column: the line's place, counted from one. It is drawn from the
@@ -46,10 +47,36 @@ void followLineNotices(LinesModel* model, LineNotices* notices);
 // A list changed without a notice still shows right.
 void catchUpLines(LinesModel* model, int count);
 
+// A desktop lines table whose cells act on a tap or on a key: the number
+// keypad opens over a keypad cell, the delete icon asks for the line's
+// removal. Each table says which cells act and what they do.
+class LineActionsTable : public LinesTableView {
+    Q_OBJECT
+public:
+    using LinesTableView::LinesTableView;
+
+signals:
+    void removeRequested(int row);
+
+protected:
+    // Whether a tap at `pos` on the cell acts.
+    virtual bool actsAt(const QModelIndex& index, const QPoint& pos) const = 0;
+    // Whether `key` on the keyboard's current cell acts.
+    virtual bool actsOnKey(const QModelIndex& index, int key) const = 0;
+    virtual void act(const QModelIndex& index) = 0;
+    // The number keypad over `over`; its answer, as `value` carries it, goes
+    // to the cell through the model.
+    void showKeypad(const QModelIndex& index, QWidget* over, std::function<QVariant(Num)> value);
+
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+};
+
 // The desktop table: text cells, bordered keypad cells that open the number
 // keypad on a tap (or Enter, Space or F2 on the current cell), and a delete
 // icon per line.
-class DocumentLinesTable : public LinesTableView {
+class DocumentLinesTable : public LineActionsTable {
     Q_OBJECT
 public:
     explicit DocumentLinesTable(LinesModel* model, QWidget* parent = nullptr);
@@ -58,13 +85,10 @@ public:
     // Opens the keypad for an editable cell; its value goes to the model.
     void openKeypad(const QModelIndex& index);
 
-signals:
-    void removeRequested(int row);
-
 protected:
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
+    bool actsAt(const QModelIndex& index, const QPoint& pos) const override;
+    bool actsOnKey(const QModelIndex& index, int key) const override;
+    void act(const QModelIndex& index) override;
 
 private:
     bool onRemoveIcon(const QModelIndex& index, const QPoint& pos) const;
@@ -99,20 +123,63 @@ struct DocumentLineCardLook {
 
 enum class DocumentLinePart { edit, remove };
 
-// The phone's cards: icon, title (up to two lines), edit and delete icons,
-// then the look's rows. A tap on an icon asks its owner.
-class DocumentLineCards : public LinesCardView {
+// Phone cards whose edit and delete icons ask their owner.
+class LineActionsCards : public LinesCardView {
     Q_OBJECT
 public:
-    DocumentLineCards(LinesModel* model, DocumentLineCardLook look, QWidget* parent = nullptr);
-    QRect partRect(int row, DocumentLinePart part) const;
+    using LinesCardView::LinesCardView;
 
 signals:
     void editRequested(int row);
     void removeRequested(int row);
 
 protected:
+    // Where a line's icon sits in the viewport; empty where it has none.
+    virtual QRect actionRect(int row, DocumentLinePart part) const = 0;
+    // How far beside an icon a tap still counts.
+    void setTapSlack(int slack) { tapSlack_ = slack; }
+
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
+
+private:
+    int tapSlack_ = 0;
+};
+
+// The phone's cards: icon, title (up to two lines), edit and delete icons,
+// then the look's rows. A tap on an icon asks its owner.
+class DocumentLineCards : public LineActionsCards {
+    Q_OBJECT
+public:
+    DocumentLineCards(LinesModel* model, DocumentLineCardLook look, QWidget* parent = nullptr);
+    QRect partRect(int row, DocumentLinePart part) const;
+
+protected:
+    QRect actionRect(int row, DocumentLinePart part) const override { return partRect(row, part); }
     void changeEvent(QEvent* e) override;
 };
+
+// A draft's lines as its form shows them: the cards on a phone, the table on
+// the desktop (the other stays null). Either grows with its lines, as the
+// whole form scrolls.
+struct DocumentLinesViews {
+    DocumentLineCards* cards = nullptr;
+    DocumentLinesTable* table = nullptr;
+};
+
+// Adds the draft's lines to `column`: a card's edit icon calls `edit`, a
+// delete icon `remove`, both in `context`.
+DocumentLinesViews addDocumentLinesViews(QBoxLayout* column, LinesModel* model, bool mobile, DocumentLineCardLook look,
+                                         QObject* context, std::function<void(int row)> edit,
+                                         std::function<void(int row)> remove);
+
+// What a draft's lines show on a phone while it has none: `icon` over a
+// title and a hint to search for a product.
+QWidget* documentLinesEmptyNote(const QString& icon, const TextStyle& titleStyle, int spacing);
+
+// A stored document's lines on a phone: the cards, without edit or delete
+// icons, show the quantity, unit price and discount under each title; all
+// `count` of them show, as the page scrolls whole.
+DocumentLineCards* addStoredDocumentLineCards(QBoxLayout* column, LinesModel* model, int count,
+                                              const TextStyle& titleStyle, const TextStyle& amountStyle,
+                                              int amountLogo);

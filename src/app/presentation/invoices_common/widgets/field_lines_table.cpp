@@ -1,15 +1,10 @@
 #include "app/presentation/invoices_common/widgets/field_lines_table.h"
 
 #include <QHeaderView>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
-#include <QPersistentModelIndex>
-#include <QPointer>
 
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
-#include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/presentation/invoices_common/controller/line_notices.h"
 
@@ -25,12 +20,6 @@ constexpr int kFieldLineIconSize = 24;
 
 QVariant fieldLineNumber(const Num& value) {
     return value.isInt() ? QVariant(value.toInt()) : QVariant(value.toDouble());
-}
-
-Num fieldLineNumberOf(const QVariant& value) {
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-        return Num(value.toDouble());
-    return Num(value.toLongLong());
 }
 
 QString fieldLineElided(const QString& text, const QFontMetrics& metrics, int width) {
@@ -129,7 +118,7 @@ void FieldLineCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
 }
 
 FieldLinesTable::FieldLinesTable(LinesModel* model, QList<FieldLineCell> kinds, QWidget* parent)
-    : LinesTableView(model, parent), delegate_(new FieldLineCellDelegate(std::move(kinds), this)) {
+    : LineActionsTable(model, parent), delegate_(new FieldLineCellDelegate(std::move(kinds), this)) {
     setItemDelegate(delegate_);
     // Numbers come from the keypad, as they did on the old rows; no cell
     // opens a text editor of its own.
@@ -178,55 +167,32 @@ QRect FieldLinesTable::partRect(int row, int column) const {
 }
 
 void FieldLinesTable::openKeypad(int row, int column) {
-    const QPersistentModelIndex index(model()->index(row, column));
+    const QModelIndex index = model()->index(row, column);
     if (!index.isValid()) return;
-    QPointer<FieldLinesTable> self(this);
-    KeyboardNumber::show(this, [self, index](Num value) {
-        // The line may have gone while the keypad was up.
-        if (!self || !index.isValid()) return;
-        self->model()->setData(index, fieldLineNumber(value), Qt::EditRole);
-    });
+    showKeypad(index, this, [](Num value) { return fieldLineNumber(value); });
 }
 
-void FieldLinesTable::activate(int row, int column) {
-    switch (delegate_->kindOf(column)) {
+bool FieldLinesTable::actsAt(const QModelIndex& index, const QPoint& pos) const {
+    return partRect(index.row(), index.column()).contains(pos);
+}
+
+bool FieldLinesTable::actsOnKey(const QModelIndex& index, int key) const {
+    return (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+           delegate_->kindOf(index.column()) != FieldLineCell::text &&
+           delegate_->kindOf(index.column()) != FieldLineCell::index;
+}
+
+void FieldLinesTable::act(const QModelIndex& index) {
+    switch (delegate_->kindOf(index.column())) {
     case FieldLineCell::keypad:
-        openKeypad(row, column);
+        openKeypad(index.row(), index.column());
         break;
     case FieldLineCell::remove:
-        emit removeRequested(row);
+        emit removeRequested(index.row());
         break;
     default:
         break;
     }
-}
-
-void FieldLinesTable::mouseReleaseEvent(QMouseEvent* e) {
-    LinesTableView::mouseReleaseEvent(e);
-    if (e->button() != Qt::LeftButton) return;
-    const QPoint at = e->position().toPoint();
-    const QModelIndex index = indexAt(at);
-    if (index.isValid() && partRect(index.row(), index.column()).contains(at)) activate(index.row(), index.column());
-}
-
-void FieldLinesTable::mouseMoveEvent(QMouseEvent* e) {
-    LinesTableView::mouseMoveEvent(e);
-    const QPoint at = e->position().toPoint();
-    const QModelIndex index = indexAt(at);
-    const bool onPart = index.isValid() && partRect(index.row(), index.column()).contains(at);
-    viewport()->setCursor(onPart ? Qt::PointingHandCursor : Qt::ArrowCursor);
-}
-
-void FieldLinesTable::keyPressEvent(QKeyEvent* e) {
-    const QModelIndex current = currentIndex();
-    if (current.isValid() && (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) &&
-        delegate_->kindOf(current.column()) != FieldLineCell::text &&
-        delegate_->kindOf(current.column()) != FieldLineCell::index) {
-        activate(current.row(), current.column());
-        e->accept();
-        return;
-    }
-    LinesTableView::keyPressEvent(e);
 }
 
 namespace {

@@ -11,9 +11,9 @@
 #include "helper/num.h"
 
 // A number as a lines model carries it: an integer stays an integer, so a
-// committed keypad answer reaches the draft as the keypad gave it.
+// committed keypad answer reaches the draft as the keypad gave it (read back
+// with `documentLineNumber`).
 QVariant fieldLineNumber(const Num& value);
-Num fieldLineNumberOf(const QVariant& value);
 
 // `text` fitted to `width` line by line (a line's name may hold its SKU on
 // a second line).
@@ -77,7 +77,7 @@ private:
 // so the owner's operation decides (and warns) as the old row's did. The
 // delete icon asks for the line's removal. Rows are as tall as the old rows
 // and the table is as tall as its lines: the form scrolls as a whole.
-class FieldLinesTable : public LinesTableView {
+class FieldLinesTable : public LineActionsTable {
     Q_OBJECT
 public:
     FieldLinesTable(LinesModel* model, QList<FieldLineCell> kinds, QWidget* parent = nullptr);
@@ -90,16 +90,12 @@ public:
     // The height the editors are centred at in their rows.
     void setEditorHeight(int height) { delegate_->setEditorHeight(height); }
 
-signals:
-    void removeRequested(int row);
-
 protected:
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
-    void keyPressEvent(QKeyEvent* e) override;
+    bool actsAt(const QModelIndex& index, const QPoint& pos) const override;
+    bool actsOnKey(const QModelIndex& index, int key) const override;
+    void act(const QModelIndex& index) override;
 
 private:
-    void activate(int row, int column);
     void fitToLines();
     void openEditors(int first, int last);
     FieldLineCellDelegate* delegate_;

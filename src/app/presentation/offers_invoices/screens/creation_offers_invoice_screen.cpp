@@ -257,50 +257,33 @@ OffersInvoiceProductsEdit::OffersInvoiceProductsEdit(
 
     model_ = makeOffersLinesModel(cubit_, this);
     if (mobile) {
-        empty_ = new QWidget;
+        empty_ = documentLinesEmptyNote(kBoxIcon, TextStyles::semiBold16PrimaryDark(), 6);
         empty_->setObjectName(QStringLiteral("offersNoProducts"));
-        auto* c = new QVBoxLayout(empty_);
-        c->setContentsMargins(0, 0, 0, 0);
-        c->setSpacing(6);
-        c->addWidget(new SvgLabel(kBoxIcon, {48, 48}, AppColors::subText), 0, Qt::AlignHCenter);
-        auto* title = styledLabel(t.noProductsAddedYet, TextStyles::semiBold16PrimaryDark());
-        title->setAlignment(Qt::AlignCenter);
-        c->addWidget(title);
-        auto* sub = styledLabel(t.searchForProductToAdd, TextStyles::regular14SubText());
-        sub->setAlignment(Qt::AlignCenter);
-        c->addWidget(sub);
         column->addWidget(empty_);
-        cards_ = new DocumentLineCards(
-            model_, {.icon = kBoxIcon,
-                     .iconColor = AppColors::primary,
-                     .titleColumn = 1,
-                     .titleStyle = TextStyles::semiBold14PrimaryDark(),
-                     .captionStyle = TextStyles::medium14SubText(),
-                     .valueStyle = TextStyles::medium14MainText(),
-                     .amountStyle = TextStyles::semiBold16PrimaryDark(),
-                     .amountLogo = 15,
-                     .rows = {{.caption = [] { return t.quantity; }, .column = 2},
-                              {.caption = [] { return t.unitPrice; },
-                               .column = 3,
-                               .captionStyle = TextStyles::medium16SubText()},
-                              {.caption = [] { return t.discount; },
-                               .column = 4,
-                               .captionStyle = TextStyles::medium16SubText()}}});
-        // The whole form scrolls on a phone: every card shows.
-        cards_->fitRows(100000);
-        connect(cards_, &DocumentLineCards::editRequested, this, &OffersInvoiceProductsEdit::openLineSheet);
-        connect(cards_, &DocumentLineCards::removeRequested, this, [weak](int row) {
-            if (auto c = weak.lock()) c->removeProduct(row);
-        });
-        column->addWidget(cards_);
-    } else {
-        table_ = new DocumentLinesTable(model_);
-        table_->fitRows(100000);
-        connect(table_, &DocumentLinesTable::removeRequested, this, [weak](int row) {
-            if (auto c = weak.lock()) c->removeProduct(row);
-        });
-        column->addWidget(table_);
     }
+    const DocumentLinesViews views = addDocumentLinesViews(
+        column, model_, mobile,
+        {.icon = kBoxIcon,
+         .iconColor = AppColors::primary,
+         .titleColumn = 1,
+         .titleStyle = TextStyles::semiBold14PrimaryDark(),
+         .captionStyle = TextStyles::medium14SubText(),
+         .valueStyle = TextStyles::medium14MainText(),
+         .amountStyle = TextStyles::semiBold16PrimaryDark(),
+         .amountLogo = 15,
+         .rows = {{.caption = [] { return t.quantity; }, .column = 2},
+                  {.caption = [] { return t.unitPrice; },
+                   .column = 3,
+                   .captionStyle = TextStyles::medium16SubText()},
+                  {.caption = [] { return t.discount; },
+                   .column = 4,
+                   .captionStyle = TextStyles::medium16SubText()}}},
+        this, [this](int row) { openLineSheet(row); },
+        [weak](int row) {
+            if (auto c = weak.lock()) c->removeProduct(row);
+        });
+    cards_ = views.cards;
+    table_ = views.table;
     connect(cubit_.get(), &Cubit::changed, this, [this] { refresh(); });
     refresh();
 }

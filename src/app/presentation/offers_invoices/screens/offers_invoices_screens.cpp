@@ -485,21 +485,8 @@ OffersInvoiceProductsViewerMobile::OffersInvoiceProductsViewerMobile(
     auto* card = new OffersCard(t.invoiceProducts, QStringLiteral("offersProductsViewerMobile"));
     outer->addWidget(card);
     model_ = makeStoredOffersLinesModel(&items_, this);
-    auto* cards = new DocumentLineCards(
-        model_, {.icon = QStringLiteral("assets/svg/shopping-cart_icon.svg"),
-                 .iconColor = AppColors::primary,
-                 .titleColumn = 1,
-                 .titleStyle = TextStyles::semiBold14PrimaryDark(),
-                 .captionStyle = TextStyles::medium14SubText(),
-                 .valueStyle = TextStyles::medium14MainText(),
-                 .amountStyle = TextStyles::semiBold14Primary(),
-                 .amountLogo = 15,
-                 .rows = {{.caption = [] { return t.quantity; }, .column = 2},
-                          {.caption = [] { return t.unitPrice; }, .column = 3},
-                          {.caption = [] { return t.discount; }, .column = 4}},
-                 .actions = false});
-    cards->fitRows(int(items_.size()));
-    card->column()->addWidget(cards);
+    addStoredDocumentLineCards(card->column(), model_, int(items_.size()), TextStyles::semiBold14PrimaryDark(),
+                               TextStyles::semiBold14Primary(), 15);
 }
 
 // ---- Display ----------------------------------------------------------------------------------

@@ -282,7 +282,7 @@ LinesModel* makePurchaseLinesModel(std::shared_ptr<PurchaseInvoicesCubit> cubit,
         column.commit = [weak, update](int row, const QVariant& value) {
             auto c = weak.lock();
             if (!c) return false;
-            ((*c).*update)(row, fieldLineNumberOf(value));
+            ((*c).*update)(row, documentLineNumber(value));
             return true;
         };
         return column;
@@ -408,7 +408,7 @@ public:
 }  // namespace
 
 PurchaseLinesCards::PurchaseLinesCards(LinesModel* model, QWidget* parent)
-    : LinesCardView(model, new PurchaseLineCardDelegate, parent) {
+    : LineActionsCards(model, new PurchaseLineCardDelegate, parent) {
     setObjectName(QStringLiteral("purchaseLineCards"));
 }
 
@@ -418,23 +418,8 @@ QRect PurchaseLinesCards::partRect(int row, PurchaseCardPart part) const {
     return purchaseCardPart(visualRect(index), part, layoutDirection() == Qt::RightToLeft);
 }
 
-void PurchaseLinesCards::mouseReleaseEvent(QMouseEvent* e) {
-    LinesCardView::mouseReleaseEvent(e);
-    if (e->button() != Qt::LeftButton) return;
-    const QPoint at = e->position().toPoint();
-    const QModelIndex index = indexAt(at);
-    if (!index.isValid()) return;
-    if (partRect(index.row(), PurchaseCardPart::edit).contains(at)) emit editRequested(index.row());
-    else if (partRect(index.row(), PurchaseCardPart::remove).contains(at)) emit removeRequested(index.row());
-}
-
-void PurchaseLinesCards::mouseMoveEvent(QMouseEvent* e) {
-    LinesCardView::mouseMoveEvent(e);
-    const QPoint at = e->position().toPoint();
-    const QModelIndex index = indexAt(at);
-    const bool onPart = index.isValid() && (partRect(index.row(), PurchaseCardPart::edit).contains(at) ||
-                                            partRect(index.row(), PurchaseCardPart::remove).contains(at));
-    viewport()->setCursor(onPart ? Qt::PointingHandCursor : Qt::ArrowCursor);
+QRect PurchaseLinesCards::actionRect(int row, DocumentLinePart part) const {
+    return partRect(row, part == DocumentLinePart::edit ? PurchaseCardPart::edit : PurchaseCardPart::remove);
 }
 
 PurchaseInvoiceProductsEdit::PurchaseInvoiceProductsEdit(

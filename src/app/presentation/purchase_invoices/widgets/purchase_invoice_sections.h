@@ -68,20 +68,15 @@ enum class PurchaseCardPart { edit, remove };
 // The draft's lines as cards on a phone: the name with the edit and delete
 // icons, then the quantity and the two prices. Only the visible cards are
 // painted; a change repaints its card alone.
-class PurchaseLinesCards : public LinesCardView {
+class PurchaseLinesCards : public LineActionsCards {
     Q_OBJECT
 public:
     explicit PurchaseLinesCards(LinesModel* model, QWidget* parent = nullptr);
     // Where a part of a line's card sits in the viewport.
     QRect partRect(int row, PurchaseCardPart part) const;
 
-signals:
-    void editRequested(int row);
-    void removeRequested(int row);
-
 protected:
-    void mouseReleaseEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
+    QRect actionRect(int row, DocumentLinePart part) const override;
 };
 
 // The product search and the draft's lines: a table with keypad cells on the

@@ -261,46 +261,28 @@ SalesInvoiceProductsEdit::SalesInvoiceProductsEdit(std::shared_ptr<CreateSalesIn
     std::weak_ptr<CreateSalesInvoicesCubit> lines = cubit_;
     model_ = makeSalesLinesModel(cubit_, this);
     if (mobile_) {
-        empty_ = new QWidget;
-        auto* none = new QVBoxLayout(empty_);
-        none->setContentsMargins(0, 0, 0, 0);
-        none->setSpacing(12);
-        none->addWidget(new SvgLabel(QStringLiteral("assets/svg/shopping-cart_icon.svg"), {48, 48},
-                                     AppColors::subText),
-                        0, Qt::AlignHCenter);
-        auto* title = styledLabel(t.noProductsAddedYet, TextStyles::medium16MainText());
-        title->setAlignment(Qt::AlignCenter);
-        none->addWidget(title);
-        auto* hint = styledLabel(t.searchForProductToAdd, TextStyles::regular14SubText());
-        hint->setAlignment(Qt::AlignCenter);
-        none->addWidget(hint);
+        empty_ = documentLinesEmptyNote(QStringLiteral("assets/svg/shopping-cart_icon.svg"),
+                                        TextStyles::medium16MainText(), 12);
         column->addWidget(empty_);
-        cards_ = new DocumentLineCards(
-            model_, {.icon = QStringLiteral("assets/svg/shopping-cart_icon.svg"),
-                     .iconColor = AppColors::primary,
-                     .editColor = AppColors::primary,
-                     .titleColumn = 1,
-                     .titleStyle = TextStyles::semiBold14(),
-                     .captionStyle = TextStyles::medium14SubText(),
-                     .valueStyle = TextStyles::medium14MainText(),
-                     .amountStyle = TextStyles::medium14MainText(),
-                     .rows = {{.caption = [] { return t.newQuantity; }, .column = 2},
-                              {.caption = [] { return t.unitPrice; }, .column = 3}}});
-        // The whole form scrolls on a phone: every card shows.
-        cards_->fitRows(100000);
-        connect(cards_, &DocumentLineCards::editRequested, this, &SalesInvoiceProductsEdit::openEditSheet);
-        connect(cards_, &DocumentLineCards::removeRequested, this, [lines](int row) {
-            if (auto c = lines.lock()) c->removeProduct(row);
-        });
-        column->addWidget(cards_);
-    } else {
-        table_ = new DocumentLinesTable(model_);
-        table_->fitRows(100000);
-        connect(table_, &DocumentLinesTable::removeRequested, this, [lines](int row) {
-            if (auto c = lines.lock()) c->removeProduct(row);
-        });
-        column->addWidget(table_);
     }
+    const DocumentLinesViews views = addDocumentLinesViews(
+        column, model_, mobile_,
+        {.icon = QStringLiteral("assets/svg/shopping-cart_icon.svg"),
+         .iconColor = AppColors::primary,
+         .editColor = AppColors::primary,
+         .titleColumn = 1,
+         .titleStyle = TextStyles::semiBold14(),
+         .captionStyle = TextStyles::medium14SubText(),
+         .valueStyle = TextStyles::medium14MainText(),
+         .amountStyle = TextStyles::medium14MainText(),
+         .rows = {{.caption = [] { return t.newQuantity; }, .column = 2},
+                  {.caption = [] { return t.unitPrice; }, .column = 3}}},
+        this, [this](int row) { openEditSheet(row); },
+        [lines](int row) {
+            if (auto c = lines.lock()) c->removeProduct(row);
+        });
+    cards_ = views.cards;
+    table_ = views.table;
     refresh();
 }
 
@@ -681,19 +663,6 @@ SalesInvoiceProductsViewerMobile::SalesInvoiceProductsViewerMobile(const SalesIn
     }
     auto* column = card(this, QStringLiteral("salesInvoiceProducts"), t.invoiceProducts);
     model_ = makeStoredSalesLinesModel(&items_, this);
-    auto* cards = new DocumentLineCards(
-        model_, {.icon = QStringLiteral("assets/svg/shopping-cart_icon.svg"),
-                 .iconColor = AppColors::primary,
-                 .titleColumn = 1,
-                 .titleStyle = TextStyles::semiBold14(),
-                 .captionStyle = TextStyles::medium14SubText(),
-                 .valueStyle = TextStyles::medium14MainText(),
-                 .amountStyle = TextStyles::medium14MainText(),
-                 .amountLogo = 14,
-                 .rows = {{.caption = [] { return t.quantity; }, .column = 2},
-                          {.caption = [] { return t.unitPrice; }, .column = 3},
-                          {.caption = [] { return t.discount; }, .column = 4}},
-                 .actions = false});
-    cards->fitRows(int(items_.size()));
-    column->addWidget(cards);
+    addStoredDocumentLineCards(column, model_, int(items_.size()), TextStyles::semiBold14(),
+                               TextStyles::medium14MainText(), 14);
 }
