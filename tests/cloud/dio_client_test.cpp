@@ -467,7 +467,9 @@ TEST_F(DioBoundsTest, ProbeKeepsItsOwnBoundAgainstADrip) {
 
 TEST_F(DioClientTest, TimeOutWithTheCloudReachableIsAServerError) {
     enrolDevice();
-    server.addFault(FaultRule::delay("GET", QStringLiteral("/employee/get-all"), 1500, 1));
+    // Past the client's inactivity limit, which grows with the time scale.
+    server.addFault(FaultRule::delay("GET", QStringLiteral("/employee/get-all"),
+                                     1500 * test::timeScale(), 1));
     DioClient client(fastOptions());
     QStringList log;
     {
