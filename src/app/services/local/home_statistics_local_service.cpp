@@ -109,6 +109,9 @@ const QStringList kTalliedLine{QStringLiteral(".quantity"), QStringLiteral(".pro
                                QStringLiteral(".product.name_ar"),
                                QStringLiteral(".product.name_en")};
 
+// The order columns its total reads besides its lines.
+const QStringList kOrderDiscount{QStringLiteral("discount_type"), QStringLiteral("discount_value")};
+
 const QStringList kPayment{QStringLiteral(".model"), QStringLiteral(".amount")};
 
 const QStringList kSalesLine{QStringLiteral(".quantity"),
@@ -276,13 +279,12 @@ CashierInvoiceModel readOrder(const Json& row) {
     return CashierInvoiceModel::fromJson(dated);
 }
 
-CashierInvoiceModel wholeOrder(Tx& tx, const Group& rows) {
-    return readOrder(wholeRow(tx, QStringLiteral("cashier_invoices"), Json(rows.id)));
+CashierInvoiceModel wholeOrder(Tx& tx, qint64 id) {
+    return readOrder(wholeRow(tx, QStringLiteral("cashier_invoices"), Json(id)));
 }
 
-SalesInvoiceModel wholeSale(Tx& tx, const Group& rows) {
-    return SalesInvoiceModel::fromJson(
-        wholeRow(tx, QStringLiteral("sales_invoices"), Json(rows.id)));
+SalesInvoiceModel wholeSale(Tx& tx, qint64 id) {
+    return SalesInvoiceModel::fromJson(wholeRow(tx, QStringLiteral("sales_invoices"), Json(id)));
 }
 
 // Reads every element of a document through `cache` and `read`; nothing
@@ -397,7 +399,7 @@ struct CashierTotals {
             (value.is_null() || value.is_number_integer() ||
              (value.is_number_float() && std::isfinite(value.get<double>())));
         const auto priced = discountOk ? readElements(rows, lines, pricedLine) : std::nullopt;
-        if (!priced) return (*this)(wholeOrder(tx, rows));
+        if (!priced) return (*this)(wholeOrder(tx, rows.id));
         double sum = 0;
         for (double line : *priced) sum += line;
         // Without a type there is no discount.
@@ -436,7 +438,7 @@ struct SalesTotals {
             return salesLineTotal(line);
         };
         const auto totals = readElements(rows, lines, read);
-        if (!totals) return (*this)(wholeSale(tx, rows));
+        if (!totals) return (*this)(wholeSale(tx, rows.id));
         for (const Num& line : *totals) total += line;
         ++count;
     }
@@ -478,9 +480,7 @@ struct PaymentTotals {
                   [](const Paid& a, const Paid& b) { return a.id < b.id; });
         for (const Paid& order : paid) {
             if (!order.payments) {
-                Group whole;
-                whole.id = order.id;
-                (*this)(wholeOrder(tx, whole));
+                (*this)(wholeOrder(tx, order.id));
                 continue;
             }
             for (const Payment& payment : *order.payments) amounts[payment.kind] += payment.amount;
@@ -554,7 +554,7 @@ struct OrderLineTally {
         };
         if (addPlain(rows)) return;
         const auto tallied = readElements(rows, lines, read);
-        if (!tallied) return (*this)(wholeOrder(tx, rows));
+        if (!tallied) return (*this)(wholeOrder(tx, rows.id));
         for (const TalliedLine& line : *tallied)
             tally.add(line.productId, line.nameAr, line.nameEn, line.quantity);
     }
@@ -582,7 +582,7 @@ struct SalesLineTally {
                                nameAr, nameEn, Field::numberOr(line, "quantity", Num(0))};
         };
         const auto tallied = readElements(rows, lines, read);
-        if (!tallied) return (*this)(wholeSale(tx, rows));
+        if (!tallied) return (*this)(wholeSale(tx, rows.id));
         for (const TalliedLine& line : *tallied)
             tally.add(line.productId, line.nameAr, line.nameEn, line.quantity);
     }
@@ -678,7 +678,7 @@ void foldPeriod(Tx& tx, const QString& table, const QString& column, const DayRa
 PeriodMetrics cashierMetricsOn(Tx& tx, const DayRange& range) {
     CashierTotals fold;
     foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), range, kPricedLine,
-               fold, {QStringLiteral("discount_type"), QStringLiteral("discount_value")});
+               fold, kOrderDiscount);
     return PeriodMetrics{fold.count, Num(fold.total)};
 }
 
@@ -697,15 +697,19 @@ QMap<QString, double> paymentsOn(Tx& tx, const DayRange& range) {
     return fold.amounts;
 }
 
-QList<TopSellingProduct> bestSellersOn(Tx& tx, const DayRange& orders, const DayRange& sales) {
-    BestSellers tally;
-    // The sales lines join the same tally after the orders', as before.
-    OrderLineTally orderLines{tally, {}, {}};
-    foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), orders,
-               kTalliedLine, orderLines);
+// The sales lines join the tally after the orders', as they always did.
+void tallySalesLines(Tx& tx, BestSellers& tally, const DayRange& sales) {
     SalesLineTally salesLines{tally, {}};
     foldPeriod(tx, QStringLiteral("sales_invoices"), QStringLiteral("items"), sales, kSalesLine,
                salesLines);
+}
+
+QList<TopSellingProduct> bestSellersOn(Tx& tx, const DayRange& orders, const DayRange& sales) {
+    BestSellers tally;
+    OrderLineTally orderLines{tally, {}, {}};
+    foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), orders,
+               kTalliedLine, orderLines);
+    tallySalesLines(tx, tally, sales);
     return tally.top(5);
 }
 
@@ -718,13 +722,10 @@ CashierFiguresAndBestSellers cashierFiguresOn(Tx& tx, const DayRange& orders,
     OrderLineTally orderLines{tally, {}, {}};
     forEachPickedDocument(
         tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), orders,
-        {ListReader{kPricedLine,
-                    {QStringLiteral("discount_type"), QStringLiteral("discount_value")},
+        {ListReader{kPricedLine, kOrderDiscount,
                     [&tx, &totals](const Group& rows) { totals(tx, rows); }},
          ListReader{kTalliedLine, {}, [&tx, &orderLines](const Group& rows) { orderLines(tx, rows); }}});
-    SalesLineTally salesLines{tally, {}};
-    foldPeriod(tx, QStringLiteral("sales_invoices"), QStringLiteral("items"), sales, kSalesLine,
-               salesLines);
+    tallySalesLines(tx, tally, sales);
     return {PeriodMetrics{totals.count, Num(totals.total)}, tally.top(5)};
 }
 
