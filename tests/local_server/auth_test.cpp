@@ -121,30 +121,6 @@ TEST_F(LanServerTest, OversizedAndMalformedRequestsAreRefused) {
         EXPECT_EQ(rawExchange(port, bad).status, 400) << bad.data();
 }
 
-TEST_F(LanServerTest, ConnectionsBeyondTheCapAreClosedAtOnce) {
-    const quint16 port = start();
-    std::vector<std::unique_ptr<QTcpSocket>> idle;
-    // Eight peers with eight each: every one within its own share.
-    for (int i = 0; i < 64; ++i) {
-        idle.push_back(std::make_unique<QTcpSocket>());
-        connectFrom(*idle.back(), port, QHostAddress(QStringLiteral("127.0.0.%1").arg(10 + i / 8)));
-    }
-    ASSERT_TRUE(test::waitUntil([&] {
-        for (auto& s : idle)
-            if (s->state() != QAbstractSocket::ConnectedState) return false;
-        return true;
-    }));
-    QTcpSocket extra;
-    connectFrom(extra, port, QHostAddress(QStringLiteral("127.0.0.30")));
-    EXPECT_TRUE(
-        test::waitUntil([&] { return extra.state() == QAbstractSocket::UnconnectedState; }));
-    idle.front()->abort();
-    idle.erase(idle.begin());
-    // A slot is free again once the server has seen the close.
-    EXPECT_TRUE(
-        test::waitUntil([&] { return call(port, {.path = "/local/health"}).status == 200; }));
-}
-
 TEST(LanAuth, SignatureIsHexHmacOverMethodPathTimeNonceAndBody) {
     const QByteArray nonce(32, 'a');
     const QByteArray sig = LanAuth::signature("GET", "/local/health", "1000", nonce, {}, "key");

@@ -8,6 +8,7 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <algorithm>
+#include <functional>
 
 #include "app/services/local_server/lan_auth.h"
 #include "helper/async.h"
@@ -149,8 +150,11 @@ QCoro::Task<std::optional<LocalResponse>> authRefusal(std::shared_ptr<const Loca
     co_return localErrorResponse(QStringLiteral("Unauthorized"), 401);
 }
 
+// Tells the front that a connection's signature held, so its slot stays.
+using OnSigned = std::function<void()>;
+
 QCoro::Task<LocalResponse> respond(std::shared_ptr<const LocalSite> site, Nonces nonces, Head head,
-                                   QByteArray body) {
+                                   QByteArray body, OnSigned onSigned) {
     const QByteArray routeMethod = head.method == "HEAD" ? QByteArray("GET") : head.method;
     const std::optional<LocalRoute> route = site->routes(routeMethod, head.path);
     if (!route) co_return text(404, "Route not found");
@@ -158,6 +162,7 @@ QCoro::Task<LocalResponse> respond(std::shared_ptr<const LocalSite> site, Nonces
     if (!route->open) {
         if (std::optional<LocalResponse> refused = co_await authRefusal(site, nonces, head, body))
             co_return std::move(*refused);
+        onSigned();
         request.employeeId = *LanAuth::claimedEmployee(claimOf(head));
     }
     if ((routeMethod == "POST" || routeMethod == "PATCH") &&
@@ -187,12 +192,13 @@ QCoro::Task<std::optional<LocalResponse>> upgradeRefusal(std::shared_ptr<const L
 class Connection : public QObject {
 public:
     Connection(QTcpSocket* socket, std::shared_ptr<const LocalSite> site, Nonces nonces,
-               QPointer<QWebSocketServer> webSockets)
+               QPointer<QWebSocketServer> webSockets, OnSigned onSigned)
         : QObject(socket),
           socket_(socket),
           site_(std::move(site)),
           nonces_(std::move(nonces)),
-          webSockets_(std::move(webSockets)) {
+          webSockets_(std::move(webSockets)),
+          onSigned_(std::move(onSigned)) {
         took_.start();
         socket->setReadBufferSize(64 * 1024);
         timer_.setSingleShot(true);
@@ -256,7 +262,7 @@ private:
         QPointer<QTcpSocket> socket = socket_;
         const QElapsedTimer took = took_;
         const Head head = *head_;
-        const LocalResponse response = co_await respond(site_, nonces_, head, body_);
+        const LocalResponse response = co_await respond(site_, nonces_, head, body_, onSigned_);
         answer(socket, head.method, head.path, response, took);
     }
 
@@ -272,6 +278,8 @@ private:
             co_return;
         }
         if (!self || !socket || !webSockets) co_return;
+        // The event stream keeps its slot for as long as it stays open.
+        onSigned_();
         qCDebug(serverLog()).noquote() << "WebSocket upgrade" << QString::fromUtf8(head.path);
         timer_.stop();
         socket->disconnect(this);
@@ -288,6 +296,7 @@ private:
     std::shared_ptr<const LocalSite> site_;
     Nonces nonces_;
     QPointer<QWebSocketServer> webSockets_;
+    OnSigned onSigned_;
     QTimer timer_;
     QElapsedTimer took_;
     std::optional<Head> head_;
@@ -305,6 +314,7 @@ LocalHttpFront::LocalHttpFront(std::shared_ptr<const LocalSite> site, QObject* p
       server_(new QTcpServer(this)),
       webSockets_(
           new QWebSocketServer(QStringLiteral("Tovan"), QWebSocketServer::NonSecureMode, this)) {
+    clock_.start();
     connect(server_, &QTcpServer::newConnection, this, &LocalHttpFront::accept);
     connect(webSockets_, &QWebSocketServer::newConnection, this, [this] {
         while (QWebSocket* channel = webSockets_->nextPendingConnection()) {
@@ -374,13 +384,50 @@ void LocalHttpFront::accept() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         sockets_.removeIf([](const Open& open) { return !isOpen(open.socket); });
         const QHostAddress peer = peerKey(socket->peerAddress());
-        if (openConnections() >= kMaxConnections ||
-            openConnections(peer) >= kMaxConnectionsPerPeer) {
+        if (openConnections(peer) >= kMaxConnectionsPerPeer ||
+            (openConnections() >= kMaxConnections && !makeRoom())) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
         sockets_.append({socket, peer});
-        new Connection(socket, site_, nonces_, webSockets_);
+        const QPointer<LocalHttpFront> self = this;
+        const QPointer<QTcpSocket> which = socket;
+        new Connection(socket, site_, nonces_, webSockets_, [self, which] {
+            if (self && which) self->markSigned(which);
+        });
     }
+}
+
+bool LocalHttpFront::makeRoom() {
+    for (const Open& open : sockets_) {
+        if (!isOpen(open.socket) || open.signedRequest || signedLately(open.peer)) continue;
+        qCDebug(serverLog()).noquote()
+            << "All connections taken: closing the oldest unsigned one of" << open.peer.toString();
+        open.socket->abort();
+        return true;
+    }
+    return false;
+}
+
+void LocalHttpFront::markSigned(const QTcpSocket* socket) {
+    const qint64 now = clock_.elapsed();
+    for (Open& open : sockets_) {
+        if (open.socket != socket) continue;
+        open.signedRequest = true;
+        signedPeers_.insert(open.peer, now);
+        break;
+    }
+    if (signedPeers_.size() <= kMaxSignedPeers) return;
+    for (auto it = signedPeers_.begin(); it != signedPeers_.end();)
+        it = now - *it > kSignedPeerMemoryMs ? signedPeers_.erase(it) : std::next(it);
+    while (signedPeers_.size() > kMaxSignedPeers)
+        signedPeers_.erase(std::min_element(signedPeers_.begin(), signedPeers_.end()));
+}
+
+bool LocalHttpFront::signedLately(const QHostAddress& peer) const {
+    for (const Open& open : sockets_)
+        if (open.signedRequest && open.peer == peer && isOpen(open.socket)) return true;
+    const auto last = signedPeers_.constFind(peer);
+    return last != signedPeers_.cend() && clock_.elapsed() - *last <= kSignedPeerMemoryMs;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -39,7 +41,11 @@ struct LocalSite {
 // every answer closes the connection. Signed upgrades of "/local/events" are
 // handed to a QWebSocketServer. Each peer address holds a few connections
 // at most and must send its head quickly, so one device (or anyone on the
-// network) opening idle connections cannot keep the others out.
+// network) opening idle connections cannot keep the others out. When every
+// slot is taken, a newcomer takes the slot of the oldest connection that has
+// not shown a valid signature; signed connections (event streams included)
+// and those of addresses that signed lately keep theirs, so idle connections
+// from many addresses cannot keep the devices out either.
 class LocalHttpFront : public QObject {
     Q_OBJECT
 public:
@@ -52,6 +58,12 @@ public:
     // A waiter or kitchen device needs its event WebSocket and a handful of
     // requests at once (the network manager opens up to six per host).
     static constexpr int kMaxConnectionsPerPeer = 8;
+    // How long an address counts as a signing device after its last signed
+    // request: past a few of the devices' 15 s health checks.
+    static constexpr qint64 kSignedPeerMemoryMs = 60000;
+    // Addresses remembered at once; only signed requests enter, so this
+    // bounds a shop's devices with a wide margin.
+    static constexpr qsizetype kMaxSignedPeers = 256;
     static constexpr qint64 kMaxFrameBytes = 64 * 1024;
     static constexpr const char* kEventsPath = "/local/events";
 
@@ -69,15 +81,26 @@ public:
 
 private:
     void accept();
+    // Closes the oldest connection that may give way; false when none may.
+    bool makeRoom();
+    // The connection's request or upgrade was signed by a known employee.
+    void markSigned(const QTcpSocket* socket);
+    bool signedLately(const QHostAddress& peer) const;
 
     struct Open {
         QPointer<QTcpSocket> socket;
         QHostAddress peer;
+        bool signedRequest = false;
     };
 
     std::shared_ptr<const LocalSite> site_;
     std::shared_ptr<LanAuth::SeenNonces> nonces_;
     QTcpServer* server_;
     QWebSocketServer* webSockets_;
+    // In the order of acceptance, so the first that may give way is the one
+    // that has waited longest without a signed request.
     QList<Open> sockets_;
+    QElapsedTimer clock_;
+    // When each address last had a signed request through, on clock_.
+    QHash<QHostAddress, qint64> signedPeers_;
 };
