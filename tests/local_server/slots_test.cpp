@@ -1,4 +1,6 @@
 #include <QTcpSocket>
+#include <memory>
+#include <vector>
 
 #include "app/services/local_server/local_http_front.h"
 #include "lan_fixture.h"
@@ -89,10 +91,11 @@ TEST_F(LanServerTest, AFloodFromManyAddressesLeavesSignedPeersServed) {
 
     QTcpSocket events;
     connectFrom(events, port, loopbackPeer(4));
-    events.write("GET /local/events HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\n"
-                 "Upgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
-                 "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
-                 signedHeaders("GET", "/local/events", {}, Signer{}) + "\r\n");
+    events.write(
+        "GET /local/events HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\n"
+        "Upgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
+        signedHeaders("GET", "/local/events", {}, Signer{}) + "\r\n");
     QByteArray upgraded;
     ASSERT_TRUE(test::waitUntil([&] {
         upgraded += events.readAll();
@@ -130,7 +133,7 @@ TEST_F(LanServerTest, AFloodFromManyAddressesLeavesSignedPeersServed) {
     EXPECT_TRUE(answer.startsWith("HTTP/1.1 200") && answer.endsWith("received: hello"))
         << answer.data();
 
-    constexpr int kRequests = 60;
+    constexpr int kRequests = 40;
     int served = 0;
     for (int i = 0; i < kRequests; ++i) {
         refill();

@@ -9,6 +9,7 @@
 #include <QWebSocketServer>
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "app/services/local_server/lan_auth.h"
 #include "helper/async.h"
@@ -115,10 +116,9 @@ void answer(const QPointer<QTcpSocket>& socket, const QByteArray& method, const 
 using Nonces = std::shared_ptr<LanAuth::SeenNonces>;
 
 LanAuth::Claim claimOf(const Head& head) {
-    return {head.headers.value(LanAuth::kEmployeeHeader),
-            head.headers.value(LanAuth::kTimestampHeader),
-            head.headers.value(LanAuth::kSignatureHeader),
-            head.headers.value(LanAuth::kNonceHeader)};
+    return {
+        head.headers.value(LanAuth::kEmployeeHeader), head.headers.value(LanAuth::kTimestampHeader),
+        head.headers.value(LanAuth::kSignatureHeader), head.headers.value(LanAuth::kNonceHeader)};
 }
 
 // The answer to a request whose signature does not hold or whose nonce was
