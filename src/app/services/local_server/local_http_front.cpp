@@ -116,9 +116,10 @@ void answer(const QPointer<QTcpSocket>& socket, const QByteArray& method, const 
 using Nonces = std::shared_ptr<LanAuth::SeenNonces>;
 
 LanAuth::Claim claimOf(const Head& head) {
-    return {
-        head.headers.value(LanAuth::kEmployeeHeader), head.headers.value(LanAuth::kTimestampHeader),
-        head.headers.value(LanAuth::kSignatureHeader), head.headers.value(LanAuth::kNonceHeader)};
+    return {head.headers.value(LanAuth::kEmployeeHeader),
+            head.headers.value(LanAuth::kTimestampHeader),
+            head.headers.value(LanAuth::kSignatureHeader),
+            head.headers.value(LanAuth::kNonceHeader)};
 }
 
 // The answer to a request whose signature does not hold or whose nonce was
