@@ -167,20 +167,21 @@ TEST_F(CheckoutScreenTest, SummaryShowsTheTaxOfTheDiscountedTotal) {
         return QStringList{screen()->summary()->amountOf(t.totalBeforeTax),
                            screen()->summary()->amountOf(t.tax),
                            screen()->summary()->amountOf(t.discount),
-                           total ? total->amountLabel()->text() : QString()};
+                           total ? total->amountLabel()->text() : QString()}
+            .join(QStringLiteral(" / "));
     };
-    EXPECT_EQ(figures(), (QStringList{"23", "3.45", "", "26.45"}));
+    EXPECT_EQ(figures(), "23 / 3.45 /  / 26.45");
 
     screen()->discountTypeList()->pick(1);
     type(screen()->discountField(), QStringLiteral("10"));
     click(screen()->applyButton());
-    EXPECT_EQ(figures(), (QStringList{"20.70", "3.11", "2.65", "23.81"}));
+    EXPECT_EQ(figures(), "20.70 / 3.11 / 2.65 / 23.81");
     EXPECT_EQ(screen()->amountFields().front()->text(), "23.81");
 
     screen()->discountTypeList()->pick(0);
     type(screen()->discountField(), QStringLiteral("5"));
     click(screen()->applyButton());
-    EXPECT_EQ(figures(), (QStringList{"18.65", "2.80", "5", "21.45"}));
+    EXPECT_EQ(figures(), "18.65 / 2.80 / 5 / 21.45");
     // The cart keeps the sums of its lines for the stored order.
     EXPECT_DOUBLE_EQ(cart->getTax(), 3.45);
 }
