@@ -153,7 +153,8 @@ QImage pdfPicture(const QByteArray& pdf) {
     QProcess tool;
     tool.start(QStringLiteral("pdfimages"), {"-png", path, dir.filePath(QStringLiteral("img"))});
     EXPECT_TRUE(tool.waitForFinished(60000));
-    return QImage(dir.filePath(QStringLiteral("img-000.png"))).convertToFormat(QImage::Format_Grayscale8);
+    return QImage(dir.filePath(QStringLiteral("img-000.png")))
+        .convertToFormat(QImage::Format_Grayscale8);
 }
 
 // Whether the picture holds, somewhere down its full width, this row exactly.
@@ -183,9 +184,9 @@ TEST(Exporters, DiscountedReceiptPdfStatesTheTaxOfTheAmountCharged) {
     if (QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
         GTEST_SKIP() << "pdfimages is not installed";
     CashierInvoiceModel order = test::sampleOrder();
-    order.items = {test::ticketLine(QStringLiteral("قهوة"), QStringLiteral("Coffee"), 1, 10, true),
-                   test::ticketLine(QStringLiteral("كرواسون"), QStringLiteral("Croissant"), 1, 13,
-                                    true)};
+    order.items = {
+        test::ticketLine(QStringLiteral("قهوة"), QStringLiteral("Coffee"), 1, 10, true),
+        test::ticketLine(QStringLiteral("كرواسون"), QStringLiteral("Croissant"), 1, 13, true)};
     order.discountType = DiscountType::percentage;
     order.discountValue = 10;
     const QImage picture =
@@ -195,9 +196,10 @@ TEST(Exporters, DiscountedReceiptPdfStatesTheTaxOfTheAmountCharged) {
     const QString vat = QStringLiteral("ضريبة القيمة المضافة");
     EXPECT_TRUE(holdsRow(picture, capturedLabelRow(withoutTax, "20.70", ticketBodyStyle)));
     EXPECT_TRUE(holdsRow(picture, capturedLabelRow(vat, "3.11", ticketBodyStyle)));
-    EXPECT_TRUE(holdsRow(picture, capturedLabelRow(QStringLiteral("الخصم"), "2.65", ticketBodyStyle)));
-    EXPECT_TRUE(holdsRow(picture, capturedLabelRow(QStringLiteral("الإجمالي"), "23.81",
-                                                   ticketEmphasisStyle)));
+    EXPECT_TRUE(
+        holdsRow(picture, capturedLabelRow(QStringLiteral("الخصم"), "2.65", ticketBodyStyle)));
+    EXPECT_TRUE(holdsRow(
+        picture, capturedLabelRow(QStringLiteral("الإجمالي"), "23.81", ticketEmphasisStyle)));
     // The lines' figures before the discount are not there.
     EXPECT_FALSE(holdsRow(picture, capturedLabelRow(withoutTax, "23", ticketBodyStyle)));
     EXPECT_FALSE(holdsRow(picture, capturedLabelRow(vat, "3.45", ticketBodyStyle)));

@@ -142,9 +142,9 @@ TEST(CustomerTicket, LineWithoutPriceTypeFailsTheBuild) {
 // discount on the order.
 CashierInvoiceModel discountedCoffeeOrder(DiscountType type, double value, double paid) {
     CashierInvoiceModel order = test::sampleOrder();
-    order.items = {test::ticketLine(QStringLiteral("قهوة"), QStringLiteral("Coffee"), 1, 10, true),
-                   test::ticketLine(QStringLiteral("كرواسون"), QStringLiteral("Croissant"), 1, 13,
-                                    true)};
+    order.items = {
+        test::ticketLine(QStringLiteral("قهوة"), QStringLiteral("Coffee"), 1, 10, true),
+        test::ticketLine(QStringLiteral("كرواسون"), QStringLiteral("Croissant"), 1, 13, true)};
     order.discountType = type;
     order.discountValue = value;
     order.paymentMethods.resize(1);
@@ -165,8 +165,8 @@ class DiscountedCustomerTicket : public ::testing::TestWithParam<DiscountedRecei
 // The raster block a label row of that value prints as, drawn alone.
 QByteArray labelRowBlock(PrintSize size, const QString& label, const QString& value,
                          const RasterTextStyle& style) {
-    const test::ParsedTicket probe =
-        test::parseEscPosTicket(buildThermalTicketBytes(size, [&](ThermalRasterSink& sink, ThermalPaper) {
+    const test::ParsedTicket probe = test::parseEscPosTicket(
+        buildThermalTicketBytes(size, [&](ThermalRasterSink& sink, ThermalPaper) {
             labelValueRasterRow(sink, label, value, style);
         }));
     for (const auto& block : probe.blocks)
@@ -198,7 +198,8 @@ TEST_P(DiscountedCustomerTicket, StatesTheTaxOfTheAmountCharged) {
     for (const PrintSize size : {PrintSize(PrintSize::mm58), PrintSize(PrintSize::mm80)}) {
         QList<QByteArray> printed;
         for (const auto& block :
-             test::parseEscPosTicket(buildCashierInvoiceTicketBytes(std::nullopt, order, size)).blocks)
+             test::parseEscPosTicket(buildCashierInvoiceTicketBytes(std::nullopt, order, size))
+                 .blocks)
             if (block.kind == test::ParsedTicket::Block::raster) printed << block.data;
         for (qsizetype i = 0; i < labels.size(); ++i) {
             const QByteArray row = labelRowBlock(size, labels[i], c.figures[i],
@@ -214,10 +215,10 @@ TEST_P(DiscountedCustomerTicket, StatesTheTaxOfTheAmountCharged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Discounts, DiscountedCustomerTicket,
-    ::testing::Values(DiscountedReceipt{"percentage", DiscountType::percentage, 10,
-                                        {"20.70", "3.11", "2.65", "23.81"}},
-                      DiscountedReceipt{"fixed", DiscountType::amount, 5,
-                                        {"18.65", "2.80", "5", "21.45"}}),
+    ::testing::Values(
+        DiscountedReceipt{
+            "percentage", DiscountType::percentage, 10, {"20.70", "3.11", "2.65", "23.81"}},
+        DiscountedReceipt{"fixed", DiscountType::amount, 5, {"18.65", "2.80", "5", "21.45"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 QStringList kitchenScript(const CashierInvoiceModel& order, const QList<CashierCartItem>& lines) {

@@ -46,8 +46,7 @@ void buildCashierInvoiceContent(const std::optional<BranchModel>& branch,
     // What the amount charged holds, not the lines before the discount: a
     // tax invoice must not state more VAT than the sale carries.
     const ChargedTaxSplit charged = order.chargedTaxSplit();
-    labelValueRasterRow(sink, QStringLiteral("الإجمالي بدون الضريبة"),
-                        toPrice(charged.withoutTax));
+    labelValueRasterRow(sink, QStringLiteral("الإجمالي بدون الضريبة"), toPrice(charged.withoutTax));
     labelValueRasterRow(sink, QStringLiteral("ضريبة القيمة المضافة"), toPrice(charged.tax));
     const double discount = order.discountAmount();
     if (roundHalfAwayFromZero(discount, 2) > 0)
