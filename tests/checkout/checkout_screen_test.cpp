@@ -1,5 +1,6 @@
 #include <QToolButton>
 
+#include "app/core/widgets/small_elements.h"
 #include "helper/text_forms.h"
 #include "screen_fixture.h"
 
@@ -150,6 +151,39 @@ TEST_F(CheckoutScreenTest, SummaryShowsTobaccoAndDiscountRowsOnlyAboveZero) {
     EXPECT_EQ(screen()->summary()->rowLabels(),
               (QStringList{t.numberOfProducts, t.totalBeforeTax, t.tobaccoTax, t.tax}));
     EXPECT_EQ(screen()->summary()->amountOf(t.tobaccoTax), toPrice(tobacco->getTobaccoTax()));
+}
+
+// Coffee 11.50 and a croissant 14.95: the summary shows the without-tax
+// amount and the VAT the amount to pay holds, beside the discount.
+TEST_F(CheckoutScreenTest, SummaryShowsTheTaxOfTheDiscountedTotal) {
+    auto cart = cartOf({10, 13});
+    for (CashierCartItem& item : cart->items) {
+        item.variable.isTaxable = true;
+        item.variable.tax = Num(15);
+    }
+    openCheckout(cart);
+    const auto figures = [&] {
+        auto* total = screen()->summary()->findChild<PriceWithMoneyLogo*>();
+        return QStringList{screen()->summary()->amountOf(t.totalBeforeTax),
+                           screen()->summary()->amountOf(t.tax),
+                           screen()->summary()->amountOf(t.discount),
+                           total ? total->amountLabel()->text() : QString()}
+            .join(QStringLiteral(" / "));
+    };
+    EXPECT_EQ(figures(), "23 / 3.45 /  / 26.45");
+
+    screen()->discountTypeList()->pick(1);
+    type(screen()->discountField(), QStringLiteral("10"));
+    click(screen()->applyButton());
+    EXPECT_EQ(figures(), "20.70 / 3.11 / 2.65 / 23.81");
+    EXPECT_EQ(screen()->amountFields().front()->text(), "23.81");
+
+    screen()->discountTypeList()->pick(0);
+    type(screen()->discountField(), QStringLiteral("5"));
+    click(screen()->applyButton());
+    EXPECT_EQ(figures(), "18.65 / 2.80 / 5 / 21.45");
+    // The cart keeps the sums of its lines for the stored order.
+    EXPECT_DOUBLE_EQ(cart->getTax(), 3.45);
 }
 
 TEST_F(CheckoutScreenTest, SplitInvoiceIsNotThereYet) {

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstring>
 
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/printing/thermal/back_office_tickets.h"
+#include "app/printing/thermal/raster_rows.h"
+#include "app/printing/thermal/thermal_raster_sink.h"
 #include "invoice_pdf_support.h"
 
 namespace {
@@ -132,6 +140,69 @@ TEST(Exporters, SessionReportsPagesFollowTheFlags) {
     const QByteArray none =
         test::await(SessionReportsPdfExporter::buildPdf(orders, session, false, false));
     EXPECT_EQ(pageSizes(none), QStringList{"595 x 842 pts (A4)"});
+}
+
+// The picture a PDF page holds, as pdfimages takes it out (stored losslessly).
+QImage pdfPicture(const QByteArray& pdf) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("doc.pdf"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pdf);
+    file.close();
+    QProcess tool;
+    tool.start(QStringLiteral("pdfimages"), {"-png", path, dir.filePath(QStringLiteral("img"))});
+    EXPECT_TRUE(tool.waitForFinished(60000));
+    return QImage(dir.filePath(QStringLiteral("img-000.png")))
+        .convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Whether the picture holds, somewhere down its full width, this row exactly.
+bool holdsRow(const QImage& picture, const QImage& rowImage) {
+    const QImage row = rowImage.convertToFormat(QImage::Format_Grayscale8);
+    if (row.width() != picture.width() || row.height() > picture.height()) return false;
+    const auto same = [&](int y, int r) {
+        return std::memcmp(picture.constScanLine(y + r), row.constScanLine(r), row.width()) == 0;
+    };
+    for (int y = 0; y + row.height() <= picture.height(); ++y) {
+        int r = 0;
+        while (r < row.height() && same(y, r)) ++r;
+        if (r == row.height()) return true;
+    }
+    return false;
+}
+
+QImage capturedLabelRow(const QString& label, const QString& value, const RasterTextStyle& style) {
+    CaptureRasterSink sink;
+    labelValueRasterRow(sink, label, value, style);
+    return sink.images().value(0);
+}
+
+// The receipt's PDF of an order with 10 % off coffee 11.50 and a croissant
+// 14.95 states the VAT the amount charged holds, as the ticket does.
+TEST(Exporters, DiscountedReceiptPdfStatesTheTaxOfTheAmountCharged) {
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
+        GTEST_SKIP() << "pdfimages is not installed";
+    CashierInvoiceModel order = test::sampleOrder();
+    order.items = {
+        test::ticketLine(QStringLiteral("قهوة"), QStringLiteral("Coffee"), 1, 10, true),
+        test::ticketLine(QStringLiteral("كرواسون"), QStringLiteral("Croissant"), 1, 13, true)};
+    order.discountType = DiscountType::percentage;
+    order.discountValue = 10;
+    const QImage picture =
+        pdfPicture(test::await(CashierInvoicePdfExporter::buildPdf(test::sampleBranch(), order)));
+    ASSERT_EQ(picture.width(), 576);
+    const QString withoutTax = QStringLiteral("الإجمالي بدون الضريبة");
+    const QString vat = QStringLiteral("ضريبة القيمة المضافة");
+    EXPECT_TRUE(holdsRow(picture, capturedLabelRow(withoutTax, "20.70", ticketBodyStyle)));
+    EXPECT_TRUE(holdsRow(picture, capturedLabelRow(vat, "3.11", ticketBodyStyle)));
+    EXPECT_TRUE(
+        holdsRow(picture, capturedLabelRow(QStringLiteral("الخصم"), "2.65", ticketBodyStyle)));
+    EXPECT_TRUE(holdsRow(
+        picture, capturedLabelRow(QStringLiteral("الإجمالي"), "23.81", ticketEmphasisStyle)));
+    // The lines' figures before the discount are not there.
+    EXPECT_FALSE(holdsRow(picture, capturedLabelRow(withoutTax, "23", ticketBodyStyle)));
+    EXPECT_FALSE(holdsRow(picture, capturedLabelRow(vat, "3.45", ticketBodyStyle)));
 }
 
 }  // namespace

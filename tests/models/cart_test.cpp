@@ -2,12 +2,15 @@
 
 #include <QFile>
 #include <QProcess>
+#include <cmath>
 #include <limits>
+#include <vector>
 
 #include "app/models/cashier_cart_model.h"
 #include "app/models/local_setting_model.h"
 #include "helper/clock.h"
 #include "helper/model_error.h"
+#include "helper/text_forms.h"
 #include "model_test_helpers.h"
 #include "support/test_helpers.h"
 
@@ -271,6 +274,98 @@ TEST(CashierCartModel, CartsFileSeenFromOutside) {
     grep.start("grep", {"-c", R"("password")", path});
     ASSERT_TRUE(grep.waitForFinished());
     EXPECT_EQ(grep.readAllStandardOutput().trimmed(), "0");
+}
+
+// What a receipt shows of a discounted cart: the without-tax amount and the
+// VAT held in the amount charged, adding up to it to the cent.
+struct ChargedCase {
+    const char* name;
+    std::vector<double> bases;  // one unit each, taxed at 15 %
+    DiscountType type;
+    double value;
+    ChargedTaxSplit expected;
+};
+
+class CartChargedTaxSplit : public ::testing::TestWithParam<ChargedCase> {};
+
+TEST_P(CartChargedTaxSplit, ScalesTheTaxesToTheAmountCharged) {
+    const ChargedCase& c = GetParam();
+    CashierCartModel cart;
+    for (double base : c.bases) cart.items.append(line(base, 1));
+    cart.discountType = c.type;
+    cart.discountValue = Num(c.value);
+    const ChargedTaxSplit split = cart.chargedTaxSplit();
+    EXPECT_EQ(split, c.expected) << split.withoutTax << " " << split.tax << " " << split.total;
+    EXPECT_EQ(toCents(cart.totalAfterDiscount()), split.total);
+    // The undiscounted sums that orders store and upload stay as they were.
+    double tax = 0;
+    for (double base : c.bases) tax += line(base, 1).tax();
+    EXPECT_DOUBLE_EQ(cart.getTax(), tax);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CartChargedTaxSplit,
+    ::testing::Values(
+        // Coffee 11.50 and a croissant 14.95: 23 + 3.45 before the discount.
+        ChargedCase{"percentage", {10, 13}, DiscountType::percentage, 10, {20.70, 0, 3.11, 23.81}},
+        ChargedCase{"fixed", {10, 13}, DiscountType::amount, 5, {18.65, 0, 2.80, 21.45}},
+        ChargedCase{"none", {10, 13}, DiscountType::amount, 0, {23, 0, 3.45, 26.45}},
+        ChargedCase{"whole", {10, 13}, DiscountType::percentage, 100, {}},
+        ChargedCase{"fixed_above_total", {10, 13}, DiscountType::amount, 30, {}},
+        ChargedCase{"percentage_above_100", {10, 13}, DiscountType::percentage, 150, {}},
+        ChargedCase{"empty", {}, DiscountType::percentage, 10, {}},
+        // Rounded on their own, 1.05 + 0.16 would print for 1.20 charged
+        // (0.95 × 1.265 = 1.20175): the without-tax amount takes the cent.
+        ChargedCase{"rounding_down", {1.10}, DiscountType::percentage, 5, {1.04, 0, 0.16, 1.20}},
+        // 0.89 + 0.13 would print for 1.03 (0.85 × 1.2075 = 1.026375).
+        ChargedCase{"rounding_up", {1.05}, DiscountType::percentage, 15, {0.90, 0, 0.13, 1.03}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The sums as the lines give them, also ones that outside data can make.
+TEST(ChargedTaxSplit, TobaccoAndUnsoundSums) {
+    // 100 + 100 tobacco + 30 VAT, 10 % off: every part scaled by 0.9.
+    EXPECT_EQ(ChargedTaxSplit::of(230, 30, 100, 207), (ChargedTaxSplit{90, 90, 27, 207}));
+    // Nothing to share: no division by a zero or negative total.
+    EXPECT_EQ(ChargedTaxSplit::of(0, 0, 0, 0), ChargedTaxSplit{});
+    EXPECT_EQ(ChargedTaxSplit::of(0, 5, 0, 5), ChargedTaxSplit{});
+    EXPECT_EQ(ChargedTaxSplit::of(-10, -1.5, 0, 0), ChargedTaxSplit{});
+    EXPECT_EQ(ChargedTaxSplit::of(10, 1.5, 0, -2), ChargedTaxSplit{});
+    EXPECT_EQ(ChargedTaxSplit::of(std::numeric_limits<double>::infinity(), 1, 0, 1),
+              ChargedTaxSplit{});
+    EXPECT_EQ(ChargedTaxSplit::of(10, std::nan(""), 0, 9), (ChargedTaxSplit{9, 0, 0, 9}));
+    // Taxes above the total never make the without-tax amount negative.
+    EXPECT_EQ(ChargedTaxSplit::of(10, 12, 0, 5), (ChargedTaxSplit{0, 0, 5, 5}));
+    EXPECT_EQ(ChargedTaxSplit::of(10, 6, 6, 10), (ChargedTaxSplit{0, 4, 6, 10}));
+    // Half a cent of VAT and half a cent of tobacco in one cent charged.
+    EXPECT_EQ(ChargedTaxSplit::of(0.02, 0.01, 0.01, 0.01), (ChargedTaxSplit{0, 0, 0.01, 0.01}));
+}
+
+// Every whole percentage of the example cart and every fixed amount in 5
+// halala steps: the three figures add up to the total charged, none negative.
+TEST(ChargedTaxSplit, FiguresAddUpToTheTotalToTheCent) {
+    CashierCartModel cart;
+    cart.items = {line(10, 1), line(13, 1), line(1.10, 3)};
+    const auto check = [&](const char* kind, double value) {
+        const ChargedTaxSplit s = cart.chargedTaxSplit();
+        const auto cents = [](double v) { return std::llround(v * 100); };
+        EXPECT_EQ(cents(s.withoutTax) + cents(s.tobaccoTax) + cents(s.tax), cents(s.total))
+            << kind << " " << value;
+        EXPECT_GE(s.withoutTax, 0) << kind << " " << value;
+        EXPECT_GE(s.tax, 0) << kind << " " << value;
+        // The VAT is the nearest cent to the VAT held in the amount charged.
+        EXPECT_NEAR(s.tax, cart.getTax() * cart.totalAfterDiscount() / cart.getTotal(), 0.005001)
+            << kind << " " << value;
+    };
+    cart.discountType = DiscountType::percentage;
+    for (int p = 0; p <= 100; ++p) {
+        cart.discountValue = Num(qint64(p));
+        check("percentage", p);
+    }
+    cart.discountType = DiscountType::amount;
+    for (int h = 0; h <= 3000; h += 5) {
+        cart.discountValue = Num(h / 100.0);
+        check("amount", h / 100.0);
+    }
 }
 
 }  // namespace

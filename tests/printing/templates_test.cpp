@@ -138,6 +138,89 @@ TEST(CustomerTicket, LineWithoutPriceTypeFailsTheBuild) {
                  std::logic_error);
 }
 
+// Coffee 11.50 and a croissant 14.95 (23 + 3.45 VAT), paid exactly, with a
+// discount on the order.
+CashierInvoiceModel discountedCoffeeOrder(DiscountType type, double value, double paid) {
+    CashierInvoiceModel order = test::sampleOrder();
+    order.items = {
+        test::ticketLine(QStringLiteral("قهوة"), QStringLiteral("Coffee"), 1, 10, true),
+        test::ticketLine(QStringLiteral("كرواسون"), QStringLiteral("Croissant"), 1, 13, true)};
+    order.discountType = type;
+    order.discountValue = value;
+    order.paymentMethods.resize(1);
+    order.paymentMethods[0].amount = Num(paid);
+    return order;
+}
+
+struct DiscountedReceipt {
+    const char* name;
+    DiscountType type;
+    double value;
+    // Without tax, VAT, discount, total, as printed.
+    QStringList figures;
+};
+
+class DiscountedCustomerTicket : public ::testing::TestWithParam<DiscountedReceipt> {};
+
+// The raster block a label row of that value prints as, drawn alone.
+QByteArray labelRowBlock(PrintSize size, const QString& label, const QString& value,
+                         const RasterTextStyle& style) {
+    const test::ParsedTicket probe = test::parseEscPosTicket(
+        buildThermalTicketBytes(size, [&](ThermalRasterSink& sink, ThermalPaper) {
+            labelValueRasterRow(sink, label, value, style);
+        }));
+    for (const auto& block : probe.blocks)
+        if (block.kind == test::ParsedTicket::Block::raster) return block.data;
+    return {};
+}
+
+// The receipt states the VAT held in the amount charged, beside its own
+// discount row, and without tax + VAT come to the total to the cent.
+TEST_P(DiscountedCustomerTicket, StatesTheTaxOfTheAmountCharged) {
+    const DiscountedReceipt& c = GetParam();
+    const CashierInvoiceModel order =
+        discountedCoffeeOrder(c.type, c.value, c.figures[3].toDouble());
+    const QStringList labels{QStringLiteral("الإجمالي بدون الضريبة"),
+                             QStringLiteral("ضريبة القيمة المضافة"), QStringLiteral("الخصم"),
+                             QStringLiteral("الإجمالي")};
+    const QStringList script = customerScript(std::nullopt, order);
+    const qsizetype count = script.indexOf(QStringLiteral("row: 2 | عدد الأصناف"));
+    ASSERT_GE(count, 0);
+    QStringList expected;
+    for (qsizetype i = 0; i < labels.size(); ++i)
+        expected << QStringLiteral("row: ") + c.figures[i] + QStringLiteral(" | ") + labels[i];
+    expected << QStringLiteral("row: ") + c.figures[3] + QStringLiteral(" | المدفوع");
+    EXPECT_EQ(script.mid(count + 1), expected);
+    EXPECT_EQ(qRound64(c.figures[0].toDouble() * 100) + qRound64(c.figures[1].toDouble() * 100),
+              qRound64(c.figures[3].toDouble() * 100));
+
+    // The printer's bytes carry the very rows, on every paper.
+    for (const PrintSize size : {PrintSize(PrintSize::mm58), PrintSize(PrintSize::mm80)}) {
+        QList<QByteArray> printed;
+        for (const auto& block :
+             test::parseEscPosTicket(buildCashierInvoiceTicketBytes(std::nullopt, order, size))
+                 .blocks)
+            if (block.kind == test::ParsedTicket::Block::raster) printed << block.data;
+        for (qsizetype i = 0; i < labels.size(); ++i) {
+            const QByteArray row = labelRowBlock(size, labels[i], c.figures[i],
+                                                 i == 3 ? ticketEmphasisStyle : ticketBodyStyle);
+            ASSERT_FALSE(row.isEmpty());
+            EXPECT_TRUE(printed.contains(row)) << c.name << " " << c.figures[i].toStdString();
+        }
+        // Not the VAT of the lines before the discount.
+        EXPECT_FALSE(printed.contains(
+            labelRowBlock(size, labels[1], QStringLiteral("3.45"), ticketBodyStyle)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Discounts, DiscountedCustomerTicket,
+    ::testing::Values(
+        DiscountedReceipt{
+            "percentage", DiscountType::percentage, 10, {"20.70", "3.11", "2.65", "23.81"}},
+        DiscountedReceipt{"fixed", DiscountType::amount, 5, {"18.65", "2.80", "5", "21.45"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 QStringList kitchenScript(const CashierInvoiceModel& order, const QList<CashierCartItem>& lines) {
     RecordingRasterSink sink;
     buildKitchenInvoiceContent(order, lines, ThermalPaper::mm80, sink, QStringLiteral("عامة"));

@@ -1,6 +1,7 @@
 #include "app/models/cashier_cart_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 
@@ -9,6 +10,7 @@
 #include "helper/dates.h"
 #include "helper/model_error.h"
 #include "helper/parse.h"
+#include "helper/text_forms.h"
 
 CashierCartItem CashierCartItem::fromJson(const Json& map) {
     CashierCartItem item;
@@ -160,6 +162,42 @@ double CashierCartModel::discountOn(double total, DiscountType type, double valu
 double CashierCartModel::totalAfterDiscount() const {
     const double total = getTotal();
     return std::max(0.0, std::min(total - discountAmount(), total));
+}
+
+namespace {
+
+// A scaled amount in cents. Rounded to six places first: the product of the
+// ratio carries binary noise (3.45 × 0.9 may come out as 3.1049999…), and the
+// half cent must be judged on the amount a person would compute.
+double scaledCents(double value) {
+    return toCents(roundHalfAwayFromZero(value, 6));
+}
+
+}  // namespace
+
+ChargedTaxSplit ChargedTaxSplit::of(double linesTotal, double linesTax, double linesTobaccoTax,
+                                    double charged) {
+    ChargedTaxSplit split;
+    // Nothing charged, or lines whose sums are not amounts at all: every
+    // figure is 0 rather than a share of nothing.
+    if (!(linesTotal > 0) || !std::isfinite(linesTotal) || !(charged > 0) ||
+        !std::isfinite(charged))
+        return split;
+    split.total = toCents(std::min(charged, linesTotal));
+    const double share = std::min(charged, linesTotal) / linesTotal;
+    const auto part = [&](double lines) {
+        if (!(lines > 0) || !std::isfinite(lines)) return 0.0;
+        // Without a discount the share is exactly 1 and the sum is kept as is.
+        return scaledCents(share == 1 ? lines : lines * share);
+    };
+    split.tax = std::min(part(linesTax), split.total);
+    split.tobaccoTax = std::min(part(linesTobaccoTax), toCents(split.total - split.tax));
+    split.withoutTax = std::max(0.0, toCents(split.total - split.tax - split.tobaccoTax));
+    return split;
+}
+
+ChargedTaxSplit CashierCartModel::chargedTaxSplit() const {
+    return ChargedTaxSplit::of(getTotal(), getTax(), getTobaccoTax(), totalAfterDiscount());
 }
 
 bool CashierCartModel::canMakeDiscount(const Num& value) const {

@@ -19,6 +19,26 @@
 
 class LocalSettingModel;
 
+// What an order's charged amount holds, in printed cents. The lines' prices
+// include their taxes, so a discount on the order lowers the tax it holds in
+// the same proportion: each part is the lines' own part scaled by the amount
+// charged over the lines' total. The VAT and the tobacco tax are each rounded
+// to the nearest cent; the without-tax amount takes what is left of the total,
+// so the three add up to the total as printed, never below 0.
+struct ChargedTaxSplit {
+    double withoutTax = 0;
+    double tobaccoTax = 0;
+    double tax = 0;
+    // The amount charged, in cents: the total after the discount.
+    double total = 0;
+
+    // linesTotal, linesTax and linesTobaccoTax are the sums over the lines;
+    // charged is what remains to pay after the discount.
+    static ChargedTaxSplit of(double linesTotal, double linesTax, double linesTobaccoTax,
+                              double charged);
+    bool operator==(const ChargedTaxSplit&) const = default;
+};
+
 // One line of an open cart. It keeps its own copies of the product and the
 // variable, so later catalogue changes do not reprice an open cart.
 class CashierCartItem {
@@ -88,6 +108,9 @@ public:
     // an amount held between 0 and the total; none for a value of 0.
     static double discountOn(double total, DiscountType type, double value);
     double totalAfterDiscount() const;
+    // The figures a receipt shows beside the discount; getTax and the other
+    // sums stay those of the undiscounted lines (stored and uploaded forms).
+    ChargedTaxSplit chargedTaxSplit() const;
     bool canMakeDiscount(const Num& value) const;
 
     // The key a new line of this cart is priced under.

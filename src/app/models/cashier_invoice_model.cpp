@@ -106,6 +106,10 @@ double CashierInvoiceModel::discountAmount() const { return asCart().discountAmo
 
 double CashierInvoiceModel::totalAfterDiscount() const { return asCart().totalAfterDiscount(); }
 
+ChargedTaxSplit CashierInvoiceModel::chargedTaxSplit() const {
+    return asCart().chargedTaxSplit();
+}
+
 Num CashierInvoiceModel::amountPaidBy(const QString& key) const {
     Num sum;
     for (const auto& payment : paymentMethods)

@@ -60,6 +60,8 @@ public:
     // The open cart's discount rule over the stored lines and discount.
     double discountAmount() const;
     double totalAfterDiscount() const;
+    // The receipt's without-tax, tobacco tax and VAT of the amount charged.
+    ChargedTaxSplit chargedTaxSplit() const;
     Num getCashAmount() const;
     Num getCardAmount() const;
     QString displayCode() const;

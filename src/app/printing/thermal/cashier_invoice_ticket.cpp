@@ -43,9 +43,11 @@ void buildCashierInvoiceContent(const std::optional<BranchModel>& branch,
     sink.separator();
 
     labelValueRasterRow(sink, QStringLiteral("عدد الأصناف"), QString::number(order.items.size()));
-    labelValueRasterRow(sink, QStringLiteral("الإجمالي بدون الضريبة"),
-                        toPrice(order.getTotalWithoutTax()));
-    labelValueRasterRow(sink, QStringLiteral("ضريبة القيمة المضافة"), toPrice(order.getTax()));
+    // What the amount charged holds, not the lines before the discount: a
+    // tax invoice must not state more VAT than the sale carries.
+    const ChargedTaxSplit charged = order.chargedTaxSplit();
+    labelValueRasterRow(sink, QStringLiteral("الإجمالي بدون الضريبة"), toPrice(charged.withoutTax));
+    labelValueRasterRow(sink, QStringLiteral("ضريبة القيمة المضافة"), toPrice(charged.tax));
     const double discount = order.discountAmount();
     if (roundHalfAwayFromZero(discount, 2) > 0)
         labelValueRasterRow(sink, QStringLiteral("الخصم"), toPrice(discount));

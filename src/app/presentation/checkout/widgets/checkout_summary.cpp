@@ -39,9 +39,11 @@ CheckoutSummary::CheckoutSummary(CheckoutSummaryParams params, QWidget* parent) 
 
     const CashierCartModel& cart = params.cart;
     addRow(t.numberOfProducts, double(cart.totalItemsCount()));
-    addRow(t.totalBeforeTax, cart.getTotalWithoutTax());
-    if (cart.getTobaccoTax() > 0) addRow(t.tobaccoTax, cart.getTobaccoTax());
-    addRow(t.tax, cart.getTax());
+    // The taxes held in the amount to pay, as the receipt prints them.
+    const ChargedTaxSplit charged = cart.chargedTaxSplit();
+    addRow(t.totalBeforeTax, charged.withoutTax);
+    if (cart.getTobaccoTax() > 0) addRow(t.tobaccoTax, charged.tobaccoTax);
+    addRow(t.tax, charged.tax);
     if (cart.discountValue > Num(0)) addRow(t.discount, cart.discountAmount(), true);
     for (const auto& [label, amount] : rows_) {
         auto* row = new QHBoxLayout;
