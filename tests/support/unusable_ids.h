@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct UnusableId {
     const char* name;
     std::optional<Json> value;
 };
+
+inline void PrintTo(const UnusableId& id, std::ostream* os) {
+    *os << id.name;
+}
 
 inline std::vector<UnusableId> unusableIds() {
     return {{"Text", Json("abc")},

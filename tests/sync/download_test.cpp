@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "app/dependencies.h"
 #include "app/repository/product_repository.h"
@@ -218,6 +219,10 @@ struct PartialCountsCase {
     std::function<Json(Json counters)> shape;
     const char* firstLeftOut;
 };
+
+void PrintTo(const PartialCountsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IncrementalPartialCountsTest : public DownloadTest,
                                      public ::testing::WithParamInterface<PartialCountsCase> {};
