@@ -41,6 +41,12 @@ std::optional<qint64> Parse::toIntOrNull(const Json& value) {
 
 qint64 Parse::toIntOrZero(const Json& value) { return toIntOrNull(value).value_or(0); }
 
+std::optional<qint64> Parse::toIdOrNull(const Json& value) {
+    const std::optional<qint64> id = toIntOrNull(value);
+    if (!id || *id <= 0) return std::nullopt;
+    return id;
+}
+
 std::optional<Num> Parse::toNumOrNull(const Json& value) {
     if (!value.is_string()) return Num::fromJsonNumber(value);
     const QString text = QString::fromStdString(value.get<std::string>());

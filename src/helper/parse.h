@@ -14,6 +14,11 @@ class Parse {
 public:
     static std::optional<qint64> toIntOrNull(const Json& value);
     static qint64 toIntOrZero(const Json& value);
+    // A record's id from outside, where a wrong one must refuse the answer
+    // rather than read as 0: a whole number from 1 to 2^63-1, as a JSON
+    // integer or its text. Anything else (a real, 0, a negative number, one
+    // past 64 bits, other text, null) gives nothing.
+    static std::optional<qint64> toIdOrNull(const Json& value);
     static std::optional<Num> toNumOrNull(const Json& value);
     static Num toNumOrZero(const Json& value);
     static std::optional<bool> toBoolOrNull(const Json& value);

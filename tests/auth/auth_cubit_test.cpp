@@ -1,8 +1,11 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <limits>
 
+#include "app/core/i18n/locale_settings.h"
 #include "auth_fixture.h"
 #include "fake_cloud/fake_cloud_server.h"
+#include "support/unusable_ids.h"
 
 namespace {
 
@@ -197,6 +200,69 @@ TEST_F(AuthCubitTest, UpdateEmployeesReplacesTheListOrLeavesIt) {
     test::await(cubit->updateEmployees());
     EXPECT_EQ(kinds(), (std::vector<int>{kind<AuthLoadingUpdateEmployees>(), kind<AuthError>()}));
     EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) AS n FROM employees")), count);
+}
+
+// An answer with any employee whose id is not a positive whole number that
+// fits 64 bits is malformed: it fails as a failed download does, before the
+// table is emptied, whatever the other rows hold.
+class UnusableEmployeeIdTest : public AuthCubitTest,
+                               public ::testing::WithParamInterface<test::UnusableId> {
+protected:
+    Rows employees() {
+        return test::await(db->query(QStringLiteral("SELECT * FROM employees ORDER BY id")));
+    }
+    void answerEmployees(const Json& list) {
+        server.addFault(FaultRule::answer("GET", QStringLiteral("/employee/get-all"), 200,
+                                          QByteArray::fromStdString(dumpJson(Json{{"data", list}})),
+                                          "application/json", 1));
+    }
+};
+
+TEST_P(UnusableEmployeeIdTest, RefusesTheWholeAnswerAndKeepsTheTable) {
+    test::await(cubit->registerDevice(QStringLiteral("123456789")));
+    test::await(cubit->updateEmployees());
+    const Rows before = employees();
+    ASSERT_EQ(before.size(), server.tenant().employees.size());
+    const Json good{{"id", 41},        {"name", "Lina"},       {"email", "lina@x"},
+                    {"password", "d"}, {"job_employee_id", 1}, {"type", "cashier"}};
+    Json bad = test::withId(good, GetParam());
+    bad["name"] = "Badr";
+    bad["email"] = "badr@x";
+    log->kinds.clear();
+    log->messages.clear();
+    answerEmployees(Json::array({good, bad, good}));
+    test::await(cubit->updateEmployees());
+    EXPECT_EQ(kinds(), (std::vector<int>{kind<AuthLoadingUpdateEmployees>(), kind<AuthError>()}));
+    EXPECT_EQ(log->messages, QStringList{t.main.somethingErrorTryAgain});
+    EXPECT_EQ(employees(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, UnusableEmployeeIdTest, ::testing::ValuesIn(test::unusableIds()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The strict id still takes every id that is one, as a number or its text,
+// and an empty list still empties the table.
+TEST_F(UnusableEmployeeIdTest, UsableIdsAreStoredAndAnEmptyListEmptiesTheTable) {
+    test::await(cubit->registerDevice(QStringLiteral("123456789")));
+    const Json row{
+        {"name", "Lina"}, {"email", "lina@x"}, {"password", "d"}, {"job_employee_id", 1}};
+    Json asText = row;
+    asText["id"] = "12";
+    Json largest = row;
+    largest["id"] = std::numeric_limits<qint64>::max();
+    largest["name"] = "Max";
+    answerEmployees(Json::array({asText, largest}));
+    test::await(cubit->updateEmployees());
+    EXPECT_EQ(kinds().back(), kind<AuthUpdatedEmployees>());
+    const Rows stored = employees();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0]["id"], 12);
+    EXPECT_EQ(stored[1]["id"], std::numeric_limits<qint64>::max());
+
+    answerEmployees(Json::array());
+    test::await(cubit->updateEmployees());
+    EXPECT_EQ(kinds().back(), kind<AuthUpdatedEmployees>());
+    EXPECT_TRUE(employees().empty());
 }
 
 class SignInTest : public AuthCubitTest {

@@ -10,6 +10,7 @@
 #include "app/services/sync/download_page.h"
 #include "fuzz.h"
 #include "helper/json.h"
+#include "helper/parse.h"
 #include "support/test_helpers.h"
 
 // The download reads its pages with a reader of its own, straight from the
@@ -93,8 +94,10 @@ struct PageReading {
     std::vector<std::vector<PageBound>> rows;
 };
 
-// The tree reader's reading: parseJson, then the shape getTableData asks for.
-PageReading readWithTree(const std::string& body, const std::vector<std::string>& columns) {
+// The tree reader's reading: parseJson, then the shape getTableData asks for;
+// with `strictId`, every row's "id" read by Parse::toIdOrNull.
+PageReading readWithTree(const std::string& body, const std::vector<std::string>& columns,
+                         bool strictId) {
     PageReading out;
     Json doc;
     try {
@@ -119,6 +122,14 @@ PageReading readWithTree(const std::string& body, const std::vector<std::string>
         for (const std::string& column : columns) {
             const auto it = row.find(column);
             values.push_back(it == row.end() ? PageBound{} : boundFromTree(*it));
+        }
+        if (strictId) {
+            const auto id = Parse::toIdOrNull(Parse::member(row, "id"));
+            if (!id) {
+                out.rows.clear();
+                return out;
+            }
+            values[0] = PageBound{PageValue::Kind::integer, *id, 0, {}};
         }
         out.rows.push_back(std::move(values));
     }
@@ -174,6 +185,20 @@ Json pageAnswerTree(fuzz::Gen& gen) {
             if (!items.empty())
                 answer["data"]["items"][0][gen.pick(kPageColumnNames)] = fuzz::hostile(gen);
             return answer;
+        case 6:
+            // Ids near and past what a usable id is, as numbers and as texts.
+            if (!items.empty()) {
+                static const Json ids = Json::parse(
+                    R"([0, -1, 1, 9223372036854775807, -9223372036854775808,)"
+                    R"( 9223372036854775808, 9444732965739290427392, 1.0, true, null, "7",)"
+                    R"( " 7 ", "+7", "-7", "0", "7.0", "abc", "", "9223372036854775808", [7]])");
+                Json& row = answer["data"]["items"][std::size_t(gen.range(0, rows - 1))];
+                if (gen.chance(10))
+                    row.erase("id");
+                else
+                    row["id"] = ids[std::size_t(gen.range(0, std::int64_t(ids.size()) - 1))];
+            }
+            return answer;
         case 4:
             if (!items.empty()) answer["data"]["items"][0] = gen.value(4);
             return answer;
@@ -211,7 +236,7 @@ std::string damaged(fuzz::Gen& gen, std::string text) {
 // The tree reader's outcome, after checking the decoder reads alike.
 PageOutcome expectSameReading(const std::string& body, const PageColumns& columns,
                               const std::string& where) {
-    const PageReading tree = readWithTree(body, kPageColumnNames);
+    const PageReading tree = readWithTree(body, kPageColumnNames, columns.idIndex() >= 0);
     const PageReading decoded = readWithDecoder(body, columns);
     EXPECT_EQ(int(decoded.outcome), int(tree.outcome)) << where << "\n" << body.substr(0, 400);
     EXPECT_TRUE(decoded.rows == tree.rows) << where << "\n" << body.substr(0, 400);
@@ -219,13 +244,16 @@ PageOutcome expectSameReading(const std::string& body, const PageColumns& column
 }
 
 TEST(DownloadPageFuzz, ReadsAsTheTreeReaderDoesWhateverTheText) {
-    const PageColumns columns(kPageColumnNames);
+    const PageColumns plain(kPageColumnNames);
+    // As the employees pages are read: a row without a usable id refuses the page.
+    const PageColumns strict(kPageColumnNames, "id");
     const std::uint64_t seed = 47;
     int rows = 0;
     int shapes = 0;
     int unreadable = 0;
     fuzz::run("download.page", seed, 4000, [&](fuzz::Gen& gen, int i) {
         const std::string where = fuzz::where("download.page", seed, i);
+        const PageColumns& columns = gen.chance(30) ? strict : plain;
         std::string body = dumpJson(pageAnswerTree(gen));
         if (gen.chance(25)) body = damaged(gen, std::move(body));
         if (gen.chance(5))
@@ -281,8 +309,11 @@ TEST(DownloadPageFuzz, EdgeTextsReadAsTheTreeReaderReadsThem) {
         fuzz::deepArray(100000),
         R"({"data":{"items":[{"notes":")" + fuzz::deepArray(5000) + R"("}]}})",
     };
-    for (std::size_t i = 0; i < bodies.size(); ++i)
+    const PageColumns strict(kPageColumnNames, "id");
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
         expectSameReading(bodies[i], columns, "edge text " + std::to_string(i));
+        expectSameReading(bodies[i], strict, "edge text, strict id " + std::to_string(i));
+    }
 }
 
 // A page far past what was asked for is refused before it fills memory;

@@ -14,9 +14,11 @@
 #include <optional>
 #include <thread>
 
+#include "app/core/i18n/locale_settings.h"
 #include "app/data/database/app_database.h"
 #include "app/startup.h"
 #include "download_fixture.h"
+#include "support/unusable_ids.h"
 
 namespace {
 
@@ -198,6 +200,60 @@ TEST_F(FullDownloadFailureTest, ARowMissingANotNullColumnIsADatabaseError) {
     served("products")[120].erase("barcode");
     EXPECT_THROW(full(), DatabaseError);
     expectUntouched();
+}
+
+// ---- employee ids ---------------------------------------------------------
+
+// An employees page with a row whose id is no positive whole number fitting
+// 64 bits is malformed, as the sign-in screen's employee download takes it:
+// the download fails typed and the table and the download time stay.
+class EmployeesPageIdTest : public DownloadTest,
+                            public ::testing::WithParamInterface<test::UnusableId> {
+protected:
+    void SetUp() override {
+        DownloadTest::SetUp();
+        full();
+        before = rowsOf(QStringLiteral("employees"));
+        ASSERT_FALSE(before.empty());
+        storedTime = lastUpdated();
+        setTenantTime(utc(2025, 3, 7, 9, 30));
+    }
+    // The next page request is answered with these employee rows.
+    void answerPage(const Json& rows) {
+        answerOnce(kPages, 200, Json{{"data", {{"items", rows}}}});
+    }
+    static Json employee(qint64 id, const char* name) {
+        return Json{{"id", id},        {"name", name},         {"email", std::string(name) + "@x"},
+                    {"password", "d"}, {"job_employee_id", 1}, {"type", "cashier"}};
+    }
+    Rows before;
+    QString storedTime;
+};
+
+TEST_P(EmployeesPageIdTest, FailsTheDownloadAndKeepsTheTable) {
+    answerPage(Json::array({employee(41, "Lina"), test::withId(employee(42, "Badr"), GetParam())}));
+    EXPECT_EQ(
+        test::failureText(repo->fullDownload({QStringLiteral("employees")}, nullptr, nullptr)),
+        t.main.somethingErrorTryAgain);
+    EXPECT_EQ(rowsOf(QStringLiteral("employees")), before);
+    EXPECT_EQ(lastUpdated(), storedTime);
+    EXPECT_TRUE(stagingTables().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, EmployeesPageIdTest, ::testing::ValuesIn(test::unusableIds()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An id given as its text is the integer it reads as; other tables keep
+// taking their rows as before.
+TEST_F(EmployeesPageIdTest, AnIdAsTextIsStoredAsItsInteger) {
+    Json asText = employee(0, "Lina");
+    asText["id"] = " 12";
+    answerPage(Json::array({asText, employee(13, "Omar")}));
+    full({QStringLiteral("employees")});
+    const Rows rows = test::await(
+        db->query(QStringLiteral("SELECT id, typeof(id) AS kind FROM employees ORDER BY id")));
+    EXPECT_EQ(rows,
+              (Rows{Json{{"id", 12}, {"kind", "integer"}}, Json{{"id", 13}, {"kind", "integer"}}}));
 }
 
 // ---- sync-runner killed half-way --------------------------------------

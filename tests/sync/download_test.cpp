@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
+
 #include "app/dependencies.h"
 #include "app/repository/product_repository.h"
 #include "download_fixture.h"
@@ -208,6 +211,72 @@ TEST_F(DownloadTest, IncrementalFetchesOnlyChangedRowsAndDeletesNothing) {
     EXPECT_EQ(lastUpdated(), QStringLiteral("2025-03-06T14:00:00.000"));
 }
 
+// A counts answer that leaves tables out (or gives null) is refused before
+// anything is read: the time stays where it was, so the next download still
+// asks for everything changed since.
+struct PartialCountsCase {
+    const char* name;
+    std::function<Json(Json counters)> shape;
+    const char* firstLeftOut;
+};
+
+void PrintTo(const PartialCountsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class IncrementalPartialCountsTest : public DownloadTest,
+                                     public ::testing::WithParamInterface<PartialCountsCase> {};
+
+TEST_P(IncrementalPartialCountsTest, IsRefusedAndKeepsTheTime) {
+    full();
+    const auto before = snapshot();
+    const QString stored = lastUpdated();
+    served("brands")[0]["name_en"] = "Renamed";
+    served("brands")[0]["updated_at"] = "2025-03-06T10:00:00.000000Z";
+    setTenantTime(utc(2025, 3, 6, 11, 0));
+    server.shapeCounters = GetParam().shape;
+    server.clearRequests();
+    test::LogCapture log;
+    bool countsSeen = false;
+    SyncRepository::OnCounts onCounts = [&](const TableCounts&) { countsSeen = true; };
+
+    EXPECT_EQ(
+        test::failureText(repo->incrementalDownload(Schemas::downloadOrder(), onCounts, nullptr)),
+        t.main.somethingErrorTryAgain);
+
+    EXPECT_FALSE(countsSeen);
+    EXPECT_TRUE(pagesRequested().isEmpty());
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(lastUpdated(), stored);
+    EXPECT_EQ(log.count(QStringLiteral("SyncRepository.initLoading: Counts answer without a "
+                                       "count for table: ") +
+                        QString::fromLatin1(GetParam().firstLeftOut)),
+              1)
+        << log.lines().join(u'\n').toStdString();
+
+    // A whole answer next time brings the change the refused one would have skipped.
+    server.shapeCounters = nullptr;
+    incremental();
+    EXPECT_EQ(rowsOf(QStringLiteral("brands"))[0]["name_en"], "Renamed");
+    EXPECT_EQ(lastUpdated(), QStringLiteral("2025-03-06T14:00:00.000"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, IncrementalPartialCountsTest,
+    ::testing::Values(PartialCountsCase{"OnlyProducts",
+                                        [](Json) {
+                                            return Json{{"products", 300}};
+                                        },
+                                        "employees"},
+                      PartialCountsCase{"Empty", [](Json) { return Json::object(); }, "employees"},
+                      PartialCountsCase{"BrandsNull",
+                                        [](Json counters) {
+                                            counters["brands"] = nullptr;
+                                            return counters;
+                                        },
+                                        "brands"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The default price type decides the selected key after every download.
 struct PriceTypeCase {
     const char* name;
@@ -296,7 +365,7 @@ TEST_F(DownloadTest, NamesFromTheCloudNeverReachTheSql) {
                     {"products", 1}};
     };
     test::LogCapture log;
-    const auto out = incremental();
+    const auto out = incremental({QStringLiteral("products")});
     EXPECT_EQ(out.total(), 1);
     ASSERT_EQ(out.counts.size(), 1u);
     EXPECT_EQ(out.counts[0].table, QStringLiteral("products"));

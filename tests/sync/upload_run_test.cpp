@@ -563,6 +563,47 @@ TEST_F(UploadRunTest, DocumentsThatCannotGoAreNamedAndTheOthersUpload) {
     EXPECT_TRUE(stored("stock_transfers").empty());
 }
 
+// A transfer whose source or destination branch row is gone, or a count
+// whose branch row is gone, never reaches the upload lists (they join those
+// rows): each is named by its code, every run, while the others upload.
+TEST_F(UploadRunTest, TransfersAndCountsWithoutTheirBranchAreNamedAndTheOthersUpload) {
+    const qint64 noDestination = docs->transfer(1, true);
+    const qint64 noSource = docs->transfer(1, true);
+    const qint64 transfer = docs->transfer(1, true);
+    const qint64 noBranch = docs->inventoryCount(1, true);
+    const qint64 count = docs->inventoryCount(1, true);
+    const auto setColumn = [this](const char* table, const char* column, qint64 id) {
+        test::await(db->execute(QStringLiteral("UPDATE %1 SET %2 = 999 WHERE id = ?")
+                                    .arg(QLatin1String(table), QLatin1String(column)),
+                                {id}));
+    };
+    setColumn("stock_transfers", "to_branch_id", noDestination);
+    setColumn("stock_transfers", "from_branch_id", noSource);
+    setColumn("inventory_sessions", "branch_id", noBranch);
+    const auto code = [this](const char* table, qint64 id) {
+        return docs->row(table, id)["code"].get<QString>();
+    };
+    const QList<SyncFailure> expected{
+        {t.inventorySessions, code("inventory_sessions", noBranch), generic()},
+        {t.stockTransfer, code("stock_transfers", noDestination), generic()},
+        {t.stockTransfer, code("stock_transfers", noSource), generic()}};
+
+    for (int run = 0; run < 2; ++run) {
+        test::LogCapture log;
+        EXPECT_EQ(upload().failures, expected) << "run " << run;
+        for (const qint64 id : {noDestination, noSource})
+            EXPECT_TRUE(log.has(QStringLiteral("SyncRepository.uploadCasherData: Failed to sync "
+                                               "stock transfer %1: Its employee or branch row "
+                                               "is missing")
+                                    .arg(id)))
+                << log.lines().join('\n').toStdString();
+    }
+    ASSERT_EQ(stored("stock_transfers").size(), 1u);
+    EXPECT_EQ(remoteIdOf("stock_transfers", transfer), stored("stock_transfers")[0].id);
+    ASSERT_EQ(stored("inventory_sessions").size(), 1u);
+    EXPECT_EQ(remoteIdOf("inventory_sessions", count), stored("inventory_sessions")[0].id);
+}
+
 // A pending row that does not read (an expense whose date is garbage) is a
 // failure of its own; the rest of the run goes on.
 TEST_F(UploadRunTest, UnreadablePendingRowFailsItsKindOnly) {

@@ -148,6 +148,28 @@ qint64 firstInt(const Rows& rows) {
     return Parse::toIntOrZero(rows.front().begin().value());
 }
 
+QString missingEmployeeOrBranch(const QStringList& branchColumns) {
+    QString condition =
+        QStringLiteral("(NOT EXISTS (SELECT 1 FROM employees e WHERE e.id = s.employee_id)");
+    for (const QString& column : branchColumns)
+        condition += QStringLiteral(" OR NOT EXISTS (SELECT 1 FROM branches b WHERE b.id = ") +
+                     column + u')';
+    return condition + u')';
+}
+
+QCoro::Task<QList<std::pair<qint64, QString>>> idsAndCodes(std::shared_ptr<Database> db,
+                                                           QString sql) {
+    const Rows rows = co_await db->query(sql);
+    QList<std::pair<qint64, QString>> out;
+    for (const Json& row : rows) {
+        const Json& code = Parse::member(row, "code");
+        out.append(
+            {Parse::toIntOrZero(Parse::member(row, "id")),
+             code.is_string() ? QString::fromStdString(code.get<std::string>()) : QString()});
+    }
+    co_return out;
+}
+
 SavedDocument insertWithCode(Tx& tx, const QString& table, const Json& row, DocumentCodePrefix kind,
                              const QString& deviceId, OnConflict onConflict) {
     SavedDocument saved;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
 #include "app/core/enums/enums.h"
 #include "app/data/database/database.h"
@@ -112,6 +113,16 @@ Rows queryInChunks(Tx& tx, const QString& head, const QString& tail, const Param
 // The integer of the first row's first column ("count", "max" …), 0 when
 // there is none.
 qint64 firstInt(const Rows& rows);
+
+// A condition on the row "s": its employee row or one of its branch rows
+// (the given columns of "s") is gone, so the lists that join them never
+// show the row.
+QString missingEmployeeOrBranch(const QStringList& branchColumns);
+
+// The rows of `sql`, which selects "id" and "code", as (id, code); a code
+// that is no text reads as the empty text.
+QCoro::Task<QList<std::pair<qint64, QString>>> idsAndCodes(std::shared_ptr<Database> db,
+                                                           QString sql);
 
 // Inserts the row and writes its document code, both on the job's
 // transaction. Gives the new id and the code.

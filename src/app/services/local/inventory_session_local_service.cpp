@@ -149,6 +149,15 @@ QCoro::Task<QList<InventorySessionModel>> InventorySessionLocalService::getAllPe
                 {}, std::move(setAside));
 }
 
+QCoro::Task<QList<std::pair<qint64, QString>>>
+InventorySessionLocalService::getPendingWithoutEmployeeOrBranch() {
+    return docs::idsAndCodes(
+        db_, QStringLiteral("SELECT s.id, s.code FROM inventory_sessions s WHERE ") + kPending +
+                 QStringLiteral(" AND ") +
+                 docs::missingEmployeeOrBranch({QStringLiteral("s.branch_id")}) +
+                 QStringLiteral(" ORDER BY s.start_date ASC, s.id ASC"));
+}
+
 QCoro::Task<qint64> InventorySessionLocalService::getNotUploadedCount() {
     co_return docs::firstInt(co_await db_->query(QStringLiteral(
         "SELECT COUNT(*) as count FROM inventory_sessions WHERE remote_id IS NULL OR "

@@ -177,19 +177,11 @@ QCoro::Task<QList<SessionModel>> SessionsLocalService::getAllNotClosedOnline(
 
 QCoro::Task<QList<std::pair<qint64, QString>>>
 SessionsLocalService::getPendingWithoutEmployeeOrBranch() {
-    const Rows rows = co_await db_->query(QStringLiteral(
-        "SELECT s.id, s.code FROM sessions s WHERE (s.remote_id IS NULL OR "
-        "s.is_closed_uploaded IS NULL OR s.is_closed_uploaded = 0) AND (NOT EXISTS (SELECT 1 "
-        "FROM employees e WHERE e.id = s.employee_id) OR NOT EXISTS (SELECT 1 FROM branches b "
-        "WHERE b.id = s.branch_id)) ORDER BY s.start_date ASC, s.id ASC"));
-    QList<std::pair<qint64, QString>> out;
-    for (const Json& row : rows) {
-        const Json& code = row["code"];
-        out.append(
-            {Parse::toIntOrZero(row["id"]),
-             code.is_string() ? QString::fromStdString(code.get<std::string>()) : QString()});
-    }
-    co_return out;
+    return docs::idsAndCodes(
+        db_, QStringLiteral("SELECT s.id, s.code FROM sessions s WHERE (s.remote_id IS NULL OR "
+                            "s.is_closed_uploaded IS NULL OR s.is_closed_uploaded = 0) AND ") +
+                 docs::missingEmployeeOrBranch({QStringLiteral("s.branch_id")}) +
+                 QStringLiteral(" ORDER BY s.start_date ASC, s.id ASC"));
 }
 
 QCoro::Task<> SessionsLocalService::setRemoteId(qint64 id, qint64 remoteId) {

@@ -161,6 +161,16 @@ QCoro::Task<QList<StockTransferModel>> StockTransferLocalService::getAllPendingS
                 {}, std::move(setAside));
 }
 
+QCoro::Task<QList<std::pair<qint64, QString>>>
+StockTransferLocalService::getPendingWithoutEmployeeOrBranch() {
+    return docs::idsAndCodes(
+        db_, QStringLiteral("SELECT s.id, s.code FROM stock_transfers s WHERE ") + kPending +
+                 QStringLiteral(" AND ") +
+                 docs::missingEmployeeOrBranch(
+                     {QStringLiteral("s.from_branch_id"), QStringLiteral("s.to_branch_id")}) +
+                 QStringLiteral(" ORDER BY s.transfer_date ASC, s.id ASC"));
+}
+
 QCoro::Task<qint64> StockTransferLocalService::getNotUploadedCount() {
     co_return docs::firstInt(co_await db_->query(QStringLiteral(
         "SELECT COUNT(*) as count FROM stock_transfers WHERE status = 'submitted' AND "

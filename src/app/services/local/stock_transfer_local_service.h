@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/data/database/database.h"
 #include "app/models/dto/pagination_result_model.h"
@@ -36,6 +37,9 @@ public:
     // With `setAside`, a row that does not read is listed there and the
     // others are still given (the upload run); without, it fails the read.
     QCoro::Task<QList<StockTransferModel>> getAllPendingSync(UnreadableRows setAside = nullptr);
+    // Transfers still to send whose employee or either branch row is gone:
+    // the list above never shows them. Each as (local id, code).
+    QCoro::Task<QList<std::pair<qint64, QString>>> getPendingWithoutEmployeeOrBranch();
     QCoro::Task<qint64> getNotUploadedCount();
 
 private:

@@ -8,12 +8,15 @@
 
 #include "app/data/database/database.h"
 #include "helper/json.h"
+#include "helper/parse.h"
 
 namespace master_data {
 
-PageColumns::PageColumns(std::vector<std::string> names) : names_(std::move(names)) {
+PageColumns::PageColumns(std::vector<std::string> names, const std::string& idColumn)
+    : names_(std::move(names)) {
     index_.reserve(names_.size());
     for (int i = 0; i < int(names_.size()); ++i) index_.emplace(names_[std::size_t(i)], i);
+    if (!idColumn.empty()) idIndex_ = indexOf(idColumn);
 }
 
 int PageColumns::indexOf(const std::string& key) const {
@@ -44,7 +47,11 @@ public:
 
     // ---- nlohmann SAX interface ----
     bool null() { return scalar(Json(nullptr), PageValue{}); }
-    bool boolean(bool value) { return scalar(Json(value), integerValue(value ? 1 : 0)); }
+    bool boolean(bool value) {
+        // Bound as 1/0 elsewhere, but never an id.
+        const bool id = expect_ == Expect::column && column_ == columns_.idIndex();
+        return scalar(Json(value), id ? PageValue{} : integerValue(value ? 1 : 0));
+    }
     bool number_integer(std::int64_t value) { return scalar(Json(value), integerValue(value)); }
     bool number_unsigned(std::uint64_t value) {
         if (value <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))
@@ -283,9 +290,33 @@ private:
             }
             return true;
         }
-        if (!where_.empty()) where_.pop_back();
+        if (!where_.empty()) {
+            if (where_.back() == Where::row) checkRowId();
+            where_.pop_back();
+        }
         afterValue();
         return true;
+    }
+
+    // A whole row: its id, when the columns name one, must be usable; it is
+    // kept as the integer it reads as.
+    void checkRowId() {
+        const int column = columns_.idIndex();
+        if (column < 0) return;
+        PageValue& value = page_.values_[rowStart_ + std::size_t(column)];
+        Json given;
+        switch (value.kind) {
+            case PageValue::Kind::integer: given = value.integer; break;
+            case PageValue::Kind::text: given = std::string(page_.text(value)); break;
+            case PageValue::Kind::null:
+            case PageValue::Kind::real: break;
+        }
+        const std::optional<qint64> id = Parse::toIdOrNull(given);
+        if (!id) {
+            items_ = Items::wrong;
+            return;
+        }
+        value = integerValue(*id);
     }
 
     // The next value of the container still open.

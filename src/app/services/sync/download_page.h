@@ -22,15 +22,20 @@ inline constexpr int kMaxPageRows = 10000;
 // The columns a page is read into, found by the keys of each row.
 class PageColumns {
 public:
-    explicit PageColumns(std::vector<std::string> names);
+    // `idColumn`, when given, names the column every row must hold a usable
+    // id in (Parse::toIdOrNull); it is then bound as an integer.
+    explicit PageColumns(std::vector<std::string> names, const std::string& idColumn = {});
     const std::vector<std::string>& names() const { return names_; }
     int size() const { return int(names_.size()); }
     // The column's position, or -1 for a key that is no column.
     int indexOf(const std::string& key) const;
+    // The id column's position, or -1 when there is none.
+    int idIndex() const { return idIndex_; }
 
 private:
     std::vector<std::string> names_;
     std::unordered_map<std::string, int> index_;
+    int idIndex_ = -1;
 };
 
 // One value as Database binds the JSON value it was: null (also for a column
@@ -73,7 +78,8 @@ private:
 // it. Throws Json::parse_error for text that is no JSON (malformed, cut short,
 // nested past kMaxJsonDepth, a number too large for a real). Gives nothing
 // for JSON of another shape: no "data" object, no "items" list, a row that is
-// not an object, more than kMaxPageRows rows.
+// not an object, more than kMaxPageRows rows, a row without a usable id in
+// the columns' id column.
 std::optional<DecodedPage> decodePage(std::string_view body, const PageColumns& columns);
 
 // Writes the page's rows through the statement `sql`, an insert over the

@@ -98,6 +98,10 @@ void requireEveryCount(const CountsAnswer& counts) {
     throw ApiExceptionMessage(t.main.somethingErrorTryAgain);
 }
 
+std::string requiredIdColumn(const QString& table) {
+    return table == QLatin1String("employees") ? std::string("id") : std::string();
+}
+
 QString stagingName(const QString& table) {
     return QStringLiteral("temp.") + quoteIdentifier(QStringLiteral("stage_") + table);
 }

@@ -41,9 +41,9 @@ struct CountsAnswer {
 // read. A null count is listed as uncounted, like a table left out.
 CountsAnswer readCounts(const Json& data, const QStringList& requested);
 
-// What a full download requires on top of readCounts: an explicit count for
-// every requested table. Fails as readCounts does, naming the first table left
-// out in the log.
+// What the full and the incremental download require on top of readCounts:
+// an explicit count for every requested table. Fails as readCounts does,
+// naming the first table left out in the log.
 void requireEveryCount(const CountsAnswer& counts);
 
 // The tables of `tables` that are among the 22 downloaded ones, as our own
@@ -53,6 +53,12 @@ QStringList knownTables(const QStringList& tables);
 
 // A name from outside as the log may show it: JSON-escaped and bounded.
 QString escapedForLog(const std::string& name);
+
+// The column every downloaded row of the table must hold a usable id in
+// (PageColumns), or the empty text. Employees: a missing or unusable id
+// would be stored as 0, a made-up or a shared one, and go onto the documents
+// of whoever signs in.
+std::string requiredIdColumn(const QString& table);
 
 // temp."stage_<table>", for one of our table names.
 QString stagingName(const QString& table);

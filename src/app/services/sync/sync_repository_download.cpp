@@ -111,7 +111,8 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
     auto readColumns = [table](Tx& tx) { return master_data::tableColumns(tx, table); };
     std::vector<std::string> names = co_await db->run(std::move(readColumns));
     const std::string sql = master_data::insertOrReplaceSql(target, names).toStdString();
-    const auto columns = std::make_shared<const master_data::PageColumns>(std::move(names));
+    const auto columns = std::make_shared<const master_data::PageColumns>(
+        std::move(names), master_data::requiredIdColumn(table));
     // Set by the worker when a page fails and read only there: the pages
     // queued behind it write nothing.
     const auto pageFailed = std::make_shared<bool>(false);
@@ -348,6 +349,9 @@ QCoro::Task<> SyncRepository::incrementalDownload(QStringList tables, OnCounts o
     // Read once: the pages ask for the same time the counts did.
     const std::optional<QDateTime> since = s_.config->localInstance().lastDateTimeUpdated;
     const CountsAnswer counts = co_await fetchCounts(s_.api, known, true, since);
+    // A table left out would go unread while the time moves past its
+    // changes, which only a full download would bring back.
+    master_data::requireEveryCount(counts);
     if (onCounts) onCounts(counts.tables);
     const QStringList kept = keptTables(counts.tables);
     if (kept.isEmpty()) co_return;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/data/api/exceptions.h"
@@ -214,6 +215,14 @@ private:
         failures_.append(SyncFailure{kindText(kind), code, text});
     }
 
+    // Documents whose employee or branch row is gone, each as (id, code).
+    void reportOrphans(Kind kind, const QList<std::pair<qint64, QString>>& orphans) {
+        for (const auto& [id, code] : orphans)
+            reportFailure(
+                kind, code, QString::number(id),
+                std::make_exception_ptr(HeldBack("Its employee or branch row is missing")));
+    }
+
     QCoro::Task<int> countPending();
     // One kind's pending list, read by the service's `read`. A row of it
     // that does not read is that document's failure, named by its code and
@@ -341,13 +350,14 @@ QCoro::Task<int> UploadRun::countPending() {
 
 QCoro::Task<QList<SyncFailure>> UploadRun::run() {
     total_ = co_await countPending();
-    // Never listed for upload (the lists join both rows), yet still to
+    // Never listed for upload (the lists join those rows), yet still to
     // send: named here rather than left pending without a word.
-    const auto orphans = co_await s_.sessions->getPendingWithoutEmployeeOrBranch();
-    for (const auto& [id, code] : orphans) {
-        reportFailure(Kind::session, code, QString::number(id),
-                      std::make_exception_ptr(HeldBack("Its employee or branch row is missing")));
-    }
+    const auto sessionOrphans = co_await s_.sessions->getPendingWithoutEmployeeOrBranch();
+    reportOrphans(Kind::session, sessionOrphans);
+    const auto countOrphans = co_await s_.inventorySessions->getPendingWithoutEmployeeOrBranch();
+    reportOrphans(Kind::inventoryCount, countOrphans);
+    const auto transferOrphans = co_await s_.stockTransfers->getPendingWithoutEmployeeOrBranch();
+    reportOrphans(Kind::stockTransfer, transferOrphans);
     if (total_ == 0) {
         if (onProgress_) onProgress_(1, 1);
         co_return failures_;
