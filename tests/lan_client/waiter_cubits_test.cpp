@@ -55,7 +55,7 @@ protected:
     // A repository whose client talks to another peer than the fixture's.
     std::shared_ptr<WaiterRepository> repositoryAt(quint16 port) {
         auto client = std::make_shared<LocalClientService>(
-            shortOptions(port), LocalClientService::registryCredentials());
+            clientOptions(port), LocalClientService::registryCredentials());
         clients_.push_back(client);
         return std::make_shared<WaiterRepository>(client, find<CashierRepository>(),
                                                   find<AuthRepository>(), config(),
