@@ -210,7 +210,7 @@ TEST_F(WaiterCubitsTest, SendingSavesAndSendsThroughTheMainDevice) {
     EXPECT_TRUE(cubit->state().canEditCart());
     const ProductModel coffee = product(1);
     cubit->addVarToCart(coffee, coffee.vars[0], 2);
-    EXPECT_TRUE(test::await(cubit->sendToKitchen()));
+    ASSERT_TRUE(test::await(cubit->sendToKitchen()));
     EXPECT_FALSE(cubit->state().isSaving);
     EXPECT_EQ(rows("SELECT status FROM table_orders WHERE table_id = 4")[0]["status"], "sent_to_kitchen");
     EXPECT_EQ(toasts.toasts.last().text, t.waiterOrderSentToKitchen);
