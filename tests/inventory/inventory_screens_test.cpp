@@ -478,7 +478,12 @@ TEST_F(TransferScreensTest, TheDeleteIconRemovesAnItemAtOnce) {
         "VALUES (1, 11, 3), (1, 999, 2)");
     Host host;
     auto* screen = open(host, {1920, 1080});
-    ASSERT_TRUE(test::waitUntil([&] { return screen->form() != nullptr; }));
+    // The draft's items show while the screen still reads the products and
+    // the list, each answer laying the form out again: the tap waits for
+    // the last of them, the list with the draft.
+    ASSERT_TRUE(test::waitUntil([&] {
+        return screen->form() != nullptr && screen->cubit()->transfersPage().count == 1;
+    }));
     settle();
     TransferItemsView* items = screen->form()->itemsView();
     ASSERT_TRUE(items->isVisible());

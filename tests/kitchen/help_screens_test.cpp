@@ -233,12 +233,19 @@ TEST_F(HelpScreensTest, TheKitchenIsReachedFromTheSidebarAndMovesAnOrder) {
     EXPECT_EQ(card->lineNames().front()->text(), QStringLiteral("<i>Coffee</i>"));
 
     click(card->actionButton());
+    // Each change brings a reload per event, each building the cards anew:
+    // the next click waits for a card whose button shows.
     ASSERT_TRUE(test::waitUntil([&] {
         const auto cards = kitchen->body()->cards();
-        return cards.size() == 1 && cards.front()->order().status == TableOrderStatus::preparing;
+        return cards.size() == 1 && cards.front()->order().status == TableOrderStatus::preparing &&
+               cards.front()->actionButton() && cards.front()->actionButton()->isVisible();
     }));
-    // Each change brings a reload per event: let them land before the next click.
     settle();
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto cards = kitchen->body()->cards();
+        return cards.size() == 1 && cards.front()->actionButton() &&
+               cards.front()->actionButton()->isVisible();
+    }));
     card = kitchen->body()->cards().front();
     EXPECT_EQ(card->statusLabel()->text(), QStringLiteral("Preparing"));
     click(card->actionButton());

@@ -9,6 +9,7 @@
 #include "app/services/local_server/local_client_service.h"
 #include "helper/layout_tests.h"
 #include "local_server/lan_fixture.h"
+#include "support/test_helpers.h"
 
 namespace kitchentest {
 
@@ -88,12 +89,13 @@ protected:
         return client_;
     }
 
-    // This device's own client of the main device, signing as waiter 2.
+    // This device's own client of the main device, signing as waiter 2; its
+    // limits are the scaled wait, as a busy machine answers slowly.
     static std::shared_ptr<LocalClientService> makeClient(quint16 port) {
         LocalClientService::Options o;
         o.port = port;
-        o.answerHeadTimeoutMs = 2000;
-        o.transferTimeoutMs = 2000;
+        o.answerHeadTimeoutMs = 5000 * test::timeScale();
+        o.transferTimeoutMs = 5000 * test::timeScale();
         return std::make_shared<LocalClientService>(
             o, []() -> QCoro::Task<std::optional<LanCredentials>> {
                 co_return LanCredentials{2, lantest::kDigest2};

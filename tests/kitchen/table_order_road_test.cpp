@@ -40,18 +40,9 @@ protected:
         ASSERT_TRUE(test::waitUntil([&] { return harness.canReadLine(); }, 15000));
         port = quint16(harness.readLine().trimmed().toUInt());
         ASSERT_NE(port, 0);
+        // The child process is the main device; the client's limits hold
+        // for its slower answers too.
         registerWaiterServices(port);
-        // A child process answers more slowly than the fixture's in-process
-        // server: the same services with roomier time limits.
-        LocalClientService::Options options = shortOptions(port);
-        options.answerHeadTimeoutMs = 5000;
-        options.transferTimeoutMs = 5000;
-        auto client = std::make_shared<LocalClientService>(options,
-                                                           LocalClientService::registryCredentials());
-        getIt().replaceInstance(client);
-        getIt().replaceInstance(std::make_shared<WaiterRepository>(
-            client, find<CashierRepository>(), find<AuthRepository>(), config(),
-            find<LocalDiscoveryService>()));
         setConnection(false, LocalDeviceRole::waiter, QStringLiteral("W"));
         test::await(config()->updateLocalConnection({.mainDeviceIp = QStringLiteral("127.0.0.1")}));
     }

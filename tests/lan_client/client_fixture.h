@@ -52,11 +52,15 @@ protected:
         LanServerTest::TearDown();
     }
 
-    static LocalClientService::Options shortOptions(quint16 port) {
+    // The server answers from this machine, its database work queued behind
+    // everything else a busy machine runs: the limits are the scaled wait of
+    // every test, so that a slow answer is not taken for a silent peer. A
+    // test of the time-out itself sets short ones.
+    static LocalClientService::Options clientOptions(quint16 port) {
         LocalClientService::Options o;
         o.port = port;
-        o.answerHeadTimeoutMs = 400 * test::timeScale();
-        o.transferTimeoutMs = 400 * test::timeScale();
+        o.answerHeadTimeoutMs = 5000 * test::timeScale();
+        o.transferTimeoutMs = 5000 * test::timeScale();
         return o;
     }
 
@@ -64,7 +68,7 @@ protected:
                                    LocalClientService::CredentialsSource credentials = {}) {
         if (!credentials) credentials = LocalClientService::registryCredentials();
         clients_.push_back(
-            std::make_shared<LocalClientService>(shortOptions(port), std::move(credentials)));
+            std::make_shared<LocalClientService>(clientOptions(port), std::move(credentials)));
         return *clients_.back();
     }
 
@@ -103,7 +107,7 @@ protected:
         r.replaceInstance(std::make_shared<LocalDiscoveryService>(addresses, prober,
                                                                   r.get<AppSettings>()));
         auto client = std::make_shared<LocalClientService>(
-            shortOptions(port), LocalClientService::registryCredentials());
+            clientOptions(port), LocalClientService::registryCredentials());
         r.replaceInstance(client);
         r.replaceInstance(std::make_shared<WaiterRepository>(
             client, r.get<CashierRepository>(), r.get<AuthRepository>(), r.get<ConfigRepository>(),

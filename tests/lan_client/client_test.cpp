@@ -183,7 +183,11 @@ TEST_F(ClientTest, APeerThatNeverAnswersTimesOut) {
         silent.closeAfter = false;
         return silent;
     };
-    auto& client = makeClient(stub.start());
+    LocalClientService::Options quick = clientOptions(stub.start());
+    quick.answerHeadTimeoutMs = quick.transferTimeoutMs = 400;
+    clients_.push_back(
+        std::make_shared<LocalClientService>(quick, LocalClientService::registryCredentials()));
+    LocalClientService& client = *clients_.back();
 
     EXPECT_FALSE(test::await(client.connect(QStringLiteral("127.0.0.1"))));
     EXPECT_EQ(client.state(), State::failed);

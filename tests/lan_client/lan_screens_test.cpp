@@ -106,7 +106,7 @@ protected:
     // This device as a waiter talking to another peer than the server.
     void useWaiterClientAt(quint16 peer) {
         auto client = std::make_shared<LocalClientService>(
-            shortOptions(peer), LocalClientService::registryCredentials());
+            clientOptions(peer), LocalClientService::registryCredentials());
         clients_.push_back(client);
         getIt().replaceInstance(std::make_shared<WaiterRepository>(
             client, find<CashierRepository>(), find<AuthRepository>(), config(),

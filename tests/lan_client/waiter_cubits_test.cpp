@@ -55,7 +55,7 @@ protected:
     // A repository whose client talks to another peer than the fixture's.
     std::shared_ptr<WaiterRepository> repositoryAt(quint16 port) {
         auto client = std::make_shared<LocalClientService>(
-            shortOptions(port), LocalClientService::registryCredentials());
+            clientOptions(port), LocalClientService::registryCredentials());
         clients_.push_back(client);
         return std::make_shared<WaiterRepository>(client, find<CashierRepository>(),
                                                   find<AuthRepository>(), config(),
@@ -210,7 +210,7 @@ TEST_F(WaiterCubitsTest, SendingSavesAndSendsThroughTheMainDevice) {
     EXPECT_TRUE(cubit->state().canEditCart());
     const ProductModel coffee = product(1);
     cubit->addVarToCart(coffee, coffee.vars[0], 2);
-    EXPECT_TRUE(test::await(cubit->sendToKitchen()));
+    ASSERT_TRUE(test::await(cubit->sendToKitchen()));
     EXPECT_FALSE(cubit->state().isSaving);
     EXPECT_EQ(rows("SELECT status FROM table_orders WHERE table_id = 4")[0]["status"], "sent_to_kitchen");
     EXPECT_EQ(toasts.toasts.last().text, t.waiterOrderSentToKitchen);

@@ -321,6 +321,12 @@ protected:
     std::vector<fake_cloud::FakeSupportRequest>& requests() {
         return server.tenant().supportRequests;
     }
+    std::size_t posts() const {
+        return server.requestsTo("POST", QStringLiteral("/mobile/data-support-request/create")).size();
+    }
+    // A request leaves only after a check and a copy of the whole database:
+    // on a busy machine that takes far longer than a screen's answer.
+    static constexpr int kUploadMs = 30000;
 };
 
 TEST_F(SupportTest, NotesAreSentTrimmedAndLeftOutWhenBlank) {
@@ -342,9 +348,10 @@ TEST_F(SupportTest, NotesAreSentTrimmedAndLeftOutWhenBlank) {
         EXPECT_EQ(dialog->step(), _DialogStep::input);
         if (!c.typed.isEmpty()) QTest::keyClicks(dialog->notesField()->editor(), c.typed);
         click(dialog->confirmButton());
-        ASSERT_TRUE(test::waitUntil([&] { return requests().size() == 1; }));
+        ASSERT_TRUE(test::waitUntil([&] { return requests().size() == 1; }, kUploadMs));
         ASSERT_TRUE(test::waitUntil([&] { return !root->findChild<SupportRequestDialog*>() ||
-                                                 !root->findChild<SupportRequestDialog*>()->isVisible(); }));
+                                                 !root->findChild<SupportRequestDialog*>()->isVisible(); },
+                                    kUploadMs));
         const auto& request = requests().front();
         EXPECT_EQ(request.notes, c.sent);
         EXPECT_TRUE(request.fileName.startsWith(QStringLiteral("app_database_")));
@@ -379,7 +386,7 @@ TEST_F(SupportTest, AFailedUploadReturnsToTheNotes) {
     ASSERT_TRUE(dialog);
     QTest::keyClicks(dialog->notesField()->editor(), QStringLiteral("hi"));
     click(dialog->confirmButton());
-    ASSERT_TRUE(test::waitUntil([&] { return dialog->step() == _DialogStep::input; }, 30000));
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->step() == _DialogStep::input; }, kUploadMs));
     EXPECT_EQ(dialog->notesField()->text(), QStringLiteral("hi"));
     EXPECT_TRUE(std::count(toasts.begin(), toasts.end(),
                            Toast{ToastKind::error, QStringLiteral("Failed to send support request")}));
@@ -390,6 +397,7 @@ TEST_F(SupportTest, BothStepsRenderInBothLanguagesAndSizes) {
         "POST", QStringLiteral("/mobile/data-support-request/create")));
     QDir().mkpath(QStringLiteral("shell_screens"));
     const QDir dir(QStringLiteral("shell_screens"));
+    std::size_t started = 0;
     for (const QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
         for (const AppLocale locale : {AppLocale::ar, AppLocale::en}) {
             openSettings(size);
@@ -408,6 +416,10 @@ TEST_F(SupportTest, BothStepsRenderInBothLanguagesAndSizes) {
             settle();
             EXPECT_EQ(dialog->step(), _DialogStep::uploading);
             EXPECT_TRUE(window->grab().save(dir.absoluteFilePath(name + "_uploading.png")));
+            // The upload goes on after its dialog: held here until it has
+            // reached this fake, it cannot reach the next test's.
+            ++started;
+            ASSERT_TRUE(test::waitUntil([&] { return posts() == started; }, kUploadMs));
             window.reset();
             settle();
             test::useLocale(AppLocale::en);
@@ -488,10 +500,9 @@ TEST_F(SupportTest, FromTheSidebarSearchThroughSettingsToLogout) {
     ASSERT_TRUE(dialog);
     QTest::keyClicks(dialog->notesField()->editor(), QStringLiteral("printer jams"));
     click(dialog->confirmButton());
-    ASSERT_TRUE(test::waitUntil([&] { return requests().size() == 1; }));
-    EXPECT_EQ(server.requestsTo("POST", QStringLiteral("/mobile/data-support-request/create")).size(),
-              1u);
-    ASSERT_TRUE(test::waitUntil([&] { return !dialog || !dialog->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return requests().size() == 1; }, kUploadMs));
+    EXPECT_EQ(posts(), 1u);
+    ASSERT_TRUE(test::waitUntil([&] { return !dialog || !dialog->isVisible(); }, kUploadMs));
     click(shell->appBar()->logoutButton());
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SignInRoute"); }));
     EXPECT_EQ(nav()->pageCount(), 1);

@@ -459,6 +459,18 @@ class LargeTableDownloadTest : public DownloadTest {
 protected:
     void SetUp() override {
         DownloadTest::SetUp();
+        // The fake builds each page of a hundred products on this thread: on
+        // a busy machine that passes the short inactivity limit, which only
+        // the time-out tests need. Here a held page still fails the download.
+        DioClient::Options options = fastOptions();
+        options.inactivityTimeout = std::chrono::milliseconds(5000 * test::timeScale());
+        api = std::make_shared<SyncApiService>(std::make_shared<DioClient>(options));
+        SyncRepository::Services services;
+        services.db = db;
+        services.api = api;
+        services.config = configRepo;
+        services.postSync = postSync;
+        repo = std::make_shared<SyncRepository>(std::move(services));
         server.tenant().seedProducts(kAheadProducts - int(served("products").size()));
         // Products first: the n-th page request of the download is its page n.
         countFirst("products");
