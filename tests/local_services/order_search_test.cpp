@@ -286,7 +286,7 @@ TEST_F(OrderSearchFreshnessTest, TheCopyMadeAsideTakesTheWritesMadeMeanwhile) {
     test::await(other->execute(QStringLiteral("UPDATE cashier_invoices SET code = 'X-1111' WHERE id = 7")));
     QCoro::Task<bool> warming = orders.prepareSearch();
     QCoro::Task<ExecResult> renamed = db->execute(QStringLiteral(
-        "UPDATE cashier_invoices SET client = '{\"id\":9,\"name\":\"Renamed 1\"}' WHERE id = 2"));
+        "UPDATE cashier_invoices SET client = '{\"id\":9,\"name\":\"Renamed 1\",\"type\":\"individual\"}' WHERE id = 2"));
     QCoro::Task<ExecResult> removed =
         db->execute(QStringLiteral("DELETE FROM cashier_invoices WHERE id IN (10, 64)"));
     QCoro::Task<ExecResult> added = db->insert(
