@@ -1,8 +1,9 @@
 // A year of a busy shop: 100,000 products with one variable each, 200,000
-// cashier orders (three lines each, every line keeping its whole product, as
-// the point of sale saves them) in 10,000 sessions over two branches, 20,000
-// sales invoices, 4,000 cashier returns and 2,000 sales returns. The file is
-// filled once in bulk and kept under the build tree; a second file has ten
+// cashier orders (5 to 15 lines, about 7 kB of line text each, every line
+// keeping its whole product and variable, as the point of sale saves them)
+// in 10,000 sessions over two branches, 20,000 sales invoices, 4,000 cashier
+// returns and 2,000 sales returns. The file is filled once in bulk and kept
+// under the build tree; a second file has ten
 // times fewer orders, sessions and documents and the same catalogue, so the
 // cost of each call can be seen to follow the rows it asks for rather than
 // the shop's history (the "ratio" counter: year file over small file).
@@ -13,12 +14,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -175,6 +178,25 @@ void BM_OrdersListDated(benchmark::State& state) {
     });
 }
 
+// The list of every branch with a date range: one day, then a week.
+void BM_OrdersListDayAnyBranch(benchmark::State& state) {
+    measureYear(state, __func__, 50, [](YearFile& f, int i) {
+        OrderLocalService orders(f.db);
+        const QDateTime day = QDateTime(QDate(2025, 12, 1), QTime(12, 0)).addDays(i < 0 ? 0 : i % 30);
+        benchmark::DoNotOptimize(bench::settle(
+            orders.getOrdersPaginated(std::nullopt, day, 1, QString(), day, std::nullopt)));
+    });
+}
+
+void BM_OrdersListWeekAnyBranch(benchmark::State& state) {
+    measureYear(state, __func__, 50, [](YearFile& f, int i) {
+        OrderLocalService orders(f.db);
+        const QDateTime from = QDateTime(QDate(2025, 12, 1), QTime(0, 0)).addDays(i < 0 ? 0 : i % 24);
+        benchmark::DoNotOptimize(bench::settle(
+            orders.getOrdersPaginated(std::nullopt, from, 1, QString(), from.addDays(6), std::nullopt)));
+    });
+}
+
 void BM_SalesInvoicesListPage(benchmark::State& state) {
     measureYear(state, __func__, 50, [](YearFile& f, int) {
         SalesInvoiceLocalService sales(f.db);
@@ -228,6 +250,118 @@ void BM_NameSearch(benchmark::State& state) {
         const QString text = QStringLiteral("Product %1").arg(1 + ((i < 0 ? 0 : i) * 131) % 9999);
         benchmark::DoNotOptimize(bench::settle(products.getProductsByCategoryId(-1, text, 1, 1, 50)));
     });
+}
+
+// The first search of a run, on a connection opened anew (no search copy
+// in memory), as a screen that searches meets it: the screen's warm-up is
+// started as it opens, the screen stays open 2 s, then the first search is
+// timed. While the warm-up runs, a one-row query goes to the worker every
+// 10 ms: the longest it waited ("worker_wait_max_ms") is what a sale would
+// have waited behind the warm-up. The same search on a fresh connection
+// without the warm-up is "cold_first_ms", the wait before it.
+constexpr int kFirstSearchRuns = 5;
+constexpr int kScreenOpenMs = 2000;
+
+using Warm = std::function<QCoro::Task<bool>(std::shared_ptr<Database>)>;
+using FirstSearch = std::function<void(std::shared_ptr<Database>, int)>;
+
+void measureFirstSearch(benchmark::State& state, const char* name, const Warm& warm,
+                        const FirstSearch& search) {
+    bench::guarded(state, name, [&] {
+        const QString path = yearFile(false).db->path();
+        for (auto _ : state) {
+            std::vector<double> firsts;
+            std::vector<double> coldFirsts;
+            std::vector<double> waits;
+            for (int run = 0; run < kFirstSearchRuns; ++run) {
+                {
+                    auto db = bench::settle(AppDatabase::openAt(path));
+                    QElapsedTimer cold;
+                    cold.start();
+                    search(db, run);
+                    coldFirsts.push_back(cold.nsecsElapsed() / 1e6);
+                }
+                auto db = bench::settle(AppDatabase::openAt(path));
+                bool warmed = false;
+                bool done = false;
+                auto watch = [](QCoro::Task<bool> task, bool* out, bool* finished) -> QCoro::Task<> {
+                    *out = co_await std::move(task);
+                    *finished = true;
+                };
+                QCoro::Task<> warming = watch(warm(db), &warmed, &done);
+                QElapsedTimer open;
+                open.start();
+                while (open.elapsed() < kScreenOpenMs) {
+                    QElapsedTimer wait;
+                    wait.start();
+                    bench::settle(db->query(QStringLiteral("SELECT 1")));
+                    waits.push_back(wait.nsecsElapsed() / 1e6);
+                    if (waits.back() > 50)
+                        std::fprintf(stderr, "bench: %s: the worker answered in %.1f ms at %lld ms (%s)\n",
+                                     name, waits.back(), static_cast<long long>(open.elapsed()),
+                                     done ? "after the warm-up" : "during the warm-up");
+                    // The screen idles 10 ms, its events served.
+                    QEventLoop idle;
+                    QTimer::singleShot(10, &idle, &QEventLoop::quit);
+                    idle.exec();
+                }
+                if (!done) {
+                    bench::settle(std::move(warming));
+                    throw std::runtime_error("the search copy was not made within the screen's 2 s");
+                }
+                if (!warmed) throw std::runtime_error("the search copy could not be made aside");
+                QElapsedTimer first;
+                first.start();
+                search(db, run);
+                firsts.push_back(first.nsecsElapsed() / 1e6);
+            }
+            const bench::Spread spread = bench::spreadOf(firsts);
+            const bench::Spread cold = bench::spreadOf(coldFirsts);
+            state.counters["median_ms"] = spread.median;
+            state.counters["p95_ms"] = spread.p95;
+            state.counters["cold_first_median_ms"] = cold.median;
+            state.counters["cold_first_p95_ms"] = cold.p95;
+            state.counters["worker_wait_max_ms"] = *std::max_element(waits.begin(), waits.end());
+            bench::checkGoal(state, name, "p95_ms", spread.p95, 100);
+            bench::checkGoal(state, name, "worker_wait_max_ms",
+                             *std::max_element(waits.begin(), waits.end()), 100);
+        }
+    });
+}
+
+void BM_FirstInvoicesSearchAfterOpen(benchmark::State& state) {
+    measureFirstSearch(
+        state, __func__,
+        [](std::shared_ptr<Database> db) { return OrderLocalService(db).prepareSearch(); },
+        [](std::shared_ptr<Database> db, int run) {
+            OrderLocalService orders(db);
+            benchmark::DoNotOptimize(bench::settle(orders.getOrdersPaginated(
+                std::nullopt, std::nullopt, 1, QStringLiteral("Client %1").arg(100 + run * 37),
+                std::nullopt, std::nullopt)));
+        });
+}
+
+void BM_FirstBarcodeScanAfterOpen(benchmark::State& state) {
+    measureFirstSearch(
+        state, __func__,
+        [](std::shared_ptr<Database> db) { return ProductLocalService(db).prepareSearch(); },
+        [](std::shared_ptr<Database> db, int run) {
+            ProductLocalService products(db);
+            const auto found = bench::settle(products.getProductsByCategoryId(
+                -1, yearBarcode(1 + (run * 7919) % kYearProducts), 1, 1, 50));
+            if (found.size() != 1) throw std::runtime_error("barcode look-up found the wrong products");
+        });
+}
+
+void BM_FirstNameSearchAfterOpen(benchmark::State& state) {
+    measureFirstSearch(
+        state, __func__,
+        [](std::shared_ptr<Database> db) { return ProductLocalService(db).prepareSearch(); },
+        [](std::shared_ptr<Database> db, int run) {
+            ProductLocalService products(db);
+            benchmark::DoNotOptimize(bench::settle(products.getProductsByCategoryId(
+                -1, QStringLiteral("Product %1").arg(1 + run * 131), 1, 1, 50)));
+        });
 }
 
 class BenchYearDevice : public DeviceConfigSource {
@@ -362,12 +496,17 @@ BENCHMARK(BM_DashboardTopProductsMonth)->Iterations(1)->Unit(benchmark::kMillise
 BENCHMARK(BM_OrdersListPage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OrdersListSearch)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OrdersListDated)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OrdersListDayAnyBranch)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OrdersListWeekAnyBranch)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SalesInvoicesListPage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SalesInvoicesListSearchDated)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NotUploadedLists)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenSessionOrders)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BarcodeLookup)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NameSearch)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstInvoicesSearchAfterOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstBarcodeScanAfterOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstNameSearchAfterOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     // Results come back through the event loop of the calling thread.

@@ -1,8 +1,9 @@
 #pragma once
 
 // The year-sized files the benchmarks share: 100,000 products with one
-// variable each, 200,000 cashier orders (three lines each, every line keeping
-// its whole product, as the point of sale saves them) in 10,000 sessions over
+// variable each, 200,000 cashier orders of a shop's size (5 to 15 lines,
+// about 7 kB of line text, every line keeping its whole product and variable,
+// as the point of sale saves them) in 10,000 sessions over
 // two branches, 20,000 sales invoices, 4,000 cashier returns and 2,000 sales
 // returns; and a file with ten times fewer documents and the same catalogue.
 // Filled once in bulk and kept under the build tree.
@@ -11,11 +12,16 @@
 #include <QDir>
 #include <QFile>
 #include <QTime>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
 #include "app/data/database/app_database.h"
+#include "app/models/cashier_cart_model.h"
 #include "app/models/cashier_invoice_model.h"
+#include "app/models/product_model.h"
+#include "app/models/product_variable_model.h"
+#include "app/models/variable_price_detail.h"
 #include "app/models/sales_invoice_model.h"
 #include "app/models/session_model.h"
 #include "bench_support.h"
@@ -58,27 +64,78 @@ inline QString isoText(const QDateTime& at) {
     return at.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
+// The catalogue's product `productId` as a downloaded product carries it:
+// two names, a short description on some, a picture address, taxes and
+// flags.
+inline ProductModel yearProduct(qint64 productId) {
+    ProductModel p;
+    p.id = productId;
+    p.nameAr = QStringLiteral("منتج رقم %1 عبوة ٥٠٠ مل").arg(productId);
+    p.nameEn = QStringLiteral("Product %1 500 ml").arg(productId);
+    p.description = productId % 10 ? QString() : QStringLiteral("Keep in a cool dry place.");
+    p.sku = QStringLiteral("SKU-%1").arg(productId);
+    p.barcode = yearBarcode(static_cast<int>(productId));
+    p.image = QStringLiteral("https://cdn.example/p/%1.png").arg(productId);
+    p.type = QStringLiteral("standard");
+    p.categoryId = 1;
+    p.unitMeasureId = 1;
+    p.isStocked = true;
+    p.isSoldWhenOutOfStock = true;
+    p.isAvailableForPurchase = true;
+    p.isAvailableForSale = true;
+    p.bundleUnitsCount = 1;
+    p.isTaxable = true;
+    p.tax = Num(15);
+    return p;
+}
+
+// Its variable in branch 1, priced under the tenant's one price type.
+inline ProductVariableModel yearVariable(qint64 productId, double base) {
+    const auto cents = [](double value) { return Num(std::round(value * 100) / 100); };
+    ProductVariableModel v;
+    v.id = productId;
+    v.productId = productId;
+    v.branchId = 1;
+    v.nameAr = QStringLiteral("حجم");
+    v.nameEn = QStringLiteral("Size");
+    v.stockQuantity = Num(qint64{40 + productId % 60});
+    v.minSalePrice = cents(base * 0.8);
+    v.purchasePrice = cents(base * 0.6);
+    v.isTaxable = true;
+    v.tax = Num(15);
+    v.minPrice = cents(base * 0.8);
+    VariablePriceDetail retail;
+    retail.tenantPriceTypeId = 1;
+    retail.priceTypeId = 1;
+    retail.key = QStringLiteral("retail");
+    retail.isDefault = true;
+    retail.priceWithOutAnyTax = Num(base);
+    v.priceDetails = {retail};
+    return v;
+}
+
+// One line as the point of sale saves it: its own copies of the product and
+// the variable, so a sale keeps the prices it was made at.
+inline Json yearLine(qint64 localId, qint64 productId, qint64 quantity, double base) {
+    CashierCartItem line;
+    line.localId = localId;
+    line.productId = productId;
+    line.varId = productId;
+    line.quantity = quantity;
+    line.product = yearProduct(productId);
+    line.variable = yearVariable(productId, base);
+    line.priceTypeKey = QStringLiteral("retail");
+    return line.toJson();
+}
+
 inline Json yearLine(qint64 productId, qint64 quantity, double base) {
-    Json variable = Json::parse(
-        R"({"branch_id":1,"name_ar":"متغير","name_en":"Var","is_taxable":true,"tax":15,
-            "price_details":[{"tenant_price_type_id":1,"price_type":{"id":1,"key":"retail","is_default":true},"price_with_out_any_tax":0}],
-            "min_price_details":{"price_with_out_any_tax":1}})");
-    variable["id"] = productId;
-    variable["product_id"] = productId;
-    variable["price_details"][0]["price_with_out_any_tax"] = base;
-    // A downloaded product carries its description and picture address: the
-    // saved line keeps all of it, which is what makes a year of orders large.
-    Json product{{"id", productId},
-                 {"name_ar", QStringLiteral("منتج رقم %1").arg(productId)},
-                 {"name_en", QStringLiteral("Product %1 500 ml").arg(productId)},
-                 {"sku", QStringLiteral("SKU-%1").arg(productId)},
-                 {"barcode", yearBarcode(static_cast<int>(productId))},
-                 {"is_multivariate", false},
-                 {"image", "https://cdn.example/products/large/picture-of-the-product.png"},
-                 {"description", std::string(1300, 'd')}};
-    return Json{{"localId", productId},  {"productId", productId}, {"varId", productId},
-                {"quantity", quantity},  {"product", product},     {"variable", variable},
-                {"price_type_key", "retail"}};
+    return yearLine(0, productId, quantity, base);
+}
+
+// 5 to 15 lines, most orders 5 or 6: about 7 kB of line text an order.
+inline int yearLineCount(int index) {
+    const int spread = static_cast<int>((static_cast<unsigned>(index) * 2654435761u) >> 24);
+    return spread % 8 == 0 ? 10 + spread / 8 % 6 : 5 + spread % 2;
 }
 
 inline Json yearPayment(const char* key, qint64 id, double amount) {
@@ -105,9 +162,13 @@ inline Json yearOrder(const Shape& shape, int index, qint64 sessionId, qint64 br
              {"branch_id", branchId},
              {"session_id", sessionId},
              {"remote_id", index > shape.orders - kNotUploaded ? Json(nullptr) : Json(index)}};
-    row["items"] = dumpJsonText(Json::array(
-        {yearLine(p, 2, 12.5), yearLine(1 + (p + 17) % kYearProducts, 1, 30),
-         yearLine(1 + (p + 4111) % kYearProducts, 3, 4.75)}));
+    Json lines = Json::array();
+    const int count = yearLineCount(index);
+    for (int k = 0; k < count; ++k) {
+        const qint64 product = 1 + (p - 1 + static_cast<qint64>(k) * 4111) % kYearProducts;
+        lines.push_back(yearLine(k + 1, product, 1 + (index + k) % 3, 4.75 + (product % 40)));
+    }
+    row["items"] = dumpJsonText(lines);
     row["payment_methods"] =
         dumpJsonText(Json::array({yearPayment("cash", 1, 40), yearPayment("card", 2, 32.6)}));
     return row;
@@ -149,7 +210,7 @@ inline void fillYear(Tx& tx, const Shape& shape) {
     for (int i = 1; i <= kYearProducts; ++i) {
         tx.insert(QStringLiteral("products"),
                   Json{{"id", i},
-                       {"name_ar", QStringLiteral("منتج رقم %1").arg(i)},
+                       {"name_ar", yearProduct(i).nameAr},
                        {"name_en", QStringLiteral("Product %1 500 ml").arg(i)},
                        {"sku", QStringLiteral("SKU-%1").arg(i)},
                        {"barcode", yearBarcode(i)},
@@ -220,13 +281,26 @@ inline void fillYear(Tx& tx, const Shape& shape) {
     }
 }
 
+// The fill's version is part of the file's name: a file kept from an older
+// fill is not measured as this one, and is removed when this one is made.
+constexpr int kFillVersion = 3;
+
+inline QString yearFileName(const Shape& shape, int version) {
+    return version <= 1 ? QStringLiteral("year_%1_orders.db").arg(shape.orders)
+                        : QStringLiteral("year_%1_orders_v%2.db").arg(shape.orders).arg(version);
+}
+
 // The file for `shape`, filled once and kept; a fill that stopped halfway
 // leaves only its ".part" file, which the next run starts over.
 inline QString filledFile(const Shape& shape) {
     const QString folder = QStringLiteral(TOVAN_BENCH_DATA_DIR);
     QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(QStringLiteral("year_%1_orders.db").arg(shape.orders));
+    const QDir dir(folder);
+    const QString path = dir.filePath(yearFileName(shape, kFillVersion));
     if (QFile::exists(path)) return path;
+    for (int older = 1; older < kFillVersion; ++older)
+        for (const char* tail : {"", "-wal", "-shm", ".part"})
+            QFile::remove(dir.filePath(yearFileName(shape, older)) + QLatin1String(tail));
     const QString part = path + QStringLiteral(".part");
     QFile::remove(part);
     std::fprintf(stderr, "bench: filling %s (once)\n", qPrintable(path));

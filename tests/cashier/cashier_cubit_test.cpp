@@ -1,7 +1,9 @@
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/toasts.h"
 #include "app/models/local_setting_model.h"
+#include "app/data/database/database.h"
 #include "app/services/local/cart_local_service.h"
+#include "app/services/local/product_search_index.h"
 #include "cashier_fixture.h"
 #include "support/log_capture.h"
 
@@ -25,6 +27,18 @@ TEST_F(CashierCubitTest, WithoutACartsFileOneEmptyCartIsSelected) {
     EXPECT_EQ(c.selectedCategory()->categoryId, -1);
     EXPECT_EQ(c.products().size(), 1);
     EXPECT_TRUE(c.isAutoSaveRunning());
+}
+
+// The first scan of the day finds the search index made: opening the point
+// of sale makes it in the background, before any search.
+TEST_F(CashierCubitTest, OpeningMakesTheSearchIndexBeforeAnySearch) {
+    sellable(1, "Tea", "100000001");
+    const auto indexed = [this] {
+        return test::await(db->run([](Tx& tx) { return ProductSearchIndex::isCurrent(tx); }));
+    };
+    EXPECT_FALSE(indexed());
+    start();
+    EXPECT_TRUE(test::waitUntil(indexed));
 }
 
 TEST_F(CashierCubitTest, StoredCartsComeBackInFileOrderAndTheTimerWritesThemAgain) {

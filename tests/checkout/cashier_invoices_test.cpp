@@ -8,8 +8,11 @@
 #include "app/core/widgets/dialogs/pdf_preview_dialog.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/data/database/database.h"
+#include "app/data/database/text_search_index.h"
 #include "app/presentation/cashier_invoice/screens/cashier_invoice_screen_desc.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
+#include "app/services/local/order_local_service.h"
 #include "invoices_fixture.h"
 
 namespace {
@@ -27,6 +30,22 @@ TEST_F(InvoicesCubitTest, AnInitialTextIsTrimmedIntoTheFieldAndFetchedOnce) {
     EXPECT_EQ(cubit->searchField().text(), "S1");
     EXPECT_EQ(orders->searches, QStringList{"S1"});
     EXPECT_TRUE(cubit->is<CashierInvoiceLoaded>());
+}
+
+// The list's first search finds the search copy of the orders made: opening
+// the list makes it in the background, with no search sent.
+TEST_F(InvoicesCubitTest, OpeningTheListMakesTheSearchCopyBeforeAnySearch) {
+    addOrder();
+    addOrder();
+    auto cubit = listCubit();
+    test::await(cubit->init(std::nullopt));
+    const auto copiedRows = [this] {
+        return test::await(db->run([](Tx& tx) {
+            return textIndexOf(tx, OrderLocalService::searchShape()).rowCount();
+        }));
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return copiedRows() == 2u; }));
+    EXPECT_EQ(orders->searches, QStringList{""});
 }
 
 TEST_F(InvoicesCubitTest, OnlyChangesOfTheTrimmedTextFetch) {

@@ -96,6 +96,12 @@ const std::vector<ListedQuery>& listedQueries() {
              test::await(s.getOrdersPaginated(std::nullopt, lookupDay(3), 2, QStringLiteral("C"),
                                               lookupDay(9), std::nullopt));
          })},
+        {"OrdersPageDatedAnyBranch", through<OrderLocalService>([](OrderLocalService& s) {
+             test::await(s.getOrdersPaginated(std::nullopt, lookupDay(3), 1, QString(),
+                                              lookupDay(9), std::nullopt));
+             test::await(s.getOrdersPaginated(std::nullopt, lookupDay(4), 1, QString(),
+                                              lookupDay(4), std::nullopt));
+         })},
         {"OrdersOfSession", through<OrderLocalService>([](OrderLocalService& s) {
              test::await(s.getOrdersBySession(3));
          })},
@@ -335,6 +341,36 @@ TEST_F(LookupIndexWalkTest, WithoutTheIndexesTheNumberAndTheUploadWalkTheOrders)
             walks = walks || walksWholeTable(sql, &plan);
         }
         EXPECT_TRUE(walks) << name;
+    }
+}
+
+// The list of every branch with a date range reads the range of its days
+// from the index on the creation (the column its filter tests), never a walk
+// over an index of every order: a year of orders is 200,000 entries.
+TEST_F(LookupIndexWalkTest, TheDatedListOfEveryBranchReadsOnlyItsDays) {
+    const QStringList statements = statementsOf([](std::shared_ptr<Database> db) {
+        OrderLocalService s(db);
+        test::await(s.getOrdersPaginated(std::nullopt, lookupDay(3), 1, QString(), lookupDay(9),
+                                         std::nullopt));
+        test::await(s.getOrdersPaginated(std::nullopt, lookupDay(3), 2, QStringLiteral("C-1"),
+                                         lookupDay(9), std::nullopt));
+        test::await(s.getOrdersPaginated(std::nullopt, lookupDay(3), 1, QString(), std::nullopt,
+                                         std::nullopt));
+    });
+    ASSERT_FALSE(statements.isEmpty());
+    static const QRegularExpression ordersRead(
+        QStringLiteral("^(SCAN|SEARCH) cashier_invoices\\b(.*)$"));
+    for (const QString& sql : statements) {
+        for (const Json& row : rows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql)) {
+            const QString detail = QString::fromStdString(row["detail"].get<std::string>()).trimmed();
+            const auto m = ordersRead.match(detail);
+            if (!m.hasMatch()) continue;
+            const bool byKey = m.captured(2).contains(QStringLiteral("INTEGER PRIMARY KEY"));
+            const bool dayRange =
+                m.captured(2).contains(QStringLiteral("INDEX idx_cashier_invoices_created (created_at>"));
+            EXPECT_TRUE(m.captured(1) == QStringLiteral("SEARCH") && (byKey || dayRange))
+                << sql.toStdString() << "\n" << detail.toStdString();
+        }
     }
 }
 

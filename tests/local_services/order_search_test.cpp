@@ -264,6 +264,56 @@ TEST_F(OrderSearchFreshnessTest, TheCopyFollowsWritesFromThisHandleAndOthers) {
     expectSameAsReference(text);
 }
 
+// The copy made away from the worker takes the rows written while it was
+// read, through this handle and through another connection, and the
+// searches after it need no copy of their own unless another connection
+// wrote.
+TEST_F(OrderSearchFreshnessTest, TheCopyMadeAsideTakesTheWritesMadeMeanwhile) {
+    OrderLocalService orders(db);
+    const auto builds = [this] {
+        return test::await(db->run([](Tx& tx) {
+            return textIndexOf(tx, OrderLocalService::searchShape()).builds();
+        }));
+    };
+    ASSERT_TRUE(test::await(orders.prepareSearch()));
+    EXPECT_EQ(builds(), 1);
+    expectSameAsReference(QStringLiteral("1"));
+    EXPECT_EQ(builds(), 1);
+
+    // A copy made anew (another connection wrote), with writes of this
+    // handle queued right behind the warm-up's first job.
+    auto other = test::await(Database::open(db->path()));
+    test::await(other->execute(QStringLiteral("UPDATE cashier_invoices SET code = 'X-1111' WHERE id = 7")));
+    QCoro::Task<bool> warming = orders.prepareSearch();
+    QCoro::Task<ExecResult> renamed = db->execute(QStringLiteral(
+        "UPDATE cashier_invoices SET client = '{\"id\":9,\"name\":\"Renamed 1\",\"type\":\"individual\"}' WHERE id = 2"));
+    QCoro::Task<ExecResult> removed =
+        db->execute(QStringLiteral("DELETE FROM cashier_invoices WHERE id IN (10, 64)"));
+    QCoro::Task<ExecResult> added = db->insert(
+        QStringLiteral("cashier_invoices"),
+        orderRow(200, R"({"id":9,"name":"new 1","type":"individual"})", QStringLiteral("CI-7-200"),
+                 QStringLiteral("1"), 3, nullptr, 1, 4));
+    test::await(std::move(renamed));
+    test::await(std::move(removed));
+    test::await(std::move(added));
+    EXPECT_TRUE(test::await(std::move(warming)));
+    EXPECT_EQ(builds(), 2);
+    expectSameAsReference(QStringLiteral("1"));
+    expectSameAsReference(QStringLiteral("renamed"));
+    expectSameAsReference(QStringLiteral("X-11"));
+    EXPECT_EQ(builds(), 2);
+
+    // Another connection's write while the copy is made: before the first
+    // job it is in the copy, after it the rows read are not taken and the
+    // search reads them again.
+    test::await(other->execute(QStringLiteral("UPDATE cashier_invoices SET code = 'Y-2222' WHERE id = 8")));
+    QCoro::Task<bool> again = orders.prepareSearch();
+    test::await(other->execute(QStringLiteral("UPDATE cashier_invoices SET code = 'Z-3333' WHERE id = 9")));
+    test::await(std::move(again));
+    expectSameAsReference(QStringLiteral("Y-22"));
+    expectSameAsReference(QStringLiteral("Z-33"));
+}
+
 // A found row the record cannot be read from fails the list as the
 // statements' page did, and the copy stays usable.
 TEST_F(OrderSearchFreshnessTest, AnUnreadableRowOnThePageFailsTheListCleanly) {

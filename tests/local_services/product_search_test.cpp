@@ -312,6 +312,21 @@ TEST_P(ProductSearchFollowsWrites, TheNextSearchSeesTheWrite) {
     EXPECT_TRUE(saleIds(c) != saleBefore || listIds(c) != listBefore) << "the write changed nothing";
 }
 
+// An index made aside while the write lands (the write queued right behind
+// the warm-up's first job, so it comes before or during the reading) is not
+// kept over the write: the searches after it see the write.
+TEST_P(ProductSearchFollowsWrites, AnIndexMadeAsideMeanwhileIsNotKeptOverTheWrite) {
+    const SearchWrite& w = GetParam();
+    QCoro::Task<bool> warming = service->prepareSearch();
+    QCoro::Task<> writing = db->run([write = w.write](Tx& tx) { write(tx); });
+    test::await(std::move(writing));
+    test::await(std::move(warming));
+    expectSameAsReference(w.search, "after");
+    EXPECT_TRUE(test::await(service->prepareSearch()));
+    EXPECT_TRUE(test::await(db->run([](Tx& tx) { return ProductSearchIndex::isCurrent(tx); })));
+    expectSameAsReference(w.search, "made aside after");
+}
+
 // The full download's swap: the live table emptied at once and filled again
 // from a staging copy, in one transaction.
 void swapFromStaging(Tx& tx, const QString& table, const QString& change) {

@@ -123,6 +123,26 @@ QCoro::Task<QList<BranchModel>> CashierRepository::getBranchesForEmployee() {
     co_return QList<BranchModel>{};
 }
 
+QCoro::Task<> CashierRepository::prepareProductSearch() {
+    if (!products_) co_return;
+    try {
+        co_await products_->prepareSearch();
+    } catch (...) {
+        repo::logFailure(QStringLiteral("CashierRepository.prepareProductSearch"), {},
+                         std::current_exception());
+    }
+}
+
+QCoro::Task<> CashierRepository::prepareInvoiceSearch() {
+    if (!orders_) co_return;
+    try {
+        co_await orders_->prepareSearch();
+    } catch (...) {
+        repo::logFailure(QStringLiteral("CashierRepository.prepareInvoiceSearch"), {},
+                         std::current_exception());
+    }
+}
+
 QCoro::Task<PaginationResultModel<CashierInvoiceModel>> CashierRepository::fetchInvoices(
     std::optional<qint64> branchId, std::optional<QDateTime> from, qint64 page, QString search,
     std::optional<QDateTime> to, std::optional<qint64> sessionId) {

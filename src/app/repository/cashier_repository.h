@@ -54,6 +54,11 @@ public:
     // the file (CartsTooLarge) also reach the caller, which tells the user.
     QCoro::Task<> saveCarts(QList<CashierCartModel> carts);
     QCoro::Task<QList<BranchModel>> getBranchesForEmployee();
+    // The in-memory search copies behind the screen's first search, made
+    // away from the database's worker once the screen has shown its first
+    // page; a failure only leaves the first search to make them.
+    QCoro::Task<> prepareProductSearch();
+    QCoro::Task<> prepareInvoiceSearch();
     // Virtual so that tests can hold a page back.
     virtual QCoro::Task<PaginationResultModel<CashierInvoiceModel>> fetchInvoices(
         std::optional<qint64> branchId, std::optional<QDateTime> from, qint64 page, QString search,

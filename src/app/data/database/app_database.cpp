@@ -234,6 +234,12 @@ const QList<AppDatabase::LookupIndex>& AppDatabase::lookupIndexes() {
         add(QStringLiteral("idx_cashier_invoices_list"),
             QStringLiteral("cashier_invoices(branch_id, created_at, session_id, remote_id, code, "
                            "invoice_number, client)"));
+        // The list of every branch with a date range filters on the
+        // creation alone: its days are a range of this index, which also
+        // holds the searched columns, so only the page's rows are read.
+        add(QStringLiteral("idx_cashier_invoices_created"),
+            QStringLiteral("cashier_invoices(created_at, session_id, remote_id, code, "
+                           "invoice_number, client)"));
         // A branch's list without either reads its newest orders in key
         // order from here.
         add(QStringLiteral("idx_cashier_invoices_branch"),

@@ -441,6 +441,38 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(QString path) {
     co_return db;
 }
 
+namespace {
+
+// One reader at a time: the copies it reads are warm-ups, never waited on by
+// a sale, and two at once would only share the same processor.
+QThreadPool& asidePool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
+
+}  // namespace
+
+QCoro::Task<bool> Database::readAside(std::function<void(SQLite::Database&)> read) const {
+    QFuture<bool> done = QtConcurrent::run(&asidePool(), [path = path_, read = std::move(read)] {
+        try {
+            SQLite::Database reader(path.toStdString(), SQLite::OPEN_READONLY, kBusyTimeoutMs);
+            // One snapshot for every statement of the read.
+            SQLite::Transaction snapshot(reader);
+            if (reader.execAndGet("PRAGMA journal_mode").getString() != "wal") return false;
+            read(reader);
+            snapshot.commit();
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    });
+    co_return co_await done;
+}
+
 QFuture<void> Database::enqueue(std::function<void(Tx&)> job, std::exception_ptr* error) {
     return QtConcurrent::run(&pool_, [this, job = std::move(job), error] {
         Tx tx(*worker_);

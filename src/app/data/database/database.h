@@ -141,6 +141,14 @@ public:
     template <typename F>
     QCoro::Task<std::invoke_result_t<F&, Tx&>> transaction(F job);
 
+    // Runs read(connection) on a read-only connection of its own to this
+    // file, on a thread away from the worker, in one read transaction, so a
+    // long read (a search copy of a year of orders) holds no job back. True
+    // when it ran to the end; false when the file is not in write-ahead-log
+    // mode (a reader there would hold back every write), cannot be opened,
+    // or `read` threw.
+    QCoro::Task<bool> readAside(std::function<void(SQLite::Database&)> read) const;
+
     QString path() const { return path_; }
     // Jobs run so far, so tests can show that an operation ran no query.
     qint64 jobsRun() const { return jobsRun_.load(); }

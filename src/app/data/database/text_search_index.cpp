@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 
 #include "app/data/database/database.h"
 
@@ -195,6 +198,16 @@ bool TextSearchIndex::rebuild(Tx& tx) {
     hookedAtSync_ = hookedWrites_;
     dataVersion_ = searchIndexPragma(db, "PRAGMA data_version");
     schemaVersion_ = searchIndexPragma(db, "PRAGMA schema_version");
+    asideTicket_ = 0;
+    if (!readAll(db)) {
+        tooLarge_ = true;
+        return false;
+    }
+    built_ = true;
+    return true;
+}
+
+bool TextSearchIndex::readAll(sqlite3* db) {
     // "+id" sorts the rows rather than walking the table in key order: the
     // engine reads them from an index that holds the searched columns, far
     // smaller than rows that keep whole documents.
@@ -212,12 +225,91 @@ bool TextSearchIndex::rebuild(Tx& tx) {
             rows_.shrink_to_fit();
             text_.clear();
             text_.shrink_to_fit();
-            tooLarge_ = true;
+            oddBranches_ = 0;
+            oddSessions_ = 0;
             return false;
         }
     }
-    built_ = true;
     return true;
+}
+
+std::optional<quint64> TextSearchIndex::beginAside(Tx& tx) {
+    sqlite3* db = tx.connection().getHandle();
+    const qint64 dataVersion = searchIndexPragma(db, "PRAGMA data_version");
+    const qint64 schemaVersion = searchIndexPragma(db, "PRAGMA schema_version");
+    if (tooLarge_ && dataVersion == dataVersion_ && schemaVersion == schemaVersion_)
+        return std::nullopt;
+    if (fresh(tx)) return std::nullopt;
+    // Rows written from here on are read again when the copy is taken; the
+    // ones noted before belong to the copy being replaced.
+    changed_.clear();
+    asideTicket_ = ++lastTicket_;
+    asideDataVersion_ = dataVersion;
+    asideSchemaVersion_ = schemaVersion;
+    asideChanges_ = sqlite3_total_changes64(db);
+    asideHooked_ = hookedWrites_;
+    return asideTicket_;
+}
+
+void TextSearchIndex::readAside(sqlite3* reader) {
+    tooLarge_ = !readAll(reader);
+}
+
+bool TextSearchIndex::adoptAside(Tx& tx, quint64 ticket, TextSearchIndex&& staged) {
+    if (ticket == 0 || ticket != asideTicket_) return false;
+    asideTicket_ = 0;
+    sqlite3* db = tx.connection().getHandle();
+    // Another connection's commit may have come before or after the
+    // reader's snapshot, and a schema change may have moved the columns: the
+    // rows read cannot be told apart from those, so they are not taken.
+    if (searchIndexPragma(db, "PRAGMA data_version") != asideDataVersion_ ||
+        searchIndexPragma(db, "PRAGMA schema_version") != asideSchemaVersion_)
+        return false;
+    if (sqlite3_total_changes64(db) - asideChanges_ != hookedWrites_ - asideHooked_) return false;
+    rows_ = std::move(staged.rows_);
+    text_ = std::move(staged.text_);
+    oddBranches_ = staged.oddBranches_;
+    oddSessions_ = staged.oddSessions_;
+    wasted_ = 0;
+    ++builds_;
+    dataVersion_ = asideDataVersion_;
+    schemaVersion_ = asideSchemaVersion_;
+    changesAtSync_ = asideChanges_;
+    hookedAtSync_ = asideHooked_;
+    tooLarge_ = staged.tooLarge_;
+    built_ = !tooLarge_;
+    // The rows this connection wrote since beginAside, whether the reader's
+    // snapshot came before them or after, are read again here.
+    return built_ && fresh(tx);
+}
+
+QCoro::Task<bool> prepareTextIndex(std::weak_ptr<Database> weak, TextIndexShape shape) {
+    std::optional<quint64> ticket;
+    {
+        const std::shared_ptr<Database> db = weak.lock();
+        if (!db) co_return false;
+        // Jobs are named, not temporaries inside co_await: g++ 12 destroys
+        // such a lambda twice, and what it holds with it.
+        auto begin = [shape](Tx& tx) { return textIndexOf(tx, shape).beginAside(tx); };
+        ticket = co_await db->run(std::move(begin));
+        if (!ticket) co_return true;
+    }
+    auto staged = std::make_shared<TextSearchIndex>(shape);
+    std::optional<QCoro::Task<bool>> reading;
+    {
+        const std::shared_ptr<Database> db = weak.lock();
+        if (!db) co_return false;
+        // Started here; the database is not held while it reads.
+        reading.emplace(db->readAside(
+            [staged](SQLite::Database& reader) { staged->readAside(reader.getHandle()); }));
+    }
+    const bool read = co_await std::move(*reading);
+    const std::shared_ptr<Database> db = weak.lock();
+    if (!db || !read) co_return false;
+    auto adopt = [shape, ticket = *ticket, staged](Tx& tx) {
+        return textIndexOf(tx, shape).adoptAside(tx, ticket, std::move(*staged));
+    };
+    co_return co_await db->run(std::move(adopt));
 }
 
 void TextSearchIndex::remove(qint64 id) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -10,6 +12,7 @@
 
 class Tx;
 class TextSearchIndex;
+struct sqlite3;
 
 // Which table a search index copies and what of each row: the expressions a
 // list tests with "LIKE '%text%'" (as the list writes them, e.g.
@@ -63,6 +66,21 @@ public:
     std::optional<std::vector<qint64>> matching(Tx& tx, const std::string& pattern,
                                                 const TextIndexFilter& filter);
 
+    // Warming up away from the worker (prepareTextIndex). On the worker:
+    // none when the copy is in place and current (or the table is known too
+    // large); else notes where the table stands, so that a copy read after
+    // this can be brought up to date, and gives the read's ticket.
+    std::optional<quint64> beginAside(Tx& tx);
+    // On any thread, on an index of its own that no job sees: reads every
+    // row through `reader`, a connection of its own to the same file.
+    void readAside(sqlite3* reader);
+    // On the worker: takes the rows of `staged` (read after beginAside gave
+    // `ticket`) and the changes this connection made since, when nothing it
+    // cannot follow happened meanwhile (another connection's commit, a
+    // change of the schema, a delete the hook was not told of, a build of
+    // its own). Whether the copy is now in place.
+    bool adoptAside(Tx& tx, quint64 ticket, TextSearchIndex&& staged);
+
     // What the copy holds now, for tests and the start-up log.
     std::size_t rowCount() const { return rows_.size(); }
     std::size_t textBytes() const { return text_.size(); }
@@ -93,6 +111,9 @@ private:
 
     bool fresh(Tx& tx);
     bool rebuild(Tx& tx);
+    // Reads every row from `db` into this (emptied) copy; false when the
+    // text grew past kMaxTextBytes, with the copy emptied again.
+    bool readAll(sqlite3* db);
     void applyChanged(Tx& tx);
     Row readRow(const void* statement);
     void put(const Row& row);
@@ -120,7 +141,24 @@ private:
     qint64 oddBranches_ = 0;
     qint64 oddSessions_ = 0;
     int builds_ = 0;
+    // Where the table stood when the pending read aside was asked for.
+    quint64 asideTicket_ = 0;
+    quint64 lastTicket_ = 0;
+    qint64 asideDataVersion_ = -1;
+    qint64 asideSchemaVersion_ = -1;
+    qint64 asideChanges_ = 0;
+    qint64 asideHooked_ = 0;
 };
+
+class Database;
+
+// Builds the copy of `shape` on the connection of `db` without holding its
+// worker: the rows are read on a connection of their own (Database::
+// readAside) and handed over in a short job, with the rows written
+// meanwhile. True when the copy is in place; false when it could not be
+// made so (the first search then builds it, as without this). Holds the
+// database only while its own jobs wait.
+QCoro::Task<bool> prepareTextIndex(std::weak_ptr<Database> db, TextIndexShape shape);
 
 // The connection's copy of the table described by `shape`, made (not yet
 // filled) on the first call for that shape; only within a job of the

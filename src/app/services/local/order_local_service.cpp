@@ -35,8 +35,7 @@ QCoro::Task<std::optional<docs::PagedRows>> fetchSearchedOrdersPage(std::shared_
                                                                     std::optional<qint64> session,
                                                                     qint64 page) {
     if (!wanted) co_return std::nullopt;
-    TextIndexShape shape{kOrdersTable, orderSearchColumns(), QStringLiteral("branch_id"),
-                         QStringLiteral("session_id")};
+    TextIndexShape shape = OrderLocalService::searchShape();
     TextIndexFilter filter;
     filter.branch = branch;
     filter.session = session;
@@ -136,6 +135,15 @@ QCoro::Task<PaginationResultModel<CashierInvoiceModel>> OrderLocalService::getOr
         db_, fromCopy, likeAnywhere(text), byBranch ? branchId : std::nullopt, sessionId, page);
     if (!paged) paged = co_await docs::fetchPage(db_, std::move(query), page);
     co_return docs::toPage<CashierInvoiceModel>(*paged, &CashierInvoiceModel::fromJson);
+}
+
+TextIndexShape OrderLocalService::searchShape() {
+    return TextIndexShape{kOrdersTable, orderSearchColumns(), QStringLiteral("branch_id"),
+                          QStringLiteral("session_id")};
+}
+
+QCoro::Task<bool> OrderLocalService::prepareSearch() {
+    return prepareTextIndex(db_, searchShape());
 }
 
 QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::getOrdersBySession(qint64 sessionId) {

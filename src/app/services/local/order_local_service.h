@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/data/database/database.h"
+#include "app/data/database/text_search_index.h"
 #include "app/models/cashier_invoice_model.h"
 #include "app/models/dto/pagination_result_model.h"
 #include "app/services/local/session_totals_delta.h"
@@ -26,6 +27,11 @@ public:
     QCoro::Task<Num> getMaxOrderNumber(qint64 branchId, qint64 sessionId);
     // Whether the session holds any order of the branch, numbered or not.
     QCoro::Task<bool> hasOrders(qint64 branchId, qint64 sessionId);
+    // Makes the search copy the searched list reads, away from the worker,
+    // so the list's first search does not wait for it; see prepareTextIndex.
+    QCoro::Task<bool> prepareSearch();
+    // What the search copy of the orders holds.
+    static TextIndexShape searchShape();
     QCoro::Task<PaginationResultModel<CashierInvoiceModel>> getOrdersPaginated(
         std::optional<qint64> branchId, std::optional<QDateTime> startDate, qint64 page,
         QString search, std::optional<QDateTime> endDate,

@@ -115,6 +115,10 @@ Rows varRows(Tx& tx, qint64 productId, std::optional<qint64> branchId) {
 ProductLocalService::ProductLocalService(std::shared_ptr<Database> database)
     : db_(std::move(database)) {}
 
+QCoro::Task<bool> ProductLocalService::prepareSearch() {
+    return ProductSearchIndex::prepare(db_);
+}
+
 QCoro::Task<QList<ProductModel>> ProductLocalService::getProductsByCategoryId(
     std::optional<qint64> categoryId, QString search, std::optional<qint64> branchId, int page,
     int pageSize) {

@@ -21,6 +21,10 @@ public:
 
     explicit ProductLocalService(std::shared_ptr<Database> database);
 
+    // Makes the products' search index away from the worker, so the first
+    // name search or scan does not wait for it; see ProductSearchIndex::prepare.
+    QCoro::Task<bool> prepareSearch();
+
     // Products offered for sale, by id, a page at a time. Category -1 means
     // every category; no category gives no product. The search matches either
     // name anywhere or the whole barcode. With a branch, only products that

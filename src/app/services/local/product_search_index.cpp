@@ -10,6 +10,7 @@
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "app/data/database/database.h"
@@ -161,7 +162,8 @@ const ProductSearchIndex* ProductSearchIndex::current(Tx& tx) {
     if (likeIsTheIndexs(tx)) {
         auto index = std::make_shared<ProductSearchIndex>();
         try {
-            index->build(tx);
+            index->build(tx.connection(), sqlite3_limit(tx.connection().getHandle(),
+                                                        SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1));
             kept->index = std::move(index);
         } catch (const std::exception&) {
             // The engine answers until the tables change; a fault that
@@ -176,9 +178,65 @@ bool ProductSearchIndex::answers(const std::string& pattern) const {
     return pattern.size() <= patternLimit_;
 }
 
-void ProductSearchIndex::build(Tx& tx) {
-    SQLite::Database& connection = tx.connection();
-    const int limit = sqlite3_limit(connection.getHandle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1);
+bool ProductSearchIndex::isCurrent(Tx& tx) {
+    const auto kept = std::static_pointer_cast<SearchIndexKept>(tx.kept(kSearchIndexSlot));
+    return kept && kept->index && kept->stamp == tx.changeStamp({"products", "product_variables"});
+}
+
+QCoro::Task<bool> ProductSearchIndex::prepare(std::weak_ptr<Database> weak) {
+    if (!searchIndexUsed().load()) co_return true;
+    struct Asked {
+        Tx::ChangeStamp stamp;
+        int patternLimit = 0;
+    };
+    std::optional<Asked> asked;
+    {
+        const std::shared_ptr<Database> db = weak.lock();
+        if (!db) co_return false;
+        // Jobs are named, not temporaries inside co_await: g++ 12 destroys
+        // such a lambda twice, and what it holds with it.
+        auto ask = [](Tx& tx) -> std::optional<Asked> {
+            const Tx::ChangeStamp stamp = tx.changeStamp({"products", "product_variables"});
+            const auto kept = std::static_pointer_cast<SearchIndexKept>(tx.kept(kSearchIndexSlot));
+            if (kept && kept->stamp == stamp) return std::nullopt;
+            // Another LIKE: current() keeps the engine's answers.
+            if (!likeIsTheIndexs(tx)) return std::nullopt;
+            return Asked{stamp, sqlite3_limit(tx.connection().getHandle(),
+                                              SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)};
+        };
+        asked = co_await db->run(std::move(ask));
+        if (!asked) co_return true;
+    }
+    auto index = std::make_shared<ProductSearchIndex>();
+    std::optional<QCoro::Task<bool>> reading;
+    {
+        const std::shared_ptr<Database> db = weak.lock();
+        if (!db) co_return false;
+        // Started here; the database is not held while it reads.
+        reading.emplace(db->readAside([index, limit = asked->patternLimit](SQLite::Database& reader) {
+            index->build(reader, limit);
+        }));
+    }
+    const bool read = co_await std::move(*reading);
+    const std::shared_ptr<Database> db = weak.lock();
+    if (!db || !read) co_return false;
+    auto keep = [index, stamp = asked->stamp](Tx& tx) {
+        // Unchanged since it was asked for: the reader's snapshot, taken in
+        // between, holds the products as they are now.
+        if (tx.changeStamp({"products", "product_variables"}) != stamp) return false;
+        std::shared_ptr<void>& slot = tx.kept(kSearchIndexSlot);
+        if (auto kept = std::static_pointer_cast<SearchIndexKept>(slot); kept && kept->stamp == stamp)
+            return true;
+        auto made = std::make_shared<SearchIndexKept>();
+        made->stamp = stamp;
+        made->index = index;
+        slot = made;
+        return true;
+    };
+    co_return co_await db->run(std::move(keep));
+}
+
+void ProductSearchIndex::build(SQLite::Database& connection, int limit) {
     patternLimit_ = limit > 0 ? static_cast<std::size_t>(limit) : 0;
 
     // LIKE never matches NULL, nor a BLOB where the engine is built so.

@@ -1,14 +1,20 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QtGlobal>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+class Database;
 class Tx;
+namespace SQLite {
+class Database;
+}
 
 // The searched columns of every product and its branches, in memory, so that
 // a text search answers without reading the products table: a LIKE
@@ -28,6 +34,16 @@ public:
     // engine would: inside a transaction this job opened, or when the
     // engine's LIKE is not the one the index follows.
     static const ProductSearchIndex* current(Tx& tx);
+    // Builds the connection's index without holding the worker: the
+    // products are read on a connection of their own (Database::readAside)
+    // and the index is kept in a short job when the products and variables
+    // did not change meanwhile. True when the index is in place (or is not
+    // used); false when it could not be made so, and the first search then
+    // builds it. Holds the database only while its own jobs wait.
+    static QCoro::Task<bool> prepare(std::weak_ptr<Database> db);
+    // Whether the connection holds its index, made and current: a search
+    // now would not build it.
+    static bool isCurrent(Tx& tx);
     // Off: every search goes to the engine, as before the index; the
     // benchmarks measure both ways with it.
     static void setUsed(bool used);
@@ -84,7 +100,9 @@ private:
     // Below this many products every piece keeps its list.
     static constexpr std::size_t kFewProducts = 16;
 
-    void build(Tx& tx);
+    // Reads the products through `connection`, in one snapshot; the LIKE
+    // pattern limit is the one of the connection the index answers for.
+    void build(SQLite::Database& connection, int patternLimit);
     std::vector<std::uint32_t> candidates(const Query& query) const;
     bool columnMatches(const Entry& entry, Column column, const Query& query) const;
     bool inCategory(const Entry& entry, std::optional<qint64> categoryId) const;

@@ -81,6 +81,10 @@ QCoro::Task<> CashierCubit::init() {
         qCWarning(cashierLog()) << "init failed:" << e.what();
         emitState(CashierError{});
     }
+    // After the first page, so the screen shows no later for it: the first
+    // scan or name search then finds the search index made.
+    if (self && !isClosed())
+        detach(repository_->prepareProductSearch(), QStringLiteral("CashierCubit.prepareSearch"));
 }
 
 QCoro::Task<> CashierCubit::loadCategories() {

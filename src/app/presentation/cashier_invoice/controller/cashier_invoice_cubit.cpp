@@ -35,6 +35,9 @@ QCoro::Task<> CashierInvoiceCubit::init(std::optional<QString> initialText,
     if (initialText && !initialText->trimmed().isEmpty())
         _applySearchQuery(initialText->trimmed());
     co_await fetchInvoices(1);
+    // After the first page, so the list shows no later for it: the first
+    // search then finds the search copy of the orders made.
+    if (self && !isClosed()) detach(orders_->prepareInvoiceSearch(), kCashierInvoiceCubitSource);
 }
 
 void CashierInvoiceCubit::_applySearchQuery(const QString& text) {
