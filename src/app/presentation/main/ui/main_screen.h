@@ -35,6 +35,10 @@ protected:
 private:
     void rebuildContent();
     void firstFrame();
+    // Hands the keyboard to the current screen: its first text input, else
+    // the screen itself, unless the screen already holds the focus.
+    void focusContentSoon();
+    void focusContent();
 
     std::shared_ptr<MainDesktopCubit> stack_;
     CustomScaffold* scaffold_;
