@@ -468,6 +468,19 @@ TEST_F(ShellTest, APageChangeHandsTheKeyboardToTheNewPageNotTheSidebarSearch) {
     EXPECT_TRUE(form->isAncestorOf(field));
     EXPECT_EQ(field->text(), QStringLiteral("6281"));
     menuUntouched();
+    QDir().mkpath(QStringLiteral("shell_screens"));
+    EXPECT_TRUE(window->grab().save(QStringLiteral("shell_screens/keys_on_form_en.png")));
+    // A language switch rebuilds the form: the keys stay in it.
+    test::useLocale(AppLocale::ar);
+    settle();
+    auto* rebuilt = qobject_cast<QLineEdit*>(scan());
+    ASSERT_TRUE(rebuilt);
+    EXPECT_TRUE(form->isAncestorOf(rebuilt));
+    EXPECT_EQ(rebuilt->text(), QStringLiteral("6281"));
+    menuUntouched();
+    EXPECT_TRUE(window->grab().save(QStringLiteral("shell_screens/keys_on_form_ar.png")));
+    test::useLocale(AppLocale::en);
+    settle();
 
     // A page without a text field takes the keys itself.
     click(entry(QStringLiteral("Printers")));

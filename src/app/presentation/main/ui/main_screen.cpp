@@ -1,6 +1,7 @@
 #include "app/presentation/main/ui/main_screen.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/main/ui/admin_app_bar.h"
 #include "app/presentation/main/ui/admin_sidebar_view.h"
@@ -68,6 +70,7 @@ MainScreen::MainScreen(std::shared_ptr<MainDesktopCubit> stack, QWidget* parent)
     outer->addWidget(scaffold_);
 
     connect(stack_.get(), &Cubit::changed, this, &MainScreen::rebuildContent);
+    connect(qApp, &QApplication::focusChanged, this, &MainScreen::focusMoved);
     rebuildContent();
 }
 
@@ -131,6 +134,22 @@ void MainScreen::focusContent() {
     // to the sidebar's search: typed or scanned text would filter the menu.
     QWidget* input = firstTextInputOf(page);
     (input ? input : page)->setFocus(Qt::OtherFocusReason);
+}
+
+void MainScreen::focusMoved(QWidget* old, QWidget* now) {
+    // A screen that rebuilds its body (a language switch, a new layout)
+    // hides the widget holding the focus, and the tab order wraps it to the
+    // sidebar's search; a user's Tab or click leaves from a shown widget.
+    if (!old || !now || old->isVisible() || !content_ || !content_->isVisible() ||
+        !content_->isAncestorOf(old))
+        return;
+    for (const AdminSidebarView* side : {sidebar_, drawer_})
+        if (now == side->searchField()->lineEdit()) {
+            // A turn later: the widgets a layout adds to a shown screen are
+            // shown one turn after the rebuild.
+            QTimer::singleShot(0, this, &MainScreen::focusContentSoon);
+            return;
+        }
 }
 
 void MainScreen::showEvent(QShowEvent* e) {

@@ -39,6 +39,7 @@ private:
     // the screen itself, unless the screen already holds the focus.
     void focusContentSoon();
     void focusContent();
+    void focusMoved(QWidget* old, QWidget* now);
 
     std::shared_ptr<MainDesktopCubit> stack_;
     CustomScaffold* scaffold_;
