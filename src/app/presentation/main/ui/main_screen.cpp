@@ -70,9 +70,13 @@ MainScreen::MainScreen(std::shared_ptr<MainDesktopCubit> stack, QWidget* parent)
     outer->addWidget(scaffold_);
 
     connect(stack_.get(), &Cubit::changed, this, &MainScreen::rebuildContent);
-    connect(qApp, &QApplication::focusChanged, this, &MainScreen::focusMoved);
+    focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &MainScreen::focusMoved);
     rebuildContent();
 }
+
+// The children leave after this body has run, and their going moves the
+// focus: no report may reach the half-destroyed shell.
+MainScreen::~MainScreen() { disconnect(focusWatch_); }
 
 void MainScreen::rebuildContent() {
     if (content_) {

@@ -18,6 +18,7 @@ class MainScreen : public QWidget {
     Q_OBJECT
 public:
     explicit MainScreen(std::shared_ptr<MainDesktopCubit> stack, QWidget* parent = nullptr);
+    ~MainScreen() override;
 
     MainDesktopCubit* stack() const { return stack_.get(); }
     CustomScaffold* scaffold() const { return scaffold_; }
@@ -49,5 +50,6 @@ private:
     BottomNavigationScreen* bottom_;
     QVBoxLayout* contentLayout_;
     QPointer<QWidget> content_;
+    QMetaObject::Connection focusWatch_;
     bool shown_ = false;
 };
