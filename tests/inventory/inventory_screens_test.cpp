@@ -5,13 +5,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
+#include "app/core/theme/app_colors.h"
+#include "app/core/theme/text_styles.h"
 #include "app/core/utils/provider.h"
+#include "app/core/utils/text_controller.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/headers.h"
@@ -116,6 +121,146 @@ TEST_F(InventoryScreensTest, DifferencesShowTheirSign) {
         const char* text;
     } cases[] = {{Num(2.5), "+2.50"}, {Num(-3), "-3"}, {Num(0), "0"}, {Num(-0.25), "-0.25"}};
     for (const auto& c : cases) EXPECT_EQ(DifferenceChip(c.difference).text(), c.text);
+}
+
+// Where a minus sign shows against the digit after it, as `text` is laid
+// out in `direction`: true when it stands on the digit's left.
+bool minusShowsLeftOfItsDigit(const QString& text, Qt::LayoutDirection direction,
+                              const QFont& font) {
+    const int minus = text.indexOf(u'-');
+    if (minus < 0 || minus + 1 >= text.size()) return false;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(100000);
+    layout.endLayout();
+    const auto centre = [&line](int at) {
+        int a = at;
+        int b = at;
+        return (line.cursorToX(&a, QTextLine::Leading) + line.cursorToX(&b, QTextLine::Trailing)) / 2;
+    };
+    return centre(minus) < centre(minus + 1);
+}
+
+// The colour `c` takes painted over white, as a tile's pixels show it.
+QRgb overWhite(const QColor& c) {
+    QImage dot(1, 1, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::white);
+    QPainter p(&dot);
+    p.fillRect(dot.rect(), c);
+    p.end();
+    return dot.pixel(0, 0);
+}
+
+int colourDistance(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+           std::abs(qBlue(a) - qBlue(b));
+}
+
+// Reads the one red difference pill of the painted counted tiles, a minus
+// and one digit: a minus's columns hold ink in a thin band, the digit's a
+// tall one. True when the thin columns lie left of the tall ones.
+bool paintedMinusLeftOfItsDigit(const QImage& tile) {
+    const QRgb fill = overWhite(AppColors::dangerLight);
+    QRect pill;
+    for (int y = 0; y < tile.height(); ++y)
+        for (int x = 0; x < tile.width(); ++x)
+            if (tile.pixel(x, y) == fill) pill |= QRect(x, y, 1, 1);
+    if (pill.isEmpty()) return false;
+    const QRgb ink = overWhite(AppColors::danger);
+    QList<std::pair<int, int>> columns;  // x, height of its ink
+    int tallest = 0;
+    for (int x = pill.left(); x <= pill.right(); ++x) {
+        int top = -1;
+        int bottom = -1;
+        for (int y = pill.top(); y <= pill.bottom(); ++y) {
+            const QRgb px = tile.pixel(x, y);
+            if (colourDistance(px, ink) >= colourDistance(px, fill)) continue;
+            if (top < 0) top = y;
+            bottom = y;
+        }
+        if (top < 0) continue;
+        columns.append({x, bottom - top + 1});
+        tallest = std::max(tallest, bottom - top + 1);
+    }
+    double thinX = 0, tallX = 0;
+    int thin = 0, tall = 0;
+    for (const auto& [x, height] : columns) {
+        if (height * 3 <= tallest) {
+            thinX += x;
+            ++thin;
+        } else {
+            tallX += x;
+            ++tall;
+        }
+    }
+    return thin > 0 && tall > 0 && thinX / thin < tallX / tall;
+}
+
+TEST_F(InventoryScreensTest, NegativeFiguresKeepTheirSignInFrontInArabic) {
+    for (const AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        SCOPED_TRACE(locale == AppLocale::ar ? "ar" : "en");
+        test::useLocale(locale);
+        // Counted tiles: a stock of 9 counted as 1 is a difference of -8, and
+        // a stock gone below zero shows its minus in the quantities line.
+        InventorySessionItemModel short_;
+        short_.productVariableId = 11;
+        short_.oldQuantity = Num(9);
+        short_.newQuantity = Num(1);
+        short_.difference = Num(-8);
+        InventorySessionItemModel belowZero;
+        belowZero.productVariableId = 12;
+        belowZero.oldQuantity = Num(-3);
+        belowZero.newQuantity = Num(0);
+        belowZero.difference = Num(3);
+        const QList<InventorySessionItemModel> items{short_, belowZero};
+        std::unique_ptr<LinesModel> model(makeCountedItemsModel(
+            [&items]() -> const QList<InventorySessionItemModel>& { return items; }, nullptr));
+        // Drawn by the list the count screen shows its counted items in.
+        LinesCardView list(model.get(), new CountedItemDelegate);
+        showAt(&list, {600, 140});
+        const QImage tile = list.viewport()->grab().toImage();
+        EXPECT_TRUE(paintedMinusLeftOfItsDigit(tile));
+        EXPECT_TRUE(minusShowsLeftOfItsDigit(
+            t.currentQuantity + QStringLiteral(": ") + model->index(1, 1).data().toString(),
+            list.layoutDirection(), TextStyles::regular12SubText().font));
+
+        // The variable's tile and the counting card of a stock below zero.
+        ProductVariableModel variable;
+        variable.id = 11;
+        variable.nameEn = QStringLiteral("Small");
+        variable.nameAr = QStringLiteral("صغير");
+        variable.stockQuantity = Num(-3);
+        ProductVariableTile variableTile(QStringLiteral("Tea"), variable, Num(-2), true, [] {});
+        TextController quantity;
+        CountQuantityCard card({.variable = variable, .quantity = &quantity});
+        QStringList signed_;
+        for (QWidget* w : {static_cast<QWidget*>(&variableTile), static_cast<QWidget*>(&card)})
+            for (QLabel* label : w->findChildren<QLabel*>())
+                if (label->text().contains(u'-')) {
+                    signed_ << label->text();
+                    EXPECT_TRUE(minusShowsLeftOfItsDigit(label->text(), label->layoutDirection(),
+                                                         label->font()))
+                        << label->text().toStdString();
+                    // The mark that holds the sign in place draws nothing.
+                    test::expectNoMissingGlyphs(label);
+                }
+        EXPECT_EQ(signed_.size(), 3);
+
+        const QString dir =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/inventory_screens");
+        const QString lang = locale == AppLocale::ar ? QStringLiteral("ar") : QStringLiteral("en");
+        QDir().mkpath(dir);
+        EXPECT_TRUE(tile.save(dir + QStringLiteral("/negative_counted_tile_%1.png").arg(lang)));
+        for (const auto& [w, name] : {std::pair<QWidget*, const char*>{&variableTile, "variable_tile"},
+                                      {&card, "count_card"}}) {
+            showAt(w, {420, w->sizeHint().height()});
+            render(w, QStringLiteral("negative_") + QLatin1String(name));
+        }
+    }
 }
 
 TEST_F(InventoryScreensTest, ItemsWhoseVariableIsGoneShowItsId) {

@@ -12,6 +12,9 @@
 
 #include "app/presentation/printers/screens/printers/printers_screen.h"
 #include "app/presentation/products/screens/products_screen.h"
+#include "app/presentation/sales_invoices/controller/sales_invoices_cubit.h"
+#include "app/presentation/sales_invoices/screens/creation_sales_invoice_screen.h"
+#include "app/presentation/sales_invoices/screens/sales_invoices_screen.h"
 #include "app/presentation/sync/screens/sync_data_screen.h"
 #include "shell_fixture.h"
 #include "support/render_checks.h"
@@ -424,6 +427,78 @@ TEST_F(ShellTest, TheSyncChipShowsWhileADownloadRunsAndGoesAfter) {
     ASSERT_TRUE(test::waitUntil([&] { return !sync->isSyncing(); }, 60000));
     settle();
     EXPECT_FALSE(shell->appBar()->syncChip()->isVisible());
+}
+
+// ---- the keyboard after a page change ------------------------------------
+
+TEST_F(ShellTest, APageChangeHandsTheKeyboardToTheNewPageNotTheSidebarSearch) {
+    signIn();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* search = sidebar()->searchField()->lineEdit();
+    // Digits as a keyboard-wedge scanner types them: into whatever holds the focus.
+    const auto scan = [] {
+        QWidget* target = QApplication::focusWidget();
+        if (target) QTest::keyClicks(target, QStringLiteral("6281"));
+        settle();
+        return target;
+    };
+    const auto menuUntouched = [&] {
+        EXPECT_EQ(search->text(), QString());
+        EXPECT_EQ(sidebar()->items().size(), 15);
+    };
+
+    // The sales invoice form, from the sidebar and the list's add button:
+    // its first field that takes text has the keys.
+    click(entry(QStringLiteral("Sales Invoices")));
+    SalesInvoicesScreen* list = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        list = qobject_cast<SalesInvoicesScreen*>(shell->content());
+        return list && list->cubit()->is<SalesInvoicesEmpty>();
+    }));
+    click(list->addButton());
+    CreationSalesInvoiceScreen* form = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        form = qobject_cast<CreationSalesInvoiceScreen*>(shell->content());
+        return form != nullptr;
+    }));
+    settle();
+    auto* field = qobject_cast<QLineEdit*>(scan());
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(form->isAncestorOf(field));
+    EXPECT_EQ(field->text(), QStringLiteral("6281"));
+    menuUntouched();
+    QDir().mkpath(QStringLiteral("shell_screens"));
+    EXPECT_TRUE(window->grab().save(QStringLiteral("shell_screens/keys_on_form_en.png")));
+    // A language switch rebuilds the form: the keys stay in it.
+    test::useLocale(AppLocale::ar);
+    settle();
+    auto* rebuilt = qobject_cast<QLineEdit*>(scan());
+    ASSERT_TRUE(rebuilt);
+    EXPECT_TRUE(form->isAncestorOf(rebuilt));
+    EXPECT_EQ(rebuilt->text(), QStringLiteral("6281"));
+    menuUntouched();
+    EXPECT_TRUE(window->grab().save(QStringLiteral("shell_screens/keys_on_form_ar.png")));
+    test::useLocale(AppLocale::en);
+    settle();
+
+    // A page without a text field takes the keys itself.
+    click(entry(QStringLiteral("Printers")));
+    ASSERT_TRUE(shows<PrintersScreen>(shell->content()));
+    EXPECT_EQ(scan(), shell->content());
+    menuUntouched();
+
+    // The search still takes the keys when clicked, and gives them up to the
+    // page it opens.
+    click(search);
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    QTest::keyClicks(search, QStringLiteral("sync"));
+    settle();
+    EXPECT_EQ(labels(sidebar()), QStringList{QStringLiteral("Sync Data")});
+    click(entry(QStringLiteral("Sync Data")));
+    ASSERT_TRUE(shows<SyncDataScreen>(shell->content()));
+    QWidget* keys = QApplication::focusWidget();
+    EXPECT_TRUE(keys == shell->content() || shell->content()->isAncestorOf(keys));
 }
 
 // ---- rendering -----------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include "app/core/i18n/locale_settings.h"
@@ -55,6 +56,11 @@ QLabel* startLabel(const QString& text, const TextStyle& style) {
 }
 
 }  // namespace
+
+QString quantityInText(const Num& quantity) {
+    const QString text = toPrice(quantity);
+    return quantity < Num(0) ? QChar(0x200E) + text : text;
+}
 
 QLabel* startText(const QString& text, const TextStyle& style) {
     QLabel* label = startLabel(text, style);
@@ -199,7 +205,7 @@ CountQuantityCard::CountQuantityCard(CountQuantityCardParams params, QWidget* pa
     column->addLayout(first);
 
     column->addWidget(startLabel(
-        t.currentQuantity + QStringLiteral(": ") + toPrice(params.variable.stockQuantity),
+        t.currentQuantity + QStringLiteral(": ") + quantityInText(params.variable.stockQuantity),
         TextStyles::regular14SubText()));
 
     auto stepButton = [&](const QString& icon, int step, const QString& key) {
@@ -274,12 +280,12 @@ ProductVariableTile::ProductVariableTile(const QString& title, const ProductVari
     row->addLayout(names, 1);
     auto* amounts = new QVBoxLayout;
     amounts->setSpacing(0);
-    auto* stock = styledLabel(t.quantity + QStringLiteral(": ") + toPrice(variable.stockQuantity),
+    auto* stock = styledLabel(t.quantity + QStringLiteral(": ") + quantityInText(variable.stockQuantity),
                               TextStyles::medium12SubText());
     stock->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     amounts->addWidget(stock);
     if (quantity) {
-        newQuantity_ = styledLabel(t.newQuantity + QStringLiteral(": ") + toPrice(*quantity),
+        newQuantity_ = styledLabel(t.newQuantity + QStringLiteral(": ") + quantityInText(*quantity),
                                    TextStyles::medium12().withColor(AppColors::success));
         newQuantity_->setObjectName(QStringLiteral("tileNewQuantity"));
         newQuantity_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
@@ -320,9 +326,9 @@ LinesModel* makeCountedItemsModel(std::function<const QList<InventorySessionItem
     const InventoryLines<Item> lines(std::move(items));
     return lines.model(
         {lines.column([] { return t.currentQuantity; }, Qt::AlignCenter,
-                      [](const Item& i) { return QVariant(toPrice(i.oldQuantity)); }),
+                      [](const Item& i) { return QVariant(quantityInText(i.oldQuantity)); }),
          lines.column([] { return t.newQuantity; }, Qt::AlignCenter,
-                      [](const Item& i) { return QVariant(toPrice(i.newQuantity)); }),
+                      [](const Item& i) { return QVariant(quantityInText(i.newQuantity)); }),
          lines.column(
              [] { return t.difference; }, Qt::AlignCenter,
              [](const Item& i) { return QVariant(differenceLook(i.difference).text); },
@@ -401,7 +407,10 @@ void CountedItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->drawRoundedRect(QRectF(chip), 10, 10);
     p->setFont(chipStyle.font);
     p->setPen(differenceIndex.data(Qt::ForegroundRole).value<QColor>());
-    p->drawText(chip, Qt::AlignCenter, differenceText);
+    // Left to right as `DifferenceChip`: the sign stays in front in Arabic.
+    QTextOption chipText(Qt::AlignCenter);
+    chipText.setTextDirection(Qt::LeftToRight);
+    p->drawText(QRectF(chip), differenceText, chipText);
 
     const int textLeft = card.left() + 10 + 36 + 10;
     const QRect textLtr(textLeft, card.top() + 8, chipLtr.left() - 10 - textLeft, card.height() - 16);

@@ -28,6 +28,10 @@ class PrimaryButton;
 
 // The counting elements that the count screen and the transfer form share.
 
+// A quantity to stand inside a sentence of either direction: a negative one
+// leads with a left-to-right mark, so that in Arabic its minus sign stays in
+// front of the digits.
+QString quantityInText(const Num& quantity);
 // A wrapping text held at the start of its line by the layout direction.
 QLabel* startText(const QString& text, const TextStyle& style);
 // "d MMM y - h:mm a" in the interface language, with ASCII digits.

@@ -18,6 +18,7 @@ class MainScreen : public QWidget {
     Q_OBJECT
 public:
     explicit MainScreen(std::shared_ptr<MainDesktopCubit> stack, QWidget* parent = nullptr);
+    ~MainScreen() override;
 
     MainDesktopCubit* stack() const { return stack_.get(); }
     CustomScaffold* scaffold() const { return scaffold_; }
@@ -35,6 +36,11 @@ protected:
 private:
     void rebuildContent();
     void firstFrame();
+    // Hands the keyboard to the current screen: its first text input, else
+    // the screen itself, unless the screen already holds the focus.
+    void focusContentSoon();
+    void focusContent();
+    void focusMoved(QWidget* old, QWidget* now);
 
     std::shared_ptr<MainDesktopCubit> stack_;
     CustomScaffold* scaffold_;
@@ -44,5 +50,6 @@ private:
     BottomNavigationScreen* bottom_;
     QVBoxLayout* contentLayout_;
     QPointer<QWidget> content_;
+    QMetaObject::Connection focusWatch_;
     bool shown_ = false;
 };
