@@ -10,10 +10,12 @@
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/data/database/database_health.h"
+#include "app/data/database/database_workers.h"
 #include "app/data/preferences/prefs.h"
 #include "app/dependencies.h"
 #include "app/repository/config_repository.h"
 #include "app/service_registry.h"
+#include "app/services/local/cart_local_service.h"
 #include "app/services/local_server/local_server.h"
 #include "helper/async.h"
 #include "helper/logging.h"
@@ -171,4 +173,13 @@ BootstrapStep databaseCheckStep(std::shared_ptr<std::unique_ptr<RunMarker>> held
         co_return;
     };
     return BootstrapStep{QStringLiteral("DatabaseHealth.afterUncleanShutdown"), std::move(run)};
+}
+
+void finishQueuedWork() {
+    constexpr int kLongestWaitMs = 60 * 1000;
+    const bool cartsWritten = CartLocalService::waitForWrites(kLongestWaitMs);
+    const bool databaseIdle = waitForAllDatabaseWorkers(kLongestWaitMs);
+    if (!cartsWritten || !databaseIdle)
+        qCWarning(logFor(QStringLiteral("main"))).noquote()
+            << QStringLiteral("The run ends with work still under way");
 }

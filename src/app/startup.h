@@ -104,5 +104,10 @@ BootstrapStep databaseCheckStep(std::shared_ptr<std::unique_ptr<RunMarker>> held
 QCoro::Task<> checkAfterUncleanEnd(std::shared_ptr<DatabaseHealth> health,
                                    std::shared_ptr<std::unique_ptr<RunMarker>> held);
 
+// The end of a run, after its event loop: the carts' saves and the database
+// jobs already queued run to their end (for at most a minute: a job stuck
+// longer is left to the process's end) before the run's marker and lock go.
+void finishQueuedWork();
+
 BootstrapStep instanceLockStep(QString folder, std::shared_ptr<std::unique_ptr<InstanceLock>> held,
                                std::function<void(const QString&)> refuse);

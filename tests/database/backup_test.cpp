@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSemaphore>
 
 #include "db_test_support.h"
 #include "helper/clock.h"
@@ -77,10 +78,59 @@ TEST_F(Backup, CopiesEveryRowButNoSecret) {
     EXPECT_FALSE(bytes.contains(kToken));
     EXPECT_FALSE(bytes.contains(kDigestA));
     EXPECT_FALSE(bytes.contains(kDigestB));
-    // The live file does hold them, so the search above can find such bytes.
-    QFile liveRaw(folder_.path());
-    ASSERT_TRUE(liveRaw.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(liveRaw.readAll().contains(kToken));
+    // The live file or its log does hold them, so the search above can find
+    // such bytes.
+    QByteArray liveBytes;
+    for (const QString& name : {folder_.path(), folder_.path() + "-wal"}) {
+        QFile liveRaw(name);
+        if (liveRaw.open(QIODevice::ReadOnly)) liveBytes += liveRaw.readAll();
+    }
+    EXPECT_TRUE(liveBytes.contains(kToken));
+}
+
+// The copy reads one snapshot on a connection of its own: a sale commits on
+// the worker while the copy holds it, and the copy is the file as it stood
+// at the snapshot, whole in one file that needs no log beside it.
+TEST_F(Backup, ASaleCommitsWhileTheCopyHoldsItsSnapshot) {
+    QSemaphore snapshotTaken;
+    QSemaphore saleDone;
+    bool saleCameDuringTheCopy = false;
+    QCoro::Task<BackupFile> copying =
+        AppDatabase::exportBackupFile(db_, folder_.path(), [&] {
+            snapshotTaken.release();
+            saleCameDuringTheCopy = saleDone.tryAcquire(1, 30000);
+        });
+    ASSERT_TRUE(snapshotTaken.tryAcquire(1, 30000));
+    test::await(db_->transaction([](Tx& tx) {
+        tx.execute("INSERT INTO cashier_invoices (id, code, session_id, branch_id, invoice_number, "
+                   "items) VALUES (1, 'CI-1', 1, 1, '1', '[]')");
+        tx.execute("UPDATE sessions SET information_session = '{\"orders\":1}' WHERE id = 1");
+    }));
+    saleDone.release();
+    BackupFile backup = test::await(std::move(copying));
+    EXPECT_TRUE(saleCameDuringTheCopy);
+
+    const QFileInfo info(backup.path());
+    EXPECT_EQ(QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{info.fileName()});
+    QFile raw(backup.path());
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray header = raw.read(20);
+    raw.close();
+    // Bytes 18 and 19: 1 for the rollback journal, 2 for the write-ahead log.
+    EXPECT_EQ(header.mid(18, 2), QByteArray("\x01\x01", 2));
+
+    FileView copy(backup.path());
+    EXPECT_EQ(copy.strings("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    EXPECT_EQ(copy.strings("PRAGMA journal_mode"), std::vector<std::string>{"delete"});
+    EXPECT_EQ(copy.scalar("SELECT count(*) FROM brands"), 50);
+    EXPECT_EQ(copy.scalar("SELECT count(*) FROM employees"), 2);
+    EXPECT_EQ(copy.scalar("SELECT count(*) FROM cashier_invoices"), 0);
+    EXPECT_EQ(copy.scalar("SELECT count(*) FROM sessions WHERE information_session LIKE '%orders%'"),
+              0);
+    EXPECT_EQ(copy.strings("SELECT device_token FROM config"), std::vector<std::string>{"<NULL>"});
+    FileView live(folder_.path());
+    EXPECT_EQ(live.scalar("SELECT count(*) FROM cashier_invoices"), 1);
 }
 
 TEST_F(Backup, ReleasingTheCopyRemovesItsFileAndFolder) {

@@ -13,9 +13,9 @@ QCoro::Task<> DataSupportRepository::submitSupportRequest(QString notes,
                                                           ProgressCallback onProgress) {
     // BackupFile removes the copy when it goes out of scope, on a failed
     // upload too.
-    // On its own connection, so sales go on meanwhile; it also ends before
-    // the copy's checkpoint, which would otherwise wait for its reader. A
-    // damaged file is still copied: the copy is what the support team needs.
+    // The check and the copy each read on a connection of their own, one
+    // after the other, so sales go on meanwhile. A damaged file is still
+    // copied: the copy is what the support team needs.
     if (health_) co_await health_->check(QStringLiteral("before a support backup"));
     auto database = db_;
     const QString livePath = db_->path();

@@ -14,12 +14,22 @@
 #include "app/ui/bootstrap_widget.h"
 #include "app/ui/guarded_application.h"
 #include "helper/logging.h"
+#include "platform/quit_signals.h"
 #include "platform/ui/qt_window_frame.h"
 #include "platform/ui/system_pdf_printer.h"
 
 int runCashierProgram(int& argc, char** argv, const ProgramHooks& hooks) {
     installTerminateLogger();
     GuardedApplication app(argc, argv);
+    // A shutdown, a `kill`, Ctrl+C or a closed terminal ends the run as
+    // closing the window does: the event loop returns and the end below
+    // runs (marker removed, lock released). Open dialogs close too, and the
+    // quit leaves every nested loop a dialog may run.
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::received, &app, [] {
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
     // Decides the data folders; the window title is set on the window itself.
     QApplication::setApplicationName(QStringLiteral("Tovan Cashier"));
 
@@ -87,6 +97,7 @@ int runCashierProgram(int& argc, char** argv, const ProgramHooks& hooks) {
     window.show();
     bootstrap->initialize();
     const int code = QApplication::exec();
+    finishQueuedWork();
     if (*runMarker) (*runMarker)->endCleanly();
     // Services go before the application object they may hold Qt objects of.
     getIt().reset();

@@ -6,7 +6,9 @@
 // Settings and data folders come from XDG_CONFIG_HOME / XDG_DATA_HOME, as in
 // the program. The result is printed as one JSON object; exit code 0 on
 // success, 1 on failure, 2 on a wrong command line, 3 when the program or
-// another sync-runner already uses the data folder (nothing is touched then).
+// another sync-runner already uses the data folder (nothing is touched then),
+// 4 when a TERM, INT or HUP signal stopped the command: the run then ends as
+// any other does (its marker removed, its lock released).
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <QTimer>
@@ -20,6 +22,7 @@
 #include "app/services/sync/sync_repository.h"
 #include "app/services/sync/upload_gate.h"
 #include "app/startup.h"
+#include "platform/quit_signals.h"
 
 namespace {
 
@@ -98,6 +101,9 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 2;
     }
+    // Before the lock and the marker, so that no signal finds them taken
+    // without the handler that gives them back.
+    QuitSignals quitSignals;
     // The program's own lock: a run beside the program (or another runner)
     // would write the same database under its feet.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -114,8 +120,9 @@ int main(int argc, char* argv[]) {
     // program's next start checks the database file.
     RunMarker marker(folder);
     int code = 1;
+    bool ended = false;
     QTimer::singleShot(0, [&] {
-        [](QStringList args, int& code) -> QCoro::Task<> {
+        [](QStringList args, int& code, bool& ended) -> QCoro::Task<> {
             ordered result;
             try {
                 result = co_await runCommand(args);
@@ -123,11 +130,23 @@ int main(int argc, char* argv[]) {
             } catch (const std::exception& e) {
                 result = {{"command", text(args.front())}, {"ok", false}, {"error", e.what()}};
             }
+            if (ended) co_return;
+            ended = true;
             print(result);
             QCoreApplication::exit(code);
-        }(args, code);
+        }(args, code, ended);
+    });
+    QObject::connect(&quitSignals, &QuitSignals::received, [&](int signalNumber) {
+        if (ended) return;
+        ended = true;
+        code = 4;
+        print({{"command", text(args.front())},
+               {"ok", false},
+               {"error", "stopped by " + text(QuitSignals::nameOf(signalNumber))}});
+        QCoreApplication::exit(code);
     });
     QCoreApplication::exec();
+    finishQueuedWork();
     getIt().reset();
     marker.endCleanly();
     return code;

@@ -1,19 +1,29 @@
 #include "app/data/database/app_database.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
 
+#include <QCoreApplication>
+#include <QCoroFuture>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QPromise>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
+#include <exception>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "app/data/database/database_check.h"
 #include "app/data/database/schemas.h"
 #include "helper/async.h"
 #include "helper/clock.h"
@@ -288,10 +298,119 @@ QCoro::Task<BackupFile> AppDatabase::exportBackupFile() {
     co_return co_await exportBackupFile(db, databasePath());
 }
 
+namespace {
+
+// The support copy's thread: one copy at a time, made the machine's last in
+// line for the processor and the disk. An object that lives to the end of
+// the process, so the end waits for a copy under way, which a quitting
+// program stops within one step.
+QThreadPool& supportCopyPool() {
+    static QThreadPool pool;
+    static std::once_flag limited;
+    std::call_once(limited, [] { pool.setMaxThreadCount(1); });
+    return pool;
+}
+
+std::atomic_bool& supportCopyStopAsked() {
+    static std::atomic_bool asked{false};
+    return asked;
+}
+
+void stopSupportCopiesOnQuit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (auto* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit,
+                             [] { supportCopyStopAsked().store(true); });
+    });
+}
+
+// The engine asks this every few thousand of its steps; a nonzero answer
+// interrupts the statement.
+int supportCopyInterrupted(void*) {
+    return supportCopyStopAsked().load() ? 1 : 0;
+}
+
+void throwIfSupportCopyStopped() {
+    if (supportCopyStopAsked().load()) throw std::runtime_error("The program is closing");
+}
+
+// Pages copied per step (4 MB of 4 KiB pages); the program's end is looked
+// for between steps.
+constexpr int kSupportCopyPagesPerStep = 1024;
+
+// Copies the file at `from` into the empty file `to` page by page through
+// the engine's backup, from a read-only connection of its own that holds one
+// read snapshot from the first page to the last: the copy is the file as it
+// stood at one moment, whatever the worker commits meanwhile. False, with
+// nothing copied, when the file is not in write-ahead-log mode.
+bool copySnapshot(const std::string& from, const std::string& to,
+                  const std::function<void()>& onSnapshot) {
+    SQLite::Database source(from, SQLite::OPEN_READONLY, Database::kBusyTimeoutMs);
+    SQLite::Transaction snapshot(source);
+    source.execAndGet("SELECT count(*) FROM sqlite_schema");
+    if (source.execAndGet("PRAGMA journal_mode").getString() != "wal") return false;
+    if (onSnapshot) onSnapshot();
+    SQLite::Database target(to, SQLite::OPEN_READWRITE, Database::kBusyTimeoutMs);
+    sqlite3_backup* backup =
+        sqlite3_backup_init(target.getHandle(), "main", source.getHandle(), "main");
+    if (!backup)
+        throw DatabaseError(sqlite3_errmsg(target.getHandle()), sqlite3_errcode(target.getHandle()),
+                            sqlite3_extended_errcode(target.getHandle()));
+    int step = SQLITE_OK;
+    while (step == SQLITE_OK && !supportCopyStopAsked().load())
+        step = sqlite3_backup_step(backup, kSupportCopyPagesPerStep);
+    const int finished = sqlite3_backup_finish(backup);
+    throwIfSupportCopyStopped();
+    // A busy or locked step fails too: the snapshot is held, so it would
+    // not clear by waiting.
+    if (step != SQLITE_DONE) throw DatabaseError(sqlite3_errstr(step), step & 0xff, step);
+    if (finished != SQLITE_OK)
+        throw DatabaseError(sqlite3_errmsg(target.getHandle()), finished & 0xff, finished);
+    snapshot.commit();
+    return true;
+}
+
+// The copy leaves the device: no device token, no password digests, and no
+// freed page still holding either. One file that holds everything, whatever
+// journal the live file uses: only this file is sent.
+void removeSecrets(const std::string& path) {
+    SQLite::Database copy(path, SQLite::OPEN_READWRITE, Database::kBusyTimeoutMs);
+    sqlite3_progress_handler(copy.getHandle(), 10000, &supportCopyInterrupted, nullptr);
+    copy.exec("PRAGMA journal_mode = DELETE");
+    copy.exec("PRAGMA secure_delete = ON");
+    copy.exec("UPDATE config SET device_token = NULL");
+    copy.exec("UPDATE employees SET password = ''");
+    copy.exec("VACUUM");
+}
+
+// Runs job() on the support copy's thread; its exception comes back to the
+// awaiting caller. A copy stopped by the program's end removes its folder
+// itself: the caller may never resume to do it.
+QCoro::Task<> onSupportCopyThread(std::function<void()> job, QString folder) {
+    auto error = std::make_shared<std::exception_ptr>();
+    QFuture<void> done =
+        QtConcurrent::run(&supportCopyPool(), [job = std::move(job), folder, error] {
+            DatabaseCheck::yieldThreadToSales();
+            try {
+                throwIfSupportCopyStopped();
+                job();
+            } catch (...) {
+                *error = std::current_exception();
+                if (supportCopyStopAsked().load()) QDir(folder).removeRecursively();
+            }
+        });
+    co_await done;
+    if (*error) std::rethrow_exception(*error);
+}
+
+}  // namespace
+
 QCoro::Task<BackupFile> AppDatabase::exportBackupFile(std::shared_ptr<Database> db,
-                                                      QString livePath) {
-    co_await db->query(QStringLiteral("PRAGMA wal_checkpoint(FULL)"));
+                                                      QString livePath,
+                                                      std::function<void()> onSnapshot) {
     if (!QFileInfo::exists(livePath)) throw std::runtime_error("Database file not found");
+    stopSupportCopiesOnQuit();
 
     // A folder of its own (mkdtemp: owner-only), so no other user can read or
     // swap the copy under a name anyone could predict.
@@ -306,21 +425,30 @@ QCoro::Task<BackupFile> AppDatabase::exportBackupFile(std::shared_ptr<Database> 
         throw std::runtime_error(target.errorString().toStdString());
     target.close();
 
-    // Named, not a temporary inside co_await (g++ 12 would destroy it twice).
-    auto copyWithoutSecrets = [path = backup.path()](Tx& tx) {
-        tx.execute(QStringLiteral("VACUUM INTO ?"), {path.toStdString()});
-        // The copy leaves the device: no device token, no password digests,
-        // and no freed page still holding either.
-        SQLite::Database copy(path.toStdString(), SQLite::OPEN_READWRITE, Database::kBusyTimeoutMs);
-        // One file that holds everything, whatever journal the live file
-        // uses: only this file is sent.
-        copy.exec("PRAGMA journal_mode = DELETE");
-        copy.exec("PRAGMA secure_delete = ON");
-        copy.exec("UPDATE config SET device_token = NULL");
-        copy.exec("UPDATE employees SET password = ''");
-        copy.exec("VACUUM");
+    QElapsedTimer timer;
+    timer.start();
+    // Off the worker: a year of sales takes seconds to copy, and every sale
+    // of that moment would wait behind it.
+    const std::string from = livePath.toStdString();
+    const std::string to = backup.path().toStdString();
+    const QString folderPath = folder.path();
+    auto copied = std::make_shared<bool>(false);
+    // Named, not temporaries inside co_await (g++ 12 would destroy them twice).
+    std::function<void()> copyJob = [from, to, onSnapshot = std::move(onSnapshot), copied] {
+        *copied = copySnapshot(from, to, onSnapshot);
+        if (*copied) removeSecrets(to);
     };
-    co_await db->run(std::move(copyWithoutSecrets));
+    co_await onSupportCopyThread(std::move(copyJob), folderPath);
+    if (!*copied) {
+        auto vacuumInto = [to](Tx& tx) { tx.execute(QStringLiteral("VACUUM INTO ?"), {to}); };
+        co_await db->run(std::move(vacuumInto));
+        std::function<void()> scrubJob = [to] { removeSecrets(to); };
+        co_await onSupportCopyThread(std::move(scrubJob), folderPath);
+    }
     QFile::setPermissions(backup.path(), kOwnerFile);
+    qCInfo(dbLog()).noquote() << QStringLiteral("Support copy made in %1 ms (%2 bytes)%3")
+                                     .arg(timer.elapsed())
+                                     .arg(QFileInfo(backup.path()).size())
+                                     .arg(*copied ? QString() : QStringLiteral(" on the worker"));
     co_return std::move(backup);
 }

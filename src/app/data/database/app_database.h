@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "app/data/database/backup_file.h"
@@ -32,8 +33,15 @@ public:
     // kVersion, which is refused before anything is written to the file; with
     // std::runtime_error when the folder or the file cannot be made.
     static QCoro::Task<std::shared_ptr<Database>> openAt(QString path);
-    // exportBackupFile over a given handle and its file.
-    static QCoro::Task<BackupFile> exportBackupFile(std::shared_ptr<Database> db, QString livePath);
+    // exportBackupFile over a given handle and its file. In write-ahead-log
+    // mode the copy is read on a read-only connection of its own, one
+    // snapshot, off the handle's worker, so sales go on committing while it
+    // runs; in any other journal mode a reader would hold back every commit,
+    // so there the handle's worker makes it. `onSnapshot` (for tests) is
+    // called on the copy's thread once its snapshot is taken and before its
+    // pages are copied.
+    static QCoro::Task<BackupFile> exportBackupFile(std::shared_ptr<Database> db, QString livePath,
+                                                    std::function<void()> onSnapshot = {});
 
     // Makes the database file and its journal companions that exist readable
     // by their owner only: they hold customer data and, where no keystore

@@ -1,14 +1,17 @@
 #include "app/data/database/database.h"
+#include "app/data/database/database_workers.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <QDeadlineTimer>
 #include <QtConcurrent>
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -402,14 +405,45 @@ void detail::runInTransaction(Tx& tx, const std::function<void()>& body) {
     });
 }
 
+namespace {
+
+// Every handle alive, for the program's end to wait on.
+std::mutex& liveDatabasesGuard() {
+    static std::mutex guard;
+    return guard;
+}
+
+std::set<QThreadPool*>& liveDatabases() {
+    static std::set<QThreadPool*> live;
+    return live;
+}
+
+}  // namespace
+
 Database::Database(QString path) : path_(std::move(path)), worker_(std::make_unique<Tx::Worker>()) {
     // One thread that never expires: the connection is made on it and must
     // never change thread.
     pool_.setMaxThreadCount(1);
     pool_.setExpiryTimeout(-1);
+    const std::lock_guard<std::mutex> lock(liveDatabasesGuard());
+    liveDatabases().insert(&pool_);
+}
+
+bool waitForAllDatabaseWorkers(int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    const std::lock_guard<std::mutex> lock(liveDatabasesGuard());
+    bool done = true;
+    for (QThreadPool* worker : liveDatabases())
+        done = worker->waitForDone(static_cast<int>(std::max<qint64>(0, deadline.remainingTime()))) &&
+               done;
+    return done;
 }
 
 Database::~Database() {
+    {
+        const std::lock_guard<std::mutex> lock(liveDatabasesGuard());
+        liveDatabases().erase(&pool_);
+    }
     // Closed on the thread that opened it, after every queued job.
     pool_.start([worker = worker_.get()] {
         worker->kept.clear();

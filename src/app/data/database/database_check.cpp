@@ -38,9 +38,11 @@ QThreadPool& databaseCheckPool() {
     return *pool;
 }
 
+}  // namespace
+
 // Reading a year of sales takes seconds of processor and, with a cold cache,
 // of disk; the sales' own commits come first.
-void yieldToSales() {
+void DatabaseCheck::yieldThreadToSales() {
 #ifdef Q_OS_LINUX
     const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
     ::setpriority(PRIO_PROCESS, thread, 19);
@@ -50,8 +52,6 @@ void yieldToSales() {
     ::syscall(SYS_ioprio_set, kWhoProcess, 0, kIdleClass << kClassShift);
 #endif
 }
-
-}  // namespace
 
 DatabaseCheckReport DatabaseCheck::runNow(const QString& path, const Options& options) {
     DatabaseCheckReport report;
@@ -100,7 +100,7 @@ DatabaseCheckReport DatabaseCheck::runNow(const QString& path, const Options& op
 QFuture<DatabaseCheckReport> DatabaseCheck::start(QString path, Options options) {
     return QtConcurrent::run(&databaseCheckPool(),
                              [path = std::move(path), options = std::move(options)] {
-                                 yieldToSales();
+                                 yieldThreadToSales();
                                  return runNow(path, options);
                              });
 }

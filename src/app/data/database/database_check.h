@@ -50,4 +50,10 @@ DatabaseCheckReport runNow(const QString& path, const Options& options = {});
 // where the system has them (Linux).
 QFuture<DatabaseCheckReport> start(QString path, Options options = {});
 
+// Makes the calling thread the machine's last in line for the processor and
+// the disk where the system has that (Linux): for a reader of the whole file
+// (the check, the support copy), whose seconds of work must not come before
+// the sales' commits. Lasts for the thread's life.
+void yieldThreadToSales();
+
 }  // namespace DatabaseCheck

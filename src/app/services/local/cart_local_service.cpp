@@ -125,6 +125,10 @@ QCoro::Task<QList<CashierCartModel>> CartLocalService::loadCarts(LocalSettingMod
     co_return co_await onFileQueue(std::move(job));
 }
 
+bool CartLocalService::waitForWrites(int timeoutMs) {
+    return fileQueue().waitForDone(timeoutMs);
+}
+
 QCoro::Task<> CartLocalService::saveCarts(QList<CashierCartModel> carts) {
     const QString path = co_await _getFile();
     Json list = Json::array();

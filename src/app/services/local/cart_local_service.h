@@ -23,6 +23,10 @@ public:
     // An empty folder means the folder of the database file.
     explicit CartLocalService(QString folder = {});
 
+    // Waits, for at most `timeoutMs`, until the saves already called are
+    // written; false when time ran out. For the program's end.
+    static bool waitForWrites(int timeoutMs);
+
     // A larger file is not read at all.
     static constexpr qint64 kMaxCartsFileBytes = 4 * 1024 * 1024;
 
