@@ -11,9 +11,9 @@
 #                                   headers, a header changed since BASE
 #
 # Names each file that fails with its first errors and exits 1. Uses the
-# compile commands of the build tree (BUILD_DIR, default build/; configured
-# as scripts/build.sh does when it has none) and BUILD_JOBS parallel jobs
-# (default: the number of cores).
+# compile commands of the build tree (BUILD_DIR, default build/; set up and
+# configured as scripts/build.sh does when it has none) and BUILD_JOBS
+# parallel jobs (default: the number of cores).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,6 +24,7 @@ dirs=(src tests bench tools)
 
 cd "$root"
 if [ ! -f "$build_dir/build.ninja" ]; then
+  "$root/scripts/setup.sh"
   cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Debug}" >/dev/null
 fi
 # The generated headers the sources include. Building them also configures
