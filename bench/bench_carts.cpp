@@ -139,7 +139,9 @@ void BM_CartOf200LinesShowsAChange(benchmark::State& state) {
     const bench::Spread spread = bench::spreadOf(ms);
     state.counters["median_ms"] = spread.median;
     state.counters["p95_ms"] = spread.p95;
-    bench::checkGoal(state, "BM_CartOf200LinesShowsAChange", "p95_ms", spread.p95, 16);
+    const std::string run = "BM_CartOf200LinesShowsAChange/change:" + std::to_string(state.range(0)) +
+                            "/mobile:" + std::to_string(state.range(1));
+    bench::checkGoal(state, run, "p95_ms", spread.p95, 16);
     cubit->close();
 }
 
@@ -166,7 +168,9 @@ int main(int argc, char** argv) {
     QLoggingCategory::setFilterRules(QStringLiteral("CartLocalService.*=false\nCashierCubit.*=false"));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    // A hostile file is set aside within two seconds, whatever it holds.
+    bench::GoalReporter reporter({{"BM_SetHostileCartsFileAside", 2000}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return bench::reportGoals();
 }

@@ -188,7 +188,9 @@ public:
             "insert %d product_variables: worker %.1f ms, direct %.1f ms, ratio %.2f (goal <= "
             "1.50)\n",
             kRows, worker->second, direct->second, ratio);
-        if (ratio > 1.5) bench::missedGoals().push_back("insert through the worker: ratio over 1.50");
+        char text[128];
+        std::snprintf(text, sizeof text, "insert through the worker: ratio %.2f (goal <= 1.50)", ratio);
+        bench::noteGoal(text, ratio <= 1.5);
     }
 
 private:

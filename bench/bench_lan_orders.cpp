@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
 #include "app/app_settings.h"
 #include "app/data/database/app_database.h"
 #include "app/repository/config_repository.h"
@@ -244,8 +245,20 @@ void BM_LanTableOrderRoad(benchmark::State& state) {
         state.counters["requests"] = double(ms.size());
         state.counters["failures"] = timings.failures.load();
         state.counters["p50_ms"] = ms[ms.size() / 2];
-        state.counters["p99_ms"] = ms[static_cast<size_t>(ms.size() * 0.99)];
+        const double p99 = ms[static_cast<size_t>(ms.size() * 0.99)];
+        state.counters["p99_ms"] = p99;
         state.counters["max_ms"] = ms.back();
+        // The runs go in their listed order: the fresh file's first.
+        static double freshP99 = 0;
+        if (indexes && older == 0) freshP99 = p99;
+        if (indexes && older > 0 && freshP99 > 0) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "BM_LanTableOrderRoad: p99 %.2f ms with %d older orders, %.2f ms without, "
+                          "ratio %.2f (goal <= 2.00)",
+                          p99, older, freshP99, p99 / freshP99);
+            bench::noteGoal(text, p99 <= 2 * freshP99);
+        }
         state.ResumeTiming();
     }
 }
@@ -270,5 +283,5 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return bench::reportGoals();
 }

@@ -9,6 +9,7 @@
 #include <QCoroTimer>
 #include <chrono>
 
+#include "bench_support.h"
 #include "app/services/local_server/host_prober.h"
 #include "app/services/local_server/local_address_provider.h"
 #include "app/services/local_server/local_discovery_service.h"
@@ -46,7 +47,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    bench::GoalReporter reporter({{"BM_SilentSweep", 8000}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return bench::reportGoals();
 }

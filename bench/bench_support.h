@@ -57,17 +57,29 @@ inline std::vector<std::string>& missedGoals() {
     return missed;
 }
 
+// Every goal checked in this run with its figure, met or not, printed at the
+// end so that a run shows what it measured against what.
+inline std::vector<std::string>& checkedGoals() {
+    static std::vector<std::string> checked;
+    return checked;
+}
+
+// Records one checked goal: `text` names the figure and the goal; a missed
+// one also fails the run.
+inline void noteGoal(const std::string& text, bool met) {
+    checkedGoals().push_back((met ? "met:    " : "MISSED: ") + text);
+    if (!met) missedGoals().push_back(text);
+}
+
 // Records `value` against its goal (value must stay below or at `goal`),
 // shows both as counters, and marks the run failed when it is missed.
 inline void checkGoal(benchmark::State& state, const std::string& benchmark,
                       const std::string& what, double value, double goal) {
     state.counters[what + "_goal"] = goal;
-    if (value > goal) {
-        char text[256];
-        std::snprintf(text, sizeof text, "%s: %s %.3f > goal %.3f", benchmark.c_str(),
-                      what.c_str(), value, goal);
-        missedGoals().push_back(text);
-    }
+    char text[256];
+    std::snprintf(text, sizeof text, "%s: %s %.3f (goal <= %.3f)", benchmark.c_str(),
+                  what.c_str(), value, goal);
+    noteGoal(text, value <= goal);
 }
 
 // A benchmark that throws fails the program instead of ending it unseen.
@@ -95,12 +107,10 @@ public:
             if (run.run_type == Run::RT_Iteration && repeated) continue;
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             const double ms = run.GetAdjustedRealTime() * toMs(run.time_unit);
-            if (ms > goal->second) {
-                char text[256];
-                std::snprintf(text, sizeof text, "%s: %.3f ms > goal %.3f ms",
-                              run.benchmark_name().c_str(), ms, goal->second);
-                missedGoals().push_back(text);
-            }
+            char text[256];
+            std::snprintf(text, sizeof text, "%s: %.3f ms (goal <= %.3f ms)",
+                          run.benchmark_name().c_str(), ms, goal->second);
+            noteGoal(text, ms <= goal->second);
         }
     }
 
@@ -119,6 +129,9 @@ private:
 
 // Exit status after the runs: 1 when a goal was missed or a benchmark failed.
 inline int reportGoals() {
+    if (!checkedGoals().empty()) std::printf("goals:\n");
+    for (const std::string& line : checkedGoals()) std::printf("  %s\n", line.c_str());
+    std::fflush(stdout);
     for (const std::string& missed : missedGoals()) std::fprintf(stderr, "missed: %s\n", missed.c_str());
     return missedGoals().empty() ? 0 : 1;
 }

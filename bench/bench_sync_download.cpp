@@ -318,7 +318,9 @@ public:
             "direct insert %.1f ms, ratio %.2f (goal <= 3.00)\n",
             kProducts, kProducts, double(cloud().pageBytes) / 1e6, download->second, direct->second,
             ratio);
-        if (ratio > 3.0) bench::missedGoals().push_back("full download: ratio over 3.00");
+        char text[128];
+        std::snprintf(text, sizeof text, "full download: ratio %.2f (goal <= 3.00)", ratio);
+        bench::noteGoal(text, ratio <= 3.0);
     }
 
 private:

@@ -1,8 +1,10 @@
+#include <QCoroSignal>
 #include <QTcpServer>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/presentation/local_connections/controller/local_connections_cubit.h"
 #include "client_fixture.h"
+#include "helper/async.h"
 #include "support/fake_printing.h"
 #include "support/test_gate.h"
 

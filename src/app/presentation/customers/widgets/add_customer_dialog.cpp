@@ -1,6 +1,7 @@
 #include "app/presentation/customers/widgets/add_customer_dialog.h"
 
 #include <QCoreApplication>
+#include <QLayout>
 #include <QResizeEvent>
 
 #include "app/core/i18n/locale_settings.h"

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/models/expense_invoice_model.h"
 #include "app/presentation/invoices_common/widgets/invoice_list_screen.h"
 
@@ -14,8 +16,6 @@ class ExpensesMainInformationEdit;
 class ExpensesMainInformationViewer;
 class ExpensesPaymentSummary;
 class ExpensesViewerMobile;
-class CustomTextFormField;
-class PrimaryButton;
 class WidgetSlot;
 
 // The stored expense invoices, newest first, filtered as the user types.

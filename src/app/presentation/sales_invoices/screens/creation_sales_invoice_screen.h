@@ -4,10 +4,10 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/core/widgets/buttons/primary_button.h"
 #include "app/presentation/sales_invoices/widgets/sales_invoice_sections.h"
 
 class CreateSalesInvoicesCubit;
-class PrimaryButton;
 
 // A new back-office sales invoice: main information, lines, totals and
 // payment, saved (and shared) from the header on the desktop, from the

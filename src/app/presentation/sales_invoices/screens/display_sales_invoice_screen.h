@@ -4,9 +4,9 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/core/widgets/buttons/primary_button.h"
 #include "app/models/sales_invoice_model.h"
 
-class PrimaryButton;
 class SalesInvoicesCubit;
 
 // One stored sales invoice, read-only: main information, lines and payment,

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QListWidget>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -11,7 +12,6 @@
 
 class FieldOutline;
 class QLineEdit;
-class QListWidget;
 
 // The product type-ahead of the sales, quotation and purchase forms. It only
 // finds and offers products; what a choice does is the form's own.
