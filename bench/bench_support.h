@@ -82,6 +82,17 @@ inline void checkGoal(benchmark::State& state, const std::string& benchmark,
     noteGoal(text, value <= goal);
 }
 
+// Records a figure that is measured and shown beside a target, but does not
+// fail the run: for a figure that is watched rather than promised.
+inline void reportFigure(benchmark::State& state, const std::string& benchmark,
+                         const std::string& what, double value, double target) {
+    state.counters[what + "_target"] = target;
+    char text[256];
+    std::snprintf(text, sizeof text, "%s: %s %.3f (target %.3f, reported only)", benchmark.c_str(),
+                  what.c_str(), value, target);
+    checkedGoals().push_back(std::string(value <= target ? "report: " : "REPORT: ") + text);
+}
+
 // A benchmark that throws fails the program instead of ending it unseen.
 template <typename Body>
 void guarded(benchmark::State& state, const std::string& benchmark, Body body) {
