@@ -1,5 +1,6 @@
 #include "helper/async.h"
 
+#include <QThreadPool>
 #include <stdexcept>
 
 #include "helper/logging.h"
@@ -17,4 +18,10 @@ QString exceptionText(std::exception_ptr error) {
 void logMainError(const QString& source, std::exception_ptr error) {
     qCCritical(logFor(QStringLiteral("Main Error"))).noquote()
         << source << ":" << exceptionText(error);
+}
+
+QThreadPool* newOneThreadPool() {
+    auto* pool = new QThreadPool;
+    pool->setMaxThreadCount(1);
+    return pool;
 }

@@ -9,6 +9,11 @@
 // "unknown error".
 QString exceptionText(std::exception_ptr error);
 
+// A pool of one thread that is never deleted: its jobs run one after another,
+// in the order given, away from the global pool's work.
+class QThreadPool;
+QThreadPool* newOneThreadPool();
+
 // Logs an exception that escaped a detached task under "Main Error".
 void logMainError(const QString& source, std::exception_ptr error);
 

@@ -145,11 +145,7 @@ TEST(Exporters, SessionReportsPagesFollowTheFlags) {
 // The picture a PDF page holds, as pdfimages takes it out (stored losslessly).
 QImage pdfPicture(const QByteArray& pdf) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("doc.pdf"));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pdf);
-    file.close();
+    const QString path = pdftest::writePdf(dir, pdf);
     QProcess tool;
     tool.start(QStringLiteral("pdfimages"), {"-png", path, dir.filePath(QStringLiteral("img"))});
     EXPECT_TRUE(tool.waitForFinished(60000));

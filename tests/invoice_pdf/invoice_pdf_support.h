@@ -16,15 +16,22 @@
 
 namespace pdftest {
 
-// Runs an outside tool on the bytes written to a file; gives its output.
-inline QString runTool(const QString& program, QStringList args, const QByteArray& pdf,
-                       const QString& fileArgMarker = QStringLiteral("@")) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("doc.pdf"));
+// Writes the bytes to a file in `dir` for an outside tool; gives its path.
+inline QString writePdf(const QTemporaryDir& dir, const QByteArray& pdf,
+                        const QString& name = QStringLiteral("doc.pdf")) {
+    const QString path = dir.filePath(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(pdf);
     file.close();
+    return path;
+}
+
+// Runs an outside tool on the bytes written to a file; gives its output.
+inline QString runTool(const QString& program, QStringList args, const QByteArray& pdf,
+                       const QString& fileArgMarker = QStringLiteral("@")) {
+    QTemporaryDir dir;
+    const QString path = writePdf(dir, pdf);
     for (QString& a : args)
         if (a == fileArgMarker) a = path;
     QProcess p;
@@ -85,11 +92,7 @@ inline QStringList pageSizes(const QByteArray& pdf) {
 // Every page rendered at 600 dpi and its barcode decoded, in page order.
 inline QStringList decodedBarcodes(const QByteArray& pdf) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("labels.pdf"));
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pdf);
-    file.close();
+    const QString path = writePdf(dir, pdf, QStringLiteral("labels.pdf"));
     QProcess render;
     render.start(QStringLiteral("pdftoppm"),
                  {"-r", "600", "-png", path, dir.filePath(QStringLiteral("lab"))});

@@ -17,6 +17,7 @@
 
 #include "app/data/database/schemas.h"
 #include "app/data/database/text_search_index.h"
+#include "helper/async.h"
 
 namespace {
 
@@ -480,11 +481,7 @@ namespace {
 // One reader at a time: the copies it reads are warm-ups, never waited on by
 // a sale, and two at once would only share the same processor.
 QThreadPool& asidePool() {
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(1);
-        return made;
-    }();
+    static QThreadPool* pool = newOneThreadPool();
     return *pool;
 }
 

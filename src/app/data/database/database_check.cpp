@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/data/database/database.h"
+#include "helper/async.h"
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
@@ -30,11 +31,7 @@ constexpr int kDatabaseCheckStepsBetweenStopChecks = 10000;
 // machine's last in line for the processor and the disk, and a pool thread
 // given back that low could not be raised again without privileges.
 QThreadPool& databaseCheckPool() {
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(1);
-        return made;
-    }();
+    static QThreadPool* pool = newOneThreadPool();
     return *pool;
 }
 

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "app/data/database/app_database.h"
+#include "helper/async.h"
 #include "helper/logging.h"
 #include "helper/model_error.h"
 #include "platform/file_names.h"
@@ -22,11 +23,7 @@ const QString kFileName = QStringLiteral("carts.json");
 // One thread for the whole program, so that a load never reads a half
 // written file and the last save called is the last one written.
 QThreadPool& fileQueue() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
+    static QThreadPool* pool = newOneThreadPool();
     return *pool;
 }
 
