@@ -108,6 +108,13 @@ protected:
         options.probeTimeout = std::chrono::milliseconds(1500 * test::timeScale());
         return options;
     }
+    // For tests that are not about time-outs: on a machine busy with other
+    // work the fake's answer can wait longer than the short limit above.
+    DioClient::Options patientOptions() const {
+        DioClient::Options options = fastOptions();
+        options.inactivityTimeout = std::chrono::milliseconds(5000 * test::timeScale());
+        return options;
+    }
 
     fake_cloud::FakeCloudServer server;
     std::shared_ptr<FixedDeviceConfig> config = std::make_shared<FixedDeviceConfig>();

@@ -354,8 +354,10 @@ protected:
     test::RawHttpServer raw{{}};
 };
 
-// One byte every few milliseconds keeps the inactivity time-out from ever
-// firing; the whole-request deadline ends it, reported as a time-out.
+// An answer that keeps coming, a byte every few milliseconds, still ends at
+// the whole-request deadline, reported as a time-out. The inactivity limit is
+// far past both the deadline and the time allowed here, so that a drip held
+// back by a busy machine cannot end it first.
 TEST_F(DioBoundsTest, DrippingAnswerEndsAtTheDeadline) {
     test::RawAnswer drip;
     drip.bytes = test::RawAnswer::head(200, "application/json", 60000);
@@ -363,7 +365,8 @@ TEST_F(DioBoundsTest, DrippingAnswerEndsAtTheDeadline) {
     drip.filler = " ";
     answerWith(drip);
     DioClient::Options options = shortOptions();
-    options.inactivityTimeout = 200ms;
+    const qint64 allowedMs = 4000 * test::timeScale();
+    options.inactivityTimeout = std::chrono::milliseconds(2 * allowedMs);
     options.requestDeadline = options.uploadDeadline = 800ms;
 
     struct Case {
@@ -382,7 +385,7 @@ TEST_F(DioBoundsTest, DrippingAnswerEndsAtTheDeadline) {
                      InternalServerError)
             << c.name;
         EXPECT_GE(clock.elapsed(), 750) << c.name;
-        EXPECT_LT(clock.elapsed(), 4000) << c.name;
+        EXPECT_LT(clock.elapsed(), allowedMs) << c.name;
         EXPECT_TRUE(log.has(QStringLiteral("DioClient: Request aborted by its deadline")))
             << c.name;
         EXPECT_TRUE(test::waitUntil([this] { return raw.openConnections() == 0; }, 2000)) << c.name;

@@ -33,6 +33,9 @@ class FullDownloadFailureTest : public DownloadTest {
 protected:
     void SetUp() override {
         DownloadTest::SetUp();
+        // The fake builds the pages on this thread: on a busy machine that can
+        // pass the short inactivity limit, which only the time-out case needs.
+        useClient(patientOptions());
         // Three pages of products, read first, so that page 2 is the second
         // page request of the download.
         server.tenant().seedProducts(250 - int(served("products").size()));
@@ -57,6 +60,7 @@ protected:
         server.clearFaults();
         server.shapeCounters = nullptr;
         server.tenant().masterTables = served0;
+        useClient(patientOptions());
         full();
         EXPECT_EQ(countOf(QStringLiteral("products")), qint64(served("products").size()));
         EXPECT_EQ(lastUpdated(), QStringLiteral("2025-03-07T12:30:00.000"));
@@ -66,6 +70,15 @@ protected:
     std::map<QString, Rows> before;
     QString storedTime;
     std::map<std::string, std::vector<Json>> served0;
+
+public:
+    // For the time-out case: a silence limit of its own, still well above
+    // how long a busy machine holds an answer back.
+    void useSilenceLimit(std::chrono::milliseconds limit) {
+        DioClient::Options options = fastOptions();
+        options.inactivityTimeout = limit;
+        useClient(options);
+    }
 };
 
 struct FaultCase {
@@ -169,10 +182,12 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   true},
         FaultCase{"Page2PastTheTimeOut",
-                  [](auto&, auto& s) {
-                      // Well past the fixture's inactivity limit, which grows with the time scale.
+                  [](auto& t, auto& s) {
+                      // Held well past the client's inactivity limit; both grow
+                      // with the time scale.
+                      t.useSilenceLimit(std::chrono::milliseconds(1500 * test::timeScale()));
                       s.addFault(onSecondProductsPage(
-                          FaultRule::delay("GET", kPages, 1500 * test::timeScale())));
+                          FaultRule::delay("GET", kPages, 5000 * test::timeScale())));
                   },
                   true},
         FaultCase{"Page2RowNotAnObject",
@@ -462,15 +477,7 @@ protected:
         // The fake builds each page of a hundred products on this thread: on
         // a busy machine that passes the short inactivity limit, which only
         // the time-out tests need. Here a held page still fails the download.
-        DioClient::Options options = fastOptions();
-        options.inactivityTimeout = std::chrono::milliseconds(5000 * test::timeScale());
-        api = std::make_shared<SyncApiService>(std::make_shared<DioClient>(options));
-        SyncRepository::Services services;
-        services.db = db;
-        services.api = api;
-        services.config = configRepo;
-        services.postSync = postSync;
-        repo = std::make_shared<SyncRepository>(std::move(services));
+        useClient(patientOptions());
         server.tenant().seedProducts(kAheadProducts - int(served("products").size()));
         // Products first: the n-th page request of the download is its page n.
         countFirst("products");

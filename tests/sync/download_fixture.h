@@ -35,9 +35,14 @@ protected:
         configRepo = std::make_shared<ConfigRepository>(db);
         test::await(configRepo->init());
         getIt().replaceInstance(configRepo);
-        api = std::make_shared<SyncApiService>(std::make_shared<DioClient>(fastOptions()));
         postSync = std::make_shared<PostSyncOperations>(std::make_shared<PriceTypeLocalService>(db),
                                                         configRepo);
+        useClient(fastOptions());
+    }
+
+    // The repository talks to the cloud through a client with these bounds.
+    void useClient(const DioClient::Options& options) {
+        api = std::make_shared<SyncApiService>(std::make_shared<DioClient>(options));
         SyncRepository::Services services;
         services.db = db;
         services.api = api;

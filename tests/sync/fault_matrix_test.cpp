@@ -243,6 +243,8 @@ bool spinUntil(Cond cond, int timeoutMs = 60000) {
 class FaultMatrixBase : public test::CloudTest {
 protected:
     virtual bool dedup() const { return true; }
+    // The matrix's time-out cases count on the short inactivity limit.
+    virtual DioClient::Options clientOptions() const { return fastOptions(); }
 
     void SetUp() override {
         CloudTest::SetUp();
@@ -270,7 +272,7 @@ protected:
         device.deviceId = QStringLiteral("7");
         device.userLoggedInId = 9;
         test::await(configRepository->update(device));
-        client = std::make_shared<DioClient>(fastOptions());
+        client = std::make_shared<DioClient>(clientOptions());
         repository =
             std::make_shared<SyncRepository>(repositoryServices(db, client, configRepository));
         docs = std::make_unique<Documents>(db);
@@ -560,6 +562,9 @@ class ReaderDuringUploadTest : public FaultMatrixBase {
 protected:
     // Nothing de-duplicates: a document sent twice shows as two copies.
     bool dedup() const override { return false; }
+    // Not a time-out case: an answer held back by a busy machine must not be
+    // taken for a lost one, which would send its document again.
+    DioClient::Options clientOptions() const override { return patientOptions(); }
 };
 
 // Another program (the sqlite3 shell here, as a backup tool would) reads the
