@@ -10,7 +10,7 @@ namespace {
 using preturns::PurchaseReturnTest;
 
 // What the sqlite3 program prints for a statement on the program's file.
-QString sqlite3(const QString& file, const QString& statement) {
+QString sqliteShell(const QString& file, const QString& statement) {
     QProcess p;
     p.start(QStringLiteral("sqlite3"), {QStringLiteral("-readonly"), file, statement});
     EXPECT_TRUE(p.waitForFinished(30000));
@@ -30,12 +30,12 @@ TEST_F(PurchaseReturnTest, TheStoredReturnAndItsA4DocumentAsOutsideToolsReadThem
         GTEST_SKIP() << "the sqlite3 program is needed (scripts/setup.sh installs it)";
     const QString file = dir.file(QStringLiteral("app_database.db"));
     // The column is REAL: the tool writes the whole amount with its ".0".
-    EXPECT_EQ(sqlite3(file, "SELECT return_code, code, total_return_amount, order_remote_id "
+    EXPECT_EQ(sqliteShell(file, "SELECT return_code, code, total_return_amount, order_remote_id "
                             "FROM purchase_return_invoices"),
               "RET-INV-7-1|PR-7-1|22.0|0");
-    EXPECT_EQ(sqlite3(file, "SELECT count(*) FROM pragma_table_info('purchase_return_invoices')"),
+    EXPECT_EQ(sqliteShell(file, "SELECT count(*) FROM pragma_table_info('purchase_return_invoices')"),
               "15");
-    EXPECT_EQ(sqlite3(file, "PRAGMA user_version"), "26");
+    EXPECT_EQ(sqliteShell(file, "PRAGMA user_version"), "26");
 
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is needed";
