@@ -16,12 +16,14 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -347,6 +349,7 @@ void throwIfSupportCopyStopped() {
 // would queue behind it. Small waits on the copy's own thread keep the disk
 // queue short for the sales.
 constexpr qint64 kSupportCopyFlushBytes = 4 * 1024 * 1024;
+constexpr auto kSupportCopyPauseAfterFlush = std::chrono::milliseconds(5);
 // The engine calls the copy's pacer every this many of its steps.
 constexpr int kSupportCopyStepsPerPace = 100;
 // The copy file's size is looked at on every this many calls.
@@ -381,6 +384,8 @@ void flushSupportCopy(SupportCopyPacer& pacer) {
     ::fsync(pacer.target);
 #endif
     pacer.flushedAt = info.st_size;
+    // A gap in which the sales' syncs find the disk idle.
+    std::this_thread::sleep_for(kSupportCopyPauseAfterFlush);
 #else
     Q_UNUSED(pacer);
 #endif
