@@ -348,8 +348,8 @@ void throwIfSupportCopyStopped() {
 // write them back in one flood, and each sale's commit (a sync of the log)
 // would queue behind it. Small waits on the copy's own thread keep the disk
 // queue short for the sales.
-constexpr qint64 kSupportCopyFlushBytes = 4 * 1024 * 1024;
-constexpr auto kSupportCopyPauseAfterFlush = std::chrono::milliseconds(5);
+constexpr qint64 kSupportCopyFlushBytes = 1024 * 1024;
+constexpr auto kSupportCopyPauseAfterFlush = std::chrono::milliseconds(10);
 // The engine calls the copy's pacer every this many of its steps.
 constexpr int kSupportCopyStepsPerPace = 100;
 // The copy file's size is looked at on every this many calls.
