@@ -16,12 +16,20 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "app/data/database/database_check.h"
 #include "app/data/database/schemas.h"
@@ -335,53 +343,127 @@ void throwIfSupportCopyStopped() {
     if (supportCopyStopAsked().load()) throw std::runtime_error("The program is closing");
 }
 
-// Pages copied per step (4 MB of 4 KiB pages); the program's end is looked
-// for between steps.
-constexpr int kSupportCopyPagesPerStep = 1024;
+// Written copy bytes handed to the disk, and waited for, at a time. The
+// kernel would otherwise gather the copy's gigabytes as dirty pages and
+// write them back in one flood, and each sale's commit (a sync of the log)
+// would queue behind it. Small waits on the copy's own thread keep the disk
+// queue short for the sales.
+constexpr qint64 kSupportCopyFlushBytes = 1024 * 1024;
+constexpr auto kSupportCopyPauseAfterFlush = std::chrono::milliseconds(10);
+// The engine calls the copy's pacer every this many of its steps.
+constexpr int kSupportCopyStepsPerPace = 100;
+// The copy file's size is looked at on every this many calls.
+constexpr int kSupportCopyPacesPerSizeLook = 16;
 
-// Copies the file at `from` into the empty file `to` page by page through
-// the engine's backup, from a read-only connection of its own that holds one
-// read snapshot from the first page to the last: the copy is the file as it
-// stood at one moment, whatever the worker commits meanwhile. False, with
-// nothing copied, when the file is not in write-ahead-log mode.
+// Rides on the engine's progress calls during the copy: tells the test hook
+// when the copy's read snapshot is held, flushes what the copy has written
+// every few MB, and stops the copy when the program quits.
+struct SupportCopyPacer {
+    sqlite3* source = nullptr;
+    std::function<void()> onSnapshot;
+    bool snapshotSeen = false;
+    std::exception_ptr failure;
+    int target = -1;
+    int calls = 0;
+    qint64 flushedAt = 0;
+};
+
+void flushSupportCopy(SupportCopyPacer& pacer) {
+#ifdef Q_OS_UNIX
+    if (pacer.target < 0) return;
+    struct stat info {};
+    if (::fstat(pacer.target, &info) != 0) return;
+    if (info.st_size - pacer.flushedAt < kSupportCopyFlushBytes) return;
+#ifdef Q_OS_LINUX
+    // Data pages only, no journal commit of the file system that every
+    // sale's sync would have to join.
+    ::sync_file_range(pacer.target, 0, 0,
+                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                          SYNC_FILE_RANGE_WAIT_AFTER);
+#else
+    ::fsync(pacer.target);
+#endif
+    pacer.flushedAt = info.st_size;
+    // A gap in which the sales' syncs find the disk idle.
+    std::this_thread::sleep_for(kSupportCopyPauseAfterFlush);
+#else
+    Q_UNUSED(pacer);
+#endif
+}
+
+int paceSupportCopy(void* data) {
+    auto& pacer = *static_cast<SupportCopyPacer*>(data);
+    if (supportCopyStopAsked().load()) return 1;
+    // VACUUM INTO opens its transaction ("BEGIN") and then the read of the
+    // source: the first step inside both runs on the snapshot it copies.
+    if (!pacer.snapshotSeen && !sqlite3_get_autocommit(pacer.source) &&
+        sqlite3_txn_state(pacer.source, "main") >= SQLITE_TXN_READ) {
+        pacer.snapshotSeen = true;
+        if (pacer.onSnapshot) {
+            try {
+                pacer.onSnapshot();
+            } catch (...) {
+                pacer.failure = std::current_exception();
+                return 1;
+            }
+        }
+    }
+    if (++pacer.calls % kSupportCopyPacesPerSizeLook == 0) flushSupportCopy(pacer);
+    return 0;
+}
+
+// Writes the file at `from` once, whole and compact, into the empty file
+// `to` (VACUUM INTO) from a read-only connection of its own that reads one
+// snapshot from the first row to the last: the copy is the file as it stood
+// at one moment, whatever the worker commits meanwhile, in one file that
+// needs no log beside it. Rows are copied, not pages, so no freed page or
+// slack of the live file comes along. False, with nothing copied, when the
+// file is not in write-ahead-log mode.
 bool copySnapshot(const std::string& from, const std::string& to,
                   const std::function<void()>& onSnapshot) {
     SQLite::Database source(from, SQLite::OPEN_READONLY, Database::kBusyTimeoutMs);
-    SQLite::Transaction snapshot(source);
-    source.execAndGet("SELECT count(*) FROM sqlite_schema");
     if (source.execAndGet("PRAGMA journal_mode").getString() != "wal") return false;
-    if (onSnapshot) onSnapshot();
-    SQLite::Database target(to, SQLite::OPEN_READWRITE, Database::kBusyTimeoutMs);
-    sqlite3_backup* backup =
-        sqlite3_backup_init(target.getHandle(), "main", source.getHandle(), "main");
-    if (!backup)
-        throw DatabaseError(sqlite3_errmsg(target.getHandle()), sqlite3_errcode(target.getHandle()),
-                            sqlite3_extended_errcode(target.getHandle()));
-    int step = SQLITE_OK;
-    while (step == SQLITE_OK && !supportCopyStopAsked().load())
-        step = sqlite3_backup_step(backup, kSupportCopyPagesPerStep);
-    const int finished = sqlite3_backup_finish(backup);
+    // Loaded now, so the only read transaction the copy sees is its own.
+    source.execAndGet("SELECT count(*) FROM sqlite_schema");
+    SupportCopyPacer pacer;
+    pacer.source = source.getHandle();
+    pacer.onSnapshot = onSnapshot;
+#ifdef Q_OS_UNIX
+    pacer.target = ::open(to.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+    sqlite3_progress_handler(source.getHandle(), kSupportCopyStepsPerPace, &paceSupportCopy,
+                             &pacer);
+    std::exception_ptr error;
+    try {
+        SQLite::Statement vacuum(source, "VACUUM INTO ?");
+        vacuum.bind(1, to);
+        vacuum.exec();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    sqlite3_progress_handler(source.getHandle(), 0, nullptr, nullptr);
+#ifdef Q_OS_UNIX
+    if (pacer.target >= 0) ::close(pacer.target);
+#endif
+    if (pacer.failure) std::rethrow_exception(pacer.failure);
     throwIfSupportCopyStopped();
-    // A busy or locked step fails too: the snapshot is held, so it would
-    // not clear by waiting.
-    if (step != SQLITE_DONE) throw DatabaseError(sqlite3_errstr(step), step & 0xff, step);
-    if (finished != SQLITE_OK)
-        throw DatabaseError(sqlite3_errmsg(target.getHandle()), finished & 0xff, finished);
-    snapshot.commit();
+    if (error) std::rethrow_exception(error);
     return true;
 }
 
 // The copy leaves the device: no device token, no password digests, and no
-// freed page still holding either. One file that holds everything, whatever
-// journal the live file uses: only this file is sent.
+// freed space still holding either (secure_delete zeroes what the updates
+// free, so the copy is not written a second time). One file that holds
+// everything, whatever journal the live file uses: only this file is sent.
 void removeSecrets(const std::string& path) {
     SQLite::Database copy(path, SQLite::OPEN_READWRITE, Database::kBusyTimeoutMs);
     sqlite3_progress_handler(copy.getHandle(), 10000, &supportCopyInterrupted, nullptr);
     copy.exec("PRAGMA journal_mode = DELETE");
     copy.exec("PRAGMA secure_delete = ON");
+    SQLite::Transaction clearing(copy);
     copy.exec("UPDATE config SET device_token = NULL");
     copy.exec("UPDATE employees SET password = ''");
-    copy.exec("VACUUM");
+    clearing.commit();
 }
 
 // Runs job() on the support copy's thread; its exception comes back to the

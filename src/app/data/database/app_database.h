@@ -39,7 +39,7 @@ public:
     // runs; in any other journal mode a reader would hold back every commit,
     // so there the handle's worker makes it. `onSnapshot` (for tests) is
     // called on the copy's thread once its snapshot is taken and before its
-    // pages are copied.
+    // rows are copied.
     static QCoro::Task<BackupFile> exportBackupFile(std::shared_ptr<Database> db, QString livePath,
                                                     std::function<void()> onSnapshot = {});
 
