@@ -333,14 +333,15 @@ namespace {
 
 // The worker of each open connection, found through the connection's handle
 // so that the worker's layout stays private to this file.
+// Never destroyed, for the same reason as the live handles below.
 std::mutex& workersGuard() {
-    static std::mutex guard;
-    return guard;
+    static auto* guard = new std::mutex;
+    return *guard;
 }
 
 std::unordered_map<sqlite3*, Tx::Worker*>& workersByHandle() {
-    static std::unordered_map<sqlite3*, Tx::Worker*> workers;
-    return workers;
+    static auto* workers = new std::unordered_map<sqlite3*, Tx::Worker*>;
+    return *workers;
 }
 
 }  // namespace
@@ -408,15 +409,17 @@ void detail::runInTransaction(Tx& tx, const std::function<void()>& body) {
 
 namespace {
 
-// Every handle alive, for the program's end to wait on.
+// Every handle alive, for the program's end to wait on. Never destroyed: a
+// handle held by another static (a finished open's future) goes after the
+// statics of this file, and must still find the set.
 std::mutex& liveDatabasesGuard() {
-    static std::mutex guard;
-    return guard;
+    static auto* guard = new std::mutex;
+    return *guard;
 }
 
 std::set<QThreadPool*>& liveDatabases() {
-    static std::set<QThreadPool*> live;
-    return live;
+    static auto* live = new std::set<QThreadPool*>;
+    return *live;
 }
 
 }  // namespace
