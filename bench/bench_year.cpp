@@ -371,6 +371,31 @@ void BM_FirstNameSearchAfterOpen(benchmark::State& state) {
         });
 }
 
+// The point of sale's first page as it opens, on a connection opened anew:
+// no search copy is in memory yet, and the page must not wait for one.
+void BM_FirstProductPageOnOpen(benchmark::State& state) {
+    bench::guarded(state, __func__, [&] {
+        const QString path = yearFile(false).db->path();
+        for (auto _ : state) {
+            std::vector<double> firsts;
+            for (int run = 0; run < kFirstSearchRuns; ++run) {
+                auto db = bench::settle(AppDatabase::openAt(path));
+                ProductLocalService products(db);
+                QElapsedTimer first;
+                first.start();
+                const auto page = bench::settle(
+                    products.getProductsByCategoryId(-1, QString(), std::nullopt, 1, 50));
+                firsts.push_back(first.nsecsElapsed() / 1e6);
+                if (page.size() != 50) throw std::runtime_error("the first page is not full");
+            }
+            const bench::Spread spread = bench::spreadOf(firsts);
+            state.counters["median_ms"] = spread.median;
+            state.counters["p95_ms"] = spread.p95;
+            bench::checkGoal(state, __func__, "p95_ms", spread.p95, 100);
+        }
+    });
+}
+
 class BenchYearDevice : public DeviceConfigSource {
 public:
     DeviceConfigSnapshot deviceConfig() const override {
@@ -514,6 +539,7 @@ BENCHMARK(BM_NameSearch)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_FirstInvoicesSearchAfterOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstBarcodeScanAfterOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstNameSearchAfterOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstProductPageOnOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
     // Results come back through the event loop of the calling thread.

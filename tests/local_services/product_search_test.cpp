@@ -419,4 +419,29 @@ TEST_F(ProductSearchBase, ARolledBackWriteLeavesTheResults) {
     EXPECT_EQ(saleIds(c), QList<qint64>{1});
 }
 
+// The screens' first pages search for nothing: the engine answers them by
+// walking the ids, and the worker is not held while every product is
+// indexed; the screen's warm-up makes the index aside, and a real search
+// makes it when none did.
+TEST_F(ProductSearchBase, AnEmptySearchIsAnsweredWithoutMakingTheIndex) {
+    for (int id = 1; id <= 5; ++id)
+        insert(QStringLiteral("products"), Json{{"id", id},
+                                                {"name_ar", "أ"},
+                                                {"name_en", QStringLiteral("Tea %1").arg(id)},
+                                                {"barcode", std::to_string(id)},
+                                                {"category_id", 1 + id % 2},
+                                                {"unit_measure_id", 1}});
+    const auto indexed = [this] {
+        return test::await(db->run([](Tx& tx) { return ProductSearchIndex::isCurrent(tx); }));
+    };
+    const SearchCase everything{"", QString()};
+    expectSameAsReference(everything, "empty");
+    expectSameAsReference(SearchCase{"", QString(), 2, std::nullopt, 1, 2}, "one category");
+    EXPECT_FALSE(indexed());
+    expectSameAsReference(SearchCase{"", QStringLiteral("tea 3")}, "text");
+    EXPECT_TRUE(indexed());
+    // Once made, empty searches use it too and get the same rows.
+    expectSameAsReference(everything, "empty, indexed");
+}
+
 }  // namespace

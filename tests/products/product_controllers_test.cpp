@@ -5,6 +5,7 @@
 #include "app/presentation/products/controller/products_cubit.h"
 #include "app/services/api/sync_api_service.h"
 #include "app/services/local/price_type_local_service.h"
+#include "app/services/local/product_search_index.h"
 #include "app/services/sync/post_sync_operations.h"
 #include "app/services/sync/sync_repository.h"
 #include "products_fixture.h"
@@ -256,6 +257,19 @@ TEST_F(ProductsListTest, PagesOfTwentyNewestFirstUntilAllAreLoaded) {
     test::await(list->loadNextPage());
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(list->page(), 3);
+}
+
+// The list's first search finds the search index made: opening the list
+// makes it in the background after the first page.
+TEST_F(ProductsListTest, OpeningTheListMakesTheSearchIndexBeforeAnySearch) {
+    seedCatalogue(5);
+    const auto indexed = [this] {
+        return test::await(db->run([](Tx& tx) { return ProductSearchIndex::isCurrent(tx); }));
+    };
+    auto list = newList();
+    test::await(list->init());
+    EXPECT_TRUE(list->is<ProductsLoaded>());
+    EXPECT_TRUE(test::waitUntil(indexed));
 }
 
 TEST_F(ProductsListTest, ASearchReloadsFromTheFirstPageAndStaleAnswersAreDropped) {

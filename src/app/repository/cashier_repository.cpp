@@ -125,22 +125,14 @@ QCoro::Task<QList<BranchModel>> CashierRepository::getBranchesForEmployee() {
 
 QCoro::Task<> CashierRepository::prepareProductSearch() {
     if (!products_) co_return;
-    try {
-        co_await products_->prepareSearch();
-    } catch (...) {
-        repo::logFailure(QStringLiteral("CashierRepository.prepareProductSearch"), {},
-                         std::current_exception());
-    }
+    co_await repo::warmUp(products_->prepareSearch(),
+                          QStringLiteral("CashierRepository.prepareProductSearch"));
 }
 
 QCoro::Task<> CashierRepository::prepareInvoiceSearch() {
     if (!orders_) co_return;
-    try {
-        co_await orders_->prepareSearch();
-    } catch (...) {
-        repo::logFailure(QStringLiteral("CashierRepository.prepareInvoiceSearch"), {},
-                         std::current_exception());
-    }
+    co_await repo::warmUp(orders_->prepareSearch(),
+                          QStringLiteral("CashierRepository.prepareInvoiceSearch"));
 }
 
 QCoro::Task<PaginationResultModel<CashierInvoiceModel>> CashierRepository::fetchInvoices(

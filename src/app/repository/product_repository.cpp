@@ -2,6 +2,7 @@
 
 #include "app/repository/config_repository.h"
 #include "app/repository/master_data_download.h"
+#include "app/repository/repository_support.h"
 #include "app/services/api/product_api_service.h"
 #include "app/services/local/branches_local_service.h"
 #include "app/services/local/product_local_service.h"
@@ -21,6 +22,11 @@ QCoro::Task<QList<ProductListItemModel>> ProductRepository::getProducts(int page
 
 QCoro::Task<qint64> ProductRepository::getProductsCount(QString search) {
     return products_->getProductsCount(std::move(search));
+}
+
+QCoro::Task<> ProductRepository::prepareSearch() {
+    co_await repo::warmUp(products_->prepareSearch(),
+                          QStringLiteral("ProductRepository.prepareSearch"));
 }
 
 QCoro::Task<std::optional<ProductModel>> ProductRepository::getProductLocally(qint64 productId) {

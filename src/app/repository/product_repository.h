@@ -31,6 +31,9 @@ public:
     virtual QCoro::Task<QList<ProductListItemModel>> getProducts(int page, QString search);
     virtual QCoro::Task<qint64> getProductsCount(QString search);
     virtual QCoro::Task<std::optional<ProductModel>> getProductLocally(qint64 productId);
+    // Makes the products' search copy aside, so that the list's first search
+    // does not wait for it; a failure is logged.
+    QCoro::Task<> prepareSearch();
 
     // The lists of the cloud plus the signed-in employee's active branches
     // (none with nobody signed in).

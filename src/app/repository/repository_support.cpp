@@ -68,4 +68,12 @@ QCoro::Task<QList<ProductModel>> searchBranchProducts(std::shared_ptr<ProductLoc
         std::move(source));
 }
 
+QCoro::Task<> warmUp(QCoro::Task<bool> task, QString source) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        logFailure(source, {}, std::current_exception());
+    }
+}
+
 }  // namespace repo

@@ -52,6 +52,11 @@ QCoro::Task<QList<T>> emptyOnFailure(QCoro::Task<QList<T>> task, QString source)
     co_return QList<T>{};
 }
 
+// Awaits a warm-up (a search copy made ahead of the first search); its
+// failure only costs the first search its speed, so it is logged, never
+// thrown.
+QCoro::Task<> warmUp(QCoro::Task<bool> task, QString source);
+
 // The invoice forms' product search: the branch's products matching the
 // text, at most `limit`, logged; an empty list when the read fails.
 QCoro::Task<QList<ProductModel>> searchBranchProducts(std::shared_ptr<ProductLocalService> products,

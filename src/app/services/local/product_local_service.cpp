@@ -100,6 +100,16 @@ QHash<qint64, QList<ProductVariableModel>> varsOfProducts(Tx& tx, const Rows& pr
     return byProduct;
 }
 
+// The index when it is made, or when the search needs it. An empty search
+// matches every product: the engine answers its page by walking the ids and
+// stops at the page's end, so the screen's first page does not hold the
+// worker while the whole catalogue is indexed (the screen has that done
+// aside, see prepareSearch).
+const ProductSearchIndex* searchIndexFor(Tx& tx, const QString& search) {
+    if (search.isEmpty() && !ProductSearchIndex::isCurrent(tx)) return nullptr;
+    return ProductSearchIndex::current(tx);
+}
+
 Rows varRows(Tx& tx, qint64 productId, std::optional<qint64> branchId) {
     QString sql = kVarsSql;
     Params params{productId};
@@ -139,7 +149,7 @@ QCoro::Task<QList<ProductModel>> ProductLocalService::getProductsByCategoryId(
     // the tables.
     auto job = [sql, params, branchId, categoryId, search, likeText, pageSize, offset](Tx& tx) {
         Rows rows;
-        const ProductSearchIndex* index = ProductSearchIndex::current(tx);
+        const ProductSearchIndex* index = searchIndexFor(tx, search);
         if (index && index->answers(likeText)) {
             QString barcodeSql = kSaleBarcodeSql;
             Params barcodeParams{search, optionalId(categoryId), optionalId(categoryId)};
@@ -194,8 +204,8 @@ QCoro::Task<QList<ProductListItemModel>> ProductLocalService::getAllProducts(int
     params.push_back(kListPageSize);
     params.push_back(offset);
     const std::string pattern = likeAnywhere(search).toStdString();
-    auto job = [params, pattern, offset](Tx& tx) {
-        const ProductSearchIndex* index = ProductSearchIndex::current(tx);
+    auto job = [params, pattern, offset, search](Tx& tx) {
+        const ProductSearchIndex* index = searchIndexFor(tx, search);
         const Rows rows =
             index && index->answers(pattern)
                 ? productRowsByIds(tx, kListRowsSql, index->listPage(pattern, kListPageSize, offset))
@@ -214,8 +224,8 @@ QCoro::Task<QList<ProductListItemModel>> ProductLocalService::getAllProducts(int
 
 QCoro::Task<qint64> ProductLocalService::getProductsCount(QString search) {
     const std::string pattern = likeAnywhere(search).toStdString();
-    auto job = [pattern, params = likeParams(search, 4)](Tx& tx) -> qint64 {
-        const ProductSearchIndex* index = ProductSearchIndex::current(tx);
+    auto job = [pattern, search, params = likeParams(search, 4)](Tx& tx) -> qint64 {
+        const ProductSearchIndex* index = searchIndexFor(tx, search);
         if (index && index->answers(pattern)) return index->listCount(pattern);
         const Rows rows = tx.query(kCountSql, params);
         if (rows.empty()) return 0;

@@ -6,6 +6,7 @@
 #include "app/core/utils/internet_connection.h"
 #include "app/core/utils/toasts.h"
 #include "app/repository/product_repository.h"
+#include "helper/async.h"
 
 ReachabilityProbe defaultReachabilityProbe() {
     return [] { return AppInternetConnection::hasAccess(); };
@@ -16,7 +17,11 @@ ProductsCubit::ProductsCubit(std::shared_ptr<ProductRepository> repository, Reac
 
 QCoro::Task<> ProductsCubit::init() {
     page_ = 1;
+    QPointer<ProductsCubit> self(this);
     co_await loadProducts(true);
+    // After the first page, so the list shows no later for it.
+    if (self && !isClosed())
+        detach(repository_->prepareSearch(), QStringLiteral("ProductsCubit.prepareSearch"));
 }
 
 QCoro::Task<> ProductsCubit::loadProducts(bool reset) {
