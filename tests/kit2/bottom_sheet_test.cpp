@@ -20,10 +20,15 @@ protected:
         Kit2Test::TearDown();
     }
     BottomSheetFrame* frame() const { return qobject_cast<BottomSheetFrame*>(dialogs()->topPanel()); }
+    // Until the panel's slide has ended, however slowly the machine runs it.
+    void rest() {
+        settle();
+        ASSERT_TRUE(test::waitUntil([this] { return frame() && !frame()->sliding(); }));
+        settle();
+    }
     AddCustomerBottomSheets* openCustomer() {
         AddCustomerBottomSheets::show([this](const ClientModel& c) { saved.push_back(c); });
-        settle();
-        QTest::qWait(250);
+        rest();
         return frame()->findChild<AddCustomerBottomSheets*>();
     }
     static void type(CustomTextFormField* field, const QString& text) {
@@ -37,8 +42,7 @@ TEST_F(Sheet, HasTheHandleAndCornersAndScrollsTallContent) {
     auto* tall = new QWidget;
     tall->setFixedHeight(3000);
     showBottomSheet(tall);
-    settle();
-    QTest::qWait(250);
+    rest();
     BottomSheetFrame* f = frame();
     ASSERT_TRUE(f);
     EXPECT_EQ(f->handle()->width(), static_cast<int>(1920 * 0.3));
@@ -61,8 +65,7 @@ TEST_F(Sheet, ShortContentSitsAtTheBottom) {
     auto* small = new QWidget;
     small->setFixedHeight(100);
     showBottomSheet(small);
-    settle();
-    QTest::qWait(250);
+    rest();
     EXPECT_EQ(frame()->panel()->height(), 20 + 6 + 20 + 100 + 24);
     EXPECT_EQ(frame()->panel()->geometry().bottom(), 1079);
 }
@@ -86,10 +89,9 @@ TEST_F(Sheet, ThePanelFollowsContentThatChangesAfterOpening) {
         column->addWidget(last);
         showBottomSheet(content);
         settle();
-        if (!duringSlide) QTest::qWait(250);
+        if (!duringSlide) rest();
         list->show();
-        settle();
-        QTest::qWait(250);
+        rest();
         QWidget* panel = frame()->panel();
         EXPECT_EQ(panel->height(), 20 + 6 + 20 + 350 + 24);
         EXPECT_EQ(panel->geometry().bottom(), 1079);

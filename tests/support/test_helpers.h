@@ -90,9 +90,13 @@ inline int timeScale() {
     return scale;
 }
 
-// Spins the event loop until the condition holds or the time is up.
+// Spins the event loop until the condition holds or the time is up. The
+// default limit is the one a step with a disk commit and a screen change
+// needs on a machine running three times as many jobs as it has cores
+// (5 s was met by a return's save there only most of the time); a
+// condition met sooner ends the wait sooner.
 template <typename Cond>
-bool waitUntil(Cond&& cond, int timeoutMs = 5000) {
+bool waitUntil(Cond&& cond, int timeoutMs = 15000) {
     return QTest::qWaitFor(std::forward<Cond>(cond), timeoutMs * timeScale());
 }
 

@@ -20,6 +20,8 @@ public:
     QWidget* panel() const { return panel_; }
     QWidget* handle() const { return handle_; }
     QScrollArea* scrollArea() const { return scroll_; }
+    // Whether the panel is still sliding in or to a new height.
+    bool sliding() const { return slide_.state() == QAbstractAnimation::Running; }
     // Space kept free below the panel for an on-screen keyboard (0 on desktop).
     static int keyboardInset();
 
