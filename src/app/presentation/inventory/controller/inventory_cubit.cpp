@@ -1,24 +1,24 @@
 #include "app/presentation/inventory/controller/inventory_cubit.h"
 
 #include <QPointer>
+#include <exception>
 #include <utility>
 
 #include "app/core/i18n/locale_settings.h"
-#include "app/core/utils/line_changes.h"
-#include "app/core/utils/my_exception.h"
-#include "app/core/utils/text_controller.h"
 #include "app/core/utils/toasts.h"
-#include "app/presentation/inventory/controller/busy_flag.h"
-#include "app/presentation/inventory/controller/quantity_text.h"
 #include "app/repository/inventory_session_repository.h"
 #include "app/services/sync/sync_triggers.h"
 #include "helper/logging.h"
 #include "helper/text_forms.h"
 
 InventoryCubit::InventoryCubit(std::shared_ptr<InventorySessionRepository> repository)
-    : repository_(std::move(repository)),
-      productSearch_(new TextController({}, this)),
-      quantity_(new TextController({}, this)) {}
+    : StockDocumentCubit({QStringLiteral("InventoryCubit"), QStringLiteral("saveCountedItem"), true}),
+      repository_(std::move(repository)) {
+    connect(this, &StockDocumentCubit::lineInserted, this, &InventoryCubit::sessionItemInserted);
+    connect(this, &StockDocumentCubit::lineChanged, this, &InventoryCubit::sessionItemChanged);
+    connect(this, &StockDocumentCubit::lineRemoved, this, &InventoryCubit::sessionItemRemoved);
+    connect(this, &StockDocumentCubit::linesReset, this, &InventoryCubit::sessionItemsReset);
+}
 
 InventoryCubit::~InventoryCubit() = default;
 
@@ -89,14 +89,6 @@ QCoro::Task<> InventoryCubit::searchSessions(QString text) {
     }
 }
 
-QCoro::Task<> InventoryCubit::loadSessionItems(qint64 sessionId) {
-    QPointer<InventoryCubit> self(this);
-    QList<InventorySessionItemModel> items = co_await repository_->getSessionItems(sessionId);
-    if (!self) co_return;
-    replaceSessionItems(std::move(items));
-    emitState(InventoryLoaded{});
-}
-
 namespace {
 
 bool sameCountedFigures(const InventorySessionItemModel& a, const InventorySessionItemModel& b) {
@@ -108,71 +100,64 @@ bool sameCountedFigures(const InventorySessionItemModel& a, const InventorySessi
 
 }  // namespace
 
-void InventoryCubit::replaceSessionItems(QList<InventorySessionItemModel> items) {
-    const QList<InventorySessionItemModel> old = std::exchange(sessionItems_, std::move(items));
-    announceLineChanges(
-        old, sessionItems_,
-        [](const InventorySessionItemModel& a, const InventorySessionItemModel& b) { return a.id == b.id; },
-        sameCountedFigures,
-        {[this](int row) { emit sessionItemInserted(row); }, [this](int row) { emit sessionItemChanged(row); },
-         [this](int row) { emit sessionItemRemoved(row); }, [this] { emit sessionItemsReset(); }});
-}
-
-QCoro::Task<> InventoryCubit::searchProducts(QString text) {
-    if (!activeSession_) co_return;
+QCoro::Task<> InventoryCubit::loadSessionItems(qint64 sessionId) {
     QPointer<InventoryCubit> self(this);
-    const quint64 generation = ++searchGeneration_;
-    QList<ProductModel> found =
-        co_await repository_->searchProducts(activeSession_->branch.id, text.trimmed());
-    if (!self || generation != searchGeneration_) co_return;
-    products_ = std::move(found);
+    QList<InventorySessionItemModel> items = co_await repository_->getSessionItems(sessionId);
+    if (!self) co_return;
+    replaceLines(sessionItems_, std::move(items), sameCountedFigures);
     emitState(InventoryLoaded{});
 }
 
+std::optional<qint64> InventoryCubit::openDocumentId() const {
+    return activeSession_ ? std::optional<qint64>(activeSession_->id) : std::nullopt;
+}
+
+std::optional<qint64> InventoryCubit::productsBranchId() const {
+    return activeSession_ ? std::optional<qint64>(activeSession_->branch.id) : std::nullopt;
+}
+
+QCoro::Task<QList<ProductModel>> InventoryCubit::findProducts(qint64 branchId, QString text) {
+    return repository_->searchProducts(branchId, std::move(text));
+}
+
+QString InventoryCubit::startingQuantity(const ProductVariableModel& variable) const {
+    // The stock is a real number, so a whole stock shows as "5.0".
+    return realText(variable.stockQuantity.toDouble());
+}
+
+QCoro::Task<> InventoryCubit::storeLine(const ProductVariableModel& variable, double quantity) {
+    return repository_->addCountedItem(activeSession_->branch.id, quantity, activeSession_->id, variable);
+}
+
 void InventoryCubit::selectBranch(std::optional<qint64> branchId) {
-    selectedBranch_.reset();
-    if (branchId) {
-        for (const BranchModel& b : branches_) {
-            if (b.id == *branchId) {
-                selectedBranch_ = b;
-                break;
-            }
-        }
-    }
+    selectedBranch_ = branchById(branchId);
     emitState(InventoryLoaded{});
 }
 
 QCoro::Task<> InventoryCubit::startSession() {
-    if (starting_ || closing_) co_return;
+    if (starting_ || ending_) co_return;
     if (!selectedBranch_) {
         setWarningMassage(t.pleaseSelectBranchBeforeStartingSession);
         co_return;
     }
     QPointer<InventoryCubit> self(this);
-    BusyFlag busy(this, &starting_);
-    emitState(InventoryActionLoading{});
     const qint64 branchId = selectedBranch_->id;
-    std::optional<QString> failure;
-    try {
-        InventorySessionModel started = co_await repository_->startSession(branchId);
-        if (!self) co_return;
-        activeSession_ = std::move(started);
-        replaceSessionItems({});
-        co_await loadSessions();
-        if (!self) co_return;
-        co_await searchProducts(QString());
-        if (!self) co_return;
-        setSuccessMassage(t.startInventorySession);
-    } catch (const MyException& e) {
-        failure = e.message;
-    } catch (const std::exception& e) {
-        qCWarning(logFor(QStringLiteral("InventoryCubit.startSession"))) << e.what();
-        failure = t.sessionsErrorStartingSession;
-    }
-    if (!self) co_return;
-    busy.release();
-    if (failure) setErrorMassage(*failure);
-    emitState(InventoryLoaded{});
+    QCoro::Task<> run = runDocumentAction(
+        &starting_, QStringLiteral("startSession"), t.sessionsErrorStartingSession,
+        [this, self, branchId]() -> QCoro::Task<> {
+            InventorySessionModel started = co_await repository_->startSession(branchId);
+            if (!self) co_return;
+            activeSession_ = std::move(started);
+            replaceLines(sessionItems_, {}, sameCountedFigures);
+            co_await loadSessions();
+            if (!self) co_return;
+            co_await searchProducts(QString());
+            if (!self) co_return;
+            setSuccessMassage(t.startInventorySession);
+        });
+    // Awaited apart from the call, so that no temporary of the call lives
+    // across the await.
+    co_await std::move(run);
 }
 
 QCoro::Task<> InventoryCubit::resumeSession(InventorySessionModel session) {
@@ -184,96 +169,36 @@ QCoro::Task<> InventoryCubit::resumeSession(InventorySessionModel session) {
     emitState(InventoryLoaded{});
 }
 
-void InventoryCubit::selectProductVariable(const ProductVariableModel& variable) {
-    selectedVariable_ = variable;
-    // The stock is a real number, so a whole stock shows as "5.0".
-    quantity_->setText(realText(variable.stockQuantity.toDouble()));
-    emitState(InventoryLoaded{});
-}
-
-void InventoryCubit::changeQuantityBy(int step) {
-    quantity_->setText(steppedQuantityText(quantity_->text(), step));
-    emitState(InventoryLoaded{});
-}
-
-void InventoryCubit::clearSelectedVariable() {
-    selectedVariable_.reset();
-    quantity_->clear();
-    emitState(InventoryLoaded{});
-}
-
-QCoro::Task<> InventoryCubit::saveCountedItem() {
-    if (!activeSession_ || !selectedVariable_ || saving_) co_return;
-    const std::optional<Num> quantity = readQuantityText(quantity_->text());
-    if (!quantity || *quantity < Num(0)) {
-        setWarningMassage(t.pleaseEnterValidQuantity);
-        co_return;
-    }
-    QPointer<InventoryCubit> self(this);
-    BusyFlag busy(this, &saving_);
-    const InventorySessionModel session = *activeSession_;
-    const ProductVariableModel variable = *selectedVariable_;
-    try {
-        co_await repository_->addCountedItem(session.branch.id, quantity->toDouble(), session.id,
-                                             variable);
-        if (!self) co_return;
-        co_await loadSessionItems(session.id);
-        if (!self) co_return;
-        itemCounts_.insert(session.id, sessionItems_.size());
-        selectedVariable_.reset();
-        quantity_->clear();
-        setSuccessMassage(t.dataUpdatedSuccessfully);
-        emitState(InventoryLoaded{});
-    } catch (const MyException& e) {
-        if (self) setErrorMassage(e.message);
-    } catch (const std::exception& e) {
-        // A database failure must not pass in silence: the typed count stays
-        // so that the user can try again.
-        qCWarning(logFor(QStringLiteral("InventoryCubit.saveCountedItem"))) << e.what();
-        if (self) setErrorMassage(t.main.somethingErrorTryAgain);
-    }
-}
-
 QCoro::Task<> InventoryCubit::closeActiveSession() {
-    if (!activeSession_ || starting_ || closing_) co_return;
+    if (!activeSession_ || starting_ || ending_) co_return;
     if (sessionItems_.isEmpty()) {
         setWarningMassage(t.noProductsAddedYet);
         co_return;
     }
     QPointer<InventoryCubit> self(this);
-    BusyFlag busy(this, &closing_);
-    emitState(InventoryActionLoading{});
-    std::optional<QString> failure;
-    try {
-        InventorySessionModel closed = co_await repository_->closeSession(*activeSession_);
-        if (!self) co_return;
-        activeSession_ = std::move(closed);
-        co_await loadSessions();
-        if (!self) co_return;
-        // The list is fresh, but the close is not done until the upload is.
-        emitState(InventoryActionLoading{});
-        co_await SyncTriggers::uploadIfAutomaticAndWait();
-        if (!self) co_return;
-        setSuccessMassage(t.sessionClosedSuccessfully);
-        activeSession_.reset();
-        replaceSessionItems({});
-    } catch (const MyException& e) {
-        failure = e.message;
-    } catch (const std::exception& e) {
-        qCWarning(logFor(QStringLiteral("InventoryCubit.closeActiveSession"))) << e.what();
-        failure = t.errorClosingSession;
-    }
-    if (!self) co_return;
-    busy.release();
-    if (failure) setErrorMassage(*failure);
-    emitState(InventoryLoaded{});
+    QCoro::Task<> run = runDocumentAction(
+        &ending_, QStringLiteral("closeActiveSession"), t.errorClosingSession, [this, self]() -> QCoro::Task<> {
+            InventorySessionModel closed = co_await repository_->closeSession(*activeSession_);
+            if (!self) co_return;
+            activeSession_ = std::move(closed);
+            co_await loadSessions();
+            if (!self) co_return;
+            // The list is fresh, but the close is not done until the upload is.
+            emitState(InventoryActionLoading{});
+            co_await SyncTriggers::uploadIfAutomaticAndWait();
+            if (!self) co_return;
+            setSuccessMassage(t.sessionClosedSuccessfully);
+            activeSession_.reset();
+            replaceLines(sessionItems_, {}, sameCountedFigures);
+        });
+    // Awaited apart from the call, so that no temporary of the call lives
+    // across the await.
+    co_await std::move(run);
 }
 
 std::optional<Num> InventoryCubit::countedQuantityFor(qint64 productVariableId) const {
-    for (const InventorySessionItemModel& item : sessionItems_) {
-        if (item.productVariableId == productVariableId) return item.newQuantity;
-    }
-    return std::nullopt;
+    return quantityIn(sessionItems_, productVariableId,
+                      [](const InventorySessionItemModel& item) { return item.newQuantity; });
 }
 
 int InventoryCubit::differencesCount() const {

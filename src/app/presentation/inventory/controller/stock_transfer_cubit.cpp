@@ -1,25 +1,37 @@
 #include "app/presentation/inventory/controller/stock_transfer_cubit.h"
 
 #include <QPointer>
+#include <exception>
+#include <utility>
 
 #include "app/core/i18n/locale_settings.h"
-#include "app/core/utils/line_changes.h"
-#include "app/core/utils/my_exception.h"
 #include "app/core/utils/text_controller.h"
 #include "app/core/utils/toasts.h"
-#include "app/presentation/inventory/controller/busy_flag.h"
-#include "app/presentation/inventory/controller/quantity_text.h"
 #include "app/repository/stock_transfer_repository.h"
 #include "app/services/sync/sync_triggers.h"
 #include "helper/async.h"
 #include "helper/logging.h"
 
+namespace {
+
+bool sameTransferFigures(const StockTransferItemModel& a, const StockTransferItemModel& b) {
+    return a.productVariableId == b.productVariableId && a.quantity == b.quantity && a.isUploaded == b.isUploaded &&
+           a.productVariable.has_value() == b.productVariable.has_value() &&
+           (!a.productVariable || a.productVariable->name() == b.productVariable->name());
+}
+
+}  // namespace
+
 StockTransferCubit::StockTransferCubit(std::shared_ptr<StockTransferRepository> repository)
-    : repository_(std::move(repository)),
+    : StockDocumentCubit({QStringLiteral("StockTransferCubit"), QStringLiteral("saveTransferItem"), false}),
+      repository_(std::move(repository)),
       transfersSearchField_(new TextController({}, this)),
-      productSearch_(new TextController({}, this)),
-      quantity_(new TextController({}, this)),
-      notes_(new TextController({}, this)) {}
+      notes_(new TextController({}, this)) {
+    connect(this, &StockDocumentCubit::lineInserted, this, &StockTransferCubit::transferItemInserted);
+    connect(this, &StockDocumentCubit::lineChanged, this, &StockTransferCubit::transferItemChanged);
+    connect(this, &StockDocumentCubit::lineRemoved, this, &StockTransferCubit::transferItemRemoved);
+    connect(this, &StockDocumentCubit::linesReset, this, &StockTransferCubit::transferItemsReset);
+}
 
 StockTransferCubit::~StockTransferCubit() = default;
 
@@ -84,40 +96,28 @@ QCoro::Task<> StockTransferCubit::loadTransferItems(qint64 transferId) {
     QPointer<StockTransferCubit> self(this);
     QList<StockTransferItemModel> items = co_await repository_->getTransferItems(transferId);
     if (!self) co_return;
-    replaceTransferItems(std::move(items));
+    replaceLines(transferItems_, std::move(items), sameTransferFigures);
     emitState(StockTransferLoaded{});
 }
 
-void StockTransferCubit::replaceTransferItems(QList<StockTransferItemModel> items) {
-    const QList<StockTransferItemModel> old = std::exchange(transferItems_, std::move(items));
-    announceLineChanges(
-        old, transferItems_, [](const StockTransferItemModel& a, const StockTransferItemModel& b) { return a.id == b.id; },
-        [](const StockTransferItemModel& a, const StockTransferItemModel& b) {
-            return a.productVariableId == b.productVariableId && a.quantity == b.quantity &&
-                   a.isUploaded == b.isUploaded && a.productVariable.has_value() == b.productVariable.has_value() &&
-                   (!a.productVariable || a.productVariable->name() == b.productVariable->name());
-        },
-        {[this](int row) { emit transferItemInserted(row); }, [this](int row) { emit transferItemChanged(row); },
-         [this](int row) { emit transferItemRemoved(row); }, [this] { emit transferItemsReset(); }});
+std::optional<qint64> StockTransferCubit::openDocumentId() const {
+    return activeTransfer_ ? std::optional<qint64>(activeTransfer_->id) : std::nullopt;
 }
 
-QCoro::Task<> StockTransferCubit::searchProducts(QString text) {
-    if (!activeTransfer_) co_return;
-    QPointer<StockTransferCubit> self(this);
-    const quint64 generation = ++searchGeneration_;
-    QList<ProductModel> found =
-        co_await repository_->searchProducts(activeTransfer_->fromBranch.id, text.trimmed());
-    if (!self || generation != searchGeneration_) co_return;
-    products_ = std::move(found);
-    emitState(StockTransferLoaded{});
+std::optional<qint64> StockTransferCubit::productsBranchId() const {
+    return activeTransfer_ ? std::optional<qint64>(activeTransfer_->fromBranch.id) : std::nullopt;
 }
 
-std::optional<BranchModel> StockTransferCubit::branchById(std::optional<qint64> id) const {
-    if (!id) return std::nullopt;
-    for (const BranchModel& b : branches_) {
-        if (b.id == *id) return b;
-    }
-    return std::nullopt;
+QCoro::Task<QList<ProductModel>> StockTransferCubit::findProducts(qint64 branchId, QString text) {
+    return repository_->searchProducts(branchId, std::move(text));
+}
+
+QString StockTransferCubit::startingQuantity(const ProductVariableModel&) const {
+    return QStringLiteral("1");
+}
+
+QCoro::Task<> StockTransferCubit::storeLine(const ProductVariableModel& variable, double quantity) {
+    return repository_->addTransferItem(activeTransfer_->fromBranch.id, quantity, activeTransfer_->id, variable);
 }
 
 void StockTransferCubit::selectFromBranch(std::optional<qint64> branchId) {
@@ -131,7 +131,7 @@ void StockTransferCubit::selectToBranch(std::optional<qint64> branchId) {
 }
 
 QCoro::Task<> StockTransferCubit::startTransfer() {
-    if (starting_ || submitting_) co_return;
+    if (starting_ || ending_) co_return;
     if (!fromBranch_ || !toBranch_) {
         setWarningMassage(t.pleaseSelectBranchBeforeStartingSession);
         co_return;
@@ -141,33 +141,26 @@ QCoro::Task<> StockTransferCubit::startTransfer() {
         co_return;
     }
     QPointer<StockTransferCubit> self(this);
-    BusyFlag busy(this, &starting_);
-    emitState(StockTransferActionLoading{});
     const QString trimmed = notes_->text().trimmed();
-    const std::optional<QString> notes =
-        trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-    std::optional<QString> failure;
-    try {
-        StockTransferModel started =
-            co_await repository_->startTransfer(fromBranch_->id, notes, toBranch_->id);
-        if (!self) co_return;
-        activeTransfer_ = std::move(started);
-        replaceTransferItems({});
-        co_await loadTransfers(1);
-        if (!self) co_return;
-        co_await searchProducts(QString());
-        if (!self) co_return;
-        setSuccessMassage(t.startStockTransfer);
-    } catch (const MyException& e) {
-        failure = e.message;
-    } catch (const std::exception& e) {
-        qCWarning(logFor(QStringLiteral("StockTransferCubit.startTransfer"))) << e.what();
-        failure = t.stockTransferStartFailed;
-    }
-    if (!self) co_return;
-    busy.release();
-    if (failure) setErrorMassage(*failure);
-    emitState(StockTransferLoaded{});
+    const std::optional<QString> notes = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+    const qint64 from = fromBranch_->id;
+    const qint64 to = toBranch_->id;
+    QCoro::Task<> run = runDocumentAction(
+        &starting_, QStringLiteral("startTransfer"), t.stockTransferStartFailed,
+        [this, self, notes, from, to]() -> QCoro::Task<> {
+            StockTransferModel started = co_await repository_->startTransfer(from, notes, to);
+            if (!self) co_return;
+            activeTransfer_ = std::move(started);
+            replaceLines(transferItems_, {}, sameTransferFigures);
+            co_await loadTransfers(1);
+            if (!self) co_return;
+            co_await searchProducts(QString());
+            if (!self) co_return;
+            setSuccessMassage(t.startStockTransfer);
+        });
+    // Awaited apart from the call, so that no temporary of the call lives
+    // across the await.
+    co_await std::move(run);
 }
 
 QCoro::Task<> StockTransferCubit::resumeDraft(StockTransferModel transfer) {
@@ -184,115 +177,52 @@ QCoro::Task<> StockTransferCubit::resumeDraft(StockTransferModel transfer) {
     emitState(StockTransferLoaded{});
 }
 
-void StockTransferCubit::selectProductVariable(const ProductVariableModel& variable) {
-    selectedVariable_ = variable;
-    quantity_->setText(QStringLiteral("1"));
-    emitState(StockTransferLoaded{});
-}
-
-void StockTransferCubit::changeQuantityBy(int step) {
-    quantity_->setText(steppedQuantityText(quantity_->text(), step));
-    emitState(StockTransferLoaded{});
-}
-
-void StockTransferCubit::clearSelectedVariable() {
-    selectedVariable_.reset();
-    quantity_->clear();
-    emitState(StockTransferLoaded{});
-}
-
-QCoro::Task<> StockTransferCubit::reloadItemsAfterChange(qint64 transferId) {
-    QPointer<StockTransferCubit> self(this);
-    co_await loadTransferItems(transferId);
-    if (!self) co_return;
-    itemCounts_.insert(transferId, transferItems_.size());
-}
-
-QCoro::Task<> StockTransferCubit::saveTransferItem() {
-    if (!activeTransfer_ || !selectedVariable_ || editing_) co_return;
-    const std::optional<Num> quantity = readQuantityText(quantity_->text());
-    if (!quantity || *quantity <= Num(0)) {
-        setWarningMassage(t.pleaseEnterValidQuantity);
-        co_return;
-    }
-    QPointer<StockTransferCubit> self(this);
-    BusyFlag busy(this, &editing_);
-    const StockTransferModel transfer = *activeTransfer_;
-    const ProductVariableModel variable = *selectedVariable_;
-    try {
-        co_await repository_->addTransferItem(transfer.fromBranch.id, quantity->toDouble(),
-                                              transfer.id, variable);
-        if (!self) co_return;
-        co_await reloadItemsAfterChange(transfer.id);
-        if (!self) co_return;
-        selectedVariable_.reset();
-        quantity_->clear();
-        setSuccessMassage(t.dataUpdatedSuccessfully);
-        emitState(StockTransferLoaded{});
-    } catch (const MyException& e) {
-        if (self) setErrorMassage(e.message);
-    } catch (const std::exception& e) {
-        // A database failure must not pass in silence; what was typed stays.
-        qCWarning(logFor(QStringLiteral("StockTransferCubit.saveTransferItem"))) << e.what();
-        if (self) setErrorMassage(t.main.somethingErrorTryAgain);
-    }
-}
-
 QCoro::Task<> StockTransferCubit::removeItem(StockTransferItemModel item) {
-    if (!activeTransfer_ || editing_) co_return;
+    if (!activeTransfer_ || savingLine_) co_return;
     QPointer<StockTransferCubit> self(this);
-    BusyFlag busy(this, &editing_);
     const qint64 transferId = activeTransfer_->id;
-    try {
-        co_await repository_->removeTransferItem(item.id);
+    QCoro::Task<> run = runLineChange(QStringLiteral("removeItem"), [this, self, transferId, itemId = item.id]() -> QCoro::Task<> {
+        co_await repository_->removeTransferItem(itemId);
         if (!self) co_return;
-        co_await reloadItemsAfterChange(transferId);
+        co_await loadTransferItems(transferId);
         if (!self) co_return;
+        itemCounts_.insert(transferId, transferItems_.size());
         emitState(StockTransferLoaded{});
-    } catch (const MyException& e) {
-        if (self) setErrorMassage(e.message);
-    } catch (const std::exception& e) {
-        qCWarning(logFor(QStringLiteral("StockTransferCubit.removeItem"))) << e.what();
-        if (self) setErrorMassage(t.main.somethingErrorTryAgain);
-    }
+    });
+    // Awaited apart from the call, so that no temporary of the call lives
+    // across the await.
+    co_await std::move(run);
 }
 
 QCoro::Task<> StockTransferCubit::submitActiveTransfer() {
-    if (!activeTransfer_ || starting_ || submitting_) co_return;
+    if (!activeTransfer_ || starting_ || ending_) co_return;
     if (transferItems_.isEmpty()) {
         setWarningMassage(t.noProductsAddedYet);
         co_return;
     }
     QPointer<StockTransferCubit> self(this);
-    BusyFlag busy(this, &submitting_);
-    emitState(StockTransferActionLoading{});
-    std::optional<QString> failure;
-    try {
-        StockTransferModel submitted = co_await repository_->submitTransfer(*activeTransfer_);
-        if (!self) co_return;
-        activeTransfer_ = std::move(submitted);
-        co_await loadTransfers(1);
-        if (!self) co_return;
-        // The list is fresh, but the submission is not done until the
-        // upload is.
-        emitState(StockTransferActionLoading{});
-        co_await SyncTriggers::uploadIfAutomaticAndWait();
-        if (!self) co_return;
-        co_await loadTransfers(1);
-        if (!self) co_return;
-        setSuccessMassage(t.stockTransferSubmittedSuccess);
-        activeTransfer_.reset();
-        replaceTransferItems({});
-    } catch (const MyException& e) {
-        failure = e.message;
-    } catch (const std::exception& e) {
-        qCWarning(logFor(QStringLiteral("StockTransferCubit.submitActiveTransfer"))) << e.what();
-        failure = t.stockTransferSubmitFailed;
-    }
-    if (!self) co_return;
-    busy.release();
-    if (failure) setErrorMassage(*failure);
-    emitState(StockTransferLoaded{});
+    QCoro::Task<> run = runDocumentAction(
+        &ending_, QStringLiteral("submitActiveTransfer"), t.stockTransferSubmitFailed,
+        [this, self]() -> QCoro::Task<> {
+            StockTransferModel submitted = co_await repository_->submitTransfer(*activeTransfer_);
+            if (!self) co_return;
+            activeTransfer_ = std::move(submitted);
+            co_await loadTransfers(1);
+            if (!self) co_return;
+            // The list is fresh, but the submission is not done until the
+            // upload is.
+            emitState(StockTransferActionLoading{});
+            co_await SyncTriggers::uploadIfAutomaticAndWait();
+            if (!self) co_return;
+            co_await loadTransfers(1);
+            if (!self) co_return;
+            setSuccessMassage(t.stockTransferSubmittedSuccess);
+            activeTransfer_.reset();
+            replaceLines(transferItems_, {}, sameTransferFigures);
+        });
+    // Awaited apart from the call, so that no temporary of the call lives
+    // across the await.
+    co_await std::move(run);
 }
 
 void StockTransferCubit::close() {
@@ -301,8 +231,5 @@ void StockTransferCubit::close() {
 }
 
 std::optional<Num> StockTransferCubit::transferQuantityFor(qint64 productVariableId) const {
-    for (const StockTransferItemModel& item : transferItems_) {
-        if (item.productVariableId == productVariableId) return item.quantity;
-    }
-    return std::nullopt;
+    return quantityIn(transferItems_, productVariableId, [](const StockTransferItemModel& item) { return item.quantity; });
 }

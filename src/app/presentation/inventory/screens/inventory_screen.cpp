@@ -3,10 +3,11 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <functional>
+#include <utility>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
@@ -25,6 +26,7 @@
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/inventory/controller/inventory_cubit.h"
 #include "app/presentation/inventory/widgets/counting_widgets.h"
+#include "app/presentation/inventory/widgets/stock_document_parts.h"
 #include "app/service_registry.h"
 #include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
@@ -33,52 +35,21 @@
 
 namespace {
 
-const QString kSessionsIcon = QStringLiteral("assets/svg/sidebar/sales-sessions.svg");
 const QString kInventoryIcon = QStringLiteral("assets/svg/sidebar/inventory_icon.svg");
 
 // One stored count on the mobile layout; a closed count's card does nothing.
-class SessionSummaryCard : public QFrame {
-public:
-    SessionSummaryCard(const InventorySessionModel& session, qint64 itemsCount,
-                       std::function<void()> onTap)
-        : onTap_(std::move(onTap)) {
-        paintCard(this, QStringLiteral("sessionSummaryCard"), AppColors::white, AppColors::borders);
-        if (onTap_) setCursor(Qt::PointingHandCursor);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(12, 10, 12, 10);
-        column->setSpacing(4);
-        auto* first = new QHBoxLayout;
-        first->addWidget(startText(t.sessionNumber + u' ' + session.displayCode(),
-                                   TextStyles::semiBold16().withColor(AppColors::primary)),
-                         1);
-        first->addWidget(new SessionStatusChip(session.isOpen()));
-        column->addLayout(first);
-        column->addWidget(
-            startText(session.branch.name + QStringLiteral(" • ") + session.employee.name,
-                      TextStyles::regular14SubText()));
-        column->addWidget(
-            startText(inventoryDateText(session.startDate), TextStyles::regular14SubText()));
-        auto* last = new QHBoxLayout;
-        last->addWidget(
-            startText(t.productsCount + QStringLiteral(": ") + QString::number(itemsCount),
-                      TextStyles::medium14MainText()),
-            1);
-        if (onTap_) {
-            auto* view = styledLabel(t.main.view, TextStyles::medium14Link());
-            view->setObjectName(QStringLiteral("sessionCardView"));
-            last->addWidget(view);
-        }
-        column->addLayout(last);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && onTap_) onTap_();
-    }
-
-private:
-    std::function<void()> onTap_;
-};
+QWidget* sessionSummaryCard(const InventorySessionModel& session, qint64 itemsCount, std::function<void()> onTap) {
+    StoredDocumentCardParams card;
+    card.cardName = QStringLiteral("sessionSummaryCard");
+    card.title = t.sessionNumber + u' ' + session.displayCode();
+    card.status = new SessionStatusChip(session.isOpen());
+    card.details = {session.branch.name + QStringLiteral(" • ") + session.employee.name,
+                    inventoryDateText(session.startDate)};
+    card.itemsCount = itemsCount;
+    card.onTap = std::move(onTap);
+    card.viewName = QStringLiteral("sessionCardView");
+    return new StoredDocumentCard(std::move(card));
+}
 
 }  // namespace
 
@@ -164,11 +135,7 @@ InventorySessionScreen::InventorySessionScreen(InventorySessionModel session, bo
             return cubit ? cubit->sessionItems() : none;
         },
         this);
-    connect(cubit_.get(), &InventoryCubit::sessionItemInserted, countedModel_,
-            [this](int row) { countedModel_->inserted(row); });
-    connect(cubit_.get(), &InventoryCubit::sessionItemChanged, countedModel_, &LinesModel::changed);
-    connect(cubit_.get(), &InventoryCubit::sessionItemRemoved, countedModel_, &LinesModel::removed);
-    connect(cubit_.get(), &InventoryCubit::sessionItemsReset, countedModel_, &LinesModel::reset);
+    followLines(cubit_.get(), countedModel_);
     if (mobile_) {
         buildMobile();
     } else {
@@ -182,28 +149,14 @@ PrimaryButton* InventorySessionScreen::endButton() const {
     return card ? card->endButton() : nullptr;
 }
 
-QWidget* InventorySessionScreen::searchFieldWidget() {
-    CustomTextFormFieldParams p;
-    p.hint = t.productNameOrSKU;
-    p.controller = cubit_->productSearchController();
-    p.prefixIcon = QStringLiteral("assets/svg/search-icon.svg");
-    p.maxLength = 100;
-    std::weak_ptr<InventoryCubit> weak = cubit_;
-    p.onChanged = [weak](const QString& text) {
-        if (auto cubit = weak.lock())
-            detach(cubit->searchProducts(text), QStringLiteral("InventoryScreen.searchProducts"));
-    };
-    search_ = new CustomTextFormField(p);
-    setWidgetKey(search_, QStringLiteral("inventoryProductSearch"));
-    return search_;
-}
-
 QWidget* InventorySessionScreen::productsColumn() {
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
-    layout->addWidget(searchFieldWidget());
+    search_ = productSearchField(cubit_, t.productNameOrSKU, QStringLiteral("inventoryProductSearch"),
+                                 QStringLiteral("InventoryScreen.searchProducts"));
+    layout->addWidget(search_);
     card_ = new WidgetSlot;
     layout->addWidget(card_);
     products_ = plainScrollArea(QStringLiteral("inventoryProducts"));
@@ -262,45 +215,14 @@ void InventorySessionScreen::buildMobile() {
     column->addWidget(tabs_, 1);
 }
 
-QWidget* InventorySessionScreen::quantityCard() {
-    const auto& selected = cubit_->selectedVariable();
-    if (!selected) return nullptr;
-    std::weak_ptr<InventoryCubit> weak = cubit_;
-    CountQuantityCardParams p;
-    p.variable = *selected;
-    p.quantity = cubit_->quantityController();
-    p.onSave = [weak] {
-        if (auto cubit = weak.lock())
-            detach(cubit->saveCountedItem(), QStringLiteral("InventoryScreen.saveCountedItem"));
-    };
-    p.onClear = [weak] {
-        if (auto cubit = weak.lock()) cubit->clearSelectedVariable();
-    };
-    p.onStep = [weak](int step) {
-        if (auto cubit = weak.lock()) cubit->changeQuantityBy(step);
-    };
-    return new CountQuantityCard(p);
-}
-
 QWidget* InventorySessionScreen::productsList() {
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 4, 0);
     column->setSpacing(8);
-    const auto entries = productEntries(cubit_->products());
-    if (entries.isEmpty()) {
+    if (addProductTiles(column, cubit_) == 0) {
         column->addWidget(new InventoryEmptyHint(t.noSearchResults, t.searchToStartCounting), 1);
         return inner;
-    }
-    const auto& selected = cubit_->selectedVariable();
-    std::weak_ptr<InventoryCubit> weak = cubit_;
-    for (const auto& [product, variable] : entries) {
-        const ProductVariableModel chosen = variable;
-        column->addWidget(new ProductVariableTile(
-            product.name(), variable, cubit_->countedQuantityFor(variable.id),
-            selected && selected->id == variable.id, [weak, chosen] {
-                if (auto cubit = weak.lock()) cubit->selectProductVariable(chosen);
-            }));
     }
     column->addStretch(1);
     return inner;
@@ -337,7 +259,7 @@ void InventorySessionScreen::refresh() {
     };
     header_->set(new InventorySessionHeaderCard(session_, cubit_->countedItemsCount(),
                                                 cubit_->differencesCount(), onEnd, mobile_));
-    card_->set(quantityCard());
+    card_->set(selectedQuantityCard(cubit_, QStringLiteral("InventoryScreen.saveCountedItem")));
     replaceScrolled(products_, productsList());
     refreshCounted();
     if (mobile_) {
@@ -362,79 +284,43 @@ void InventorySessionScreen::refresh() {
 // ---- Inventory screen --------------------------------------------------------
 
 InventoryScreen::InventoryScreen(std::shared_ptr<InventoryCubit> cubit, QWidget* parent)
-    : QWidget(parent),
-      cubit_(cubit ? std::move(cubit) : getIt().get<InventoryCubit>()),
+    : StockDocumentScreen(cubit ? cubit : getIt().get<InventoryCubit>(), QStringLiteral("inventoryBody"), parent),
       sessionSearch_(new TextController({}, this)) {
+    cubit_ = std::static_pointer_cast<InventoryCubit>(document());
     setObjectName(QStringLiteral("InventoryScreen"));
     provide<InventoryCubit>(this, cubit_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    connect(cubit_.get(), &Cubit::changed, this, &InventoryScreen::onChanged);
     // The list answers the search when its page arrives.
     connect(sessionSearch_, &TextController::changed, this, [this] {
         if (!mobile_)
             detach(cubit_->searchSessions(sessionSearch_->text()),
                    QStringLiteral("InventoryScreen.searchSessions"));
     });
-    rebuild();
+    begin();
     detach(cubit_->init(), QStringLiteral("InventoryScreen.init"));
 }
 
-InventoryScreen::~InventoryScreen() {
-    cubit_->close();
+InventoryScreen::~InventoryScreen() = default;
+
+QString InventoryScreen::title() const {
+    return t.inventory;
 }
 
-InventoryScreen::Mode InventoryScreen::currentMode() const {
-    if (cubit_->activeSession()) return Mode::session;
-    if (cubit_->is<InventoryLoading>()) return Mode::loading;
-    return Mode::start;
-}
-
-void InventoryScreen::onChanged() {
-    const Mode mode = currentMode();
-    const qint64 sessionId = cubit_->activeSession() ? cubit_->activeSession()->id : 0;
-    if (mode != mode_ || sessionId != sessionId_) {
-        rebuild();
-        return;
-    }
-    if (mode_ == Mode::session && session_) session_->refresh();
-    if (mode_ == Mode::start) refreshStartPanel();
-}
-
-void InventoryScreen::rebuild() {
-    retire(body_);
-    mobile_ = isMobileView();
+void InventoryScreen::aboutToRebuild() {
     // The phone layout has no search field, so it lists every count; the
     // desktop one takes its typed text back.
     detach(cubit_->searchSessions(mobile_ ? QString() : sessionSearch_->text()),
            QStringLiteral("InventoryScreen.searchSessions"));
-    mode_ = currentMode();
-    sessionId_ = cubit_->activeSession() ? cubit_->activeSession()->id : 0;
     start_ = nullptr;
     session_ = nullptr;
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("inventoryBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    if (mobile_) column->addWidget(new CustomAppBar(t.inventory, true));
-    switch (mode_) {
-        case Mode::session:
-            session_ = new InventorySessionScreen(*cubit_->activeSession(), mobile_, cubit_);
-            column->addWidget(session_, 1);
-            break;
-        case Mode::loading:
-            column->addWidget(new CircularProgress(AppColors::primary), 1, Qt::AlignCenter);
-            break;
-        case Mode::start:
-            start_ = buildStartPanel();
-            column->addWidget(start_, 1);
-            refreshStartPanel();
-            break;
-    }
-    layout()->addWidget(body);
-    body_ = body;
+}
+
+QWidget* InventoryScreen::buildForm() {
+    session_ = new InventorySessionScreen(*cubit_->activeSession(), mobile_, cubit_);
+    return session_;
+}
+
+void InventoryScreen::refreshForm() {
+    if (session_) session_->refresh();
 }
 
 QWidget* InventoryScreen::buildStartPanel() {
@@ -445,6 +331,7 @@ QWidget* InventoryScreen::buildStartPanel() {
     column->setSpacing(0);
     startCard_ = heading_ = list_ = nullptr;
     mobileArea_ = nullptr;
+    start_ = panel;
     if (mobile_) {
         mobileArea_ = plainScrollArea(QStringLiteral("inventoryStartScroll"));
         column->addWidget(mobileArea_, 1);
@@ -478,18 +365,6 @@ QWidget* InventoryScreen::startCard() {
     const bool busy = cubit_->is<InventoryActionLoading>() || cubit_->isActionRunning();
     std::weak_ptr<InventoryCubit> weak = cubit_;
     auto* inner = new QWidget;
-    auto* row = new QHBoxLayout(inner);
-    row->setContentsMargins(20, 16, 20, 16);
-    row->setSpacing(24);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(12);
-    auto* illustration = new SvgLabel(kInventoryIcon, {96, 96}, AppColors::secondary);
-    setWidgetKey(illustration, QStringLiteral("inventoryIllustration"));
-    if (mobile_) texts->addWidget(illustration, 0, Qt::AlignHCenter);
-    texts->addWidget(
-        startText(t.startInventorySession, TextStyles::semiBold20().withColor(AppColors::primary)));
-    texts->addWidget(startText(t.sessionsNoActiveSession, TextStyles::regular14SubText()));
-
     CustomDropListParams drop;
     drop.label = t.branch;
     for (const BranchModel& b : cubit_->branches()) drop.items.append({b.name, int(b.id)});
@@ -501,15 +376,7 @@ QWidget* InventoryScreen::startCard() {
     };
     auto* branches = new CustomDropList(drop);
     setWidgetKey(branches, QStringLiteral("inventoryBranch"));
-    const Qt::Alignment fixedWidth = mobile_ ? Qt::Alignment() : Qt::AlignLeading;
-    if (!mobile_) branches->setFixedWidth(360);
-    texts->addWidget(branches, 0, fixedWidth);
-
-    PrimaryButtonParams start;
-    start.text = t.startInventorySession;
-    start.height = 48;
-    if (!mobile_) start.width = 240;
-    start.leadingIcon = kSessionsIcon;
+    PrimaryButtonParams start = startButtonParams(t.startInventorySession, mobile_);
     start.isLoading = busy;
     start.onTap = [weak] {
         if (auto cubit = weak.lock())
@@ -517,11 +384,10 @@ QWidget* InventoryScreen::startCard() {
     };
     auto* button = new PrimaryButton(start);
     setWidgetKey(button, QStringLiteral("startInventorySession"));
-    texts->addWidget(button, 0, fixedWidth);
-    row->addLayout(texts, 1);
-    if (!mobile_) {
-        row->addWidget(illustration, 0, Qt::AlignVCenter);
-    }
+    layOutStartCard(inner,
+                    {kInventoryIcon, QStringLiteral("inventoryIllustration"), t.startInventorySession,
+                     t.sessionsNoActiveSession, {branches}, button},
+                    mobile_);
     inner->setAttribute(Qt::WA_StyledBackground);
     paintCard(inner, QStringLiteral("startSessionCard"), AppColors::white, AppColors::borders);
     return inner;
@@ -548,7 +414,7 @@ QWidget* InventoryScreen::sessionsList() {
             std::function<void()> tap;
             if (session.isOpen()) tap = [resume, session] { resume(session); };
             column->addWidget(
-                new SessionSummaryCard(session, cubit_->itemsCountOf(session.id), tap));
+                sessionSummaryCard(session, cubit_->itemsCountOf(session.id), tap));
         }
         if (QWidget* pages = sessionsPagination()) column->addWidget(pages);
         return inner;
@@ -604,18 +470,14 @@ QWidget* InventoryScreen::sessionsPagination() {
     const auto& page = cubit_->sessionsPage();
     // One page needs no buttons: the list then looks as it always has.
     if (page.numberOfPages <= 1) return nullptr;
-    CustomPaginationParams pages;
-    pages.currentPage = int(page.page);
-    pages.totalPages = int(page.numberOfPages);
-    pages.totalItems = int(page.count);
     std::weak_ptr<InventoryCubit> weak = cubit_;
-    pages.onPageChanged = [weak](int chosen) {
-        if (auto cubit = weak.lock())
-            detach(cubit->loadSessionsPage(chosen), QStringLiteral("InventoryScreen.loadPage"));
-    };
-    auto* pagination = new CustomPagination(pages);
-    setWidgetKey(pagination, QStringLiteral("inventorySessionsPagination"));
-    return pagination;
+    return documentsPagination(
+        page.page, page.numberOfPages, page.count,
+        [weak](int chosen) {
+            if (auto cubit = weak.lock())
+                detach(cubit->loadSessionsPage(chosen), QStringLiteral("InventoryScreen.loadPage"));
+        },
+        QStringLiteral("inventorySessionsPagination"));
 }
 
 void InventoryScreen::refreshStartPanel() {
@@ -638,14 +500,4 @@ void InventoryScreen::refreshStartPanel() {
     heading_->set(headingWithBadge(t.previousSessions, cubit_->sessionsTotal(),
                                    QStringLiteral("sessionsBadge")));
     list_->set(sessionsList());
-}
-
-void InventoryScreen::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    if (isMobileView() != mobile_) rebuild();
-}
-
-void InventoryScreen::changeEvent(QEvent* e) {
-    QWidget::changeEvent(e);
-    if (e->type() == QEvent::LanguageChange && body_) rebuild();
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/models/inventory_session_model.h"
+#include "app/presentation/inventory/screens/stock_document_screen.h"
 
 class InventoryCubit;
 class QScrollArea;
@@ -54,11 +55,9 @@ public:
     LinesModel* countedModel() const { return countedModel_; }
 
 private:
-    QWidget* searchFieldWidget();
     QWidget* productsList();
     QWidget* countedItemsList();
     void refreshCounted();
-    QWidget* quantityCard();
     QWidget* productsColumn();
     void buildDesktop();
     void buildMobile();
@@ -80,7 +79,7 @@ private:
 
 // The inventory counts: a start panel and the stored counts while no count
 // is open, the counting screen of the open count otherwise.
-class InventoryScreen : public QWidget {
+class InventoryScreen : public StockDocumentScreen {
     Q_OBJECT
 public:
     explicit InventoryScreen(std::shared_ptr<InventoryCubit> cubit = nullptr,
@@ -92,16 +91,14 @@ public:
     QWidget* startPanel() const { return start_; }
 
 protected:
-    void resizeEvent(QResizeEvent* e) override;
-    void changeEvent(QEvent* e) override;
+    QString title() const override;
+    void aboutToRebuild() override;
+    QWidget* buildStartPanel() override;
+    void refreshStartPanel() override;
+    QWidget* buildForm() override;
+    void refreshForm() override;
 
 private:
-    enum class Mode { loading, start, session };
-    Mode currentMode() const;
-    void onChanged();
-    void rebuild();
-    QWidget* buildStartPanel();
-    void refreshStartPanel();
     QWidget* startCard();
     QWidget* sessionsList();
     // The list's page buttons; none while it has one page.
@@ -109,14 +106,10 @@ private:
 
     std::shared_ptr<InventoryCubit> cubit_;
     TextController* sessionSearch_;
-    QPointer<QWidget> body_;
     QPointer<InventorySessionScreen> session_;
     QPointer<QWidget> start_;
     WidgetSlot* startCard_ = nullptr;
     WidgetSlot* heading_ = nullptr;
     WidgetSlot* list_ = nullptr;
     QScrollArea* mobileArea_ = nullptr;
-    Mode mode_ = Mode::loading;
-    qint64 sessionId_ = 0;
-    bool mobile_ = false;
 };

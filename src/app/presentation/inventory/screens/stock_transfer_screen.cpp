@@ -28,6 +28,7 @@
 #include "app/presentation/inventory/controller/stock_transfer_cubit.h"
 #include "app/presentation/inventory/stock_transfer_routes.h"
 #include "app/presentation/inventory/widgets/counting_widgets.h"
+#include "app/presentation/inventory/widgets/stock_document_parts.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/repository/stock_transfer_repository.h"
 #include "app/navigation/ui/navigation.h"
@@ -40,7 +41,6 @@
 
 namespace {
 
-const QString kStockTransferScreenSessionsIcon = QStringLiteral("assets/svg/sidebar/sales-sessions.svg");
 const QString kTransferIcon = QStringLiteral("assets/svg/sidebar/returns.svg");
 constexpr int kPinnedHeadHeight = 56;
 
@@ -67,46 +67,28 @@ QList<DropItem> branchItems(const QList<BranchModel>& branches) {
 }
 
 // One stored transfer on the mobile layout.
-class TransferSummaryCard : public QFrame {
-public:
-    TransferSummaryCard(const StockTransferModel& transfer, qint64 itemsCount,
-                        std::function<void()> onTap)
-        : onTap_(std::move(onTap)) {
-        paintCard(this, QStringLiteral("transferSummaryCard"), AppColors::white,
-                  AppColors::borders);
-        setCursor(Qt::PointingHandCursor);
-        auto* column = new QVBoxLayout(this);
-        column->setContentsMargins(12, 10, 12, 10);
-        column->setSpacing(4);
-        auto* first = new QHBoxLayout;
-        first->addWidget(startText(t.transferNumber + u' ' + transfer.displayCode(),
-                                   TextStyles::semiBold16().withColor(AppColors::primary)),
-                         1);
-        first->addWidget(new TransferStatusChip(transfer));
-        column->addLayout(first);
-        column->addWidget(
-            startText(transfer.fromBranch.name + QStringLiteral(" → ") + transfer.toBranch.name,
-                      TextStyles::regular14SubText()));
-        column->addWidget(startText(transfer.employee.name + QStringLiteral(" • ") +
-                                        inventoryDateText(transfer.transferDate),
-                                    TextStyles::regular14SubText()));
-        auto* last = new QHBoxLayout;
-        last->addWidget(
-            startText(t.productsCount + QStringLiteral(": ") + QString::number(itemsCount),
-                      TextStyles::medium14MainText()),
-            1);
-        last->addWidget(styledLabel(t.main.view, TextStyles::medium14Link()));
-        column->addLayout(last);
-    }
+QWidget* transferSummaryCard(const StockTransferModel& transfer, qint64 itemsCount, std::function<void()> onTap) {
+    StoredDocumentCardParams card;
+    card.cardName = QStringLiteral("transferSummaryCard");
+    card.title = t.transferNumber + u' ' + transfer.displayCode();
+    card.status = new TransferStatusChip(transfer);
+    card.details = {transfer.fromBranch.name + QStringLiteral(" → ") + transfer.toBranch.name,
+                    transfer.employee.name + QStringLiteral(" • ") + inventoryDateText(transfer.transferDate)};
+    card.itemsCount = itemsCount;
+    card.onTap = std::move(onTap);
+    return new StoredDocumentCard(std::move(card));
+}
 
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override {
-        if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && onTap_) onTap_();
-    }
-
-private:
-    std::function<void()> onTap_;
-};
+// The head of the stored transfers' table.
+HeadTableParams transfersHead() {
+    HeadTableParams head;
+    head.titles = {t.transferNumber, t.fromBranch, t.toBranch,     t.employee.employee,
+                   t.transferDate,   t.status,     t.productsCount};
+    head.showIndex = true;
+    head.showStatus = true;
+    head.showActions = true;
+    return head;
+}
 
 QWidget* infoRow(const QString& label, const QString& value) {
     auto* row = new QWidget;
@@ -146,31 +128,13 @@ StartTransferCard::StartTransferCard(std::shared_ptr<StockTransferCubit> cubit, 
     : QFrame(parent), cubit_(std::move(cubit)) {
     paintCard(this, QStringLiteral("startTransferCard"), AppColors::white, AppColors::borders);
     std::weak_ptr<StockTransferCubit> weak = cubit_;
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 16, 20, 16);
-    row->setSpacing(24);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(12);
-    auto* illustration = new SvgLabel(kTransferIcon, {96, 96}, AppColors::secondary);
-    if (mobile) column->addWidget(illustration, 0, Qt::AlignHCenter);
-    column->addWidget(
-        startText(t.startStockTransfer, TextStyles::semiBold20().withColor(AppColors::primary)));
-    column->addWidget(startText(t.stockTransferDescription, TextStyles::regular14SubText()));
-
+    // The lists get their branches at the first refresh.
     CustomDropListParams from;
     from.label = t.fromBranch;
-    from.onChanged = [weak](std::optional<DropItem> item) {
-        if (auto c = weak.lock())
-            c->selectFromBranch(item ? std::optional<qint64>(item->value) : std::nullopt);
-    };
     from_ = new CustomDropList(from);
     setWidgetKey(from_, QStringLiteral("transferFromBranch"));
     CustomDropListParams to;
     to.label = t.toBranch;
-    to.onChanged = [weak](std::optional<DropItem> item) {
-        if (auto c = weak.lock())
-            c->selectToBranch(item ? std::optional<qint64>(item->value) : std::nullopt);
-    };
     to_ = new CustomDropList(to);
     setWidgetKey(to_, QStringLiteral("transferToBranch"));
     CustomTextFormFieldParams notes;
@@ -181,53 +145,33 @@ StartTransferCard::StartTransferCard(std::shared_ptr<StockTransferCubit> cubit, 
     notes.maxLength = 500;
     notes_ = new CustomTextFormField(notes);
     setWidgetKey(notes_, QStringLiteral("transferNotes"));
-    if (!mobile) {
-        from_->setFixedWidth(360);
-        to_->setFixedWidth(360);
-        notes_->setFixedWidth(360);
-    }
-    const Qt::Alignment fixedWidth = mobile ? Qt::Alignment() : Qt::AlignLeading;
-    column->addWidget(from_, 0, fixedWidth);
-    column->addWidget(to_, 0, fixedWidth);
-    column->addWidget(notes_, 0, fixedWidth);
-
-    PrimaryButtonParams start;
-    start.text = t.startStockTransfer;
-    start.height = 48;
-    if (!mobile) start.width = 240;
-    start.leadingIcon = kStockTransferScreenSessionsIcon;
+    PrimaryButtonParams start = startButtonParams(t.startStockTransfer, mobile);
     start.onTap = [weak] {
         if (auto c = weak.lock())
             detach(c->startTransfer(), QStringLiteral("StockTransferScreen.startTransfer"));
     };
     start_ = new PrimaryButton(start);
     setWidgetKey(start_, QStringLiteral("startStockTransfer"));
-    column->addWidget(start_, 0, fixedWidth);
-    row->addLayout(column, 1);
-    if (!mobile) row->addWidget(illustration, 0, Qt::AlignVCenter);
+    layOutStartCard(this, {kTransferIcon, {}, t.startStockTransfer, t.stockTransferDescription, {from_, to_, notes_}, start_},
+                    mobile);
 }
 
 void StartTransferCard::refresh(bool busy) {
     const QList<DropItem> items = branchItems(cubit_->branches());
-    CustomDropListParams from;
-    from.label = t.fromBranch;
-    from.items = items;
-    if (cubit_->fromBranch()) from.selectedValue = int(cubit_->fromBranch()->id);
     std::weak_ptr<StockTransferCubit> weak = cubit_;
-    from.onChanged = [weak](std::optional<DropItem> item) {
-        if (auto c = weak.lock())
-            c->selectFromBranch(item ? std::optional<qint64>(item->value) : std::nullopt);
+    auto fill = [&](CustomDropList* list, const QString& label, const std::optional<BranchModel>& branch,
+                    void (StockTransferCubit::*select)(std::optional<qint64>)) {
+        CustomDropListParams params;
+        params.label = label;
+        params.items = items;
+        if (branch) params.selectedValue = int(branch->id);
+        params.onChanged = [weak, select](std::optional<DropItem> item) {
+            if (auto c = weak.lock()) (c.get()->*select)(item ? std::optional<qint64>(item->value) : std::nullopt);
+        };
+        list->setParams(params);
     };
-    from_->setParams(from);
-    CustomDropListParams to;
-    to.label = t.toBranch;
-    to.items = items;
-    if (cubit_->toBranch()) to.selectedValue = int(cubit_->toBranch()->id);
-    to.onChanged = [weak](std::optional<DropItem> item) {
-        if (auto c = weak.lock())
-            c->selectToBranch(item ? std::optional<qint64>(item->value) : std::nullopt);
-    };
-    to_->setParams(to);
+    fill(from_, t.fromBranch, cubit_->fromBranch(), &StockTransferCubit::selectFromBranch);
+    fill(to_, t.toBranch, cubit_->toBranch(), &StockTransferCubit::selectToBranch);
     start_->setLoading(busy);
 }
 
@@ -237,22 +181,12 @@ TransferFormBody::TransferFormBody(std::shared_ptr<StockTransferCubit> cubit, bo
                                    QWidget* parent)
     : QWidget(parent), cubit_(std::move(cubit)), mobile_(mobile) {
     setObjectName(QStringLiteral("TransferFormBody"));
-    std::weak_ptr<StockTransferCubit> weak = cubit_;
     header_ = new WidgetSlot;
     card_ = new WidgetSlot;
     items_ = new WidgetSlot;
 
-    CustomTextFormFieldParams search;
-    search.hint = t.main.search;
-    search.controller = cubit_->productSearchController();
-    search.prefixIcon = QStringLiteral("assets/svg/search-icon.svg");
-    search.maxLength = 100;
-    search.onChanged = [weak](const QString& text) {
-        if (auto c = weak.lock())
-            detach(c->searchProducts(text), QStringLiteral("StockTransferScreen.searchProducts"));
-    };
-    search_ = new CustomTextFormField(search);
-    setWidgetKey(search_, QStringLiteral("transferProductSearch"));
+    search_ = productSearchField(cubit_, t.main.search, QStringLiteral("transferProductSearch"),
+                                 QStringLiteral("StockTransferScreen.searchProducts"));
 
     auto* products = whiteCard(QStringLiteral("transferProductsCard"));
     auto* productsColumn = new QVBoxLayout(products);
@@ -345,16 +279,7 @@ QWidget* TransferFormBody::tiles() {
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, mobile_ ? 0 : 4, 0);
     column->setSpacing(8);
-    const auto& selected = cubit_->selectedVariable();
-    std::weak_ptr<StockTransferCubit> weak = cubit_;
-    for (const auto& [product, variable] : productEntries(cubit_->products())) {
-        const ProductVariableModel chosen = variable;
-        column->addWidget(new ProductVariableTile(
-            product.name(), variable, cubit_->transferQuantityFor(variable.id),
-            selected && selected->id == variable.id, [weak, chosen] {
-                if (auto c = weak.lock()) c->selectProductVariable(chosen);
-            }));
-    }
+    addProductTiles(column, cubit_);
     column->addStretch(1);
     return inner;
 }
@@ -371,7 +296,6 @@ LinesModel* makeTransferItemsModel(std::function<const QList<StockTransferItemMo
 namespace {
 
 constexpr int kTransferTileHeight = 56;
-constexpr int kTransferTileGap = 8;
 
 QRect transferRemoveRect(const QRect& row, bool rtl) {
     const QRect card(row.left(), row.top(), row.width(), kTransferTileHeight);
@@ -380,44 +304,23 @@ QRect transferRemoveRect(const QRect& row, bool rtl) {
 }
 
 // Paints one item of the draft as its tile: name, quantity, delete icon.
-class TransferItemDelegate : public QStyledItemDelegate {
+class TransferItemDelegate : public LineTileDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        return QSize(std::max(1, option.rect.width()), kTransferTileHeight + kTransferTileGap);
-    }
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        const QAbstractItemModel* model = index.model();
-        if (!model) return;
-        const QString name = model->index(index.row(), 0).data().toString();
-        const QString quantity = model->index(index.row(), 1).data().toString();
-        const bool rtl = option.direction == Qt::RightToLeft;
-        const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), kTransferTileHeight);
-        p->save();
-        p->setRenderHint(QPainter::Antialiasing);
-        p->setPen(QPen(AppColors::borders, 1));
-        p->setBrush(AppColors::white);
-        p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-        const QRect remove = transferRemoveRect(option.rect, rtl);
+    TransferItemDelegate() : LineTileDelegate(kTransferTileHeight) {}
+
+protected:
+    void paintTile(QPainter* p, const QRect& card, const QAbstractItemModel& model, int row, bool rtl) const override {
+        const QString name = model.index(row, 0).data().toString();
+        const QString quantity = model.index(row, 1).data().toString();
+        const QRect remove = transferRemoveRect(card, rtl);
         p->drawPixmap(remove, tintedSvg(QStringLiteral("assets/svg/delete_icon.svg"), remove.size(), AppColors::danger));
-        const TextStyle nameStyle = TextStyles::semiBold14().withColor(AppColors::mainText);
-        const TextStyle amountStyle = TextStyles::regular12SubText();
-        const QFontMetrics nameMetrics(nameStyle.font);
-        const QFontMetrics amountMetrics(amountStyle.font);
+        const QFontMetrics nameMetrics(TextStyles::semiBold14().font);
+        const QFontMetrics amountMetrics(TextStyles::regular12SubText().font);
         const int width = card.width() - 10 - 6 - 22 - 8;
-        const int left = rtl ? card.right() - 10 - width + 1 : card.left() + 10;
         const int top = card.top() + (card.height() - nameMetrics.height() - 2 - amountMetrics.height()) / 2;
-        const Qt::Alignment start = Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
-        const QRect nameRect(left, top, width, nameMetrics.height());
-        p->setFont(nameStyle.font);
-        p->setPen(nameStyle.color);
-        p->drawText(nameRect, start, nameMetrics.elidedText(name, Qt::ElideRight, width));
-        const QRect amountRect(left, nameRect.bottom() + 3, width, amountMetrics.height());
-        p->setFont(amountStyle.font);
-        p->setPen(amountStyle.color);
-        p->drawText(amountRect, start,
-                    amountMetrics.elidedText(t.transferQuantity + QStringLiteral(": ") + quantity, Qt::ElideRight, width));
-        p->restore();
+        const QRect nameRect = placed(card, QRect(card.left() + 10, top, width, nameMetrics.height()), rtl);
+        const QRect amountRect(nameRect.left(), nameRect.bottom() + 3, width, amountMetrics.height());
+        paintNameOverFigures(p, nameRect, amountRect, name, t.transferQuantity + QStringLiteral(": ") + quantity, rtl);
     }
 };
 
@@ -467,11 +370,7 @@ QWidget* TransferFormBody::itemsCard() {
             return c ? c->transferItems() : none;
         },
         this);
-    connect(cubit_.get(), &StockTransferCubit::transferItemInserted, itemsModel_,
-            [this](int row) { itemsModel_->inserted(row); });
-    connect(cubit_.get(), &StockTransferCubit::transferItemChanged, itemsModel_, &LinesModel::changed);
-    connect(cubit_.get(), &StockTransferCubit::transferItemRemoved, itemsModel_, &LinesModel::removed);
-    connect(cubit_.get(), &StockTransferCubit::transferItemsReset, itemsModel_, &LinesModel::reset);
+    followLines(cubit_.get(), itemsModel_);
     itemsView_ = new TransferItemsView(itemsModel_);
     connect(itemsView_, &TransferItemsView::removeRequested, this, [weak](int row) {
         auto c = weak.lock();
@@ -497,26 +396,7 @@ void TransferFormBody::refreshItems() {
 void TransferFormBody::refresh() {
     if (!cubit_->activeTransfer()) return;
     header_->set(headerCard());
-    QWidget* card = nullptr;
-    if (const auto& selected = cubit_->selectedVariable()) {
-        std::weak_ptr<StockTransferCubit> weak = cubit_;
-        CountQuantityCardParams p;
-        p.variable = *selected;
-        p.quantity = cubit_->quantityController();
-        p.onSave = [weak] {
-            if (auto c = weak.lock())
-                detach(c->saveTransferItem(),
-                       QStringLiteral("StockTransferScreen.saveTransferItem"));
-        };
-        p.onClear = [weak] {
-            if (auto c = weak.lock()) c->clearSelectedVariable();
-        };
-        p.onStep = [weak](int step) {
-            if (auto c = weak.lock()) c->changeQuantityBy(step);
-        };
-        card = new CountQuantityCard(p);
-    }
-    card_->set(card);
+    card_->set(selectedQuantityCard(cubit_, QStringLiteral("StockTransferScreen.saveTransferItem")));
     if (mobile_) {
         tiles_->set(tiles());
     } else {
@@ -528,69 +408,36 @@ void TransferFormBody::refresh() {
 // ---- Transfer screen -------------------------------------------------------------
 
 StockTransferScreen::StockTransferScreen(std::shared_ptr<StockTransferCubit> cubit, QWidget* parent)
-    : QWidget(parent), cubit_(cubit ? std::move(cubit) : getIt().get<StockTransferCubit>()) {
+    : StockDocumentScreen(cubit ? cubit : getIt().get<StockTransferCubit>(), QStringLiteral("stockTransferBody"),
+                          parent) {
+    cubit_ = std::static_pointer_cast<StockTransferCubit>(document());
     setObjectName(QStringLiteral("StockTransferScreen"));
     provide<StockTransferCubit>(this, cubit_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    connect(cubit_.get(), &Cubit::changed, this, &StockTransferScreen::onChanged);
-    rebuild();
+    begin();
     detach(cubit_->init(), QStringLiteral("StockTransferScreen.init"));
 }
 
-StockTransferScreen::~StockTransferScreen() {
-    cubit_->close();
+StockTransferScreen::~StockTransferScreen() = default;
+
+QString StockTransferScreen::title() const {
+    return t.stockTransfer;
 }
 
-StockTransferScreen::Mode StockTransferScreen::currentMode() const {
-    if (cubit_->activeTransfer()) return Mode::form;
-    if (cubit_->is<StockTransferLoading>()) return Mode::loading;
-    return Mode::start;
-}
-
-void StockTransferScreen::onChanged() {
-    const Mode mode = currentMode();
-    const qint64 id = cubit_->activeTransfer() ? cubit_->activeTransfer()->id : 0;
-    if (mode != mode_ || id != transferId_) {
-        rebuild();
-        return;
-    }
-    if (mode_ == Mode::form && form_) form_->refresh();
-    if (mode_ == Mode::start) refreshStartPanel();
-}
-
-void StockTransferScreen::rebuild() {
-    retire(body_);
-    mobile_ = isMobileView();
-    mode_ = currentMode();
-    transferId_ = cubit_->activeTransfer() ? cubit_->activeTransfer()->id : 0;
+void StockTransferScreen::aboutToRebuild() {
     startCard_ = nullptr;
     form_ = nullptr;
     page_ = nullptr;
     heading_ = list_ = nullptr;
     search_ = nullptr;
-    auto* body = new QWidget(this);
-    body->setObjectName(QStringLiteral("stockTransferBody"));
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    if (mobile_) column->addWidget(new CustomAppBar(t.stockTransfer, true));
-    switch (mode_) {
-        case Mode::form:
-            form_ = new TransferFormBody(cubit_, mobile_);
-            column->addWidget(form_, 1);
-            break;
-        case Mode::loading:
-            column->addWidget(new CircularProgress(AppColors::primary), 1, Qt::AlignCenter);
-            break;
-        case Mode::start:
-            column->addWidget(buildStartPanel(), 1);
-            refreshStartPanel();
-            break;
-    }
-    layout()->addWidget(body);
-    body_ = body;
+}
+
+QWidget* StockTransferScreen::buildForm() {
+    form_ = new TransferFormBody(cubit_, mobile_);
+    return form_;
+}
+
+void StockTransferScreen::refreshForm() {
+    if (form_) form_->refresh();
 }
 
 QWidget* StockTransferScreen::buildStartPanel() {
@@ -645,13 +492,7 @@ QWidget* StockTransferScreen::buildStartPanel() {
     column->addStretch(1);
     page_->setWidget(inner);
     if (!mobile_) {
-        HeadTableParams head;
-        head.titles = {t.transferNumber, t.fromBranch, t.toBranch,     t.employee.employee,
-                       t.transferDate,   t.status,     t.productsCount};
-        head.showIndex = true;
-        head.showStatus = true;
-        head.showActions = true;
-        pinned_ = new HeadTable(head, page_);
+        pinned_ = new HeadTable(transfersHead(), page_);
         setWidgetKey(pinned_, QStringLiteral("pinnedTransfersHead"));
         pinned_->setAutoFillBackground(true);
         pinned_->hide();
@@ -684,13 +525,7 @@ QWidget* StockTransferScreen::transfersList() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(mobile_ ? 10 : 0);
     if (!mobile_) {
-        HeadTableParams head;
-        head.titles = {t.transferNumber, t.fromBranch, t.toBranch,     t.employee.employee,
-                       t.transferDate,   t.status,     t.productsCount};
-        head.showIndex = true;
-        head.showStatus = true;
-        head.showActions = true;
-        head_ = new HeadTable(head);
+        head_ = new HeadTable(transfersHead());
         head_->setFixedHeight(kPinnedHeadHeight);
         column->addWidget(head_);
     }
@@ -698,9 +533,8 @@ QWidget* StockTransferScreen::transfersList() {
         const StockTransferModel& transfer = page.items[i];
         const qint64 number = page.count - (page.page - 1) * StockTransferCubit::kPageSize - i;
         if (mobile_) {
-            auto* card = new TransferSummaryCard(transfer, cubit_->itemsCountOf(transfer.id),
-                                                 [open, transfer] { open(transfer); });
-            column->addWidget(card);
+            column->addWidget(transferSummaryCard(transfer, cubit_->itemsCountOf(transfer.id),
+                                                  [open, transfer] { open(transfer); }));
             continue;
         }
         RowTableParams row;
@@ -722,16 +556,13 @@ QWidget* StockTransferScreen::transfersList() {
         setWidgetKey(rowWidget, QStringLiteral("transferRow_%1").arg(transfer.id));
         column->addWidget(rowWidget);
     }
-    CustomPaginationParams pages;
-    pages.currentPage = int(page.page);
-    pages.totalPages = int(page.numberOfPages);
-    pages.totalItems = int(page.count);
-    pages.onPageChanged = [weak](int chosen) {
-        if (auto c = weak.lock())
-            detach(c->loadTransfersPage(chosen), QStringLiteral("StockTransferScreen.loadPage"));
-    };
-    pagination_ = new CustomPagination(pages);
-    setWidgetKey(pagination_, QStringLiteral("transfersPagination"));
+    pagination_ = documentsPagination(
+        page.page, page.numberOfPages, page.count,
+        [weak](int chosen) {
+            if (auto c = weak.lock())
+                detach(c->loadTransfersPage(chosen), QStringLiteral("StockTransferScreen.loadPage"));
+        },
+        QStringLiteral("transfersPagination"));
     column->addSpacing(12);
     column->addWidget(pagination_);
     return inner;
@@ -782,18 +613,8 @@ void StockTransferScreen::showTransfer(const StockTransferModel& transfer) {
            QStringLiteral("StockTransferScreen.showTransfer"));
 }
 
-void StockTransferScreen::resizeEvent(QResizeEvent* e) {
-    QWidget::resizeEvent(e);
-    if (isMobileView() != mobile_) {
-        rebuild();
-        return;
-    }
+void StockTransferScreen::resized() {
     placePinnedHead();
-}
-
-void StockTransferScreen::changeEvent(QEvent* e) {
-    QWidget::changeEvent(e);
-    if (e->type() == QEvent::LanguageChange && body_) rebuild();
 }
 
 // ---- Display -----------------------------------------------------------------------
@@ -848,23 +669,14 @@ QWidget* DisplayStockTransferScreen::infoCard() {
     return card;
 }
 
-QWidget* DisplayStockTransferScreen::itemsTable() {
+template <typename View>
+QWidget* DisplayStockTransferScreen::itemsIn(const QString& name) {
     auto* model = makeTransferItemsModel([this]() -> const QList<StockTransferItemModel>& { return items_; }, nullptr);
-    auto* table = new LinesTableView(model);
-    model->setParent(table);
-    table->setObjectName(QStringLiteral("transferItemsTable"));
-    // The page scrolls as a whole: the table is as tall as its lines.
-    table->fitRows(int(items_.size()));
-    return table;
-}
-
-QWidget* DisplayStockTransferScreen::itemCards() {
-    auto* model = makeTransferItemsModel([this]() -> const QList<StockTransferItemModel>& { return items_; }, nullptr);
-    auto* cards = new LinesCardView(model);
-    model->setParent(cards);
-    cards->setObjectName(QStringLiteral("transferItemCards"));
-    cards->fitRows(int(items_.size()));
-    return cards;
+    auto* view = new View(model);
+    model->setParent(view);
+    view->setObjectName(name);
+    view->fitRows(int(items_.size()));
+    return view;
 }
 
 void DisplayStockTransferScreen::rebuild() {
@@ -894,8 +706,8 @@ void DisplayStockTransferScreen::rebuild() {
         content->addWidget(startText(t.stockTransferItems,
                                      TextStyles::semiBold18().withColor(AppColors::primary)));
         content->addWidget(items_.isEmpty() ? noTransferItems()
-                           : mobile_        ? itemCards()
-                                            : itemsTable());
+                           : mobile_        ? itemsIn<LinesCardView>(QStringLiteral("transferItemCards"))
+                                            : itemsIn<LinesTableView>(QStringLiteral("transferItemsTable")));
         content->addStretch(1);
         area->setWidget(inner);
         column->addWidget(area, 1);

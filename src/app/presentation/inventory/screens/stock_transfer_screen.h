@@ -8,6 +8,7 @@
 #include "app/core/widgets/table/lines_model.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/models/stock_transfer_model.h"
+#include "app/presentation/inventory/screens/stock_document_screen.h"
 
 class StockTransferCubit;
 class CustomDropList;
@@ -95,7 +96,7 @@ private:
 
 // The stock transfers: the start panel and the stored transfers ten a page
 // while no draft is open, the draft's form otherwise.
-class StockTransferScreen : public QWidget {
+class StockTransferScreen : public StockDocumentScreen {
     Q_OBJECT
 public:
     explicit StockTransferScreen(std::shared_ptr<StockTransferCubit> cubit = nullptr,
@@ -112,23 +113,21 @@ public:
     CustomTextFormField* searchField() const { return search_; }
 
 protected:
-    void resizeEvent(QResizeEvent* e) override;
-    void changeEvent(QEvent* e) override;
+    QString title() const override;
+    void aboutToRebuild() override;
+    QWidget* buildStartPanel() override;
+    void refreshStartPanel() override;
+    QWidget* buildForm() override;
+    void refreshForm() override;
+    void resized() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    enum class Mode { loading, start, form };
-    Mode currentMode() const;
-    void onChanged();
-    void rebuild();
-    QWidget* buildStartPanel();
-    void refreshStartPanel();
     QWidget* transfersList();
     void placePinnedHead();
     void showTransfer(const StockTransferModel& transfer);
 
     std::shared_ptr<StockTransferCubit> cubit_;
-    QPointer<QWidget> body_;
     QPointer<StartTransferCard> startCard_;
     QPointer<TransferFormBody> form_;
     QScrollArea* page_ = nullptr;
@@ -138,9 +137,6 @@ private:
     QPointer<HeadTable> head_;
     QPointer<HeadTable> pinned_;
     QPointer<CustomPagination> pagination_;
-    Mode mode_ = Mode::loading;
-    qint64 transferId_ = 0;
-    bool mobile_ = false;
 };
 
 // One stored transfer, read-only, with its items.
@@ -158,8 +154,10 @@ protected:
 private:
     void rebuild();
     QWidget* infoCard();
-    QWidget* itemsTable();
-    QWidget* itemCards();
+    // The items in a view of kind `View` (a table, cards) as tall as its
+    // lines, for the page scrolls as a whole.
+    template <typename View>
+    QWidget* itemsIn(const QString& name);
 
     StockTransferModel transfer_;
     QList<StockTransferItemModel> items_;

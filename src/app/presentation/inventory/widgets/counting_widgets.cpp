@@ -346,40 +346,60 @@ LinesModel* makeCountedItemsModel(std::function<const QList<InventorySessionItem
         parent);
 }
 
-namespace {
+LineTileDelegate::LineTileDelegate(int tileHeight, QObject* parent)
+    : QStyledItemDelegate(parent), tileHeight_(tileHeight) {}
 
-constexpr int kCountedTileHeight = 58;
-constexpr int kCountedTileGap = 8;
-
-}  // namespace
-
-CountedItemDelegate::CountedItemDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
-
-QSize CountedItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return QSize(std::max(1, option.rect.width()), kCountedTileHeight + kCountedTileGap);
+QSize LineTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    // Each tile keeps a gap of 8 below it.
+    return QSize(std::max(1, option.rect.width()), tileHeight_ + 8);
 }
 
-void CountedItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QRect LineTileDelegate::tileRect(const QRect& rowRect) const {
+    return QRect(rowRect.left(), rowRect.top(), rowRect.width(), tileHeight_);
+}
+
+QRect LineTileDelegate::placed(const QRect& card, const QRect& r, bool rtl) {
+    return rtl ? QRect(card.left() + card.right() - r.right(), r.top(), r.width(), r.height()) : r;
+}
+
+void LineTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QAbstractItemModel* model = index.model();
     if (!model) return;
-    const int row = index.row();
-    const QString name = model->index(row, 0).data().toString();
-    const QString current = model->index(row, 1).data().toString();
-    const QString fresh = model->index(row, 2).data().toString();
-    const QModelIndex differenceIndex = model->index(row, 3);
-    const bool uploaded = model->index(row, 4).data(kCountedUploadedRole).toBool();
     const bool rtl = option.direction == Qt::RightToLeft;
-    const QRect card(option.rect.left(), option.rect.top(), option.rect.width(), kCountedTileHeight);
-    auto place = [&](QRect r) {
-        return rtl ? QRect(card.left() + card.right() - r.right(), r.top(), r.width(), r.height()) : r;
-    };
-    const Qt::Alignment start = Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
-
+    const QRect card = tileRect(option.rect);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     p->setPen(QPen(AppColors::borders, 1));
     p->setBrush(AppColors::white);
     p->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    paintTile(p, card, *model, index.row(), rtl);
+    p->restore();
+}
+
+void LineTileDelegate::paintNameOverFigures(QPainter* p, const QRect& nameRect, const QRect& figuresRect,
+                                            const QString& name, const QString& figures, bool rtl) {
+    const Qt::Alignment start = Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+    const TextStyle nameStyle = TextStyles::semiBold14().withColor(AppColors::mainText);
+    const TextStyle figuresStyle = TextStyles::regular12SubText();
+    p->setFont(nameStyle.font);
+    p->setPen(nameStyle.color);
+    p->drawText(nameRect, start, QFontMetrics(nameStyle.font).elidedText(name, Qt::ElideRight, nameRect.width()));
+    p->setFont(figuresStyle.font);
+    p->setPen(figuresStyle.color);
+    p->drawText(figuresRect, start,
+                QFontMetrics(figuresStyle.font).elidedText(figures, Qt::ElideRight, figuresRect.width()));
+}
+
+CountedItemDelegate::CountedItemDelegate(QObject* parent) : LineTileDelegate(58, parent) {}
+
+void CountedItemDelegate::paintTile(QPainter* p, const QRect& card, const QAbstractItemModel& model, int row,
+                                    bool rtl) const {
+    const QString name = model.index(row, 0).data().toString();
+    const QString current = model.index(row, 1).data().toString();
+    const QString fresh = model.index(row, 2).data().toString();
+    const QModelIndex differenceIndex = model.index(row, 3);
+    const bool uploaded = model.index(row, 4).data(kCountedUploadedRole).toBool();
+    auto place = [&](QRect r) { return placed(card, r, rtl); };
 
     const QColor boxColor = uploaded ? AppColors::success : AppColors::warning;
     const QRect box = place(QRect(card.left() + 10, card.center().y() - 18, 36, 36));
@@ -414,23 +434,15 @@ void CountedItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 
     const int textLeft = card.left() + 10 + 36 + 10;
     const QRect textLtr(textLeft, card.top() + 8, chipLtr.left() - 10 - textLeft, card.height() - 16);
-    const TextStyle nameStyle = TextStyles::semiBold14().withColor(AppColors::mainText);
-    const TextStyle amountStyle = TextStyles::regular12SubText();
-    const QFontMetrics nameMetrics(nameStyle.font);
-    const QFontMetrics amountMetrics(amountStyle.font);
+    const QFontMetrics nameMetrics(TextStyles::semiBold14().font);
+    const QFontMetrics amountMetrics(TextStyles::regular12SubText().font);
     const int nameHeight = nameMetrics.height();
     const int top = textLtr.top() + (textLtr.height() - nameHeight - 2 - amountMetrics.height()) / 2;
-    const QRect nameRect = place(QRect(textLtr.left(), top, textLtr.width(), nameHeight));
-    p->setFont(nameStyle.font);
-    p->setPen(nameStyle.color);
-    p->drawText(nameRect, start, nameMetrics.elidedText(name, Qt::ElideRight, nameRect.width()));
     const QString amounts = t.currentQuantity + QStringLiteral(": ") + current + QStringLiteral("  •  ") +
                             t.newQuantity + QStringLiteral(": ") + fresh;
-    const QRect amountRect = place(QRect(textLtr.left(), top + nameHeight + 2, textLtr.width(), amountMetrics.height()));
-    p->setFont(amountStyle.font);
-    p->setPen(amountStyle.color);
-    p->drawText(amountRect, start, amountMetrics.elidedText(amounts, Qt::ElideRight, amountRect.width()));
-    p->restore();
+    paintNameOverFigures(p, place(QRect(textLtr.left(), top, textLtr.width(), nameHeight)),
+                         place(QRect(textLtr.left(), top + nameHeight + 2, textLtr.width(), amountMetrics.height())),
+                         name, amounts, rtl);
 }
 
 SessionStatusChip::SessionStatusChip(bool open, QWidget* parent) : QLabel(parent) {

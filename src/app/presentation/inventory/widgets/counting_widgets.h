@@ -196,15 +196,44 @@ inline constexpr int kCountedUploadedRole = Qt::UserRole + 1;
 LinesModel* makeCountedItemsModel(std::function<const QList<InventorySessionItemModel>&()> items,
                                   QObject* parent);
 
+// Paints each line as a white tile of a fixed height over a gap; a kind of
+// line paints its own content on the tile.
+class LineTileDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit LineTileDelegate(int tileHeight, QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const final;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The tile of the row painted in `rowRect`.
+    QRect tileRect(const QRect& rowRect) const;
+
+protected:
+    // Paints a tile's content; `card` is the tile, `model` the line's model.
+    virtual void paintTile(QPainter* painter, const QRect& card, const QAbstractItemModel& model, int row,
+                           bool rtl) const = 0;
+    // `r`, laid out left to right in `card`, where it stands in the
+    // painting direction.
+    static QRect placed(const QRect& card, const QRect& r, bool rtl);
+    // The line's name in bold over a line of figures below it, each cut to
+    // its width.
+    static void paintNameOverFigures(QPainter* painter, const QRect& nameRect, const QRect& figuresRect,
+                                     const QString& name, const QString& figures, bool rtl);
+
+private:
+    int tileHeight_;
+};
+
 // Paints a counted item as its tile: the box icon tinted by its upload
 // state, the name over both quantities, the difference and the cloud mark.
-class CountedItemDelegate : public QStyledItemDelegate {
+class CountedItemDelegate : public LineTileDelegate {
     Q_OBJECT
 public:
     explicit CountedItemDelegate(QObject* parent = nullptr);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+protected:
+    void paintTile(QPainter* painter, const QRect& card, const QAbstractItemModel& model, int row,
+                   bool rtl) const override;
 };
 
 class SessionStatusChip : public QLabel {
