@@ -161,6 +161,7 @@ void registerServices(std::shared_ptr<Database> db) {
     r.reset();
     r.registerSingleton<Database>([db] { return db; });
     r.registerSingleton<ConfigRepository>([db] { return std::make_shared<ConfigRepository>(db); });
+    r.registerSingleton<ConfigSource>([] { return find<ConfigRepository>(); });
     AppSettings::Values values = AppSettings::defaults();
     values.lanBindAddress = QStringLiteral("127.0.0.1");
     values.lanPort = 0;

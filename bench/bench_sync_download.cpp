@@ -25,13 +25,13 @@
 #include "app/data/api/dio_client.h"
 #include "app/data/database/app_database.h"
 #include "app/repository/config_repository.h"
+#include "app/repository/sync_repository.h"
 #include "app/data/api/device_config_source.h"
 #include "app/service_registry.h"
 #include "app/services/api/sync_api_service.h"
 #include "app/services/local/price_type_local_service.h"
 #include "app/services/sync/download_page.h"
 #include "app/services/sync/post_sync_operations.h"
-#include "app/services/sync/sync_repository.h"
 #include "fake_cloud/fake_cloud_server.h"
 
 namespace {

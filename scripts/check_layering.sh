@@ -24,17 +24,17 @@ floors='
 3 app/data
 4 app/models
 5 app/services
-5 app/repository
-6 app/printing
-7 app/core/theme !app/data !app/models !app/services !app/repository !app/printing
-7 app/core/widgets !app/data !app/models !app/services !app/repository !app/printing
-7 app/navigation
-8 app/presentation
-8 app/printing/ui
-9 app/ui
-9 app/dependencies
-9 app/startup
-9 main
+6 app/repository
+7 app/printing
+8 app/core/theme !app/data !app/models !app/services !app/repository !app/printing
+8 app/core/widgets !app/data !app/models !app/services !app/repository !app/printing
+8 app/navigation
+9 app/presentation
+9 app/printing/ui
+10 app/ui
+10 app/dependencies
+10 app/startup
+10 main
 '
 
 if [ ! -d "$root/src" ]; then

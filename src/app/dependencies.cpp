@@ -48,13 +48,13 @@
 #include "app/repository/data_support_repository.h"
 #include "app/repository/expense_invoice_repository.h"
 #include "app/repository/inventory_session_repository.h"
-#include "app/repository/local_event_notifier.h"
 #include "app/repository/offers_invoice_repository.h"
 #include "app/repository/purchase_invoice_repository.h"
 #include "app/repository/purchase_return_invoice_repository.h"
 #include "app/repository/sales_invoice_repository.h"
 #include "app/repository/sessions_repository.h"
 #include "app/repository/stock_transfer_repository.h"
+#include "app/repository/sync_repository.h"
 #include "app/repository/tables_repository.h"
 #include "app/repository/waiter_repository.h"
 #include "app/service_registry.h"
@@ -64,6 +64,7 @@
 #include "app/services/api/main_api_service.h"
 #include "app/services/api/product_api_service.h"
 #include "app/services/api/sync_api_service.h"
+#include "app/services/config_source.h"
 #include "app/services/local/branches_local_service.h"
 #include "app/services/local/cart_local_service.h"
 #include "app/services/local/cashier_return_local_service.h"
@@ -97,9 +98,9 @@
 #include "app/services/local_server/local_discovery_service.h"
 #include "app/services/local_server/local_client_service.h"
 #include "app/services/local_server/local_event_bus.h"
+#include "app/services/local_server/local_event_notifier.h"
 #include "app/services/sync/post_sync_operations.h"
 #include "app/data/database/database_health.h"
-#include "app/services/sync/sync_repository.h"
 #include "app/services/sync/upload_gate.h"
 #include "app/services/sync/upload_runner.h"
 #include "app/repository/product_repository.h"
@@ -196,6 +197,8 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
     r.registerSingleton<ConfigRepository>([&r] {
         return std::make_shared<ConfigRepository>(r.get<Database>(), r.get<SecretStore>());
     });
+    // The services read and write the configuration through this view.
+    r.registerSingleton<ConfigSource>([&r] { return r.get<ConfigRepository>(); });
     // The cloud client reads the subdomain and the token through this view.
     r.registerSingleton<DeviceConfigSource>([&r] { return r.get<ConfigRepository>(); });
     // The invoice price-type selector reads these two views.

@@ -89,6 +89,7 @@ protected:
         configRepo = std::make_shared<ConfigRepository>(db);
         test::await(configRepo->init());
         getIt().replaceInstance(configRepo);
+        getIt().replaceInstance<ConfigSource>(configRepo);
         // No test here waits out a silent cloud, and the screens' requests
         // pass through delay faults: a roomy inactivity limit keeps slow
         // (sanitizer) runs from turning a delay into a time-out.

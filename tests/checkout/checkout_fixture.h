@@ -6,9 +6,9 @@
 
 #include "app/presentation/checkout/controller/checkout_cubit.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
+#include "app/repository/sync_repository.h"
 #include "app/services/local/client_local_service.h"
 #include "app/services/sync/post_sync_operations.h"
-#include "app/services/sync/sync_repository.h"
 #include "app/services/sync/upload_gate.h"
 #include "app/services/sync/upload_runner.h"
 #include "print_service/print_fixture.h"

@@ -69,6 +69,7 @@ protected:
         auto repo = std::make_shared<ConfigRepository>(db, std::move(store));
         test::await(repo->init());
         getIt().replaceInstance(repo);
+        getIt().replaceInstance<ConfigSource>(repo);
         getIt().replaceSingleton<DeviceConfigSource>([repo] { return repo; });
         return repo;
     }

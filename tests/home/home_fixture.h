@@ -90,6 +90,7 @@ protected:
         configRepo = std::make_shared<ConfigRepository>(db);
         test::await(configRepo->init());
         getIt().replaceInstance(configRepo);
+        getIt().replaceInstance<ConfigSource>(configRepo);
         sinkToasts();
     }
     void TearDown() override {

@@ -131,6 +131,7 @@ protected:
         repo = std::make_shared<ConfigRepository>(db, nullptr);
         test::await(repo->init());
         getIt().replaceInstance(repo);
+        getIt().replaceInstance<ConfigSource>(repo);
         getIt().replaceInstance<PdfPrinter>(printer);
         getIt().replaceInstance<SystemPrinters>(system);
         service->directPrintWait = std::chrono::milliseconds(200);

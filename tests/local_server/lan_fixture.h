@@ -168,6 +168,7 @@ protected:
         r.registerSingleton<Database>([d = db] { return d; });
         r.registerSingleton<ConfigRepository>(
             [d = db] { return std::make_shared<ConfigRepository>(d); });
+        r.registerSingleton<ConfigSource>([] { return find<ConfigRepository>(); });
         AppSettings::Values values = AppSettings::defaults();
         values.lanBindAddress = QStringLiteral("127.0.0.1");
         values.lanPort = 0;

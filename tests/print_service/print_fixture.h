@@ -80,6 +80,7 @@ protected:
         config = std::make_shared<ConfigRepository>(db);
         test::await(config->init());
         getIt().replaceInstance(config);
+        getIt().replaceInstance<ConfigSource>(config);
     }
     void setPrinters(QList<PrinterModel> printers) {
         LocalSettingModel::Changes c;

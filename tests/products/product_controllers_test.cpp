@@ -3,11 +3,11 @@
 #include "app/data/api/exceptions.h"
 #include "app/presentation/products/controller/product_form_cubit.h"
 #include "app/presentation/products/controller/products_cubit.h"
+#include "app/repository/sync_repository.h"
 #include "app/services/api/sync_api_service.h"
 #include "app/services/local/price_type_local_service.h"
 #include "app/services/local/product_search_index.h"
 #include "app/services/sync/post_sync_operations.h"
-#include "app/services/sync/sync_repository.h"
 #include "products_fixture.h"
 
 namespace products_test {

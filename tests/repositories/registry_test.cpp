@@ -11,7 +11,6 @@
 #include "app/repository/checkout_repository.h"
 #include "app/repository/expense_invoice_repository.h"
 #include "app/repository/inventory_session_repository.h"
-#include "app/repository/local_event_notifier.h"
 #include "app/repository/offers_invoice_repository.h"
 #include "app/repository/purchase_invoice_repository.h"
 #include "app/repository/purchase_return_invoice_repository.h"
@@ -23,6 +22,7 @@
 #include "app/services/api/sync_api_service.h"
 #include "app/services/local_server/local_discovery_service.h"
 #include "app/services/local_server/local_event_bus.h"
+#include "app/services/local_server/local_event_notifier.h"
 #include "support/test_helpers.h"
 
 namespace {

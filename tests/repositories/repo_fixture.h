@@ -19,10 +19,10 @@
 #include "app/models/local_setting_model.h"
 #include "app/models/session_model.h"
 #include "app/repository/config_repository.h"
-#include "app/repository/local_event_notifier.h"
 #include "app/service_registry.h"
 #include "app/services/api/expense_invoice_uploader.h"
 #include "app/services/local/cart_local_service.h"
+#include "app/services/local_server/local_event_notifier.h"
 #include "app/services/sync/upload_gate.h"
 #include "documents/document_test_helpers.h"
 #include "helper/clock.h"
@@ -108,6 +108,7 @@ protected:
         config = std::make_shared<ConfigRepository>(db);
         test::await(config->init());
         getIt().replaceInstance(config);
+        getIt().replaceInstance<ConfigSource>(config);
         getIt().replaceSingleton<DeviceConfigSource>([c = config] { return c; });
         getIt().replaceInstance(std::make_shared<CartLocalService>(dir.path()));
         getIt().replaceInstance<LocalEventNotifier>(notifier);

@@ -7,11 +7,11 @@
 
 #include "app/data/database/schemas.h"
 #include "app/repository/auth_repository.h"
+#include "app/repository/sync_repository.h"
 #include "app/services/api/sync_api_service.h"
 #include "app/services/local/employee_local_service.h"
 #include "app/services/local/price_type_local_service.h"
 #include "app/services/sync/post_sync_operations.h"
-#include "app/services/sync/sync_repository.h"
 #include "cloud/repository_fixture.h"
 #include "helper/clock.h"
 
@@ -35,6 +35,7 @@ protected:
         configRepo = std::make_shared<ConfigRepository>(db);
         test::await(configRepo->init());
         getIt().replaceInstance(configRepo);
+        getIt().replaceInstance<ConfigSource>(configRepo);
         postSync = std::make_shared<PostSyncOperations>(std::make_shared<PriceTypeLocalService>(db),
                                                         configRepo);
         useClient(fastOptions());

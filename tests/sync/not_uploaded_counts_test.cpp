@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "app/data/database/app_database.h"
-#include "app/services/sync/sync_repository.h"
+#include "app/repository/sync_repository.h"
 #include "support/log_capture.h"
 #include "support/test_helpers.h"
 

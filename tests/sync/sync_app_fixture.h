@@ -13,10 +13,10 @@
 #include "app/dependencies.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/repository/config_repository.h"
+#include "app/repository/sync_repository.h"
 #include "app/services/local/order_local_service.h"
 #include "app/services/local/sessions_local_service.h"
 #include "app/services/sync/post_sync_operations.h"
-#include "app/services/sync/sync_repository.h"
 #include "app/services/sync/upload_gate.h"
 #include "app/ui/application_theme.h"
 #include "cloud/cloud_fixture.h"
@@ -57,6 +57,7 @@ protected:
         configRepo = std::make_shared<ConfigRepository>(db);
         test::await(configRepo->init());
         getIt().replaceInstance(configRepo);
+        getIt().replaceInstance<ConfigSource>(configRepo);
         // Roomy enough that a slow (sanitizer) run never turns an answer
         // into a time-out; the one test that waits one out pays it twice.
         DioClient::Options options = fastOptions();

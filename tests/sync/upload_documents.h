@@ -11,6 +11,7 @@
 #include "app/models/inventory_session_model.h"
 #include "app/models/purchase_invoice_model.h"
 #include "app/repository/config_repository.h"
+#include "app/repository/sync_repository.h"
 #include "app/services/api/sync_api_service.h"
 #include "app/services/local/cashier_return_local_service.h"
 #include "app/services/local/expense_invoice_local_service.h"
@@ -26,7 +27,6 @@
 #include "app/services/local/sessions_local_service.h"
 #include "app/services/local/stock_transfer_item_local_service.h"
 #include "app/services/local/stock_transfer_local_service.h"
-#include "app/services/sync/sync_repository.h"
 #include "document_services/services_fixture.h"
 #include "helper/clock.h"
 

@@ -15,6 +15,7 @@
 #include "app/models/local_setting_model.h"
 #include "app/models/setting_model.h"
 #include "app/repository/price_mode_source.h"
+#include "app/services/config_source.h"
 #include "helper/json.h"
 
 class Database;
@@ -28,7 +29,7 @@ class SecretStore;
 // The device token lives in the platform keystore when one answers at init;
 // the column then stays NULL. Without a keystore it stays in the column and
 // the database file is owner-only.
-class ConfigRepository : public DeviceConfigSource, public PriceModeSource {
+class ConfigRepository : public ConfigSource, public DeviceConfigSource, public PriceModeSource {
 public:
     static constexpr const char* kTokenKey = "device_token";
     static constexpr std::chrono::milliseconds kKeystoreWait{3000};
@@ -44,14 +45,14 @@ public:
     QCoro::Task<> init();
 
     // Both throw before init.
-    const ConfigModel& localInstance() const;
+    const ConfigModel& localInstance() const override;
     const SettingModel& remoteInstance() const;
     // The local settings' price mode; throws before init or without settings.
     PriceMode priceMode() const override;
 
     // Fields not given keep their value: update cannot empty a field.
     QCoro::Task<> update(ConfigModel::Changes changes);
-    QCoro::Task<> updateSetting(LocalSettingModel::Changes changes);
+    QCoro::Task<> updateSetting(LocalSettingModel::Changes changes) override;
     // Rewrites the printer list from the list as it stands when the write's
     // turn comes, so that changes made one after another all take effect.
     using PrintersChange = std::function<QList<PrinterModel>(QList<PrinterModel> current)>;

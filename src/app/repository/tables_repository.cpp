@@ -1,8 +1,8 @@
 #include "app/repository/tables_repository.h"
 
 #include "app/models/table_order_model.h"
-#include "app/repository/local_event_notifier.h"
 #include "app/services/local/table_orders_local_service.h"
+#include "app/services/local_server/local_event_notifier.h"
 
 TablesRepository::TablesRepository(std::shared_ptr<TableOrdersLocalService> tableOrders,
                                    std::shared_ptr<LocalEventNotifier> events)

@@ -46,6 +46,7 @@ void registerServices(std::shared_ptr<Database> db, const QString& bind, quint16
     auto& r = getIt();
     r.registerSingleton<Database>([db] { return db; });
     r.registerSingleton<ConfigRepository>([db] { return std::make_shared<ConfigRepository>(db); });
+    r.registerSingleton<ConfigSource>([] { return find<ConfigRepository>(); });
     AppSettings::Values values = AppSettings::defaults();
     values.lanBindAddress = bind;
     values.lanPort = port;

@@ -4,12 +4,12 @@
 #include <QSet>
 #include <exception>
 
-#include "app/repository/local_event_notifier.h"
 #include "app/services/local/local_service_helpers.h"
 #include "app/services/local/product_local_service.h"
 #include "app/services/local/sessions_local_service.h"
 #include "app/services/local/table_orders_local_service.h"
 #include "app/services/local/tables_local_service.h"
+#include "app/services/local_server/local_event_notifier.h"
 #include "helper/logging.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <QUrl>
 #include <QWebSocket>
 
-#include "app/repository/config_repository.h"
 #include "app/service_registry.h"
+#include "app/services/config_source.h"
 #include "app/services/local/employee_local_service.h"
 #include "app/services/local_server/lan_auth.h"
 #include "app/services/local_server/lan_targets.h"
@@ -164,9 +164,9 @@ LocalClientService::~LocalClientService() {
 LocalClientService::CredentialsSource LocalClientService::registryCredentials() {
     return []() -> QCoro::Task<std::optional<LanCredentials>> {
         auto& r = getIt();
-        if (!r.isRegistered<ConfigRepository>() || !r.isRegistered<EmployeeLocalService>())
+        if (!r.isRegistered<ConfigSource>() || !r.isRegistered<EmployeeLocalService>())
             co_return std::nullopt;
-        auto config = r.get<ConfigRepository>();
+        auto config = r.get<ConfigSource>();
         auto employees = r.get<EmployeeLocalService>();
         const std::optional<qint64> id = config->localInstance().userLoggedInId;
         if (!id) co_return std::nullopt;

@@ -110,7 +110,7 @@ public:
     LocalClientService(Options options, CredentialsSource credentials, QObject* parent = nullptr);
     ~LocalClientService() override;
 
-    // The registry's credentials: the signed-in employee of ConfigRepository
+    // The registry's credentials: the signed-in employee of ConfigSource
     // with the digest EmployeeLocalService holds for them.
     static CredentialsSource registryCredentials();
 

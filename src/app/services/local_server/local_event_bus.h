@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/repository/local_event_notifier.h"
+#include "app/services/local_server/local_event_notifier.h"
 #include "helper/json.h"
 
 class QWebSocket;

@@ -4,8 +4,9 @@
 #include <memory>
 
 #include "app/app_settings.h"
-#include "app/repository/config_repository.h"
+#include "app/models/local_connection_model.h"
 #include "app/service_registry.h"
+#include "app/services/config_source.h"
 #include "app/services/local/employee_local_service.h"
 #include "app/services/local/product_local_service.h"
 #include "app/services/local/sessions_local_service.h"
@@ -40,7 +41,7 @@ std::optional<QString>& startError() {
 }
 
 LocalConnectionModel storedConnection() {
-    const auto& stored = getIt().get<ConfigRepository>()->localInstance().localConnection;
+    const auto& stored = getIt().get<ConfigSource>()->localInstance().localConnection;
     return stored ? *stored : LocalConnectionModel{};
 }
 

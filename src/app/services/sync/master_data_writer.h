@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/data/database/database.h"
-#include "app/services/sync/sync_repository.h"
+#include "app/models/table_count.h"
 #include "helper/json.h"
 
 // The readers of the download's counts answer and the names its pages are

@@ -1,6 +1,6 @@
 #include "app/services/sync/post_sync_operations.h"
 
-#include "app/repository/config_repository.h"
+#include "app/services/config_source.h"
 #include "app/services/local/price_type_local_service.h"
 #include "helper/logging.h"
 
@@ -11,7 +11,7 @@ const QString kPostSyncOperationsSource = QStringLiteral("PostSyncOperations.app
 }  // namespace
 
 PostSyncOperations::PostSyncOperations(std::shared_ptr<PriceTypeLocalService> priceTypes,
-                                       std::shared_ptr<ConfigRepository> config)
+                                       std::shared_ptr<ConfigSource> config)
     : priceTypes_(std::move(priceTypes)), config_(std::move(config)) {}
 
 QCoro::Task<> PostSyncOperations::runAll() {

@@ -4,18 +4,18 @@
 #include <memory>
 
 class PriceTypeLocalService;
-class ConfigRepository;
+class ConfigSource;
 
 // What runs after every completed download: the local settings take the
 // tenant's default price type again.
 class PostSyncOperations {
 public:
     PostSyncOperations(std::shared_ptr<PriceTypeLocalService> priceTypes,
-                       std::shared_ptr<ConfigRepository> config);
+                       std::shared_ptr<ConfigSource> config);
     QCoro::Task<> runAll();
     QCoro::Task<> applyDefaultPriceTypeToLocalSettings();
 
 private:
     std::shared_ptr<PriceTypeLocalService> priceTypes_;
-    std::shared_ptr<ConfigRepository> config_;
+    std::shared_ptr<ConfigSource> config_;
 };

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "app/repository/config_repository.h"
 #include "app/service_registry.h"
+#include "app/services/config_source.h"
 #include "app/services/sync/upload_runner.h"
 #include "helper/async.h"
 #include "helper/logging.h"
@@ -13,7 +13,7 @@ namespace {
 // Read afresh each time, so the switch on the sync screen takes effect at
 // the next trigger.
 bool automaticUploadOn() {
-    const ConfigModel& config = find<ConfigRepository>()->localInstance();
+    const ConfigModel& config = find<ConfigSource>()->localInstance();
     return config.localeSettings.value_or(LocalSettingModel{}).autoUploadToApi;
 }
 

@@ -4,11 +4,11 @@
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/toasts.h"
-#include "app/services/sync/sync_repository.h"
+#include "app/services/sync/document_upload.h"
 #include "app/services/sync/upload_gate.h"
 #include "helper/async.h"
 
-UploadRunner::UploadRunner(std::shared_ptr<SyncRepository> repository,
+UploadRunner::UploadRunner(std::shared_ptr<DocumentUpload> repository,
                            std::shared_ptr<UploadGate> gate)
     : repository_(std::move(repository)), gate_(std::move(gate)) {}
 
@@ -20,10 +20,10 @@ QCoro::Task<std::optional<UploadOutcome>> UploadRunner::run() {
     std::optional<UploadGate::Guard> guard = gate_->tryEnter();
     if (!guard) co_return std::nullopt;
     QPointer<UploadRunner> self(this);
-    std::shared_ptr<SyncRepository> repository = repository_;
+    std::shared_ptr<DocumentUpload> repository = repository_;
     emit started();
 
-    const SyncRepository::OnUploadProgress onProgress = [self](int done, int total) {
+    const DocumentUpload::OnUploadProgress onProgress = [self](int done, int total) {
         if (self) emit self->progress(done, total);
     };
     UploadOutcome outcome;

@@ -10,7 +10,7 @@
 
 #include "app/models/sync_failure.h"
 
-class SyncRepository;
+class DocumentUpload;
 class UploadGate;
 
 // How one upload run ended: the documents the cloud refused (the run went on
@@ -29,7 +29,7 @@ struct UploadOutcome {
 class UploadRunner : public QObject {
     Q_OBJECT
 public:
-    UploadRunner(std::shared_ptr<SyncRepository> repository, std::shared_ptr<UploadGate> gate);
+    UploadRunner(std::shared_ptr<DocumentUpload> repository, std::shared_ptr<UploadGate> gate);
     ~UploadRunner() override;
 
     // The run's outcome, or nothing (and no signal) when another sender holds
@@ -47,7 +47,7 @@ signals:
     void failed(const QString& reason);
 
 private:
-    std::shared_ptr<SyncRepository> repository_;
+    std::shared_ptr<DocumentUpload> repository_;
     std::shared_ptr<UploadGate> gate_;
 };
 

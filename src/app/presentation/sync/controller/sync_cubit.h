@@ -11,7 +11,7 @@
 
 #include "app/core/utils/cubit.h"
 #include "app/models/sync_failure.h"
-#include "app/services/sync/sync_repository.h"
+#include "app/repository/sync_repository.h"
 
 class UploadGate;
 class UploadRunner;

@@ -1,10 +1,10 @@
-#include "app/services/sync/sync_repository.h"
+#include "app/repository/sync_repository.h"
 
 #include <algorithm>
 #include <stdexcept>
 
+#include "app/repository/sync_download_state.h"
 #include "app/services/local/document_service_helpers.h"
-#include "app/services/sync/sync_download_state.h"
 #include "helper/logging.h"
 #include "helper/parse.h"
 

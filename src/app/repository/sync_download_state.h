@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/sync/sync_repository.h"
+#include "app/repository/sync_repository.h"
 #include "app/services/sync/upload_gate.h"
 
 // What the master-data download keeps between calls.

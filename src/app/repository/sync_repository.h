@@ -11,7 +11,9 @@
 
 #include "app/data/database/database.h"
 #include "app/models/sync_failure.h"
+#include "app/models/table_count.h"
 #include "app/repository/master_data_download.h"
+#include "app/services/sync/document_upload.h"
 #include "app/services/sync/upload_gate.h"
 
 class SyncApiService;
@@ -30,18 +32,10 @@ class InventorySessionItemLocalService;
 class StockTransferLocalService;
 class StockTransferItemLocalService;
 
-// The table name with its row count, in the order the counts answer lists them.
-struct TableCount {
-    QString table;
-    qint64 count = 0;
-    bool operator==(const TableCount&) const = default;
-};
-using TableCounts = std::vector<TableCount>;
-
 // The cloud sync of the device's data: the master-data download into the
 // 22 master tables and the upload run of every document made on the device.
 // One object for the whole program.
-class SyncRepository : public MasterDataDownload {
+class SyncRepository : public MasterDataDownload, public DocumentUpload {
 public:
     struct Services {
         std::shared_ptr<Database> db;
@@ -96,11 +90,10 @@ public:
     QCoro::Task<> syncTables(QStringList tables, OnProgress onProgress);
 
     // ---- Upload run -----------------------------------------------------
-    using OnUploadProgress = std::function<void(int done, int total)>;
     // Sends every pending document in the fixed order; returns the failures.
     // Throws only when the opening reads of pending rows fail.
     QCoro::Task<QList<SyncFailure>> uploadCasherData(const UploadGate::Guard& guard,
-                                                     OnUploadProgress onProgress);
+                                                     OnUploadProgress onProgress) override;
 
     // ---- Pending counts -------------------------------------------------
     // The rows of each table, in order, that have no cloud id yet (NULL or

@@ -23,6 +23,7 @@
 #include "app/models/session_model.h"
 #include "app/models/stock_transfer_model.h"
 #include "app/repository/config_repository.h"
+#include "app/repository/sync_repository.h"
 #include "app/services/api/sync_api_service.h"
 #include "app/services/local/cashier_return_local_service.h"
 #include "app/services/local/expense_invoice_local_service.h"
@@ -36,7 +37,6 @@
 #include "app/services/local/sessions_local_service.h"
 #include "app/services/local/stock_transfer_item_local_service.h"
 #include "app/services/local/stock_transfer_local_service.h"
-#include "app/services/sync/sync_repository.h"
 #include "helper/logging.h"
 #include "helper/parse.h"
 
