@@ -86,7 +86,9 @@ TEST_P(ChangeTrackerTest, TheWriteMovesWhatFollowsItsTable) {
     EXPECT_EQ(after.mark != before.mark, w.movesMark);
     // Where the mark moved, what was told is not the whole story.
     const std::vector<qint64> rows = told();
-    if (!w.movesMark) EXPECT_EQ(rows, w.told);
+    if (!w.movesMark) {
+        EXPECT_EQ(rows, w.told);
+    }
     // Taken: the follower holds nothing more.
     EXPECT_EQ(told(), std::vector<qint64>{});
 }

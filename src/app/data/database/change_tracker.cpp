@@ -72,6 +72,17 @@ ChangeTracker::Table& ChangeTracker::table(std::string_view name) {
     return it->second;
 }
 
+ChangeTracker::Table& ChangeTracker::rowTable(const char* name) {
+    for (Tables::value_type* recent : recentTables_)
+        if (recent && std::strcmp(name, recent->first.c_str()) == 0) return recent->second;
+    auto it = tables_.find(std::string_view(name));
+    if (it == tables_.end()) it = tables_.emplace(std::string(name), Table{}).first;
+    // Entries are never removed, so the pointers stay good.
+    recentTables_[nextRecent_] = &*it;
+    nextRecent_ = (nextRecent_ + 1) % kRecentTables;
+    return it->second;
+}
+
 qint64 ChangeTracker::pragmaNumber(sqlite3_stmt* statement) {
     const int rc = sqlite3_step(statement);
     const qint64 value = rc == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
@@ -111,7 +122,7 @@ void ChangeTracker::onRowChange(void* context, int, const char* database, const 
     if (!database || !name || std::strcmp(database, "main") != 0) return;
     auto* tracker = static_cast<ChangeTracker*>(context);
     ++tracker->hooked_;
-    Table& table = tracker->table(name);
+    Table& table = tracker->rowTable(name);
     ++table.writes;
     for (RowFollower* follower : table.followers) follower->rows_.insert(rowid);
 }

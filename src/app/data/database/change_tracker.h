@@ -105,7 +105,13 @@ private:
         std::vector<RowFollower*> followers;
     };
 
+    using Tables = std::unordered_map<std::string, Table, NameHash, NameEqual>;
+
     Table& table(std::string_view name);
+    // The table of a row the hook reports: a sale or a download writes a few
+    // tables over and over, so the last few are tried first, by their exact
+    // names as the engine gives them.
+    Table& rowTable(const char* name);
     qint64 pragmaNumber(sqlite3_stmt* statement);
     static void onRowChange(void* context, int, const char* database, const char* table,
                             long long rowid);
@@ -115,7 +121,10 @@ private:
     sqlite3* db_;
     sqlite3_stmt* schemaVersion_ = nullptr;
     sqlite3_stmt* dataVersion_ = nullptr;
-    std::unordered_map<std::string, Table, NameHash, NameEqual> tables_;
+    Tables tables_;
+    static constexpr std::size_t kRecentTables = 4;
+    Tables::value_type* recentTables_[kRecentTables] = {};
+    std::size_t nextRecent_ = 0;
     // Rows of the main schema the hook reported.
     qint64 hooked_ = 0;
     std::vector<std::string>* compiling_ = nullptr;
