@@ -9,7 +9,7 @@
 
 namespace {
 
-char foldAscii(char c) {
+char trackerFoldAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
@@ -34,7 +34,7 @@ std::size_t ChangeTracker::NameHash::operator()(std::string_view name) const {
     // row written.
     std::size_t hash = 14695981039346656037ull;
     for (char c : name) {
-        hash ^= static_cast<unsigned char>(foldAscii(c));
+        hash ^= static_cast<unsigned char>(trackerFoldAscii(c));
         hash *= 1099511628211ull;
     }
     return hash;
@@ -43,7 +43,7 @@ std::size_t ChangeTracker::NameHash::operator()(std::string_view name) const {
 bool ChangeTracker::NameEqual::operator()(std::string_view a, std::string_view b) const {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (foldAscii(a[i]) != foldAscii(b[i])) return false;
+        if (trackerFoldAscii(a[i]) != trackerFoldAscii(b[i])) return false;
     return true;
 }
 
