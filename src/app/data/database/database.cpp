@@ -7,16 +7,13 @@
 #include <QDeadlineTimer>
 #include <QtConcurrent>
 #include <algorithm>
-#include <cstring>
 #include <limits>
-#include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
 
 #include "app/data/database/schemas.h"
-#include "app/data/database/text_search_index.h"
 #include "helper/async.h"
 
 namespace {
@@ -104,6 +101,9 @@ QString quoteIdentifier(const QString& identifier) {
 // only ever touched by jobs.
 struct Tx::Worker {
     std::unique_ptr<SQLite::Database> db;
+    // Fed by the connection's update hook and authorizer; declared after db
+    // so that it lets the connection go before it closes.
+    std::unique_ptr<ChangeTracker> changes;
     struct Cached {
         std::unique_ptr<SQLite::Statement> statement;
         // Main-schema tables the statement writes, as the engine named them
@@ -121,67 +121,23 @@ struct Tx::Worker {
     // Row shape (rule, table, keys) → INSERT text, so repeated inserts of one
     // shape skip validation and text building.
     std::unordered_map<std::string, std::string> insertTexts;
-    // Search copies of tables, told of every row this connection writes.
-    std::unordered_map<std::string, std::unique_ptr<TextSearchIndex>> textIndexes;
-    // Writes seen per main-schema table; only ever grows.
-    std::map<std::string, quint64, std::less<>> tableWrites;
-    // The tables written by the statement being compiled for the cache.
-    std::vector<std::string>* compiling = nullptr;
+    // Declared after changes: what is kept may follow its rows, and goes
+    // first.
     std::unordered_map<std::string, std::shared_ptr<void>> kept;
-
-    void countWrite(std::string_view table) {
-        auto it = tableWrites.find(table);
-        if (it == tableWrites.end()) it = tableWrites.emplace(std::string(table), 0).first;
-        ++it->second;
-    }
-
-    // A connection has one update hook: it counts the write and tells the
-    // search copies.
-    static void onRowChange(void* context, int, const char* database, const char* table,
-                            sqlite3_int64 rowid) {
-        if (!database || !table || std::strcmp(database, "main") != 0) return;
-        auto* worker = static_cast<Worker*>(context);
-        worker->countWrite(table);
-        for (auto& [key, index] : worker->textIndexes) index->noteRowWritten(table, rowid);
-    }
-
-    // Never refuses anything: it only notes which tables a statement writes.
-    static int onCompile(void* context, int action, const char* first, const char*,
-                         const char* database, const char*) {
-        auto* worker = static_cast<Worker*>(context);
-        const bool writes = action == SQLITE_INSERT || action == SQLITE_UPDATE ||
-                            action == SQLITE_DELETE;
-        if (!writes || !first || !database || std::strcmp(database, "main") != 0) return SQLITE_OK;
-        if (worker->compiling) {
-            auto& list = *worker->compiling;
-            if (std::find(list.begin(), list.end(), first) == list.end()) list.emplace_back(first);
-        } else {
-            // Compiled outside the cache, or again after a schema change:
-            // counted now, before it can run.
-            worker->countWrite(first);
-        }
-        return SQLITE_OK;
-    }
-
-    void watchChanges() {
-        sqlite3* handle = db->getHandle();
-        sqlite3_update_hook(handle, &Worker::onRowChange, this);
-        sqlite3_set_authorizer(handle, &Worker::onCompile, this);
-    }
 
     Cached& prepare(const std::string& sql) {
         auto it = statements.find(sql);
         if (it != statements.end()) return it->second;
-        if (!db) throw DatabaseError("database is not open");
+        if (!db || !changes) throw DatabaseError("database is not open");
         Cached made;
-        compiling = &made.writes;
+        changes->compiling(&made.writes);
         try {
             made.statement = std::make_unique<SQLite::Statement>(*db, sql);
         } catch (...) {
-            compiling = nullptr;
+            changes->compiling(nullptr);
             throw;
         }
-        compiling = nullptr;
+        changes->compiling(nullptr);
         if (statements.size() >= kStatementCacheLimit) statements.clear();
         return statements.emplace(sql, std::move(made)).first->second;
     }
@@ -202,7 +158,7 @@ struct Tx::Worker {
                     cached.statement->clearBindings();
                 } catch (...) {
                 }
-                for (const std::string& table : cached.writes) worker.countWrite(table);
+                worker.changes->statementRan(cached.writes);
             }
         } reset{*this, cached};
         int index = 1;
@@ -219,12 +175,6 @@ struct Tx::Worker {
             }
             return ExecResult{sqlite3_total_changes64(handle) - before,
                               sqlite3_last_insert_rowid(handle)};
-        });
-    }
-
-    qint64 pragmaNumber(const std::string& sql) {
-        return withStatement(sql, Params{}, [](SQLite::Statement& statement) -> qint64 {
-            return statement.executeStep() ? statement.getColumn(0).getInt64() : -1;
         });
     }
 };
@@ -329,50 +279,9 @@ ExecResult Tx::update(const QString& table, const Json& changes, const Json& id)
     return engineCall([&] { return worker_.run(sql, values); });
 }
 
-namespace {
-
-// The worker of each open connection, found through the connection's handle
-// so that the worker's layout stays private to this file.
-// Never destroyed, for the same reason as the live handles below.
-std::mutex& workersGuard() {
-    static auto* guard = new std::mutex;
-    return *guard;
-}
-
-std::unordered_map<sqlite3*, Tx::Worker*>& workersByHandle() {
-    static auto* workers = new std::unordered_map<sqlite3*, Tx::Worker*>;
-    return *workers;
-}
-
-}  // namespace
-
-TextSearchIndex& textIndexOf(Tx& tx, const TextIndexShape& shape) {
-    sqlite3* handle = tx.connection().getHandle();
-    Tx::Worker* worker = nullptr;
-    {
-        const std::lock_guard<std::mutex> lock(workersGuard());
-        const auto found = workersByHandle().find(handle);
-        if (found != workersByHandle().end()) worker = found->second;
-    }
-    if (!worker) throw DatabaseError("database is not open");
-    const std::string key = shape.key();
-    auto it = worker->textIndexes.find(key);
-    if (it != worker->textIndexes.end()) return *it->second;
-    return *worker->textIndexes.emplace(key, std::make_unique<TextSearchIndex>(shape))
-                .first->second;
-}
-
-Tx::ChangeStamp Tx::changeStamp(std::initializer_list<std::string_view> tables) {
-    return engineCall([&] {
-        ChangeStamp stamp;
-        for (std::string_view table : tables) {
-            const auto it = worker_.tableWrites.find(table);
-            if (it != worker_.tableWrites.end()) stamp.writes += it->second;
-        }
-        stamp.schemaVersion = worker_.pragmaNumber("PRAGMA main.schema_version");
-        stamp.dataVersion = worker_.pragmaNumber("PRAGMA main.data_version");
-        return stamp;
-    });
+ChangeTracker& Tx::changes() {
+    if (!worker_.changes) throw DatabaseError("database is not open");
+    return *worker_.changes;
 }
 
 std::shared_ptr<void>& Tx::kept(const std::string& key) {
@@ -453,10 +362,7 @@ Database::~Database() {
         worker->kept.clear();
         worker->statements.clear();
         worker->rawStatements.clear();
-        if (worker->db) {
-            const std::lock_guard<std::mutex> lock(workersGuard());
-            workersByHandle().erase(worker->db->getHandle());
-        }
+        worker->changes.reset();
         worker->db.reset();
     });
     pool_.waitForDone();
@@ -470,9 +376,7 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(QString path) {
         engineCall([&] {
             tx.worker_.db = std::make_unique<SQLite::Database>(
                 path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
-            const std::lock_guard<std::mutex> lock(workersGuard());
-            workersByHandle()[tx.worker_.db->getHandle()] = &tx.worker_;
-            tx.worker_.watchChanges();
+            tx.worker_.changes = std::make_unique<ChangeTracker>(tx.worker_.db->getHandle());
         });
     };
     co_await db->run(std::move(connect));

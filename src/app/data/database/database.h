@@ -8,15 +8,14 @@
 #include <atomic>
 #include <exception>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "app/data/database/change_tracker.h"
 #include "helper/json.h"
 
 namespace SQLite {
@@ -88,18 +87,9 @@ public:
     // The caller leaves it reset with its bindings cleared.
     sqlite3_stmt* statement(const std::string& sql);
 
-    // Where the tables named stand: it changes whenever their rows may have
-    // changed, by any write of this connection (a whole-table DELETE
-    // included), a change of the schema, or a commit of another connection
-    // to the file. What a job derives from the tables and keeps for later
-    // jobs is current while the stamp is unchanged.
-    struct ChangeStamp {
-        quint64 writes = 0;
-        qint64 schemaVersion = -1;
-        qint64 dataVersion = -1;
-        bool operator==(const ChangeStamp&) const = default;
-    };
-    ChangeStamp changeStamp(std::initializer_list<std::string_view> tables);
+    // What the connection knows of the changes to its tables, for what a
+    // job derives from them and keeps for later jobs.
+    ChangeTracker& changes();
 
     // What jobs keep between them on this connection, one slot per key; it
     // lives on the worker thread as long as the connection.

@@ -35,10 +35,6 @@ public:
         if (rc != SQLITE_DONE) fail();
         return false;
     }
-    qint64 singleInt() {
-        if (!step()) return 0;
-        return sqlite3_column_int64(statement_, 0);
-    }
 
 private:
     [[noreturn]] void fail() {
@@ -48,11 +44,6 @@ private:
     sqlite3* db_;
     sqlite3_stmt* statement_ = nullptr;
 };
-
-qint64 searchIndexPragma(sqlite3* db, const char* sql) {
-    SearchIndexStatement statement(db, sql);
-    return statement.singleInt();
-}
 
 // Lower-cases ASCII letters only, as the engine's LIKE folds case.
 void lowerAsciiLetters(std::string& text, std::size_t from = 0) {
@@ -117,20 +108,19 @@ std::string TextIndexShape::key() const {
     return out;
 }
 
-TextSearchIndex::TextSearchIndex(TextIndexShape shape)
-    : shape_(std::move(shape)), tableName_(shape_.table.toLower().toStdString()) {
+TextSearchIndex::TextSearchIndex(TextIndexShape shape) : shape_(std::move(shape)) {
     if (shape_.searched.size() > 31) throw std::invalid_argument("too many searched columns");
 }
 
-void TextSearchIndex::noteRowWritten(const char* table, qint64 rowid) {
-    ++hookedWrites_;
-    if (tableName_.size() != std::strlen(table)) return;
-    for (std::size_t i = 0; i < tableName_.size(); ++i) {
-        char c = table[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != tableName_[i]) return;
-    }
-    changed_.insert(rowid);
+TextSearchIndex::TextSearchIndex(TextIndexShape shape, ChangeTracker& changes)
+    : TextSearchIndex(std::move(shape)) {
+    written_ = std::make_unique<ChangeTracker::RowFollower>(changes, shape_.table.toStdString());
+}
+
+TextSearchIndex& textIndexOf(Tx& tx, const TextIndexShape& shape) {
+    std::shared_ptr<void>& slot = tx.kept("TextSearchIndex\x1d" + shape.key());
+    if (!slot) slot = std::make_shared<TextSearchIndex>(shape, tx.changes());
+    return *static_cast<TextSearchIndex*>(slot.get());
 }
 
 QString TextSearchIndex::selectList() const {
@@ -188,16 +178,13 @@ bool TextSearchIndex::rebuild(Tx& tx) {
     rows_.clear();
     text_.clear();
     wasted_ = 0;
-    changed_.clear();
+    if (written_) written_->clear();
     oddBranches_ = 0;
     oddSessions_ = 0;
     built_ = false;
     tooLarge_ = false;
     ++builds_;
-    changesAtSync_ = sqlite3_total_changes64(db);
-    hookedAtSync_ = hookedWrites_;
-    dataVersion_ = searchIndexPragma(db, "PRAGMA data_version");
-    schemaVersion_ = searchIndexPragma(db, "PRAGMA schema_version");
+    synced_ = tx.changes().mark();
     asideTicket_ = 0;
     if (!readAll(db)) {
         tooLarge_ = true;
@@ -234,20 +221,16 @@ bool TextSearchIndex::readAll(sqlite3* db) {
 }
 
 std::optional<quint64> TextSearchIndex::beginAside(Tx& tx) {
-    sqlite3* db = tx.connection().getHandle();
-    const qint64 dataVersion = searchIndexPragma(db, "PRAGMA data_version");
-    const qint64 schemaVersion = searchIndexPragma(db, "PRAGMA schema_version");
-    if (tooLarge_ && dataVersion == dataVersion_ && schemaVersion == schemaVersion_)
+    const ChangeTracker::Mark now = tx.changes().mark();
+    if (tooLarge_ && now.dataVersion == synced_.dataVersion &&
+        now.schemaVersion == synced_.schemaVersion)
         return std::nullopt;
     if (fresh(tx)) return std::nullopt;
     // Rows written from here on are read again when the copy is taken; the
     // ones noted before belong to the copy being replaced.
-    changed_.clear();
+    if (written_) written_->clear();
     asideTicket_ = ++lastTicket_;
-    asideDataVersion_ = dataVersion;
-    asideSchemaVersion_ = schemaVersion;
-    asideChanges_ = sqlite3_total_changes64(db);
-    asideHooked_ = hookedWrites_;
+    asideMark_ = now;
     return asideTicket_;
 }
 
@@ -258,24 +241,18 @@ void TextSearchIndex::readAside(sqlite3* reader) {
 bool TextSearchIndex::adoptAside(Tx& tx, quint64 ticket, TextSearchIndex&& staged) {
     if (ticket == 0 || ticket != asideTicket_) return false;
     asideTicket_ = 0;
-    sqlite3* db = tx.connection().getHandle();
     // Another connection's commit may have come before or after the
-    // reader's snapshot, and a schema change may have moved the columns: the
-    // rows read cannot be told apart from those, so they are not taken.
-    if (searchIndexPragma(db, "PRAGMA data_version") != asideDataVersion_ ||
-        searchIndexPragma(db, "PRAGMA schema_version") != asideSchemaVersion_)
-        return false;
-    if (sqlite3_total_changes64(db) - asideChanges_ != hookedWrites_ - asideHooked_) return false;
+    // reader's snapshot, a schema change may have moved the columns, and a
+    // delete the hook was not told of leaves no rows to read again: the rows
+    // read cannot be told apart from those, so they are not taken.
+    if (tx.changes().mark() != asideMark_) return false;
     rows_ = std::move(staged.rows_);
     text_ = std::move(staged.text_);
     oddBranches_ = staged.oddBranches_;
     oddSessions_ = staged.oddSessions_;
     wasted_ = 0;
     ++builds_;
-    dataVersion_ = asideDataVersion_;
-    schemaVersion_ = asideSchemaVersion_;
-    changesAtSync_ = asideChanges_;
-    hookedAtSync_ = asideHooked_;
+    synced_ = asideMark_;
     tooLarge_ = staged.tooLarge_;
     built_ = !tooLarge_;
     // The rows this connection wrote since beginAside, whether the reader's
@@ -349,11 +326,9 @@ void TextSearchIndex::compactIfWasteful() {
 }
 
 void TextSearchIndex::applyChanged(Tx& tx) {
-    if (changed_.empty()) return;
+    if (!written_ || written_->empty()) return;
     sqlite3* db = tx.connection().getHandle();
-    std::vector<qint64> ids(changed_.begin(), changed_.end());
-    changed_.clear();
-    std::sort(ids.begin(), ids.end());
+    const std::vector<qint64> ids = written_->take();
     SearchIndexStatement statement(
         db, (QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + shape_.table +
              QStringLiteral(" WHERE id = ?"))
@@ -372,19 +347,10 @@ void TextSearchIndex::applyChanged(Tx& tx) {
 // Whether the copy can be brought up to date by the rows this connection
 // wrote; false when it must be read again.
 bool TextSearchIndex::fresh(Tx& tx) {
-    sqlite3* db = tx.connection().getHandle();
-    if (!built_) return false;
-    if (searchIndexPragma(db, "PRAGMA data_version") != dataVersion_) return false;
-    if (searchIndexPragma(db, "PRAGMA schema_version") != schemaVersion_) return false;
-    // Every row change of this connection goes through the update hook but
-    // a delete of every row without a condition, which the engine does at
-    // once: when the changes it counts and those the hook reported part,
-    // some went by unseen.
-    const qint64 changes = sqlite3_total_changes64(db);
-    if (changes - changesAtSync_ != hookedWrites_ - hookedAtSync_) return false;
+    if (!built_ || !written_) return false;
+    // While the mark holds, the rows the tracker told are every change.
+    if (tx.changes().mark() != synced_) return false;
     applyChanged(tx);
-    changesAtSync_ = changes;
-    hookedAtSync_ = hookedWrites_;
     return true;
 }
 
@@ -416,9 +382,11 @@ std::optional<std::vector<qint64>> TextSearchIndex::matching(Tx& tx, const std::
     if (static_cast<qint64>(pattern.size()) >
         sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1))
         return std::nullopt;
-    if (tooLarge_ && searchIndexPragma(db, "PRAGMA data_version") == dataVersion_ &&
-        searchIndexPragma(db, "PRAGMA schema_version") == schemaVersion_)
-        return std::nullopt;
+    if (tooLarge_) {
+        const ChangeTracker::Mark now = tx.changes().mark();
+        if (now.dataVersion == synced_.dataVersion && now.schemaVersion == synced_.schemaVersion)
+            return std::nullopt;
+    }
     if (!fresh(tx) && !rebuild(tx)) return std::nullopt;
     if (filter.branch && oddBranches_ > 0) return std::nullopt;
     if (filter.session && oddSessions_ > 0) return std::nullopt;

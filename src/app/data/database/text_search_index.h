@@ -7,8 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
+
+#include "app/data/database/change_tracker.h"
 
 class Tx;
 class TextSearchIndex;
@@ -40,22 +41,24 @@ struct TextIndexFilter {
 // without case, "%" and "_" as wildcards, a value seen up to its first NUL),
 // and keeps no state in the database file.
 //
-// Lives on the database worker and is only touched by its jobs. It learns of
-// every row this connection writes (the connection's update hook marks them)
-// and is built again when another connection changed the file, the schema
-// changed, or this connection changed rows the hook was not told of (a delete
-// of every row without a condition is done so).
+// Lives on the database worker and is only touched by its jobs. It follows
+// its table's rows through the connection's ChangeTracker, and is built again
+// when the tracker's mark moved: another connection changed the file, the
+// schema changed, or this connection changed rows the hook was not told of
+// (a delete of every row without a condition is done so).
 class TextSearchIndex {
 public:
     // Above this many bytes of copied text the index is not kept: the list
     // goes back to the engine's own search.
     static constexpr std::size_t kMaxTextBytes = 256u * 1024u * 1024u;
 
+    // A copy that follows the rows of its table written on the connection of
+    // `changes`.
+    TextSearchIndex(TextIndexShape shape, ChangeTracker& changes);
+    // A copy read aside, which follows nothing until its rows are adopted.
     explicit TextSearchIndex(TextIndexShape shape);
 
     const TextIndexShape& shape() const { return shape_; }
-    // Told of every row this connection writes, in any table of the file.
-    void noteRowWritten(const char* table, qint64 rowid);
 
     // Keys of the rows whose searched expressions match `pattern` (a LIKE
     // pattern as bound, "%" + text + "%") and which pass `filter`, highest
@@ -127,27 +130,19 @@ private:
     std::vector<Row> rows_;  // by id, ascending
     std::string text_;       // each row's values, lower-cased, each ending in a NUL
     std::size_t wasted_ = 0;
-    std::unordered_set<qint64> changed_;
-    std::string tableName_;
-    // Rows the hook reported and rows the connection says it changed, and
-    // both as they were when the copy last agreed with the table.
-    qint64 hookedWrites_ = 0;
-    qint64 hookedAtSync_ = 0;
-    qint64 changesAtSync_ = 0;
+    // The keys of the rows written since the copy last agreed with the
+    // table, and where the file stood then.
+    std::unique_ptr<ChangeTracker::RowFollower> written_;
+    ChangeTracker::Mark synced_;
     bool built_ = false;
     bool tooLarge_ = false;
-    qint64 dataVersion_ = -1;
-    qint64 schemaVersion_ = -1;
     qint64 oddBranches_ = 0;
     qint64 oddSessions_ = 0;
     int builds_ = 0;
     // Where the table stood when the pending read aside was asked for.
     quint64 asideTicket_ = 0;
     quint64 lastTicket_ = 0;
-    qint64 asideDataVersion_ = -1;
-    qint64 asideSchemaVersion_ = -1;
-    qint64 asideChanges_ = 0;
-    qint64 asideHooked_ = 0;
+    ChangeTracker::Mark asideMark_;
 };
 
 class Database;
@@ -161,6 +156,6 @@ class Database;
 QCoro::Task<bool> prepareTextIndex(std::weak_ptr<Database> db, TextIndexShape shape);
 
 // The connection's copy of the table described by `shape`, made (not yet
-// filled) on the first call for that shape; only within a job of the
-// connection's worker.
+// filled) on the first call for that shape and kept with the connection
+// (Tx::kept); only within a job of the connection's worker.
 TextSearchIndex& textIndexOf(Tx& tx, const TextIndexShape& shape);

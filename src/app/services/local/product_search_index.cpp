@@ -38,8 +38,13 @@ std::atomic<bool>& searchIndexUsed() {
     return used;
 }
 
+// Where the tables the index is made from stand.
+ChangeTracker::Stamp searchIndexStamp(Tx& tx) {
+    return tx.changes().stamp({"products", "product_variables"});
+}
+
 struct SearchIndexKept {
-    Tx::ChangeStamp stamp;
+    ChangeTracker::Stamp stamp;
     std::shared_ptr<ProductSearchIndex> index;  // none: the engine's LIKE is another
 };
 
@@ -152,7 +157,7 @@ const ProductSearchIndex* ProductSearchIndex::current(Tx& tx) {
     // kept: the engine answers.
     if (!sqlite3_get_autocommit(tx.connection().getHandle())) return nullptr;
     std::shared_ptr<void>& slot = tx.kept(kSearchIndexSlot);
-    const Tx::ChangeStamp stamp = tx.changeStamp({"products", "product_variables"});
+    const ChangeTracker::Stamp stamp = searchIndexStamp(tx);
     if (auto kept = std::static_pointer_cast<SearchIndexKept>(slot); kept && kept->stamp == stamp)
         return kept->index.get();
     // The old index goes before the new one is made.
@@ -180,13 +185,13 @@ bool ProductSearchIndex::answers(const std::string& pattern) const {
 
 bool ProductSearchIndex::isCurrent(Tx& tx) {
     const auto kept = std::static_pointer_cast<SearchIndexKept>(tx.kept(kSearchIndexSlot));
-    return kept && kept->index && kept->stamp == tx.changeStamp({"products", "product_variables"});
+    return kept && kept->index && kept->stamp == searchIndexStamp(tx);
 }
 
 QCoro::Task<bool> ProductSearchIndex::prepare(std::weak_ptr<Database> weak) {
     if (!searchIndexUsed().load()) co_return true;
     struct Asked {
-        Tx::ChangeStamp stamp;
+        ChangeTracker::Stamp stamp;
         int patternLimit = 0;
     };
     std::optional<Asked> asked;
@@ -196,7 +201,7 @@ QCoro::Task<bool> ProductSearchIndex::prepare(std::weak_ptr<Database> weak) {
         // Jobs are named, not temporaries inside co_await: g++ 12 destroys
         // such a lambda twice, and what it holds with it.
         auto ask = [](Tx& tx) -> std::optional<Asked> {
-            const Tx::ChangeStamp stamp = tx.changeStamp({"products", "product_variables"});
+            const ChangeTracker::Stamp stamp = searchIndexStamp(tx);
             const auto kept = std::static_pointer_cast<SearchIndexKept>(tx.kept(kSearchIndexSlot));
             if (kept && kept->stamp == stamp) return std::nullopt;
             // Another LIKE: current() keeps the engine's answers.
@@ -223,7 +228,7 @@ QCoro::Task<bool> ProductSearchIndex::prepare(std::weak_ptr<Database> weak) {
     auto keep = [index, stamp = asked->stamp](Tx& tx) {
         // Unchanged since it was asked for: the reader's snapshot, taken in
         // between, holds the products as they are now.
-        if (tx.changeStamp({"products", "product_variables"}) != stamp) return false;
+        if (searchIndexStamp(tx) != stamp) return false;
         std::shared_ptr<void>& slot = tx.kept(kSearchIndexSlot);
         if (auto kept = std::static_pointer_cast<SearchIndexKept>(slot); kept && kept->stamp == stamp)
             return true;

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <QtGlobal>
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// What one connection knows of the changes to its tables, for the data
+// derived from them and kept in memory (the search copies): the connection's
+// one update hook and its authorizer feed it, and each copy asks it whether
+// it is still current.
+//
+// Two ways to follow the tables:
+// - a stamp of some tables, which changes whenever their rows may have
+//   changed: what is derived from them is made again when it moves;
+// - a follower of one table's rows, which is told the key of every row this
+//   connection writes there, and a mark of the whole file, which moves when
+//   rows changed that no follower was told of (another connection's commit,
+//   a change of the schema, a delete of every row without a condition, which
+//   the engine does at once without the hook): while the mark holds, the
+//   rows told are every change.
+//
+// Lives on the worker thread with the connection and is only touched by its
+// jobs.
+class ChangeTracker {
+public:
+    struct Stamp {
+        quint64 writes = 0;
+        qint64 schemaVersion = -1;
+        qint64 dataVersion = -1;
+        bool operator==(const Stamp&) const = default;
+    };
+    struct Mark {
+        qint64 schemaVersion = -1;
+        qint64 dataVersion = -1;
+        // Rows the engine counts as changed and the hook did not report.
+        qint64 unseen = 0;
+        bool operator==(const Mark&) const = default;
+    };
+
+    // Watches `db` (its update hook and authorizer) until destroyed, which
+    // must come before the connection closes.
+    explicit ChangeTracker(sqlite3* db);
+    ~ChangeTracker();
+    ChangeTracker(const ChangeTracker&) = delete;
+    ChangeTracker& operator=(const ChangeTracker&) = delete;
+
+    // Where the tables named stand: it changes whenever their rows may have
+    // changed, by any write of this connection (a whole-table DELETE
+    // included), a change of the schema, or a commit of another connection
+    // to the file.
+    Stamp stamp(std::initializer_list<std::string_view> tables);
+    // Where the file stands for the followers of rows.
+    Mark mark();
+
+    // The keys of the rows of one table (its name in any case) this
+    // connection writes, gathered until taken. Only made and dropped on the
+    // worker thread, before the tracker goes.
+    class RowFollower {
+    public:
+        RowFollower(ChangeTracker& tracker, std::string_view table);
+        ~RowFollower();
+        RowFollower(const RowFollower&) = delete;
+        RowFollower& operator=(const RowFollower&) = delete;
+
+        // The keys written since the last take or clear, ascending.
+        std::vector<qint64> take();
+        void clear() { rows_.clear(); }
+        bool empty() const { return rows_.empty(); }
+
+    private:
+        friend class ChangeTracker;
+        ChangeTracker& tracker_;
+        std::string table_;
+        std::unordered_set<qint64> rows_;
+    };
+
+    // The statement cache's part: while a statement is compiled for it, the
+    // main-schema tables it writes are gathered in `writes` rather than
+    // counted; each run of it then counts them once, since a delete of every
+    // row reports none of its rows.
+    void compiling(std::vector<std::string>* writes) { compiling_ = writes; }
+    void statementRan(const std::vector<std::string>& writes);
+
+private:
+    // Names compared as the engine compares them: ASCII letters without case.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const;
+    };
+    struct NameEqual {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    struct Table {
+        // Writes seen; only ever grows.
+        quint64 writes = 0;
+        std::vector<RowFollower*> followers;
+    };
+
+    using Tables = std::unordered_map<std::string, Table, NameHash, NameEqual>;
+
+    Table& table(std::string_view name);
+    // The table of a row the hook reports: a sale or a download writes a few
+    // tables over and over, so the last few are tried first, by their exact
+    // names as the engine gives them.
+    Table& rowTable(const char* name);
+    qint64 pragmaNumber(sqlite3_stmt* statement);
+    static void onRowChange(void* context, int, const char* database, const char* table,
+                            long long rowid);
+    static int onCompile(void* context, int action, const char* first, const char*,
+                         const char* database, const char*);
+
+    sqlite3* db_;
+    sqlite3_stmt* schemaVersion_ = nullptr;
+    sqlite3_stmt* dataVersion_ = nullptr;
+    Tables tables_;
+    static constexpr std::size_t kRecentTables = 4;
+    Tables::value_type* recentTables_[kRecentTables] = {};
+    std::size_t nextRecent_ = 0;
+    // Rows of the main schema the hook reported.
+    qint64 hooked_ = 0;
+    std::vector<std::string>* compiling_ = nullptr;
+};

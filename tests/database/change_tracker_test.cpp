@@ -1,0 +1,185 @@
+// The connection's change tracker, which the in-memory search copies ask
+// whether they are current: every way rows change moves the stamp of their
+// table, and a follower of rows is told every row while the mark holds.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "app/data/database/change_tracker.h"
+#include "db_test_support.h"
+
+using namespace dbtest;
+
+namespace {
+
+struct TrackedWrite {
+    const char* name;
+    std::function<void(Tx&)> write;
+    bool movesStamp;
+    bool movesMark;
+    // The rows of brands the follower is told, while the mark holds.
+    std::vector<qint64> told;
+};
+
+void PrintTo(const TrackedWrite& w, std::ostream* out) {
+    *out << w.name;
+}
+
+struct TrackerView {
+    ChangeTracker::Stamp brands;
+    ChangeTracker::Stamp brandsInCapitals;
+    ChangeTracker::Mark mark;
+};
+
+class ChangeTrackerTest : public ::testing::TestWithParam<TrackedWrite> {
+protected:
+    void SetUp() override {
+        db_ = folder_.open();
+        test::await(db_->transaction([](Tx& tx) {
+            for (int id = 1; id <= 6; ++id) {
+                tx.insert(QStringLiteral("brands"),
+                          Json{{"id", id}, {"name_ar", "ماركة"}, {"name_en", "Brand"}});
+                tx.insert(QStringLiteral("unit_measures"),
+                          Json{{"id", id}, {"name_ar", "حبة"}, {"name_en", "Piece"}});
+            }
+        }));
+        // Made and dropped on the worker, as the copies do.
+        follower_ = test::await(db_->run([](Tx& tx) {
+            return std::make_shared<ChangeTracker::RowFollower>(tx.changes(), "Brands");
+        }));
+    }
+    void TearDown() override {
+        test::await(db_->run([follower = std::move(follower_)](Tx&) mutable { follower.reset(); }));
+    }
+
+    TrackerView view() {
+        return test::await(db_->run([](Tx& tx) {
+            return TrackerView{tx.changes().stamp({"brands"}), tx.changes().stamp({"BRANDS"}),
+                               tx.changes().mark()};
+        }));
+    }
+    std::vector<qint64> told() {
+        return test::await(db_->run([follower = follower_](Tx&) { return follower->take(); }));
+    }
+
+    DbFolder folder_;
+    std::shared_ptr<Database> db_;
+    std::shared_ptr<ChangeTracker::RowFollower> follower_;
+};
+
+TEST_P(ChangeTrackerTest, TheWriteMovesWhatFollowsItsTable) {
+    const TrackedWrite& w = GetParam();
+    const TrackerView before = view();
+    // Nothing changed: asked again, everything holds.
+    EXPECT_EQ(view().brands, before.brands);
+    EXPECT_EQ(view().mark, before.mark);
+    EXPECT_EQ(before.brandsInCapitals, before.brands);
+    test::await(db_->run([write = w.write](Tx& tx) { write(tx); }));
+    const TrackerView after = view();
+    EXPECT_EQ(after.brands != before.brands, w.movesStamp);
+    EXPECT_EQ(after.brandsInCapitals, after.brands);
+    EXPECT_EQ(after.mark != before.mark, w.movesMark);
+    // Where the mark moved, what was told is not the whole story.
+    const std::vector<qint64> rows = told();
+    if (!w.movesMark) {
+        EXPECT_EQ(rows, w.told);
+    }
+    // Taken: the follower holds nothing more.
+    EXPECT_EQ(told(), std::vector<qint64>{});
+}
+
+void emptyBrands(Tx& tx) {
+    tx.execute(QStringLiteral("DELETE FROM brands"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, ChangeTrackerTest,
+    ::testing::Values(
+        TrackedWrite{"InsertedRow",
+                     [](Tx& tx) {
+                         tx.insert(QStringLiteral("brands"),
+                                   Json{{"id", 9}, {"name_ar", "ب"}, {"name_en", "B"}});
+                     },
+                     true, false, {9}},
+        TrackedWrite{"UpdatedRows",
+                     [](Tx& tx) {
+                         tx.execute(QStringLiteral(
+                             "UPDATE brands SET name_en = 'Other' WHERE id IN (3, 1)"));
+                     },
+                     true, false, {1, 3}},
+        TrackedWrite{"DeletedRow",
+                     [](Tx& tx) { tx.execute(QStringLiteral("DELETE FROM brands WHERE id = 2")); },
+                     true, false, {2}},
+        TrackedWrite{"ReplacedRow",
+                     [](Tx& tx) {
+                         tx.insert(QStringLiteral("brands"),
+                                   Json{{"id", 4}, {"name_ar", "ب"}, {"name_en", "New"}},
+                                   OnConflict::replace);
+                     },
+                     true, false, {4}},
+        TrackedWrite{"BulkWriteThroughItsOwnStatement",
+                     [](Tx& tx) {
+                         sqlite3_stmt* statement = tx.statement(
+                             "INSERT INTO brands (id, name_ar, name_en) VALUES (?, 'ب', 'B')");
+                         for (int id : {12, 11}) {
+                             sqlite3_bind_int(statement, 1, id);
+                             ASSERT_EQ(sqlite3_step(statement), SQLITE_DONE);
+                             sqlite3_reset(statement);
+                         }
+                         sqlite3_clear_bindings(statement);
+                     },
+                     true, false, {11, 12}},
+        TrackedWrite{"RolledBackWrite",
+                     [](Tx& tx) {
+                         try {
+                             detail::runInTransaction(tx, [&] {
+                                 tx.execute(QStringLiteral(
+                                     "UPDATE brands SET name_en = 'Gone' WHERE id = 5"));
+                                 throw std::runtime_error("undone");
+                             });
+                         } catch (const std::runtime_error&) {
+                         }
+                     },
+                     true, false, {5}},
+        TrackedWrite{"RowsOfAnotherTable",
+                     [](Tx& tx) {
+                         tx.execute(QStringLiteral("UPDATE unit_measures SET name_en = 'Box'"));
+                         tx.execute(QStringLiteral("DELETE FROM unit_measures WHERE id = 2"));
+                     },
+                     false, false, {}},
+        // The tables a sale does not write keep their stamp whatever it does.
+        TrackedWrite{"AnotherTableEmptiedAtOnce",
+                     [](Tx& tx) { tx.execute(QStringLiteral("DELETE FROM unit_measures")); },
+                     false, true, {}},
+        TrackedWrite{"TableEmptiedAtOnce", emptyBrands, true, true, {}},
+        TrackedWrite{"TableSwappedInOneTransaction",
+                     [](Tx& tx) {
+                         tx.execute(QStringLiteral(
+                             "CREATE TEMP TABLE stage AS SELECT * FROM brands WHERE id < 4"));
+                         detail::runInTransaction(tx, [&] {
+                             emptyBrands(tx);
+                             tx.execute(QStringLiteral("INSERT INTO brands SELECT * FROM temp.stage"));
+                         });
+                         tx.execute(QStringLiteral("DROP TABLE temp.stage"));
+                     },
+                     true, true, {}},
+        TrackedWrite{"WrittenByAnotherConnection",
+                     [](Tx& tx) {
+                         SQLite::Database other(tx.connection().getFilename(),
+                                                SQLite::OPEN_READWRITE);
+                         other.exec("UPDATE brands SET name_en = 'Elsewhere' WHERE id = 6");
+                     },
+                     true, true, {}},
+        TrackedWrite{"SchemaChanged",
+                     [](Tx& tx) {
+                         tx.execute(QStringLiteral("ALTER TABLE brands ADD COLUMN note TEXT"));
+                     },
+                     true, true, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
