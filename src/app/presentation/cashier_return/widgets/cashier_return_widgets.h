@@ -1,58 +1,46 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QFrame>
 #include <QPointer>
 #include <QScrollArea>
 #include <memory>
 
 #include "app/models/cashier_cart_model.h"
 #include "app/models/cashier_invoice_model.h"
+#include "app/presentation/returns_common/widgets/return_line_cards.h"
 
 class CashierReturnCubit;
 class QLabel;
-class QHBoxLayout;
-class UpdateCounter;
-class PrimaryButton;
-class PriceWithMoneyLogo;
 
 // One order line: its name, what remains returnable and its tax rate.
-// Keeps itself up to date with the controller.
-class CashierReturnableItemCard : public QFrame {
+class CashierReturnableItemCard : public ReturnableItemCardBase {
     Q_OBJECT
 public:
     CashierReturnableItemCard(std::shared_ptr<CashierReturnCubit> controller, CashierCartItem line,
                               bool mobile, QWidget* parent = nullptr);
-    QLabel* remainingLabel() const { return remaining_; }
-    void refresh();
+
+protected:
+    QString remainingQuantity() const override;
 
 private:
     std::shared_ptr<CashierReturnCubit> controller_;
     CashierCartItem line_;
-    QLabel* remaining_;
 };
 
 // One return line: the counter of its return quantity and what that amounts
-// to. Keeps itself up to date with the controller.
-class CashierReturnQuantityCard : public QFrame {
+// to, before tax and in tax.
+class CashierReturnQuantityCard : public ReturnQuantityCardBase {
     Q_OBJECT
 public:
     CashierReturnQuantityCard(std::shared_ptr<CashierReturnCubit> controller, QString lineKey,
                               bool mobile, QWidget* parent = nullptr);
-    const QString& lineKey() const { return key_; }
-    UpdateCounter* counter() const { return counter_; }
-    QLabel* remainingLabel() const { return remaining_; }
-    QLabel* subAmountLabel() const { return subAmount_; }
-    QLabel* taxLabel() const { return tax_; }
-    void refresh();
+
+protected:
+    std::optional<ReturnCardFigures> figures() const override;
 
 private:
+    UpdateCounterParams counterFor(const CashierCartItem& line) const;
     std::shared_ptr<CashierReturnCubit> controller_;
-    QString key_;
-    QLabel* remaining_;
-    QLabel* subAmount_;
-    QLabel* tax_;
-    UpdateCounter* counter_;
 };
 
 // Every return line of the controller, in a scrolling list.
@@ -69,7 +57,7 @@ private:
 
 // One earlier return: number, date, print / share / download, and a card per
 // returned line.
-class CashierPreviousReturnItem : public QFrame {
+class CashierPreviousReturnItem : public PreviousReturnCardBase {
     Q_OBJECT
 public:
     CashierPreviousReturnItem(std::shared_ptr<CashierReturnCubit> controller,

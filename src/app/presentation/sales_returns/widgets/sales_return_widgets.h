@@ -1,57 +1,47 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QFrame>
 #include <QPointer>
 #include <QScrollArea>
 #include <memory>
 
 #include "app/models/sales_invoice_model.h"
+#include "app/presentation/returns_common/widgets/return_line_cards.h"
 
 class SalesReturnCubit;
 class QLabel;
-class UpdateCounter;
 
 // "2" for a whole quantity, "2.5" otherwise.
 QString salesReturnQuantityText(double quantity);
 
 // One invoice line: its name, what remains returnable and its tax rate.
-// Keeps itself up to date with the controller.
-class SalesReturnableItemCard : public QFrame {
+class SalesReturnableItemCard : public ReturnableItemCardBase {
     Q_OBJECT
 public:
     SalesReturnableItemCard(std::shared_ptr<SalesReturnCubit> controller, SalesItemDto line,
                             bool mobile, QWidget* parent = nullptr);
-    QLabel* remainingLabel() const { return remaining_; }
-    void refresh();
+
+protected:
+    QString remainingQuantity() const override;
 
 private:
     std::shared_ptr<SalesReturnCubit> controller_;
     SalesItemDto line_;
-    QLabel* remaining_;
 };
 
 // One return line: the counter of its return quantity and what that amounts
-// to. Keeps itself up to date with the controller.
-class SalesReturnQuantityCard : public QFrame {
+// to, before tax and in tax.
+class SalesReturnQuantityCard : public ReturnQuantityCardBase {
     Q_OBJECT
 public:
     SalesReturnQuantityCard(std::shared_ptr<SalesReturnCubit> controller, QString lineKey,
                             bool mobile, QWidget* parent = nullptr);
-    const QString& lineKey() const { return key_; }
-    UpdateCounter* counter() const { return counter_; }
-    QLabel* remainingLabel() const { return remaining_; }
-    QLabel* subAmountLabel() const { return subAmount_; }
-    QLabel* taxLabel() const { return tax_; }
-    void refresh();
+
+protected:
+    std::optional<ReturnCardFigures> figures() const override;
 
 private:
     std::shared_ptr<SalesReturnCubit> controller_;
-    QString key_;
-    QLabel* remaining_;
-    QLabel* subAmount_;
-    QLabel* tax_;
-    UpdateCounter* counter_;
 };
 
 // Every return line of the controller, in a scrolling list.
@@ -67,14 +57,11 @@ private:
 };
 
 // Print, share and download of one earlier return.
-class SalesReturnActions : public QWidget {
+class SalesReturnActions : public ReturnActionsRow {
     Q_OBJECT
 public:
     SalesReturnActions(std::shared_ptr<SalesReturnCubit> controller,
                        SalesReturnInvoicesModel invoice, bool mobile, QWidget* parent = nullptr);
-    QWidget* printAction() const { return print_; }
-    QWidget* shareAction() const { return share_; }
-    QWidget* downloadAction() const { return download_; }
 
     static QCoro::Task<> print(std::shared_ptr<SalesReturnCubit> controller,
                                SalesReturnInvoicesModel invoice, QPointer<QWidget> screen);
@@ -82,15 +69,10 @@ public:
                                SalesReturnInvoicesModel invoice);
     static QCoro::Task<> download(std::shared_ptr<SalesReturnCubit> controller,
                                   SalesReturnInvoicesModel invoice, QPointer<QWidget> item);
-
-private:
-    QWidget* print_;
-    QWidget* share_;
-    QWidget* download_;
 };
 
 // One earlier return: number, date, its actions, and a tile per returned line.
-class SalesPreviousReturnItem : public QFrame {
+class SalesPreviousReturnItem : public PreviousReturnCardBase {
     Q_OBJECT
 public:
     SalesPreviousReturnItem(std::shared_ptr<SalesReturnCubit> controller,

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
+#include <QList>
+#include <QPointer>
+#include <QVariant>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/cubit.h"
+#include "app/core/utils/provider.h"
+#include "app/core/widgets/buttons/primary_button.h"
+#include "app/presentation/main/ui/open_screen.h"
+#include "app/presentation/returns_common/controller/return_cubit_base.h"
+#include "app/presentation/returns_common/screens/return_invoice_body.h"
+#include "app/presentation/returns_common/screens/return_processing_parts.h"
+#include "app/presentation/returns_common/screens/return_screen_frame.h"
+#include "app/service_registry.h"
+#include "helper/text_forms.h"
+
+// The screens of a return feature over its controller: they share it (the
+// one handed in, else the registered one), offer it to their children, close
+// it when they go and rebuild their body when it changes shape.
+template <typename Controller>
+class ReturnScreenOf : public ReturnScreenFrame {
+public:
+    ~ReturnScreenOf() override { controller_->close(); }
+    const std::shared_ptr<Controller>& controller() const { return controller_; }
+
+protected:
+    ReturnScreenOf(std::shared_ptr<Controller> controller, QWidget* parent)
+        : ReturnScreenFrame(parent),
+          controller_(controller ? std::move(controller) : ::find<Controller>()) {
+        provide<Controller>(this, controller_);
+        connect(controller_.get(), &Cubit::changed, this, &ReturnScreenOf::onChanged);
+    }
+    QString shape() const override { return returnDataShape(*controller_); }
+
+    std::shared_ptr<Controller> controller_;
+};
+
+// The first screen of a return: the document's lines with what remains
+// returnable and the choice of a full or a partial return.
+template <typename Controller>
+class ReturnInvoiceScreenOf : public ReturnScreenOf<Controller> {
+public:
+    PrimaryButton* fullButton() const { return full_; }
+    PrimaryButton* partialButton() const { return partial_; }
+
+protected:
+    using ReturnScreenOf<Controller>::ReturnScreenOf;
+
+    // Adds the body to `col` and keeps its two buttons.
+    ReturnInvoiceBody addBody(QVBoxLayout* col, const ReturnInvoiceBodyParams& params) {
+        const ReturnInvoiceBody made = addReturnInvoiceBody(col, this->isMobileLayout(), params);
+        full_ = made.full;
+        partial_ = made.partial;
+        return made;
+    }
+
+    // The box of `lines` as cards of type Card.
+    template <typename Card, typename Line>
+    QWidget* returnableItems(const QList<Line>& lines) const {
+        QLayout* layout;
+        QWidget* inner = returnableItemsBox(this->isMobileLayout(), &layout);
+        for (const Line& line : lines)
+            layout->addWidget(new Card(this->controller_, line, this->isMobileLayout()));
+        return inner;
+    }
+
+    // Opens the return quantities of `document` (`screen` in the desktop
+    // shell, `route` on a page). Once they close with a stored return the
+    // lines start again as a partial return, with what now remains.
+    template <typename Document>
+    static QCoro::Task<> openThenRestart(QPointer<ReturnInvoiceScreenOf> self, Document document,
+                                         ScreenDescPtr screen, PageRoute route) {
+        std::shared_ptr<Controller> controller = self->controller_;
+        auto pushed = openScreen(self, !self->isMobileLayout(), std::move(screen), std::move(route));
+        const std::optional<QVariant> result = co_await std::move(pushed);
+        if (!self || !result || !result->toBool()) co_return;
+        co_await keepingAlive(controller, controller->initialize(document, false));
+    }
+
+    QPointer<PrimaryButton> full_;
+    QPointer<PrimaryButton> partial_;
+};
+
+// The return quantities of each line, the running total and the save.
+template <typename Controller>
+class ReturnProcessingScreenOf : public ReturnScreenOf<Controller> {
+public:
+    bool isFullyReturn() const { return full_; }
+    PrimaryButton* returnButton() const { return returnButton_; }
+    QLabel* totalLabel() const { return total_; }
+
+protected:
+    ReturnProcessingScreenOf(bool isFullyReturn, std::shared_ptr<Controller> controller,
+                             QWidget* parent)
+        : ReturnScreenOf<Controller>(std::move(controller), parent), full_(isFullyReturn) {}
+
+    // Keeps the total in step with the controller; called once the body is
+    // first built.
+    void followTotal() {
+        QObject::connect(this->controller_.get(), &Cubit::changed, this,
+                         &ReturnProcessingScreenOf::refreshTotal);
+    }
+
+    // "Return the full invoice" or "Partial return of the invoice".
+    QString kindTitle() const {
+        return full_ ? t.returnTheFullInvoice : t.partialReturnOfTheInvoice;
+    }
+
+    // The Return button, which runs `onSave`, and the panel with the total:
+    // both kept for the screen's later updates.
+    QFrame* addSaveParts(std::function<void()> onSave, PrimaryButton** button) {
+        returnButton_ = *button = returnSaveButton(this->isMobileLayout(), std::move(onSave));
+        QLabel* total;
+        QFrame* panel = returnTotalPanel(this->controller_->totalReturnAmount(),
+                                         this->isMobileLayout(), &total);
+        total_ = total;
+        return panel;
+    }
+
+    // Saves through `save` with the button busy meanwhile; a stored return
+    // closes the screen with true.
+    template <typename Save>
+    static QCoro::Task<> saveThenClose(QPointer<ReturnProcessingScreenOf> self, Save save) {
+        std::shared_ptr<Controller> controller = self->controller_;
+        if (self->returnButton_) self->returnButton_->setLoading(true);
+        const bool saved = co_await keepingAlive(controller, save(*controller));
+        if (!self) co_return;
+        if (self->returnButton_) self->returnButton_->setLoading(false);
+        if (!saved) co_return;
+        closeScreen(self, !self->isMobileLayout(), QVariant(true));
+    }
+
+private:
+    void refreshTotal() {
+        if (total_) total_->setText(toPrice(this->controller_->totalReturnAmount()));
+    }
+
+    bool full_;
+    QPointer<PrimaryButton> returnButton_;
+    QPointer<QLabel> total_;
+};
