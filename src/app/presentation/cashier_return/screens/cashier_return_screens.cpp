@@ -60,8 +60,9 @@ QWidget* CashierReturnInvoiceScreen::buildBody() {
     // Until the controller has built its lines the order's own lines stand
     // in, with their sold quantities.
     params.itemsCard = [this] {
-        return returnableItems<CashierReturnableItemCard>(
-            controller_->returnItems().isEmpty() ? order_.items : controller_->returnItems());
+        return returnableItems(
+            controller_->returnItems().isEmpty() ? order_.items : controller_->returnItems(),
+            cashierReturnableItemCard);
     };
     const QString key = cashierInvoiceLookupCode(order_);
     params.showPrevious = [self, key] {
@@ -110,7 +111,7 @@ QWidget* CashierReturnProcessingScreen::buildBody() {
         &button);
     if (isMobileLayout()) {
         col->addWidget(new CustomAppBar(kindTitle(), true));
-        col->addWidget(new CashierReturnItemsList(controller_, true), 1);
+        col->addWidget(cashierReturnItemsList(controller_, true), 1);
         QVBoxLayout* foot;
         QWidget* footer = returnScreenColumn(&foot, {16, 8, 16, 12}, 8);
         foot->addWidget(panel);
@@ -120,7 +121,7 @@ QWidget* CashierReturnProcessingScreen::buildBody() {
     }
     addDesktopReturnProcessing(
         col, kindTitle(), false, button,
-        [this] { return new CashierReturnItemsList(controller_, false); }, panel);
+        [this] { return cashierReturnItemsList(controller_, false); }, panel);
     return body;
 }
 

@@ -29,59 +29,34 @@ QLabel* cashierReturnTaxChip(const CashierCartItem& line, bool spaced) {
     return taxChip(rate, spaced);
 }
 
-// ---- CashierReturnableItemCard ----
+// ---- Cards ----
 
-CashierReturnableItemCard::CashierReturnableItemCard(std::shared_ptr<CashierReturnCubit> controller,
-                                                     CashierCartItem line, bool mobile,
-                                                     QWidget* parent)
-    : ReturnableItemCardBase(mobile, parent),
-      controller_(std::move(controller)),
-      line_(std::move(line)) {
-    build(controller_.get(), line_.name(), cashierReturnTaxChip(line_));
+ReturnableItemCard* cashierReturnableItemCard(std::shared_ptr<CashierReturnCubit> controller,
+                                              const CashierCartItem& line, bool mobile) {
+    Cubit* follows = controller.get();
+    return new ReturnableItemCard(
+        follows, line.name(), cashierReturnTaxChip(line),
+        [controller, line] { return QString::number(controller->remainingOrSold(line)); }, mobile);
 }
 
-QString CashierReturnableItemCard::remainingQuantity() const {
-    return QString::number(controller_->remainingOrSold(line_));
-}
+namespace {
 
-// ---- CashierReturnQuantityCard ----
-
-CashierReturnQuantityCard::CashierReturnQuantityCard(std::shared_ptr<CashierReturnCubit> controller,
-                                                     QString lineKey, bool mobile, QWidget* parent)
-    : ReturnQuantityCardBase(std::move(lineKey), mobile, parent),
-      controller_(std::move(controller)) {
-    const CashierCartItem* line = controller_->returnLine(this->lineKey());
-    const CashierCartItem item = line ? *line : CashierCartItem{};
-    double unit = 0;
-    try {
-        unit = item.price().totalPrice;
-    } catch (const std::exception&) {
-    }
-    Parts parts;
-    parts.name = item.name();
-    parts.price =
-        new PriceWithMoneyLogo(PriceWithMoneyLogoParams{unit, TextStyles::semiBold16Primary()});
-    parts.taxChip = cashierReturnTaxChip(item, false);
-    parts.summary = true;
-    parts.counter = counterFor(item);
-    build(controller_.get(), std::move(parts));
-}
-
-UpdateCounterParams CashierReturnQuantityCard::counterFor(const CashierCartItem& line) const {
+UpdateCounterParams cashierCounter(const std::shared_ptr<CashierReturnCubit>& controller,
+                                   const CashierCartItem& line, const QString& key) {
     UpdateCounterParams params;
     params.minValue = 0;
-    params.maxValue = controller_->remainingOrSold(line);
+    params.maxValue = controller->remainingOrSold(line);
     params.initialValue = Num(line.quantity);
-    std::weak_ptr<CashierReturnCubit> weak = controller_;
-    const QString key = lineKey();
+    std::weak_ptr<CashierReturnCubit> weak = controller;
     params.onChanged = [weak, key](Num value) {
         if (auto c = weak.lock()) c->updateReturnQuantity(key, value.toInt());
     };
     return params;
 }
 
-std::optional<ReturnCardFigures> CashierReturnQuantityCard::figures() const {
-    const CashierCartItem* line = controller_->returnLine(lineKey());
+std::optional<ReturnCardFigures> cashierFigures(const std::shared_ptr<CashierReturnCubit>& controller,
+                                                const QString& key) {
+    const CashierCartItem* line = controller->returnLine(key);
     if (!line) return std::nullopt;
     double withoutTax = 0;
     double tax = 0;
@@ -91,19 +66,45 @@ std::optional<ReturnCardFigures> CashierReturnQuantityCard::figures() const {
     } catch (const std::exception&) {
     }
     ReturnCardFigures f;
-    f.remaining = QString::number(controller_->remainingOrSold(*line));
+    f.remaining = QString::number(controller->remainingOrSold(*line));
     f.subAmount = toPrice(withoutTax);
     f.tax = toPrice(tax);
-    f.counter = counterFor(*line);
+    f.counter = cashierCounter(controller, *line, key);
     return f;
 }
 
-// ---- CashierReturnItemsList ----
+ReturnQuantityCard* cashierQuantityCard(const std::shared_ptr<CashierReturnCubit>& controller,
+                                        const QString& key, bool mobile) {
+    const CashierCartItem* line = controller->returnLine(key);
+    const CashierCartItem item = line ? *line : CashierCartItem{};
+    double unit = 0;
+    try {
+        unit = item.price().totalPrice;
+    } catch (const std::exception&) {
+    }
+    ReturnCardParts parts;
+    parts.name = item.name();
+    parts.price =
+        new PriceWithMoneyLogo(PriceWithMoneyLogoParams{unit, TextStyles::semiBold16Primary()});
+    parts.taxChip = cashierReturnTaxChip(item, false);
+    parts.summary = true;
+    parts.counter = cashierCounter(controller, item, key);
+    return new ReturnQuantityCard(
+        controller.get(), key, std::move(parts),
+        [controller, key] { return cashierFigures(controller, key); }, mobile);
+}
 
-CashierReturnItemsList::CashierReturnItemsList(std::shared_ptr<CashierReturnCubit> controller,
-                                               bool mobile, QWidget* parent)
-    : QScrollArea(parent),
-      cards_(addReturnQuantityCards<CashierReturnQuantityCard>(this, controller, mobile, 16, 12)) {}
+}  // namespace
+
+ReturnItemsList* cashierReturnItemsList(std::shared_ptr<CashierReturnCubit> controller,
+                                        bool mobile) {
+    return new ReturnItemsList(
+        returnLineKeys(*controller),
+        [controller, mobile](const QString& key) {
+            return cashierQuantityCard(controller, key, mobile);
+        },
+        mobile, QMargins(16, 12, 16, 12));
+}
 
 // ---- CashierPreviousReturnItem ----
 

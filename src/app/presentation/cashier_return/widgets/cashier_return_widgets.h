@@ -12,48 +12,18 @@
 class CashierReturnCubit;
 class QLabel;
 
+// The shared cards and list, under the names this feature's callers know.
+using CashierReturnableItemCard = ReturnableItemCard;
+using CashierReturnQuantityCard = ReturnQuantityCard;
+using CashierReturnItemsList = ReturnItemsList;
+
 // One order line: its name, what remains returnable and its tax rate.
-class CashierReturnableItemCard : public ReturnableItemCardBase {
-    Q_OBJECT
-public:
-    CashierReturnableItemCard(std::shared_ptr<CashierReturnCubit> controller, CashierCartItem line,
-                              bool mobile, QWidget* parent = nullptr);
+ReturnableItemCard* cashierReturnableItemCard(std::shared_ptr<CashierReturnCubit> controller,
+                                              const CashierCartItem& line, bool mobile);
 
-protected:
-    QString remainingQuantity() const override;
-
-private:
-    std::shared_ptr<CashierReturnCubit> controller_;
-    CashierCartItem line_;
-};
-
-// One return line: the counter of its return quantity and what that amounts
-// to, before tax and in tax.
-class CashierReturnQuantityCard : public ReturnQuantityCardBase {
-    Q_OBJECT
-public:
-    CashierReturnQuantityCard(std::shared_ptr<CashierReturnCubit> controller, QString lineKey,
-                              bool mobile, QWidget* parent = nullptr);
-
-protected:
-    std::optional<ReturnCardFigures> figures() const override;
-
-private:
-    UpdateCounterParams counterFor(const CashierCartItem& line) const;
-    std::shared_ptr<CashierReturnCubit> controller_;
-};
-
-// Every return line of the controller, in a scrolling list.
-class CashierReturnItemsList : public QScrollArea {
-    Q_OBJECT
-public:
-    CashierReturnItemsList(std::shared_ptr<CashierReturnCubit> controller, bool mobile,
-                           QWidget* parent = nullptr);
-    QList<CashierReturnQuantityCard*> cards() const { return cards_; }
-
-private:
-    QList<CashierReturnQuantityCard*> cards_;
-};
+// Every return line with the counter of its return quantity and what that
+// amounts to, before tax and in tax.
+ReturnItemsList* cashierReturnItemsList(std::shared_ptr<CashierReturnCubit> controller, bool mobile);
 
 // One earlier return: number, date, print / share / download, and a card per
 // returned line.

@@ -47,7 +47,7 @@ QWidget* PurchaseReturnScreen::buildBody() {
         if (self) detach(openProcessing(self, full), QStringLiteral("PurchaseReturnScreen.open"));
     };
     params.itemsCard = [this] {
-        return returnableItems<PurchaseReturnableItemCard>(invoice_.items);
+        return returnableItems(invoice_.items, purchaseReturnableItemCard);
     };
     const QString number = invoice_.supplierInvoiceNumber;
     params.showPrevious = [self, number] {
@@ -110,7 +110,7 @@ QWidget* PurchaseReturnProcessingScreen::buildBody() {
         QWidget* inner = returnScreenColumn(&content, {16, 12, 16, 8}, 12);
         QVBoxLayout* cardColumn;
         QWidget* cardInner = returnScreenColumn(&cardColumn, {0, 0, 0, 0}, 12);
-        cardColumn->addWidget(new PurchaseReturnItemsList(controller_, true), 1);
+        cardColumn->addWidget(purchaseReturnItemsList(controller_, true), 1);
         cardColumn->addWidget(panel);
         auto* card = new CustomContainer(CustomContainerParams{Qt::white, cardInner});
         content->addWidget(card, 1);
@@ -123,7 +123,7 @@ QWidget* PurchaseReturnProcessingScreen::buildBody() {
     }
     addDesktopReturnProcessing(
         col, kindTitle(), true, button,
-        [this] { return new PurchaseReturnItemsList(controller_, false); }, panel);
+        [this] { return purchaseReturnItemsList(controller_, false); }, panel);
     return body;
 }
 

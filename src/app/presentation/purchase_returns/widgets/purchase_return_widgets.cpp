@@ -36,69 +36,69 @@ QString purchaseLineName(const PurchaseItemDto& line) {
     return line.product.name() + QStringLiteral(" - ") + line.variable.name();
 }
 
-// ---- PurchaseReturnableItemCard ----
+// ---- Cards ----
 
-PurchaseReturnableItemCard::PurchaseReturnableItemCard(
-    std::shared_ptr<PurchaseReturnCubit> controller, PurchaseItemDto line, bool mobile,
-    QWidget* parent)
-    : ReturnableItemCardBase(mobile, parent),
-      controller_(std::move(controller)),
-      line_(std::move(line)) {
+ReturnableItemCard* purchaseReturnableItemCard(std::shared_ptr<PurchaseReturnCubit> controller,
+                                               const PurchaseItemDto& line, bool mobile) {
     auto* price = new PriceWithMoneyLogo(PriceWithMoneyLogoParams{
-        finiteOr0(line_.purchasePrice.toDouble()), TextStyles::semiBold16Primary()});
+        finiteOr0(line.purchasePrice.toDouble()), TextStyles::semiBold16Primary()});
     price->amountLabel()->setObjectName(QStringLiteral("purchasePrice"));
-    build(controller_.get(), purchaseLineName(line_), price);
+    Cubit* follows = controller.get();
+    return new ReturnableItemCard(
+        follows, purchaseLineName(line), price,
+        [controller, line] { return realText(controller->remainingOrBought(line)); }, mobile);
 }
 
-QString PurchaseReturnableItemCard::remainingQuantity() const {
-    return realText(controller_->remainingOrBought(line_));
-}
+namespace {
 
-// ---- PurchaseReturnQuantityCard ----
-
-PurchaseReturnQuantityCard::PurchaseReturnQuantityCard(
-    std::shared_ptr<PurchaseReturnCubit> controller, QString lineKey, bool mobile, QWidget* parent)
-    : ReturnQuantityCardBase(std::move(lineKey), mobile, parent),
-      controller_(std::move(controller)) {
-    const PurchaseItemDto* line = controller_->returnLine(this->lineKey());
-    const PurchaseItemDto item = line ? *line : PurchaseItemDto{};
-    auto* price =
-        new PriceWithMoneyLogo(PriceWithMoneyLogoParams{0, TextStyles::semiBold16Primary()});
-    price->amountLabel()->setObjectName(QStringLiteral("returnAmount"));
-    Parts parts;
-    parts.name = purchaseLineName(item);
-    parts.price = price;
-    parts.amount = price->amountLabel();
-    parts.counter.minValue = 0;
-    parts.counter.maxValue = counterMaximum(controller_->remainingOrBought(item));
-    parts.counter.initialValue = item.quantity;
-    build(controller_.get(), std::move(parts));
-}
-
-std::optional<ReturnCardFigures> PurchaseReturnQuantityCard::figures() const {
-    const PurchaseItemDto* line = controller_->returnLine(lineKey());
+std::optional<ReturnCardFigures> purchaseFigures(
+    const std::shared_ptr<PurchaseReturnCubit>& controller, const QString& key) {
+    const PurchaseItemDto* line = controller->returnLine(key);
     if (!line) return std::nullopt;
-    const double remaining = controller_->remainingOrBought(*line);
+    const double remaining = controller->remainingOrBought(*line);
     ReturnCardFigures f;
     f.remaining = realText(remaining);
     f.amount = toPrice(finiteOr0((line->purchasePrice * line->quantity).toDouble()));
     f.counter.minValue = 0;
     f.counter.maxValue = counterMaximum(remaining);
     f.counter.initialValue = line->quantity;
-    std::weak_ptr<PurchaseReturnCubit> weak = controller_;
-    const QString key = lineKey();
+    std::weak_ptr<PurchaseReturnCubit> weak = controller;
     f.counter.onChanged = [weak, key](Num value) {
         if (auto c = weak.lock()) c->updateReturnQuantity(key, value);
     };
     return f;
 }
 
-// ---- PurchaseReturnItemsList ----
+ReturnQuantityCard* purchaseQuantityCard(const std::shared_ptr<PurchaseReturnCubit>& controller,
+                                         const QString& key, bool mobile) {
+    const PurchaseItemDto* line = controller->returnLine(key);
+    const PurchaseItemDto item = line ? *line : PurchaseItemDto{};
+    auto* price =
+        new PriceWithMoneyLogo(PriceWithMoneyLogoParams{0, TextStyles::semiBold16Primary()});
+    price->amountLabel()->setObjectName(QStringLiteral("returnAmount"));
+    ReturnCardParts parts;
+    parts.name = purchaseLineName(item);
+    parts.price = price;
+    parts.amount = price->amountLabel();
+    parts.counter.minValue = 0;
+    parts.counter.maxValue = counterMaximum(controller->remainingOrBought(item));
+    parts.counter.initialValue = item.quantity;
+    return new ReturnQuantityCard(
+        controller.get(), key, std::move(parts),
+        [controller, key] { return purchaseFigures(controller, key); }, mobile);
+}
 
-PurchaseReturnItemsList::PurchaseReturnItemsList(std::shared_ptr<PurchaseReturnCubit> controller,
-                                                 bool mobile, QWidget* parent)
-    : QScrollArea(parent),
-      cards_(addReturnQuantityCards<PurchaseReturnQuantityCard>(this, controller, mobile, 0, 0)) {}
+}  // namespace
+
+ReturnItemsList* purchaseReturnItemsList(std::shared_ptr<PurchaseReturnCubit> controller,
+                                         bool mobile) {
+    return new ReturnItemsList(
+        returnLineKeys(*controller),
+        [controller, mobile](const QString& key) {
+            return purchaseQuantityCard(controller, key, mobile);
+        },
+        mobile, QMargins(0, 0, 0, 0));
+}
 
 // ---- PurchaseReturnActions ----
 

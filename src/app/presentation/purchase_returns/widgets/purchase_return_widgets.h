@@ -14,47 +14,20 @@ class QLabel;
 // "Product - Variable", in the interface language.
 QString purchaseLineName(const PurchaseItemDto& line);
 
+// The shared cards and list, under the names this feature's callers know.
+using PurchaseReturnableItemCard = ReturnableItemCard;
+using PurchaseReturnQuantityCard = ReturnQuantityCard;
+using PurchaseReturnItemsList = ReturnItemsList;
+
 // One invoice line: its name, what remains returnable and its purchase price.
-class PurchaseReturnableItemCard : public ReturnableItemCardBase {
-    Q_OBJECT
-public:
-    PurchaseReturnableItemCard(std::shared_ptr<PurchaseReturnCubit> controller,
-                               PurchaseItemDto line, bool mobile, QWidget* parent = nullptr);
+ReturnableItemCard* purchaseReturnableItemCard(std::shared_ptr<PurchaseReturnCubit> controller,
+                                               const PurchaseItemDto& line, bool mobile);
 
-protected:
-    QString remainingQuantity() const override;
-
-private:
-    std::shared_ptr<PurchaseReturnCubit> controller_;
-    PurchaseItemDto line_;
-};
-
-// One return line: the counter of its return quantity and what that amounts
-// to at the purchase price (no tax on a return to the supplier).
-class PurchaseReturnQuantityCard : public ReturnQuantityCardBase {
-    Q_OBJECT
-public:
-    PurchaseReturnQuantityCard(std::shared_ptr<PurchaseReturnCubit> controller, QString lineKey,
-                               bool mobile, QWidget* parent = nullptr);
-
-protected:
-    std::optional<ReturnCardFigures> figures() const override;
-
-private:
-    std::shared_ptr<PurchaseReturnCubit> controller_;
-};
-
-// Every return line of the controller, wrapped in rows.
-class PurchaseReturnItemsList : public QScrollArea {
-    Q_OBJECT
-public:
-    PurchaseReturnItemsList(std::shared_ptr<PurchaseReturnCubit> controller, bool mobile,
-                            QWidget* parent = nullptr);
-    QList<PurchaseReturnQuantityCard*> cards() const { return cards_; }
-
-private:
-    QList<PurchaseReturnQuantityCard*> cards_;
-};
+// Every return line with the counter of its return quantity and what that
+// amounts to at the purchase price (no tax on a return to the supplier),
+// wrapped in rows.
+ReturnItemsList* purchaseReturnItemsList(std::shared_ptr<PurchaseReturnCubit> controller,
+                                         bool mobile);
 
 // Print, share and download of one earlier return. The documents carry the
 // branch and supplier the controller knows (none on the mobile

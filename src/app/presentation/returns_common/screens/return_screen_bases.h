@@ -64,13 +64,13 @@ protected:
         return made;
     }
 
-    // The box of `lines` as cards of type Card.
-    template <typename Card, typename Line>
-    QWidget* returnableItems(const QList<Line>& lines) const {
+    // The box of `lines` as the cards `card` makes.
+    template <typename Line, typename MakeCard>
+    QWidget* returnableItems(const QList<Line>& lines, MakeCard card) const {
         QLayout* layout;
         QWidget* inner = returnableItemsBox(this->isMobileLayout(), &layout);
         for (const Line& line : lines)
-            layout->addWidget(new Card(this->controller_, line, this->isMobileLayout()));
+            layout->addWidget(card(this->controller_, line, this->isMobileLayout()));
         return inner;
     }
 

@@ -15,14 +15,14 @@
 
 using namespace return_parts;
 
-// ---- ReturnableItemCardBase ----
+// ---- ReturnableItemCard ----
 
-ReturnableItemCardBase::ReturnableItemCardBase(bool mobile, QWidget* parent) : QFrame(parent) {
+ReturnableItemCard::ReturnableItemCard(Cubit* controller, const QString& name, QWidget* mark,
+                                       std::function<QString()> remaining, bool mobile,
+                                       QWidget* parent)
+    : QFrame(parent), remainingQuantity_(std::move(remaining)) {
     styleCard(this, QStringLiteral("returnableItemCard"), AppColors::bg);
     if (!mobile) setFixedWidth(kItemCardWidth);
-}
-
-void ReturnableItemCardBase::build(Cubit* controller, const QString& name, QWidget* mark) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
@@ -33,23 +33,21 @@ void ReturnableItemCardBase::build(Cubit* controller, const QString& name, QWidg
     row->addStretch(1);
     row->addWidget(mark);
     column->addLayout(row);
-    connect(controller, &Cubit::changed, this, &ReturnableItemCardBase::refresh);
+    connect(controller, &Cubit::changed, this, &ReturnableItemCard::refresh);
     refresh();
 }
 
-void ReturnableItemCardBase::refresh() {
-    remaining_->setText(remainingText(remainingQuantity()));
+void ReturnableItemCard::refresh() {
+    remaining_->setText(remainingText(remainingQuantity_()));
 }
 
-// ---- ReturnQuantityCardBase ----
+// ---- ReturnQuantityCard ----
 
-ReturnQuantityCardBase::ReturnQuantityCardBase(QString lineKey, bool mobile, QWidget* parent)
-    : QFrame(parent), key_(std::move(lineKey)) {
+ReturnQuantityCard::ReturnQuantityCard(Cubit* controller, QString lineKey, ReturnCardParts parts,
+                                       Figures figures, bool mobile, QWidget* parent)
+    : QFrame(parent), key_(std::move(lineKey)), figures_(std::move(figures)) {
     styleCard(this, QStringLiteral("returnQuantityCard"), AppColors::white);
     if (!mobile) setFixedWidth(kItemCardWidth);
-}
-
-void ReturnQuantityCardBase::build(Cubit* controller, Parts parts) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
@@ -73,18 +71,33 @@ void ReturnQuantityCardBase::build(Cubit* controller, Parts parts) {
     column->addLayout(counterRow);
 
     if (parts.summary) column->addWidget(returnSummary(&subAmount_, &tax_));
-    connect(controller, &Cubit::changed, this, &ReturnQuantityCardBase::refresh);
+    connect(controller, &Cubit::changed, this, &ReturnQuantityCard::refresh);
     refresh();
 }
 
-void ReturnQuantityCardBase::refresh() {
-    std::optional<ReturnCardFigures> f = figures();
+void ReturnQuantityCard::refresh() {
+    std::optional<ReturnCardFigures> f = figures_();
     if (!f) return;
     remaining_->setText(remainingText(f->remaining));
     if (subAmount_) subAmount_->setText(f->subAmount);
     if (tax_) tax_->setText(f->tax);
     if (amount_) amount_->setText(f->amount);
     counter_->setParams(std::move(f->counter));
+}
+
+// ---- ReturnItemsList ----
+
+ReturnItemsList::ReturnItemsList(const QStringList& lineKeys,
+                                 const std::function<ReturnQuantityCard*(const QString&)>& card,
+                                 bool mobile, QMargins mobileMargins, QWidget* parent)
+    : QScrollArea(parent) {
+    QLayout* layout = startItemsList(this, mobile, mobileMargins.left(), mobileMargins.top());
+    for (const QString& key : lineKeys) {
+        ReturnQuantityCard* made = card(key);
+        cards_.append(made);
+        layout->addWidget(made);
+    }
+    finishItemsList(this, layout);
 }
 
 // ---- PreviousReturnCardBase ----

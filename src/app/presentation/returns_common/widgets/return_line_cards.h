@@ -3,10 +3,12 @@
 #include <QCoroTask>
 #include <QFrame>
 #include <QLabel>
+#include <QMargins>
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
 #include <QString>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <functional>
 #include <memory>
@@ -20,27 +22,24 @@ class Cubit;
 class QDateTime;
 
 // The cards and rows the cashier, sales and purchase return screens show
-// alike. Each feature derives its own classes (tests and screens find them by
-// type) and supplies what differs: a line's name, its figures and marks.
+// alike. Each feature supplies what differs (a line's name, figures and
+// marks, how an earlier return is printed); where it needs its own type (an
+// earlier return it hands out) it derives from these.
 
 // One line of the document on the first return screen: its name, what
 // remains returnable and the feature's mark across from it (a tax rate or a
-// purchase price). Follows its controller.
-class ReturnableItemCardBase : public QFrame {
+// purchase price). Follows `controller`; `remaining` writes the remaining
+// quantity the feature's way.
+class ReturnableItemCard : public QFrame {
     Q_OBJECT
 public:
+    ReturnableItemCard(Cubit* controller, const QString& name, QWidget* mark,
+                       std::function<QString()> remaining, bool mobile, QWidget* parent = nullptr);
     QLabel* remainingLabel() const { return remaining_; }
     void refresh();
 
-protected:
-    ReturnableItemCardBase(bool mobile, QWidget* parent);
-    // Lays the card out and starts following `controller`; called at the end
-    // of the feature's constructor.
-    void build(Cubit* controller, const QString& name, QWidget* mark);
-    // The remaining quantity as the feature writes it.
-    virtual QString remainingQuantity() const = 0;
-
 private:
+    std::function<QString()> remainingQuantity_;
     QLabel* remaining_ = nullptr;
 };
 
@@ -55,11 +54,29 @@ struct ReturnCardFigures {
     UpdateCounterParams counter;
 };
 
+// How a return quantity card is laid out.
+struct ReturnCardParts {
+    QString name;
+    // Starts the price row; `amount` is a label inside it that the figures
+    // fill, when the row shows one.
+    QWidget* price = nullptr;
+    QLabel* amount = nullptr;
+    // Ends the price row, where the feature has one.
+    QLabel* taxChip = nullptr;
+    bool summary = false;
+    // The counter until the first figures.
+    UpdateCounterParams counter;
+};
+
 // One return line: its name, what remains returnable, its price, the counter
-// of its return quantity and what that amounts to. Follows its controller.
-class ReturnQuantityCardBase : public QFrame {
+// of its return quantity and what that amounts to. Follows `controller`;
+// `figures` gives none once the line is gone.
+class ReturnQuantityCard : public QFrame {
     Q_OBJECT
 public:
+    using Figures = std::function<std::optional<ReturnCardFigures>()>;
+    ReturnQuantityCard(Cubit* controller, QString lineKey, ReturnCardParts parts, Figures figures,
+                       bool mobile, QWidget* parent = nullptr);
     const QString& lineKey() const { return key_; }
     UpdateCounter* counter() const { return counter_; }
     QLabel* remainingLabel() const { return remaining_; }
@@ -70,28 +87,9 @@ public:
     QLabel* amountLabel() const { return amount_; }
     void refresh();
 
-protected:
-    struct Parts {
-        QString name;
-        // Starts the price row; `amount` is a label inside it that the
-        // figures fill, when the row shows one.
-        QWidget* price = nullptr;
-        QLabel* amount = nullptr;
-        // Ends the price row, where the feature has one.
-        QLabel* taxChip = nullptr;
-        bool summary = false;
-        // The counter until the first figures.
-        UpdateCounterParams counter;
-    };
-    ReturnQuantityCardBase(QString lineKey, bool mobile, QWidget* parent);
-    // Lays the card out and starts following `controller`; called at the end
-    // of the feature's constructor.
-    void build(Cubit* controller, Parts parts);
-    // None once the line is gone from the controller.
-    virtual std::optional<ReturnCardFigures> figures() const = 0;
-
 private:
     QString key_;
+    Figures figures_;
     QLabel* remaining_ = nullptr;
     QLabel* subAmount_ = nullptr;
     QLabel* tax_ = nullptr;
@@ -99,19 +97,27 @@ private:
     UpdateCounter* counter_ = nullptr;
 };
 
-// The return quantity cards of every return line of `controller`, in `list`.
-template <typename Card, typename Controller>
-QList<Card*> addReturnQuantityCards(QScrollArea* list, const std::shared_ptr<Controller>& controller,
-                                    bool mobile, int mobileMarginX, int mobileMarginY) {
-    QList<Card*> cards;
-    QLayout* layout = return_parts::startItemsList(list, mobile, mobileMarginX, mobileMarginY);
-    for (const auto& line : controller->returnItems()) {
-        auto* card = new Card(controller, controller->keyOf(line), mobile);
-        cards.append(card);
-        layout->addWidget(card);
-    }
-    return_parts::finishItemsList(list, layout);
-    return cards;
+// Every return line of a controller, in a scrolling list: `card` makes the
+// card of a line key. On the phone a column inside `mobileMargins`, else a
+// flow.
+class ReturnItemsList : public QScrollArea {
+    Q_OBJECT
+public:
+    ReturnItemsList(const QStringList& lineKeys,
+                    const std::function<ReturnQuantityCard*(const QString&)>& card, bool mobile,
+                    QMargins mobileMargins, QWidget* parent = nullptr);
+    QList<ReturnQuantityCard*> cards() const { return cards_; }
+
+private:
+    QList<ReturnQuantityCard*> cards_;
+};
+
+// The keys of the return lines of `controller`, in their order.
+template <typename Controller>
+QStringList returnLineKeys(const Controller& controller) {
+    QStringList keys;
+    for (const auto& line : controller.returnItems()) keys << controller.keyOf(line);
+    return keys;
 }
 
 // One returned line of an earlier return.

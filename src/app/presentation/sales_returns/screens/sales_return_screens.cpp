@@ -51,7 +51,7 @@ QWidget* SalesReturnInvoiceScreen::buildBody() {
         if (self)
             detach(openProcessing(self, full), QStringLiteral("SalesReturnInvoiceScreen.open"));
     };
-    params.itemsCard = [this] { return returnableItems<SalesReturnableItemCard>(invoice_.items); };
+    params.itemsCard = [this] { return returnableItems(invoice_.items, salesReturnableItemCard); };
     std::shared_ptr<SalesReturnCubit> controller = controller_;
     params.showPrevious = [self, controller] {
         if (self) SalesPreviousReturnsSheet::open(controller, self);
@@ -110,7 +110,7 @@ QWidget* SalesReturnProcessingScreen::buildBody() {
         heading->setContentsMargins(16, 12, 16, 0);
         alignToStart(heading);
         col->addWidget(heading);
-        col->addWidget(new SalesReturnItemsList(controller_, true), 1);
+        col->addWidget(salesReturnItemsList(controller_, true), 1);
         QVBoxLayout* foot;
         QWidget* footer = returnScreenColumn(&foot, {16, 8, 16, 12}, 8);
         foot->addWidget(panel);
@@ -120,6 +120,6 @@ QWidget* SalesReturnProcessingScreen::buildBody() {
     }
     addDesktopReturnProcessing(
         col, kindTitle(), false, button,
-        [this] { return new SalesReturnItemsList(controller_, false); }, panel);
+        [this] { return salesReturnItemsList(controller_, false); }, panel);
     return body;
 }

@@ -61,43 +61,24 @@ QString salesReturnQuantityText(double quantity) {
     return QString::number(quantity, 'g', 12);
 }
 
-// ---- SalesReturnableItemCard ----
+// ---- Cards ----
 
-SalesReturnableItemCard::SalesReturnableItemCard(std::shared_ptr<SalesReturnCubit> controller,
-                                                 SalesItemDto line, bool mobile, QWidget* parent)
-    : ReturnableItemCardBase(mobile, parent),
-      controller_(std::move(controller)),
-      line_(std::move(line)) {
-    build(controller_.get(), salesLineName(line_), taxChip(line_, true));
+ReturnableItemCard* salesReturnableItemCard(std::shared_ptr<SalesReturnCubit> controller,
+                                            const SalesItemDto& line, bool mobile) {
+    Cubit* follows = controller.get();
+    return new ReturnableItemCard(
+        follows, salesLineName(line), taxChip(line, true),
+        [controller, line] { return salesReturnQuantityText(controller->remainingOrSold(line)); },
+        mobile);
 }
 
-QString SalesReturnableItemCard::remainingQuantity() const {
-    return salesReturnQuantityText(controller_->remainingOrSold(line_));
-}
+namespace {
 
-// ---- SalesReturnQuantityCard ----
-
-SalesReturnQuantityCard::SalesReturnQuantityCard(std::shared_ptr<SalesReturnCubit> controller,
-                                                 QString lineKey, bool mobile, QWidget* parent)
-    : ReturnQuantityCardBase(std::move(lineKey), mobile, parent),
-      controller_(std::move(controller)) {
-    const SalesItemDto* line = controller_->returnLine(this->lineKey());
-    const SalesItemDto item = line ? *line : SalesItemDto{};
-    auto* unit = new PriceWithMoneyLogo(
-        PriceWithMoneyLogoParams{finite(item.sellingPrice), TextStyles::semiBold16Primary()});
-    unit->amountLabel()->setObjectName(QStringLiteral("unitPrice"));
-    Parts parts;
-    parts.name = salesLineName(item);
-    parts.price = unit;
-    parts.taxChip = taxChip(item, false);
-    parts.summary = true;
-    build(controller_.get(), std::move(parts));
-}
-
-std::optional<ReturnCardFigures> SalesReturnQuantityCard::figures() const {
-    const SalesItemDto* line = controller_->returnLine(lineKey());
+std::optional<ReturnCardFigures> salesFigures(const std::shared_ptr<SalesReturnCubit>& controller,
+                                              const QString& key) {
+    const SalesItemDto* line = controller->returnLine(key);
     if (!line) return std::nullopt;
-    const double remaining = controller_->remainingOrSold(*line);
+    const double remaining = controller->remainingOrSold(*line);
     ReturnCardFigures f;
     f.remaining = counterCardQuantity(remaining);
     f.subAmount = toPrice(finite(line->subtotal()));
@@ -106,20 +87,40 @@ std::optional<ReturnCardFigures> SalesReturnQuantityCard::figures() const {
     // The counter steps in whole units: of 2.5 left, 2 can be counted.
     f.counter.maxValue = static_cast<qint64>(std::floor(std::clamp(remaining, 0.0, 1e12)));
     f.counter.initialValue = line->quantity;
-    std::weak_ptr<SalesReturnCubit> weak = controller_;
-    const QString key = lineKey();
+    std::weak_ptr<SalesReturnCubit> weak = controller;
     f.counter.onChanged = [weak, key](Num value) {
         if (auto c = weak.lock()) c->updateReturnQuantity(key, value.toDouble());
     };
     return f;
 }
 
-// ---- SalesReturnItemsList ----
+ReturnQuantityCard* salesQuantityCard(const std::shared_ptr<SalesReturnCubit>& controller,
+                                      const QString& key, bool mobile) {
+    const SalesItemDto* line = controller->returnLine(key);
+    const SalesItemDto item = line ? *line : SalesItemDto{};
+    auto* unit = new PriceWithMoneyLogo(
+        PriceWithMoneyLogoParams{finite(item.sellingPrice), TextStyles::semiBold16Primary()});
+    unit->amountLabel()->setObjectName(QStringLiteral("unitPrice"));
+    ReturnCardParts parts;
+    parts.name = salesLineName(item);
+    parts.price = unit;
+    parts.taxChip = taxChip(item, false);
+    parts.summary = true;
+    return new ReturnQuantityCard(
+        controller.get(), key, std::move(parts),
+        [controller, key] { return salesFigures(controller, key); }, mobile);
+}
 
-SalesReturnItemsList::SalesReturnItemsList(std::shared_ptr<SalesReturnCubit> controller,
-                                           bool mobile, QWidget* parent)
-    : QScrollArea(parent),
-      cards_(addReturnQuantityCards<SalesReturnQuantityCard>(this, controller, mobile, 16, 12)) {}
+}  // namespace
+
+ReturnItemsList* salesReturnItemsList(std::shared_ptr<SalesReturnCubit> controller, bool mobile) {
+    return new ReturnItemsList(
+        returnLineKeys(*controller),
+        [controller, mobile](const QString& key) {
+            return salesQuantityCard(controller, key, mobile);
+        },
+        mobile, QMargins(16, 12, 16, 12));
+}
 
 // ---- SalesReturnActions ----
 

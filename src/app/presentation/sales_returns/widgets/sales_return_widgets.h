@@ -14,47 +14,18 @@ class QLabel;
 // "2" for a whole quantity, "2.5" otherwise.
 QString salesReturnQuantityText(double quantity);
 
+// The shared cards and list, under the names this feature's callers know.
+using SalesReturnableItemCard = ReturnableItemCard;
+using SalesReturnQuantityCard = ReturnQuantityCard;
+using SalesReturnItemsList = ReturnItemsList;
+
 // One invoice line: its name, what remains returnable and its tax rate.
-class SalesReturnableItemCard : public ReturnableItemCardBase {
-    Q_OBJECT
-public:
-    SalesReturnableItemCard(std::shared_ptr<SalesReturnCubit> controller, SalesItemDto line,
-                            bool mobile, QWidget* parent = nullptr);
+ReturnableItemCard* salesReturnableItemCard(std::shared_ptr<SalesReturnCubit> controller,
+                                            const SalesItemDto& line, bool mobile);
 
-protected:
-    QString remainingQuantity() const override;
-
-private:
-    std::shared_ptr<SalesReturnCubit> controller_;
-    SalesItemDto line_;
-};
-
-// One return line: the counter of its return quantity and what that amounts
-// to, before tax and in tax.
-class SalesReturnQuantityCard : public ReturnQuantityCardBase {
-    Q_OBJECT
-public:
-    SalesReturnQuantityCard(std::shared_ptr<SalesReturnCubit> controller, QString lineKey,
-                            bool mobile, QWidget* parent = nullptr);
-
-protected:
-    std::optional<ReturnCardFigures> figures() const override;
-
-private:
-    std::shared_ptr<SalesReturnCubit> controller_;
-};
-
-// Every return line of the controller, in a scrolling list.
-class SalesReturnItemsList : public QScrollArea {
-    Q_OBJECT
-public:
-    SalesReturnItemsList(std::shared_ptr<SalesReturnCubit> controller, bool mobile,
-                         QWidget* parent = nullptr);
-    QList<SalesReturnQuantityCard*> cards() const { return cards_; }
-
-private:
-    QList<SalesReturnQuantityCard*> cards_;
-};
+// Every return line with its unit price, the counter of its return quantity
+// (in whole units) and what that amounts to, before tax and in tax.
+ReturnItemsList* salesReturnItemsList(std::shared_ptr<SalesReturnCubit> controller, bool mobile);
 
 // Print, share and download of one earlier return.
 class SalesReturnActions : public ReturnActionsRow {
