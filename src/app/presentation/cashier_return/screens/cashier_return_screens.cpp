@@ -28,19 +28,18 @@ const QString kDocumentIcon = QStringLiteral("assets/svg/bill_icon.svg");
 
 CashierReturnInvoiceScreen::CashierReturnInvoiceScreen(
     CashierInvoiceModel order, std::shared_ptr<CashierReturnCubit> controller, QWidget* parent)
-    : ReturnInvoiceScreenOf(std::move(controller), parent), order_(std::move(order)) {
-    setObjectName(QStringLiteral("CashierReturnInvoiceScreen"));
-    rebuild();
-    detach(keepingAlive(controller_, controller_->initialize(order_, false)),
-           QStringLiteral("CashierReturnInvoiceScreen.initialize"));
+    : ReturnInvoiceScreenOf(std::move(order), std::move(controller), parent) {
+    start(
+        QStringLiteral("CashierReturnInvoiceScreen"),
+        [this] { return controller_->initialize(document_, false); }, "initialize");
 }
 
 QCoro::Task<> CashierReturnInvoiceScreen::openProcessing(QPointer<CashierReturnInvoiceScreen> self,
                                                          bool full) {
     const bool active = co_await ensureActiveSessionForCashierReturn();
     if (!active || !self) co_return;
-    const CashierInvoiceModel order = self->order_;
-    auto opening = openThenRestart(self.data(), order,
+    const CashierInvoiceModel order = self->document_;
+    auto opening = openThenRestart(self.data(),
                                    std::make_shared<CashierReturnProcessingScreenDesc>(order, full),
                                    CashierReturnProcessingRoute(order, full));
     co_await std::move(opening);
@@ -51,8 +50,8 @@ QWidget* CashierReturnInvoiceScreen::buildBody() {
     QWidget* body = returnScreenBody(QStringLiteral("cashierReturnInvoiceBody"), &col);
     QPointer<CashierReturnInvoiceScreen> self(this);
     ReturnInvoiceBodyParams params;
-    params.code = order_.displayCode();
-    params.date = formatDateTime(order_.createdAt);
+    params.code = document_.displayCode();
+    params.date = formatDateTime(document_.createdAt);
     params.open = [self](bool full) {
         if (self)
             detach(openProcessing(self, full), QStringLiteral("CashierReturnInvoiceScreen.open"));
@@ -61,10 +60,10 @@ QWidget* CashierReturnInvoiceScreen::buildBody() {
     // in, with their sold quantities.
     params.itemsCard = [this] {
         return returnableItems(
-            controller_->returnItems().isEmpty() ? order_.items : controller_->returnItems(),
+            controller_->returnItems().isEmpty() ? document_.items : controller_->returnItems(),
             cashierReturnableItemCard);
     };
-    const QString key = cashierInvoiceLookupCode(order_);
+    const QString key = cashierInvoiceLookupCode(document_);
     params.showPrevious = [self, key] {
         if (self)
             detach(ContextExtentions::push(self, CashierPreviousReturnsRoute(key)),
@@ -83,13 +82,8 @@ QWidget* CashierReturnInvoiceScreen::buildBody() {
 CashierReturnProcessingScreen::CashierReturnProcessingScreen(
     CashierInvoiceModel order, bool isFullyReturn, std::shared_ptr<CashierReturnCubit> controller,
     QWidget* parent)
-    : ReturnProcessingScreenOf(isFullyReturn, std::move(controller), parent),
-      order_(std::move(order)) {
-    setObjectName(QStringLiteral("CashierReturnProcessingScreen"));
-    rebuild();
-    followTotal();
-    detach(keepingAlive(controller_, controller_->initialize(order_, isFullyReturn)),
-           QStringLiteral("CashierReturnProcessingScreen.initialize"));
+    : ReturnProcessingScreenOf(std::move(order), isFullyReturn, std::move(controller), parent) {
+    startProcessing(QStringLiteral("CashierReturnProcessingScreen"));
 }
 
 QCoro::Task<> CashierReturnProcessingScreen::save(QPointer<CashierReturnProcessingScreen> self) {
@@ -130,10 +124,9 @@ QWidget* CashierReturnProcessingScreen::buildBody() {
 CashierPreviousReturnsScreen::CashierPreviousReturnsScreen(
     QString invoiceNumber, std::shared_ptr<CashierReturnCubit> controller, QWidget* parent)
     : ReturnScreenOf(std::move(controller), parent), invoiceNumber_(std::move(invoiceNumber)) {
-    setObjectName(QStringLiteral("CashierPreviousReturnsScreen"));
-    rebuild();
-    detach(keepingAlive(controller_, controller_->initForInvoice(invoiceNumber_)),
-           QStringLiteral("CashierPreviousReturnsScreen.initForInvoice"));
+    start(
+        QStringLiteral("CashierPreviousReturnsScreen"),
+        [this] { return controller_->initForInvoice(invoiceNumber_); }, "initForInvoice");
 }
 
 QWidget* CashierPreviousReturnsScreen::buildBody() {

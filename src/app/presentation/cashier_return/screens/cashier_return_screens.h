@@ -10,37 +10,34 @@
 #include "app/presentation/returns_common/screens/return_screen_bases.h"
 
 // The order's lines with what remains returnable, the choice of a full or a
-// partial return and, on the desktop, the order's earlier returns.
-class CashierReturnInvoiceScreen : public ReturnInvoiceScreenOf<CashierReturnCubit> {
+// partial return (once a session is open) and, on the desktop, the order's
+// earlier returns.
+class CashierReturnInvoiceScreen
+    : public ReturnInvoiceScreenOf<CashierReturnCubit, CashierInvoiceModel> {
     Q_OBJECT
 public:
     explicit CashierReturnInvoiceScreen(CashierInvoiceModel order,
                                         std::shared_ptr<CashierReturnCubit> controller = nullptr,
                                         QWidget* parent = nullptr);
-    const CashierInvoiceModel& order() const { return order_; }
     static QCoro::Task<> openProcessing(QPointer<CashierReturnInvoiceScreen> self, bool full);
 
 protected:
     QWidget* buildBody() override;
-
-private:
-    CashierInvoiceModel order_;
 };
 
 // The return quantities of each line, the running total and the save.
-class CashierReturnProcessingScreen : public ReturnProcessingScreenOf<CashierReturnCubit> {
+class CashierReturnProcessingScreen
+    : public ReturnProcessingScreenOf<CashierReturnCubit, CashierInvoiceModel> {
     Q_OBJECT
 public:
     CashierReturnProcessingScreen(CashierInvoiceModel order, bool isFullyReturn,
                                   std::shared_ptr<CashierReturnCubit> controller = nullptr,
                                   QWidget* parent = nullptr);
+    // A tap while a save runs does nothing.
     static QCoro::Task<> save(QPointer<CashierReturnProcessingScreen> self);
 
 protected:
     QWidget* buildBody() override;
-
-private:
-    CashierInvoiceModel order_;
 };
 
 // The earlier returns of an order, by the order's return key.

@@ -20,19 +20,18 @@
 PurchaseReturnScreen::PurchaseReturnScreen(PurchaseInvoiceModel invoice,
                                            std::shared_ptr<PurchaseReturnCubit> controller,
                                            QWidget* parent)
-    : ReturnInvoiceScreenOf(std::move(controller), parent), invoice_(std::move(invoice)) {
-    setObjectName(QStringLiteral("PurchaseReturnScreen"));
-    rebuild();
-    detach(keepingAlive(controller_, controller_->initForInvoice(invoice_)),
-           QStringLiteral("PurchaseReturnScreen.initForInvoice"));
+    : ReturnInvoiceScreenOf(std::move(invoice), std::move(controller), parent) {
+    start(
+        QStringLiteral("PurchaseReturnScreen"),
+        [this] { return controller_->initForInvoice(document_); }, "initForInvoice");
 }
 
 QCoro::Task<> PurchaseReturnScreen::openProcessing(QPointer<PurchaseReturnScreen> self, bool full) {
     if (!self) co_return;
-    const PurchaseInvoiceModel invoice = self->invoice_;
-    auto opening = openThenRestart(
-        self.data(), invoice, std::make_shared<PurchaseReturnProcessingScreenDesc>(invoice, full),
-        PurchaseReturnProcessingRoute(invoice, full));
+    const PurchaseInvoiceModel invoice = self->document_;
+    auto opening = openThenRestart(self.data(),
+                                   std::make_shared<PurchaseReturnProcessingScreenDesc>(invoice, full),
+                                   PurchaseReturnProcessingRoute(invoice, full));
     co_await std::move(opening);
 }
 
@@ -41,15 +40,15 @@ QWidget* PurchaseReturnScreen::buildBody() {
     QWidget* body = returnScreenBody(QStringLiteral("purchaseReturnBody"), &col);
     QPointer<PurchaseReturnScreen> self(this);
     ReturnInvoiceBodyParams params;
-    params.code = invoice_.supplierInvoiceNumber;
-    params.date = formatDate(invoice_.creationDate);
+    params.code = document_.supplierInvoiceNumber;
+    params.date = formatDate(document_.creationDate);
     params.open = [self](bool full) {
         if (self) detach(openProcessing(self, full), QStringLiteral("PurchaseReturnScreen.open"));
     };
     params.itemsCard = [this] {
-        return returnableItems(invoice_.items, purchaseReturnableItemCard);
+        return returnableItems(document_.items, purchaseReturnableItemCard);
     };
-    const QString number = invoice_.supplierInvoiceNumber;
+    const QString number = document_.supplierInvoiceNumber;
     params.showPrevious = [self, number] {
         if (self)
             detach(ContextExtentions::push(self, PurchasePreviousReturnsRoute(number)),
@@ -72,18 +71,13 @@ QWidget* PurchaseReturnScreen::buildBody() {
 PurchaseReturnProcessingScreen::PurchaseReturnProcessingScreen(
     PurchaseInvoiceModel invoice, bool isFullyReturn,
     std::shared_ptr<PurchaseReturnCubit> controller, QWidget* parent)
-    : ReturnProcessingScreenOf(isFullyReturn, std::move(controller), parent),
-      invoice_(std::move(invoice)) {
-    setObjectName(QStringLiteral("PurchaseReturnProcessingScreen"));
-    rebuild();
-    followTotal();
-    detach(keepingAlive(controller_, controller_->initialize(invoice_, isFullyReturn)),
-           QStringLiteral("PurchaseReturnProcessingScreen.initialize"));
+    : ReturnProcessingScreenOf(std::move(invoice), isFullyReturn, std::move(controller), parent) {
+    startProcessing(QStringLiteral("PurchaseReturnProcessingScreen"));
 }
 
 QCoro::Task<> PurchaseReturnProcessingScreen::save(QPointer<PurchaseReturnProcessingScreen> self) {
     if (!self) co_return;
-    const QString number = self->invoice_.supplierInvoiceNumber;
+    const QString number = self->document().supplierInvoiceNumber;
     auto saving = saveThenClose(self.data(), [number](PurchaseReturnCubit& c) {
         return c.saveReturnInvoice(number);
     });
@@ -132,10 +126,9 @@ QWidget* PurchaseReturnProcessingScreen::buildBody() {
 PurchasePreviousReturnsScreen::PurchasePreviousReturnsScreen(
     QString invoiceNumber, std::shared_ptr<PurchaseReturnCubit> controller, QWidget* parent)
     : ReturnScreenOf(std::move(controller), parent), invoiceNumber_(std::move(invoiceNumber)) {
-    setObjectName(QStringLiteral("PurchasePreviousReturnsScreen"));
-    rebuild();
-    detach(keepingAlive(controller_, controller_->fetchReturnInvoices(invoiceNumber_)),
-           QStringLiteral("PurchasePreviousReturnsScreen.fetchReturnInvoices"));
+    start(
+        QStringLiteral("PurchasePreviousReturnsScreen"),
+        [this] { return controller_->fetchReturnInvoices(invoiceNumber_); }, "fetchReturnInvoices");
 }
 
 QWidget* PurchasePreviousReturnsScreen::buildBody() {

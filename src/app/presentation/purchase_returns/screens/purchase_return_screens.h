@@ -11,24 +11,23 @@
 
 // The invoice's lines with what remains returnable, the choice of a full or
 // a partial return and, on the desktop, the earlier returns.
-class PurchaseReturnScreen : public ReturnInvoiceScreenOf<PurchaseReturnCubit> {
+class PurchaseReturnScreen
+    : public ReturnInvoiceScreenOf<PurchaseReturnCubit, PurchaseInvoiceModel> {
     Q_OBJECT
 public:
     explicit PurchaseReturnScreen(PurchaseInvoiceModel invoice,
                                   std::shared_ptr<PurchaseReturnCubit> controller = nullptr,
                                   QWidget* parent = nullptr);
-    const PurchaseInvoiceModel& invoice() const { return invoice_; }
     static QCoro::Task<> openProcessing(QPointer<PurchaseReturnScreen> self, bool full);
 
 protected:
     QWidget* buildBody() override;
-
-private:
-    PurchaseInvoiceModel invoice_;
 };
 
-// The return quantities of each line, the running total and the save.
-class PurchaseReturnProcessingScreen : public ReturnProcessingScreenOf<PurchaseReturnCubit> {
+// The return quantities of each line, the running total and the save; the
+// button stays busy while a save runs.
+class PurchaseReturnProcessingScreen
+    : public ReturnProcessingScreenOf<PurchaseReturnCubit, PurchaseInvoiceModel> {
     Q_OBJECT
 public:
     PurchaseReturnProcessingScreen(PurchaseInvoiceModel invoice, bool isFullyReturn,
@@ -38,9 +37,6 @@ public:
 
 protected:
     QWidget* buildBody() override;
-
-private:
-    PurchaseInvoiceModel invoice_;
 };
 
 // The earlier returns of a supplier invoice number (mobile layout; the

@@ -22,6 +22,7 @@
 #include "app/presentation/returns_common/screens/return_processing_parts.h"
 #include "app/presentation/returns_common/screens/return_screen_frame.h"
 #include "app/service_registry.h"
+#include "helper/async.h"
 #include "helper/text_forms.h"
 
 // The screens of a return feature over its controller: they share it (the
@@ -42,19 +43,32 @@ protected:
     }
     QString shape() const override { return returnDataShape(*controller_); }
 
+    // Names the screen, builds its body, then runs the controller task
+    // `task` makes (logged as "<name>.<step>" should it fail).
+    template <typename MakeTask>
+    void start(const QString& name, MakeTask task, const char* step) {
+        setObjectName(name);
+        rebuild();
+        detach(keepingAlive(controller_, task()), name + u'.' + QLatin1String(step));
+    }
+
     std::shared_ptr<Controller> controller_;
 };
 
 // The first screen of a return: the document's lines with what remains
 // returnable and the choice of a full or a partial return.
-template <typename Controller>
+template <typename Controller, typename Document>
 class ReturnInvoiceScreenOf : public ReturnScreenOf<Controller> {
 public:
+    const Document& document() const { return document_; }
     PrimaryButton* fullButton() const { return full_; }
     PrimaryButton* partialButton() const { return partial_; }
 
 protected:
-    using ReturnScreenOf<Controller>::ReturnScreenOf;
+    ReturnInvoiceScreenOf(Document document, std::shared_ptr<Controller> controller,
+                          QWidget* parent)
+        : ReturnScreenOf<Controller>(std::move(controller), parent),
+          document_(std::move(document)) {}
 
     // Adds the body to `col` and keeps its two buttons.
     ReturnInvoiceBody addBody(QVBoxLayout* col, const ReturnInvoiceBodyParams& params) {
@@ -74,12 +88,12 @@ protected:
         return inner;
     }
 
-    // Opens the return quantities of `document` (`screen` in the desktop
-    // shell, `route` on a page). Once they close with a stored return the
-    // lines start again as a partial return, with what now remains.
-    template <typename Document>
-    static QCoro::Task<> openThenRestart(QPointer<ReturnInvoiceScreenOf> self, Document document,
-                                         ScreenDescPtr screen, PageRoute route) {
+    // Opens the return quantities, `screen` in the desktop shell or `route`
+    // on a page. Once they close with a stored return the lines start again
+    // as a partial return, with what now remains.
+    static QCoro::Task<> openThenRestart(QPointer<ReturnInvoiceScreenOf> self, ScreenDescPtr screen,
+                                         PageRoute route) {
+        const Document document = self->document_;
         std::shared_ptr<Controller> controller = self->controller_;
         auto pushed = openScreen(self, !self->isMobileLayout(), std::move(screen), std::move(route));
         const std::optional<QVariant> result = co_await std::move(pushed);
@@ -87,28 +101,36 @@ protected:
         co_await keepingAlive(controller, controller->initialize(document, false));
     }
 
+    const Document document_;
     QPointer<PrimaryButton> full_;
     QPointer<PrimaryButton> partial_;
 };
 
 // The return quantities of each line, the running total and the save.
-template <typename Controller>
+template <typename Controller, typename Document>
 class ReturnProcessingScreenOf : public ReturnScreenOf<Controller> {
 public:
+    const Document& document() const { return document_; }
     bool isFullyReturn() const { return full_; }
     PrimaryButton* returnButton() const { return returnButton_; }
     QLabel* totalLabel() const { return total_; }
 
 protected:
-    ReturnProcessingScreenOf(bool isFullyReturn, std::shared_ptr<Controller> controller,
-                             QWidget* parent)
-        : ReturnScreenOf<Controller>(std::move(controller), parent), full_(isFullyReturn) {}
+    ReturnProcessingScreenOf(Document document, bool isFullyReturn,
+                             std::shared_ptr<Controller> controller, QWidget* parent)
+        : ReturnScreenOf<Controller>(std::move(controller), parent),
+          document_(std::move(document)),
+          full_(isFullyReturn) {}
 
-    // Keeps the total in step with the controller; called once the body is
-    // first built.
-    void followTotal() {
+    // Names the screen, builds its body, keeps the total in step with the
+    // controller and starts the controller on the document's lines.
+    void startProcessing(const QString& name) {
+        this->setObjectName(name);
+        this->rebuild();
         QObject::connect(this->controller_.get(), &Cubit::changed, this,
                          &ReturnProcessingScreenOf::refreshTotal);
+        detach(keepingAlive(this->controller_, this->controller_->initialize(document_, full_)),
+               name + QStringLiteral(".initialize"));
     }
 
     // "Return the full invoice" or "Partial return of the invoice".
@@ -145,7 +167,8 @@ private:
         if (total_) total_->setText(toPrice(this->controller_->totalReturnAmount()));
     }
 
-    bool full_;
+    const Document document_;
+    const bool full_;
     QPointer<PrimaryButton> returnButton_;
     QPointer<QLabel> total_;
 };

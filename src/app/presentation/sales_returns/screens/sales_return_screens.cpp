@@ -23,18 +23,17 @@
 SalesReturnInvoiceScreen::SalesReturnInvoiceScreen(SalesInvoiceModel invoice,
                                                    std::shared_ptr<SalesReturnCubit> controller,
                                                    QWidget* parent)
-    : ReturnInvoiceScreenOf(std::move(controller), parent), invoice_(std::move(invoice)) {
-    setObjectName(QStringLiteral("SalesReturnInvoiceScreen"));
-    rebuild();
-    detach(keepingAlive(controller_, controller_->initialize(invoice_, false)),
-           QStringLiteral("SalesReturnInvoiceScreen.initialize"));
+    : ReturnInvoiceScreenOf(std::move(invoice), std::move(controller), parent) {
+    start(
+        QStringLiteral("SalesReturnInvoiceScreen"),
+        [this] { return controller_->initialize(document_, false); }, "initialize");
 }
 
 QCoro::Task<> SalesReturnInvoiceScreen::openProcessing(QPointer<SalesReturnInvoiceScreen> self,
                                                        bool full) {
     if (!self) co_return;
-    const SalesInvoiceModel invoice = self->invoice_;
-    auto opening = openThenRestart(self.data(), invoice,
+    const SalesInvoiceModel invoice = self->document_;
+    auto opening = openThenRestart(self.data(),
                                    std::make_shared<SalesReturnProcessingScreenDesc>(invoice, full),
                                    SalesReturnProcessingRoute(invoice, full));
     co_await std::move(opening);
@@ -45,13 +44,13 @@ QWidget* SalesReturnInvoiceScreen::buildBody() {
     QWidget* body = returnScreenBody(QStringLiteral("salesReturnInvoiceBody"), &col);
     QPointer<SalesReturnInvoiceScreen> self(this);
     ReturnInvoiceBodyParams params;
-    params.code = invoice_.invoiceCode();
-    params.date = formatDateTime(invoice_.creationDate);
+    params.code = document_.invoiceCode();
+    params.date = formatDateTime(document_.creationDate);
     params.open = [self](bool full) {
         if (self)
             detach(openProcessing(self, full), QStringLiteral("SalesReturnInvoiceScreen.open"));
     };
-    params.itemsCard = [this] { return returnableItems(invoice_.items, salesReturnableItemCard); };
+    params.itemsCard = [this] { return returnableItems(document_.items, salesReturnableItemCard); };
     std::shared_ptr<SalesReturnCubit> controller = controller_;
     params.showPrevious = [self, controller] {
         if (self) SalesPreviousReturnsSheet::open(controller, self);
@@ -70,13 +69,8 @@ QWidget* SalesReturnInvoiceScreen::buildBody() {
 SalesReturnProcessingScreen::SalesReturnProcessingScreen(
     SalesInvoiceModel invoice, bool isFullyReturn, std::shared_ptr<SalesReturnCubit> controller,
     QWidget* parent)
-    : ReturnProcessingScreenOf(isFullyReturn, std::move(controller), parent),
-      invoice_(std::move(invoice)) {
-    setObjectName(QStringLiteral("SalesReturnProcessingScreen"));
-    rebuild();
-    followTotal();
-    detach(keepingAlive(controller_, controller_->initialize(invoice_, isFullyReturn)),
-           QStringLiteral("SalesReturnProcessingScreen.initialize"));
+    : ReturnProcessingScreenOf(std::move(invoice), isFullyReturn, std::move(controller), parent) {
+    startProcessing(QStringLiteral("SalesReturnProcessingScreen"));
 }
 
 QCoro::Task<> SalesReturnProcessingScreen::save(QPointer<SalesReturnProcessingScreen> self) {
@@ -85,7 +79,7 @@ QCoro::Task<> SalesReturnProcessingScreen::save(QPointer<SalesReturnProcessingSc
         setWarningMassage(t.main.pleaseWaitForProcessing);
         co_return;
     }
-    const QString number = self->invoice_.invoiceNumber;
+    const QString number = self->document().invoiceNumber;
     auto saving = saveThenClose(self.data(), [number](SalesReturnCubit& c) {
         return c.saveReturnInvoice(number);
     });

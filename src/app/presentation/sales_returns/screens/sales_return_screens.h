@@ -12,13 +12,13 @@
 // The invoice's lines with what remains returnable, the choice of a full or
 // a partial return and the invoice's earlier returns (under the card on the
 // desktop, in a sheet on the mobile layout).
-class SalesReturnInvoiceScreen : public ReturnInvoiceScreenOf<SalesReturnCubit> {
+class SalesReturnInvoiceScreen
+    : public ReturnInvoiceScreenOf<SalesReturnCubit, SalesInvoiceModel> {
     Q_OBJECT
 public:
     explicit SalesReturnInvoiceScreen(SalesInvoiceModel invoice,
                                       std::shared_ptr<SalesReturnCubit> controller = nullptr,
                                       QWidget* parent = nullptr);
-    const SalesInvoiceModel& invoice() const { return invoice_; }
     QWidget* previousReturnsLink() const { return link_; }
     static QCoro::Task<> openProcessing(QPointer<SalesReturnInvoiceScreen> self, bool full);
 
@@ -26,23 +26,20 @@ protected:
     QWidget* buildBody() override;
 
 private:
-    SalesInvoiceModel invoice_;
     QPointer<QWidget> link_;
 };
 
-// The return quantities of each line, the running total and the save.
-class SalesReturnProcessingScreen : public ReturnProcessingScreenOf<SalesReturnCubit> {
+// The return quantities of each line, the running total and the save; a tap
+// while a save runs asks the user to wait.
+class SalesReturnProcessingScreen
+    : public ReturnProcessingScreenOf<SalesReturnCubit, SalesInvoiceModel> {
     Q_OBJECT
 public:
     SalesReturnProcessingScreen(SalesInvoiceModel invoice, bool isFullyReturn,
                                 std::shared_ptr<SalesReturnCubit> controller = nullptr,
                                 QWidget* parent = nullptr);
-    const SalesInvoiceModel& invoice() const { return invoice_; }
     static QCoro::Task<> save(QPointer<SalesReturnProcessingScreen> self);
 
 protected:
     QWidget* buildBody() override;
-
-private:
-    SalesInvoiceModel invoice_;
 };
