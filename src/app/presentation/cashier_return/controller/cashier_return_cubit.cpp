@@ -113,14 +113,7 @@ QList<CashierCartItem> CashierReturnCubit::validReturnItems() const {
 QCoro::Task<bool> CashierReturnCubit::saveReturnInvoice() {
     if (saving_) co_return false;
     const QList<CashierCartItem> valid = validReturnItems();
-    if (valid.isEmpty()) {
-        setErrorMassage(t.noProductsToReturn);
-        co_return false;
-    }
-    if (historyFailed_) {
-        setErrorMassage(t.failedToLoadReturnInvoices);
-        co_return false;
-    }
+    if (refusesToSave(valid, historyFailed_)) co_return false;
     ReturnSavingMark mark(saving_);
     auto returns = returns_;
     const QString code = invoiceCode_;

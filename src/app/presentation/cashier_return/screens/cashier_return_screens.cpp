@@ -34,28 +34,15 @@ CashierReturnInvoiceScreen::CashierReturnInvoiceScreen(
         [this] { return controller_->initialize(document_, false); }, "initialize");
 }
 
-QCoro::Task<> CashierReturnInvoiceScreen::openProcessing(QPointer<CashierReturnInvoiceScreen> self,
-                                                         bool full) {
-    const bool active = co_await ensureActiveSessionForCashierReturn();
-    if (!active || !self) co_return;
-    const CashierInvoiceModel order = self->document_;
-    auto opening = openThenRestart(self.data(),
-                                   std::make_shared<CashierReturnProcessingScreenDesc>(order, full),
-                                   CashierReturnProcessingRoute(order, full));
-    co_await std::move(opening);
-}
-
 QWidget* CashierReturnInvoiceScreen::buildBody() {
     QVBoxLayout* col;
     QWidget* body = returnScreenBody(QStringLiteral("cashierReturnInvoiceBody"), &col);
     QPointer<CashierReturnInvoiceScreen> self(this);
-    ReturnInvoiceBodyParams params;
-    params.code = document_.displayCode();
-    params.date = formatDateTime(document_.createdAt);
-    params.open = [self](bool full) {
-        if (self)
-            detach(openProcessing(self, full), QStringLiteral("CashierReturnInvoiceScreen.open"));
-    };
+    // The return moves money: it opens only while a session is.
+    ReturnInvoiceBodyParams params =
+        bodyParams<CashierReturnProcessingScreenDesc, CashierReturnProcessingRoute>(
+            document_.displayCode(), formatDateTime(document_.createdAt),
+            &ensureActiveSessionForCashierReturn);
     // Until the controller has built its lines the order's own lines stand
     // in, with their sold quantities.
     params.itemsCard = [this] {

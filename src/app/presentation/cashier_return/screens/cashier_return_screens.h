@@ -19,7 +19,6 @@ public:
     explicit CashierReturnInvoiceScreen(CashierInvoiceModel order,
                                         std::shared_ptr<CashierReturnCubit> controller = nullptr,
                                         QWidget* parent = nullptr);
-    static QCoro::Task<> openProcessing(QPointer<CashierReturnInvoiceScreen> self, bool full);
 
 protected:
     QWidget* buildBody() override;

@@ -139,10 +139,7 @@ QCoro::Task<bool> PurchaseReturnCubit::saveReturnInvoice(QString supplierInvoice
         co_return false;
     }
     const QList<PurchaseItemDto> valid = validReturnItems();
-    if (valid.isEmpty()) {
-        setErrorMassage(t.noProductsToReturn);
-        co_return false;
-    }
+    if (refusesToSave(valid, false)) co_return false;
     ReturnSavingMark mark(saving_);
     auto returns = returns_;
     QString failure = t.failedToCreateReturnInvoice;

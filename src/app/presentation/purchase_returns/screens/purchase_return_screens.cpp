@@ -26,25 +26,13 @@ PurchaseReturnScreen::PurchaseReturnScreen(PurchaseInvoiceModel invoice,
         [this] { return controller_->initForInvoice(document_); }, "initForInvoice");
 }
 
-QCoro::Task<> PurchaseReturnScreen::openProcessing(QPointer<PurchaseReturnScreen> self, bool full) {
-    if (!self) co_return;
-    const PurchaseInvoiceModel invoice = self->document_;
-    auto opening = openThenRestart(self.data(),
-                                   std::make_shared<PurchaseReturnProcessingScreenDesc>(invoice, full),
-                                   PurchaseReturnProcessingRoute(invoice, full));
-    co_await std::move(opening);
-}
-
 QWidget* PurchaseReturnScreen::buildBody() {
     QVBoxLayout* col;
     QWidget* body = returnScreenBody(QStringLiteral("purchaseReturnBody"), &col);
     QPointer<PurchaseReturnScreen> self(this);
-    ReturnInvoiceBodyParams params;
-    params.code = document_.supplierInvoiceNumber;
-    params.date = formatDate(document_.creationDate);
-    params.open = [self](bool full) {
-        if (self) detach(openProcessing(self, full), QStringLiteral("PurchaseReturnScreen.open"));
-    };
+    ReturnInvoiceBodyParams params =
+        bodyParams<PurchaseReturnProcessingScreenDesc, PurchaseReturnProcessingRoute>(
+            document_.supplierInvoiceNumber, formatDate(document_.creationDate));
     params.itemsCard = [this] {
         return returnableItems(document_.items, purchaseReturnableItemCard);
     };

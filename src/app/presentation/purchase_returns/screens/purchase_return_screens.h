@@ -18,7 +18,6 @@ public:
     explicit PurchaseReturnScreen(PurchaseInvoiceModel invoice,
                                   std::shared_ptr<PurchaseReturnCubit> controller = nullptr,
                                   QWidget* parent = nullptr);
-    static QCoro::Task<> openProcessing(QPointer<PurchaseReturnScreen> self, bool full);
 
 protected:
     QWidget* buildBody() override;

@@ -9,7 +9,9 @@
 #include <exception>
 #include <memory>
 
+#include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/cubit.h"
+#include "app/core/utils/toasts.h"
 #include "app/presentation/returns_common/controller/return_history_steps.h"
 
 // Clears a return controller's saving mark on every way out of a save.
@@ -73,6 +75,20 @@ protected:
         double sum = 0;
         for (const Line& line : returnItems_) sum += of(line);
         return sum;
+    }
+
+    // Refuses, with the user told, a save with nothing to return or, when
+    // `historyFailed`, one that could take the same goods back twice.
+    bool refusesToSave(const QList<Line>& valid, bool historyFailed) const {
+        if (valid.isEmpty()) {
+            setErrorMassage(t.noProductsToReturn);
+            return true;
+        }
+        if (historyFailed) {
+            setErrorMassage(t.failedToLoadReturnInvoices);
+            return true;
+        }
+        return false;
     }
 
     // The history could not be read: it lists nothing and nothing remains.

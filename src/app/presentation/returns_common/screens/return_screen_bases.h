@@ -88,14 +88,39 @@ protected:
         return inner;
     }
 
-    // Opens the return quantities, `screen` in the desktop shell or `route`
-    // on a page. Once they close with a stored return the lines start again
-    // as a partial return, with what now remains.
-    static QCoro::Task<> openThenRestart(QPointer<ReturnInvoiceScreenOf> self, ScreenDescPtr screen,
-                                         PageRoute route) {
+    // A gate the return quantities open only past, such as an open session.
+    using OpenGate = QCoro::Task<bool> (*)();
+
+    // The body's number, date and full / partial buttons: a button opens the
+    // return quantities, Screen in the desktop shell or Route on a page,
+    // once `gate` (when given) lets it.
+    template <typename Screen, typename Route>
+    ReturnInvoiceBodyParams bodyParams(QString code, QString date, OpenGate gate = nullptr) {
+        ReturnInvoiceBodyParams params;
+        params.code = std::move(code);
+        params.date = std::move(date);
+        QPointer<ReturnInvoiceScreenOf> self(this);
+        const QString source = this->objectName() + QStringLiteral(".open");
+        params.open = [self, gate, source](bool full) {
+            if (self) detach(openProcessing<Screen, Route>(self, full, gate), source);
+        };
+        return params;
+    }
+
+    // Once they close with a stored return the lines start again as a
+    // partial return, with what now remains.
+    template <typename Screen, typename Route>
+    static QCoro::Task<> openProcessing(QPointer<ReturnInvoiceScreenOf> self, bool full,
+                                        OpenGate gate) {
+        if (gate) {
+            const bool open = co_await gate();
+            if (!open || !self) co_return;
+        }
+        if (!self) co_return;
         const Document document = self->document_;
         std::shared_ptr<Controller> controller = self->controller_;
-        auto pushed = openScreen(self, !self->isMobileLayout(), std::move(screen), std::move(route));
+        auto pushed = openScreen(self, !self->isMobileLayout(),
+                                 std::make_shared<Screen>(document, full), Route(document, full));
         const std::optional<QVariant> result = co_await std::move(pushed);
         if (!self || !result || !result->toBool()) co_return;
         co_await keepingAlive(controller, controller->initialize(document, false));

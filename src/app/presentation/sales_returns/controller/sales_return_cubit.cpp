@@ -111,14 +111,7 @@ QCoro::Task<bool> SalesReturnCubit::saveReturnInvoice(QString invoiceNumber) {
         co_return false;
     }
     const QList<SalesItemDto> valid = validReturnItems();
-    if (valid.isEmpty()) {
-        setErrorMassage(t.noProductsToReturn);
-        co_return false;
-    }
-    if (historyFailed_) {
-        setErrorMassage(t.failedToLoadReturnInvoices);
-        co_return false;
-    }
+    if (refusesToSave(valid, historyFailed_)) co_return false;
     ReturnSavingMark mark(saving_);
     auto repository = repository_;
     bool stored = false;

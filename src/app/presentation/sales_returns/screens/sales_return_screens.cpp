@@ -29,27 +29,13 @@ SalesReturnInvoiceScreen::SalesReturnInvoiceScreen(SalesInvoiceModel invoice,
         [this] { return controller_->initialize(document_, false); }, "initialize");
 }
 
-QCoro::Task<> SalesReturnInvoiceScreen::openProcessing(QPointer<SalesReturnInvoiceScreen> self,
-                                                       bool full) {
-    if (!self) co_return;
-    const SalesInvoiceModel invoice = self->document_;
-    auto opening = openThenRestart(self.data(),
-                                   std::make_shared<SalesReturnProcessingScreenDesc>(invoice, full),
-                                   SalesReturnProcessingRoute(invoice, full));
-    co_await std::move(opening);
-}
-
 QWidget* SalesReturnInvoiceScreen::buildBody() {
     QVBoxLayout* col;
     QWidget* body = returnScreenBody(QStringLiteral("salesReturnInvoiceBody"), &col);
     QPointer<SalesReturnInvoiceScreen> self(this);
-    ReturnInvoiceBodyParams params;
-    params.code = document_.invoiceCode();
-    params.date = formatDateTime(document_.creationDate);
-    params.open = [self](bool full) {
-        if (self)
-            detach(openProcessing(self, full), QStringLiteral("SalesReturnInvoiceScreen.open"));
-    };
+    ReturnInvoiceBodyParams params =
+        bodyParams<SalesReturnProcessingScreenDesc, SalesReturnProcessingRoute>(
+            document_.invoiceCode(), formatDateTime(document_.creationDate));
     params.itemsCard = [this] { return returnableItems(document_.items, salesReturnableItemCard); };
     std::shared_ptr<SalesReturnCubit> controller = controller_;
     params.showPrevious = [self, controller] {

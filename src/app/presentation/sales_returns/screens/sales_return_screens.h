@@ -20,7 +20,6 @@ public:
                                       std::shared_ptr<SalesReturnCubit> controller = nullptr,
                                       QWidget* parent = nullptr);
     QWidget* previousReturnsLink() const { return link_; }
-    static QCoro::Task<> openProcessing(QPointer<SalesReturnInvoiceScreen> self, bool full);
 
 protected:
     QWidget* buildBody() override;
