@@ -69,27 +69,18 @@ QWidget* CashierReturnInvoiceScreen::buildBody() {
 CashierReturnProcessingScreen::CashierReturnProcessingScreen(
     CashierInvoiceModel order, bool isFullyReturn, std::shared_ptr<CashierReturnCubit> controller,
     QWidget* parent)
-    : ReturnProcessingScreenOf(std::move(order), isFullyReturn, std::move(controller), parent) {
+    : ReturnProcessingScreenOf(
+          std::move(order), isFullyReturn, std::move(controller), parent,
+          [](CashierReturnCubit& c, const CashierInvoiceModel&) { return c.saveReturnInvoice(); },
+          WhileSaving::ignore) {
     startProcessing(QStringLiteral("CashierReturnProcessingScreen"));
-}
-
-QCoro::Task<> CashierReturnProcessingScreen::save(QPointer<CashierReturnProcessingScreen> self) {
-    if (!self || self->controller_->isSaving()) co_return;
-    auto saving =
-        saveThenClose(self.data(), [](CashierReturnCubit& c) { return c.saveReturnInvoice(); });
-    co_await std::move(saving);
 }
 
 QWidget* CashierReturnProcessingScreen::buildBody() {
     QVBoxLayout* col;
     QWidget* body = returnScreenBody(QStringLiteral("cashierReturnProcessingBody"), &col);
-    QPointer<CashierReturnProcessingScreen> self(this);
     PrimaryButton* button;
-    QFrame* panel = addSaveParts(
-        [self] {
-            if (self) detach(save(self), QStringLiteral("CashierReturnProcessingScreen.save"));
-        },
-        &button);
+    QFrame* panel = addSaveParts(&button);
     if (isMobileLayout()) {
         col->addWidget(new CustomAppBar(kindTitle(), true));
         col->addWidget(cashierReturnItemsList(controller_, true), 1);

@@ -32,8 +32,6 @@ public:
     CashierReturnProcessingScreen(CashierInvoiceModel order, bool isFullyReturn,
                                   std::shared_ptr<CashierReturnCubit> controller = nullptr,
                                   QWidget* parent = nullptr);
-    // A tap while a save runs does nothing.
-    static QCoro::Task<> save(QPointer<CashierReturnProcessingScreen> self);
 
 protected:
     QWidget* buildBody() override;

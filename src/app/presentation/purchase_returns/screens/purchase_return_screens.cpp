@@ -59,30 +59,21 @@ QWidget* PurchaseReturnScreen::buildBody() {
 PurchaseReturnProcessingScreen::PurchaseReturnProcessingScreen(
     PurchaseInvoiceModel invoice, bool isFullyReturn,
     std::shared_ptr<PurchaseReturnCubit> controller, QWidget* parent)
-    : ReturnProcessingScreenOf(std::move(invoice), isFullyReturn, std::move(controller), parent) {
+    : ReturnProcessingScreenOf(
+          std::move(invoice), isFullyReturn, std::move(controller), parent,
+          [](PurchaseReturnCubit& c, const PurchaseInvoiceModel& invoice) {
+              return c.saveReturnInvoice(invoice.supplierInvoiceNumber);
+          },
+          WhileSaving::pass) {
     startProcessing(QStringLiteral("PurchaseReturnProcessingScreen"));
-}
-
-QCoro::Task<> PurchaseReturnProcessingScreen::save(QPointer<PurchaseReturnProcessingScreen> self) {
-    if (!self) co_return;
-    const QString number = self->document().supplierInvoiceNumber;
-    auto saving = saveThenClose(self.data(), [number](PurchaseReturnCubit& c) {
-        return c.saveReturnInvoice(number);
-    });
-    co_await std::move(saving);
 }
 
 QWidget* PurchaseReturnProcessingScreen::buildBody() {
     QVBoxLayout* col;
     QWidget* body = returnScreenBody(QStringLiteral("purchaseReturnProcessingBody"), &col);
     const bool mobile = isMobileLayout();
-    QPointer<PurchaseReturnProcessingScreen> self(this);
     PrimaryButton* button;
-    QFrame* panel = addSaveParts(
-        [self] {
-            if (self) detach(save(self), QStringLiteral("PurchaseReturnProcessingScreen.save"));
-        },
-        &button);
+    QFrame* panel = addSaveParts(&button);
     // While a save runs the button is busy: a tap only shows the wait warning.
     if (controller_->isSaving()) button->setLoading(true);
 

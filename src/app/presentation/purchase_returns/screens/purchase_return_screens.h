@@ -32,7 +32,6 @@ public:
     PurchaseReturnProcessingScreen(PurchaseInvoiceModel invoice, bool isFullyReturn,
                                    std::shared_ptr<PurchaseReturnCubit> controller = nullptr,
                                    QWidget* parent = nullptr);
-    static QCoro::Task<> save(QPointer<PurchaseReturnProcessingScreen> self);
 
 protected:
     QWidget* buildBody() override;

@@ -15,6 +15,7 @@
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/cubit.h"
 #include "app/core/utils/provider.h"
+#include "app/core/utils/toasts.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/presentation/main/ui/open_screen.h"
 #include "app/presentation/returns_common/controller/return_cubit_base.h"
@@ -141,11 +142,21 @@ public:
     QLabel* totalLabel() const { return total_; }
 
 protected:
+    // Stores the chosen return of `document` through `controller`: true once
+    // stored.
+    using StoreReturn = QCoro::Task<bool> (*)(Controller& controller, const Document& document);
+    // What a tap on Return does while a save runs: nothing, ask the user to
+    // wait, or go on to the controller (which refuses it its own way).
+    enum class WhileSaving { ignore, warn, pass };
+
     ReturnProcessingScreenOf(Document document, bool isFullyReturn,
-                             std::shared_ptr<Controller> controller, QWidget* parent)
+                             std::shared_ptr<Controller> controller, QWidget* parent,
+                             StoreReturn store, WhileSaving whileSaving)
         : ReturnScreenOf<Controller>(std::move(controller), parent),
           document_(std::move(document)),
-          full_(isFullyReturn) {}
+          full_(isFullyReturn),
+          store_(store),
+          whileSaving_(whileSaving) {}
 
     // Names the screen, builds its body, keeps the total in step with the
     // controller and starts the controller on the document's lines.
@@ -163,10 +174,14 @@ protected:
         return full_ ? t.returnTheFullInvoice : t.partialReturnOfTheInvoice;
     }
 
-    // The Return button, which runs `onSave`, and the panel with the total:
-    // both kept for the screen's later updates.
-    QFrame* addSaveParts(std::function<void()> onSave, PrimaryButton** button) {
-        returnButton_ = *button = returnSaveButton(this->isMobileLayout(), std::move(onSave));
+    // The Return button, which saves, and the panel with the total: both
+    // kept for the screen's later updates.
+    QFrame* addSaveParts(PrimaryButton** button) {
+        QPointer<ReturnProcessingScreenOf> self(this);
+        const QString source = this->objectName() + QStringLiteral(".save");
+        returnButton_ = *button = returnSaveButton(this->isMobileLayout(), [self, source] {
+            if (self) detach(save(self), source);
+        });
         QLabel* total;
         QFrame* panel = returnTotalPanel(this->controller_->totalReturnAmount(),
                                          this->isMobileLayout(), &total);
@@ -174,13 +189,19 @@ protected:
         return panel;
     }
 
-    // Saves through `save` with the button busy meanwhile; a stored return
-    // closes the screen with true.
-    template <typename Save>
-    static QCoro::Task<> saveThenClose(QPointer<ReturnProcessingScreenOf> self, Save save) {
+    // Saves with the button busy meanwhile; a stored return closes the
+    // screen with true.
+    static QCoro::Task<> save(QPointer<ReturnProcessingScreenOf> self) {
+        if (!self) co_return;
         std::shared_ptr<Controller> controller = self->controller_;
+        if (controller->isSaving() && self->whileSaving_ != WhileSaving::pass) {
+            if (self->whileSaving_ == WhileSaving::warn)
+                setWarningMassage(t.main.pleaseWaitForProcessing);
+            co_return;
+        }
         if (self->returnButton_) self->returnButton_->setLoading(true);
-        const bool saved = co_await keepingAlive(controller, save(*controller));
+        const bool saved =
+            co_await keepingAlive(controller, self->store_(*controller, self->document_));
         if (!self) co_return;
         if (self->returnButton_) self->returnButton_->setLoading(false);
         if (!saved) co_return;
@@ -194,6 +215,8 @@ private:
 
     const Document document_;
     const bool full_;
+    const StoreReturn store_;
+    const WhileSaving whileSaving_;
     QPointer<PrimaryButton> returnButton_;
     QPointer<QLabel> total_;
 };

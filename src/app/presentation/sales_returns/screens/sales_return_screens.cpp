@@ -55,33 +55,20 @@ QWidget* SalesReturnInvoiceScreen::buildBody() {
 SalesReturnProcessingScreen::SalesReturnProcessingScreen(
     SalesInvoiceModel invoice, bool isFullyReturn, std::shared_ptr<SalesReturnCubit> controller,
     QWidget* parent)
-    : ReturnProcessingScreenOf(std::move(invoice), isFullyReturn, std::move(controller), parent) {
+    : ReturnProcessingScreenOf(
+          std::move(invoice), isFullyReturn, std::move(controller), parent,
+          [](SalesReturnCubit& c, const SalesInvoiceModel& invoice) {
+              return c.saveReturnInvoice(invoice.invoiceNumber);
+          },
+          WhileSaving::warn) {
     startProcessing(QStringLiteral("SalesReturnProcessingScreen"));
-}
-
-QCoro::Task<> SalesReturnProcessingScreen::save(QPointer<SalesReturnProcessingScreen> self) {
-    if (!self) co_return;
-    if (self->controller_->isSaving()) {
-        setWarningMassage(t.main.pleaseWaitForProcessing);
-        co_return;
-    }
-    const QString number = self->document().invoiceNumber;
-    auto saving = saveThenClose(self.data(), [number](SalesReturnCubit& c) {
-        return c.saveReturnInvoice(number);
-    });
-    co_await std::move(saving);
 }
 
 QWidget* SalesReturnProcessingScreen::buildBody() {
     QVBoxLayout* col;
     QWidget* body = returnScreenBody(QStringLiteral("salesReturnProcessingBody"), &col);
-    QPointer<SalesReturnProcessingScreen> self(this);
     PrimaryButton* button;
-    QFrame* panel = addSaveParts(
-        [self] {
-            if (self) detach(save(self), QStringLiteral("SalesReturnProcessingScreen.save"));
-        },
-        &button);
+    QFrame* panel = addSaveParts(&button);
     if (isMobileLayout()) {
         // The bar keeps one title; the heading below names the kind of return.
         col->addWidget(new CustomAppBar(t.partialReturnOfTheInvoice, true));

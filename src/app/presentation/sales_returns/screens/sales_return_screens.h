@@ -37,7 +37,6 @@ public:
     SalesReturnProcessingScreen(SalesInvoiceModel invoice, bool isFullyReturn,
                                 std::shared_ptr<SalesReturnCubit> controller = nullptr,
                                 QWidget* parent = nullptr);
-    static QCoro::Task<> save(QPointer<SalesReturnProcessingScreen> self);
 
 protected:
     QWidget* buildBody() override;
