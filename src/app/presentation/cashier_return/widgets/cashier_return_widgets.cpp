@@ -98,12 +98,7 @@ ReturnQuantityCard* cashierQuantityCard(const std::shared_ptr<CashierReturnCubit
 
 ReturnItemsList* cashierReturnItemsList(std::shared_ptr<CashierReturnCubit> controller,
                                         bool mobile) {
-    return new ReturnItemsList(
-        returnLineKeys(*controller),
-        [controller, mobile](const QString& key) {
-            return cashierQuantityCard(controller, key, mobile);
-        },
-        mobile, QMargins(16, 12, 16, 12));
+    return returnItemsListOf(controller, cashierQuantityCard, mobile, QMargins(16, 12, 16, 12));
 }
 
 // ---- CashierPreviousReturnItem ----

@@ -92,12 +92,7 @@ ReturnQuantityCard* purchaseQuantityCard(const std::shared_ptr<PurchaseReturnCub
 
 ReturnItemsList* purchaseReturnItemsList(std::shared_ptr<PurchaseReturnCubit> controller,
                                          bool mobile) {
-    return new ReturnItemsList(
-        returnLineKeys(*controller),
-        [controller, mobile](const QString& key) {
-            return purchaseQuantityCard(controller, key, mobile);
-        },
-        mobile, QMargins(0, 0, 0, 0));
+    return returnItemsListOf(controller, purchaseQuantityCard, mobile, QMargins(0, 0, 0, 0));
 }
 
 // ---- PurchaseReturnActions ----

@@ -120,6 +120,17 @@ QStringList returnLineKeys(const Controller& controller) {
     return keys;
 }
 
+// The list of the return lines of `controller`, the card of a line key made
+// by `card(controller, key, mobile)`.
+template <typename Controller, typename MakeCard>
+ReturnItemsList* returnItemsListOf(const std::shared_ptr<Controller>& controller, MakeCard card,
+                                   bool mobile, QMargins mobileMargins) {
+    return new ReturnItemsList(
+        returnLineKeys(*controller),
+        [controller, card, mobile](const QString& key) { return card(controller, key, mobile); },
+        mobile, mobileMargins);
+}
+
 // One returned line of an earlier return.
 struct ReturnedLineFigures {
     QString name;

@@ -114,12 +114,7 @@ ReturnQuantityCard* salesQuantityCard(const std::shared_ptr<SalesReturnCubit>& c
 }  // namespace
 
 ReturnItemsList* salesReturnItemsList(std::shared_ptr<SalesReturnCubit> controller, bool mobile) {
-    return new ReturnItemsList(
-        returnLineKeys(*controller),
-        [controller, mobile](const QString& key) {
-            return salesQuantityCard(controller, key, mobile);
-        },
-        mobile, QMargins(16, 12, 16, 12));
+    return returnItemsListOf(controller, salesQuantityCard, mobile, QMargins(16, 12, 16, 12));
 }
 
 // ---- SalesReturnActions ----
