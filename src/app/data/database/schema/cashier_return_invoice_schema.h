@@ -7,10 +7,9 @@ class CashierReturnInvoiceSchema final : public BaseSchema {
 public:
     QString tableName() const override { return QStringLiteral("cashier_invoice_returns"); }
     const SchemaColumns& columns() const override {
-        static const SchemaColumns list = returnDocumentColumns(
-            {
-                {QStringLiteral("original_invoice_code"), QStringLiteral("TEXT")},
-            });
+        static const SchemaColumns list = returnDocumentColumns({
+            {QStringLiteral("original_invoice_code"), QStringLiteral("TEXT")},
+        });
         return list;
     }
 };

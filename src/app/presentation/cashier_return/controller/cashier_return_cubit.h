@@ -68,7 +68,9 @@ public:
     bool hasRemainingQuantities() const { return !remaining_.isEmpty(); }
     // The remaining quantity of the line, or its own quantity while nothing
     // has been worked out yet.
-    qint64 remainingOrSold(const CashierCartItem& line) const { return remainingOr(line, line.quantity); }
+    qint64 remainingOrSold(const CashierCartItem& line) const {
+        return remainingOr(line, line.quantity);
+    }
     // The history could not be read: nothing is returnable until it can.
     bool historyFailed() const { return historyFailed_; }
 
@@ -81,4 +83,3 @@ private:
     QList<BranchModel> branches_;
     bool historyFailed_ = false;
 };
-

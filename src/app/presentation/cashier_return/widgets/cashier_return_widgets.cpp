@@ -54,8 +54,8 @@ UpdateCounterParams cashierCounter(const std::shared_ptr<CashierReturnCubit>& co
     return params;
 }
 
-std::optional<ReturnCardFigures> cashierFigures(const std::shared_ptr<CashierReturnCubit>& controller,
-                                                const QString& key) {
+std::optional<ReturnCardFigures> cashierFigures(
+    const std::shared_ptr<CashierReturnCubit>& controller, const QString& key) {
     const CashierCartItem* line = controller->returnLine(key);
     if (!line) return std::nullopt;
     double withoutTax = 0;
@@ -139,14 +139,15 @@ CashierPreviousReturnItem::CashierPreviousReturnItem(std::shared_ptr<CashierRetu
         }
         lines.append({line.name(), QString::number(line.quantity), total});
     }
-    build(invoice_.displayCode(), invoice_.createdAt, mobile,
-          [this](QHBoxLayout* top) {
-              auto* row = new QHBoxLayout;
-              row->setSpacing(8);
-              for (QWidget* w : {print_, share_, download_}) row->addWidget(w);
-              top->addLayout(row);
-          },
-          lines);
+    build(
+        invoice_.displayCode(), invoice_.createdAt, mobile,
+        [this](QHBoxLayout* top) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(8);
+            for (QWidget* w : {print_, share_, download_}) row->addWidget(w);
+            top->addLayout(row);
+        },
+        lines);
 }
 
 QCoro::Task<> CashierPreviousReturnItem::share(std::shared_ptr<CashierReturnCubit> controller,

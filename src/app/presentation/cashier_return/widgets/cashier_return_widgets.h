@@ -23,7 +23,8 @@ ReturnableItemCard* cashierReturnableItemCard(std::shared_ptr<CashierReturnCubit
 
 // Every return line with the counter of its return quantity and what that
 // amounts to, before tax and in tax.
-ReturnItemsList* cashierReturnItemsList(std::shared_ptr<CashierReturnCubit> controller, bool mobile);
+ReturnItemsList* cashierReturnItemsList(std::shared_ptr<CashierReturnCubit> controller,
+                                        bool mobile);
 
 // One earlier return: number, date, print / share / download, and a card per
 // returned line.

@@ -116,8 +116,9 @@ void PurchaseReturnCubit::updateReturnQuantity(const QString& lineKey, Num quant
 }
 
 double PurchaseReturnCubit::totalReturnAmount() const {
-    return sumOverLines(
-        [](const PurchaseItemDto& line) { return (line.purchasePrice * line.quantity).toDouble(); });
+    return sumOverLines([](const PurchaseItemDto& line) {
+        return (line.purchasePrice * line.quantity).toDouble();
+    });
 }
 
 QList<PurchaseItemDto> PurchaseReturnCubit::validReturnItems() const {

@@ -77,4 +77,3 @@ private:
     std::optional<QString> supplierName_;
     std::optional<BranchModel> branch_;
 };
-

@@ -171,8 +171,9 @@ PurchasePreviousReturnItem::PurchasePreviousReturnItem(
     for (const PurchaseItemDto& line : invoice_.returnItems)
         lines.append({purchaseLineName(line), realText(finiteOr0(line.quantity.toDouble())),
                       finiteOr0((line.quantity * line.purchasePrice).toDouble())});
-    build(invoice_.returnCode, invoice_.createdAt, mobile,
-          [this](QHBoxLayout* top) { top->addWidget(actions_); }, lines);
+    build(
+        invoice_.returnCode, invoice_.createdAt, mobile,
+        [this](QHBoxLayout* top) { top->addWidget(actions_); }, lines);
 }
 
 // ---- PurchasePreviousReturnsList ----
@@ -180,5 +181,5 @@ PurchasePreviousReturnItem::PurchasePreviousReturnItem(
 PurchasePreviousReturnsList::PurchasePreviousReturnsList(
     std::shared_ptr<PurchaseReturnCubit> controller, bool mobile, bool withTitle, QWidget* parent)
     : QWidget(parent),
-      items_(addPreviousReturnCards<PurchasePreviousReturnItem>(this, controller, mobile,
-                                                                withTitle, t.noPreviousReturns)) {}
+      items_(addPreviousReturnCards<PurchasePreviousReturnItem>(this, controller, mobile, withTitle,
+                                                                t.noPreviousReturns)) {}

@@ -105,7 +105,8 @@ protected:
         try {
             co_await printReturnInvoice(newest);
         } catch (const std::exception& e) {
-            qCWarning(log).noquote() << QStringLiteral("Error printing return invoice: ") + e.what();
+            qCWarning(log).noquote()
+                << QStringLiteral("Error printing return invoice: ") + e.what();
         }
     }
 

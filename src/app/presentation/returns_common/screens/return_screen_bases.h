@@ -6,8 +6,8 @@
 #include <QLayout>
 #include <QList>
 #include <QPointer>
-#include <QVariant>
 #include <QVBoxLayout>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <optional>

@@ -117,7 +117,8 @@ void PreviousReturnCardBase::build(const QString& code, const QDateTime& created
     auto* box = new QWidget;
     QLayout* flow = returnedLines(box, mobile);
     for (const ReturnedLineFigures& line : lines)
-        flow->addWidget(returnedLineCard(line.name, line.quantity, line.total, mobile, quantityName));
+        flow->addWidget(
+            returnedLineCard(line.name, line.quantity, line.total, mobile, quantityName));
     column_->addWidget(box);
 }
 

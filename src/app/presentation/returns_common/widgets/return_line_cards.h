@@ -3,8 +3,8 @@
 #include <QCoroTask>
 #include <QFrame>
 #include <QLabel>
-#include <QMargins>
 #include <QList>
+#include <QMargins>
 #include <QPointer>
 #include <QScrollArea>
 #include <QString>

@@ -78,4 +78,3 @@ private:
     std::optional<QString> customerName_;
     bool historyFailed_ = false;
 };
-

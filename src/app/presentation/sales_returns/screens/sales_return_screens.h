@@ -12,8 +12,7 @@
 // The invoice's lines with what remains returnable, the choice of a full or
 // a partial return and the invoice's earlier returns (under the card on the
 // desktop, in a sheet on the mobile layout).
-class SalesReturnInvoiceScreen
-    : public ReturnInvoiceScreenOf<SalesReturnCubit, SalesInvoiceModel> {
+class SalesReturnInvoiceScreen : public ReturnInvoiceScreenOf<SalesReturnCubit, SalesInvoiceModel> {
     Q_OBJECT
 public:
     explicit SalesReturnInvoiceScreen(SalesInvoiceModel invoice,

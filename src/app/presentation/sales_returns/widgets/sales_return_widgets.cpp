@@ -190,9 +190,10 @@ SalesPreviousReturnItem::SalesPreviousReturnItem(std::shared_ptr<SalesReturnCubi
     for (const SalesItemDto& line : invoice_.returnItems)
         lines.append({salesLineName(line), salesReturnQuantityText(finite(line.quantity)),
                       finite(line.total())});
-    build(invoice_.displayCode(), invoice_.createdAt, mobile,
-          [this](QHBoxLayout* top) { top->addWidget(actions_); }, lines,
-          QStringLiteral("returnedQuantity"));
+    build(
+        invoice_.displayCode(), invoice_.createdAt, mobile,
+        [this](QHBoxLayout* top) { top->addWidget(actions_); }, lines,
+        QStringLiteral("returnedQuantity"));
 }
 
 // ---- SalesPreviousReturnsList ----
