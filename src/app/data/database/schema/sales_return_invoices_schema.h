@@ -1,26 +1,17 @@
 #pragma once
 
 #include "app/data/database/base_schema.h"
+#include "app/data/database/schema/return_document_columns.h"
 
 class SalesReturnInvoicesSchema final : public BaseSchema {
 public:
     QString tableName() const override { return QStringLiteral("sales_return_invoices"); }
     const SchemaColumns& columns() const override {
-        static const SchemaColumns list{
-            {QStringLiteral("id"), QStringLiteral("INTEGER PRIMARY KEY")},
-            {QStringLiteral("code"), QStringLiteral("TEXT")},
+        static const SchemaColumns list = returnDocumentColumns({
             {QStringLiteral("return_code"), QStringLiteral("TEXT")},
             {QStringLiteral("invoice_id"), QStringLiteral("INTEGER")},
             {QStringLiteral("original_invoice_number"), QStringLiteral("TEXT")},
-            {QStringLiteral("created_at"), QStringLiteral("TEXT")},
-            {QStringLiteral("return_items"), QStringLiteral("TEXT")},
-            {QStringLiteral("total_return_amount"), QStringLiteral("REAL")},
-            {QStringLiteral("total_tax_amount"), QStringLiteral("REAL")},
-            {QStringLiteral("creator_employee_id"), QStringLiteral("INTEGER")},
-            {QStringLiteral("branch_id"), QStringLiteral("INTEGER")},
-            {QStringLiteral("session_id"), QStringLiteral("INTEGER")},
-            {QStringLiteral("remote_id"), QStringLiteral("INTEGER")},
-        };
+        });
         return list;
     }
 };

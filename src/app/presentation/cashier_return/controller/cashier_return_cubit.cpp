@@ -18,13 +18,6 @@ const QLoggingCategory& log() {
     return logFor(QStringLiteral("CashierReturnCubit"));
 }
 
-// Clears the saving mark on every way out of a save.
-struct SavingMark {
-    bool& flag;
-    explicit SavingMark(bool& f) : flag(f) { flag = true; }
-    ~SavingMark() { flag = false; }
-};
-
 }  // namespace
 
 QString returnLineKey(const CashierCartItem& line) {
@@ -34,11 +27,6 @@ QString returnLineKey(const CashierCartItem& line) {
 CashierReturnCubit::CashierReturnCubit(std::shared_ptr<CashierReturnInvoiceRepository> returns,
                                        std::shared_ptr<CashierRepository> cashier)
     : returns_(std::move(returns)), cashier_(std::move(cashier)) {}
-
-qint64 CashierReturnCubit::remainingOrSold(const CashierCartItem& line) const {
-    const auto it = remaining_.constFind(returnLineKey(line));
-    return it == remaining_.cend() ? line.quantity : *it;
-}
 
 QCoro::Task<> CashierReturnCubit::_loadBranches() {
     if (!branches_.isEmpty()) co_return;
@@ -86,8 +74,7 @@ QCoro::Task<> CashierReturnCubit::fetchReturnInvoices(QString invoiceCode) {
     }
     historyFailed_ = failed;
     if (failed) {
-        history_.clear();
-        refuseReturnsWithoutHistory(remaining_);
+        dropHistory();
         emitState(CashierReturnHistoryLoaded{});
         co_return;
     }
@@ -101,48 +88,33 @@ QCoro::Task<> CashierReturnCubit::fetchReturnInvoices(QString invoiceCode) {
 }
 
 void CashierReturnCubit::updateReturnQuantity(const QString& lineKey, qint64 quantity) {
-    const auto it = std::find_if(returnItems_.begin(), returnItems_.end(),
-                                 [&](const auto& line) { return returnLineKey(line) == lineKey; });
-    if (it == returnItems_.end()) return;
+    CashierCartItem* line = returnLineOf(lineKey);
+    if (!line) return;
     if (quantity < 0 || quantity > remaining_.value(lineKey, 0)) {
         setErrorMassage(t.invalidReturnQuantity);
         return;
     }
-    *it = it->copyWith(quantity);
+    *line = line->copyWith(quantity);
     emitState(CashierReturnUpdated{});
 }
 
 double CashierReturnCubit::totalReturnAmount() const {
-    double sum = 0;
-    for (const CashierCartItem& line : returnItems_) sum += line.total();
-    return sum;
+    return sumOverLines([](const CashierCartItem& line) { return line.total(); });
 }
 
 double CashierReturnCubit::totalTaxAmount() const {
-    double sum = 0;
-    for (const CashierCartItem& line : returnItems_) sum += line.tax();
-    return sum;
+    return sumOverLines([](const CashierCartItem& line) { return line.tax(); });
 }
 
 QList<CashierCartItem> CashierReturnCubit::validReturnItems() const {
-    QList<CashierCartItem> valid;
-    for (const CashierCartItem& line : returnItems_)
-        if (line.quantity > 0) valid.append(line);
-    return valid;
+    return linesToReturn([](const CashierCartItem& line) { return line.quantity > 0; });
 }
 
 QCoro::Task<bool> CashierReturnCubit::saveReturnInvoice() {
     if (saving_) co_return false;
     const QList<CashierCartItem> valid = validReturnItems();
-    if (valid.isEmpty()) {
-        setErrorMassage(t.noProductsToReturn);
-        co_return false;
-    }
-    if (historyFailed_) {
-        setErrorMassage(t.failedToLoadReturnInvoices);
-        co_return false;
-    }
-    SavingMark mark(saving_);
+    if (refusesToSave(valid, historyFailed_)) co_return false;
+    ReturnSavingMark mark(saving_);
     auto returns = returns_;
     const QString code = invoiceCode_;
     bool stored = false;
@@ -175,15 +147,7 @@ QCoro::Task<bool> CashierReturnCubit::saveReturnInvoice() {
         // The return is stored; an old list must not pick the ticket.
     }
     emitState(CashierReturnHistoryLoaded{});
-    if (reloaded && !history_.isEmpty()) {
-        const CashierReturnInvoiceModel newest = newestReturn(history_);
-        try {
-            co_await printReturnInvoice(newest);
-        } catch (const std::exception& e) {
-            qCWarning(log()).noquote()
-                << QStringLiteral("Error printing return invoice: ") + e.what();
-        }
-    }
+    if (reloaded) co_await printNewestReturn(log());
     setSuccessMassage(t.returnInvoiceCreatedSuccessfully);
     emitState(CashierReturnSuccess{});
     // Returns travel with the next upload a sale or a session starts.

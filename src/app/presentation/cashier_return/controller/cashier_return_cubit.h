@@ -12,6 +12,7 @@
 #include "app/models/branch_model.h"
 #include "app/models/cashier_cart_model.h"
 #include "app/models/cashier_invoice_model.h"
+#include "app/presentation/returns_common/controller/return_cubit_base.h"
 
 class CashierRepository;
 class CashierReturnInvoiceRepository;
@@ -33,7 +34,10 @@ QString returnLineKey(const CashierCartItem& line);
 // earlier return of the order on this device counts, whatever its session or
 // branch), the quantities chosen, the save into the current session, the
 // ticket, and the order's earlier returns.
-class CashierReturnCubit : public StateCubit<CashierReturnState> {
+using CashierReturnCubitBase =
+    ReturnCubitBase<CashierReturnState, CashierCartItem, CashierReturnInvoiceModel, qint64>;
+
+class CashierReturnCubit : public CashierReturnCubitBase {
     Q_OBJECT
 public:
     CashierReturnCubit(std::shared_ptr<CashierReturnInvoiceRepository> returns,
@@ -55,20 +59,18 @@ public:
     // True when the return was stored. A second call while one runs does
     // nothing and gives false.
     QCoro::Task<bool> saveReturnInvoice();
-    QCoro::Task<> printReturnInvoice(CashierReturnInvoiceModel invoice);
+    QCoro::Task<> printReturnInvoice(CashierReturnInvoiceModel invoice) override;
     std::optional<BranchModel> branchForReturn(const CashierReturnInvoiceModel& invoice) const;
 
+    QString keyOf(const CashierCartItem& line) const override { return returnLineKey(line); }
     const QString& invoiceCode() const { return invoiceCode_; }
-    const QList<CashierCartItem>& returnItems() const { return returnItems_; }
-    const QList<CashierReturnInvoiceModel>& returnHistory() const { return history_; }
     const QList<BranchModel>& branches() const { return branches_; }
     bool hasRemainingQuantities() const { return !remaining_.isEmpty(); }
-    // 0 for a key without an entry.
-    qint64 remainingQuantity(const QString& lineKey) const { return remaining_.value(lineKey, 0); }
     // The remaining quantity of the line, or its own quantity while nothing
     // has been worked out yet.
-    qint64 remainingOrSold(const CashierCartItem& line) const;
-    bool isSaving() const { return saving_; }
+    qint64 remainingOrSold(const CashierCartItem& line) const {
+        return remainingOr(line, line.quantity);
+    }
     // The history could not be read: nothing is returnable until it can.
     bool historyFailed() const { return historyFailed_; }
 
@@ -77,19 +79,7 @@ private:
 
     std::shared_ptr<CashierReturnInvoiceRepository> returns_;
     std::shared_ptr<CashierRepository> cashier_;
-    QList<CashierCartItem> returnItems_;
-    QHash<QString, qint64> remaining_;
     QString invoiceCode_;
-    QList<CashierReturnInvoiceModel> history_;
     QList<BranchModel> branches_;
-    bool saving_ = false;
     bool historyFailed_ = false;
 };
-
-// Runs one of the controller's tasks while holding the controller, so that a
-// screen closing half-way cannot pull it away from under its own coroutine.
-template <typename T>
-QCoro::Task<T> keepingAlive(std::shared_ptr<CashierReturnCubit> controller, QCoro::Task<T> task) {
-    const std::shared_ptr<CashierReturnCubit> held = std::move(controller);
-    co_return co_await std::move(task);
-}

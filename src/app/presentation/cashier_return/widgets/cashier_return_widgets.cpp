@@ -2,45 +2,23 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
 #include "app/core/i18n/locale_settings.h"
-#include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
-#include "app/core/utils/toasts.h"
-#include "app/core/widgets/buttons/primary_button.h"
-#include "app/core/widgets/dialogs/kit_dialogs.h"
-#include "app/core/widgets/dialogs/pdf_preview_dialog.h"
-#include "app/core/widgets/drop_lists/flow_layout.h"
-#include "app/core/widgets/headers.h"
-#include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/cashier_return/controller/cashier_return_cubit.h"
 #include "app/presentation/returns_common/widgets/return_widget_parts.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "helper/async.h"
-#include "helper/dates.h"
-#include "helper/logging.h"
 #include "helper/text_forms.h"
-#include "platform/pdf_printer.h"
 
 using namespace return_parts;
 
 namespace {
 
-QString remainingText(qint64 n) {
-    return return_parts::remainingText(QString::number(n));
-}
-
-const CashierCartItem* lineOf(const CashierReturnCubit& c, const QString& key) {
-    for (const CashierCartItem& line : c.returnItems())
-        if (returnLineKey(line) == key) return &line;
-    return nullptr;
-}
-
-const QString kLogName = QStringLiteral("CashierPreviousReturnItem");
+const QString kCashierReturnLogName = QStringLiteral("CashierPreviousReturnItem");
 
 }  // namespace
 
@@ -51,88 +29,35 @@ QLabel* cashierReturnTaxChip(const CashierCartItem& line, bool spaced) {
     return taxChip(rate, spaced);
 }
 
-// ---- CashierReturnableItemCard ----
+// ---- Cards ----
 
-CashierReturnableItemCard::CashierReturnableItemCard(std::shared_ptr<CashierReturnCubit> controller,
-                                                     CashierCartItem line, bool mobile,
-                                                     QWidget* parent)
-    : QFrame(parent), controller_(std::move(controller)), line_(std::move(line)) {
-    styleCard(this, QStringLiteral("returnableItemCard"), AppColors::bg);
-    if (!mobile) setFixedWidth(kItemCardWidth);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(8);
-    column->addWidget(startLabel(line_.name(), TextStyles::semiBold16PrimaryDark()));
-    auto* row = new QHBoxLayout;
-    remaining_ = remainingQuantityLabel();
-    row->addWidget(remaining_);
-    row->addStretch(1);
-    row->addWidget(cashierReturnTaxChip(line_));
-    column->addLayout(row);
-    connect(controller_.get(), &Cubit::changed, this, &CashierReturnableItemCard::refresh);
-    refresh();
+ReturnableItemCard* cashierReturnableItemCard(std::shared_ptr<CashierReturnCubit> controller,
+                                              const CashierCartItem& line, bool mobile) {
+    Cubit* follows = controller.get();
+    return new ReturnableItemCard(
+        follows, line.name(), cashierReturnTaxChip(line),
+        [controller, line] { return QString::number(controller->remainingOrSold(line)); }, mobile);
 }
 
-void CashierReturnableItemCard::refresh() {
-    remaining_->setText(remainingText(controller_->remainingOrSold(line_)));
-}
+namespace {
 
-// ---- CashierReturnQuantityCard ----
-
-CashierReturnQuantityCard::CashierReturnQuantityCard(std::shared_ptr<CashierReturnCubit> controller,
-                                                     QString lineKey, bool mobile, QWidget* parent)
-    : QFrame(parent), controller_(std::move(controller)), key_(std::move(lineKey)) {
-    styleCard(this, QStringLiteral("returnQuantityCard"), AppColors::white);
-    if (!mobile) setFixedWidth(kItemCardWidth);
-    const CashierCartItem* line = lineOf(*controller_, key_);
-    const CashierCartItem item = line ? *line : CashierCartItem{};
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(8);
-    column->addWidget(startLabel(item.name(), TextStyles::semiBold16PrimaryDark()));
-    remaining_ = remainingQuantityLabel();
-    alignToStart(remaining_);
-    column->addWidget(remaining_);
-    auto* priceRow = new QHBoxLayout;
-    double unit = 0;
-    try {
-        unit = item.price().totalPrice;
-    } catch (const std::exception&) {
-    }
-    priceRow->addWidget(
-        new PriceWithMoneyLogo(PriceWithMoneyLogoParams{unit, TextStyles::semiBold16Primary()}));
-    priceRow->addStretch(1);
-    priceRow->addWidget(cashierReturnTaxChip(item, false));
-    column->addLayout(priceRow);
-
-    auto* counterRow = new QHBoxLayout;
-    counterRow->addWidget(styledLabel(t.returnQuantity, TextStyles::medium14MainText()));
-    counterRow->addStretch(1);
+UpdateCounterParams cashierCounter(const std::shared_ptr<CashierReturnCubit>& controller,
+                                   const CashierCartItem& line, const QString& key) {
     UpdateCounterParams params;
     params.minValue = 0;
-    params.maxValue = controller_->remainingOrSold(item);
-    params.initialValue = Num(item.quantity);
-    std::weak_ptr<CashierReturnCubit> weak = controller_;
-    const QString key = key_;
+    params.maxValue = controller->remainingOrSold(line);
+    params.initialValue = Num(line.quantity);
+    std::weak_ptr<CashierReturnCubit> weak = controller;
     params.onChanged = [weak, key](Num value) {
         if (auto c = weak.lock()) c->updateReturnQuantity(key, value.toInt());
     };
-    counter_ = new UpdateCounter(params);
-    counter_->setObjectName(QStringLiteral("returnCounter"));
-    counterRow->addWidget(counter_);
-    column->addLayout(counterRow);
-
-    auto* summary = returnSummary(&subAmount_, &tax_);
-    column->addWidget(summary);
-    connect(controller_.get(), &Cubit::changed, this, &CashierReturnQuantityCard::refresh);
-    refresh();
+    return params;
 }
 
-void CashierReturnQuantityCard::refresh() {
-    const CashierCartItem* line = lineOf(*controller_, key_);
-    if (!line) return;
-    const qint64 remaining = controller_->remainingOrSold(*line);
-    remaining_->setText(remainingText(remaining));
+std::optional<ReturnCardFigures> cashierFigures(
+    const std::shared_ptr<CashierReturnCubit>& controller, const QString& key) {
+    const CashierCartItem* line = controller->returnLine(key);
+    if (!line) return std::nullopt;
     double withoutTax = 0;
     double tax = 0;
     try {
@@ -140,32 +65,40 @@ void CashierReturnQuantityCard::refresh() {
         tax = line->tax();
     } catch (const std::exception&) {
     }
-    subAmount_->setText(toPrice(withoutTax));
-    tax_->setText(toPrice(tax));
-    UpdateCounterParams params;
-    params.minValue = 0;
-    params.maxValue = remaining;
-    params.initialValue = Num(line->quantity);
-    std::weak_ptr<CashierReturnCubit> weak = controller_;
-    const QString key = key_;
-    params.onChanged = [weak, key](Num value) {
-        if (auto c = weak.lock()) c->updateReturnQuantity(key, value.toInt());
-    };
-    counter_->setParams(params);
+    ReturnCardFigures f;
+    f.remaining = QString::number(controller->remainingOrSold(*line));
+    f.subAmount = toPrice(withoutTax);
+    f.tax = toPrice(tax);
+    f.counter = cashierCounter(controller, *line, key);
+    return f;
 }
 
-// ---- CashierReturnItemsList ----
-
-CashierReturnItemsList::CashierReturnItemsList(std::shared_ptr<CashierReturnCubit> controller,
-                                               bool mobile, QWidget* parent)
-    : QScrollArea(parent) {
-    QLayout* layout = startItemsList(this, mobile, 16, 12);
-    for (const CashierCartItem& line : controller->returnItems()) {
-        auto* card = new CashierReturnQuantityCard(controller, returnLineKey(line), mobile);
-        cards_.append(card);
-        layout->addWidget(card);
+ReturnQuantityCard* cashierQuantityCard(const std::shared_ptr<CashierReturnCubit>& controller,
+                                        const QString& key, bool mobile) {
+    const CashierCartItem* line = controller->returnLine(key);
+    const CashierCartItem item = line ? *line : CashierCartItem{};
+    double unit = 0;
+    try {
+        unit = item.price().totalPrice;
+    } catch (const std::exception&) {
     }
-    finishItemsList(this, layout);
+    ReturnCardParts parts;
+    parts.name = item.name();
+    parts.price =
+        new PriceWithMoneyLogo(PriceWithMoneyLogoParams{unit, TextStyles::semiBold16Primary()});
+    parts.taxChip = cashierReturnTaxChip(item, false);
+    parts.summary = true;
+    parts.counter = cashierCounter(controller, item, key);
+    return new ReturnQuantityCard(
+        controller.get(), key, std::move(parts),
+        [controller, key] { return cashierFigures(controller, key); }, mobile);
+}
+
+}  // namespace
+
+ReturnItemsList* cashierReturnItemsList(std::shared_ptr<CashierReturnCubit> controller,
+                                        bool mobile) {
+    return returnItemsListOf(controller, cashierQuantityCard, mobile, QMargins(16, 12, 16, 12));
 }
 
 // ---- CashierPreviousReturnItem ----
@@ -173,12 +106,9 @@ CashierReturnItemsList::CashierReturnItemsList(std::shared_ptr<CashierReturnCubi
 CashierPreviousReturnItem::CashierPreviousReturnItem(std::shared_ptr<CashierReturnCubit> controller,
                                                      CashierReturnInvoiceModel invoice, bool mobile,
                                                      QWidget* parent)
-    : QFrame(parent), controller_(std::move(controller)), invoice_(std::move(invoice)) {
-    styleCard(this, QStringLiteral("previousReturnItem"), AppColors::white);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(12);
-
+    : PreviousReturnCardBase(parent),
+      controller_(std::move(controller)),
+      invoice_(std::move(invoice)) {
     std::weak_ptr<CashierReturnCubit> weak = controller_;
     const CashierReturnInvoiceModel shown = invoice_;
     QPointer<CashierPreviousReturnItem> self(this);
@@ -200,26 +130,24 @@ CashierPreviousReturnItem::CashierPreviousReturnItem(std::shared_ptr<CashierRetu
     print_ = actions.print;
     share_ = actions.share;
     download_ = actions.download;
-    addPreviousReturnHead(column, invoice_.displayCode(), invoice_.createdAt, mobile,
-                          [this](QHBoxLayout* top) {
-                              auto* row = new QHBoxLayout;
-                              row->setSpacing(8);
-                              for (QWidget* w : {print_, share_, download_}) row->addWidget(w);
-                              top->addLayout(row);
-                          });
-
-    auto* lines = new QWidget;
-    QLayout* flow = returnedLines(lines, mobile);
+    QList<ReturnedLineFigures> lines;
     for (const CashierCartItem& line : invoice_.returnItems) {
         double total = 0;
         try {
             total = line.total();
         } catch (const std::exception&) {
         }
-        flow->addWidget(
-            returnedLineCard(line.name(), QString::number(line.quantity), total, mobile));
+        lines.append({line.name(), QString::number(line.quantity), total});
     }
-    column->addWidget(lines);
+    build(
+        invoice_.displayCode(), invoice_.createdAt, mobile,
+        [this](QHBoxLayout* top) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(8);
+            for (QWidget* w : {print_, share_, download_}) row->addWidget(w);
+            top->addLayout(row);
+        },
+        lines);
 }
 
 QCoro::Task<> CashierPreviousReturnItem::share(std::shared_ptr<CashierReturnCubit> controller,
@@ -229,7 +157,7 @@ QCoro::Task<> CashierPreviousReturnItem::share(std::shared_ptr<CashierReturnCubi
                                                          invoice);
     };
     auto sharing = sharePdf(std::move(build), CashierReturnInvoicePdfExporter::fileNameFor(invoice),
-                            kLogName, std::nullopt);
+                            kCashierReturnLogName, std::nullopt);
     co_await std::move(sharing);
 }
 
@@ -242,7 +170,7 @@ QCoro::Task<> CashierPreviousReturnItem::download(std::shared_ptr<CashierReturnC
     };
     auto previewing =
         previewPdf(std::move(build), CashierReturnInvoicePdfExporter::fileNameFor(invoice),
-                   QPointer<QWidget>(item.data()), kLogName, std::nullopt);
+                   QPointer<QWidget>(item.data()), kCashierReturnLogName, std::nullopt);
     co_await std::move(previewing);
 }
 
@@ -250,14 +178,6 @@ QCoro::Task<> CashierPreviousReturnItem::download(std::shared_ptr<CashierReturnC
 
 CashierPreviousReturnsList::CashierPreviousReturnsList(
     std::shared_ptr<CashierReturnCubit> controller, bool mobile, bool withTitle, QWidget* parent)
-    : QWidget(parent) {
-    auto* column = previousReturnsColumn(this);
-    if (!addPreviousReturnsHead(column, controller->returnHistory().isEmpty(), t.noPreviousReturns,
-                                withTitle))
-        return;
-    for (const CashierReturnInvoiceModel& invoice : controller->returnHistory()) {
-        auto* item = new CashierPreviousReturnItem(controller, invoice, mobile);
-        items_.append(item);
-        column->addWidget(item);
-    }
-}
+    : QWidget(parent),
+      items_(addPreviousReturnCards<CashierPreviousReturnItem>(this, controller, mobile, withTitle,
+                                                               t.noPreviousReturns)) {}

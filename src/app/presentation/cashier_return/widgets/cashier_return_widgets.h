@@ -1,75 +1,34 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QFrame>
 #include <QPointer>
 #include <QScrollArea>
 #include <memory>
 
 #include "app/models/cashier_cart_model.h"
 #include "app/models/cashier_invoice_model.h"
+#include "app/presentation/returns_common/widgets/return_line_cards.h"
 
 class CashierReturnCubit;
 class QLabel;
-class QHBoxLayout;
-class UpdateCounter;
-class PrimaryButton;
-class PriceWithMoneyLogo;
+
+// The shared cards and list, under the names this feature's callers know.
+using CashierReturnableItemCard = ReturnableItemCard;
+using CashierReturnQuantityCard = ReturnQuantityCard;
+using CashierReturnItemsList = ReturnItemsList;
 
 // One order line: its name, what remains returnable and its tax rate.
-// Keeps itself up to date with the controller.
-class CashierReturnableItemCard : public QFrame {
-    Q_OBJECT
-public:
-    CashierReturnableItemCard(std::shared_ptr<CashierReturnCubit> controller, CashierCartItem line,
-                              bool mobile, QWidget* parent = nullptr);
-    QLabel* remainingLabel() const { return remaining_; }
-    void refresh();
+ReturnableItemCard* cashierReturnableItemCard(std::shared_ptr<CashierReturnCubit> controller,
+                                              const CashierCartItem& line, bool mobile);
 
-private:
-    std::shared_ptr<CashierReturnCubit> controller_;
-    CashierCartItem line_;
-    QLabel* remaining_;
-};
-
-// One return line: the counter of its return quantity and what that amounts
-// to. Keeps itself up to date with the controller.
-class CashierReturnQuantityCard : public QFrame {
-    Q_OBJECT
-public:
-    CashierReturnQuantityCard(std::shared_ptr<CashierReturnCubit> controller, QString lineKey,
-                              bool mobile, QWidget* parent = nullptr);
-    const QString& lineKey() const { return key_; }
-    UpdateCounter* counter() const { return counter_; }
-    QLabel* remainingLabel() const { return remaining_; }
-    QLabel* subAmountLabel() const { return subAmount_; }
-    QLabel* taxLabel() const { return tax_; }
-    void refresh();
-
-private:
-    std::shared_ptr<CashierReturnCubit> controller_;
-    QString key_;
-    QLabel* remaining_;
-    QLabel* subAmount_;
-    QLabel* tax_;
-    UpdateCounter* counter_;
-};
-
-// Every return line of the controller, in a scrolling list.
-class CashierReturnItemsList : public QScrollArea {
-    Q_OBJECT
-public:
-    CashierReturnItemsList(std::shared_ptr<CashierReturnCubit> controller, bool mobile,
-                           QWidget* parent = nullptr);
-    QList<CashierReturnQuantityCard*> cards() const { return cards_; }
-
-private:
-    QList<CashierReturnQuantityCard*> cards_;
-};
+// Every return line with the counter of its return quantity and what that
+// amounts to, before tax and in tax.
+ReturnItemsList* cashierReturnItemsList(std::shared_ptr<CashierReturnCubit> controller,
+                                        bool mobile);
 
 // One earlier return: number, date, print / share / download, and a card per
 // returned line.
-class CashierPreviousReturnItem : public QFrame {
+class CashierPreviousReturnItem : public PreviousReturnCardBase {
     Q_OBJECT
 public:
     CashierPreviousReturnItem(std::shared_ptr<CashierReturnCubit> controller,

@@ -17,13 +17,6 @@ const QLoggingCategory& log() {
     return logFor(QStringLiteral("PurchaseReturnCubit"));
 }
 
-// Clears the saving mark on every way out of a save.
-struct SavingMark {
-    bool& flag;
-    explicit SavingMark(bool& f) : flag(f) { flag = true; }
-    ~SavingMark() { flag = false; }
-};
-
 // Whole quantities as integers, so counters show "3" and not "3.0".
 Num wholeOrReal(double q) {
     return std::floor(q) == q && std::abs(q) < 1e15 ? Num(static_cast<qint64>(q)) : Num(q);
@@ -51,8 +44,7 @@ void PurchaseReturnCubit::_takeInvoice(const PurchaseInvoiceModel& invoice) {
 }
 
 double PurchaseReturnCubit::remainingOrBought(const PurchaseItemDto& line) const {
-    const auto it = remaining_.constFind(keyOf(line));
-    return it == remaining_.cend() ? quantityOf(line) : *it;
+    return remainingOr(line, quantityOf(line));
 }
 
 QCoro::Task<> PurchaseReturnCubit::initForInvoice(PurchaseInvoiceModel invoice) {
@@ -110,9 +102,8 @@ QCoro::Task<> PurchaseReturnCubit::fetchReturnInvoices(QString supplierInvoiceNu
 }
 
 void PurchaseReturnCubit::updateReturnQuantity(const QString& lineKey, Num quantity) {
-    const auto it = std::find_if(returnItems_.begin(), returnItems_.end(),
-                                 [&](const auto& line) { return keyOf(line) == lineKey; });
-    if (it == returnItems_.end()) return;
+    PurchaseItemDto* line = returnLineOf(lineKey);
+    if (!line) return;
     const double q = quantity.toDouble();
     if (!std::isfinite(q) || q < 0 || q > remaining_.value(lineKey, 0)) {
         setErrorMassage(t.invalidReturnQuantity);
@@ -120,22 +111,18 @@ void PurchaseReturnCubit::updateReturnQuantity(const QString& lineKey, Num quant
     }
     PurchaseItemDto::Changes c;
     c.quantity = quantity;
-    *it = it->copyWith(c);
+    *line = line->copyWith(c);
     emitState(PurchaseReturnUpdated{});
 }
 
 double PurchaseReturnCubit::totalReturnAmount() const {
-    double sum = 0;
-    for (const PurchaseItemDto& line : returnItems_)
-        sum += (line.purchasePrice * line.quantity).toDouble();
-    return sum;
+    return sumOverLines([](const PurchaseItemDto& line) {
+        return (line.purchasePrice * line.quantity).toDouble();
+    });
 }
 
 QList<PurchaseItemDto> PurchaseReturnCubit::validReturnItems() const {
-    QList<PurchaseItemDto> valid;
-    for (const PurchaseItemDto& line : returnItems_)
-        if (line.quantity.toDouble() > 0) valid.append(line);
-    return valid;
+    return linesToReturn([](const PurchaseItemDto& line) { return line.quantity.toDouble() > 0; });
 }
 
 PurchaseItemDto PurchaseReturnCubit::_resolveItemLocalId(const PurchaseItemDto& line) const {
@@ -153,11 +140,8 @@ QCoro::Task<bool> PurchaseReturnCubit::saveReturnInvoice(QString supplierInvoice
         co_return false;
     }
     const QList<PurchaseItemDto> valid = validReturnItems();
-    if (valid.isEmpty()) {
-        setErrorMassage(t.noProductsToReturn);
-        co_return false;
-    }
-    SavingMark mark(saving_);
+    if (refusesToSave(valid, false)) co_return false;
+    ReturnSavingMark mark(saving_);
     auto returns = returns_;
     QString failure = t.failedToCreateReturnInvoice;
     bool stored = false;
@@ -187,15 +171,7 @@ QCoro::Task<bool> PurchaseReturnCubit::saveReturnInvoice(QString supplierInvoice
         co_return false;
     }
     emitState(PurchaseReturnHistoryLoaded{});
-    if (!history_.isEmpty()) {
-        const PurchaseReturnInvoicesModel newest = newestReturn(history_);
-        try {
-            co_await printReturnInvoice(newest);
-        } catch (const std::exception& e) {
-            qCWarning(log()).noquote()
-                << QStringLiteral("Error printing return invoice: ") + e.what();
-        }
-    }
+    co_await printNewestReturn(log());
     setSuccessMassage(t.returnInvoiceCreatedSuccessfully);
     emitState(PurchaseReturnSuccess{});
     co_return true;

@@ -12,6 +12,7 @@
 #include "app/models/branch_model.h"
 #include "app/models/purchase_invoice_model.h"
 #include "app/models/purchase_return_line_keys.h"
+#include "app/presentation/returns_common/controller/return_cubit_base.h"
 
 class PurchaseReturnInvoiceRepository;
 
@@ -29,7 +30,10 @@ using PurchaseReturnState =
 // number counts, from any session or branch), the quantities chosen, the
 // save into the current session (whose totals stay as they are), the ticket,
 // and the earlier returns.
-class PurchaseReturnCubit : public StateCubit<PurchaseReturnState> {
+using PurchaseReturnCubitBase =
+    ReturnCubitBase<PurchaseReturnState, PurchaseItemDto, PurchaseReturnInvoicesModel, double>;
+
+class PurchaseReturnCubit : public PurchaseReturnCubitBase {
     Q_OBJECT
 public:
     explicit PurchaseReturnCubit(std::shared_ptr<PurchaseReturnInvoiceRepository> returns);
@@ -47,23 +51,19 @@ public:
     // True when the return was stored. A second call while one runs is
     // refused with the wait warning and gives false.
     QCoro::Task<bool> saveReturnInvoice(QString supplierInvoiceNumber);
-    QCoro::Task<> printReturnInvoice(PurchaseReturnInvoicesModel invoice);
+    QCoro::Task<> printReturnInvoice(PurchaseReturnInvoicesModel invoice) override;
 
     double totalReturnAmount() const;
     QList<PurchaseItemDto> validReturnItems() const;
 
     // The key of an invoice or return line of this controller's invoice.
-    QString keyOf(const PurchaseItemDto& line) const { return keys_.keyOfLine(line); }
+    QString keyOf(const PurchaseItemDto& line) const override { return keys_.keyOfLine(line); }
     // The key's remaining quantity, or the line's own quantity while the key
     // has none.
     double remainingOrBought(const PurchaseItemDto& line) const;
-    double remainingQuantity(const QString& lineKey) const { return remaining_.value(lineKey, 0); }
-    const QList<PurchaseItemDto>& returnItems() const { return returnItems_; }
     const QList<PurchaseItemDto>& invoiceItems() const { return invoiceItems_; }
-    const QList<PurchaseReturnInvoicesModel>& returnHistory() const { return history_; }
     const std::optional<BranchModel>& branch() const { return branch_; }
     const std::optional<QString>& supplierName() const { return supplierName_; }
-    bool isSaving() const { return saving_; }
 
 private:
     void _takeInvoice(const PurchaseInvoiceModel& invoice);
@@ -73,19 +73,7 @@ private:
     std::shared_ptr<PurchaseReturnInvoiceRepository> returns_;
     std::optional<qint64> orderRemoteId_;
     PurchaseReturnLineKeys keys_;
-    QList<PurchaseItemDto> returnItems_;
     QList<PurchaseItemDto> invoiceItems_;
-    QHash<QString, double> remaining_;
-    QList<PurchaseReturnInvoicesModel> history_;
     std::optional<QString> supplierName_;
     std::optional<BranchModel> branch_;
-    bool saving_ = false;
 };
-
-// Runs one of the controller's tasks while holding the controller, so that a
-// screen closing half-way cannot pull it away from under its own coroutine.
-template <typename T>
-QCoro::Task<T> keepingAlive(std::shared_ptr<PurchaseReturnCubit> controller, QCoro::Task<T> task) {
-    const std::shared_ptr<PurchaseReturnCubit> held = std::move(controller);
-    co_return co_await std::move(task);
-}

@@ -1,81 +1,43 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QFrame>
 #include <QPointer>
 #include <QScrollArea>
 #include <memory>
 
 #include "app/models/purchase_invoice_model.h"
+#include "app/presentation/returns_common/widgets/return_line_cards.h"
 
 class PurchaseReturnCubit;
 class QLabel;
-class UpdateCounter;
 
 // "Product - Variable", in the interface language.
 QString purchaseLineName(const PurchaseItemDto& line);
 
+// The shared cards and list, under the names this feature's callers know.
+using PurchaseReturnableItemCard = ReturnableItemCard;
+using PurchaseReturnQuantityCard = ReturnQuantityCard;
+using PurchaseReturnItemsList = ReturnItemsList;
+
 // One invoice line: its name, what remains returnable and its purchase price.
-// Keeps itself up to date with the controller.
-class PurchaseReturnableItemCard : public QFrame {
-    Q_OBJECT
-public:
-    PurchaseReturnableItemCard(std::shared_ptr<PurchaseReturnCubit> controller,
-                               PurchaseItemDto line, bool mobile, QWidget* parent = nullptr);
-    QLabel* remainingLabel() const { return remaining_; }
-    void refresh();
+ReturnableItemCard* purchaseReturnableItemCard(std::shared_ptr<PurchaseReturnCubit> controller,
+                                               const PurchaseItemDto& line, bool mobile);
 
-private:
-    std::shared_ptr<PurchaseReturnCubit> controller_;
-    PurchaseItemDto line_;
-    QLabel* remaining_;
-};
-
-// One return line: the counter of its return quantity and what that amounts
-// to at the purchase price. Keeps itself up to date with the controller.
-class PurchaseReturnQuantityCard : public QFrame {
-    Q_OBJECT
-public:
-    PurchaseReturnQuantityCard(std::shared_ptr<PurchaseReturnCubit> controller, QString lineKey,
-                               bool mobile, QWidget* parent = nullptr);
-    const QString& lineKey() const { return key_; }
-    UpdateCounter* counter() const { return counter_; }
-    QLabel* remainingLabel() const { return remaining_; }
-    QLabel* amountLabel() const { return amount_; }
-    void refresh();
-
-private:
-    std::shared_ptr<PurchaseReturnCubit> controller_;
-    QString key_;
-    QLabel* remaining_;
-    QLabel* amount_;
-    UpdateCounter* counter_;
-};
-
-// Every return line of the controller, wrapped in rows.
-class PurchaseReturnItemsList : public QScrollArea {
-    Q_OBJECT
-public:
-    PurchaseReturnItemsList(std::shared_ptr<PurchaseReturnCubit> controller, bool mobile,
-                            QWidget* parent = nullptr);
-    QList<PurchaseReturnQuantityCard*> cards() const { return cards_; }
-
-private:
-    QList<PurchaseReturnQuantityCard*> cards_;
-};
+// Every return line with the counter of its return quantity and what that
+// amounts to at the purchase price (no tax on a return to the supplier),
+// wrapped in rows.
+ReturnItemsList* purchaseReturnItemsList(std::shared_ptr<PurchaseReturnCubit> controller,
+                                         bool mobile);
 
 // Print, share and download of one earlier return. The documents carry the
 // branch and supplier the controller knows (none on the mobile
 // previous-returns screen).
-class PurchaseReturnActions : public QWidget {
+class PurchaseReturnActions : public ReturnActionsRow {
     Q_OBJECT
 public:
     PurchaseReturnActions(std::shared_ptr<PurchaseReturnCubit> controller,
                           PurchaseReturnInvoicesModel invoice, bool mobile,
                           QWidget* parent = nullptr);
-    QWidget* printAction() const { return print_; }
-    QWidget* shareAction() const { return share_; }
-    QWidget* downloadAction() const { return download_; }
 
     static QCoro::Task<> print(QPointer<QWidget> screen,
                                std::shared_ptr<PurchaseReturnCubit> controller,
@@ -84,16 +46,11 @@ public:
                                PurchaseReturnInvoicesModel invoice);
     static QCoro::Task<> download(std::shared_ptr<PurchaseReturnCubit> controller,
                                   PurchaseReturnInvoicesModel invoice, QPointer<QWidget> card);
-
-private:
-    QWidget* print_;
-    QWidget* share_;
-    QWidget* download_;
 };
 
 // One earlier return: its code, date and time, the actions, and a tile per
 // returned line.
-class PurchasePreviousReturnItem : public QFrame {
+class PurchasePreviousReturnItem : public PreviousReturnCardBase {
     Q_OBJECT
 public:
     PurchasePreviousReturnItem(std::shared_ptr<PurchaseReturnCubit> controller,

@@ -27,22 +27,10 @@ Num quantityNum(double q) {
     return Num(q);
 }
 
-// Clears the saving mark on every way out of a save.
-struct SalesReturnSavingMark {
-    bool& flag;
-    explicit SalesReturnSavingMark(bool& f) : flag(f) { flag = true; }
-    ~SalesReturnSavingMark() { flag = false; }
-};
-
 }  // namespace
 
 SalesReturnCubit::SalesReturnCubit(std::shared_ptr<SalesInvoiceRepository> repository)
     : repository_(std::move(repository)) {}
-
-double SalesReturnCubit::remainingOrSold(const SalesItemDto& line) const {
-    const auto it = remaining_.constFind(keyOf(line));
-    return it == remaining_.cend() ? returnableQuantity(line.quantity) : *it;
-}
 
 QCoro::Task<> SalesReturnCubit::initialize(SalesInvoiceModel invoice, bool isFullyReturn) {
     branch_ = invoice.branch;
@@ -76,8 +64,7 @@ QCoro::Task<> SalesReturnCubit::fetchReturnInvoices() {
     }
     historyFailed_ = failed;
     if (failed) {
-        history_.clear();
-        refuseReturnsWithoutHistory(remaining_);
+        dropHistory();
         emitState(SalesReturnHistoryLoaded{});
         co_return;
     }
@@ -87,35 +74,27 @@ QCoro::Task<> SalesReturnCubit::fetchReturnInvoices() {
 }
 
 void SalesReturnCubit::updateReturnQuantity(const QString& lineKey, double quantity) {
-    const auto it = std::find_if(returnItems_.begin(), returnItems_.end(),
-                                 [&](const SalesItemDto& line) { return keyOf(line) == lineKey; });
-    if (it == returnItems_.end()) return;
+    SalesItemDto* line = returnLineOf(lineKey);
+    if (!line) return;
     if (!std::isfinite(quantity) || quantity < 0 ||
         quantity > remaining_.value(lineKey, 0.0) + kTolerance) {
         setErrorMassage(t.invalidReturnQuantity);
         return;
     }
-    *it = it->copyWith(quantityNum(quantity));
+    *line = line->copyWith(quantityNum(quantity));
     emitState(SalesReturnUpdated{});
 }
 
 double SalesReturnCubit::totalReturnAmount() const {
-    double sum = 0;
-    for (const SalesItemDto& line : returnItems_) sum += line.total().toDouble();
-    return sum;
+    return sumOverLines([](const SalesItemDto& line) { return line.total().toDouble(); });
 }
 
 double SalesReturnCubit::totalTaxAmount() const {
-    double sum = 0;
-    for (const SalesItemDto& line : returnItems_) sum += line.taxAmount().toDouble();
-    return sum;
+    return sumOverLines([](const SalesItemDto& line) { return line.taxAmount().toDouble(); });
 }
 
 QList<SalesItemDto> SalesReturnCubit::validReturnItems() const {
-    QList<SalesItemDto> valid;
-    for (const SalesItemDto& line : returnItems_)
-        if (line.quantity > Num(0)) valid.append(line);
-    return valid;
+    return linesToReturn([](const SalesItemDto& line) { return line.quantity > Num(0); });
 }
 
 void SalesReturnCubit::lowerRemaining(const QList<SalesItemDto>& returned) {
@@ -132,15 +111,8 @@ QCoro::Task<bool> SalesReturnCubit::saveReturnInvoice(QString invoiceNumber) {
         co_return false;
     }
     const QList<SalesItemDto> valid = validReturnItems();
-    if (valid.isEmpty()) {
-        setErrorMassage(t.noProductsToReturn);
-        co_return false;
-    }
-    if (historyFailed_) {
-        setErrorMassage(t.failedToLoadReturnInvoices);
-        co_return false;
-    }
-    SalesReturnSavingMark mark(saving_);
+    if (refusesToSave(valid, historyFailed_)) co_return false;
+    ReturnSavingMark mark(saving_);
     auto repository = repository_;
     bool stored = false;
     bool overReturn = false;
@@ -190,13 +162,9 @@ QCoro::Task<bool> SalesReturnCubit::saveReturnInvoice(QString invoiceNumber) {
     else
         lowerRemaining(valid);
     emitState(SalesReturnHistoryLoaded{});
-    if (reloaded && !history_.isEmpty()) {
-        const SalesReturnInvoicesModel newest = newestReturn(history_);
+    if (reloaded) {
         try {
-            co_await printReturnInvoice(newest);
-        } catch (const std::exception& e) {
-            qCWarning(salesReturnLog()).noquote()
-                << QStringLiteral("Error printing return invoice: ") + e.what();
+            co_await printNewestReturn(salesReturnLog());
         } catch (...) {
             qCWarning(salesReturnLog()) << "Error printing return invoice";
         }

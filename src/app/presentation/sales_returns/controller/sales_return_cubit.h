@@ -12,6 +12,7 @@
 #include "app/models/branch_model.h"
 #include "app/models/sales_invoice_model.h"
 #include "app/models/sales_return_lines.h"
+#include "app/presentation/returns_common/controller/return_cubit_base.h"
 
 class SalesInvoiceRepository;
 
@@ -28,7 +29,10 @@ using SalesReturnState = std::variant<SalesReturnInitial, SalesReturnUpdated,
 // line (every earlier return of the invoice counts, whatever its session,
 // branch or employee), the quantities chosen, the save into the current
 // session, the ticket, and the invoice's earlier returns.
-class SalesReturnCubit : public StateCubit<SalesReturnState> {
+using SalesReturnCubitBase =
+    ReturnCubitBase<SalesReturnState, SalesItemDto, SalesReturnInvoicesModel, double>;
+
+class SalesReturnCubit : public SalesReturnCubitBase {
     Q_OBJECT
 public:
     explicit SalesReturnCubit(std::shared_ptr<SalesInvoiceRepository> repository);
@@ -49,22 +53,17 @@ public:
     // True when the return was stored. A second call while one runs is
     // refused with a toast and gives false.
     QCoro::Task<bool> saveReturnInvoice(QString invoiceNumber);
-    QCoro::Task<> printReturnInvoice(SalesReturnInvoicesModel invoice);
+    QCoro::Task<> printReturnInvoice(SalesReturnInvoicesModel invoice) override;
 
-    QString keyOf(const SalesItemDto& line) const { return lines_.keyOf(line); }
-    const QList<SalesItemDto>& returnItems() const { return returnItems_; }
-    const QList<SalesReturnInvoicesModel>& returnHistory() const { return history_; }
+    QString keyOf(const SalesItemDto& line) const override { return lines_.keyOf(line); }
     const std::optional<BranchModel>& branch() const { return branch_; }
     const std::optional<QString>& customerName() const { return customerName_; }
     std::optional<qint64> invoiceId() const { return invoiceId_; }
-    // 0 for a key without an entry.
-    double remainingQuantity(const QString& lineKey) const {
-        return remaining_.value(lineKey, 0.0);
-    }
     // The remaining quantity of the line, or its own quantity while nothing
     // has been worked out yet.
-    double remainingOrSold(const SalesItemDto& line) const;
-    bool isSaving() const { return saving_; }
+    double remainingOrSold(const SalesItemDto& line) const {
+        return remainingOr(line, returnableQuantity(line.quantity));
+    }
     // The history could not be read: nothing is returnable until it can.
     bool historyFailed() const { return historyFailed_; }
 
@@ -77,17 +76,5 @@ private:
     std::optional<qint64> invoiceId_;
     std::optional<BranchModel> branch_;
     std::optional<QString> customerName_;
-    QList<SalesItemDto> returnItems_;
-    QHash<QString, double> remaining_;
-    QList<SalesReturnInvoicesModel> history_;
-    bool saving_ = false;
     bool historyFailed_ = false;
 };
-
-// Runs one of the controller's tasks while holding the controller, so that a
-// screen closing half-way cannot pull it away from under its own coroutine.
-template <typename T>
-QCoro::Task<T> keepingAlive(std::shared_ptr<SalesReturnCubit> controller, QCoro::Task<T> task) {
-    const std::shared_ptr<SalesReturnCubit> held = std::move(controller);
-    co_return co_await std::move(task);
-}

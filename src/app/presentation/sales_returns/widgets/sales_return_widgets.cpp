@@ -7,27 +7,16 @@
 #include <cmath>
 
 #include "app/core/i18n/locale_settings.h"
-#include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
-#include "app/core/utils/toasts.h"
 #include "app/core/widgets/bottom_sheets/bottom_sheet.h"
-#include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/dialog_host.h"
-#include "app/core/widgets/dialogs/kit_dialogs.h"
-#include "app/core/widgets/dialogs/pdf_preview_dialog.h"
-#include "app/core/widgets/drop_lists/flow_layout.h"
-#include "app/core/widgets/headers.h"
-#include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/returns_common/widgets/return_widget_parts.h"
 #include "app/presentation/sales_returns/controller/sales_return_cubit.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/printing/ui/invoice_print_helper.h"
 #include "helper/async.h"
-#include "helper/dates.h"
-#include "helper/logging.h"
 #include "helper/text_forms.h"
-#include "platform/pdf_printer.h"
 
 using namespace return_parts;
 
@@ -54,12 +43,6 @@ QString counterCardQuantity(double q) {
                               : QString::number(q, 'f', 2);
 }
 
-const SalesItemDto* lineOf(const SalesReturnCubit& c, const QString& key) {
-    for (const SalesItemDto& line : c.returnItems())
-        if (c.keyOf(line) == key) return &line;
-    return nullptr;
-}
-
 // Product, " - ", variable, and the SKU on a line of its own.
 QString salesLineName(const SalesItemDto& line) {
     QString name = line.product.name();
@@ -78,103 +61,60 @@ QString salesReturnQuantityText(double quantity) {
     return QString::number(quantity, 'g', 12);
 }
 
-// ---- SalesReturnableItemCard ----
+// ---- Cards ----
 
-SalesReturnableItemCard::SalesReturnableItemCard(std::shared_ptr<SalesReturnCubit> controller,
-                                                 SalesItemDto line, bool mobile, QWidget* parent)
-    : QFrame(parent), controller_(std::move(controller)), line_(std::move(line)) {
-    styleCard(this, QStringLiteral("returnableItemCard"), AppColors::bg);
-    if (!mobile) setFixedWidth(kItemCardWidth);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(8);
-    column->addWidget(startLabel(salesLineName(line_), TextStyles::semiBold16PrimaryDark()));
-    auto* row = new QHBoxLayout;
-    remaining_ = remainingQuantityLabel();
-    row->addWidget(remaining_);
-    row->addStretch(1);
-    row->addWidget(taxChip(line_, true));
-    column->addLayout(row);
-    connect(controller_.get(), &Cubit::changed, this, &SalesReturnableItemCard::refresh);
-    refresh();
+ReturnableItemCard* salesReturnableItemCard(std::shared_ptr<SalesReturnCubit> controller,
+                                            const SalesItemDto& line, bool mobile) {
+    Cubit* follows = controller.get();
+    return new ReturnableItemCard(
+        follows, salesLineName(line), taxChip(line, true),
+        [controller, line] { return salesReturnQuantityText(controller->remainingOrSold(line)); },
+        mobile);
 }
 
-void SalesReturnableItemCard::refresh() {
-    remaining_->setText(
-        remainingText(salesReturnQuantityText(controller_->remainingOrSold(line_))));
+namespace {
+
+std::optional<ReturnCardFigures> salesFigures(const std::shared_ptr<SalesReturnCubit>& controller,
+                                              const QString& key) {
+    const SalesItemDto* line = controller->returnLine(key);
+    if (!line) return std::nullopt;
+    const double remaining = controller->remainingOrSold(*line);
+    ReturnCardFigures f;
+    f.remaining = counterCardQuantity(remaining);
+    f.subAmount = toPrice(finite(line->subtotal()));
+    f.tax = toPrice(finite(line->taxAmount()));
+    f.counter.minValue = 0;
+    // The counter steps in whole units: of 2.5 left, 2 can be counted.
+    f.counter.maxValue = static_cast<qint64>(std::floor(std::clamp(remaining, 0.0, 1e12)));
+    f.counter.initialValue = line->quantity;
+    std::weak_ptr<SalesReturnCubit> weak = controller;
+    f.counter.onChanged = [weak, key](Num value) {
+        if (auto c = weak.lock()) c->updateReturnQuantity(key, value.toDouble());
+    };
+    return f;
 }
 
-// ---- SalesReturnQuantityCard ----
-
-SalesReturnQuantityCard::SalesReturnQuantityCard(std::shared_ptr<SalesReturnCubit> controller,
-                                                 QString lineKey, bool mobile, QWidget* parent)
-    : QFrame(parent), controller_(std::move(controller)), key_(std::move(lineKey)) {
-    styleCard(this, QStringLiteral("returnQuantityCard"), AppColors::white);
-    if (!mobile) setFixedWidth(kItemCardWidth);
-    const SalesItemDto* line = lineOf(*controller_, key_);
+ReturnQuantityCard* salesQuantityCard(const std::shared_ptr<SalesReturnCubit>& controller,
+                                      const QString& key, bool mobile) {
+    const SalesItemDto* line = controller->returnLine(key);
     const SalesItemDto item = line ? *line : SalesItemDto{};
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(8);
-    column->addWidget(startLabel(salesLineName(item), TextStyles::semiBold16PrimaryDark()));
-    remaining_ = remainingQuantityLabel();
-    alignToStart(remaining_);
-    column->addWidget(remaining_);
-    auto* priceRow = new QHBoxLayout;
     auto* unit = new PriceWithMoneyLogo(
         PriceWithMoneyLogoParams{finite(item.sellingPrice), TextStyles::semiBold16Primary()});
     unit->amountLabel()->setObjectName(QStringLiteral("unitPrice"));
-    priceRow->addWidget(unit);
-    priceRow->addStretch(1);
-    priceRow->addWidget(taxChip(item, false));
-    column->addLayout(priceRow);
-
-    auto* counterRow = new QHBoxLayout;
-    counterRow->addWidget(styledLabel(t.returnQuantity, TextStyles::medium14MainText()));
-    counterRow->addStretch(1);
-    counter_ = new UpdateCounter(UpdateCounterParams{});
-    counter_->setObjectName(QStringLiteral("returnCounter"));
-    counterRow->addWidget(counter_);
-    column->addLayout(counterRow);
-
-    auto* summary = returnSummary(&subAmount_, &tax_);
-    column->addWidget(summary);
-    connect(controller_.get(), &Cubit::changed, this, &SalesReturnQuantityCard::refresh);
-    refresh();
+    ReturnCardParts parts;
+    parts.name = salesLineName(item);
+    parts.price = unit;
+    parts.taxChip = taxChip(item, false);
+    parts.summary = true;
+    return new ReturnQuantityCard(
+        controller.get(), key, std::move(parts),
+        [controller, key] { return salesFigures(controller, key); }, mobile);
 }
 
-void SalesReturnQuantityCard::refresh() {
-    const SalesItemDto* line = lineOf(*controller_, key_);
-    if (!line) return;
-    const double remaining = controller_->remainingOrSold(*line);
-    remaining_->setText(remainingText(counterCardQuantity(remaining)));
-    subAmount_->setText(toPrice(finite(line->subtotal())));
-    tax_->setText(toPrice(finite(line->taxAmount())));
-    UpdateCounterParams params;
-    params.minValue = 0;
-    // The counter steps in whole units: of 2.5 left, 2 can be counted.
-    params.maxValue = static_cast<qint64>(std::floor(std::clamp(remaining, 0.0, 1e12)));
-    params.initialValue = line->quantity;
-    std::weak_ptr<SalesReturnCubit> weak = controller_;
-    const QString key = key_;
-    params.onChanged = [weak, key](Num value) {
-        if (auto c = weak.lock()) c->updateReturnQuantity(key, value.toDouble());
-    };
-    counter_->setParams(params);
-}
+}  // namespace
 
-// ---- SalesReturnItemsList ----
-
-SalesReturnItemsList::SalesReturnItemsList(std::shared_ptr<SalesReturnCubit> controller,
-                                           bool mobile, QWidget* parent)
-    : QScrollArea(parent) {
-    QLayout* layout = startItemsList(this, mobile, 16, 12);
-    for (const SalesItemDto& line : controller->returnItems()) {
-        auto* card = new SalesReturnQuantityCard(controller, controller->keyOf(line), mobile);
-        cards_.append(card);
-        layout->addWidget(card);
-    }
-    finishItemsList(this, layout);
+ReturnItemsList* salesReturnItemsList(std::shared_ptr<SalesReturnCubit> controller, bool mobile) {
+    return returnItemsListOf(controller, salesQuantityCard, mobile, QMargins(16, 12, 16, 12));
 }
 
 // ---- SalesReturnActions ----
@@ -182,8 +122,7 @@ SalesReturnItemsList::SalesReturnItemsList(std::shared_ptr<SalesReturnCubit> con
 SalesReturnActions::SalesReturnActions(std::shared_ptr<SalesReturnCubit> controller,
                                        SalesReturnInvoicesModel invoice, bool mobile,
                                        QWidget* parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("returnActions"));
+    : ReturnActionsRow(parent) {
     std::weak_ptr<SalesReturnCubit> weak = controller;
     QPointer<QWidget> self(this);
     ReturnActionTaps taps;
@@ -199,14 +138,7 @@ SalesReturnActions::SalesReturnActions(std::shared_ptr<SalesReturnCubit> control
         if (auto c = weak.lock())
             detach(download(c, invoice, self), QStringLiteral("SalesPreviousReturnItem.download"));
     };
-    const ReturnActionWidgets actions = returnActions(std::move(taps), mobile, true);
-    print_ = actions.print;
-    share_ = actions.share;
-    download_ = actions.download;
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    for (QWidget* w : {print_, share_, download_}) row->addWidget(w);
+    build(std::move(taps), mobile, false);
 }
 
 QCoro::Task<> SalesReturnActions::print(std::shared_ptr<SalesReturnCubit> controller,
@@ -217,14 +149,10 @@ QCoro::Task<> SalesReturnActions::print(std::shared_ptr<SalesReturnCubit> contro
     InvoicePdfBuilder builder = [branch, customer, invoice](bool useA4) {
         return SalesReturnInvoicePdfExporter::buildPdfWithFormat(branch, customer, invoice, useA4);
     };
-    try {
-        const QString name = SalesReturnInvoicePdfExporter::fileNameFor(invoice);
-        co_await InvoicePrintHelper::printWithPaperSelection(screen, std::move(builder), name);
-    } catch (const std::exception& e) {
-        qCWarning(logFor(kLogName)).noquote()
-            << QStringLiteral("Error printing return invoice: ") + e.what();
-        setErrorMassage(t.main.somethingErrorTryAgain);
-    }
+    auto printing = printReturnOnPaper(screen, std::move(builder),
+                                       SalesReturnInvoicePdfExporter::fileNameFor(invoice),
+                                       kLogName, t.main.somethingErrorTryAgain);
+    co_await std::move(printing);
 }
 
 QCoro::Task<> SalesReturnActions::share(std::shared_ptr<SalesReturnCubit> controller,
@@ -256,41 +184,26 @@ QCoro::Task<> SalesReturnActions::download(std::shared_ptr<SalesReturnCubit> con
 SalesPreviousReturnItem::SalesPreviousReturnItem(std::shared_ptr<SalesReturnCubit> controller,
                                                  SalesReturnInvoicesModel invoice, bool mobile,
                                                  QWidget* parent)
-    : QFrame(parent), invoice_(std::move(invoice)) {
-    styleCard(this, QStringLiteral("previousReturnItem"), AppColors::white);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 12);
-    column->setSpacing(12);
+    : PreviousReturnCardBase(parent), invoice_(std::move(invoice)) {
     actions_ = new SalesReturnActions(controller, invoice_, mobile);
-    addPreviousReturnHead(column, invoice_.displayCode(), invoice_.createdAt, mobile,
-                          [this](QHBoxLayout* top) { top->addWidget(actions_); });
-
-    auto* lines = new QWidget;
-    QLayout* flow = returnedLines(lines, mobile);
+    QList<ReturnedLineFigures> lines;
     for (const SalesItemDto& line : invoice_.returnItems)
-        flow->addWidget(
-            returnedLineCard(salesLineName(line), salesReturnQuantityText(finite(line.quantity)),
-                             finite(line.total()), mobile, QStringLiteral("returnedQuantity")));
-    column->addWidget(lines);
+        lines.append({salesLineName(line), salesReturnQuantityText(finite(line.quantity)),
+                      finite(line.total())});
+    build(
+        invoice_.displayCode(), invoice_.createdAt, mobile,
+        [this](QHBoxLayout* top) { top->addWidget(actions_); }, lines,
+        QStringLiteral("returnedQuantity"));
 }
 
 // ---- SalesPreviousReturnsList ----
 
 SalesPreviousReturnsList::SalesPreviousReturnsList(std::shared_ptr<SalesReturnCubit> controller,
                                                    bool mobile, bool withTitle, QWidget* parent)
-    : QWidget(parent) {
-    auto* column = previousReturnsColumn(this);
-    if (!addPreviousReturnsHead(
-            column, controller->returnHistory().isEmpty(),
-            controller->historyFailed() ? t.failedToLoadReturnInvoices : t.noPreviousReturns,
-            withTitle))
-        return;
-    for (const SalesReturnInvoicesModel& invoice : controller->returnHistory()) {
-        auto* item = new SalesPreviousReturnItem(controller, invoice, mobile);
-        items_.append(item);
-        column->addWidget(item);
-    }
-}
+    : QWidget(parent),
+      items_(addPreviousReturnCards<SalesPreviousReturnItem>(
+          this, controller, mobile, withTitle,
+          controller->historyFailed() ? t.failedToLoadReturnInvoices : t.noPreviousReturns)) {}
 
 // ---- SalesPreviousReturnsSheet ----
 

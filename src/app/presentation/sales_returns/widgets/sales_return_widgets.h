@@ -1,80 +1,38 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QFrame>
 #include <QPointer>
 #include <QScrollArea>
 #include <memory>
 
 #include "app/models/sales_invoice_model.h"
+#include "app/presentation/returns_common/widgets/return_line_cards.h"
 
 class SalesReturnCubit;
 class QLabel;
-class UpdateCounter;
 
 // "2" for a whole quantity, "2.5" otherwise.
 QString salesReturnQuantityText(double quantity);
 
+// The shared cards and list, under the names this feature's callers know.
+using SalesReturnableItemCard = ReturnableItemCard;
+using SalesReturnQuantityCard = ReturnQuantityCard;
+using SalesReturnItemsList = ReturnItemsList;
+
 // One invoice line: its name, what remains returnable and its tax rate.
-// Keeps itself up to date with the controller.
-class SalesReturnableItemCard : public QFrame {
-    Q_OBJECT
-public:
-    SalesReturnableItemCard(std::shared_ptr<SalesReturnCubit> controller, SalesItemDto line,
-                            bool mobile, QWidget* parent = nullptr);
-    QLabel* remainingLabel() const { return remaining_; }
-    void refresh();
+ReturnableItemCard* salesReturnableItemCard(std::shared_ptr<SalesReturnCubit> controller,
+                                            const SalesItemDto& line, bool mobile);
 
-private:
-    std::shared_ptr<SalesReturnCubit> controller_;
-    SalesItemDto line_;
-    QLabel* remaining_;
-};
-
-// One return line: the counter of its return quantity and what that amounts
-// to. Keeps itself up to date with the controller.
-class SalesReturnQuantityCard : public QFrame {
-    Q_OBJECT
-public:
-    SalesReturnQuantityCard(std::shared_ptr<SalesReturnCubit> controller, QString lineKey,
-                            bool mobile, QWidget* parent = nullptr);
-    const QString& lineKey() const { return key_; }
-    UpdateCounter* counter() const { return counter_; }
-    QLabel* remainingLabel() const { return remaining_; }
-    QLabel* subAmountLabel() const { return subAmount_; }
-    QLabel* taxLabel() const { return tax_; }
-    void refresh();
-
-private:
-    std::shared_ptr<SalesReturnCubit> controller_;
-    QString key_;
-    QLabel* remaining_;
-    QLabel* subAmount_;
-    QLabel* tax_;
-    UpdateCounter* counter_;
-};
-
-// Every return line of the controller, in a scrolling list.
-class SalesReturnItemsList : public QScrollArea {
-    Q_OBJECT
-public:
-    SalesReturnItemsList(std::shared_ptr<SalesReturnCubit> controller, bool mobile,
-                         QWidget* parent = nullptr);
-    QList<SalesReturnQuantityCard*> cards() const { return cards_; }
-
-private:
-    QList<SalesReturnQuantityCard*> cards_;
-};
+// Every return line with its unit price, the counter of its return quantity
+// (in whole units) and what that amounts to, before tax and in tax.
+ReturnItemsList* salesReturnItemsList(std::shared_ptr<SalesReturnCubit> controller, bool mobile);
 
 // Print, share and download of one earlier return.
-class SalesReturnActions : public QWidget {
+class SalesReturnActions : public ReturnActionsRow {
     Q_OBJECT
 public:
     SalesReturnActions(std::shared_ptr<SalesReturnCubit> controller,
                        SalesReturnInvoicesModel invoice, bool mobile, QWidget* parent = nullptr);
-    QWidget* printAction() const { return print_; }
-    QWidget* shareAction() const { return share_; }
-    QWidget* downloadAction() const { return download_; }
 
     static QCoro::Task<> print(std::shared_ptr<SalesReturnCubit> controller,
                                SalesReturnInvoicesModel invoice, QPointer<QWidget> screen);
@@ -82,15 +40,10 @@ public:
                                SalesReturnInvoicesModel invoice);
     static QCoro::Task<> download(std::shared_ptr<SalesReturnCubit> controller,
                                   SalesReturnInvoicesModel invoice, QPointer<QWidget> item);
-
-private:
-    QWidget* print_;
-    QWidget* share_;
-    QWidget* download_;
 };
 
 // One earlier return: number, date, its actions, and a tile per returned line.
-class SalesPreviousReturnItem : public QFrame {
+class SalesPreviousReturnItem : public PreviousReturnCardBase {
     Q_OBJECT
 public:
     SalesPreviousReturnItem(std::shared_ptr<SalesReturnCubit> controller,
