@@ -23,8 +23,8 @@ TEST_F(KitchenTest, WithoutAnOpenSessionTheDisplayIsEmptyWhateverIsStored) {
     KitchenScreen screen(cubit);
     screen.resize(800, 600);
     screen.show();
-    settle();
-    ASSERT_TRUE(screen.body()->emptyLabel());
+    // The body is laid out after the screen's first turns of the event loop.
+    ASSERT_TRUE(test::waitUntil([&] { return screen.body()->emptyLabel() != nullptr; }));
     EXPECT_EQ(screen.body()->emptyLabel()->text(), QStringLiteral("No data has been added yet"));
     EXPECT_TRUE(screen.body()->cards().isEmpty());
 }

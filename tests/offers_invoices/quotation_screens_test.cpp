@@ -344,11 +344,18 @@ TEST_F(QuotationScreensTest, ASecondTapOnABusySaveOnlyAsksToWait) {
     auto* screen = openFilledFormOverList(host);
     auto cubit = screen->cubit();
     takeToasts();
+    // The worker held busy, so the first save is surely still running at the
+    // second tap (on a loaded machine a free worker can finish the insert
+    // before the tap's handler even awaits it).
+    QSemaphore release;
+    auto hold = db->transaction([&release](Tx&) { release.acquire(); });
     QPointer<PrimaryButton> save = screen->desktopSave();
     QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
     EXPECT_TRUE(cubit->isSaving());
     EXPECT_TRUE(save->params().isLoading);
     QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    release.release();
+    test::await(std::move(hold));
     ASSERT_TRUE(test::waitUntil(
         [&] { return host.stack->currentScreen()->kind == ScreenKind::offersInvoice; }));
     EXPECT_EQ(takeToasts(), (QStringList{"warning: " + t.main.pleaseWaitForProcessing,
