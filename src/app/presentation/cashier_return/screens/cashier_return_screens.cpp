@@ -29,14 +29,10 @@ const QString kDocumentIcon = QStringLiteral("assets/svg/bill_icon.svg");
 CashierReturnInvoiceScreen::CashierReturnInvoiceScreen(
     CashierInvoiceModel order, std::shared_ptr<CashierReturnCubit> controller, QWidget* parent)
     : ReturnInvoiceScreenOf(std::move(order), std::move(controller), parent) {
-    start(
-        QStringLiteral("CashierReturnInvoiceScreen"),
-        [this] { return controller_->initialize(document_, false); }, "initialize");
+    startOnDocument(QStringLiteral("CashierReturnInvoiceScreen"));
 }
 
 QWidget* CashierReturnInvoiceScreen::buildBody() {
-    QVBoxLayout* col;
-    QWidget* body = returnScreenBody(QStringLiteral("cashierReturnInvoiceBody"), &col);
     QPointer<CashierReturnInvoiceScreen> self(this);
     // The return moves money: it opens only while a session is.
     ReturnInvoiceBodyParams params =
@@ -60,8 +56,7 @@ QWidget* CashierReturnInvoiceScreen::buildBody() {
     params.previousSection = [this] {
         return new CashierPreviousReturnsSectionDesktop(controller_);
     };
-    addBody(col, params);
-    return body;
+    return invoiceBody(QStringLiteral("cashierReturnInvoiceBody"), params);
 }
 
 // ---- CashierReturnProcessingScreen ----
@@ -77,24 +72,10 @@ CashierReturnProcessingScreen::CashierReturnProcessingScreen(
 }
 
 QWidget* CashierReturnProcessingScreen::buildBody() {
-    QVBoxLayout* col;
-    QWidget* body = returnScreenBody(QStringLiteral("cashierReturnProcessingBody"), &col);
-    PrimaryButton* button;
-    QFrame* panel = addSaveParts(&button);
-    if (isMobileLayout()) {
-        col->addWidget(new CustomAppBar(kindTitle(), true));
-        col->addWidget(cashierReturnItemsList(controller_, true), 1);
-        QVBoxLayout* foot;
-        QWidget* footer = returnScreenColumn(&foot, {16, 8, 16, 12}, 8);
-        foot->addWidget(panel);
-        foot->addWidget(button);
-        col->addWidget(footer);
-        return body;
-    }
-    addDesktopReturnProcessing(
-        col, kindTitle(), false, button,
-        [this] { return cashierReturnItemsList(controller_, false); }, panel);
-    return body;
+    return processingBody(
+        QStringLiteral("cashierReturnProcessingBody"),
+        [this](QVBoxLayout* col) { col->addWidget(new CustomAppBar(kindTitle(), true)); },
+        [this](bool mobile) { return cashierReturnItemsList(controller_, mobile); });
 }
 
 // ---- CashierPreviousReturnsScreen ----

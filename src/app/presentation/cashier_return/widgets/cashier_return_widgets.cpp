@@ -174,10 +174,3 @@ QCoro::Task<> CashierPreviousReturnItem::download(std::shared_ptr<CashierReturnC
     co_await std::move(previewing);
 }
 
-// ---- CashierPreviousReturnsList ----
-
-CashierPreviousReturnsList::CashierPreviousReturnsList(
-    std::shared_ptr<CashierReturnCubit> controller, bool mobile, bool withTitle, QWidget* parent)
-    : QWidget(parent),
-      items_(addPreviousReturnCards<CashierPreviousReturnItem>(this, controller, mobile, withTitle,
-                                                               t.noPreviousReturns)) {}

@@ -54,24 +54,19 @@ private:
 };
 
 // The earlier returns of the order, newest first, or "No previous returns".
-class CashierPreviousReturnsList : public QWidget {
+class CashierPreviousReturnsList
+    : public PreviousReturnsListOf<CashierReturnCubit, CashierPreviousReturnItem> {
     Q_OBJECT
 public:
-    CashierPreviousReturnsList(std::shared_ptr<CashierReturnCubit> controller, bool mobile,
-                               bool withTitle, QWidget* parent = nullptr);
-    QList<CashierPreviousReturnItem*> items() const { return items_; }
-
-private:
-    QList<CashierPreviousReturnItem*> items_;
+    using PreviousReturnsListOf::PreviousReturnsListOf;
 };
 
 // The earlier returns under the order's card on the desktop layout.
-class CashierPreviousReturnsSectionDesktop : public CashierPreviousReturnsList {
+class CashierPreviousReturnsSectionDesktop
+    : public PreviousReturnsSectionOf<CashierPreviousReturnsList> {
     Q_OBJECT
 public:
-    explicit CashierPreviousReturnsSectionDesktop(std::shared_ptr<CashierReturnCubit> controller,
-                                                  QWidget* parent = nullptr)
-        : CashierPreviousReturnsList(std::move(controller), false, true, parent) {}
+    using PreviousReturnsSectionOf::PreviousReturnsSectionOf;
 };
 
 // "Tax 15 %" (or "Tax 15%" unspaced): the product's rate as a whole number.

@@ -27,8 +27,6 @@ PurchaseReturnScreen::PurchaseReturnScreen(PurchaseInvoiceModel invoice,
 }
 
 QWidget* PurchaseReturnScreen::buildBody() {
-    QVBoxLayout* col;
-    QWidget* body = returnScreenBody(QStringLiteral("purchaseReturnBody"), &col);
     QPointer<PurchaseReturnScreen> self(this);
     ReturnInvoiceBodyParams params =
         bodyParams<PurchaseReturnProcessingScreenDesc, PurchaseReturnProcessingRoute>(
@@ -50,8 +48,7 @@ QWidget* PurchaseReturnScreen::buildBody() {
     params.partialWidth = 250;
     params.lightPartial = true;
     params.showBack = true;
-    addBody(col, params);
-    return body;
+    return invoiceBody(QStringLiteral("purchaseReturnBody"), params);
 }
 
 // ---- PurchaseReturnProcessingScreen ----

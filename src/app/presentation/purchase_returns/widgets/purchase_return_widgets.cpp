@@ -176,10 +176,3 @@ PurchasePreviousReturnItem::PurchasePreviousReturnItem(
         [this](QHBoxLayout* top) { top->addWidget(actions_); }, lines);
 }
 
-// ---- PurchasePreviousReturnsList ----
-
-PurchasePreviousReturnsList::PurchasePreviousReturnsList(
-    std::shared_ptr<PurchaseReturnCubit> controller, bool mobile, bool withTitle, QWidget* parent)
-    : QWidget(parent),
-      items_(addPreviousReturnCards<PurchasePreviousReturnItem>(this, controller, mobile, withTitle,
-                                                                t.noPreviousReturns)) {}

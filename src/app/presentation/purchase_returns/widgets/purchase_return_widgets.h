@@ -65,22 +65,17 @@ private:
 };
 
 // The earlier returns, newest first, or "No previous returns".
-class PurchasePreviousReturnsList : public QWidget {
+class PurchasePreviousReturnsList
+    : public PreviousReturnsListOf<PurchaseReturnCubit, PurchasePreviousReturnItem> {
     Q_OBJECT
 public:
-    PurchasePreviousReturnsList(std::shared_ptr<PurchaseReturnCubit> controller, bool mobile,
-                                bool withTitle, QWidget* parent = nullptr);
-    QList<PurchasePreviousReturnItem*> items() const { return items_; }
-
-private:
-    QList<PurchasePreviousReturnItem*> items_;
+    using PreviousReturnsListOf::PreviousReturnsListOf;
 };
 
 // The earlier returns under the invoice's card on the desktop layout.
-class PurchasePreviousReturnsSectionDesktop : public PurchasePreviousReturnsList {
+class PurchasePreviousReturnsSectionDesktop
+    : public PreviousReturnsSectionOf<PurchasePreviousReturnsList> {
     Q_OBJECT
 public:
-    explicit PurchasePreviousReturnsSectionDesktop(std::shared_ptr<PurchaseReturnCubit> controller,
-                                                   QWidget* parent = nullptr)
-        : PurchasePreviousReturnsList(std::move(controller), false, true, parent) {}
+    using PreviousReturnsSectionOf::PreviousReturnsSectionOf;
 };

@@ -71,12 +71,24 @@ protected:
         : ReturnScreenOf<Controller>(std::move(controller), parent),
           document_(std::move(document)) {}
 
-    // Adds the body to `col` and keeps its two buttons.
-    ReturnInvoiceBody addBody(QVBoxLayout* col, const ReturnInvoiceBodyParams& params) {
-        const ReturnInvoiceBody made = addReturnInvoiceBody(col, this->isMobileLayout(), params);
-        full_ = made.full;
-        partial_ = made.partial;
-        return made;
+    // Names the screen, builds its body and has the controller take the
+    // document's lines, none of them returned yet.
+    void startOnDocument(const QString& name) {
+        this->start(
+            name, [this] { return this->controller_->initialize(document_, false); }, "initialize");
+    }
+
+    // A body named `name` as `params` describe it; its two buttons are kept
+    // and, when asked for, all it made handed back in `made`.
+    QWidget* invoiceBody(const QString& name, const ReturnInvoiceBodyParams& params,
+                         ReturnInvoiceBody* made = nullptr) {
+        QVBoxLayout* col;
+        QWidget* body = returnScreenBody(name, &col);
+        const ReturnInvoiceBody parts = addReturnInvoiceBody(col, this->isMobileLayout(), params);
+        full_ = parts.full;
+        partial_ = parts.partial;
+        if (made) *made = parts;
+        return body;
     }
 
     // The box of `lines` as the cards `card` makes.
@@ -187,6 +199,32 @@ protected:
                                          this->isMobileLayout(), &total);
         total_ = total;
         return panel;
+    }
+
+    // A body named `name`: on the mobile layout what `mobileHead` adds (the
+    // bar and what follows it), the lines and, at the foot, the total and the
+    // Return button; on the desktop the shared layout. `lines(mobile)` makes
+    // the lines.
+    template <typename MakeLines>
+    QWidget* processingBody(const QString& name,
+                            const std::function<void(QVBoxLayout*)>& mobileHead, MakeLines lines) {
+        QVBoxLayout* col;
+        QWidget* body = returnScreenBody(name, &col);
+        PrimaryButton* button;
+        QFrame* panel = addSaveParts(&button);
+        if (this->isMobileLayout()) {
+            mobileHead(col);
+            col->addWidget(lines(true), 1);
+            QVBoxLayout* foot;
+            QWidget* footer = returnScreenColumn(&foot, {16, 8, 16, 12}, 8);
+            foot->addWidget(panel);
+            foot->addWidget(button);
+            col->addWidget(footer);
+            return body;
+        }
+        addDesktopReturnProcessing(
+            col, kindTitle(), false, button, [lines] { return lines(false); }, panel);
+        return body;
     }
 
     // Saves with the button busy meanwhile; a stored return closes the

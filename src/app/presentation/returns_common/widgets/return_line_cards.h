@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/i18n/locale_settings.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/presentation/returns_common/widgets/return_widget_parts.h"
 #include "app/printing/ui/invoice_print_helper.h"
@@ -171,6 +172,41 @@ QList<Item*> addPreviousReturnCards(QWidget* list, const std::shared_ptr<Control
     }
     return items;
 }
+
+// The earlier returns of a document, newest first, as cards of type Item; with
+// none, "No previous returns" (or, when the list says TellsFailure and the
+// history failed to load, that it did).
+template <typename Controller, typename Item, bool TellsFailure = false>
+class PreviousReturnsListOf : public QWidget {
+public:
+    using ControllerType = Controller;
+
+    PreviousReturnsListOf(std::shared_ptr<Controller> controller, bool mobile, bool withTitle,
+                          QWidget* parent = nullptr)
+        : QWidget(parent),
+          items_(addPreviousReturnCards<Item>(this, controller, mobile, withTitle,
+                                              emptyText(*controller))) {}
+    QList<Item*> items() const { return items_; }
+
+private:
+    static QString emptyText(const Controller& c) {
+        if constexpr (TellsFailure)
+            if (c.historyFailed()) return t.failedToLoadReturnInvoices;
+        return t.noPreviousReturns;
+    }
+
+    QList<Item*> items_;
+};
+
+// The earlier returns under the document's card on the desktop layout: the
+// list with its title.
+template <typename List>
+class PreviousReturnsSectionOf : public List {
+public:
+    explicit PreviousReturnsSectionOf(std::shared_ptr<typename List::ControllerType> controller,
+                                      QWidget* parent = nullptr)
+        : List(std::move(controller), false, true, parent) {}
+};
 
 // Print, share and download of one earlier return, in a row of their own.
 class ReturnActionsRow : public QWidget {

@@ -24,14 +24,10 @@ SalesReturnInvoiceScreen::SalesReturnInvoiceScreen(SalesInvoiceModel invoice,
                                                    std::shared_ptr<SalesReturnCubit> controller,
                                                    QWidget* parent)
     : ReturnInvoiceScreenOf(std::move(invoice), std::move(controller), parent) {
-    start(
-        QStringLiteral("SalesReturnInvoiceScreen"),
-        [this] { return controller_->initialize(document_, false); }, "initialize");
+    startOnDocument(QStringLiteral("SalesReturnInvoiceScreen"));
 }
 
 QWidget* SalesReturnInvoiceScreen::buildBody() {
-    QVBoxLayout* col;
-    QWidget* body = returnScreenBody(QStringLiteral("salesReturnInvoiceBody"), &col);
     QPointer<SalesReturnInvoiceScreen> self(this);
     ReturnInvoiceBodyParams params =
         bodyParams<SalesReturnProcessingScreenDesc, SalesReturnProcessingRoute>(
@@ -45,7 +41,8 @@ QWidget* SalesReturnInvoiceScreen::buildBody() {
     params.fullWidth = 260;
     params.partialWidth = 260;
     params.lightPartial = true;
-    const ReturnInvoiceBody made = addBody(col, params);
+    ReturnInvoiceBody made;
+    QWidget* body = invoiceBody(QStringLiteral("salesReturnInvoiceBody"), params, &made);
     if (isMobileLayout()) link_ = made.previousLink;
     return body;
 }
@@ -65,28 +62,17 @@ SalesReturnProcessingScreen::SalesReturnProcessingScreen(
 }
 
 QWidget* SalesReturnProcessingScreen::buildBody() {
-    QVBoxLayout* col;
-    QWidget* body = returnScreenBody(QStringLiteral("salesReturnProcessingBody"), &col);
-    PrimaryButton* button;
-    QFrame* panel = addSaveParts(&button);
-    if (isMobileLayout()) {
-        // The bar keeps one title; the heading below names the kind of return.
-        col->addWidget(new CustomAppBar(t.partialReturnOfTheInvoice, true));
-        auto* heading = styledLabel(kindTitle(), TextStyles::semiBold16PrimaryDark());
-        heading->setObjectName(QStringLiteral("returnHeading"));
-        heading->setContentsMargins(16, 12, 16, 0);
-        alignToStart(heading);
-        col->addWidget(heading);
-        col->addWidget(salesReturnItemsList(controller_, true), 1);
-        QVBoxLayout* foot;
-        QWidget* footer = returnScreenColumn(&foot, {16, 8, 16, 12}, 8);
-        foot->addWidget(panel);
-        foot->addWidget(button);
-        col->addWidget(footer);
-        return body;
-    }
-    addDesktopReturnProcessing(
-        col, kindTitle(), false, button,
-        [this] { return salesReturnItemsList(controller_, false); }, panel);
-    return body;
+    return processingBody(
+        QStringLiteral("salesReturnProcessingBody"),
+        [this](QVBoxLayout* col) {
+            // The bar keeps one title; the heading below names the kind of
+            // return.
+            col->addWidget(new CustomAppBar(t.partialReturnOfTheInvoice, true));
+            auto* heading = styledLabel(kindTitle(), TextStyles::semiBold16PrimaryDark());
+            heading->setObjectName(QStringLiteral("returnHeading"));
+            heading->setContentsMargins(16, 12, 16, 0);
+            alignToStart(heading);
+            col->addWidget(heading);
+        },
+        [this](bool mobile) { return salesReturnItemsList(controller_, mobile); });
 }

@@ -196,15 +196,6 @@ SalesPreviousReturnItem::SalesPreviousReturnItem(std::shared_ptr<SalesReturnCubi
         QStringLiteral("returnedQuantity"));
 }
 
-// ---- SalesPreviousReturnsList ----
-
-SalesPreviousReturnsList::SalesPreviousReturnsList(std::shared_ptr<SalesReturnCubit> controller,
-                                                   bool mobile, bool withTitle, QWidget* parent)
-    : QWidget(parent),
-      items_(addPreviousReturnCards<SalesPreviousReturnItem>(
-          this, controller, mobile, withTitle,
-          controller->historyFailed() ? t.failedToLoadReturnInvoices : t.noPreviousReturns)) {}
-
 // ---- SalesPreviousReturnsSheet ----
 
 SalesPreviousReturnsSheet::SalesPreviousReturnsSheet(std::shared_ptr<SalesReturnCubit> controller,

@@ -58,24 +58,19 @@ private:
 };
 
 // The earlier returns of the invoice, newest first, or "No previous returns".
-class SalesPreviousReturnsList : public QWidget {
+class SalesPreviousReturnsList
+    : public PreviousReturnsListOf<SalesReturnCubit, SalesPreviousReturnItem, true> {
     Q_OBJECT
 public:
-    SalesPreviousReturnsList(std::shared_ptr<SalesReturnCubit> controller, bool mobile,
-                             bool withTitle, QWidget* parent = nullptr);
-    QList<SalesPreviousReturnItem*> items() const { return items_; }
-
-private:
-    QList<SalesPreviousReturnItem*> items_;
+    using PreviousReturnsListOf::PreviousReturnsListOf;
 };
 
 // The earlier returns under the invoice's card on the desktop layout.
-class SalesPreviousReturnsSectionDesktop : public SalesPreviousReturnsList {
+class SalesPreviousReturnsSectionDesktop
+    : public PreviousReturnsSectionOf<SalesPreviousReturnsList> {
     Q_OBJECT
 public:
-    explicit SalesPreviousReturnsSectionDesktop(std::shared_ptr<SalesReturnCubit> controller,
-                                                QWidget* parent = nullptr)
-        : SalesPreviousReturnsList(std::move(controller), false, true, parent) {}
+    using PreviousReturnsSectionOf::PreviousReturnsSectionOf;
 };
 
 // The content of the mobile sheet: its title and the earlier returns of the
