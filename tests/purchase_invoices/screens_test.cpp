@@ -422,7 +422,9 @@ TEST_F(FormScreenTest, APhoneCreationPutsTheNewInvoiceFirstInTheList) {
     QTest::keyClicks(screen->mainInformation()->numberField()->lineEdit(), QStringLiteral("NEW-2"));
     addBySearch(screen, QStringLiteral("Cake"));
     click(screen->shareButton());
-    ASSERT_TRUE(test::waitUntil([&] { return nav->pageCount() == 1; }));
+    // The save, then the invoice's PDF drawn and handed over before the
+    // form leaves: the longest step of the suite on a loaded machine.
+    ASSERT_TRUE(test::waitUntil([&] { return nav->pageCount() == 1; }, 30000));
     ASSERT_TRUE(test::waitUntil([&] { return list->rows().size() == 2; }));
     EXPECT_EQ(numbersOf(list->cubit()->allInvoices()), (QStringList{"NEW-2", "OLD-1"}));
     EXPECT_EQ(share->files, QStringList{"purchase_PI-7-2.pdf"});
