@@ -443,6 +443,10 @@ TEST_F(InventoryScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
     for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
         test::useLocale(locale);
         for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+            // Each screen is built at the window's size: one built for the
+            // last size may finish loading before it is shown and widen the
+            // phone-sized window to its desktop panel's width.
+            windowSize = size;
             signInAs(1);
             {
                 InventoryScreen screen;

@@ -14,15 +14,9 @@ InventorySessionRepository::InventorySessionRepository(
     std::shared_ptr<InventorySessionLocalService> sessions,
     std::shared_ptr<InventorySessionItemLocalService> items,
     std::shared_ptr<ProductLocalService> products, std::shared_ptr<ConfigRepository> config)
-    : branches_(std::move(branches)),
+    : StockDocumentRepository(std::move(branches), std::move(products), std::move(config)),
       sessions_(std::move(sessions)),
-      items_(std::move(items)),
-      products_(std::move(products)),
-      config_(std::move(config)) {}
-
-QCoro::Task<QList<BranchModel>> InventorySessionRepository::getBranchesForEmployee() {
-    return repo::employeeBranches(branches_, repo::signedInId(*config_), true);
-}
+      items_(std::move(items)) {}
 
 QCoro::Task<std::optional<InventorySessionModel>>
 InventorySessionRepository::getCurrentOpenSession() {
@@ -44,12 +38,6 @@ QCoro::Task<InventorySessionsPage> InventorySessionRepository::getSessionsPage(q
 QCoro::Task<QList<InventorySessionItemModel>> InventorySessionRepository::getSessionItems(
     qint64 sessionId) {
     return items_->getBySessionId(sessionId);
-}
-
-QCoro::Task<QList<ProductModel>> InventorySessionRepository::searchProducts(qint64 branchId,
-                                                                            QString search) {
-    return products_->getProductsByCategoryId(-1, std::move(search), branchId, 1,
-                                              kProductSearchLimit);
 }
 
 QCoro::Task<InventorySessionModel> InventorySessionRepository::startSession(qint64 branchId) {

@@ -6,11 +6,11 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/utils/serial_queue.h"
 #include "app/models/branch_model.h"
 #include "app/models/inventory_session_model.h"
 #include "app/models/product_model.h"
 #include "app/models/product_variable_model.h"
+#include "app/repository/repository_support.h"
 #include "app/services/local/inventory_session_local_service.h"
 
 class BranchesLocalService;
@@ -21,18 +21,14 @@ class ProductLocalService;
 
 // Inventory counts: an employee has at most one open count, which is filled
 // with counted quantities and then closed.
-class InventorySessionRepository {
+class InventorySessionRepository : public StockDocumentRepository {
 public:
-    static constexpr int kProductSearchLimit = 30;
-
     InventorySessionRepository(std::shared_ptr<BranchesLocalService> branches,
                                std::shared_ptr<InventorySessionLocalService> sessions,
                                std::shared_ptr<InventorySessionItemLocalService> items,
                                std::shared_ptr<ProductLocalService> products,
                                std::shared_ptr<ConfigRepository> config);
 
-    // Active ones only; empty with nobody signed in.
-    QCoro::Task<QList<BranchModel>> getBranchesForEmployee();
     // None with nobody signed in.
     QCoro::Task<std::optional<InventorySessionModel>> getCurrentOpenSession();
     QCoro::Task<QList<InventorySessionModel>> getAllSessions();
@@ -40,7 +36,6 @@ public:
     QCoro::Task<InventorySessionsPage> getSessionsPage(qint64 page, QString search,
                                                        qint64 pageSize);
     QCoro::Task<QList<InventorySessionItemModel>> getSessionItems(qint64 sessionId);
-    QCoro::Task<QList<ProductModel>> searchProducts(qint64 branchId, QString search);
     // Overlapping calls run one after another, so a double tap cannot open
     // two counts.
     QCoro::Task<InventorySessionModel> startSession(qint64 branchId);
@@ -50,10 +45,6 @@ public:
     QCoro::Task<InventorySessionModel> closeSession(InventorySessionModel session);
 
 private:
-    std::shared_ptr<BranchesLocalService> branches_;
     std::shared_ptr<InventorySessionLocalService> sessions_;
     std::shared_ptr<InventorySessionItemLocalService> items_;
-    std::shared_ptr<ProductLocalService> products_;
-    std::shared_ptr<ConfigRepository> config_;
-    SerialQueue starts_;
 };

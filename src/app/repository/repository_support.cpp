@@ -77,3 +77,21 @@ QCoro::Task<> warmUp(QCoro::Task<bool> task, QString source) {
 }
 
 }  // namespace repo
+
+StockDocumentRepository::StockDocumentRepository(std::shared_ptr<BranchesLocalService> branches,
+                                                 std::shared_ptr<ProductLocalService> products,
+                                                 std::shared_ptr<ConfigRepository> config)
+    : branches_(std::move(branches)), products_(std::move(products)), config_(std::move(config)) {}
+
+StockDocumentRepository::~StockDocumentRepository() = default;
+
+QCoro::Task<QList<BranchModel>> StockDocumentRepository::getBranchesForEmployee() {
+    return repo::employeeBranches(branches_, repo::signedInId(*config_), true);
+}
+
+QCoro::Task<QList<ProductModel>> StockDocumentRepository::searchProducts(qint64 branchId,
+                                                                         QString search) {
+    return products_->getProductsByCategoryId(-1, std::move(search), branchId, 1,
+                                              kProductSearchLimit);
+}
+

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/core/utils/serial_queue.h"
 #include "app/models/branch_model.h"
 #include "app/models/product_model.h"
 #include "app/models/session_model.h"
@@ -64,3 +65,26 @@ QCoro::Task<QList<ProductModel>> searchBranchProducts(std::shared_ptr<ProductLoc
                                                       QString source);
 
 }  // namespace repo
+
+// What the stock count and stock transfer repositories share: the signed-in
+// employee's active branches, a branch's product search, and the queue their
+// starts wait in, so a double tap cannot open two documents.
+class StockDocumentRepository {
+public:
+    static constexpr int kProductSearchLimit = 30;
+
+    // Active ones only; empty with nobody signed in.
+    QCoro::Task<QList<BranchModel>> getBranchesForEmployee();
+    QCoro::Task<QList<ProductModel>> searchProducts(qint64 branchId, QString search);
+
+protected:
+    StockDocumentRepository(std::shared_ptr<BranchesLocalService> branches,
+                            std::shared_ptr<ProductLocalService> products,
+                            std::shared_ptr<ConfigRepository> config);
+    ~StockDocumentRepository();
+
+    std::shared_ptr<BranchesLocalService> branches_;
+    std::shared_ptr<ProductLocalService> products_;
+    std::shared_ptr<ConfigRepository> config_;
+    SerialQueue starts_;
+};

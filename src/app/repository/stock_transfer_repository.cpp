@@ -13,15 +13,9 @@ StockTransferRepository::StockTransferRepository(
     std::shared_ptr<StockTransferLocalService> transfers,
     std::shared_ptr<StockTransferItemLocalService> items,
     std::shared_ptr<ProductLocalService> products, std::shared_ptr<ConfigRepository> config)
-    : branches_(std::move(branches)),
+    : StockDocumentRepository(std::move(branches), std::move(products), std::move(config)),
       transfers_(std::move(transfers)),
-      items_(std::move(items)),
-      products_(std::move(products)),
-      config_(std::move(config)) {}
-
-QCoro::Task<QList<BranchModel>> StockTransferRepository::getBranchesForEmployee() {
-    return repo::employeeBranches(branches_, repo::signedInId(*config_), true);
-}
+      items_(std::move(items)) {}
 
 QCoro::Task<std::optional<StockTransferModel>> StockTransferRepository::getCurrentDraftTransfer() {
     const std::optional<qint64> employeeId = repo::signedInId(*config_);
@@ -37,12 +31,6 @@ QCoro::Task<StockTransfersPage> StockTransferRepository::getTransfersPaginated(q
 QCoro::Task<QList<StockTransferItemModel>> StockTransferRepository::getTransferItems(
     qint64 transferId) {
     return items_->getByTransferId(transferId);
-}
-
-QCoro::Task<QList<ProductModel>> StockTransferRepository::searchProducts(qint64 branchId,
-                                                                         QString search) {
-    return products_->getProductsByCategoryId(-1, std::move(search), branchId, 1,
-                                              kProductSearchLimit);
 }
 
 QCoro::Task<StockTransferModel> StockTransferRepository::startTransfer(qint64 fromBranchId,

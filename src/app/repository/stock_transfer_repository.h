@@ -6,11 +6,11 @@
 #include <memory>
 #include <optional>
 
-#include "app/core/utils/serial_queue.h"
 #include "app/models/branch_model.h"
 #include "app/models/product_model.h"
 #include "app/models/product_variable_model.h"
 #include "app/models/stock_transfer_model.h"
+#include "app/repository/repository_support.h"
 #include "app/services/local/stock_transfer_local_service.h"
 
 class BranchesLocalService;
@@ -20,23 +20,18 @@ class StockTransferItemLocalService;
 
 // Stock transfers between two branches: an employee has at most one draft,
 // which is filled and then submitted.
-class StockTransferRepository {
+class StockTransferRepository : public StockDocumentRepository {
 public:
-    static constexpr int kProductSearchLimit = 30;
-
     StockTransferRepository(std::shared_ptr<BranchesLocalService> branches,
                             std::shared_ptr<StockTransferLocalService> transfers,
                             std::shared_ptr<StockTransferItemLocalService> items,
                             std::shared_ptr<ProductLocalService> products,
                             std::shared_ptr<ConfigRepository> config);
 
-    // Active ones only; empty with nobody signed in.
-    QCoro::Task<QList<BranchModel>> getBranchesForEmployee();
     // None with nobody signed in.
     QCoro::Task<std::optional<StockTransferModel>> getCurrentDraftTransfer();
     QCoro::Task<StockTransfersPage> getTransfersPaginated(qint64 page, QString search);
     QCoro::Task<QList<StockTransferItemModel>> getTransferItems(qint64 transferId);
-    QCoro::Task<QList<ProductModel>> searchProducts(qint64 branchId, QString search);
     // Overlapping calls run one after another, so a double tap cannot open
     // two drafts.
     QCoro::Task<StockTransferModel> startTransfer(qint64 fromBranchId, std::optional<QString> notes,
@@ -48,10 +43,6 @@ public:
     QCoro::Task<StockTransferModel> submitTransfer(StockTransferModel transfer);
 
 private:
-    std::shared_ptr<BranchesLocalService> branches_;
     std::shared_ptr<StockTransferLocalService> transfers_;
     std::shared_ptr<StockTransferItemLocalService> items_;
-    std::shared_ptr<ProductLocalService> products_;
-    std::shared_ptr<ConfigRepository> config_;
-    SerialQueue starts_;
 };

@@ -16,13 +16,6 @@
 
 class InventorySessionRepository;
 
-using InventoryInitial = StockDocumentInitial;
-using InventoryLoading = StockDocumentLoading;
-using InventoryActionLoading = StockDocumentActionLoading;
-using InventoryLoaded = StockDocumentLoaded;
-using InventoryError = StockDocumentError;
-using InventoryState = StockDocumentState;
-
 // Stock counts of a branch: starts a count, finds the branch's product
 // variables, stores the quantities found on the shelf and closes the count;
 // the stored counts are listed a page at a time with a search. The screens

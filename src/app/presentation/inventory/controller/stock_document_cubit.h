@@ -27,6 +27,20 @@ struct StockDocumentError {};
 using StockDocumentState = std::variant<StockDocumentInitial, StockDocumentLoading, StockDocumentActionLoading,
                                         StockDocumentLoaded, StockDocumentError>;
 
+// The same states under the names a count's and a transfer's readers use.
+using InventoryInitial = StockDocumentInitial;
+using StockTransferInitial = StockDocumentInitial;
+using InventoryLoading = StockDocumentLoading;
+using StockTransferLoading = StockDocumentLoading;
+using InventoryActionLoading = StockDocumentActionLoading;
+using StockTransferActionLoading = StockDocumentActionLoading;
+using InventoryLoaded = StockDocumentLoaded;
+using StockTransferLoaded = StockDocumentLoaded;
+using InventoryError = StockDocumentError;
+using StockTransferError = StockDocumentError;
+using InventoryState = StockDocumentState;
+using StockTransferState = StockDocumentState;
+
 // What a stock count and a stock transfer share: one open document of the
 // employee's at a time, started and then ended (closed, submitted), its
 // branch's product variables found by a search, and a quantity typed per

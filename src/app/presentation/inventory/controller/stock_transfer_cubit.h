@@ -17,13 +17,6 @@
 class StockTransferRepository;
 class TextController;
 
-using StockTransferInitial = StockDocumentInitial;
-using StockTransferLoading = StockDocumentLoading;
-using StockTransferActionLoading = StockDocumentActionLoading;
-using StockTransferLoaded = StockDocumentLoaded;
-using StockTransferError = StockDocumentError;
-using StockTransferState = StockDocumentState;
-
 // Requests to move stock between two branches: a draft is filled with
 // quantities per product variable and submitted; the stored transfers are
 // listed ten a page with a search. The screens read the fields below.
