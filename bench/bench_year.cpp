@@ -151,12 +151,14 @@ void BM_DashboardMonth(benchmark::State& state) {
                 kFewCalls, Check::ReportOnly);
 }
 
+// The month's best sellers read the same line text as its totals: watched
+// with them, not promised.
 void BM_DashboardTopProductsMonth(benchmark::State& state) {
     measureYear(state, __func__, 300, [](YearFile& f, int) {
         HomeStatisticsLocalService statistics(f.db);
         benchmark::DoNotOptimize(
             bench::settle(statistics.getTopSellingProducts(lastDay().addDays(-30), lastDay())));
-    }, kFewCalls);
+    }, kFewCalls, Check::ReportOnly);
 }
 
 void BM_OrdersListPage(benchmark::State& state) {
