@@ -94,4 +94,3 @@ QCoro::Task<QList<ProductModel>> StockDocumentRepository::searchProducts(qint64 
     return products_->getProductsByCategoryId(-1, std::move(search), branchId, 1,
                                               kProductSearchLimit);
 }
-
