@@ -376,7 +376,8 @@ void BM_FirstNameSearchAfterOpen(benchmark::State& state) {
 // The point of sale's first page as it opens, on a connection opened anew:
 // no search copy is in memory yet, and the page must not wait for one.
 void BM_FirstProductPageOnOpen(benchmark::State& state) {
-    bench::guarded(state, __func__, [&] {
+    const char* name = __func__;
+    bench::guarded(state, name, [&] {
         const QString path = yearFile(false).db->path();
         for (auto _ : state) {
             std::vector<double> firsts;
@@ -393,7 +394,7 @@ void BM_FirstProductPageOnOpen(benchmark::State& state) {
             const bench::Spread spread = bench::spreadOf(firsts);
             state.counters["median_ms"] = spread.median;
             state.counters["p95_ms"] = spread.p95;
-            bench::checkGoal(state, __func__, "p95_ms", spread.p95, 100);
+            bench::checkGoal(state, name, "p95_ms", spread.p95, 100);
         }
     });
 }
