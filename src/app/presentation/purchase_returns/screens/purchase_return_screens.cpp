@@ -12,67 +12,79 @@
 #include "app/presentation/purchase_returns/widgets/purchase_return_widgets.h"
 #include "app/presentation/returns_common/screens/return_invoice_body.h"
 #include "app/presentation/returns_common/screens/return_processing_parts.h"
+#include "app/presentation/returns_common/screens/return_screens_impl.h"
 #include "helper/async.h"
 #include "helper/dates.h"
 
+template <>
+struct ReturnScreenSteps<PurchaseReturnCubit> {
+    using Invoice = PurchaseReturnScreen;
+    using Processing = PurchaseReturnProcessingScreen;
+    using Previous = PurchasePreviousReturnsScreen;
+
+    // A tap on Return while a save runs goes on to the controller, which
+    // refuses it its own way.
+    static constexpr auto whileSaving = Processing::WhileSaving::pass;
+    static QCoro::Task<bool> store(PurchaseReturnCubit& c, const PurchaseInvoiceModel& invoice) {
+        return c.saveReturnInvoice(invoice.supplierInvoiceNumber);
+    }
+
+    static void start(Invoice* s) {
+        s->start(
+            QStringLiteral("PurchaseReturnScreen"),
+            [s] { return s->controller_->initForInvoice(s->document_); }, "initForInvoice");
+    }
+    static void start(Processing* s) {
+        s->startProcessing(QStringLiteral("PurchaseReturnProcessingScreen"));
+    }
+    static void start(Previous* s) {
+        s->start(
+            QStringLiteral("PurchasePreviousReturnsScreen"),
+            [s] { return s->controller_->fetchReturnInvoices(s->invoiceNumber_); },
+            "fetchReturnInvoices");
+    }
+    static QWidget* body(Invoice* s);
+    static QWidget* body(Processing* s);
+    static QWidget* body(Previous* s);
+};
+
 // ---- PurchaseReturnScreen ----
 
-PurchaseReturnScreen::PurchaseReturnScreen(PurchaseInvoiceModel invoice,
-                                           std::shared_ptr<PurchaseReturnCubit> controller,
-                                           QWidget* parent)
-    : ReturnInvoiceScreenOf(std::move(invoice), std::move(controller), parent) {
-    start(
-        QStringLiteral("PurchaseReturnScreen"),
-        [this] { return controller_->initForInvoice(document_); }, "initForInvoice");
-}
-
-QWidget* PurchaseReturnScreen::buildBody() {
-    QPointer<PurchaseReturnScreen> self(this);
+QWidget* ReturnScreenSteps<PurchaseReturnCubit>::body(Invoice* s) {
+    QPointer<Invoice> self(s);
     ReturnInvoiceBodyParams params =
-        bodyParams<PurchaseReturnProcessingScreenDesc, PurchaseReturnProcessingRoute>(
-            document_.supplierInvoiceNumber, formatDate(document_.creationDate));
-    params.itemsCard = [this] {
-        return returnableItems(document_.items, purchaseReturnableItemCard);
+        s->bodyParams<PurchaseReturnProcessingScreenDesc, PurchaseReturnProcessingRoute>(
+            s->document_.supplierInvoiceNumber, formatDate(s->document_.creationDate));
+    params.itemsCard = [s] {
+        return s->returnableItems(s->document_.items, purchaseReturnableItemCard);
     };
-    const QString number = document_.supplierInvoiceNumber;
+    const QString number = s->document_.supplierInvoiceNumber;
     params.showPrevious = [self, number] {
         if (self)
             detach(ContextExtentions::push(self, PurchasePreviousReturnsRoute(number)),
                    QStringLiteral("PurchaseReturnScreen.previous"));
     };
     params.nameArrow = false;
-    params.previousSection = [this] {
-        return new PurchasePreviousReturnsSectionDesktop(controller_);
+    params.previousSection = [s] {
+        return new PurchasePreviousReturnsSectionDesktop(s->controller_);
     };
     params.fullWidth = 230;
     params.partialWidth = 250;
     params.lightPartial = true;
     params.showBack = true;
-    return invoiceBody(QStringLiteral("purchaseReturnBody"), params);
+    return s->invoiceBody(QStringLiteral("purchaseReturnBody"), params);
 }
 
 // ---- PurchaseReturnProcessingScreen ----
 
-PurchaseReturnProcessingScreen::PurchaseReturnProcessingScreen(
-    PurchaseInvoiceModel invoice, bool isFullyReturn,
-    std::shared_ptr<PurchaseReturnCubit> controller, QWidget* parent)
-    : ReturnProcessingScreenOf(
-          std::move(invoice), isFullyReturn, std::move(controller), parent,
-          [](PurchaseReturnCubit& c, const PurchaseInvoiceModel& invoice) {
-              return c.saveReturnInvoice(invoice.supplierInvoiceNumber);
-          },
-          WhileSaving::pass) {
-    startProcessing(QStringLiteral("PurchaseReturnProcessingScreen"));
-}
-
-QWidget* PurchaseReturnProcessingScreen::buildBody() {
+QWidget* ReturnScreenSteps<PurchaseReturnCubit>::body(Processing* s) {
     QVBoxLayout* col;
     QWidget* body = returnScreenBody(QStringLiteral("purchaseReturnProcessingBody"), &col);
-    const bool mobile = isMobileLayout();
+    const bool mobile = s->isMobileLayout();
     PrimaryButton* button;
-    QFrame* panel = addSaveParts(&button);
+    QFrame* panel = s->addSaveParts(&button);
     // While a save runs the button is busy: a tap only shows the wait warning.
-    if (controller_->isSaving()) button->setLoading(true);
+    if (s->controller_->isSaving()) button->setLoading(true);
 
     if (mobile) {
         col->addWidget(new CustomAppBar(t.partialReturnOfTheInvoice, true));
@@ -80,7 +92,7 @@ QWidget* PurchaseReturnProcessingScreen::buildBody() {
         QWidget* inner = returnScreenColumn(&content, {16, 12, 16, 8}, 12);
         QVBoxLayout* cardColumn;
         QWidget* cardInner = returnScreenColumn(&cardColumn, {0, 0, 0, 0}, 12);
-        cardColumn->addWidget(purchaseReturnItemsList(controller_, true), 1);
+        cardColumn->addWidget(purchaseReturnItemsList(s->controller_, true), 1);
         cardColumn->addWidget(panel);
         auto* card = new CustomContainer(CustomContainerParams{Qt::white, cardInner});
         content->addWidget(card, 1);
@@ -92,23 +104,15 @@ QWidget* PurchaseReturnProcessingScreen::buildBody() {
         return body;
     }
     addDesktopReturnProcessing(
-        col, kindTitle(), true, button,
-        [this] { return purchaseReturnItemsList(controller_, false); }, panel);
+        col, s->kindTitle(), true, button,
+        [s] { return purchaseReturnItemsList(s->controller_, false); }, panel);
     return body;
 }
 
 // ---- PurchasePreviousReturnsScreen ----
 
-PurchasePreviousReturnsScreen::PurchasePreviousReturnsScreen(
-    QString invoiceNumber, std::shared_ptr<PurchaseReturnCubit> controller, QWidget* parent)
-    : ReturnScreenOf(std::move(controller), parent), invoiceNumber_(std::move(invoiceNumber)) {
-    start(
-        QStringLiteral("PurchasePreviousReturnsScreen"),
-        [this] { return controller_->fetchReturnInvoices(invoiceNumber_); }, "fetchReturnInvoices");
-}
-
-QWidget* PurchasePreviousReturnsScreen::buildBody() {
-    if (!isMobileLayout()) {
+QWidget* ReturnScreenSteps<PurchaseReturnCubit>::body(Previous* s) {
+    if (!s->isMobileLayout()) {
         // A phone-only screen: the shared frame says so on the desktop.
         CustomScaffoldParams params;
         auto* scaffold = new CustomScaffold(params);
@@ -118,8 +122,12 @@ QWidget* PurchasePreviousReturnsScreen::buildBody() {
     QVBoxLayout* col;
     QWidget* body = returnScreenBody(QStringLiteral("purchasePreviousReturnsBody"), &col);
     col->addWidget(new CustomAppBar(t.previousReturnsForInvoice, true));
-    addPreviousReturnsContent(col, true, controller_->returnHistory().isEmpty(), [this] {
-        return new PurchasePreviousReturnsList(controller_, true, false);
+    addPreviousReturnsContent(col, true, s->controller_->returnHistory().isEmpty(), [s] {
+        return new PurchasePreviousReturnsList(s->controller_, true, false);
     });
     return body;
 }
+
+template class ReturnInvoiceScreen<PurchaseReturnCubit, PurchaseInvoiceModel>;
+template class ReturnProcessingScreen<PurchaseReturnCubit, PurchaseInvoiceModel>;
+template class PreviousReturnsScreen<PurchaseReturnCubit>;
