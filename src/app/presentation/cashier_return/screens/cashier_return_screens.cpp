@@ -37,7 +37,9 @@ struct ReturnScreenSteps<CashierReturnCubit> {
         return c.saveReturnInvoice();
     }
 
-    static void start(Invoice* s) { s->startOnDocument(QStringLiteral("CashierReturnInvoiceScreen")); }
+    static void start(Invoice* s) {
+        s->startOnDocument(QStringLiteral("CashierReturnInvoiceScreen"));
+    }
     static void start(Processing* s) {
         s->startProcessing(QStringLiteral("CashierReturnProcessingScreen"));
     }
@@ -64,9 +66,9 @@ QWidget* ReturnScreenSteps<CashierReturnCubit>::body(Invoice* s) {
     // in, with their sold quantities.
     params.itemsCard = [s] {
         return s->returnableItems(s->controller_->returnItems().isEmpty()
-                                     ? s->document_.items
-                                     : s->controller_->returnItems(),
-                                 cashierReturnableItemCard);
+                                      ? s->document_.items
+                                      : s->controller_->returnItems(),
+                                  cashierReturnableItemCard);
     };
     const QString key = cashierInvoiceLookupCode(s->document_);
     params.showPrevious = [self, key] {

@@ -26,8 +26,7 @@ QWidget* ReturnInvoiceScreen<Controller, Document>::buildBody() {
 
 template <typename Controller, typename Document>
 ReturnProcessingScreen<Controller, Document>::ReturnProcessingScreen(
-    Document document, bool isFullyReturn, std::shared_ptr<Controller> controller,
-    QWidget* parent)
+    Document document, bool isFullyReturn, std::shared_ptr<Controller> controller, QWidget* parent)
     : ReturnProcessingScreenOf<Controller, Document>(
           std::move(document), isFullyReturn, std::move(controller), parent,
           &ReturnScreenSteps<Controller>::store, ReturnScreenSteps<Controller>::whileSaving) {

@@ -30,7 +30,9 @@ struct ReturnScreenSteps<SalesReturnCubit> {
         return c.saveReturnInvoice(invoice.invoiceNumber);
     }
 
-    static void start(Invoice* s) { s->startOnDocument(QStringLiteral("SalesReturnInvoiceScreen")); }
+    static void start(Invoice* s) {
+        s->startOnDocument(QStringLiteral("SalesReturnInvoiceScreen"));
+    }
     static void start(Processing* s) {
         s->startProcessing(QStringLiteral("SalesReturnProcessingScreen"));
     }
@@ -45,7 +47,9 @@ QWidget* ReturnScreenSteps<SalesReturnCubit>::body(Invoice* s) {
     ReturnInvoiceBodyParams params =
         s->bodyParams<SalesReturnProcessingScreenDesc, SalesReturnProcessingRoute>(
             s->document_.invoiceCode(), formatDateTime(s->document_.creationDate));
-    params.itemsCard = [s] { return s->returnableItems(s->document_.items, salesReturnableItemCard); };
+    params.itemsCard = [s] {
+        return s->returnableItems(s->document_.items, salesReturnableItemCard);
+    };
     std::shared_ptr<SalesReturnCubit> controller = s->controller_;
     params.showPrevious = [self, controller] {
         if (self) SalesPreviousReturnsSheet::open(controller, self);
