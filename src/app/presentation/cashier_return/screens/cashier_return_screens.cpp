@@ -48,68 +48,65 @@ struct ReturnScreenSteps<CashierReturnCubit> {
             QStringLiteral("CashierPreviousReturnsScreen"),
             [s] { return s->controller_->initForInvoice(s->invoiceNumber_); }, "initForInvoice");
     }
-    static QWidget* body(Invoice* s);
-    static QWidget* body(Processing* s);
-    static QWidget* body(Previous* s);
-};
 
-// ---- CashierReturnInvoiceScreen ----
+    // ---- CashierReturnInvoiceScreen ----
 
-QWidget* ReturnScreenSteps<CashierReturnCubit>::body(Invoice* s) {
-    QPointer<Invoice> self(s);
-    // The return moves money: it opens only while a session is.
-    ReturnInvoiceBodyParams params =
-        s->bodyParams<CashierReturnProcessingScreenDesc, CashierReturnProcessingRoute>(
-            s->document_.displayCode(), formatDateTime(s->document_.createdAt),
-            &ensureActiveSessionForCashierReturn);
-    // Until the controller has built its lines the order's own lines stand
-    // in, with their sold quantities.
-    params.itemsCard = [s] {
-        return s->returnableItems(s->controller_->returnItems().isEmpty()
-                                      ? s->document_.items
-                                      : s->controller_->returnItems(),
-                                  cashierReturnableItemCard);
-    };
-    const QString key = cashierInvoiceLookupCode(s->document_);
-    params.showPrevious = [self, key] {
-        if (self)
-            detach(ContextExtentions::push(self, CashierPreviousReturnsRoute(key)),
-                   QStringLiteral("CashierReturnInvoiceScreen.previous"));
-    };
-    params.fullIcon = kDocumentIcon;
-    params.previousSection = [s] {
-        return new CashierPreviousReturnsSectionDesktop(s->controller_);
-    };
-    return s->invoiceBody(QStringLiteral("cashierReturnInvoiceBody"), params);
-}
-
-// ---- CashierReturnProcessingScreen ----
-
-QWidget* ReturnScreenSteps<CashierReturnCubit>::body(Processing* s) {
-    return s->processingBody(
-        QStringLiteral("cashierReturnProcessingBody"),
-        [s](QVBoxLayout* col) { col->addWidget(new CustomAppBar(s->kindTitle(), true)); },
-        [s](bool mobile) { return cashierReturnItemsList(s->controller_, mobile); });
-}
-
-// ---- CashierPreviousReturnsScreen ----
-
-QWidget* ReturnScreenSteps<CashierReturnCubit>::body(Previous* s) {
-    QVBoxLayout* col;
-    QWidget* body = returnScreenBody(QStringLiteral("cashierPreviousReturnsBody"), &col);
-    const bool mobile = s->isMobileLayout();
-    if (mobile) {
-        col->addWidget(new CustomAppBar(t.previousReturnsForInvoice, true));
-    } else {
-        MainScreenDesktopHeaderParams header;
-        header.title = t.previousReturnsForInvoice;
-        col->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
+    static QWidget* body(Invoice* s) {
+        QPointer<Invoice> self(s);
+        // The return moves money: it opens only while a session is.
+        ReturnInvoiceBodyParams params =
+            s->bodyParams<CashierReturnProcessingScreenDesc, CashierReturnProcessingRoute>(
+                s->document_.displayCode(), formatDateTime(s->document_.createdAt),
+                &ensureActiveSessionForCashierReturn);
+        // Until the controller has built its lines the order's own lines stand
+        // in, with their sold quantities.
+        params.itemsCard = [s] {
+            return s->returnableItems(s->controller_->returnItems().isEmpty()
+                                          ? s->document_.items
+                                          : s->controller_->returnItems(),
+                                      cashierReturnableItemCard);
+        };
+        const QString key = cashierInvoiceLookupCode(s->document_);
+        params.showPrevious = [self, key] {
+            if (self)
+                detach(ContextExtentions::push(self, CashierPreviousReturnsRoute(key)),
+                       QStringLiteral("CashierReturnInvoiceScreen.previous"));
+        };
+        params.fullIcon = kDocumentIcon;
+        params.previousSection = [s] {
+            return new CashierPreviousReturnsSectionDesktop(s->controller_);
+        };
+        return s->invoiceBody(QStringLiteral("cashierReturnInvoiceBody"), params);
     }
-    addPreviousReturnsContent(col, mobile, s->controller_->returnHistory().isEmpty(), [s, mobile] {
-        return new CashierPreviousReturnsList(s->controller_, mobile, false);
-    });
-    return body;
-}
+
+    // ---- CashierReturnProcessingScreen ----
+
+    static QWidget* body(Processing* s) {
+        return s->processingBody(
+            QStringLiteral("cashierReturnProcessingBody"),
+            [s](QVBoxLayout* col) { col->addWidget(new CustomAppBar(s->kindTitle(), true)); },
+            [s](bool mobile) { return cashierReturnItemsList(s->controller_, mobile); });
+    }
+
+    // ---- CashierPreviousReturnsScreen ----
+
+    static QWidget* body(Previous* s) {
+        QVBoxLayout* col;
+        QWidget* body = returnScreenBody(QStringLiteral("cashierPreviousReturnsBody"), &col);
+        const bool mobile = s->isMobileLayout();
+        if (mobile) {
+            col->addWidget(new CustomAppBar(t.previousReturnsForInvoice, true));
+        } else {
+            MainScreenDesktopHeaderParams header;
+            header.title = t.previousReturnsForInvoice;
+            col->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
+        }
+        addPreviousReturnsContent(
+            col, mobile, s->controller_->returnHistory().isEmpty(),
+            [s, mobile] { return new CashierPreviousReturnsList(s->controller_, mobile, false); });
+        return body;
+    }
+};
 
 template class ReturnInvoiceScreen<CashierReturnCubit, CashierInvoiceModel>;
 template class ReturnProcessingScreen<CashierReturnCubit, CashierInvoiceModel>;

@@ -43,90 +43,87 @@ struct ReturnScreenSteps<PurchaseReturnCubit> {
             [s] { return s->controller_->fetchReturnInvoices(s->invoiceNumber_); },
             "fetchReturnInvoices");
     }
-    static QWidget* body(Invoice* s);
-    static QWidget* body(Processing* s);
-    static QWidget* body(Previous* s);
-};
 
-// ---- PurchaseReturnScreen ----
+    // ---- PurchaseReturnScreen ----
 
-QWidget* ReturnScreenSteps<PurchaseReturnCubit>::body(Invoice* s) {
-    QPointer<Invoice> self(s);
-    ReturnInvoiceBodyParams params =
-        s->bodyParams<PurchaseReturnProcessingScreenDesc, PurchaseReturnProcessingRoute>(
-            s->document_.supplierInvoiceNumber, formatDate(s->document_.creationDate));
-    params.itemsCard = [s] {
-        return s->returnableItems(s->document_.items, purchaseReturnableItemCard);
-    };
-    const QString number = s->document_.supplierInvoiceNumber;
-    params.showPrevious = [self, number] {
-        if (self)
-            detach(ContextExtentions::push(self, PurchasePreviousReturnsRoute(number)),
-                   QStringLiteral("PurchaseReturnScreen.previous"));
-    };
-    params.nameArrow = false;
-    params.previousSection = [s] {
-        return new PurchasePreviousReturnsSectionDesktop(s->controller_);
-    };
-    params.fullWidth = 230;
-    params.partialWidth = 250;
-    params.lightPartial = true;
-    params.showBack = true;
-    return s->invoiceBody(QStringLiteral("purchaseReturnBody"), params);
-}
+    static QWidget* body(Invoice* s) {
+        QPointer<Invoice> self(s);
+        ReturnInvoiceBodyParams params =
+            s->bodyParams<PurchaseReturnProcessingScreenDesc, PurchaseReturnProcessingRoute>(
+                s->document_.supplierInvoiceNumber, formatDate(s->document_.creationDate));
+        params.itemsCard = [s] {
+            return s->returnableItems(s->document_.items, purchaseReturnableItemCard);
+        };
+        const QString number = s->document_.supplierInvoiceNumber;
+        params.showPrevious = [self, number] {
+            if (self)
+                detach(ContextExtentions::push(self, PurchasePreviousReturnsRoute(number)),
+                       QStringLiteral("PurchaseReturnScreen.previous"));
+        };
+        params.nameArrow = false;
+        params.previousSection = [s] {
+            return new PurchasePreviousReturnsSectionDesktop(s->controller_);
+        };
+        params.fullWidth = 230;
+        params.partialWidth = 250;
+        params.lightPartial = true;
+        params.showBack = true;
+        return s->invoiceBody(QStringLiteral("purchaseReturnBody"), params);
+    }
 
-// ---- PurchaseReturnProcessingScreen ----
+    // ---- PurchaseReturnProcessingScreen ----
 
-QWidget* ReturnScreenSteps<PurchaseReturnCubit>::body(Processing* s) {
-    QVBoxLayout* col;
-    QWidget* body = returnScreenBody(QStringLiteral("purchaseReturnProcessingBody"), &col);
-    const bool mobile = s->isMobileLayout();
-    PrimaryButton* button;
-    QFrame* panel = s->addSaveParts(&button);
-    // While a save runs the button is busy: a tap only shows the wait warning.
-    if (s->controller_->isSaving()) button->setLoading(true);
+    static QWidget* body(Processing* s) {
+        QVBoxLayout* col;
+        QWidget* body = returnScreenBody(QStringLiteral("purchaseReturnProcessingBody"), &col);
+        const bool mobile = s->isMobileLayout();
+        PrimaryButton* button;
+        QFrame* panel = s->addSaveParts(&button);
+        // While a save runs the button is busy: a tap only shows the wait warning.
+        if (s->controller_->isSaving()) button->setLoading(true);
 
-    if (mobile) {
-        col->addWidget(new CustomAppBar(t.partialReturnOfTheInvoice, true));
-        QVBoxLayout* content;
-        QWidget* inner = returnScreenColumn(&content, {16, 12, 16, 8}, 12);
-        QVBoxLayout* cardColumn;
-        QWidget* cardInner = returnScreenColumn(&cardColumn, {0, 0, 0, 0}, 12);
-        cardColumn->addWidget(purchaseReturnItemsList(s->controller_, true), 1);
-        cardColumn->addWidget(panel);
-        auto* card = new CustomContainer(CustomContainerParams{Qt::white, cardInner});
-        content->addWidget(card, 1);
-        col->addWidget(inner, 1);
-        QVBoxLayout* foot;
-        QWidget* footer = returnScreenColumn(&foot, {16, 0, 16, 12}, 8);
-        foot->addWidget(button);
-        col->addWidget(footer);
+        if (mobile) {
+            col->addWidget(new CustomAppBar(t.partialReturnOfTheInvoice, true));
+            QVBoxLayout* content;
+            QWidget* inner = returnScreenColumn(&content, {16, 12, 16, 8}, 12);
+            QVBoxLayout* cardColumn;
+            QWidget* cardInner = returnScreenColumn(&cardColumn, {0, 0, 0, 0}, 12);
+            cardColumn->addWidget(purchaseReturnItemsList(s->controller_, true), 1);
+            cardColumn->addWidget(panel);
+            auto* card = new CustomContainer(CustomContainerParams{Qt::white, cardInner});
+            content->addWidget(card, 1);
+            col->addWidget(inner, 1);
+            QVBoxLayout* foot;
+            QWidget* footer = returnScreenColumn(&foot, {16, 0, 16, 12}, 8);
+            foot->addWidget(button);
+            col->addWidget(footer);
+            return body;
+        }
+        addDesktopReturnProcessing(
+            col, s->kindTitle(), true, button,
+            [s] { return purchaseReturnItemsList(s->controller_, false); }, panel);
         return body;
     }
-    addDesktopReturnProcessing(
-        col, s->kindTitle(), true, button,
-        [s] { return purchaseReturnItemsList(s->controller_, false); }, panel);
-    return body;
-}
 
-// ---- PurchasePreviousReturnsScreen ----
+    // ---- PurchasePreviousReturnsScreen ----
 
-QWidget* ReturnScreenSteps<PurchaseReturnCubit>::body(Previous* s) {
-    if (!s->isMobileLayout()) {
-        // A phone-only screen: the shared frame says so on the desktop.
-        CustomScaffoldParams params;
-        auto* scaffold = new CustomScaffold(params);
-        scaffold->setObjectName(QStringLiteral("purchasePreviousReturnsBody"));
-        return scaffold;
+    static QWidget* body(Previous* s) {
+        if (!s->isMobileLayout()) {
+            // A phone-only screen: the shared frame says so on the desktop.
+            CustomScaffoldParams params;
+            auto* scaffold = new CustomScaffold(params);
+            scaffold->setObjectName(QStringLiteral("purchasePreviousReturnsBody"));
+            return scaffold;
+        }
+        QVBoxLayout* col;
+        QWidget* body = returnScreenBody(QStringLiteral("purchasePreviousReturnsBody"), &col);
+        col->addWidget(new CustomAppBar(t.previousReturnsForInvoice, true));
+        addPreviousReturnsContent(col, true, s->controller_->returnHistory().isEmpty(), [s] {
+            return new PurchasePreviousReturnsList(s->controller_, true, false);
+        });
+        return body;
     }
-    QVBoxLayout* col;
-    QWidget* body = returnScreenBody(QStringLiteral("purchasePreviousReturnsBody"), &col);
-    col->addWidget(new CustomAppBar(t.previousReturnsForInvoice, true));
-    addPreviousReturnsContent(col, true, s->controller_->returnHistory().isEmpty(), [s] {
-        return new PurchasePreviousReturnsList(s->controller_, true, false);
-    });
-    return body;
-}
+};
 
 template class ReturnInvoiceScreen<PurchaseReturnCubit, PurchaseInvoiceModel>;
 template class ReturnProcessingScreen<PurchaseReturnCubit, PurchaseInvoiceModel>;

@@ -36,51 +36,51 @@ struct ReturnScreenSteps<SalesReturnCubit> {
     static void start(Processing* s) {
         s->startProcessing(QStringLiteral("SalesReturnProcessingScreen"));
     }
-    static QWidget* body(Invoice* s);
-    static QWidget* body(Processing* s);
+
+    // ---- SalesReturnInvoiceScreen ----
+
+    static QWidget* body(Invoice* s) {
+        QPointer<Invoice> self(s);
+        ReturnInvoiceBodyParams params =
+            s->bodyParams<SalesReturnProcessingScreenDesc, SalesReturnProcessingRoute>(
+                s->document_.invoiceCode(), formatDateTime(s->document_.creationDate));
+        params.itemsCard = [s] {
+            return s->returnableItems(s->document_.items, salesReturnableItemCard);
+        };
+        std::shared_ptr<SalesReturnCubit> controller = s->controller_;
+        params.showPrevious = [self, controller] {
+            if (self) SalesPreviousReturnsSheet::open(controller, self);
+        };
+        params.previousSection = [s] {
+            return new SalesPreviousReturnsSectionDesktop(s->controller_);
+        };
+        params.fullWidth = 260;
+        params.partialWidth = 260;
+        params.lightPartial = true;
+        ReturnInvoiceBody made;
+        QWidget* body = s->invoiceBody(QStringLiteral("salesReturnInvoiceBody"), params, &made);
+        if (s->isMobileLayout()) s->link_ = made.previousLink;
+        return body;
+    }
+
+    // ---- SalesReturnProcessingScreen ----
+
+    static QWidget* body(Processing* s) {
+        return s->processingBody(
+            QStringLiteral("salesReturnProcessingBody"),
+            [s](QVBoxLayout* col) {
+                // The bar keeps one title; the heading below names the kind of
+                // return.
+                col->addWidget(new CustomAppBar(t.partialReturnOfTheInvoice, true));
+                auto* heading = styledLabel(s->kindTitle(), TextStyles::semiBold16PrimaryDark());
+                heading->setObjectName(QStringLiteral("returnHeading"));
+                heading->setContentsMargins(16, 12, 16, 0);
+                alignToStart(heading);
+                col->addWidget(heading);
+            },
+            [s](bool mobile) { return salesReturnItemsList(s->controller_, mobile); });
+    }
 };
-
-// ---- SalesReturnInvoiceScreen ----
-
-QWidget* ReturnScreenSteps<SalesReturnCubit>::body(Invoice* s) {
-    QPointer<Invoice> self(s);
-    ReturnInvoiceBodyParams params =
-        s->bodyParams<SalesReturnProcessingScreenDesc, SalesReturnProcessingRoute>(
-            s->document_.invoiceCode(), formatDateTime(s->document_.creationDate));
-    params.itemsCard = [s] {
-        return s->returnableItems(s->document_.items, salesReturnableItemCard);
-    };
-    std::shared_ptr<SalesReturnCubit> controller = s->controller_;
-    params.showPrevious = [self, controller] {
-        if (self) SalesPreviousReturnsSheet::open(controller, self);
-    };
-    params.previousSection = [s] { return new SalesPreviousReturnsSectionDesktop(s->controller_); };
-    params.fullWidth = 260;
-    params.partialWidth = 260;
-    params.lightPartial = true;
-    ReturnInvoiceBody made;
-    QWidget* body = s->invoiceBody(QStringLiteral("salesReturnInvoiceBody"), params, &made);
-    if (s->isMobileLayout()) s->link_ = made.previousLink;
-    return body;
-}
-
-// ---- SalesReturnProcessingScreen ----
-
-QWidget* ReturnScreenSteps<SalesReturnCubit>::body(Processing* s) {
-    return s->processingBody(
-        QStringLiteral("salesReturnProcessingBody"),
-        [s](QVBoxLayout* col) {
-            // The bar keeps one title; the heading below names the kind of
-            // return.
-            col->addWidget(new CustomAppBar(t.partialReturnOfTheInvoice, true));
-            auto* heading = styledLabel(s->kindTitle(), TextStyles::semiBold16PrimaryDark());
-            heading->setObjectName(QStringLiteral("returnHeading"));
-            heading->setContentsMargins(16, 12, 16, 0);
-            alignToStart(heading);
-            col->addWidget(heading);
-        },
-        [s](bool mobile) { return salesReturnItemsList(s->controller_, mobile); });
-}
 
 template class ReturnInvoiceScreen<SalesReturnCubit, SalesInvoiceModel>;
 template class ReturnProcessingScreen<SalesReturnCubit, SalesInvoiceModel>;
