@@ -6,21 +6,21 @@
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/buttons/primary_button.h"
-#include "app/presentation/cashier_return/widgets/cashier_return_session_guard.h"
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/dialogs/pdf_preview_dialog.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
+#include "app/navigation/ui/navigator.h"
 #include "app/presentation/cashier_return/controller/cashier_return_screen_descs.h"
 #include "app/presentation/cashier_return/screens/cashier_return_screens.h"
 #include "app/presentation/cashier_return/ui/open_cashier_return.h"
+#include "app/presentation/cashier_return/widgets/cashier_return_session_guard.h"
 #include "app/presentation/cashier_return/widgets/cashier_return_widgets.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/main/ui/desktop_screens.h"
 #include "app/ui/app_router.h"
-#include "app/navigation/ui/navigator.h"
 #include "app/ui/application_theme.h"
 #include "helper/layout_tests.h"
 #include "platform/pdf_printer.h"
@@ -153,7 +153,7 @@ TEST_F(ReturnScreensTest, MobilePartialReturnOfOneOfThree) {
     auto* processing = waitFor<CashierReturnProcessingScreen>(nav.topPage());
     ASSERT_TRUE(processing);
     EXPECT_FALSE(processing->isFullyReturn());
-    auto* card = waitFor<CashierReturnQuantityCard>(processing);
+    auto* card = waitFor<ReturnQuantityCard>(processing);
     ASSERT_TRUE(card);
     EXPECT_EQ(processing->findChild<CustomAppBar*>()->title()->text(),
               "Partial Return of the Invoice");
@@ -204,7 +204,7 @@ TEST_F(ReturnScreensTest, DesktopFullReturnLeavesTheStackAndListsTheNewReturnFir
     std::weak_ptr<CashierReturnCubit> first = screen->controller();
     EXPECT_EQ(screen->findChild<MainScreenDesktopHeader*>()->title()->text(), "Return Invoice");
     EXPECT_TRUE(waitFor<QLabel>(screen, QStringLiteral("previousReturnsTitle")));
-    const auto cards = screen->findChildren<CashierReturnableItemCard*>();
+    const auto cards = screen->findChildren<ReturnableItemCard*>();
     ASSERT_EQ(cards.size(), 2);
     EXPECT_EQ(cards[1]->remainingLabel()->text(), "Remaining Quantity: 0");
 
@@ -214,13 +214,13 @@ TEST_F(ReturnScreensTest, DesktopFullReturnLeavesTheStackAndListsTheNewReturnFir
     auto* processing = waitFor<CashierReturnProcessingScreen>(&host);
     ASSERT_TRUE(processing);
     ASSERT_TRUE(test::waitUntil(
-        [&] { return processing->findChildren<CashierReturnQuantityCard*>().size() == 2; }));
+        [&] { return processing->findChildren<ReturnQuantityCard*>().size() == 2; }));
     EXPECT_EQ(processing->findChild<MainScreenDesktopHeader*>()->title()->text(),
               "Return the Full Invoice");
     EXPECT_EQ(text(processing, "returnTotal"), "34.50");
     // Typing above what remains is refused by the counter before the
     // controller ever sees it.
-    auto* second = processing->findChildren<CashierReturnQuantityCard*>()[1];
+    auto* second = processing->findChildren<ReturnQuantityCard*>()[1];
     second->counter()->plus();
     ASSERT_FALSE(toasts.isEmpty());
     EXPECT_EQ(toasts.last(), "Quantity cannot be greater than 0");
@@ -232,7 +232,7 @@ TEST_F(ReturnScreensTest, DesktopFullReturnLeavesTheStackAndListsTheNewReturnFir
     // Built anew: a shown return screen with another controller than the first.
     CashierReturnInvoiceScreen* again = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        for (auto* s : host.findChildren<CashierReturnInvoiceScreen*>())
+        for (auto* s : childrenOf<CashierReturnInvoiceScreen>(&host))
             if (s->isVisible() && s->controller() != first.lock()) again = s;
         return again != nullptr;
     }));
@@ -248,7 +248,7 @@ TEST_F(ReturnScreensTest, DesktopFullReturnLeavesTheStackAndListsTheNewReturnFir
     EXPECT_EQ(listed.first()->invoice().sessionId, 3) << "the new return first";
     EXPECT_EQ(listed.first()->invoice().totalReturnAmount, 34.5);
     EXPECT_EQ(text(again, "previousReturnsTitle"), "Previous Returns For The Invoice");
-    for (auto* card : again->findChildren<CashierReturnableItemCard*>())
+    for (auto* card : again->findChildren<ReturnableItemCard*>())
         EXPECT_EQ(card->remainingLabel()->text(), "Remaining Quantity: 0");
     ASSERT_TRUE(test::waitUntil([&] { return stub.jobs().size() == 1; }));
 
@@ -366,9 +366,8 @@ TEST_F(ReturnScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
                     std::make_shared<CashierReturnProcessingScreenDesc>(o, full));
                 auto* screen = waitFor<CashierReturnProcessingScreen>(&host);
                 ASSERT_TRUE(screen);
-                ASSERT_TRUE(test::waitUntil([&] {
-                    return screen->findChildren<CashierReturnQuantityCard*>().size() == 3;
-                }));
+                ASSERT_TRUE(test::waitUntil(
+                    [&] { return screen->findChildren<ReturnQuantityCard*>().size() == 3; }));
                 if (!full) screen->controller()->updateReturnQuantity(QStringLiteral("1-10"), 2);
                 render(&host, full ? QStringLiteral("processing_full")
                                    : QStringLiteral("processing_partial"));

@@ -11,6 +11,7 @@
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/navigation/ui/navigator.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/main/ui/desktop_screens.h"
 #include "app/presentation/purchase_invoices/dialogs/purchase_barcode_print_dialog.h"
@@ -21,7 +22,6 @@
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/printing/ui/invoice_print_helper.h"
 #include "app/ui/app_router.h"
-#include "app/navigation/ui/navigator.h"
 #include "app/ui/application_theme.h"
 #include "helper/layout_tests.h"
 #include "invoice_pdf/invoice_pdf_support.h"
@@ -70,8 +70,8 @@ TEST_F(PurchaseReturnScreensTest, DesktopFullReturnFromTheInvoiceToItsNewPreviou
     std::weak_ptr<PurchaseReturnCubit> first = screen->controller();
     EXPECT_EQ(screen->findChild<MainScreenDesktopHeader*>()->title()->text(), "Return Invoice");
     // The body is rebuilt for the loaded history and shows one event later.
-    ASSERT_TRUE(test::waitUntil([&] { return shown<PurchaseReturnableItemCard>(screen).size() == 2; }));
-    auto cards = shown<PurchaseReturnableItemCard>(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return shown<ReturnableItemCard>(screen).size() == 2; }));
+    auto cards = shown<ReturnableItemCard>(screen);
     EXPECT_EQ(cards[0]->remainingLabel()->text(), "Remaining Quantity: 3.0");
     EXPECT_EQ(cards[1]->remainingLabel()->text(), "Remaining Quantity: 3.0");
 
@@ -80,11 +80,10 @@ TEST_F(PurchaseReturnScreensTest, DesktopFullReturnFromTheInvoiceToItsNewPreviou
         [&] { return host.stack->currentScreen()->kind == ScreenKind::purchaseReturnProcessing; }));
     auto* processing = waitFor<PurchaseReturnProcessingScreen>(&host);
     ASSERT_TRUE(processing);
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return shown<PurchaseReturnQuantityCard>(processing).size() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return shown<ReturnQuantityCard>(processing).size() == 2; }));
     EXPECT_EQ(processing->findChild<MainScreenDesktopHeader*>()->title()->text(),
               "Return the Full Invoice");
-    const auto quantities = shown<PurchaseReturnQuantityCard>(processing);
+    const auto quantities = shown<ReturnQuantityCard>(processing);
     EXPECT_EQ(quantities[0]->counter()->value(), Num(3.0));
     EXPECT_EQ(quantities[0]->amountLabel()->text(), "12");
     EXPECT_EQ(processing->totalLabel()->text(), "42");
@@ -98,16 +97,17 @@ TEST_F(PurchaseReturnScreensTest, DesktopFullReturnFromTheInvoiceToItsNewPreviou
         [&] { return host.stack->currentScreen()->kind == ScreenKind::purchaseReturn; }));
     PurchaseReturnScreen* again = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        for (auto* s : host.findChildren<PurchaseReturnScreen*>())
+        for (auto* s : childrenOf<PurchaseReturnScreen>(&host))
             if (s->isVisible() && s->controller() != first.lock()) again = s;
         return again != nullptr;
     }));
-    ASSERT_TRUE(test::waitUntil([&] { return shown<PurchasePreviousReturnItem>(again).size() == 2; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return shown<PurchasePreviousReturnItem>(again).size() == 2; }));
     const auto listed = shown<PurchasePreviousReturnItem>(again);
     EXPECT_EQ(listed.first()->invoice().returnCode, "RET-INV-7-2") << "the new return first";
     EXPECT_EQ(listed.first()->invoice().totalReturnAmount, 32);
     EXPECT_EQ(listed.first()->findChild<InvoiceNumberItem*>("returnNumber") != nullptr, true);
-    const auto remaining = shown<PurchaseReturnableItemCard>(again);
+    const auto remaining = shown<ReturnableItemCard>(again);
     EXPECT_EQ(remaining[0]->remainingLabel()->text(), "Remaining Quantity: 0.0");
     EXPECT_EQ(remaining[1]->remainingLabel()->text(), "Remaining Quantity: 1.0");
     ASSERT_TRUE(test::waitUntil([&] { return stub.jobs().size() == 2; }));
@@ -140,19 +140,18 @@ TEST_F(PurchaseReturnScreensTest, MobilePartialReturnAndThePreviousReturnsScreen
     auto opening = openPurchaseReturn(nav.topPage(), inv);
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 2; }));
     EXPECT_EQ(nav.topRoute()->name, "PurchaseReturnRoute");
-    auto* screen = qobject_cast<PurchaseReturnScreen*>(nav.topPage());
+    auto* screen = dynamic_cast<PurchaseReturnScreen*>(nav.topPage());
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->findChild<CustomAppBar*>()->title()->text(), "Return Invoice");
 
     click(screen->partialButton());
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 3; }));
-    auto* processing = qobject_cast<PurchaseReturnProcessingScreen*>(nav.topPage());
+    auto* processing = dynamic_cast<PurchaseReturnProcessingScreen*>(nav.topPage());
     ASSERT_TRUE(processing);
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return shown<PurchaseReturnQuantityCard>(processing).size() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return shown<ReturnQuantityCard>(processing).size() == 2; }));
     EXPECT_EQ(processing->findChild<CustomAppBar*>()->title()->text(),
               "Partial Return of the Invoice");
-    auto* card = shown<PurchaseReturnQuantityCard>(processing)[0];
+    auto* card = shown<ReturnQuantityCard>(processing)[0];
     EXPECT_EQ(card->counter()->value(), Num(0.0));
     click(card->counter()->plusButton());
     click(card->counter()->plusButton());
@@ -162,7 +161,7 @@ TEST_F(PurchaseReturnScreensTest, MobilePartialReturnAndThePreviousReturnsScreen
     click(processing->returnButton());
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 2; }));
     ASSERT_TRUE(test::waitUntil([&] {
-        const auto cards = shown<PurchaseReturnableItemCard>(screen);
+        const auto cards = shown<ReturnableItemCard>(screen);
         return !cards.isEmpty() && cards[0]->remainingLabel()->text() == "Remaining Quantity: 3.0";
     }));
     EXPECT_EQ(value("SELECT return_code FROM purchase_return_invoices"), "RET-INV-7-1");
@@ -180,15 +179,15 @@ TEST_F(PurchaseReturnScreensTest, MobilePartialReturnAndThePreviousReturnsScreen
     click(previous->actions()->shareAction());
     ASSERT_TRUE(test::waitUntil([&] { return share->files.size() == 1; }));
     EXPECT_EQ(share->files.first(), "purchase_return_RET-INV-7-1.pdf");
-    auto* list = qobject_cast<PurchasePreviousReturnsScreen*>(nav.topPage());
+    auto* list = dynamic_cast<PurchasePreviousReturnsScreen*>(nav.topPage());
     ASSERT_TRUE(list);
     const auto& c = *list->controller();
     EXPECT_FALSE(c.branch().has_value());
     EXPECT_FALSE(c.supplierName().has_value());
-    const QString a4 = pdftest::pdfText(
-        test::await(PurchaseReturnInvoicePdfExporter::buildPdfWithFormat(
-                        c.branch(), previous->invoice(), c.supplierName(), true))
-            .bytes);
+    const QString a4 =
+        pdftest::pdfText(test::await(PurchaseReturnInvoicePdfExporter::buildPdfWithFormat(
+                                         c.branch(), previous->invoice(), c.supplierName(), true))
+                             .bytes);
     EXPECT_TRUE(a4.contains("RET-INV-7-1")) << a4.toStdString();
     EXPECT_FALSE(a4.contains("Nile Traders"));
 }
@@ -202,7 +201,7 @@ TEST_F(PurchaseReturnScreensTest, ABusyReturnButtonOnlyWarns) {
     auto* screen = waitFor<PurchaseReturnProcessingScreen>(&host);
     ASSERT_TRUE(screen);
     ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->is<PurchaseReturnUpdated>(); }));
-    ASSERT_TRUE(waitFor<PurchaseReturnQuantityCard>(screen));
+    ASSERT_TRUE(waitFor<ReturnQuantityCard>(screen));
     auto controller = screen->controller();
     click(screen->returnButton());
     ASSERT_TRUE(controller->isSaving());
@@ -265,8 +264,8 @@ TEST_F(PurchaseReturnScreensTest, RoutesAndDesktopKindsAreRegistered) {
         EXPECT_TRUE(hasDesktopScreen(kind));
     PageRoute bare{QStringLiteral("PurchaseReturnProcessingRoute"), nullptr, {}, {}};
     EXPECT_THROW(AppRouter::buildPage(bare), RouteError);
-    PageRoute noModel{QStringLiteral("PurchaseReturnRoute"),
-                      std::make_shared<PurchaseReturnRouteArgs>(), {}, {}};
+    PageRoute noModel{
+        QStringLiteral("PurchaseReturnRoute"), std::make_shared<PurchaseReturnRouteArgs>(), {}, {}};
     EXPECT_THROW(AppRouter::buildPage(noModel), RouteError);
     EXPECT_THROW(buildDesktopScreen(ScreenDesc(ScreenKind::purchaseReturn)), RouteError);
 }
@@ -301,8 +300,8 @@ TEST_F(PurchaseReturnScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
                     std::make_shared<PurchaseReturnProcessingScreenDesc>(inv, full));
                 auto* screen = waitFor<PurchaseReturnProcessingScreen>(&host);
                 ASSERT_TRUE(screen);
-                ASSERT_TRUE(test::waitUntil(
-                    [&] { return shown<PurchaseReturnQuantityCard>(screen).size() == 4; }));
+                ASSERT_TRUE(
+                    test::waitUntil([&] { return shown<ReturnQuantityCard>(screen).size() == 4; }));
                 if (!full)
                     screen->controller()->updateReturnQuantity(
                         screen->controller()->keyOf(inv.items[0]), Num(2));

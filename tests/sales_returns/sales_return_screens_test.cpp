@@ -1,3 +1,5 @@
+#include "app/presentation/sales_returns/screens/sales_return_screens.h"
+
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -10,14 +12,13 @@
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/navigation/ui/navigator.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/main/ui/desktop_screens.h"
 #include "app/presentation/sales_returns/sales_return_routes.h"
-#include "app/presentation/sales_returns/screens/sales_return_screens.h"
 #include "app/presentation/sales_returns/ui/open_sales_return.h"
 #include "app/presentation/sales_returns/widgets/sales_return_widgets.h"
 #include "app/ui/app_router.h"
-#include "app/navigation/ui/navigator.h"
 #include "app/ui/application_theme.h"
 #include "helper/layout_tests.h"
 #include "platform/pdf_printer.h"
@@ -27,10 +28,10 @@
 
 namespace {
 
-using sales_returns_test::Line;
 using return_screens_test::click;
 using return_screens_test::ReturnScreensFixture;
 using return_screens_test::StackHost;
+using sales_returns_test::Line;
 using sales_returns_test::SalesReturnTest;
 
 struct FakeShare : ShareService {
@@ -71,18 +72,17 @@ TEST_F(SalesReturnScreensTest, DesktopPartialReturnShowsTheNewEntryUnderPrevious
         return shownTexts(screen, "remainingQuantity") ==
                QStringList({"Remaining Quantity: 3", "Remaining Quantity: 1"});
     })) << shownTexts(screen, "remainingQuantity").join('|').toStdString();
-    EXPECT_EQ(host.findChildren<SalesPreviousReturnItem*>().size(), 1);
+    EXPECT_EQ(childrenOf<SalesPreviousReturnItem>(&host).size(), 1);
 
     click(screen->partialButton());
     ASSERT_TRUE(test::waitUntil(
         [&] { return host.stack->currentScreen()->kind == ScreenKind::salesReturnProcessing; }));
     auto* processing = waitFor<SalesReturnProcessingScreen>(&host);
     ASSERT_TRUE(processing);
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return shown<SalesReturnQuantityCard>(processing).size() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return shown<ReturnQuantityCard>(processing).size() == 2; }));
     EXPECT_EQ(processing->findChild<MainScreenDesktopHeader*>()->title()->text(),
               "Partial Return of the Invoice");
-    auto* card = shown<SalesReturnQuantityCard>(processing).first();
+    auto* card = shown<ReturnQuantityCard>(processing).first();
     EXPECT_EQ(card->counter()->value(), Num(0));
     click(card->counter()->plusButton());
     click(card->counter()->plusButton());
@@ -91,7 +91,7 @@ TEST_F(SalesReturnScreensTest, DesktopPartialReturnShowsTheNewEntryUnderPrevious
     EXPECT_EQ(card->subAmountLabel()->text(), "20");
     EXPECT_EQ(card->taxLabel()->text(), "3");
     // The second line has 1 left: the counter refuses a second unit itself.
-    auto* second = shown<SalesReturnQuantityCard>(processing)[1];
+    auto* second = shown<ReturnQuantityCard>(processing)[1];
     click(second->counter()->plusButton());
     toasts.clear();
     click(second->counter()->plusButton());
@@ -108,15 +108,15 @@ TEST_F(SalesReturnScreensTest, DesktopPartialReturnShowsTheNewEntryUnderPrevious
         30000));
     SalesReturnInvoiceScreen* again = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        for (auto* s : host.findChildren<SalesReturnInvoiceScreen*>())
+        for (auto* s : childrenOf<SalesReturnInvoiceScreen>(&host))
             if (s->isVisible() && s->controller() != first.lock()) again = s;
         return again != nullptr;
     }));
     ASSERT_TRUE(test::waitUntil([&] {
-        auto list = again->findChildren<SalesPreviousReturnItem*>();
+        auto list = childrenOf<SalesPreviousReturnItem>(again);
         return list.size() == 2 && list.first()->isVisible();
     }));
-    const auto listed = again->findChildren<SalesPreviousReturnItem*>();
+    const auto listed = childrenOf<SalesPreviousReturnItem>(again);
     EXPECT_EQ(listed.first()->invoice().sessionId, 3) << "the new return first";
     EXPECT_DOUBLE_EQ(listed.first()->invoice().totalReturnAmount.toDouble(), 36.8);
     EXPECT_EQ(shownTexts(again, "returnedQuantity").mid(0, 2), (QStringList{
@@ -147,24 +147,23 @@ TEST_F(SalesReturnScreensTest, MobileReturnComesBackAndTheSheetListsIt) {
     EXPECT_EQ(screen->findChild<CustomAppBar*>()->title()->text(), "Return Invoice");
     ASSERT_TRUE(test::waitUntil([&] {
         return shownTexts(screen, "remainingQuantity") == QStringList{"Remaining Quantity: 3"};
-    })) << shownTexts(screen, "remainingQuantity").join('|').toStdString() << screen->isVisible();
+    })) << shownTexts(screen, "remainingQuantity").join('|').toStdString()
+        << screen->isVisible();
     click(screen->partialButton());
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 2; }));
     EXPECT_EQ(nav.topRoute()->name, "SalesReturnProcessingRoute");
-    auto* processing = qobject_cast<SalesReturnProcessingScreen*>(nav.topPage());
+    auto* processing = dynamic_cast<SalesReturnProcessingScreen*>(nav.topPage());
     ASSERT_TRUE(processing);
     EXPECT_EQ(processing->findChild<CustomAppBar*>()->title()->text(),
               "Partial Return of the Invoice");
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return shown<SalesReturnQuantityCard>(processing).size() == 1; }));
-    auto* card = shown<SalesReturnQuantityCard>(processing).first();
+    ASSERT_TRUE(test::waitUntil([&] { return shown<ReturnQuantityCard>(processing).size() == 1; }));
+    auto* card = shown<ReturnQuantityCard>(processing).first();
     click(card->counter()->plusButton());
     EXPECT_EQ(processing->totalLabel()->text(), "11.50");
     render(nav.topPage(), QStringLiteral("flow_mobile_processing"));
     click(processing->returnButton());
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 1; }));
-    ASSERT_TRUE(
-        test::waitUntil([&] { return screen->controller()->returnHistory().size() == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->returnHistory().size() == 1; }));
     ASSERT_TRUE(test::waitUntil([&] {
         return shownTexts(screen, "remainingQuantity") == QStringList{"Remaining Quantity: 2"};
     }));
@@ -184,7 +183,7 @@ TEST_F(SalesReturnScreensTest, AFractionalRemainderStartsWholeButCountsInWholeUn
     const SalesInvoiceModel inv = invoice({Line{1, 11, 2.5}});
     SalesReturnProcessingScreen screen(inv, true);
     showAt(&screen, {1920, 1080});
-    auto* card = waitFor<SalesReturnQuantityCard>(&screen);
+    auto* card = waitFor<ReturnQuantityCard>(&screen);
     ASSERT_TRUE(card);
     ASSERT_TRUE(test::waitUntil([&] { return card->counter()->value() == Num(2.5); }));
     EXPECT_EQ(card->remainingLabel()->text(), "Remaining Quantity: 2.50");
@@ -262,9 +261,8 @@ TEST_F(SalesReturnScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
                     std::make_shared<SalesReturnProcessingScreenDesc>(inv, full));
                 auto* screen = waitFor<SalesReturnProcessingScreen>(&host);
                 ASSERT_TRUE(screen);
-                ASSERT_TRUE(test::waitUntil([&] {
-                    return screen->findChildren<SalesReturnQuantityCard*>().size() == 3;
-                }));
+                ASSERT_TRUE(test::waitUntil(
+                    [&] { return screen->findChildren<ReturnQuantityCard*>().size() == 3; }));
                 if (!full)
                     screen->controller()->updateReturnQuantity(
                         screen->controller()->keyOf(inv.items[0]), 2);

@@ -83,7 +83,7 @@ protected:
     W* waitFor(QWidget* root, const QString& name = {}) {
         W* found = nullptr;
         test::waitUntil([&] {
-            for (W* w : root->findChildren<W*>(name))
+            for (W* w : childrenOf<W>(root, name))
                 if (w->isVisible()) found = w;
             return found != nullptr;
         });
@@ -92,8 +92,18 @@ protected:
     template <typename W>
     static QList<W*> shown(QWidget* root) {
         QList<W*> out;
-        for (W* w : root->findChildren<W*>())
+        for (W* w : childrenOf<W>(root))
             if (w->isVisible()) out << w;
+        return out;
+    }
+    // The children of type W: by the C++ type, since a feature's screen or
+    // card may be a template over a shared class, with no meta-object of its
+    // own for findChildren to tell it by.
+    template <typename W>
+    static QList<W*> childrenOf(QWidget* root, const QString& name = {}) {
+        QList<W*> out;
+        for (QWidget* w : root->findChildren<QWidget*>(name))
+            if (auto* typed = dynamic_cast<W*>(w)) out << typed;
         return out;
     }
     void render(QWidget* w, const QString& name) {

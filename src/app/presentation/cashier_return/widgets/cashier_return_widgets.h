@@ -2,7 +2,6 @@
 
 #include <QCoroTask>
 #include <QPointer>
-#include <QScrollArea>
 #include <memory>
 
 #include "app/models/cashier_cart_model.h"
@@ -11,11 +10,6 @@
 
 class CashierReturnCubit;
 class QLabel;
-
-// The shared cards and list, under the names this feature's callers know.
-using CashierReturnableItemCard = ReturnableItemCard;
-using CashierReturnQuantityCard = ReturnQuantityCard;
-using CashierReturnItemsList = ReturnItemsList;
 
 // One order line: its name, what remains returnable and its tax rate.
 ReturnableItemCard* cashierReturnableItemCard(std::shared_ptr<CashierReturnCubit> controller,
@@ -54,20 +48,11 @@ private:
 };
 
 // The earlier returns of the order, newest first, or "No previous returns".
-class CashierPreviousReturnsList
-    : public PreviousReturnsListOf<CashierReturnCubit, CashierPreviousReturnItem> {
-    Q_OBJECT
-public:
-    using PreviousReturnsListOf::PreviousReturnsListOf;
-};
+using CashierPreviousReturnsList =
+    PreviousReturnsListOf<CashierReturnCubit, CashierPreviousReturnItem>;
 
 // The earlier returns under the order's card on the desktop layout.
-class CashierPreviousReturnsSectionDesktop
-    : public PreviousReturnsSectionOf<CashierPreviousReturnsList> {
-    Q_OBJECT
-public:
-    using PreviousReturnsSectionOf::PreviousReturnsSectionOf;
-};
+using CashierPreviousReturnsSectionDesktop = PreviousReturnsSectionOf<CashierPreviousReturnsList>;
 
 // "Tax 15 %" (or "Tax 15%" unspaced): the product's rate as a whole number.
 QLabel* cashierReturnTaxChip(const CashierCartItem& line, bool spaced = true);

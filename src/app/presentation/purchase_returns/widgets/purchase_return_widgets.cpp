@@ -8,6 +8,7 @@
 #include "app/core/theme/text_styles.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/purchase_returns/controller/purchase_return_cubit.h"
+#include "app/presentation/returns_common/widgets/return_line_cards_impl.h"
 #include "app/presentation/returns_common/widgets/return_widget_parts.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/printing/ui/invoice_print_helper.h"
@@ -95,14 +96,31 @@ ReturnItemsList* purchaseReturnItemsList(std::shared_ptr<PurchaseReturnCubit> co
     return returnItemsListOf(controller, purchaseQuantityCard, mobile, QMargins(0, 0, 0, 0));
 }
 
-// ---- PurchaseReturnActions ----
+// ---- PurchasePreviousReturnItem ----
 
-PurchaseReturnActions::PurchaseReturnActions(std::shared_ptr<PurchaseReturnCubit> controller,
-                                             PurchaseReturnInvoicesModel invoice, bool mobile,
-                                             QWidget* parent)
-    : ReturnActionsRow(parent) {
+template <>
+struct PreviousReturnSteps<PurchaseReturnCubit> {
+    using Invoice = PurchaseReturnInvoicesModel;
+
+    // The labelled print action keeps a fixed width on the phone.
+    static constexpr bool narrowPrintOnPhone = true;
+    static ReturnActionTaps taps(const std::shared_ptr<PurchaseReturnCubit>& controller,
+                                 const Invoice& invoice, QPointer<QWidget> self);
+    static QString code(const Invoice& invoice) { return invoice.returnCode; }
+    static QList<ReturnedLineFigures> lines(const Invoice& invoice);
+    static QString quantityName() { return {}; }
+
+    static QCoro::Task<> print(QPointer<QWidget> screen,
+                               std::shared_ptr<PurchaseReturnCubit> controller, Invoice invoice);
+    static QCoro::Task<> share(std::shared_ptr<PurchaseReturnCubit> controller, Invoice invoice);
+    static QCoro::Task<> download(std::shared_ptr<PurchaseReturnCubit> controller, Invoice invoice,
+                                  QPointer<QWidget> card);
+};
+
+ReturnActionTaps PreviousReturnSteps<PurchaseReturnCubit>::taps(
+    const std::shared_ptr<PurchaseReturnCubit>& controller, const Invoice& invoice,
+    QPointer<QWidget> self) {
     std::weak_ptr<PurchaseReturnCubit> weak = controller;
-    QPointer<QWidget> self(this);
     ReturnActionTaps taps;
     taps.print = [weak, invoice, self] {
         if (auto c = weak.lock())
@@ -117,12 +135,11 @@ PurchaseReturnActions::PurchaseReturnActions(std::shared_ptr<PurchaseReturnCubit
             detach(download(c, invoice, self),
                    QStringLiteral("PurchasePreviousReturnItem.download"));
     };
-    build(std::move(taps), mobile, true);
+    return taps;
 }
 
-QCoro::Task<> PurchaseReturnActions::print(QPointer<QWidget> screen,
-                                           std::shared_ptr<PurchaseReturnCubit> controller,
-                                           PurchaseReturnInvoicesModel invoice) {
+QCoro::Task<> PreviousReturnSteps<PurchaseReturnCubit>::print(
+    QPointer<QWidget> screen, std::shared_ptr<PurchaseReturnCubit> controller, Invoice invoice) {
     const std::optional<BranchModel> branch = controller->branch();
     const std::optional<QString> supplier = controller->supplierName();
     InvoicePdfBuilder builder = [branch, supplier, invoice](bool useA4) {
@@ -135,8 +152,8 @@ QCoro::Task<> PurchaseReturnActions::print(QPointer<QWidget> screen,
     co_await std::move(printing);
 }
 
-QCoro::Task<> PurchaseReturnActions::share(std::shared_ptr<PurchaseReturnCubit> controller,
-                                           PurchaseReturnInvoicesModel invoice) {
+QCoro::Task<> PreviousReturnSteps<PurchaseReturnCubit>::share(
+    std::shared_ptr<PurchaseReturnCubit> controller, Invoice invoice) {
     PdfBuild build = [controller, invoice] {
         return PurchaseReturnInvoicePdfExporter::buildPdf(controller->branch(), invoice,
                                                           controller->supplierName());
@@ -147,9 +164,8 @@ QCoro::Task<> PurchaseReturnActions::share(std::shared_ptr<PurchaseReturnCubit> 
     co_await std::move(sharing);
 }
 
-QCoro::Task<> PurchaseReturnActions::download(std::shared_ptr<PurchaseReturnCubit> controller,
-                                              PurchaseReturnInvoicesModel invoice,
-                                              QPointer<QWidget> card) {
+QCoro::Task<> PreviousReturnSteps<PurchaseReturnCubit>::download(
+    std::shared_ptr<PurchaseReturnCubit> controller, Invoice invoice, QPointer<QWidget> card) {
     PdfBuild build = [controller, invoice] {
         return PurchaseReturnInvoicePdfExporter::buildPdf(controller->branch(), invoice,
                                                           controller->supplierName());
@@ -160,19 +176,12 @@ QCoro::Task<> PurchaseReturnActions::download(std::shared_ptr<PurchaseReturnCubi
     co_await std::move(previewing);
 }
 
-// ---- PurchasePreviousReturnItem ----
-
-PurchasePreviousReturnItem::PurchasePreviousReturnItem(
-    std::shared_ptr<PurchaseReturnCubit> controller, PurchaseReturnInvoicesModel invoice,
-    bool mobile, QWidget* parent)
-    : PreviousReturnCardBase(parent), invoice_(std::move(invoice)) {
-    actions_ = new PurchaseReturnActions(controller, invoice_, mobile);
+QList<ReturnedLineFigures> PreviousReturnSteps<PurchaseReturnCubit>::lines(const Invoice& invoice) {
     QList<ReturnedLineFigures> lines;
-    for (const PurchaseItemDto& line : invoice_.returnItems)
+    for (const PurchaseItemDto& line : invoice.returnItems)
         lines.append({purchaseLineName(line), realText(finiteOr0(line.quantity.toDouble())),
                       finiteOr0((line.quantity * line.purchasePrice).toDouble())});
-    build(
-        invoice_.returnCode, invoice_.createdAt, mobile,
-        [this](QHBoxLayout* top) { top->addWidget(actions_); }, lines);
+    return lines;
 }
 
+template class PreviousReturnItemOf<PurchaseReturnCubit, PurchaseReturnInvoicesModel>;

@@ -258,3 +258,60 @@ private:
     QPointer<PrimaryButton> returnButton_;
     QPointer<QLabel> total_;
 };
+
+// What a feature's return screens do their own way: their names, which task
+// starts them, their bodies, how a return is stored and what a tap does
+// while a save runs. Each feature specialises it for its controller in the
+// .cpp that instantiates its screens (see return_screens_impl.h).
+template <typename Controller>
+struct ReturnScreenSteps;
+
+// A feature's first return screen (its steps build the body).
+template <typename Controller, typename Document>
+class ReturnInvoiceScreen : public ReturnInvoiceScreenOf<Controller, Document> {
+    friend struct ReturnScreenSteps<Controller>;
+
+public:
+    explicit ReturnInvoiceScreen(Document document,
+                                 std::shared_ptr<Controller> controller = nullptr,
+                                 QWidget* parent = nullptr);
+    // The mobile link to the earlier returns, where the feature keeps it.
+    QWidget* previousReturnsLink() const { return link_; }
+
+protected:
+    QWidget* buildBody() override;
+
+private:
+    QPointer<QWidget> link_;
+};
+
+// A feature's return quantities screen.
+template <typename Controller, typename Document>
+class ReturnProcessingScreen : public ReturnProcessingScreenOf<Controller, Document> {
+    friend struct ReturnScreenSteps<Controller>;
+
+public:
+    ReturnProcessingScreen(Document document, bool isFullyReturn,
+                           std::shared_ptr<Controller> controller = nullptr,
+                           QWidget* parent = nullptr);
+
+protected:
+    QWidget* buildBody() override;
+};
+
+// The earlier returns of a document number, on a screen of their own.
+template <typename Controller>
+class PreviousReturnsScreen : public ReturnScreenOf<Controller> {
+    friend struct ReturnScreenSteps<Controller>;
+
+public:
+    explicit PreviousReturnsScreen(QString invoiceNumber,
+                                   std::shared_ptr<Controller> controller = nullptr,
+                                   QWidget* parent = nullptr);
+
+protected:
+    QWidget* buildBody() override;
+
+private:
+    QString invoiceNumber_;
+};

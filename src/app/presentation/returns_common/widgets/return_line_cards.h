@@ -212,20 +212,40 @@ public:
 class ReturnActionsRow : public QWidget {
     Q_OBJECT
 public:
-    QWidget* printAction() const { return print_; }
-    QWidget* shareAction() const { return share_; }
-    QWidget* downloadAction() const { return download_; }
-
-protected:
-    explicit ReturnActionsRow(QWidget* parent);
+    explicit ReturnActionsRow(QWidget* parent = nullptr);
     // `narrowPrintOnPhone` gives the labelled print action a fixed width on
     // the phone.
     void build(return_parts::ReturnActionTaps taps, bool mobile, bool narrowPrintOnPhone);
+    QWidget* printAction() const { return print_; }
+    QWidget* shareAction() const { return share_; }
+    QWidget* downloadAction() const { return download_; }
 
 private:
     QWidget* print_ = nullptr;
     QWidget* share_ = nullptr;
     QWidget* download_ = nullptr;
+};
+
+// What an earlier return of a feature shows its own way: its code, its
+// returned lines and what its actions do. A feature specialises it for its
+// controller in the .cpp that instantiates its PreviousReturnItemOf (see
+// return_line_cards_impl.h).
+template <typename Controller>
+struct PreviousReturnSteps;
+
+// One earlier return: its code, date and time, its actions in a row of their
+// own, and a tile per returned line.
+template <typename Controller, typename Invoice>
+class PreviousReturnItemOf : public PreviousReturnCardBase {
+public:
+    PreviousReturnItemOf(std::shared_ptr<Controller> controller, Invoice invoice, bool mobile,
+                         QWidget* parent = nullptr);
+    const Invoice& invoice() const { return invoice_; }
+    ReturnActionsRow* actions() const { return actions_; }
+
+private:
+    Invoice invoice_;
+    ReturnActionsRow* actions_ = nullptr;
 };
 
 // Prints an earlier return on the paper the user picks; a failure is logged

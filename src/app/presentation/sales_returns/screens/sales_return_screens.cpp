@@ -12,67 +12,75 @@
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/returns_common/screens/return_invoice_body.h"
 #include "app/presentation/returns_common/screens/return_processing_parts.h"
+#include "app/presentation/returns_common/screens/return_screens_impl.h"
 #include "app/presentation/sales_returns/controller/sales_return_cubit.h"
 #include "app/presentation/sales_returns/sales_return_routes.h"
 #include "app/presentation/sales_returns/widgets/sales_return_widgets.h"
 #include "helper/async.h"
 #include "helper/dates.h"
 
-// ---- SalesReturnInvoiceScreen ----
+template <>
+struct ReturnScreenSteps<SalesReturnCubit> {
+    using Invoice = SalesReturnInvoiceScreen;
+    using Processing = SalesReturnProcessingScreen;
 
-SalesReturnInvoiceScreen::SalesReturnInvoiceScreen(SalesInvoiceModel invoice,
-                                                   std::shared_ptr<SalesReturnCubit> controller,
-                                                   QWidget* parent)
-    : ReturnInvoiceScreenOf(std::move(invoice), std::move(controller), parent) {
-    startOnDocument(QStringLiteral("SalesReturnInvoiceScreen"));
-}
+    // A tap on Return while a save runs asks the user to wait.
+    static constexpr auto whileSaving = Processing::WhileSaving::warn;
+    static QCoro::Task<bool> store(SalesReturnCubit& c, const SalesInvoiceModel& invoice) {
+        return c.saveReturnInvoice(invoice.invoiceNumber);
+    }
 
-QWidget* SalesReturnInvoiceScreen::buildBody() {
-    QPointer<SalesReturnInvoiceScreen> self(this);
-    ReturnInvoiceBodyParams params =
-        bodyParams<SalesReturnProcessingScreenDesc, SalesReturnProcessingRoute>(
-            document_.invoiceCode(), formatDateTime(document_.creationDate));
-    params.itemsCard = [this] { return returnableItems(document_.items, salesReturnableItemCard); };
-    std::shared_ptr<SalesReturnCubit> controller = controller_;
-    params.showPrevious = [self, controller] {
-        if (self) SalesPreviousReturnsSheet::open(controller, self);
-    };
-    params.previousSection = [this] { return new SalesPreviousReturnsSectionDesktop(controller_); };
-    params.fullWidth = 260;
-    params.partialWidth = 260;
-    params.lightPartial = true;
-    ReturnInvoiceBody made;
-    QWidget* body = invoiceBody(QStringLiteral("salesReturnInvoiceBody"), params, &made);
-    if (isMobileLayout()) link_ = made.previousLink;
-    return body;
-}
+    static void start(Invoice* s) {
+        s->startOnDocument(QStringLiteral("SalesReturnInvoiceScreen"));
+    }
+    static void start(Processing* s) {
+        s->startProcessing(QStringLiteral("SalesReturnProcessingScreen"));
+    }
 
-// ---- SalesReturnProcessingScreen ----
+    // ---- SalesReturnInvoiceScreen ----
 
-SalesReturnProcessingScreen::SalesReturnProcessingScreen(
-    SalesInvoiceModel invoice, bool isFullyReturn, std::shared_ptr<SalesReturnCubit> controller,
-    QWidget* parent)
-    : ReturnProcessingScreenOf(
-          std::move(invoice), isFullyReturn, std::move(controller), parent,
-          [](SalesReturnCubit& c, const SalesInvoiceModel& invoice) {
-              return c.saveReturnInvoice(invoice.invoiceNumber);
-          },
-          WhileSaving::warn) {
-    startProcessing(QStringLiteral("SalesReturnProcessingScreen"));
-}
+    static QWidget* body(Invoice* s) {
+        QPointer<Invoice> self(s);
+        ReturnInvoiceBodyParams params =
+            s->bodyParams<SalesReturnProcessingScreenDesc, SalesReturnProcessingRoute>(
+                s->document_.invoiceCode(), formatDateTime(s->document_.creationDate));
+        params.itemsCard = [s] {
+            return s->returnableItems(s->document_.items, salesReturnableItemCard);
+        };
+        std::shared_ptr<SalesReturnCubit> controller = s->controller_;
+        params.showPrevious = [self, controller] {
+            if (self) SalesPreviousReturnsSheet::open(controller, self);
+        };
+        params.previousSection = [s] {
+            return new SalesPreviousReturnsSectionDesktop(s->controller_);
+        };
+        params.fullWidth = 260;
+        params.partialWidth = 260;
+        params.lightPartial = true;
+        ReturnInvoiceBody made;
+        QWidget* body = s->invoiceBody(QStringLiteral("salesReturnInvoiceBody"), params, &made);
+        if (s->isMobileLayout()) s->link_ = made.previousLink;
+        return body;
+    }
 
-QWidget* SalesReturnProcessingScreen::buildBody() {
-    return processingBody(
-        QStringLiteral("salesReturnProcessingBody"),
-        [this](QVBoxLayout* col) {
-            // The bar keeps one title; the heading below names the kind of
-            // return.
-            col->addWidget(new CustomAppBar(t.partialReturnOfTheInvoice, true));
-            auto* heading = styledLabel(kindTitle(), TextStyles::semiBold16PrimaryDark());
-            heading->setObjectName(QStringLiteral("returnHeading"));
-            heading->setContentsMargins(16, 12, 16, 0);
-            alignToStart(heading);
-            col->addWidget(heading);
-        },
-        [this](bool mobile) { return salesReturnItemsList(controller_, mobile); });
-}
+    // ---- SalesReturnProcessingScreen ----
+
+    static QWidget* body(Processing* s) {
+        return s->processingBody(
+            QStringLiteral("salesReturnProcessingBody"),
+            [s](QVBoxLayout* col) {
+                // The bar keeps one title; the heading below names the kind of
+                // return.
+                col->addWidget(new CustomAppBar(t.partialReturnOfTheInvoice, true));
+                auto* heading = styledLabel(s->kindTitle(), TextStyles::semiBold16PrimaryDark());
+                heading->setObjectName(QStringLiteral("returnHeading"));
+                heading->setContentsMargins(16, 12, 16, 0);
+                alignToStart(heading);
+                col->addWidget(heading);
+            },
+            [s](bool mobile) { return salesReturnItemsList(s->controller_, mobile); });
+    }
+};
+
+template class ReturnInvoiceScreen<SalesReturnCubit, SalesInvoiceModel>;
+template class ReturnProcessingScreen<SalesReturnCubit, SalesInvoiceModel>;

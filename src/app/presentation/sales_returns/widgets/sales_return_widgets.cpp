@@ -11,6 +11,7 @@
 #include "app/core/widgets/bottom_sheets/bottom_sheet.h"
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/presentation/returns_common/widgets/return_line_cards_impl.h"
 #include "app/presentation/returns_common/widgets/return_widget_parts.h"
 #include "app/presentation/sales_returns/controller/sales_return_cubit.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
@@ -117,14 +118,31 @@ ReturnItemsList* salesReturnItemsList(std::shared_ptr<SalesReturnCubit> controll
     return returnItemsListOf(controller, salesQuantityCard, mobile, QMargins(16, 12, 16, 12));
 }
 
-// ---- SalesReturnActions ----
+// ---- SalesPreviousReturnItem ----
 
-SalesReturnActions::SalesReturnActions(std::shared_ptr<SalesReturnCubit> controller,
-                                       SalesReturnInvoicesModel invoice, bool mobile,
-                                       QWidget* parent)
-    : ReturnActionsRow(parent) {
+template <>
+struct PreviousReturnSteps<SalesReturnCubit> {
+    using Invoice = SalesReturnInvoicesModel;
+
+    static constexpr bool narrowPrintOnPhone = false;
+    static ReturnActionTaps taps(const std::shared_ptr<SalesReturnCubit>& controller,
+                                 const Invoice& invoice, QPointer<QWidget> self);
+    static QString code(const Invoice& invoice) { return invoice.displayCode(); }
+    static QList<ReturnedLineFigures> lines(const Invoice& invoice);
+    // Tests read a returned line's quantity by this name.
+    static QString quantityName() { return QStringLiteral("returnedQuantity"); }
+
+    static QCoro::Task<> print(std::shared_ptr<SalesReturnCubit> controller, Invoice invoice,
+                               QPointer<QWidget> screen);
+    static QCoro::Task<> share(std::shared_ptr<SalesReturnCubit> controller, Invoice invoice);
+    static QCoro::Task<> download(std::shared_ptr<SalesReturnCubit> controller, Invoice invoice,
+                                  QPointer<QWidget> item);
+};
+
+ReturnActionTaps PreviousReturnSteps<SalesReturnCubit>::taps(
+    const std::shared_ptr<SalesReturnCubit>& controller, const Invoice& invoice,
+    QPointer<QWidget> self) {
     std::weak_ptr<SalesReturnCubit> weak = controller;
-    QPointer<QWidget> self(this);
     ReturnActionTaps taps;
     taps.print = [weak, invoice, self] {
         if (auto c = weak.lock())
@@ -138,12 +156,11 @@ SalesReturnActions::SalesReturnActions(std::shared_ptr<SalesReturnCubit> control
         if (auto c = weak.lock())
             detach(download(c, invoice, self), QStringLiteral("SalesPreviousReturnItem.download"));
     };
-    build(std::move(taps), mobile, false);
+    return taps;
 }
 
-QCoro::Task<> SalesReturnActions::print(std::shared_ptr<SalesReturnCubit> controller,
-                                        SalesReturnInvoicesModel invoice,
-                                        QPointer<QWidget> screen) {
+QCoro::Task<> PreviousReturnSteps<SalesReturnCubit>::print(
+    std::shared_ptr<SalesReturnCubit> controller, Invoice invoice, QPointer<QWidget> screen) {
     const std::optional<BranchModel> branch = controller->branch();
     const std::optional<QString> customer = controller->customerName();
     InvoicePdfBuilder builder = [branch, customer, invoice](bool useA4) {
@@ -155,8 +172,8 @@ QCoro::Task<> SalesReturnActions::print(std::shared_ptr<SalesReturnCubit> contro
     co_await std::move(printing);
 }
 
-QCoro::Task<> SalesReturnActions::share(std::shared_ptr<SalesReturnCubit> controller,
-                                        SalesReturnInvoicesModel invoice) {
+QCoro::Task<> PreviousReturnSteps<SalesReturnCubit>::share(
+    std::shared_ptr<SalesReturnCubit> controller, Invoice invoice) {
     PdfBuild build = [controller, invoice] {
         return SalesReturnInvoicePdfExporter::buildPdf(controller->branch(),
                                                        controller->customerName(), invoice);
@@ -166,9 +183,8 @@ QCoro::Task<> SalesReturnActions::share(std::shared_ptr<SalesReturnCubit> contro
     co_await std::move(sharing);
 }
 
-QCoro::Task<> SalesReturnActions::download(std::shared_ptr<SalesReturnCubit> controller,
-                                           SalesReturnInvoicesModel invoice,
-                                           QPointer<QWidget> item) {
+QCoro::Task<> PreviousReturnSteps<SalesReturnCubit>::download(
+    std::shared_ptr<SalesReturnCubit> controller, Invoice invoice, QPointer<QWidget> item) {
     PdfBuild build = [controller, invoice] {
         return SalesReturnInvoicePdfExporter::buildPdf(controller->branch(),
                                                        controller->customerName(), invoice);
@@ -179,22 +195,15 @@ QCoro::Task<> SalesReturnActions::download(std::shared_ptr<SalesReturnCubit> con
     co_await std::move(previewing);
 }
 
-// ---- SalesPreviousReturnItem ----
-
-SalesPreviousReturnItem::SalesPreviousReturnItem(std::shared_ptr<SalesReturnCubit> controller,
-                                                 SalesReturnInvoicesModel invoice, bool mobile,
-                                                 QWidget* parent)
-    : PreviousReturnCardBase(parent), invoice_(std::move(invoice)) {
-    actions_ = new SalesReturnActions(controller, invoice_, mobile);
+QList<ReturnedLineFigures> PreviousReturnSteps<SalesReturnCubit>::lines(const Invoice& invoice) {
     QList<ReturnedLineFigures> lines;
-    for (const SalesItemDto& line : invoice_.returnItems)
+    for (const SalesItemDto& line : invoice.returnItems)
         lines.append({salesLineName(line), salesReturnQuantityText(finite(line.quantity)),
                       finite(line.total())});
-    build(
-        invoice_.displayCode(), invoice_.createdAt, mobile,
-        [this](QHBoxLayout* top) { top->addWidget(actions_); }, lines,
-        QStringLiteral("returnedQuantity"));
+    return lines;
 }
+
+template class PreviousReturnItemOf<SalesReturnCubit, SalesReturnInvoicesModel>;
 
 // ---- SalesPreviousReturnsSheet ----
 

@@ -1,23 +1,15 @@
 #pragma once
 
-#include <QCoroTask>
-#include <QPointer>
-#include <QScrollArea>
+#include <QWidget>
 #include <memory>
 
 #include "app/models/sales_invoice_model.h"
 #include "app/presentation/returns_common/widgets/return_line_cards.h"
 
 class SalesReturnCubit;
-class QLabel;
 
 // "2" for a whole quantity, "2.5" otherwise.
 QString salesReturnQuantityText(double quantity);
-
-// The shared cards and list, under the names this feature's callers know.
-using SalesReturnableItemCard = ReturnableItemCard;
-using SalesReturnQuantityCard = ReturnQuantityCard;
-using SalesReturnItemsList = ReturnItemsList;
 
 // One invoice line: its name, what remains returnable and its tax rate.
 ReturnableItemCard* salesReturnableItemCard(std::shared_ptr<SalesReturnCubit> controller,
@@ -27,51 +19,16 @@ ReturnableItemCard* salesReturnableItemCard(std::shared_ptr<SalesReturnCubit> co
 // (in whole units) and what that amounts to, before tax and in tax.
 ReturnItemsList* salesReturnItemsList(std::shared_ptr<SalesReturnCubit> controller, bool mobile);
 
-// Print, share and download of one earlier return.
-class SalesReturnActions : public ReturnActionsRow {
-    Q_OBJECT
-public:
-    SalesReturnActions(std::shared_ptr<SalesReturnCubit> controller,
-                       SalesReturnInvoicesModel invoice, bool mobile, QWidget* parent = nullptr);
-
-    static QCoro::Task<> print(std::shared_ptr<SalesReturnCubit> controller,
-                               SalesReturnInvoicesModel invoice, QPointer<QWidget> screen);
-    static QCoro::Task<> share(std::shared_ptr<SalesReturnCubit> controller,
-                               SalesReturnInvoicesModel invoice);
-    static QCoro::Task<> download(std::shared_ptr<SalesReturnCubit> controller,
-                                  SalesReturnInvoicesModel invoice, QPointer<QWidget> item);
-};
-
-// One earlier return: number, date, its actions, and a tile per returned line.
-class SalesPreviousReturnItem : public PreviousReturnCardBase {
-    Q_OBJECT
-public:
-    SalesPreviousReturnItem(std::shared_ptr<SalesReturnCubit> controller,
-                            SalesReturnInvoicesModel invoice, bool mobile,
-                            QWidget* parent = nullptr);
-    const SalesReturnInvoicesModel& invoice() const { return invoice_; }
-    SalesReturnActions* actions() const { return actions_; }
-
-private:
-    SalesReturnInvoicesModel invoice_;
-    SalesReturnActions* actions_;
-};
+// One earlier return: number, date, its print / share / download actions,
+// and a tile per returned line.
+using SalesPreviousReturnItem = PreviousReturnItemOf<SalesReturnCubit, SalesReturnInvoicesModel>;
 
 // The earlier returns of the invoice, newest first, or "No previous returns".
-class SalesPreviousReturnsList
-    : public PreviousReturnsListOf<SalesReturnCubit, SalesPreviousReturnItem, true> {
-    Q_OBJECT
-public:
-    using PreviousReturnsListOf::PreviousReturnsListOf;
-};
+using SalesPreviousReturnsList =
+    PreviousReturnsListOf<SalesReturnCubit, SalesPreviousReturnItem, true>;
 
 // The earlier returns under the invoice's card on the desktop layout.
-class SalesPreviousReturnsSectionDesktop
-    : public PreviousReturnsSectionOf<SalesPreviousReturnsList> {
-    Q_OBJECT
-public:
-    using PreviousReturnsSectionOf::PreviousReturnsSectionOf;
-};
+using SalesPreviousReturnsSectionDesktop = PreviousReturnsSectionOf<SalesPreviousReturnsList>;
 
 // The content of the mobile sheet: its title and the earlier returns of the
 // controller of the screen that opened it, at 0.4 to 0.9 of the height
