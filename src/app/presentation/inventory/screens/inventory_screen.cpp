@@ -475,7 +475,7 @@ QWidget* InventoryScreen::sessionsPagination() {
         page.page, page.numberOfPages, page.count,
         [weak](int chosen) {
             if (auto cubit = weak.lock())
-                detach(cubit->loadSessionsPage(chosen), QStringLiteral("InventoryScreen.loadPage"));
+                detach(cubit->loadPage(chosen), QStringLiteral("InventoryScreen.loadPage"));
         },
         QStringLiteral("inventorySessionsPagination"));
 }

@@ -560,7 +560,7 @@ QWidget* StockTransferScreen::transfersList() {
         page.page, page.numberOfPages, page.count,
         [weak](int chosen) {
             if (auto c = weak.lock())
-                detach(c->loadTransfersPage(chosen), QStringLiteral("StockTransferScreen.loadPage"));
+                detach(c->loadPage(chosen), QStringLiteral("StockTransferScreen.loadPage"));
         },
         QStringLiteral("transfersPagination"));
     column->addSpacing(12);
