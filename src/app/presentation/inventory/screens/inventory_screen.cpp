@@ -122,10 +122,8 @@ InventorySessionHeaderCard::InventorySessionHeaderCard(const InventorySessionMod
 
 // ---- Counting screen ---------------------------------------------------------
 
-InventorySessionScreen::InventorySessionScreen(InventorySessionModel session, bool mobile,
-                                               std::shared_ptr<InventoryCubit> cubit,
-                                               QWidget* parent)
-    : QWidget(parent), session_(std::move(session)), mobile_(mobile), cubit_(std::move(cubit)) {
+InventorySessionScreen::InventorySessionScreen(std::shared_ptr<InventoryCubit> cubit, bool mobile, QWidget* parent)
+    : QWidget(parent), session_(*cubit->activeSession()), mobile_(mobile), cubit_(std::move(cubit)) {
     setObjectName(QStringLiteral("InventorySessionScreen"));
     std::weak_ptr<InventoryCubit> weak = cubit_;
     countedModel_ = makeCountedItemsModel(
@@ -284,11 +282,9 @@ void InventorySessionScreen::refresh() {
 // ---- Inventory screen --------------------------------------------------------
 
 InventoryScreen::InventoryScreen(std::shared_ptr<InventoryCubit> cubit, QWidget* parent)
-    : StockDocumentScreen(cubit ? cubit : getIt().get<InventoryCubit>(), QStringLiteral("inventoryBody"), parent),
+    : StockDocumentScreenOf(std::move(cubit), QStringLiteral("inventoryBody"), parent),
       sessionSearch_(new TextController({}, this)) {
-    cubit_ = std::static_pointer_cast<InventoryCubit>(document());
     setObjectName(QStringLiteral("InventoryScreen"));
-    provide<InventoryCubit>(this, cubit_);
     // The list answers the search when its page arrives.
     connect(sessionSearch_, &TextController::changed, this, [this] {
         if (!mobile_)
@@ -298,8 +294,6 @@ InventoryScreen::InventoryScreen(std::shared_ptr<InventoryCubit> cubit, QWidget*
     begin();
     detach(cubit_->init(), QStringLiteral("InventoryScreen.init"));
 }
-
-InventoryScreen::~InventoryScreen() = default;
 
 QString InventoryScreen::title() const {
     return t.inventory;
@@ -311,16 +305,6 @@ void InventoryScreen::aboutToRebuild() {
     detach(cubit_->searchSessions(mobile_ ? QString() : sessionSearch_->text()),
            QStringLiteral("InventoryScreen.searchSessions"));
     start_ = nullptr;
-    session_ = nullptr;
-}
-
-QWidget* InventoryScreen::buildForm() {
-    session_ = new InventorySessionScreen(*cubit_->activeSession(), mobile_, cubit_);
-    return session_;
-}
-
-void InventoryScreen::refreshForm() {
-    if (session_) session_->refresh();
 }
 
 QWidget* InventoryScreen::buildStartPanel() {

@@ -41,8 +41,8 @@ private:
 class InventorySessionScreen : public QWidget {
     Q_OBJECT
 public:
-    InventorySessionScreen(InventorySessionModel session, bool mobile,
-                           std::shared_ptr<InventoryCubit> cubit, QWidget* parent = nullptr);
+    // Shows the controller's open count.
+    InventorySessionScreen(std::shared_ptr<InventoryCubit> cubit, bool mobile, QWidget* parent = nullptr);
     void refresh();
 
     CustomTextFormField* searchField() const { return search_; }
@@ -79,14 +79,12 @@ private:
 
 // The inventory counts: a start panel and the stored counts while no count
 // is open, the counting screen of the open count otherwise.
-class InventoryScreen : public StockDocumentScreen {
+class InventoryScreen : public StockDocumentScreenOf<InventoryCubit, InventorySessionScreen> {
     Q_OBJECT
 public:
     explicit InventoryScreen(std::shared_ptr<InventoryCubit> cubit = nullptr,
                              QWidget* parent = nullptr);
-    ~InventoryScreen() override;
-    const std::shared_ptr<InventoryCubit>& cubit() const { return cubit_; }
-    InventorySessionScreen* sessionScreen() const { return session_; }
+    InventorySessionScreen* sessionScreen() const { return form(); }
     // The start panel's parts, null while counting.
     QWidget* startPanel() const { return start_; }
 
@@ -95,8 +93,6 @@ protected:
     void aboutToRebuild() override;
     QWidget* buildStartPanel() override;
     void refreshStartPanel() override;
-    QWidget* buildForm() override;
-    void refreshForm() override;
 
 private:
     QWidget* startCard();
@@ -104,9 +100,7 @@ private:
     // The list's page buttons; none while it has one page.
     QWidget* sessionsPagination();
 
-    std::shared_ptr<InventoryCubit> cubit_;
     TextController* sessionSearch_;
-    QPointer<InventorySessionScreen> session_;
     QPointer<QWidget> start_;
     WidgetSlot* startCard_ = nullptr;
     WidgetSlot* heading_ = nullptr;

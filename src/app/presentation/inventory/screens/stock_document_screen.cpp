@@ -46,6 +46,7 @@ void StockDocumentScreen::onChanged() {
 
 void StockDocumentScreen::rebuild() {
     retire(body_);
+    form_ = nullptr;
     mobile_ = isMobileView();
     aboutToRebuild();
     mode_ = currentMode();
@@ -58,7 +59,8 @@ void StockDocumentScreen::rebuild() {
     if (mobile_) column->addWidget(new CustomAppBar(title(), true));
     switch (mode_) {
         case Mode::form:
-            column->addWidget(buildForm(), 1);
+            form_ = buildForm();
+            column->addWidget(form_, 1);
             break;
         case Mode::loading:
             column->addWidget(new CircularProgress(AppColors::primary), 1, Qt::AlignCenter);

@@ -5,6 +5,10 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <utility>
+
+#include "app/core/utils/provider.h"
+#include "app/service_registry.h"
 
 class StockDocumentCubit;
 
@@ -36,6 +40,8 @@ protected:
     virtual void refreshStartPanel() = 0;
     virtual QWidget* buildForm() = 0;
     virtual void refreshForm() = 0;
+    // The open document's form of the current body; null in the other modes.
+    QWidget* formWidget() const { return form_; }
     // After a resize that kept the layout.
     virtual void resized() {}
 
@@ -52,6 +58,32 @@ private:
     std::shared_ptr<StockDocumentCubit> document_;
     QString bodyName_;
     QPointer<QWidget> body_;
+    QPointer<QWidget> form_;
     Mode mode_ = Mode::loading;
     std::optional<qint64> documentId_;
+};
+
+// A stock document screen over its controller (`Cubit`) and its open
+// document's form (`Form`, made of the controller and the layout and
+// refreshed in place). Without a controller given, the registry's.
+template <typename Cubit, typename Form>
+class StockDocumentScreenOf : public StockDocumentScreen {
+public:
+    const std::shared_ptr<Cubit>& cubit() const { return cubit_; }
+    // Null while no document is open.
+    Form* form() const { return static_cast<Form*>(formWidget()); }
+
+protected:
+    StockDocumentScreenOf(std::shared_ptr<Cubit> cubit, QString bodyName, QWidget* parent)
+        : StockDocumentScreen(cubit ? std::move(cubit) : getIt().get<Cubit>(), std::move(bodyName), parent),
+          cubit_(std::static_pointer_cast<Cubit>(document())) {
+        provide<Cubit>(this, cubit_);
+    }
+
+    QWidget* buildForm() override { return new Form(cubit_, mobile_); }
+    void refreshForm() override {
+        if (Form* shown = form()) shown->refresh();
+    }
+
+    std::shared_ptr<Cubit> cubit_;
 };

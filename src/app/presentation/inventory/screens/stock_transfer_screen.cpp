@@ -408,16 +408,11 @@ void TransferFormBody::refresh() {
 // ---- Transfer screen -------------------------------------------------------------
 
 StockTransferScreen::StockTransferScreen(std::shared_ptr<StockTransferCubit> cubit, QWidget* parent)
-    : StockDocumentScreen(cubit ? cubit : getIt().get<StockTransferCubit>(), QStringLiteral("stockTransferBody"),
-                          parent) {
-    cubit_ = std::static_pointer_cast<StockTransferCubit>(document());
+    : StockDocumentScreenOf(std::move(cubit), QStringLiteral("stockTransferBody"), parent) {
     setObjectName(QStringLiteral("StockTransferScreen"));
-    provide<StockTransferCubit>(this, cubit_);
     begin();
     detach(cubit_->init(), QStringLiteral("StockTransferScreen.init"));
 }
-
-StockTransferScreen::~StockTransferScreen() = default;
 
 QString StockTransferScreen::title() const {
     return t.stockTransfer;
@@ -425,19 +420,9 @@ QString StockTransferScreen::title() const {
 
 void StockTransferScreen::aboutToRebuild() {
     startCard_ = nullptr;
-    form_ = nullptr;
     page_ = nullptr;
     heading_ = list_ = nullptr;
     search_ = nullptr;
-}
-
-QWidget* StockTransferScreen::buildForm() {
-    form_ = new TransferFormBody(cubit_, mobile_);
-    return form_;
-}
-
-void StockTransferScreen::refreshForm() {
-    if (form_) form_->refresh();
 }
 
 QWidget* StockTransferScreen::buildStartPanel() {

@@ -96,15 +96,12 @@ private:
 
 // The stock transfers: the start panel and the stored transfers ten a page
 // while no draft is open, the draft's form otherwise.
-class StockTransferScreen : public StockDocumentScreen {
+class StockTransferScreen : public StockDocumentScreenOf<StockTransferCubit, TransferFormBody> {
     Q_OBJECT
 public:
     explicit StockTransferScreen(std::shared_ptr<StockTransferCubit> cubit = nullptr,
                                  QWidget* parent = nullptr);
-    ~StockTransferScreen() override;
-    const std::shared_ptr<StockTransferCubit>& cubit() const { return cubit_; }
     StartTransferCard* startCard() const { return startCard_; }
-    TransferFormBody* form() const { return form_; }
     QScrollArea* pageArea() const { return page_; }
     // The table head that stays at the top while the rows scroll.
     HeadTable* pinnedHead() const { return pinned_; }
@@ -117,8 +114,6 @@ protected:
     void aboutToRebuild() override;
     QWidget* buildStartPanel() override;
     void refreshStartPanel() override;
-    QWidget* buildForm() override;
-    void refreshForm() override;
     void resized() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -127,9 +122,7 @@ private:
     void placePinnedHead();
     void showTransfer(const StockTransferModel& transfer);
 
-    std::shared_ptr<StockTransferCubit> cubit_;
     QPointer<StartTransferCard> startCard_;
-    QPointer<TransferFormBody> form_;
     QScrollArea* page_ = nullptr;
     WidgetSlot* heading_ = nullptr;
     WidgetSlot* list_ = nullptr;
