@@ -123,17 +123,17 @@ InventorySessionHeaderCard::InventorySessionHeaderCard(const InventorySessionMod
 // ---- Counting screen ---------------------------------------------------------
 
 InventorySessionScreen::InventorySessionScreen(std::shared_ptr<InventoryCubit> cubit, bool mobile, QWidget* parent)
-    : QWidget(parent), session_(*cubit->activeSession()), mobile_(mobile), cubit_(std::move(cubit)) {
+    : StockDocumentForm(mobile, parent), session_(*cubit->activeSession()), cubit_(std::move(cubit)) {
     setObjectName(QStringLiteral("InventorySessionScreen"));
     std::weak_ptr<InventoryCubit> weak = cubit_;
-    countedModel_ = makeCountedItemsModel(
+    linesModel_ = makeCountedItemsModel(
         [weak]() -> const QList<InventorySessionItemModel>& {
             static const QList<InventorySessionItemModel> none;
             auto cubit = weak.lock();
             return cubit ? cubit->sessionItems() : none;
         },
         this);
-    followLines(cubit_.get(), countedModel_);
+    followLines(cubit_.get(), linesModel_);
     if (mobile_) {
         buildMobile();
     } else {
@@ -231,20 +231,12 @@ QWidget* InventorySessionScreen::countedItemsList() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 4, 0);
     column->setSpacing(0);
-    countedEmpty_ = new InventoryEmptyHint(t.noProductsAddedYet, t.searchToStartCounting);
-    column->addWidget(countedEmpty_, 1);
-    counted_ = new LinesCardView(countedModel_, new CountedItemDelegate);
-    counted_->setObjectName(QStringLiteral("inventoryCounted"));
-    column->addWidget(counted_, 1);
+    noLines_ = new InventoryEmptyHint(t.noProductsAddedYet, t.searchToStartCounting);
+    column->addWidget(noLines_, 1);
+    linesView_ = new LinesCardView(linesModel_, new CountedItemDelegate);
+    linesView_->setObjectName(QStringLiteral("inventoryCounted"));
+    column->addWidget(linesView_, 1);
     return box;
-}
-
-void InventorySessionScreen::refreshCounted() {
-    // A list changed without a notice (none is known) still shows right.
-    if (countedModel_->rowCount() != cubit_->sessionItems().size()) countedModel_->reset();
-    const bool empty = cubit_->sessionItems().isEmpty();
-    countedEmpty_->setVisible(empty);
-    counted_->setVisible(!empty);
 }
 
 void InventorySessionScreen::refresh() {
@@ -259,7 +251,7 @@ void InventorySessionScreen::refresh() {
                                                 cubit_->differencesCount(), onEnd, mobile_));
     card_->set(selectedQuantityCard(cubit_, QStringLiteral("InventoryScreen.saveCountedItem")));
     replaceScrolled(products_, productsList());
-    refreshCounted();
+    refreshLines(cubit_->sessionItems().size());
     if (mobile_) {
         const QStringList titles{t.products, t.countedProducts + QStringLiteral(" (") +
                                                  QString::number(cubit_->countedItemsCount()) +

@@ -38,41 +38,32 @@ private:
 // Counting one open count: the branch's products with the entry card and the
 // counted items, side by side on the desktop layout and in two tabs on the
 // mobile one.
-class InventorySessionScreen : public QWidget {
+class InventorySessionScreen : public StockDocumentForm {
     Q_OBJECT
 public:
     // Shows the controller's open count.
     InventorySessionScreen(std::shared_ptr<InventoryCubit> cubit, bool mobile, QWidget* parent = nullptr);
     void refresh();
 
-    CustomTextFormField* searchField() const { return search_; }
     PrimaryButton* endButton() const;
     QStackedWidget* tabs() const { return tabs_; }
     QList<QWidget*> tabButtons() const { return tabButtons_; }
     QScrollArea* productsArea() const { return products_; }
     // The counted items: one card per line, painted, never rebuilt.
-    LinesCardView* countedView() const { return counted_; }
-    LinesModel* countedModel() const { return countedModel_; }
+    LinesCardView* countedView() const { return linesView_; }
+    LinesModel* countedModel() const { return linesModel_; }
 
 private:
     QWidget* productsList();
     QWidget* countedItemsList();
-    void refreshCounted();
     QWidget* productsColumn();
     void buildDesktop();
     void buildMobile();
 
     InventorySessionModel session_;
-    bool mobile_;
     std::shared_ptr<InventoryCubit> cubit_;
-    CustomTextFormField* search_ = nullptr;
-    WidgetSlot* header_ = nullptr;
-    WidgetSlot* card_ = nullptr;
     InventorySectionPanel* countedPanel_ = nullptr;
     QScrollArea* products_ = nullptr;
-    LinesModel* countedModel_ = nullptr;
-    LinesCardView* counted_ = nullptr;
-    QWidget* countedEmpty_ = nullptr;
     QStackedWidget* tabs_ = nullptr;
     QList<QWidget*> tabButtons_;
 };

@@ -7,6 +7,7 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/circular_progress.h"
+#include "app/core/widgets/table/lines_model.h"
 #include "app/presentation/inventory/controller/stock_document_cubit.h"
 #include "app/presentation/inventory/widgets/counting_widgets.h"
 #include "helper/layout_tests.h"
@@ -86,4 +87,12 @@ void StockDocumentScreen::resizeEvent(QResizeEvent* e) {
 void StockDocumentScreen::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
     if (e->type() == QEvent::LanguageChange && body_) rebuild();
+}
+
+StockDocumentForm::StockDocumentForm(bool mobile, QWidget* parent) : QWidget(parent), mobile_(mobile) {}
+
+void StockDocumentForm::refreshLines(qsizetype count) {
+    if (linesModel_->rowCount() != count) linesModel_->reset();
+    noLines_->setVisible(count == 0);
+    linesView_->setVisible(count != 0);
 }

@@ -10,7 +10,34 @@
 #include "app/core/utils/provider.h"
 #include "app/service_registry.h"
 
+class CustomTextFormField;
+class LinesCardView;
+class LinesModel;
 class StockDocumentCubit;
+class WidgetSlot;
+
+// What the open document's forms of a count and a transfer share: the head
+// and the entry card in slots refreshed in place, the product search, and
+// the document's lines as painted cards with a hint while there are none.
+class StockDocumentForm : public QWidget {
+    Q_OBJECT
+public:
+    CustomTextFormField* searchField() const { return search_; }
+
+protected:
+    StockDocumentForm(bool mobile, QWidget* parent);
+    // Shows the lines or, with `count` 0, the hint; a list changed without a
+    // notice (none is known) still shows right.
+    void refreshLines(qsizetype count);
+
+    bool mobile_;
+    CustomTextFormField* search_ = nullptr;
+    WidgetSlot* header_ = nullptr;
+    WidgetSlot* card_ = nullptr;
+    LinesModel* linesModel_ = nullptr;
+    LinesCardView* linesView_ = nullptr;
+    QWidget* noLines_ = nullptr;
+};
 
 // What the stock count and stock transfer screens share: the start panel
 // with the stored list while no document is open, the open document's form

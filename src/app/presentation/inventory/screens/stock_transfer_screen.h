@@ -64,16 +64,15 @@ protected:
 
 // Filling one draft: its head with the submit button, the source branch's
 // products with the entry card, and the draft's items.
-class TransferFormBody : public QWidget {
+class TransferFormBody : public StockDocumentForm {
     Q_OBJECT
 public:
     TransferFormBody(std::shared_ptr<StockTransferCubit> cubit, bool mobile,
                      QWidget* parent = nullptr);
     void refresh();
-    CustomTextFormField* searchField() const { return search_; }
     PrimaryButton* submitButton() const;
-    TransferItemsView* itemsView() const { return itemsView_; }
-    LinesModel* itemsModel() const { return itemsModel_; }
+    TransferItemsView* itemsView() const { return static_cast<TransferItemsView*>(linesView_); }
+    LinesModel* itemsModel() const { return linesModel_; }
 
 private:
     QWidget* headerCard();
@@ -81,17 +80,10 @@ private:
     void refreshItems();
     QWidget* tiles();
     std::shared_ptr<StockTransferCubit> cubit_;
-    bool mobile_;
-    CustomTextFormField* search_ = nullptr;
-    WidgetSlot* header_ = nullptr;
-    WidgetSlot* card_ = nullptr;
     WidgetSlot* tiles_ = nullptr;
     WidgetSlot* items_ = nullptr;
     QScrollArea* tilesArea_ = nullptr;
-    LinesModel* itemsModel_ = nullptr;
-    TransferItemsView* itemsView_ = nullptr;
     QLabel* itemsTitle_ = nullptr;
-    QLabel* noItems_ = nullptr;
 };
 
 // The stock transfers: the start panel and the stored transfers ten a page
