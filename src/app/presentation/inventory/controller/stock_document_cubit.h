@@ -48,8 +48,8 @@ using StockTransferState = StockDocumentState;
 // What a stock count and a stock transfer share: one open document of the
 // employee's at a time, started and then ended (closed, submitted), its
 // branch's product variables found by a search, and a quantity typed per
-// variable and stored as the document's line. Each controller keeps its own
-// document, lines and stored list; this part keeps the entry and the runs.
+// variable and stored as the document's line. This part keeps the entry and
+// the runs; `StockDocumentCubitOf` the typed document, lines and stored list.
 class StockDocumentCubit : public StateCubit<StockDocumentState> {
     Q_OBJECT
 public:

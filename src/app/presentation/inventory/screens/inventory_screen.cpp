@@ -155,7 +155,6 @@ QWidget* InventorySessionScreen::productsColumn() {
     search_ = productSearchField(cubit_, t.productNameOrSKU, QStringLiteral("inventoryProductSearch"),
                                  QStringLiteral("InventoryScreen.searchProducts"));
     layout->addWidget(search_);
-    card_ = new WidgetSlot;
     layout->addWidget(card_);
     products_ = plainScrollArea(QStringLiteral("inventoryProducts"));
     layout->addWidget(products_, 1);
@@ -166,7 +165,6 @@ void InventorySessionScreen::buildDesktop() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(16);
-    header_ = new WidgetSlot;
     column->addWidget(header_);
     auto* panels = new QHBoxLayout;
     panels->setSpacing(16);
@@ -183,7 +181,6 @@ void InventorySessionScreen::buildMobile() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 0);
     column->setSpacing(10);
-    header_ = new WidgetSlot;
     column->addWidget(header_);
     auto* tabRow = new QHBoxLayout;
     tabRow->setSpacing(8);

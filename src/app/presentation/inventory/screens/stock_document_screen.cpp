@@ -89,7 +89,8 @@ void StockDocumentScreen::changeEvent(QEvent* e) {
     if (e->type() == QEvent::LanguageChange && body_) rebuild();
 }
 
-StockDocumentForm::StockDocumentForm(bool mobile, QWidget* parent) : QWidget(parent), mobile_(mobile) {}
+StockDocumentForm::StockDocumentForm(bool mobile, QWidget* parent)
+    : QWidget(parent), mobile_(mobile), header_(new WidgetSlot), card_(new WidgetSlot) {}
 
 void StockDocumentForm::refreshLines(qsizetype count) {
     if (linesModel_->rowCount() != count) linesModel_->reset();

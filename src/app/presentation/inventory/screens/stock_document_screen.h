@@ -31,9 +31,10 @@ protected:
     void refreshLines(qsizetype count);
 
     bool mobile_;
+    // Made here, placed by the form's layout.
+    WidgetSlot* const header_;
+    WidgetSlot* const card_;
     CustomTextFormField* search_ = nullptr;
-    WidgetSlot* header_ = nullptr;
-    WidgetSlot* card_ = nullptr;
     LinesModel* linesModel_ = nullptr;
     LinesCardView* linesView_ = nullptr;
     QWidget* noLines_ = nullptr;

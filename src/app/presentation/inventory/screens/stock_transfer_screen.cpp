@@ -181,8 +181,6 @@ TransferFormBody::TransferFormBody(std::shared_ptr<StockTransferCubit> cubit, bo
                                    QWidget* parent)
     : StockDocumentForm(mobile, parent), cubit_(std::move(cubit)) {
     setObjectName(QStringLiteral("TransferFormBody"));
-    header_ = new WidgetSlot;
-    card_ = new WidgetSlot;
     items_ = new WidgetSlot;
 
     search_ = productSearchField(cubit_, t.main.search, QStringLiteral("transferProductSearch"),
