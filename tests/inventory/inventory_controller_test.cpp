@@ -276,11 +276,11 @@ TEST_F(InventoryControllerTest, TheCountedLinesModelIsToldEachLine) {
             return c ? c->sessionItems() : none;
         },
         nullptr));
-    QObject::connect(cubit.get(), &InventoryCubit::sessionItemInserted, model.get(),
+    QObject::connect(cubit.get(), &InventoryCubit::lineInserted, model.get(),
                      [&model](int row) { model->inserted(row); });
-    QObject::connect(cubit.get(), &InventoryCubit::sessionItemChanged, model.get(), &LinesModel::changed);
-    QObject::connect(cubit.get(), &InventoryCubit::sessionItemRemoved, model.get(), &LinesModel::removed);
-    QObject::connect(cubit.get(), &InventoryCubit::sessionItemsReset, model.get(), &LinesModel::reset);
+    QObject::connect(cubit.get(), &InventoryCubit::lineChanged, model.get(), &LinesModel::changed);
+    QObject::connect(cubit.get(), &InventoryCubit::lineRemoved, model.get(), &LinesModel::removed);
+    QObject::connect(cubit.get(), &InventoryCubit::linesReset, model.get(), &LinesModel::reset);
     QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
     QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);

@@ -547,7 +547,7 @@ TEST_F(TransferScreensTest, PagesNumberDownAndTheHeadStaysPinned) {
     settle();
     EXPECT_EQ(rowNumbers(screen), (QStringList{"3", "2", "1"}));
 
-    test::await(screen->cubit()->loadTransfersPage(1));
+    test::await(screen->cubit()->loadPage(1));
     settle();
     QScrollBar* bar = screen->pageArea()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);

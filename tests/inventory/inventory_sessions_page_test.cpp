@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InventorySessionsPageTest, ANewCountComesFirstAndPushesTheRestOn) {
     auto cubit = inventory();
     test::await(cubit->init());
-    test::await(cubit->loadSessionsPage(2));
+    test::await(cubit->loadPage(2));
     EXPECT_EQ(idsOf(*cubit), sessionIdsDown(25, 6));
     test::await(cubit->startSession());
     ASSERT_TRUE(cubit->activeSession().has_value());
@@ -127,12 +127,12 @@ TEST_F(InventorySessionsPageTest, ANewCountComesFirstAndPushesTheRestOn) {
     EXPECT_EQ(idsOf(*cubit), sessionIdsDown(46, 27));
     EXPECT_EQ(cubit->numberOf(started), 46);
     EXPECT_EQ(cubit->sessionsTotal(), 46);
-    test::await(cubit->loadSessionsPage(2));
+    test::await(cubit->loadPage(2));
     EXPECT_EQ(idsOf(*cubit), sessionIdsDown(26, 7));
     EXPECT_EQ(cubit->numberOf(26), 26);
     // Pages that do not exist are not asked for.
-    test::await(cubit->loadSessionsPage(4));
-    test::await(cubit->loadSessionsPage(0));
+    test::await(cubit->loadPage(4));
+    test::await(cubit->loadPage(0));
     EXPECT_EQ(cubit->sessionsPage().page, 2);
 }
 
@@ -145,7 +145,7 @@ TEST_F(InventorySessionsPageTest, AnOvertakenPageIsDropped) {
                      [&] { pagesShown << cubit->sessionsPage().page; });
     {
         DatabaseHold hold(db);
-        auto older = cubit->loadSessionsPage(3);
+        auto older = cubit->loadPage(3);
         auto newer = cubit->searchSessions(QStringLiteral("north"));
         hold.release();
         test::await(std::move(older));
@@ -186,7 +186,7 @@ TEST_F(InventorySessionsPlanTest, APageReadsItsLineCountsInOneGroupedQuery) {
         "(25, 12, 1, 2, 1, 0), (1, 21, 9, 1, -8, 0)");
     auto cubit = inventory();
     test::await(cubit->init());
-    const QStringList statements = statementsOf([&] { test::await(cubit->loadSessionsPage(2)); });
+    const QStringList statements = statementsOf([&] { test::await(cubit->loadPage(2)); });
     EXPECT_EQ(cubit->itemsCountOf(25), 2);
     EXPECT_EQ(cubit->itemsCountOf(6), 0);
     EXPECT_EQ(cubit->itemCounts().size(), 1);

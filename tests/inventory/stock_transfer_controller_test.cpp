@@ -238,14 +238,14 @@ TEST_F(TransferControllerTest, PagesOfTenNumberedDownAndSearched) {
     EXPECT_EQ(cubit->transfersPage().count, 23);
     EXPECT_EQ(cubit->transfersPage().numberOfPages, 3);
     EXPECT_EQ(cubit->transfersPage().items.size(), 10);
-    test::await(cubit->loadTransfersPage(3));
+    test::await(cubit->loadPage(3));
     EXPECT_EQ(cubit->transfersPage().page, 3);
     EXPECT_EQ(cubit->transfersPage().items.size(), 3);
 
     int emissions = 0;
     QObject::connect(cubit.get(), &Cubit::changed, cubit.get(), [&] { ++emissions; });
-    test::await(cubit->loadTransfersPage(0));
-    test::await(cubit->loadTransfersPage(4));
+    test::await(cubit->loadPage(0));
+    test::await(cubit->loadPage(4));
     EXPECT_EQ(emissions, 0);
     EXPECT_EQ(cubit->transfersPage().page, 3);
 
@@ -259,7 +259,7 @@ TEST_F(TransferControllerTest, PagesOfTenNumberedDownAndSearched) {
     EXPECT_EQ(cubit->transfersPage().count, 23);
     cubit->transfersSearchController()->setText(QStringLiteral(" North "));
     // A load would emit; a later plain load shows none came in between.
-    test::await(cubit->loadTransfersPage(1));
+    test::await(cubit->loadPage(1));
     EXPECT_EQ(emissions, 3);
     EXPECT_EQ(cubit->transfersSearchText(), "North");
 }

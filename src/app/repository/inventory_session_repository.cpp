@@ -4,35 +4,22 @@
 #include "app/core/utils/my_exception.h"
 #include "app/repository/config_repository.h"
 #include "app/repository/repository_support.h"
-#include "app/services/local/branches_local_service.h"
 #include "app/services/local/inventory_session_item_local_service.h"
 #include "app/services/local/inventory_session_local_service.h"
-#include "app/services/local/product_local_service.h"
-
-InventorySessionRepository::InventorySessionRepository(
-    std::shared_ptr<BranchesLocalService> branches,
-    std::shared_ptr<InventorySessionLocalService> sessions,
-    std::shared_ptr<InventorySessionItemLocalService> items,
-    std::shared_ptr<ProductLocalService> products, std::shared_ptr<ConfigRepository> config)
-    : StockDocumentRepository(std::move(branches), std::move(products), std::move(config)),
-      sessions_(std::move(sessions)),
-      items_(std::move(items)) {}
 
 QCoro::Task<std::optional<InventorySessionModel>>
 InventorySessionRepository::getCurrentOpenSession() {
-    const std::optional<qint64> employeeId = repo::signedInId(*config_);
-    if (!employeeId) co_return std::nullopt;
-    co_return co_await sessions_->getCurrentOpen(*employeeId);
+    return signedInDocument(&InventorySessionLocalService::getCurrentOpen);
 }
 
 QCoro::Task<QList<InventorySessionModel>> InventorySessionRepository::getAllSessions() {
-    return sessions_->getAllSessions();
+    return documents_->getAllSessions();
 }
 
 QCoro::Task<InventorySessionsPage> InventorySessionRepository::getSessionsPage(qint64 page,
                                                                              QString search,
                                                                              qint64 pageSize) {
-    return sessions_->getSessionsPage(page, std::move(search), pageSize);
+    return documents_->getSessionsPage(page, std::move(search), pageSize);
 }
 
 QCoro::Task<QList<InventorySessionItemModel>> InventorySessionRepository::getSessionItems(
@@ -41,15 +28,11 @@ QCoro::Task<QList<InventorySessionItemModel>> InventorySessionRepository::getSes
 }
 
 QCoro::Task<InventorySessionModel> InventorySessionRepository::startSession(qint64 branchId) {
-    SerialQueue::Turn turn = co_await starts_.next();
-    const qint64 employeeId = repo::requireSignedIn(*config_);
-    const std::optional<InventorySessionModel> open =
-        co_await sessions_->getCurrentOpen(employeeId);
-    if (open) throw MyException(t.sessionAlreadyStarted);
-    co_await sessions_->startNewSession(branchId, employeeId);
-    std::optional<InventorySessionModel> started = co_await sessions_->getCurrentOpen(employeeId);
-    if (!started) throw MyException(t.sessionsErrorStartingSession);
-    co_return std::move(*started);
+    auto create = [sessions = documents_, branchId](qint64 employeeId) {
+        return sessions->startNewSession(branchId, employeeId);
+    };
+    return startDocument(&InventorySessionLocalService::getCurrentOpen, {}, std::move(create),
+                         t.sessionAlreadyStarted, t.sessionsErrorStartingSession);
 }
 
 QCoro::Task<> InventorySessionRepository::addCountedItem(qint64 branchId, double countedQuantity,
@@ -62,9 +45,6 @@ QCoro::Task<> InventorySessionRepository::addCountedItem(qint64 branchId, double
 
 QCoro::Task<InventorySessionModel> InventorySessionRepository::closeSession(
     InventorySessionModel session) {
-    const qint64 id = session.id;
-    co_await sessions_->closeSession(std::move(session));
-    std::optional<InventorySessionModel> closed = co_await sessions_->getById(id);
-    if (!closed) throw MyException(t.errorClosingSession);
-    co_return std::move(*closed);
+    return endDocument(std::move(session), &InventorySessionLocalService::closeSession,
+                       &InventorySessionLocalService::getById, t.errorClosingSession);
 }

@@ -3,31 +3,21 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
-#include <memory>
 #include <optional>
 
-#include "app/models/branch_model.h"
 #include "app/models/inventory_session_model.h"
-#include "app/models/product_model.h"
 #include "app/models/product_variable_model.h"
 #include "app/repository/repository_support.h"
 #include "app/services/local/inventory_session_local_service.h"
 
-class BranchesLocalService;
-class ConfigRepository;
 class InventorySessionItemLocalService;
-class InventorySessionLocalService;
-class ProductLocalService;
 
 // Inventory counts: an employee has at most one open count, which is filled
 // with counted quantities and then closed.
-class InventorySessionRepository : public StockDocumentRepository {
+class InventorySessionRepository
+    : public StockDocumentRepositoryOf<InventorySessionLocalService, InventorySessionItemLocalService> {
 public:
-    InventorySessionRepository(std::shared_ptr<BranchesLocalService> branches,
-                               std::shared_ptr<InventorySessionLocalService> sessions,
-                               std::shared_ptr<InventorySessionItemLocalService> items,
-                               std::shared_ptr<ProductLocalService> products,
-                               std::shared_ptr<ConfigRepository> config);
+    using StockDocumentRepositoryOf::StockDocumentRepositoryOf;
 
     // None with nobody signed in.
     QCoro::Task<std::optional<InventorySessionModel>> getCurrentOpenSession();
@@ -43,8 +33,4 @@ public:
     QCoro::Task<> addCountedItem(qint64 branchId, double countedQuantity, qint64 sessionId,
                                  ProductVariableModel variable);
     QCoro::Task<InventorySessionModel> closeSession(InventorySessionModel session);
-
-private:
-    std::shared_ptr<InventorySessionLocalService> sessions_;
-    std::shared_ptr<InventorySessionItemLocalService> items_;
 };

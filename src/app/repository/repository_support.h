@@ -4,9 +4,12 @@
 #include <QList>
 #include <QString>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <optional>
 
+#include "app/core/utils/my_exception.h"
 #include "app/core/utils/serial_queue.h"
 #include "app/models/branch_model.h"
 #include "app/models/product_model.h"
@@ -87,4 +90,65 @@ protected:
     std::shared_ptr<ProductLocalService> products_;
     std::shared_ptr<ConfigRepository> config_;
     SerialQueue starts_;
+};
+
+// A stock document repository over its documents' store (`Documents`) and
+// its lines' store (`Items`): the steps that open, find and end the one
+// document an employee may have open, with each kind's own texts.
+template <typename Documents, typename Items>
+class StockDocumentRepositoryOf : public StockDocumentRepository {
+public:
+    StockDocumentRepositoryOf(std::shared_ptr<BranchesLocalService> branches, std::shared_ptr<Documents> documents,
+                              std::shared_ptr<Items> items, std::shared_ptr<ProductLocalService> products,
+                              std::shared_ptr<ConfigRepository> config)
+        : StockDocumentRepository(std::move(branches), std::move(products), std::move(config)),
+          documents_(std::move(documents)),
+          items_(std::move(items)) {}
+
+protected:
+    // A read of one document by an id (an employee's, the document's own).
+    template <typename Document>
+    using Finder = QCoro::Task<std::optional<Document>> (Documents::*)(qint64);
+
+    // The signed-in employee's open document; none with nobody signed in.
+    template <typename Document>
+    QCoro::Task<std::optional<Document>> signedInDocument(Finder<Document> current) {
+        const std::optional<qint64> employeeId = repo::signedInId(*config_);
+        if (!employeeId) co_return std::nullopt;
+        co_return co_await ((*documents_).*current)(*employeeId);
+    }
+
+    // Opens the employee's one document, in the starts' queue: the sign-in
+    // is checked first, then `check`, then that none is open yet
+    // (`alreadyOpen`); `create` makes it and it is read back (`failed` when
+    // it is not there).
+    template <typename Document>
+    QCoro::Task<Document> startDocument(Finder<Document> current, std::function<void()> check,
+                                        std::function<QCoro::Task<qint64>(qint64 employeeId)> create,
+                                        QString alreadyOpen, QString failed) {
+        SerialQueue::Turn turn = co_await starts_.next();
+        const qint64 employeeId = repo::requireSignedIn(*config_);
+        if (check) check();
+        const std::optional<Document> open = co_await ((*documents_).*current)(employeeId);
+        if (open) throw MyException(alreadyOpen);
+        co_await create(employeeId);
+        std::optional<Document> started = co_await ((*documents_).*current)(employeeId);
+        if (!started) throw MyException(failed);
+        co_return std::move(*started);
+    }
+
+    // Ends `document` by `end` and reads it back by `byId` (`failed` when it
+    // is gone).
+    template <typename Document>
+    QCoro::Task<Document> endDocument(Document document, QCoro::Task<> (Documents::*end)(Document),
+                                      Finder<Document> byId, QString failed) {
+        const qint64 id = document.id;
+        co_await ((*documents_).*end)(std::move(document));
+        std::optional<Document> ended = co_await ((*documents_).*byId)(id);
+        if (!ended) throw MyException(failed);
+        co_return std::move(*ended);
+    }
+
+    std::shared_ptr<Documents> documents_;
+    std::shared_ptr<Items> items_;
 };

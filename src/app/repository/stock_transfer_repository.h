@@ -3,30 +3,21 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
-#include <memory>
 #include <optional>
 
-#include "app/models/branch_model.h"
-#include "app/models/product_model.h"
 #include "app/models/product_variable_model.h"
 #include "app/models/stock_transfer_model.h"
 #include "app/repository/repository_support.h"
 #include "app/services/local/stock_transfer_local_service.h"
 
-class BranchesLocalService;
-class ConfigRepository;
-class ProductLocalService;
 class StockTransferItemLocalService;
 
 // Stock transfers between two branches: an employee has at most one draft,
 // which is filled and then submitted.
-class StockTransferRepository : public StockDocumentRepository {
+class StockTransferRepository
+    : public StockDocumentRepositoryOf<StockTransferLocalService, StockTransferItemLocalService> {
 public:
-    StockTransferRepository(std::shared_ptr<BranchesLocalService> branches,
-                            std::shared_ptr<StockTransferLocalService> transfers,
-                            std::shared_ptr<StockTransferItemLocalService> items,
-                            std::shared_ptr<ProductLocalService> products,
-                            std::shared_ptr<ConfigRepository> config);
+    using StockDocumentRepositoryOf::StockDocumentRepositoryOf;
 
     // None with nobody signed in.
     QCoro::Task<std::optional<StockTransferModel>> getCurrentDraftTransfer();
@@ -41,8 +32,4 @@ public:
                                   ProductVariableModel variable);
     QCoro::Task<> removeTransferItem(qint64 itemId);
     QCoro::Task<StockTransferModel> submitTransfer(StockTransferModel transfer);
-
-private:
-    std::shared_ptr<StockTransferLocalService> transfers_;
-    std::shared_ptr<StockTransferItemLocalService> items_;
 };

@@ -6,37 +6,41 @@
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/toasts.h"
-#include "app/repository/inventory_session_repository.h"
 #include "app/services/sync/sync_triggers.h"
 #include "helper/logging.h"
 #include "helper/text_forms.h"
 
-InventoryCubit::InventoryCubit(std::shared_ptr<InventorySessionRepository> repository)
-    : StockDocumentCubit({QStringLiteral("InventoryCubit"), QStringLiteral("saveCountedItem"), true}),
-      repository_(std::move(repository)) {
-    connect(this, &StockDocumentCubit::lineInserted, this, &InventoryCubit::sessionItemInserted);
-    connect(this, &StockDocumentCubit::lineChanged, this, &InventoryCubit::sessionItemChanged);
-    connect(this, &StockDocumentCubit::lineRemoved, this, &InventoryCubit::sessionItemRemoved);
-    connect(this, &StockDocumentCubit::linesReset, this, &InventoryCubit::sessionItemsReset);
+namespace {
+
+bool sameCountedFigures(const InventorySessionItemModel& a, const InventorySessionItemModel& b) {
+    return a.id == b.id && a.productVariableId == b.productVariableId && a.oldQuantity == b.oldQuantity &&
+           a.newQuantity == b.newQuantity && a.difference == b.difference && a.isUploaded == b.isUploaded &&
+           a.productVariable.has_value() == b.productVariable.has_value() &&
+           (!a.productVariable || a.productVariable->name() == b.productVariable->name());
 }
 
-InventoryCubit::~InventoryCubit() = default;
+}  // namespace
+
+InventoryCubit::InventoryCubit(std::shared_ptr<InventorySessionRepository> repository)
+    : StockDocumentCubitOf({QStringLiteral("InventoryCubit"), QStringLiteral("saveCountedItem"), true},
+                           std::move(repository),
+                           {&InventorySessionRepository::getSessionItems, sameCountedFigures,
+                            &InventorySessionItemModel::newQuantity, &InventorySessionModel::branch}) {}
 
 QCoro::Task<> InventoryCubit::init() {
     QPointer<InventoryCubit> self(this);
     emitState(InventoryLoading{});
     try {
-        QList<BranchModel> branches = co_await repository_->getBranchesForEmployee();
+        co_await loadBranches();
         if (!self) co_return;
-        branches_ = std::move(branches);
         if (!branches_.isEmpty()) selectedBranch_ = branches_.first();
         std::optional<InventorySessionModel> open = co_await repository_->getCurrentOpenSession();
         if (!self) co_return;
-        activeSession_ = std::move(open);
+        open_ = std::move(open);
         co_await loadSessions();
         if (!self) co_return;
-        if (activeSession_) {
-            co_await loadSessionItems(activeSession_->id);
+        if (open_) {
+            co_await reloadLines(open_->id);
             if (!self) co_return;
             co_await searchProducts(QString());
             if (!self) co_return;
@@ -63,8 +67,7 @@ QCoro::Task<> InventoryCubit::loadSessions(qint64 page) {
     emitState(InventoryLoaded{});
 }
 
-QCoro::Task<> InventoryCubit::loadSessionsPage(qint64 page) {
-    if (page < 1 || page > page_.numberOfPages) co_return;
+QCoro::Task<> InventoryCubit::loadListPage(qint64 page) {
     QPointer<InventoryCubit> self(this);
     try {
         co_await loadSessions(page);
@@ -89,44 +92,13 @@ QCoro::Task<> InventoryCubit::searchSessions(QString text) {
     }
 }
 
-namespace {
-
-bool sameCountedFigures(const InventorySessionItemModel& a, const InventorySessionItemModel& b) {
-    return a.id == b.id && a.productVariableId == b.productVariableId && a.oldQuantity == b.oldQuantity &&
-           a.newQuantity == b.newQuantity && a.difference == b.difference && a.isUploaded == b.isUploaded &&
-           a.productVariable.has_value() == b.productVariable.has_value() &&
-           (!a.productVariable || a.productVariable->name() == b.productVariable->name());
-}
-
-}  // namespace
-
-QCoro::Task<> InventoryCubit::loadSessionItems(qint64 sessionId) {
-    QPointer<InventoryCubit> self(this);
-    QList<InventorySessionItemModel> items = co_await repository_->getSessionItems(sessionId);
-    if (!self) co_return;
-    replaceLines(sessionItems_, std::move(items), sameCountedFigures);
-    emitState(InventoryLoaded{});
-}
-
-std::optional<qint64> InventoryCubit::openDocumentId() const {
-    return activeSession_ ? std::optional<qint64>(activeSession_->id) : std::nullopt;
-}
-
-std::optional<qint64> InventoryCubit::productsBranchId() const {
-    return activeSession_ ? std::optional<qint64>(activeSession_->branch.id) : std::nullopt;
-}
-
-QCoro::Task<QList<ProductModel>> InventoryCubit::findProducts(qint64 branchId, QString text) {
-    return repository_->searchProducts(branchId, std::move(text));
-}
-
 QString InventoryCubit::startingQuantity(const ProductVariableModel& variable) const {
     // The stock is a real number, so a whole stock shows as "5.0".
     return realText(variable.stockQuantity.toDouble());
 }
 
 QCoro::Task<> InventoryCubit::storeLine(const ProductVariableModel& variable, double quantity) {
-    return repository_->addCountedItem(activeSession_->branch.id, quantity, activeSession_->id, variable);
+    return repository_->addCountedItem(open_->branch.id, quantity, open_->id, variable);
 }
 
 void InventoryCubit::selectBranch(std::optional<qint64> branchId) {
@@ -147,8 +119,8 @@ QCoro::Task<> InventoryCubit::startSession() {
         [this, self, branchId]() -> QCoro::Task<> {
             InventorySessionModel started = co_await repository_->startSession(branchId);
             if (!self) co_return;
-            activeSession_ = std::move(started);
-            replaceLines(sessionItems_, {}, sameCountedFigures);
+            open_ = std::move(started);
+            clearLines();
             co_await loadSessions();
             if (!self) co_return;
             co_await searchProducts(QString());
@@ -163,24 +135,24 @@ QCoro::Task<> InventoryCubit::startSession() {
 QCoro::Task<> InventoryCubit::resumeSession(InventorySessionModel session) {
     if (!session.isOpen()) co_return;
     QPointer<InventoryCubit> self(this);
-    activeSession_ = session;
-    co_await loadSessionItems(session.id);
+    open_ = session;
+    co_await reloadLines(session.id);
     if (!self) co_return;
     emitState(InventoryLoaded{});
 }
 
 QCoro::Task<> InventoryCubit::closeActiveSession() {
-    if (!activeSession_ || starting_ || ending_) co_return;
-    if (sessionItems_.isEmpty()) {
+    if (!open_ || starting_ || ending_) co_return;
+    if (lines_.isEmpty()) {
         setWarningMassage(t.noProductsAddedYet);
         co_return;
     }
     QPointer<InventoryCubit> self(this);
     QCoro::Task<> run = runDocumentAction(
         &ending_, QStringLiteral("closeActiveSession"), t.errorClosingSession, [this, self]() -> QCoro::Task<> {
-            InventorySessionModel closed = co_await repository_->closeSession(*activeSession_);
+            InventorySessionModel closed = co_await repository_->closeSession(*open_);
             if (!self) co_return;
-            activeSession_ = std::move(closed);
+            open_ = std::move(closed);
             co_await loadSessions();
             if (!self) co_return;
             // The list is fresh, but the close is not done until the upload is.
@@ -188,22 +160,17 @@ QCoro::Task<> InventoryCubit::closeActiveSession() {
             co_await SyncTriggers::uploadIfAutomaticAndWait();
             if (!self) co_return;
             setSuccessMassage(t.sessionClosedSuccessfully);
-            activeSession_.reset();
-            replaceLines(sessionItems_, {}, sameCountedFigures);
+            open_.reset();
+            clearLines();
         });
     // Awaited apart from the call, so that no temporary of the call lives
     // across the await.
     co_await std::move(run);
 }
 
-std::optional<Num> InventoryCubit::countedQuantityFor(qint64 productVariableId) const {
-    return quantityIn(sessionItems_, productVariableId,
-                      [](const InventorySessionItemModel& item) { return item.newQuantity; });
-}
-
 int InventoryCubit::differencesCount() const {
     int n = 0;
-    for (const InventorySessionItemModel& item : sessionItems_) {
+    for (const InventorySessionItemModel& item : lines_) {
         if (item.difference != Num(0)) ++n;
     }
     return n;

@@ -10,10 +10,12 @@
 #include "app/core/utils/toasts.h"
 #include "app/presentation/inventory/controller/busy_flag.h"
 #include "app/presentation/inventory/controller/quantity_text.h"
+#include "app/repository/repository_support.h"
 #include "helper/logging.h"
 
-StockDocumentCubit::StockDocumentCubit(LineEntry entry)
+StockDocumentCubit::StockDocumentCubit(LineEntry entry, std::shared_ptr<StockDocumentRepository> documents)
     : entry_(std::move(entry)),
+      documents_(std::move(documents)),
       productSearch_(new TextController({}, this)),
       quantity_(new TextController({}, this)) {}
 
@@ -28,7 +30,7 @@ QCoro::Task<> StockDocumentCubit::searchProducts(QString text) {
     if (!branchId) co_return;
     QPointer<StockDocumentCubit> self(this);
     const quint64 generation = ++searchGeneration_;
-    QList<ProductModel> found = co_await findProducts(*branchId, text.trimmed());
+    QList<ProductModel> found = co_await documents_->searchProducts(*branchId, text.trimmed());
     if (!self || generation != searchGeneration_) co_return;
     products_ = std::move(found);
     emitState(StockDocumentLoaded{});
@@ -40,6 +42,13 @@ std::optional<BranchModel> StockDocumentCubit::branchById(std::optional<qint64> 
         if (b.id == *id) return b;
     }
     return std::nullopt;
+}
+
+QCoro::Task<> StockDocumentCubit::loadBranches() {
+    QPointer<StockDocumentCubit> self(this);
+    QList<BranchModel> branches = co_await documents_->getBranchesForEmployee();
+    if (!self) co_return;
+    branches_ = std::move(branches);
 }
 
 void StockDocumentCubit::selectProductVariable(const ProductVariableModel& variable) {

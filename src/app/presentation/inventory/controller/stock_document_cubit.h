@@ -3,8 +3,10 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -12,10 +14,12 @@
 #include "app/core/utils/cubit.h"
 #include "app/core/utils/line_changes.h"
 #include "app/models/branch_model.h"
+#include "app/models/dto/pagination_result_model.h"
 #include "app/models/product_model.h"
 #include "app/models/product_variable_model.h"
 #include "helper/num.h"
 
+class StockDocumentRepository;
 class TextController;
 
 // The states of a stock document's controller (a count, a transfer).
@@ -44,8 +48,8 @@ using StockTransferState = StockDocumentState;
 // What a stock count and a stock transfer share: one open document of the
 // employee's at a time, started and then ended (closed, submitted), its
 // branch's product variables found by a search, and a quantity typed per
-// variable and stored as the document's line. Each controller keeps its own
-// document, lines and stored list; this part keeps the entry and the runs.
+// variable and stored as the document's line. This part keeps the entry and
+// the runs; `StockDocumentCubitOf` the typed document, lines and stored list.
 class StockDocumentCubit : public StateCubit<StockDocumentState> {
     Q_OBJECT
 public:
@@ -93,11 +97,10 @@ protected:
         QString saveName;
         bool zeroAllowed = false;
     };
-    explicit StockDocumentCubit(LineEntry entry);
+    StockDocumentCubit(LineEntry entry, std::shared_ptr<StockDocumentRepository> documents);
 
     // The branch whose products the open document takes.
     virtual std::optional<qint64> productsBranchId() const = 0;
-    virtual QCoro::Task<QList<ProductModel>> findProducts(qint64 branchId, QString text) = 0;
     // The quantity the entry starts from for a chosen variable.
     virtual QString startingQuantity(const ProductVariableModel& variable) const = 0;
     // Stores a line of the open document, then reads its lines again.
@@ -106,6 +109,9 @@ protected:
     virtual qsizetype linesCount() const = 0;
 
     std::optional<BranchModel> branchById(std::optional<qint64> id) const;
+    // Reads the employee's branches; they stay as they were when the
+    // controller is gone by then.
+    QCoro::Task<> loadBranches();
 
     // Runs a start or an end of the document (`flag` is `starting_` or
     // `ending_`): the buttons show it busy, a typed failure shows its own
@@ -140,6 +146,7 @@ protected:
     QString logSource(const QString& operation) const;
 
     const LineEntry entry_;
+    std::shared_ptr<StockDocumentRepository> documents_;
     QList<BranchModel> branches_;
     QList<ProductModel> products_;
     TextController* productSearch_;
@@ -155,4 +162,64 @@ protected:
     bool starting_ = false;
     bool ending_ = false;
     bool savingLine_ = false;
+};
+
+// A stock document controller over its stored documents (`Document`, with an
+// `id`) and their lines (`Item`, with an `id` and a `productVariableId`),
+// read through `Repository`: the open document, its lines and the stored
+// list's page shown.
+template <typename Document, typename Item, typename Repository>
+class StockDocumentCubitOf : public StockDocumentCubit {
+public:
+    std::optional<qint64> openDocumentId() const override {
+        return open_ ? std::optional<qint64>(open_->id) : std::nullopt;
+    }
+    std::optional<Num> lineQuantityFor(qint64 productVariableId) const override {
+        return quantityIn(lines_, productVariableId, [this](const Item& item) { return item.*shape_.quantity; });
+    }
+    // Another page of the stored list; one that does not exist is not asked for.
+    QCoro::Task<> loadPage(qint64 page) {
+        if (page < 1 || page > page_.numberOfPages) co_return;
+        co_await loadListPage(page);
+    }
+
+protected:
+    // What differs between the kinds of document: how the lines are read
+    // and compared, which figure is a line's quantity, whose branch's
+    // products the open document takes.
+    struct Shape {
+        QCoro::Task<QList<Item>> (Repository::*readLines)(qint64);
+        bool (*sameFigures)(const Item&, const Item&);
+        Num Item::*quantity;
+        BranchModel Document::*productsBranch;
+    };
+
+    StockDocumentCubitOf(LineEntry entry, std::shared_ptr<Repository> repository, Shape shape)
+        : StockDocumentCubit(std::move(entry), repository), repository_(std::move(repository)), shape_(shape) {}
+
+    // The page asked for by `loadPage`, which exists.
+    virtual QCoro::Task<> loadListPage(qint64 page) = 0;
+
+    std::optional<qint64> productsBranchId() const override {
+        return open_ ? std::optional<qint64>((*open_.*shape_.productsBranch).id) : std::nullopt;
+    }
+    // Reads the lines of document `documentId` again.
+    QCoro::Task<> reloadLines(qint64 documentId) override {
+        QPointer<StockDocumentCubit> self(this);
+        QList<Item> items = co_await ((*repository_).*shape_.readLines)(documentId);
+        if (!self) co_return;
+        replaceLines(lines_, std::move(items), shape_.sameFigures);
+        emitState(StockDocumentLoaded{});
+    }
+    qsizetype linesCount() const override { return lines_.size(); }
+    // Drops the lines, telling the views.
+    void clearLines() { replaceLines(lines_, {}, shape_.sameFigures); }
+
+    std::shared_ptr<Repository> repository_;
+    std::optional<Document> open_;
+    QList<Item> lines_;
+    PaginationResultModel<Document> page_;
+
+private:
+    const Shape shape_;
 };

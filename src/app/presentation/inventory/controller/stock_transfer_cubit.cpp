@@ -7,7 +7,6 @@
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/text_controller.h"
 #include "app/core/utils/toasts.h"
-#include "app/repository/stock_transfer_repository.h"
 #include "app/services/sync/sync_triggers.h"
 #include "helper/async.h"
 #include "helper/logging.h"
@@ -23,34 +22,28 @@ bool sameTransferFigures(const StockTransferItemModel& a, const StockTransferIte
 }  // namespace
 
 StockTransferCubit::StockTransferCubit(std::shared_ptr<StockTransferRepository> repository)
-    : StockDocumentCubit({QStringLiteral("StockTransferCubit"), QStringLiteral("saveTransferItem"), false}),
-      repository_(std::move(repository)),
+    : StockDocumentCubitOf({QStringLiteral("StockTransferCubit"), QStringLiteral("saveTransferItem"), false},
+                           std::move(repository),
+                           {&StockTransferRepository::getTransferItems, sameTransferFigures,
+                            &StockTransferItemModel::quantity, &StockTransferModel::fromBranch}),
       transfersSearchField_(new TextController({}, this)),
-      notes_(new TextController({}, this)) {
-    connect(this, &StockDocumentCubit::lineInserted, this, &StockTransferCubit::transferItemInserted);
-    connect(this, &StockDocumentCubit::lineChanged, this, &StockTransferCubit::transferItemChanged);
-    connect(this, &StockDocumentCubit::lineRemoved, this, &StockTransferCubit::transferItemRemoved);
-    connect(this, &StockDocumentCubit::linesReset, this, &StockTransferCubit::transferItemsReset);
-}
-
-StockTransferCubit::~StockTransferCubit() = default;
+      notes_(new TextController({}, this)) {}
 
 QCoro::Task<> StockTransferCubit::init() {
     QPointer<StockTransferCubit> self(this);
     emitState(StockTransferLoading{});
     try {
-        QList<BranchModel> branches = co_await repository_->getBranchesForEmployee();
+        co_await loadBranches();
         if (!self) co_return;
-        branches_ = std::move(branches);
         if (!branches_.isEmpty() && !fromBranch_) fromBranch_ = branches_.first();
         std::optional<StockTransferModel> draft = co_await repository_->getCurrentDraftTransfer();
         if (!self) co_return;
-        activeTransfer_ = std::move(draft);
-        if (activeTransfer_) {
-            fromBranch_ = activeTransfer_->fromBranch;
-            toBranch_ = activeTransfer_->toBranch;
-            notes_->setText(activeTransfer_->notes.value_or(QString()));
-            co_await loadTransferItems(activeTransfer_->id);
+        open_ = std::move(draft);
+        if (open_) {
+            fromBranch_ = open_->fromBranch;
+            toBranch_ = open_->toBranch;
+            notes_->setText(open_->notes.value_or(QString()));
+            co_await reloadLines(open_->id);
             if (!self) co_return;
             co_await searchProducts(QString());
             if (!self) co_return;
@@ -80,11 +73,6 @@ QCoro::Task<> StockTransferCubit::loadTransfers(qint64 page) {
     emitState(StockTransferLoaded{});
 }
 
-QCoro::Task<> StockTransferCubit::loadTransfersPage(qint64 page) {
-    if (page < 1 || page > page_.numberOfPages) co_return;
-    co_await loadTransfers(page);
-}
-
 void StockTransferCubit::onTransfersSearchChanged() {
     const QString text = transfersSearchField_->text().trimmed();
     if (text == transfersSearch_) return;
@@ -92,32 +80,12 @@ void StockTransferCubit::onTransfersSearchChanged() {
     detach(loadTransfers(1), QStringLiteral("StockTransferCubit.onTransfersSearchChanged"));
 }
 
-QCoro::Task<> StockTransferCubit::loadTransferItems(qint64 transferId) {
-    QPointer<StockTransferCubit> self(this);
-    QList<StockTransferItemModel> items = co_await repository_->getTransferItems(transferId);
-    if (!self) co_return;
-    replaceLines(transferItems_, std::move(items), sameTransferFigures);
-    emitState(StockTransferLoaded{});
-}
-
-std::optional<qint64> StockTransferCubit::openDocumentId() const {
-    return activeTransfer_ ? std::optional<qint64>(activeTransfer_->id) : std::nullopt;
-}
-
-std::optional<qint64> StockTransferCubit::productsBranchId() const {
-    return activeTransfer_ ? std::optional<qint64>(activeTransfer_->fromBranch.id) : std::nullopt;
-}
-
-QCoro::Task<QList<ProductModel>> StockTransferCubit::findProducts(qint64 branchId, QString text) {
-    return repository_->searchProducts(branchId, std::move(text));
-}
-
 QString StockTransferCubit::startingQuantity(const ProductVariableModel&) const {
     return QStringLiteral("1");
 }
 
 QCoro::Task<> StockTransferCubit::storeLine(const ProductVariableModel& variable, double quantity) {
-    return repository_->addTransferItem(activeTransfer_->fromBranch.id, quantity, activeTransfer_->id, variable);
+    return repository_->addTransferItem(open_->fromBranch.id, quantity, open_->id, variable);
 }
 
 void StockTransferCubit::selectFromBranch(std::optional<qint64> branchId) {
@@ -150,8 +118,8 @@ QCoro::Task<> StockTransferCubit::startTransfer() {
         [this, self, notes, from, to]() -> QCoro::Task<> {
             StockTransferModel started = co_await repository_->startTransfer(from, notes, to);
             if (!self) co_return;
-            activeTransfer_ = std::move(started);
-            replaceLines(transferItems_, {}, sameTransferFigures);
+            open_ = std::move(started);
+            clearLines();
             co_await loadTransfers(1);
             if (!self) co_return;
             co_await searchProducts(QString());
@@ -166,11 +134,11 @@ QCoro::Task<> StockTransferCubit::startTransfer() {
 QCoro::Task<> StockTransferCubit::resumeDraft(StockTransferModel transfer) {
     if (!transfer.isDraft()) co_return;
     QPointer<StockTransferCubit> self(this);
-    activeTransfer_ = transfer;
+    open_ = transfer;
     fromBranch_ = transfer.fromBranch;
     toBranch_ = transfer.toBranch;
     notes_->setText(transfer.notes.value_or(QString()));
-    co_await loadTransferItems(transfer.id);
+    co_await reloadLines(transfer.id);
     if (!self) co_return;
     co_await searchProducts(QString());
     if (!self) co_return;
@@ -178,15 +146,15 @@ QCoro::Task<> StockTransferCubit::resumeDraft(StockTransferModel transfer) {
 }
 
 QCoro::Task<> StockTransferCubit::removeItem(StockTransferItemModel item) {
-    if (!activeTransfer_ || savingLine_) co_return;
+    if (!open_ || savingLine_) co_return;
     QPointer<StockTransferCubit> self(this);
-    const qint64 transferId = activeTransfer_->id;
+    const qint64 transferId = open_->id;
     QCoro::Task<> run = runLineChange(QStringLiteral("removeItem"), [this, self, transferId, itemId = item.id]() -> QCoro::Task<> {
         co_await repository_->removeTransferItem(itemId);
         if (!self) co_return;
-        co_await loadTransferItems(transferId);
+        co_await reloadLines(transferId);
         if (!self) co_return;
-        itemCounts_.insert(transferId, transferItems_.size());
+        itemCounts_.insert(transferId, lines_.size());
         emitState(StockTransferLoaded{});
     });
     // Awaited apart from the call, so that no temporary of the call lives
@@ -195,8 +163,8 @@ QCoro::Task<> StockTransferCubit::removeItem(StockTransferItemModel item) {
 }
 
 QCoro::Task<> StockTransferCubit::submitActiveTransfer() {
-    if (!activeTransfer_ || starting_ || ending_) co_return;
-    if (transferItems_.isEmpty()) {
+    if (!open_ || starting_ || ending_) co_return;
+    if (lines_.isEmpty()) {
         setWarningMassage(t.noProductsAddedYet);
         co_return;
     }
@@ -204,9 +172,9 @@ QCoro::Task<> StockTransferCubit::submitActiveTransfer() {
     QCoro::Task<> run = runDocumentAction(
         &ending_, QStringLiteral("submitActiveTransfer"), t.stockTransferSubmitFailed,
         [this, self]() -> QCoro::Task<> {
-            StockTransferModel submitted = co_await repository_->submitTransfer(*activeTransfer_);
+            StockTransferModel submitted = co_await repository_->submitTransfer(*open_);
             if (!self) co_return;
-            activeTransfer_ = std::move(submitted);
+            open_ = std::move(submitted);
             co_await loadTransfers(1);
             if (!self) co_return;
             // The list is fresh, but the submission is not done until the
@@ -217,8 +185,8 @@ QCoro::Task<> StockTransferCubit::submitActiveTransfer() {
             co_await loadTransfers(1);
             if (!self) co_return;
             setSuccessMassage(t.stockTransferSubmittedSuccess);
-            activeTransfer_.reset();
-            replaceLines(transferItems_, {}, sameTransferFigures);
+            open_.reset();
+            clearLines();
         });
     // Awaited apart from the call, so that no temporary of the call lives
     // across the await.
@@ -230,6 +198,3 @@ void StockTransferCubit::close() {
     StateCubit::close();
 }
 
-std::optional<Num> StockTransferCubit::transferQuantityFor(qint64 productVariableId) const {
-    return quantityIn(transferItems_, productVariableId, [](const StockTransferItemModel& item) { return item.quantity; });
-}

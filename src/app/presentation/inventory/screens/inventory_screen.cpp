@@ -122,20 +122,18 @@ InventorySessionHeaderCard::InventorySessionHeaderCard(const InventorySessionMod
 
 // ---- Counting screen ---------------------------------------------------------
 
-InventorySessionScreen::InventorySessionScreen(InventorySessionModel session, bool mobile,
-                                               std::shared_ptr<InventoryCubit> cubit,
-                                               QWidget* parent)
-    : QWidget(parent), session_(std::move(session)), mobile_(mobile), cubit_(std::move(cubit)) {
+InventorySessionScreen::InventorySessionScreen(std::shared_ptr<InventoryCubit> cubit, bool mobile, QWidget* parent)
+    : StockDocumentForm(mobile, parent), session_(*cubit->activeSession()), cubit_(std::move(cubit)) {
     setObjectName(QStringLiteral("InventorySessionScreen"));
     std::weak_ptr<InventoryCubit> weak = cubit_;
-    countedModel_ = makeCountedItemsModel(
+    linesModel_ = makeCountedItemsModel(
         [weak]() -> const QList<InventorySessionItemModel>& {
             static const QList<InventorySessionItemModel> none;
             auto cubit = weak.lock();
             return cubit ? cubit->sessionItems() : none;
         },
         this);
-    followLines(cubit_.get(), countedModel_);
+    followLines(cubit_.get(), linesModel_);
     if (mobile_) {
         buildMobile();
     } else {
@@ -157,7 +155,6 @@ QWidget* InventorySessionScreen::productsColumn() {
     search_ = productSearchField(cubit_, t.productNameOrSKU, QStringLiteral("inventoryProductSearch"),
                                  QStringLiteral("InventoryScreen.searchProducts"));
     layout->addWidget(search_);
-    card_ = new WidgetSlot;
     layout->addWidget(card_);
     products_ = plainScrollArea(QStringLiteral("inventoryProducts"));
     layout->addWidget(products_, 1);
@@ -168,7 +165,6 @@ void InventorySessionScreen::buildDesktop() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 24, 16);
     column->setSpacing(16);
-    header_ = new WidgetSlot;
     column->addWidget(header_);
     auto* panels = new QHBoxLayout;
     panels->setSpacing(16);
@@ -185,7 +181,6 @@ void InventorySessionScreen::buildMobile() {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 0);
     column->setSpacing(10);
-    header_ = new WidgetSlot;
     column->addWidget(header_);
     auto* tabRow = new QHBoxLayout;
     tabRow->setSpacing(8);
@@ -233,20 +228,12 @@ QWidget* InventorySessionScreen::countedItemsList() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 4, 0);
     column->setSpacing(0);
-    countedEmpty_ = new InventoryEmptyHint(t.noProductsAddedYet, t.searchToStartCounting);
-    column->addWidget(countedEmpty_, 1);
-    counted_ = new LinesCardView(countedModel_, new CountedItemDelegate);
-    counted_->setObjectName(QStringLiteral("inventoryCounted"));
-    column->addWidget(counted_, 1);
+    noLines_ = new InventoryEmptyHint(t.noProductsAddedYet, t.searchToStartCounting);
+    column->addWidget(noLines_, 1);
+    linesView_ = new LinesCardView(linesModel_, new CountedItemDelegate);
+    linesView_->setObjectName(QStringLiteral("inventoryCounted"));
+    column->addWidget(linesView_, 1);
     return box;
-}
-
-void InventorySessionScreen::refreshCounted() {
-    // A list changed without a notice (none is known) still shows right.
-    if (countedModel_->rowCount() != cubit_->sessionItems().size()) countedModel_->reset();
-    const bool empty = cubit_->sessionItems().isEmpty();
-    countedEmpty_->setVisible(empty);
-    counted_->setVisible(!empty);
 }
 
 void InventorySessionScreen::refresh() {
@@ -261,7 +248,7 @@ void InventorySessionScreen::refresh() {
                                                 cubit_->differencesCount(), onEnd, mobile_));
     card_->set(selectedQuantityCard(cubit_, QStringLiteral("InventoryScreen.saveCountedItem")));
     replaceScrolled(products_, productsList());
-    refreshCounted();
+    refreshLines(cubit_->sessionItems().size());
     if (mobile_) {
         const QStringList titles{t.products, t.countedProducts + QStringLiteral(" (") +
                                                  QString::number(cubit_->countedItemsCount()) +
@@ -284,11 +271,9 @@ void InventorySessionScreen::refresh() {
 // ---- Inventory screen --------------------------------------------------------
 
 InventoryScreen::InventoryScreen(std::shared_ptr<InventoryCubit> cubit, QWidget* parent)
-    : StockDocumentScreen(cubit ? cubit : getIt().get<InventoryCubit>(), QStringLiteral("inventoryBody"), parent),
+    : StockDocumentScreenOf(std::move(cubit), QStringLiteral("inventoryBody"), parent),
       sessionSearch_(new TextController({}, this)) {
-    cubit_ = std::static_pointer_cast<InventoryCubit>(document());
     setObjectName(QStringLiteral("InventoryScreen"));
-    provide<InventoryCubit>(this, cubit_);
     // The list answers the search when its page arrives.
     connect(sessionSearch_, &TextController::changed, this, [this] {
         if (!mobile_)
@@ -298,8 +283,6 @@ InventoryScreen::InventoryScreen(std::shared_ptr<InventoryCubit> cubit, QWidget*
     begin();
     detach(cubit_->init(), QStringLiteral("InventoryScreen.init"));
 }
-
-InventoryScreen::~InventoryScreen() = default;
 
 QString InventoryScreen::title() const {
     return t.inventory;
@@ -311,16 +294,6 @@ void InventoryScreen::aboutToRebuild() {
     detach(cubit_->searchSessions(mobile_ ? QString() : sessionSearch_->text()),
            QStringLiteral("InventoryScreen.searchSessions"));
     start_ = nullptr;
-    session_ = nullptr;
-}
-
-QWidget* InventoryScreen::buildForm() {
-    session_ = new InventorySessionScreen(*cubit_->activeSession(), mobile_, cubit_);
-    return session_;
-}
-
-void InventoryScreen::refreshForm() {
-    if (session_) session_->refresh();
 }
 
 QWidget* InventoryScreen::buildStartPanel() {
@@ -475,7 +448,7 @@ QWidget* InventoryScreen::sessionsPagination() {
         page.page, page.numberOfPages, page.count,
         [weak](int chosen) {
             if (auto cubit = weak.lock())
-                detach(cubit->loadSessionsPage(chosen), QStringLiteral("InventoryScreen.loadPage"));
+                detach(cubit->loadPage(chosen), QStringLiteral("InventoryScreen.loadPage"));
         },
         QStringLiteral("inventorySessionsPagination"));
 }

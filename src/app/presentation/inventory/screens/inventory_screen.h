@@ -38,55 +38,44 @@ private:
 // Counting one open count: the branch's products with the entry card and the
 // counted items, side by side on the desktop layout and in two tabs on the
 // mobile one.
-class InventorySessionScreen : public QWidget {
+class InventorySessionScreen : public StockDocumentForm {
     Q_OBJECT
 public:
-    InventorySessionScreen(InventorySessionModel session, bool mobile,
-                           std::shared_ptr<InventoryCubit> cubit, QWidget* parent = nullptr);
+    // Shows the controller's open count.
+    InventorySessionScreen(std::shared_ptr<InventoryCubit> cubit, bool mobile, QWidget* parent = nullptr);
     void refresh();
 
-    CustomTextFormField* searchField() const { return search_; }
     PrimaryButton* endButton() const;
     QStackedWidget* tabs() const { return tabs_; }
     QList<QWidget*> tabButtons() const { return tabButtons_; }
     QScrollArea* productsArea() const { return products_; }
     // The counted items: one card per line, painted, never rebuilt.
-    LinesCardView* countedView() const { return counted_; }
-    LinesModel* countedModel() const { return countedModel_; }
+    LinesCardView* countedView() const { return linesView_; }
+    LinesModel* countedModel() const { return linesModel_; }
 
 private:
     QWidget* productsList();
     QWidget* countedItemsList();
-    void refreshCounted();
     QWidget* productsColumn();
     void buildDesktop();
     void buildMobile();
 
     InventorySessionModel session_;
-    bool mobile_;
     std::shared_ptr<InventoryCubit> cubit_;
-    CustomTextFormField* search_ = nullptr;
-    WidgetSlot* header_ = nullptr;
-    WidgetSlot* card_ = nullptr;
     InventorySectionPanel* countedPanel_ = nullptr;
     QScrollArea* products_ = nullptr;
-    LinesModel* countedModel_ = nullptr;
-    LinesCardView* counted_ = nullptr;
-    QWidget* countedEmpty_ = nullptr;
     QStackedWidget* tabs_ = nullptr;
     QList<QWidget*> tabButtons_;
 };
 
 // The inventory counts: a start panel and the stored counts while no count
 // is open, the counting screen of the open count otherwise.
-class InventoryScreen : public StockDocumentScreen {
+class InventoryScreen : public StockDocumentScreenOf<InventoryCubit, InventorySessionScreen> {
     Q_OBJECT
 public:
     explicit InventoryScreen(std::shared_ptr<InventoryCubit> cubit = nullptr,
                              QWidget* parent = nullptr);
-    ~InventoryScreen() override;
-    const std::shared_ptr<InventoryCubit>& cubit() const { return cubit_; }
-    InventorySessionScreen* sessionScreen() const { return session_; }
+    InventorySessionScreen* sessionScreen() const { return form(); }
     // The start panel's parts, null while counting.
     QWidget* startPanel() const { return start_; }
 
@@ -95,8 +84,6 @@ protected:
     void aboutToRebuild() override;
     QWidget* buildStartPanel() override;
     void refreshStartPanel() override;
-    QWidget* buildForm() override;
-    void refreshForm() override;
 
 private:
     QWidget* startCard();
@@ -104,9 +91,7 @@ private:
     // The list's page buttons; none while it has one page.
     QWidget* sessionsPagination();
 
-    std::shared_ptr<InventoryCubit> cubit_;
     TextController* sessionSearch_;
-    QPointer<InventorySessionScreen> session_;
     QPointer<QWidget> start_;
     WidgetSlot* startCard_ = nullptr;
     WidgetSlot* heading_ = nullptr;

@@ -7,6 +7,7 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/circular_progress.h"
+#include "app/core/widgets/table/lines_model.h"
 #include "app/presentation/inventory/controller/stock_document_cubit.h"
 #include "app/presentation/inventory/widgets/counting_widgets.h"
 #include "helper/layout_tests.h"
@@ -46,6 +47,7 @@ void StockDocumentScreen::onChanged() {
 
 void StockDocumentScreen::rebuild() {
     retire(body_);
+    form_ = nullptr;
     mobile_ = isMobileView();
     aboutToRebuild();
     mode_ = currentMode();
@@ -58,7 +60,8 @@ void StockDocumentScreen::rebuild() {
     if (mobile_) column->addWidget(new CustomAppBar(title(), true));
     switch (mode_) {
         case Mode::form:
-            column->addWidget(buildForm(), 1);
+            form_ = buildForm();
+            column->addWidget(form_, 1);
             break;
         case Mode::loading:
             column->addWidget(new CircularProgress(AppColors::primary), 1, Qt::AlignCenter);
@@ -84,4 +87,13 @@ void StockDocumentScreen::resizeEvent(QResizeEvent* e) {
 void StockDocumentScreen::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
     if (e->type() == QEvent::LanguageChange && body_) rebuild();
+}
+
+StockDocumentForm::StockDocumentForm(bool mobile, QWidget* parent)
+    : QWidget(parent), mobile_(mobile), header_(new WidgetSlot), card_(new WidgetSlot) {}
+
+void StockDocumentForm::refreshLines(qsizetype count) {
+    if (linesModel_->rowCount() != count) linesModel_->reset();
+    noLines_->setVisible(count == 0);
+    linesView_->setVisible(count != 0);
 }

@@ -179,10 +179,8 @@ void StartTransferCard::refresh(bool busy) {
 
 TransferFormBody::TransferFormBody(std::shared_ptr<StockTransferCubit> cubit, bool mobile,
                                    QWidget* parent)
-    : QWidget(parent), cubit_(std::move(cubit)), mobile_(mobile) {
+    : StockDocumentForm(mobile, parent), cubit_(std::move(cubit)) {
     setObjectName(QStringLiteral("TransferFormBody"));
-    header_ = new WidgetSlot;
-    card_ = new WidgetSlot;
     items_ = new WidgetSlot;
 
     search_ = productSearchField(cubit_, t.main.search, QStringLiteral("transferProductSearch"),
@@ -359,38 +357,36 @@ QWidget* TransferFormBody::itemsCard() {
     itemsTitle_ = startText({}, TextStyles::semiBold16().withColor(AppColors::primary));
     itemsTitle_->setObjectName(QStringLiteral("transferItemsTitle"));
     column->addWidget(itemsTitle_);
-    noItems_ = styledLabel(t.noProductsAddedYet, TextStyles::medium14SubText());
-    noItems_->setAlignment(Qt::AlignCenter);
-    column->addWidget(noItems_, 1);
+    QLabel* noItems = styledLabel(t.noProductsAddedYet, TextStyles::medium14SubText());
+    noItems->setAlignment(Qt::AlignCenter);
+    column->addWidget(noItems, 1);
+    noLines_ = noItems;
     std::weak_ptr<StockTransferCubit> weak = cubit_;
-    itemsModel_ = makeTransferItemsModel(
+    linesModel_ = makeTransferItemsModel(
         [weak]() -> const QList<StockTransferItemModel>& {
             static const QList<StockTransferItemModel> none;
             auto c = weak.lock();
             return c ? c->transferItems() : none;
         },
         this);
-    followLines(cubit_.get(), itemsModel_);
-    itemsView_ = new TransferItemsView(itemsModel_);
-    connect(itemsView_, &TransferItemsView::removeRequested, this, [weak](int row) {
+    followLines(cubit_.get(), linesModel_);
+    auto* view = new TransferItemsView(linesModel_);
+    linesView_ = view;
+    connect(view, &TransferItemsView::removeRequested, this, [weak](int row) {
         auto c = weak.lock();
         if (!c || row < 0 || row >= c->transferItems().size()) return;
         detach(c->removeItem(c->transferItems()[row]), QStringLiteral("StockTransferScreen.removeItem"));
     });
     // On a phone the whole form scrolls, so the list shows every card.
-    if (mobile_) itemsView_->fitRows(100000);
-    column->addWidget(itemsView_, 1);
+    if (mobile_) view->fitRows(100000);
+    column->addWidget(view, 1);
     return card;
 }
 
 void TransferFormBody::refreshItems() {
-    // A list changed without a notice (none is known) still shows right.
-    if (itemsModel_->rowCount() != cubit_->transferItems().size()) itemsModel_->reset();
     itemsTitle_->setText(t.stockTransferItems + QStringLiteral(" (") + QString::number(cubit_->transferItems().size()) +
                          QStringLiteral(")"));
-    const bool empty = cubit_->transferItems().isEmpty();
-    noItems_->setVisible(empty);
-    itemsView_->setVisible(!empty);
+    refreshLines(cubit_->transferItems().size());
 }
 
 void TransferFormBody::refresh() {
@@ -408,16 +404,11 @@ void TransferFormBody::refresh() {
 // ---- Transfer screen -------------------------------------------------------------
 
 StockTransferScreen::StockTransferScreen(std::shared_ptr<StockTransferCubit> cubit, QWidget* parent)
-    : StockDocumentScreen(cubit ? cubit : getIt().get<StockTransferCubit>(), QStringLiteral("stockTransferBody"),
-                          parent) {
-    cubit_ = std::static_pointer_cast<StockTransferCubit>(document());
+    : StockDocumentScreenOf(std::move(cubit), QStringLiteral("stockTransferBody"), parent) {
     setObjectName(QStringLiteral("StockTransferScreen"));
-    provide<StockTransferCubit>(this, cubit_);
     begin();
     detach(cubit_->init(), QStringLiteral("StockTransferScreen.init"));
 }
-
-StockTransferScreen::~StockTransferScreen() = default;
 
 QString StockTransferScreen::title() const {
     return t.stockTransfer;
@@ -425,19 +416,9 @@ QString StockTransferScreen::title() const {
 
 void StockTransferScreen::aboutToRebuild() {
     startCard_ = nullptr;
-    form_ = nullptr;
     page_ = nullptr;
     heading_ = list_ = nullptr;
     search_ = nullptr;
-}
-
-QWidget* StockTransferScreen::buildForm() {
-    form_ = new TransferFormBody(cubit_, mobile_);
-    return form_;
-}
-
-void StockTransferScreen::refreshForm() {
-    if (form_) form_->refresh();
 }
 
 QWidget* StockTransferScreen::buildStartPanel() {
@@ -560,7 +541,7 @@ QWidget* StockTransferScreen::transfersList() {
         page.page, page.numberOfPages, page.count,
         [weak](int chosen) {
             if (auto c = weak.lock())
-                detach(c->loadTransfersPage(chosen), QStringLiteral("StockTransferScreen.loadPage"));
+                detach(c->loadPage(chosen), QStringLiteral("StockTransferScreen.loadPage"));
         },
         QStringLiteral("transfersPagination"));
     column->addSpacing(12);

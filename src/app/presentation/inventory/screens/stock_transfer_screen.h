@@ -64,16 +64,15 @@ protected:
 
 // Filling one draft: its head with the submit button, the source branch's
 // products with the entry card, and the draft's items.
-class TransferFormBody : public QWidget {
+class TransferFormBody : public StockDocumentForm {
     Q_OBJECT
 public:
     TransferFormBody(std::shared_ptr<StockTransferCubit> cubit, bool mobile,
                      QWidget* parent = nullptr);
     void refresh();
-    CustomTextFormField* searchField() const { return search_; }
     PrimaryButton* submitButton() const;
-    TransferItemsView* itemsView() const { return itemsView_; }
-    LinesModel* itemsModel() const { return itemsModel_; }
+    TransferItemsView* itemsView() const { return static_cast<TransferItemsView*>(linesView_); }
+    LinesModel* itemsModel() const { return linesModel_; }
 
 private:
     QWidget* headerCard();
@@ -81,30 +80,20 @@ private:
     void refreshItems();
     QWidget* tiles();
     std::shared_ptr<StockTransferCubit> cubit_;
-    bool mobile_;
-    CustomTextFormField* search_ = nullptr;
-    WidgetSlot* header_ = nullptr;
-    WidgetSlot* card_ = nullptr;
     WidgetSlot* tiles_ = nullptr;
     WidgetSlot* items_ = nullptr;
     QScrollArea* tilesArea_ = nullptr;
-    LinesModel* itemsModel_ = nullptr;
-    TransferItemsView* itemsView_ = nullptr;
     QLabel* itemsTitle_ = nullptr;
-    QLabel* noItems_ = nullptr;
 };
 
 // The stock transfers: the start panel and the stored transfers ten a page
 // while no draft is open, the draft's form otherwise.
-class StockTransferScreen : public StockDocumentScreen {
+class StockTransferScreen : public StockDocumentScreenOf<StockTransferCubit, TransferFormBody> {
     Q_OBJECT
 public:
     explicit StockTransferScreen(std::shared_ptr<StockTransferCubit> cubit = nullptr,
                                  QWidget* parent = nullptr);
-    ~StockTransferScreen() override;
-    const std::shared_ptr<StockTransferCubit>& cubit() const { return cubit_; }
     StartTransferCard* startCard() const { return startCard_; }
-    TransferFormBody* form() const { return form_; }
     QScrollArea* pageArea() const { return page_; }
     // The table head that stays at the top while the rows scroll.
     HeadTable* pinnedHead() const { return pinned_; }
@@ -117,8 +106,6 @@ protected:
     void aboutToRebuild() override;
     QWidget* buildStartPanel() override;
     void refreshStartPanel() override;
-    QWidget* buildForm() override;
-    void refreshForm() override;
     void resized() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -127,9 +114,7 @@ private:
     void placePinnedHead();
     void showTransfer(const StockTransferModel& transfer);
 
-    std::shared_ptr<StockTransferCubit> cubit_;
     QPointer<StartTransferCard> startCard_;
-    QPointer<TransferFormBody> form_;
     QScrollArea* page_ = nullptr;
     WidgetSlot* heading_ = nullptr;
     WidgetSlot* list_ = nullptr;
