@@ -408,6 +408,26 @@ TEST_F(FormScreenTest, ThePhoneCardsShowEachLineAndActOnTheirOwnLine) {
     }
 }
 
+// A busy worker: the form shows, and its date fields report today, before
+// the draft has its branches. The dates the form shows stay the draft's, so
+// the save does not ask for a delivery date the field already shows.
+TEST_F(FormScreenTest, DatesShownBeforeTheBranchesArriveStayInTheDraft) {
+    for (const QSize size : {kPhone, kDesktop}) {
+        SCOPED_TRACE(size.width());
+        auto hold = std::make_unique<DatabaseHold>(db);
+        open(size, formDesc(), CreationPurchaseInvoiceRoute());
+        auto* screen = waitShown<CreationPurchaseInvoiceScreen>();
+        ASSERT_TRUE(screen);
+        settle();
+        hold.reset();
+        ASSERT_TRUE(test::waitUntil([&] { return !screen->cubit()->branches().isEmpty(); }));
+        settle();
+        EXPECT_TRUE(screen->cubit()->productDeliveryDate.has_value());
+        host.reset();
+        settle();
+    }
+}
+
 TEST_F(FormScreenTest, APhoneCreationPutsTheNewInvoiceFirstInTheList) {
     stored("OLD-1");
     open(kPhone, listDesc(), PurchaseInvoicesRoute());

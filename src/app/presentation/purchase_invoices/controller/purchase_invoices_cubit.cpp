@@ -34,11 +34,14 @@ PurchaseInvoicesCubit::~PurchaseInvoicesCubit() { QObject::disconnect(searchConn
 QCoro::Task<> PurchaseInvoicesCubit::initialize() {
     QPointer<PurchaseInvoicesCubit> self(this);
     auto repository = repository_;
+    // The draft starts anew before the branches are asked for: the form's
+    // date fields report the dates they show once they first show, which on
+    // a busy worker comes before the branches, and those dates must stay.
+    resetTempData();
     QList<BranchModel> branches = co_await repository->getBranchesForEmployee();
     if (!self || isClosed()) co_return;
     selectedBranch = branches.isEmpty() ? std::nullopt : std::optional(branches.first());
     branches_ = std::move(branches);
-    resetTempData();
     emitState(PurchaseInvoicesInitialState{});
 }
 
