@@ -29,10 +29,13 @@ public:
         std::optional<QDateTime> to, std::optional<qint64> sessionId) override {
         searches << search;
         pages << page;
+        // Held by the order of the calls, not of the reads' ends: on a loaded
+        // machine a later read can end first.
+        const bool hold = holdNext > 0;
+        if (hold) --holdNext;
         auto read = CashierRepository::fetchInvoices(branchId, from, page, search, to, sessionId);
         PaginationResultModel<CashierInvoiceModel> result = co_await std::move(read);
-        if (holdNext > 0) {
-            --holdNext;
+        if (hold) {
             auto gate = std::make_shared<QPromise<void>>();
             gate->start();
             gates.push_back(gate);

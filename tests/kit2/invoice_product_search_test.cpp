@@ -34,7 +34,7 @@ protected:
         return [this](QString q) -> QCoro::Task<QList<ProductModel>> {
             const bool hold = holdFirst && asked.isEmpty();
             asked.append(q);
-            if (hold) co_await qCoro(&gate, &test::Gate::opened);
+            if (hold) co_await gate.passed();
             QList<ProductModel> out;
             for (const ProductModel& p : catalogue)
                 if (p.nameEn.startsWith(q, Qt::CaseInsensitive)) out.append(p);

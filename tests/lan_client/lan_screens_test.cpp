@@ -39,7 +39,7 @@ public:
     std::shared_ptr<HostProber> inner;
     QCoro::Task<std::optional<QByteArray>> get(QString address, quint16 port, QString path,
                                                int timeoutMs) override {
-        if (hold) co_await qCoro(&gate, &test::Gate::opened);
+        if (hold) co_await gate.passed();
         co_return co_await inner->get(address, port, path, timeoutMs);
     }
 };

@@ -178,7 +178,7 @@ class GatedProber : public HostProber {
 public:
     test::Gate gate;
     QCoro::Task<std::optional<QByteArray>> get(QString, quint16, QString, int) override {
-        co_await qCoro(&gate, &test::Gate::opened);
+        co_await gate.passed();
         co_return std::nullopt;
     }
 };

@@ -76,7 +76,7 @@ TEST_F(QuotationsListTest, AnAnswerToAnOlderSearchNeverReplacesTheNewerOne) {
         [&gates, page](qint64,
                        QString search) -> QCoro::Task<PaginationResultModel<OffersInvoiceModel>> {
         std::shared_ptr<test::Gate> gate = gates.at(search);
-        co_await qCoro(gate.get(), &test::Gate::opened);
+        co_await gate->passed();
         co_return page(search);
     };
     auto cubit = std::make_shared<OffersInvoicesCubit>(loader);

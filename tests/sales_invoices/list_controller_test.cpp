@@ -39,7 +39,7 @@ public:
         const bool hold = ++calls == 1;
         auto answer = co_await SalesInvoiceRepository::getSalesInvoices(page, std::move(search),
                                                                         branchId, from, to);
-        if (hold) co_await qCoro(&gate, &test::Gate::opened);
+        if (hold) co_await gate.passed();
         if (fail && !hold) throw std::runtime_error("disk gone");
         co_return answer;
     }

@@ -54,7 +54,7 @@ struct RecordingShare : ShareService {
     QCoro::Task<> shareFile(QString fileName, QByteArray data) override {
         files << fileName;
         bytes << data;
-        if (hold) co_await qCoro(&gate, &test::Gate::opened);
+        if (hold) co_await gate.passed();
     }
 };
 

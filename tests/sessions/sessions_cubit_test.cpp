@@ -119,7 +119,7 @@ TEST_F(SessionsController, ContinueAfterACloseElsewhereWarnsAfterTheDelay) {
         waits << ms;
         test::Gate gate;
         release = [&gate] { gate.open(); };
-        co_await qCoro(&gate, &test::Gate::opened);
+        co_await gate.passed();
     };
     auto c = makeCubit(delay);
     test::await(c->init());
@@ -176,7 +176,7 @@ public:
         const bool hold = ++calls == 1;
         PaginationResultModel<SessionModel> answer = co_await SessionsRepository::getAllSessions(
             branchId, from, page, std::move(search), to);
-        if (hold) co_await qCoro(&gate, &test::Gate::opened);
+        if (hold) co_await gate.passed();
         co_return answer;
     }
     int calls = 0;
