@@ -5,10 +5,12 @@
 #include <stdexcept>
 
 #include "helper/async.h"
+#include "helper/await_task.h"
 #include "helper/clock.h"
 #include "helper/layout_tests.h"
 #include "helper/statistics_periods.h"
 #include "support/log_capture.h"
+#include "support/test_gate.h"
 #include "support/test_helpers.h"
 
 namespace {
@@ -150,6 +152,24 @@ TEST(Detach, LogsMainErrorAndKeepsRunning) {
     const QString line = log.lines().filter("Main Error: ").first();
     EXPECT_TRUE(line.contains("TestSource"));
     EXPECT_TRUE(line.contains("boom"));
+}
+
+QCoro::Task<int> answerAfter(test::Gate* gate, int* finished) {
+    co_await gate->passed();
+    ++*finished;
+    co_return 7;
+}
+
+// A wait that gives up leaves the task running; when the task ends later,
+// its outcome lands in a state of its own, not in the frame that gave up
+// (the sanitizer build reads a use after scope here otherwise).
+TEST(AwaitTask, ATaskThatEndsAfterTheTimeOutTouchesNothingOfTheWait) {
+    test::Gate gate;
+    int finished = 0;
+    EXPECT_THROW(awaitTask(answerAfter(&gate, &finished), 20), AwaitTimeout);
+    gate.open();
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 1; }));
+    EXPECT_EQ(awaitTask(answerAfter(&gate, &finished), 1000), 7);
 }
 
 }  // namespace

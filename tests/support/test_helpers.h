@@ -27,13 +27,15 @@ class ClockResetListener : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo&) override { Clock::reset(); }
 };
 
+inline int timeScale();
+
 // Runs the event loop until the task finishes and returns its value;
 // exceptions of the task are rethrown here. Fails the wait after a minute
-// rather than hanging the test program.
+// (times the scale of a slower build) rather than hanging the test program.
 template <typename T>
 T await(QCoro::Task<T>&& task) {
     try {
-        return awaitTask(std::move(task), 60000);
+        return awaitTask(std::move(task), 60000 * timeScale());
     } catch (const AwaitTimeout&) {
         throw std::runtime_error("test::await: the task did not finish within a minute");
     }

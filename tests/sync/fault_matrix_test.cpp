@@ -264,7 +264,7 @@ protected:
         db = test::await(
             AppDatabase::openAt(QDir(data).filePath(QStringLiteral("app_database.db"))));
         getIt().replaceInstance(db);
-        auto configRepository = std::make_shared<ConfigRepository>(db);
+        configRepository = std::make_shared<ConfigRepository>(db);
         test::await(configRepository->init());
         ConfigModel::Changes device;
         device.subdomain = config->snapshot.subdomain;
@@ -281,6 +281,7 @@ protected:
     void TearDown() override {
         docs.reset();
         repository.reset();
+        configRepository.reset();
         CloudTest::TearDown();
     }
 
@@ -313,6 +314,13 @@ protected:
 
     void sql(const char* statement) { test::await(db->execute(QString::fromLatin1(statement))); }
 
+    // The clean run after a fault is not about time-outs: on a loaded
+    // machine it waits as long as the program's own client would.
+    void usePatientClient() {
+        client = std::make_shared<DioClient>(patientOptions());
+        repository =
+            std::make_shared<SyncRepository>(repositoryServices(db, client, configRepository));
+    }
     void runInProcess() {
         auto guard = gate.tryEnter();
         ASSERT_TRUE(guard.has_value());
@@ -469,6 +477,7 @@ protected:
     }
 
     std::shared_ptr<Database> db;
+    std::shared_ptr<ConfigRepository> configRepository;
     std::shared_ptr<DioClient> client;
     std::shared_ptr<SyncRepository> repository;
     std::unique_ptr<Documents> docs;
@@ -489,6 +498,7 @@ TEST_P(FaultMatrixTest, LosesNothingAndSendsNothingItMustNot) {
         applyFault(c);
         runInProcess();
         server.clearFaults();
+        usePatientClient();
         runInProcess();
     } else {
         killRun(c);
@@ -620,6 +630,7 @@ TEST_F(FaultMatrixBase, HangingCloudEndsTheRunAtItsFirstRequest) {
     EXPECT_TRUE(server.uploads().empty());
 
     server.clearFaults();
+    usePatientClient();
     runInProcess();
     const Report r = measure("hanging_cloud");
     ReportWriter::reports().push_back(r);
