@@ -19,10 +19,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Runs the event loop until the task finishes and returns its value; an
-// exception of the task is rethrown here. Works for a task that has already
-// finished, where QCoro::waitFor would wait forever (it also never returns
-// on an exception).
 namespace await_task_detail {
 
 template <typename T>
@@ -50,6 +46,10 @@ QCoro::Task<> runToOutcome(QCoro::Task<T> task, std::shared_ptr<Outcome<T>> outc
 
 }  // namespace await_task_detail
 
+// Runs the event loop until the task finishes and returns its value; an
+// exception of the task is rethrown here. Works for a task that has already
+// finished, where QCoro::waitFor would wait forever (it also never returns
+// on an exception).
 template <typename T>
 T awaitTask(QCoro::Task<T>&& task, int limitMs) {
     auto outcome = std::make_shared<await_task_detail::Outcome<T>>();
