@@ -147,23 +147,6 @@ qint64 CashierCartModel::totalItemsCount() const {
     return count.toInt();
 }
 
-double CashierCartModel::discountAmount() const {
-    const double value = discountValue.toDouble();
-    if (value == 0) return 0;
-    return discountOn(getTotal(), discountType, value);
-}
-
-double CashierCartModel::discountOn(double total, DiscountType type, double value) {
-    if (value == 0) return 0;
-    if (type == DiscountType::percentage) return total * (value / 100);
-    return std::max(0.0, std::min(value, total));
-}
-
-double CashierCartModel::totalAfterDiscount() const {
-    const double total = getTotal();
-    return std::max(0.0, std::min(total - discountAmount(), total));
-}
-
 namespace {
 
 // A scaled amount in cents. Rounded to six places first: the product of the
@@ -173,7 +156,34 @@ double scaledCents(double value) {
     return toCents(roundHalfAwayFromZero(value, 6));
 }
 
+// The lines' total as the receipt prints it; what a discount is taken from.
+double printedLinesTotal(double total) {
+    return std::max(0.0, toCents(total));
+}
+
 }  // namespace
+
+double CashierCartModel::discountAmount() const {
+    return discountOn(getTotal(), discountType, discountValue.toDouble());
+}
+
+double CashierCartModel::discountOn(double total, DiscountType type, double value) {
+    if (value == 0 || !std::isfinite(value)) return 0;
+    const double lines = printedLinesTotal(total);
+    // Rounded to the cent before it is taken off, so the receipt's rows
+    // (lines − discount = total) add up to what the drawer receives.
+    const double discount = scaledCents(type == DiscountType::percentage ? lines * (value / 100)
+                                                                         : value);
+    return std::clamp(discount, 0.0, lines);
+}
+
+double CashierCartModel::chargedOn(double total, DiscountType type, double value) {
+    return std::max(0.0, toCents(printedLinesTotal(total) - discountOn(total, type, value)));
+}
+
+double CashierCartModel::totalAfterDiscount() const {
+    return chargedOn(getTotal(), discountType, discountValue.toDouble());
+}
 
 ChargedTaxSplit ChargedTaxSplit::of(double linesTotal, double linesTax, double linesTobaccoTax,
                                     double charged) {
@@ -197,7 +207,8 @@ ChargedTaxSplit ChargedTaxSplit::of(double linesTotal, double linesTax, double l
 }
 
 ChargedTaxSplit CashierCartModel::chargedTaxSplit() const {
-    return ChargedTaxSplit::of(getTotal(), getTax(), getTobaccoTax(), totalAfterDiscount());
+    return ChargedTaxSplit::of(printedLinesTotal(getTotal()), getTax(), getTobaccoTax(),
+                               totalAfterDiscount());
 }
 
 bool CashierCartModel::canMakeDiscount(const Num& value) const {

@@ -103,10 +103,15 @@ public:
     double getTotalWithoutTax() const;
     qint64 totalItemsCount() const;
 
+    // In cents: a percent of the lines' total as printed, or an amount, held
+    // between 0 and that total; none for a value of 0.
     double discountAmount() const;
-    // The discount of a cart whose lines come to `total`: a percent of it, or
-    // an amount held between 0 and the total; none for a value of 0.
+    // The discount of a cart whose lines come to `total`, as above.
     static double discountOn(double total, DiscountType type, double value);
+    // The one amount charged for lines that come to `total`: the lines' total
+    // as printed (to the cent) less the discount; every figure a shop counts
+    // (checkout, receipt, drawer, dashboard, reports) takes this one.
+    static double chargedOn(double total, DiscountType type, double value);
     double totalAfterDiscount() const;
     // The figures a receipt shows beside the discount; getTax and the other
     // sums stay those of the undiscounted lines (stored and uploaded forms).

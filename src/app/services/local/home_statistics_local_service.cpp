@@ -383,13 +383,11 @@ struct CashierTotals {
     double total = 0;
     PickedReads<double> lines;
 
-    void add(double lineTotal, double discount) {
-        total += std::max(0.0, std::min(lineTotal, lineTotal - discount));
+    void add(double charged) {
+        total += charged;
         ++count;
     }
-    void operator()(const CashierInvoiceModel& order) {
-        add(order.getTotal(), order.discountAmount());
-    }
+    void operator()(const CashierInvoiceModel& order) { add(order.totalAfterDiscount()); }
     void operator()(Tx& tx, const Group& rows) {
         const Json& type = rows.extra.at(0);
         const Json& value = rows.extra.at(1);
@@ -404,10 +402,9 @@ struct CashierTotals {
         for (double line : *priced) sum += line;
         // Without a type there is no discount.
         const bool percentage = type == "percentage";
-        const double discount = CashierCartModel::discountOn(
+        add(CashierCartModel::chargedOn(
             sum, percentage ? DiscountType::percentage : DiscountType::amount,
-            type.is_string() && value.is_number() ? value.get<double>() : 0);
-        add(sum, discount);
+            type.is_string() && value.is_number() ? value.get<double>() : 0));
     }
 };
 

@@ -6,10 +6,11 @@
 #include "app/data/database/database.h"
 #include "app/models/cashier_invoice_model.h"
 #include "helper/parse.h"
+#include "helper/text_forms.h"
 
 SessionTotalsDelta SessionTotalsDelta::forOrder(const CashierInvoiceModel& order) {
     SessionTotalsDelta d;
-    d.totalSales = Num(order.getTotal());
+    d.totalSales = Num(toCents(order.getTotal()));
     d.numberOfInvoices = 1;
     // Cash handed over above what was due goes back as change, so the drawer
     // keeps only the part of the cash that paid the order.
