@@ -1,4 +1,8 @@
+#include <QElapsedTimer>
+#include <QNetworkRequest>
 #include <QTcpSocket>
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -41,6 +45,47 @@ bool healthServedFrom(quint16 port, const QHostAddress& source) {
     socket.write(requestBytes({.path = "/local/health"}));
     return readUntilClosed(socket).startsWith("HTTP/1.1 200");
 }
+
+QByteArray streamUpgrade() {
+    return "GET /local/events HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\n"
+           "Upgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
+           signedHeaders("GET", "/local/events", {}, Signer{}) + "\r\n";
+}
+
+// Asks for a signed event stream from `source` on a raw socket, which never
+// answers a ping: the status the server answers (101 when upgraded), 0 when
+// it closes the connection unanswered.
+int openStream(QTcpSocket& socket, quint16 port, const QHostAddress& source) {
+    connectFrom(socket, port, source);
+    socket.write(streamUpgrade());
+    QByteArray in;
+    test::waitUntil([&] {
+        in += socket.readAll();
+        return in.contains("\r\n\r\n") || socket.state() == QAbstractSocket::UnconnectedState;
+    });
+    const QList<QByteArray> first = in.left(in.indexOf("\r\n")).split(' ');
+    return first.size() >= 2 ? first[1].toInt() : 0;
+}
+
+// A kitchen display's event stream: a WebSocket client that answers pings.
+struct KitchenStream {
+    QWebSocket socket{QString(), QWebSocketProtocol::VersionLatest};
+    int frames = 0;
+
+    explicit KitchenStream(quint16 port) {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived,
+                         [this](const QString&) { ++frames; });
+        QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1/local/events").arg(port)));
+        const auto h = LanAuth::sign("GET", "/local/events", {}, 2, kDigest2, Clock::now());
+        request.setRawHeader("X-Tovan-Employee", h.employee);
+        request.setRawHeader("X-Tovan-Timestamp", h.timestamp);
+        request.setRawHeader("X-Tovan-Signature", h.signature);
+        request.setRawHeader("X-Tovan-Nonce", h.nonce);
+        socket.open(request);
+    }
+    bool open() const { return socket.state() == QAbstractSocket::ConnectedState; }
+};
 
 }  // namespace
 
@@ -108,6 +153,9 @@ TEST_F(LanServerTest, AFloodFromManyAddressesLeavesSignedPeersServed) {
     QTcpSocket unfinished;
     connectFrom(unfinished, port, waiter);
     unfinished.write(post.chopped(2));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return unfinished.state() == QAbstractSocket::ConnectedState && !unfinished.bytesToWrite();
+    }));
 
     constexpr int kAddresses = 11;
     std::vector<std::unique_ptr<QTcpSocket>> flood(kAddresses * 10);
@@ -146,3 +194,187 @@ TEST_F(LanServerTest, AFloodFromManyAddressesLeavesSignedPeersServed) {
     LocalEventBus::instance()->notifyTableUpdated(4, 1);
     EXPECT_TRUE(test::waitUntil([&] { return events.bytesAvailable() > 0; }));
 }
+
+// Two streams of one address are upgraded, a third is refused with a status
+// and closed; streams of all addresses take half of the slots at most, and a
+// stream that ends gives its place back.
+TEST_F(LanServerTest, EventStreamsAreCappedPerAddressAndInAll) {
+    const quint16 port = start();
+    std::vector<std::unique_ptr<QTcpSocket>> streams;
+    const auto streamFrom = [&](const QHostAddress& source) {
+        streams.push_back(std::make_unique<QTcpSocket>());
+        return openStream(*streams.back(), port, source);
+    };
+    const QHostAddress device = loopbackPeer(5);
+    ASSERT_EQ(streamFrom(device), 101);
+    ASSERT_EQ(streamFrom(device), 101);
+    EXPECT_EQ(streamFrom(device), 429);
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return streams.back()->state() == QAbstractSocket::UnconnectedState; }));
+    // Its requests still have room.
+    EXPECT_TRUE(healthServedFrom(port, device));
+
+    for (int i = 0; i < LocalHttpFront::kMaxStreams / LocalHttpFront::kMaxStreamsPerPeer - 1; ++i) {
+        const QHostAddress other(QStringLiteral("127.0.2.%1").arg(1 + i));
+        ASSERT_EQ(streamFrom(other), 101) << i;
+        ASSERT_EQ(streamFrom(other), 101) << i;
+    }
+    EXPECT_EQ(streamFrom(loopbackPeer(6)), 503);
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return streams.back()->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(healthServedFrom(port, loopbackPeer(6)));
+
+    streams.front()->abort();
+    EXPECT_TRUE(test::waitUntil([&] { return streamFrom(loopbackPeer(6)) == 101; }));
+}
+
+// Pinged often here: a client that answers keeps its stream through several
+// deadlines while streams that never answer are closed.
+TEST_F(LanServerTest, AStreamThatAnswersNoPingIsClosed) {
+    auto site = std::make_shared<LocalSite>();
+    site->routes = [](const QByteArray&, const QByteArray&) -> std::optional<LocalRoute> {
+        return std::nullopt;
+    };
+    site->digestOf = [](qint64 id) -> QCoro::Task<QString> {
+        co_return id == 2 ? kDigest2 : QString();
+    };
+    site->subscribe = buildWebSocketHandler();
+    LocalHttpFront front(site, {.pingIntervalMs = 50, .pongTimeoutMs = 300 * test::timeScale()});
+    front.listen(test::loopback(), 0);
+
+    KitchenStream answering(front.port());
+    ASSERT_TRUE(test::waitUntil([&] { return answering.open(); }));
+    for (int round = 0; round < 2; ++round) {
+        QTcpSocket silent;
+        ASSERT_EQ(openStream(silent, front.port(), loopbackPeer(6)), 101);
+        EXPECT_TRUE(test::waitUntil([&] {
+            return silent.state() == QAbstractSocket::UnconnectedState;
+        })) << round;
+        EXPECT_TRUE(answering.open()) << round;
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return front.openStreams() == 1; }));
+    LocalEventBus::instance()->notifyTableUpdated(4, 1);
+    EXPECT_TRUE(test::waitUntil([&] { return answering.frames == 1; }));
+}
+
+// Every slot holds a signed request whose body is still coming: a newcomer
+// finds none to take and is turned away, and each of them is answered once
+// its body is whole.
+TEST_F(LanServerTest, ARequestInProgressIsNeverCutForANewcomer) {
+    const quint16 port = start();
+    const QByteArray body = "0123456789";
+    std::vector<std::unique_ptr<QTcpSocket>> pending;
+    const auto open = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const QByteArray request =
+                requestBytes({.method = "POST", .path = "/data", .body = body});
+            pending.push_back(std::make_unique<QTcpSocket>());
+            connectFrom(*pending.back(), port, loopbackPeer(10 + i / 8));
+            pending.back()->write(request.chopped(body.size()));
+        }
+        // Sent whole, so each server end has its head, read or not.
+        return test::waitUntil([&] {
+            return connectedCount(pending) == to &&
+                   std::none_of(pending.begin(), pending.end(),
+                                [](const auto& socket) { return socket->bytesToWrite() > 0; });
+        });
+    };
+    ASSERT_TRUE(open(0, 1));
+    ASSERT_EQ(call(port, {.path = "/local/health"}).status, 200);
+    ASSERT_TRUE(open(1, 32));
+    ASSERT_TRUE(open(32, LocalHttpFront::kMaxConnections));
+
+    EXPECT_FALSE(healthServedFrom(port, loopbackPeer(30)));
+    EXPECT_EQ(connectedCount(pending), LocalHttpFront::kMaxConnections);
+    for (auto& socket : pending) socket->write(body);
+    int answered = 0;
+    for (auto& socket : pending)
+        if (readUntilClosed(*socket).endsWith("received: " + body)) ++answered;
+    EXPECT_EQ(answered, LocalHttpFront::kMaxConnections);
+}
+
+// A device that holds one employee's digest floods from many addresses:
+// each asks for eight event streams and keeps eight idle connections, and
+// sends a signed request from each address now and then. A signed peer at
+// its own address is still served within 3 s nearly always, and a kitchen
+// display's stream stays open.
+class StreamFloodTest : public LanServerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StreamFloodTest, ASignedPeerIsServedAndAKitchenStreamStaysOpen) {
+    const quint16 port = start();
+    const int addresses = GetParam();
+    KitchenStream kitchen(port);
+    ASSERT_TRUE(test::waitUntil([&] { return kitchen.open(); }));
+
+    struct Flooder {
+        QHostAddress address;
+        std::vector<std::unique_ptr<QTcpSocket>> streams =
+            std::vector<std::unique_ptr<QTcpSocket>>(8);
+        std::vector<std::unique_ptr<QTcpSocket>> idle = std::vector<std::unique_ptr<QTcpSocket>>(8);
+        std::vector<std::unique_ptr<QTcpSocket>> signedCalls;
+    };
+    std::vector<Flooder> flooders(addresses);
+    for (int a = 0; a < addresses; ++a)
+        flooders[a].address = QHostAddress(QStringLiteral("127.0.1.%1").arg(1 + a));
+    const auto signedRound = [&] {
+        for (Flooder& f : flooders) {
+            f.signedCalls.push_back(std::make_unique<QTcpSocket>());
+            connectFrom(*f.signedCalls.back(), port, f.address);
+            f.signedCalls.back()->write(requestBytes({.path = "/local/health"}));
+        }
+    };
+    // Streams first, as a device that connects anew asks for them; at most a
+    // batch the listen queue holds at a time.
+    const auto refill = [&] {
+        int opened = 0;
+        for (auto kind : {&Flooder::streams, &Flooder::idle}) {
+            for (Flooder& f : flooders) {
+                for (auto& socket : f.*kind) {
+                    if (opened == 40) return;
+                    if (socket && socket->state() != QAbstractSocket::UnconnectedState) continue;
+                    socket = std::make_unique<QTcpSocket>();
+                    connectFrom(*socket, port, f.address);
+                    socket->write(kind == &Flooder::streams
+                                      ? streamUpgrade()
+                                      : QByteArray("GET /local/health HTTP/1.1\r\nHost: x\r\n"));
+                    ++opened;
+                }
+            }
+        }
+    };
+    const auto held = [&] {
+        int n = 0;
+        for (const Flooder& f : flooders) n += connectedCount(f.streams) + connectedCount(f.idle);
+        return n;
+    };
+    signedRound();
+    ASSERT_TRUE(test::waitUntil([&] {
+        refill();
+        return held() >= LocalHttpFront::kMaxConnections - 1;
+    }));
+
+    constexpr int kRequests = 120;
+    const qint64 limitMs = 3000 * test::timeScale();
+    std::vector<qint64> took;
+    int served = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        if (i % 40 == 39) signedRound();
+        refill();
+        QElapsedTimer clock;
+        clock.start();
+        const bool ok = healthServedFrom(port, loopbackPeer(3));
+        took.push_back(clock.elapsed());
+        if (ok && took.back() <= limitMs) ++served;
+    }
+    std::sort(took.begin(), took.end());
+    const qint64 p95 = took[took.size() * 95 / 100];
+    std::printf("[ figures  ] %d addresses: %d of %d served within 3 s, p95 %lld ms\n", addresses,
+                served, kRequests, static_cast<long long>(p95));
+    EXPECT_GE(served * 100, kRequests * 95) << served << " of " << kRequests;
+
+    ASSERT_TRUE(kitchen.open());
+    LocalEventBus::instance()->notifyTableUpdated(4, 1);
+    EXPECT_TRUE(test::waitUntil([&] { return kitchen.frames == 1; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Floods, StreamFloodTest, ::testing::Values(8, 40));

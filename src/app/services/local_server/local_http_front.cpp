@@ -8,8 +8,8 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
-#include <iterator>
 
 #include "app/services/local_server/lan_auth.h"
 #include "helper/async.h"
@@ -36,6 +36,7 @@ QByteArray reason(int status) {
         case 429: return "Too Many Requests";
         case 431: return "Request Header Fields Too Large";
         case 500: return "Internal Server Error";
+        case 503: return "Service Unavailable";
         default: return "Status";
     }
 }
@@ -151,11 +152,29 @@ QCoro::Task<std::optional<LocalResponse>> authRefusal(std::shared_ptr<const Loca
     co_return localErrorResponse(QStringLiteral("Unauthorized"), 401);
 }
 
-// Tells the front that a connection's signature held, so its slot stays.
-using OnSigned = std::function<void()>;
+// A head with the four signing headers and a time inside the window: its
+// request counts as in progress while its body comes, so a newcomer does not
+// take its slot. The signature itself needs the body; a forged head holds
+// the slot for the request's time at most.
+bool looksSigned(const Head& head) {
+    const LanAuth::Claim claim = claimOf(head);
+    if (claim.signature.isEmpty() || claim.nonce.isEmpty() || !LanAuth::claimedEmployee(claim))
+        return false;
+    const std::optional<qint64> at = LanAuth::claimedTime(claim);
+    return at && std::abs(Clock::now().toMSecsSinceEpoch() - *at) <= LanAuth::kWindowMs;
+}
+
+// What a connection tells the front about its slot.
+struct SlotUse {
+    // A request is in progress: the slot is not taken from it.
+    std::function<void()> request;
+    // The upgrade passed its checks: none when one more stream is allowed
+    // (the slot is then a stream's), else the status to refuse it with.
+    std::function<std::optional<int>()> stream;
+};
 
 QCoro::Task<LocalResponse> respond(std::shared_ptr<const LocalSite> site, Nonces nonces, Head head,
-                                   QByteArray body, OnSigned onSigned) {
+                                   QByteArray body) {
     const QByteArray routeMethod = head.method == "HEAD" ? QByteArray("GET") : head.method;
     const std::optional<LocalRoute> route = site->routes(routeMethod, head.path);
     if (!route) co_return text(404, "Route not found");
@@ -163,7 +182,6 @@ QCoro::Task<LocalResponse> respond(std::shared_ptr<const LocalSite> site, Nonces
     if (!route->open) {
         if (std::optional<LocalResponse> refused = co_await authRefusal(site, nonces, head, body))
             co_return std::move(*refused);
-        onSigned();
         request.employeeId = *LanAuth::claimedEmployee(claimOf(head));
     }
     if ((routeMethod == "POST" || routeMethod == "PATCH") &&
@@ -193,13 +211,13 @@ QCoro::Task<std::optional<LocalResponse>> upgradeRefusal(std::shared_ptr<const L
 class Connection : public QObject {
 public:
     Connection(QTcpSocket* socket, std::shared_ptr<const LocalSite> site, Nonces nonces,
-               QPointer<QWebSocketServer> webSockets, OnSigned onSigned)
+               QPointer<QWebSocketServer> webSockets, SlotUse use)
         : QObject(socket),
           socket_(socket),
           site_(std::move(site)),
           nonces_(std::move(nonces)),
           webSockets_(std::move(webSockets)),
-          onSigned_(std::move(onSigned)) {
+          use_(std::move(use)) {
         took_.start();
         socket->setReadBufferSize(64 * 1024);
         timer_.setSingleShot(true);
@@ -233,6 +251,7 @@ private:
             head_ = parseHead(peeked.left(end));
             if (!head_) return refuse(400, "Bad request");
             timer_.start(std::max<qint64>(0, LocalHttpFront::kRequestTimeoutMs - took_.elapsed()));
+            if (looksSigned(*head_)) use_.request();
             if (head_->path == LocalHttpFront::kEventsPath && head_->method == "GET") {
                 busy_ = true;
                 detach(upgrade(), QStringLiteral("LocalServer"));
@@ -256,6 +275,7 @@ private:
         if (body_.size() < need_) return;
         busy_ = true;
         timer_.stop();
+        use_.request();
         detach(serve(), QStringLiteral("LocalServer"));
     }
 
@@ -263,7 +283,7 @@ private:
         QPointer<QTcpSocket> socket = socket_;
         const QElapsedTimer took = took_;
         const Head head = *head_;
-        const LocalResponse response = co_await respond(site_, nonces_, head, body_, onSigned_);
+        const LocalResponse response = co_await respond(site_, nonces_, head, body_);
         answer(socket, head.method, head.path, response, took);
     }
 
@@ -273,14 +293,20 @@ private:
         const QElapsedTimer took = took_;
         const Head head = *head_;
         QPointer<Connection> self = this;
+        const std::function<std::optional<int>()> admit = use_.stream;
         const std::optional<LocalResponse> refused = co_await upgradeRefusal(site_, nonces_, head);
         if (refused) {
             answer(socket, head.method, head.path, *refused, took);
             co_return;
         }
         if (!self || !socket || !webSockets) co_return;
-        // The event stream keeps its slot for as long as it stays open.
-        onSigned_();
+        // Checked and taken with no suspension between, so two upgrades at
+        // once cannot both take the last stream.
+        if (const std::optional<int> full = admit()) {
+            answer(socket, head.method, head.path,
+                   localErrorResponse(QStringLiteral("Too many event streams"), *full), took);
+            co_return;
+        }
         qCDebug(serverLog()).noquote() << "WebSocket upgrade" << QString::fromUtf8(head.path);
         timer_.stop();
         socket->disconnect(this);
@@ -297,7 +323,7 @@ private:
     std::shared_ptr<const LocalSite> site_;
     Nonces nonces_;
     QPointer<QWebSocketServer> webSockets_;
-    OnSigned onSigned_;
+    SlotUse use_;
     QTimer timer_;
     QElapsedTimer took_;
     std::optional<Head> head_;
@@ -309,18 +335,23 @@ private:
 }  // namespace
 
 LocalHttpFront::LocalHttpFront(std::shared_ptr<const LocalSite> site, QObject* parent)
+    : LocalHttpFront(std::move(site), StreamTimes{}, parent) {}
+
+LocalHttpFront::LocalHttpFront(std::shared_ptr<const LocalSite> site, StreamTimes times,
+                               QObject* parent)
     : QObject(parent),
       site_(std::move(site)),
       nonces_(std::make_shared<LanAuth::SeenNonces>()),
+      times_(times),
       server_(new QTcpServer(this)),
       webSockets_(
           new QWebSocketServer(QStringLiteral("Tovan"), QWebSocketServer::NonSecureMode, this)) {
-    clock_.start();
     connect(server_, &QTcpServer::newConnection, this, &LocalHttpFront::accept);
     connect(webSockets_, &QWebSocketServer::newConnection, this, [this] {
         while (QWebSocket* channel = webSockets_->nextPendingConnection()) {
             channel->setMaxAllowedIncomingFrameSize(kMaxFrameBytes);
             channel->setMaxAllowedIncomingMessageSize(kMaxFrameBytes);
+            keepAlive(channel);
             if (site_->subscribe)
                 site_->subscribe(channel);
             else
@@ -381,6 +412,21 @@ int LocalHttpFront::openConnections(const QHostAddress& peer) const {
     return n;
 }
 
+int LocalHttpFront::openStreams() const {
+    int n = 0;
+    for (const Open& open : sockets_)
+        if (open.use == Use::stream && isOpen(open.socket)) ++n;
+    return n;
+}
+
+int LocalHttpFront::openStreams(const QHostAddress& peer) const {
+    const QHostAddress key = peerKey(peer);
+    int n = 0;
+    for (const Open& open : sockets_)
+        if (open.use == Use::stream && open.peer == key && isOpen(open.socket)) ++n;
+    return n;
+}
+
 void LocalHttpFront::accept() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         sockets_.removeIf([](const Open& open) { return !isOpen(open.socket); });
@@ -394,41 +440,75 @@ void LocalHttpFront::accept() {
         sockets_.append({socket, peer});
         const QPointer<LocalHttpFront> self = this;
         const QPointer<QTcpSocket> which = socket;
-        new Connection(socket, site_, nonces_, webSockets_, [self, which] {
-            if (self && which) self->markSigned(which);
-        });
+        SlotUse use{[self, which] {
+                        if (self && which) self->markRequest(which);
+                    },
+                    [self, which]() -> std::optional<int> {
+                        if (!self || !which) return 503;
+                        return self->admitStream(which);
+                    }};
+        new Connection(socket, site_, nonces_, webSockets_, std::move(use));
     }
 }
 
 bool LocalHttpFront::makeRoom() {
-    for (const Open& open : sockets_) {
-        if (!isOpen(open.socket) || open.signedRequest || signedLately(open.peer)) continue;
+    for (qsizetype i = 0; i < sockets_.size(); ++i) {
+        const QPointer<QTcpSocket> socket = sockets_[i].socket;
+        if (sockets_[i].use != Use::idle || !isOpen(socket)) continue;
+        // Connections accepted in one burst may hold a whole head not read
+        // yet: reading it now makes its request one in progress, not idle.
+        socket->waitForReadyRead(0);
+        if (sockets_[i].use != Use::idle || !isOpen(socket)) continue;
         qCDebug(serverLog()).noquote()
-            << "All connections taken: closing the oldest unsigned one of" << open.peer.toString();
-        open.socket->abort();
+            << "All connections taken: closing the oldest idle one, of"
+            << sockets_[i].peer.toString();
+        socket->abort();
         return true;
     }
     return false;
 }
 
-void LocalHttpFront::markSigned(const QTcpSocket* socket) {
-    const qint64 now = clock_.elapsed();
+void LocalHttpFront::markRequest(const QTcpSocket* socket) {
     for (Open& open : sockets_) {
         if (open.socket != socket) continue;
-        open.signedRequest = true;
-        signedPeers_.insert(open.peer, now);
-        break;
+        if (open.use == Use::idle) open.use = Use::request;
+        return;
     }
-    if (signedPeers_.size() <= kMaxSignedPeers) return;
-    for (auto it = signedPeers_.begin(); it != signedPeers_.end();)
-        it = now - *it > kSignedPeerMemoryMs ? signedPeers_.erase(it) : std::next(it);
-    while (signedPeers_.size() > kMaxSignedPeers)
-        signedPeers_.erase(std::min_element(signedPeers_.begin(), signedPeers_.end()));
 }
 
-bool LocalHttpFront::signedLately(const QHostAddress& peer) const {
-    for (const Open& open : sockets_)
-        if (open.signedRequest && open.peer == peer && isOpen(open.socket)) return true;
-    const auto last = signedPeers_.constFind(peer);
-    return last != signedPeers_.cend() && clock_.elapsed() - *last <= kSignedPeerMemoryMs;
+std::optional<int> LocalHttpFront::admitStream(const QTcpSocket* socket) {
+    const auto mine = std::find_if(sockets_.begin(), sockets_.end(),
+                                   [socket](const Open& open) { return open.socket == socket; });
+    if (mine == sockets_.end()) return 503;
+    if (openStreams(mine->peer) >= kMaxStreamsPerPeer) {
+        qCInfo(serverLog()).noquote()
+            << "Refused an event stream: its address holds" << kMaxStreamsPerPeer;
+        return 429;
+    }
+    if (openStreams() >= kMaxStreams) {
+        qCInfo(serverLog()).noquote() << "Refused an event stream: all" << kMaxStreams << "taken";
+        return 503;
+    }
+    mine->use = Use::stream;
+    return std::nullopt;
+}
+
+void LocalHttpFront::keepAlive(QWebSocket* channel) const {
+    // Both timers are the channel's, so they end with it wherever it goes.
+    auto* ping = new QTimer(channel);
+    auto* deadline = new QTimer(channel);
+    deadline->setSingleShot(true);
+    const int pongTimeoutMs = times_.pongTimeoutMs;
+    connect(ping, &QTimer::timeout, channel, [channel, deadline, pongTimeoutMs] {
+        // The deadline runs from the first ping left unanswered.
+        if (!deadline->isActive()) deadline->start(pongTimeoutMs);
+        channel->ping();
+    });
+    connect(channel, &QWebSocket::pong, deadline, &QTimer::stop);
+    connect(deadline, &QTimer::timeout, channel, [channel, pongTimeoutMs] {
+        qCInfo(serverLog()).noquote()
+            << "Closed an event stream: no pong within" << pongTimeoutMs << "ms";
+        channel->abort();
+    });
+    ping->start(times_.pingIntervalMs);
 }

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/services/local_server/lan_auth.h"
 #include "app/services/local_server/local_http.h"
@@ -41,11 +40,13 @@ struct LocalSite {
 // every answer closes the connection. Signed upgrades of "/local/events" are
 // handed to a QWebSocketServer. Each peer address holds a few connections
 // at most and must send its head quickly, so one device (or anyone on the
-// network) opening idle connections cannot keep the others out. When every
-// slot is taken, a newcomer takes the slot of the oldest connection that has
-// not shown a valid signature; signed connections (event streams included)
-// and those of addresses that signed lately keep theirs, so idle connections
-// from many addresses cannot keep the devices out either.
+// network) opening idle connections cannot keep the others out. Event
+// streams stay open for as long as their peer answers pings, so they are
+// capped per address and in all: whatever the streams hold, half of the
+// slots remain for requests. When every slot is taken, a newcomer takes the
+// slot of the oldest connection that has no request in progress, whatever
+// its address; a request in progress is never cut, and its own time bounds
+// it.
 class LocalHttpFront : public QObject {
     Q_OBJECT
 public:
@@ -58,16 +59,26 @@ public:
     // A waiter or kitchen device needs its event WebSocket and a handful of
     // requests at once (the network manager opens up to six per host).
     static constexpr int kMaxConnectionsPerPeer = 8;
-    // How long an address counts as a signing device after its last signed
-    // request: past a few of the devices' 15 s health checks.
-    static constexpr qint64 kSignedPeerMemoryMs = 60000;
-    // Addresses remembered at once; only signed requests enter, so this
-    // bounds a shop's devices with a wide margin.
-    static constexpr qsizetype kMaxSignedPeers = 256;
+    // A device keeps one event stream; the second covers a reconnect whose
+    // old stream the server has not seen close yet.
+    static constexpr int kMaxStreamsPerPeer = 2;
+    static constexpr int kMaxStreams = kMaxConnections / 2;
+    // A stream is pinged this often and closed when a pong has not come
+    // this long after a ping: a device gone from the network (or one that
+    // only holds the slot) gives it back.
+    static constexpr int kStreamPingIntervalMs = 30000;
+    static constexpr int kStreamPongTimeoutMs = 30000;
     static constexpr qint64 kMaxFrameBytes = 64 * 1024;
     static constexpr const char* kEventsPath = "/local/events";
 
+    struct StreamTimes {
+        int pingIntervalMs = kStreamPingIntervalMs;
+        int pongTimeoutMs = kStreamPongTimeoutMs;
+    };
+
     explicit LocalHttpFront(std::shared_ptr<const LocalSite> site, QObject* parent = nullptr);
+    LocalHttpFront(std::shared_ptr<const LocalSite> site, StreamTimes times,
+                   QObject* parent = nullptr);
     ~LocalHttpFront() override;
 
     // Throws std::runtime_error naming the address and the reason.
@@ -79,28 +90,38 @@ public:
     // Those of one peer address (an IPv4-mapped address counts as its IPv4).
     int openConnections(const QHostAddress& peer) const;
 
+    // Open event streams: all, and those of one peer address.
+    int openStreams() const;
+    int openStreams(const QHostAddress& peer) const;
+
 private:
+    // What a connection's slot holds, for the choice of the one that gives
+    // way to a newcomer.
+    enum class Use { idle, request, stream };
+
     void accept();
-    // Closes the oldest connection that may give way; false when none may.
+    // Closes the oldest connection with no request in progress; false when
+    // there is none.
     bool makeRoom();
-    // The connection's request or upgrade was signed by a known employee.
-    void markSigned(const QTcpSocket* socket);
-    bool signedLately(const QHostAddress& peer) const;
+    void markRequest(const QTcpSocket* socket);
+    // Marks the connection as an event stream when the caps allow one more;
+    // else the status to refuse the upgrade with.
+    std::optional<int> admitStream(const QTcpSocket* socket);
+    // Pings the stream and closes it when its pongs stop.
+    void keepAlive(QWebSocket* channel) const;
 
     struct Open {
         QPointer<QTcpSocket> socket;
         QHostAddress peer;
-        bool signedRequest = false;
+        Use use = Use::idle;
     };
 
     std::shared_ptr<const LocalSite> site_;
     std::shared_ptr<LanAuth::SeenNonces> nonces_;
+    StreamTimes times_;
     QTcpServer* server_;
     QWebSocketServer* webSockets_;
     // In the order of acceptance, so the first that may give way is the one
-    // that has waited longest without a signed request.
+    // that has waited longest.
     QList<Open> sockets_;
-    QElapsedTimer clock_;
-    // When each address last had a signed request through, on clock_.
-    QHash<QHostAddress, qint64> signedPeers_;
 };
