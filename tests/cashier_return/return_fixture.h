@@ -105,17 +105,19 @@ protected:
         RepoTest::TearDown();
     }
 
-    // A stored order of session 3 in branch 1, read back as the list shows it.
+    // A stored order of session 3 in branch 1, read back as the list shows it;
+    // its discount "amount" or "percentage" of that value.
     CashierInvoiceModel order(const QList<Line>& lines, const QString& number = "1",
-                              bool withCode = true) {
+                              bool withCode = true, const char* discountType = "amount",
+                              double discountValue = 0) {
         Json row{{"invoice_number", number},
                  {"open_at", "2025-03-05T10:00:00.000"},
                  {"created_at", "2025-03-05T10:05:00.000"},
                  {"client", nullptr},
                  {"employee", nullptr},
                  {"order_type", nullptr},
-                 {"discount_type", "amount"},
-                 {"discount_value", 0},
+                 {"discount_type", discountType},
+                 {"discount_value", discountValue},
                  {"creator_employee_id", 1},
                  {"branch_id", 1},
                  {"session_id", 3}};

@@ -189,6 +189,70 @@ TEST_F(ReturnScreensTest, MobilePartialReturnOfOneOfThree) {
               "Previous Returns For The Invoice");
 }
 
+// The amounts shown in a card's price widgets, in order.
+QStringList shownAmounts(QWidget* root) {
+    QStringList out;
+    for (auto* price : root->findChildren<PriceWithMoneyLogo*>())
+        out << price->amountLabel()->text();
+    return out;
+}
+
+// Coffee 11.50 + croissant 14.95 at 10 % off (23.80 charged): the coffee
+// comes back at its share of what was paid, on the screen and in the cards
+// of earlier returns on both layouts.
+TEST_F(ReturnScreensTest, ADiscountedOrdersLineShowsWhatItPaysBack) {
+    const CashierInvoiceModel o =
+        order({{1, 10, 1, 10}, {2, 20, 1, 13}}, "1", true, "percentage", 10);
+    windowSize = {400, 800};
+    Navigator nav([](const PageRoute& route) { return AppRouter::buildPage(route); });
+    showAt(&nav, windowSize);
+    auto root = nav.pushAndPopAll(CashierPreviousReturnsRoute(QStringLiteral("start")));
+    ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 1; }));
+    auto opening = openCashierReturnInvoice(nav.topPage(), o);
+    ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 2; }));
+    auto* screen = waitFor<CashierReturnInvoiceScreen>(nav.topPage());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return !screen->controller()->returnItems().isEmpty(); }));
+    click(screen->partialButton());
+    ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 3; }));
+    auto* processing = waitFor<CashierReturnProcessingScreen>(nav.topPage());
+    ASSERT_TRUE(processing);
+    // A rebuilt list leaves its old cards hidden until they are deleted.
+    ReturnQuantityCard* coffee = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        QList<ReturnQuantityCard*> shown;
+        for (auto* card : processing->findChildren<ReturnQuantityCard*>())
+            if (card->isVisible()) shown << card;
+        coffee = shown.size() == 2 ? shown.first() : nullptr;
+        return coffee != nullptr;
+    }));
+    click(coffee->counter()->plusButton());
+    EXPECT_EQ(text(processing, "returnTotal"), "10.35");
+    EXPECT_EQ(coffee->subAmountLabel()->text(), "9");
+    EXPECT_EQ(coffee->taxLabel()->text(), "1.35");
+
+    click(processing->returnButton());
+    ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->returnHistory().size() == 1; }));
+    click(waitFor<TextWithUnderline>(screen, QStringLiteral("previousReturnsLink")));
+    ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 3; }));
+    auto* previous = waitFor<CashierPreviousReturnItem>(nav.topPage());
+    ASSERT_TRUE(previous);
+    EXPECT_EQ(shownAmounts(previous), QStringList{"10.35"});
+
+    StackHost host;
+    showAt(&host, {1920, 1080});
+    test::await(openCashierReturnInvoice(&host, o));
+    auto* desktop = waitFor<CashierReturnInvoiceScreen>(&host);
+    ASSERT_TRUE(desktop);
+    CashierPreviousReturnItem* card = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        card = desktop->findChild<CashierPreviousReturnItem*>();
+        return card != nullptr;
+    }));
+    EXPECT_EQ(shownAmounts(card), QStringList{"10.35"});
+}
+
 TEST_F(ReturnScreensTest, DesktopFullReturnLeavesTheStackAndListsTheNewReturnFirst) {
     const CashierInvoiceModel o = order({{1, 10, 3}, {2, 20, 1}});
     session(5, 2, 1, false);

@@ -47,6 +47,8 @@ TEST(CashierReturnTicket, FullScript) {
         "row: 2 | عدد الأصناف",
         "row: 9 | إجمالي المرتجع بدون الضريبة",
         "row: 1.50 | ضريبة القيمة المضافة",
+        // The lines print 30.50: what they paid back less is a discount.
+        "row: 20 | الخصم",
         "row: 10.50 | الإجمالي شامل الضريبة",
     };
     EXPECT_EQ(sink.script(), expected);

@@ -356,8 +356,11 @@ TEST_F(SessionTotals, ARefusedTotalsWriteLeavesNeitherTheDocumentNorTheTotals) {
     cart.items = {localtest::cartLine(1, 100, 2)};
     EXPECT_EQ(failureOf(get<CheckoutRepository>()->saveOrder({}, {}, cart)), "totals refused");
     EXPECT_EQ(count("cashier_invoices"), 0);
+    CashierInvoiceModel order;
+    order.code = QStringLiteral("CI-7-1");
+    order.items = cart.items;
     EXPECT_EQ(failureOf(get<CashierReturnInvoiceRepository>()->createReturnInvoice(
-                  "CI-7-1", {}, 10, 0)),
+                  order, {localtest::cartLine(1, 100, 1)})),
               "totals refused");
     EXPECT_EQ(count("cashier_invoice_returns"), 0);
     EXPECT_EQ(failureOf(get<SalesInvoiceRepository>()->createReturnInvoice(1, "S-1", {}, 10, 0)),
@@ -373,13 +376,16 @@ TEST_F(SessionTotals, AnUploadMarkSetMeanwhileIsNotUndone) {
     CashierCartModel cart;
     cart.items = {localtest::cartLine(1, 100, 2)};
     test::await(get<CheckoutRepository>()->saveOrder({}, {}, cart));
-    test::await(
-        get<CashierReturnInvoiceRepository>()->createReturnInvoice("CI-7-1", {}, 10, 0));
+    CashierInvoiceModel order;
+    order.code = QStringLiteral("CI-7-1");
+    order.items = cart.items;
+    test::await(get<CashierReturnInvoiceRepository>()->createReturnInvoice(
+        order, {localtest::cartLine(1, 100, 1)}));
     test::await(get<SalesInvoiceRepository>()->createReturnInvoice(1, "S-1", {}, 5, 0));
     EXPECT_EQ(value("SELECT remote_id FROM sessions WHERE id = 3"), 77);
     const InformationSession info = session3().info;
     EXPECT_EQ(info.totalSales, Num(200));
-    EXPECT_EQ(info.totalReturns, Num(15));
+    EXPECT_EQ(info.totalReturns, Num(105));
     EXPECT_EQ(info.numberOfReturnInvoices, 2);
 }
 

@@ -1,3 +1,4 @@
+#include "app/core/i18n/locale_settings.h"
 #include "app/models/purchase_invoice_model.h"
 #include "app/repository/cashier_return_invoice_repository.h"
 #include "app/repository/purchase_return_invoice_repository.h"
@@ -10,6 +11,14 @@ using repotest::failureOf;
 
 QList<CashierCartItem> lines() {
     return {CashierCartItem::fromJson(test::cartLineMap(1))};
+}
+
+// The order the lines come back from: ten of them, no discount.
+CashierInvoiceModel soldOrder() {
+    CashierInvoiceModel order;
+    order.code = QStringLiteral("CI-7-1");
+    order.items = {CashierCartItem::fromJson(test::cartLineMap(10))};
+    return order;
 }
 
 // The stored lines of a return, as the cloud takes them.
@@ -70,8 +79,8 @@ protected:
 };
 
 TEST_F(Returns, CashierReturnIsStoredInTheSessionWithItsTotals) {
-    test::await(cashier()->createReturnInvoice("CI-7-1", lines(), 57.5, 7.5));
-    expectTotals(Num(157.5), 3);
+    test::await(cashier()->createReturnInvoice(soldOrder(), lines()));
+    expectTotals(Num(100) + Num(lines()[0].total()), 3);
     const Rows r = rows("SELECT * FROM cashier_invoice_returns");
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0]["original_invoice_code"], "CI-7-1");
@@ -86,7 +95,7 @@ TEST_F(Returns, CashierReturnIsStoredInTheSessionWithItsTotals) {
 // The lines are stored in their wire form, byte for byte: the upload sends
 // this text as it stands, and older rows were written the same way.
 TEST_F(Returns, StoredLinesKeepTheirWireText) {
-    test::await(cashier()->createReturnInvoice("CI-7-1", lines(), 10, 0));
+    test::await(cashier()->createReturnInvoice(soldOrder(), lines()));
     EXPECT_EQ(value("SELECT return_items FROM cashier_invoice_returns").get<std::string>(),
               kReturnsCashierLinesText);
 
@@ -107,8 +116,7 @@ TEST_F(Returns, StoredLinesKeepTheirWireText) {
 TEST_F(Returns, CashierReturnWithoutSessionWritesNothing) {
     closeSession(3);
     test::LogCapture log;
-    EXPECT_EQ(failureOf(cashier()->createReturnInvoice("CI-7-1", lines(), 57.5, 7.5)),
-              "Session not found");
+    EXPECT_EQ(failureOf(cashier()->createReturnInvoice(soldOrder(), lines())), "Session not found");
     EXPECT_EQ(count("cashier_invoice_returns"), 0);
     EXPECT_TRUE(
         log.has("CashierReturnInvoiceRepository.createReturnInvoice: Error creating return "
@@ -116,15 +124,28 @@ TEST_F(Returns, CashierReturnWithoutSessionWritesNothing) {
     EXPECT_TRUE(test::await(cashier()->getReturnInvoicesForInvoice("CI-7-1")).isEmpty());
 }
 
+// What is left of a line is read again where the return is written: a
+// return past it stores nothing and leaves the drawer as it was.
+TEST_F(Returns, CashierReturnAboveWhatIsLeftWritesNothing) {
+    test::await(cashier()->createReturnInvoice(soldOrder(), {lines()[0].copyWith(8)}));
+    const Num afterFirst = session3().info.totalReturns;
+    EXPECT_EQ(failureOf(cashier()->createReturnInvoice(soldOrder(), {lines()[0].copyWith(3)})),
+              t.invalidReturnQuantity);
+    EXPECT_EQ(count("cashier_invoice_returns"), 1);
+    expectTotals(afterFirst, 3);
+    test::await(cashier()->createReturnInvoice(soldOrder(), {lines()[0].copyWith(2)}));
+    EXPECT_EQ(count("cashier_invoice_returns"), 2);
+}
+
 TEST_F(Returns, ReturnsOfEarlierSessionsOrOtherBranchesAreNotListed) {
-    test::await(cashier()->createReturnInvoice("CI-7-1", lines(), 10, 0));
+    test::await(cashier()->createReturnInvoice(soldOrder(), lines()));
     closeSession(3);
     session(4, 2, 1);
-    test::await(cashier()->createReturnInvoice("CI-7-1", lines(), 10, 0));
+    test::await(cashier()->createReturnInvoice(soldOrder(), lines()));
     closeSession(4);
     session(5, 1, 1);
     EXPECT_TRUE(test::await(cashier()->getReturnInvoicesForInvoice("CI-7-1")).isEmpty());
-    test::await(cashier()->createReturnInvoice("CI-7-1", lines(), 10, 0));
+    test::await(cashier()->createReturnInvoice(soldOrder(), lines()));
     const auto listed = test::await(cashier()->getReturnInvoicesForInvoice("CI-7-1"));
     ASSERT_EQ(listed.size(), 1);
     EXPECT_EQ(listed[0].sessionId, 5);
@@ -132,7 +153,7 @@ TEST_F(Returns, ReturnsOfEarlierSessionsOrOtherBranchesAreNotListed) {
 
 TEST_F(Returns, CodesWithReturns) {
     EXPECT_TRUE(test::await(cashier()->getInvoiceCodesWithReturns({})).isEmpty());
-    test::await(cashier()->createReturnInvoice("CI-7-1", lines(), 10, 0));
+    test::await(cashier()->createReturnInvoice(soldOrder(), lines()));
     EXPECT_EQ(test::await(cashier()->getInvoiceCodesWithReturns({"CI-7-1", "CI-7-2"})),
               QSet<QString>{"CI-7-1"});
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 #include "app/models/cashier_invoice_model.h"
 #include "helper/json.h"
@@ -22,10 +23,14 @@ public:
                                    std::shared_ptr<SessionsLocalService> sessions,
                                    std::shared_ptr<ConfigRepository> config);
 
-    // The lines carry the returned quantities; they are stored in their
-    // cart-line JSON form.
-    QCoro::Task<> createReturnInvoice(QString originalInvoiceCode, QList<CashierCartItem> returnItems,
-                                      double totalReturnAmount, double totalTaxAmount);
+    // A return of `returnItems` (the lines with the quantities going back,
+    // stored in their cart-line JSON form) of `order`, filed under its
+    // lookup code. Its amounts are priced where it is written, against the
+    // order's returns stored by then (CashierReturnAmounts); a line above
+    // what is left of it fails with MyException(invalidReturnQuantity) and
+    // nothing is written.
+    QCoro::Task<> createReturnInvoice(CashierInvoiceModel order,
+                                      QList<CashierCartItem> returnItems);
     // Returns of the order in the current session and its branch, newest
     // first; empty without one or on failure.
     QCoro::Task<QList<CashierReturnInvoiceModel>> getReturnInvoicesForInvoice(
@@ -35,6 +40,9 @@ public:
     QCoro::Task<QList<CashierReturnInvoiceModel>> getAllReturnInvoicesForInvoice(
         QString originalInvoiceCode);
     QCoro::Task<QSet<QString>> getInvoiceCodesWithReturns(QStringList invoiceCodes);
+    // The order whose returns are filed under the code; none when it is not
+    // stored or cannot be read (logged).
+    QCoro::Task<std::optional<CashierInvoiceModel>> findOrderOfReturns(QString originalInvoiceCode);
 
 private:
     std::shared_ptr<CashierReturnLocalService> returns_;

@@ -1,8 +1,23 @@
 #include "app/printing/thermal/cashier_return_invoice_ticket.h"
 
+#include <exception>
+
 #include "app/printing/thermal/raster_rows.h"
 #include "app/printing/thermal/ticket_values.h"
 #include "helper/text_forms.h"
+
+namespace {
+
+// As the item row prints it; a line without a price prints none.
+double pricedLineTotal(const CashierCartItem& item) {
+    try {
+        return item.total();
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+}  // namespace
 
 void buildCashierReturnInvoiceContent(const std::optional<BranchModel>& branch, ThermalPaper paper,
                                       const CashierReturnInvoiceModel& invoice,
@@ -35,6 +50,13 @@ void buildCashierReturnInvoiceContent(const std::optional<BranchModel>& branch, 
                         toPrice(toCents(invoice.totalReturnAmount - invoice.totalTaxAmount)));
     labelValueRasterRow(sink, QStringLiteral("ضريبة القيمة المضافة"),
                         toPrice(invoice.totalTaxAmount));
+    // The lines print at their full price; a return of a discounted order
+    // pays back less, and this row makes the ticket add up as the receipt's
+    // own discount row does.
+    double lines = 0;
+    for (const CashierCartItem& item : invoice.returnItems) lines += pricedLineTotal(item);
+    const double discount = toCents(toCents(lines) - toCents(invoice.totalReturnAmount));
+    if (discount >= 0.01) labelValueRasterRow(sink, QStringLiteral("الخصم"), toPrice(discount));
     labelValueRasterRow(sink, QStringLiteral("الإجمالي شامل الضريبة"),
                         toPrice(invoice.totalReturnAmount), ticketEmphasisStyle);
 }

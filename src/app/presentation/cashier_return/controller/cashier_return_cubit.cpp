@@ -20,10 +20,6 @@ const QLoggingCategory& log() {
 
 }  // namespace
 
-QString returnLineKey(const CashierCartItem& line) {
-    return QString::number(line.productId) + u'-' + QString::number(line.varId);
-}
-
 CashierReturnCubit::CashierReturnCubit(std::shared_ptr<CashierReturnInvoiceRepository> returns,
                                        std::shared_ptr<CashierRepository> cashier)
     : returns_(std::move(returns)), cashier_(std::move(cashier)) {}
@@ -42,6 +38,7 @@ QCoro::Task<> CashierReturnCubit::_loadBranches() {
 
 QCoro::Task<> CashierReturnCubit::initialize(CashierInvoiceModel order, bool isFullyReturn) {
     invoiceCode_ = cashierInvoiceLookupCode(order);
+    order_ = order;
     co_await _loadBranches();
     // The sold quantities afresh, so a second start subtracts the history
     // from them and not from what an earlier start left.
@@ -60,6 +57,10 @@ QCoro::Task<> CashierReturnCubit::initialize(CashierInvoiceModel order, bool isF
 QCoro::Task<> CashierReturnCubit::initForInvoice(QString invoiceCode) {
     invoiceCode_ = invoiceCode;
     co_await _loadBranches();
+    auto returns = returns_;
+    // Before the history: its cards show what each line paid back, which
+    // the order's discount decides.
+    order_ = co_await returns->findOrderOfReturns(invoiceCode);
     co_await fetchReturnInvoices(std::move(invoiceCode));
 }
 
@@ -98,12 +99,28 @@ void CashierReturnCubit::updateReturnQuantity(const QString& lineKey, qint64 qua
     emitState(CashierReturnUpdated{});
 }
 
+CashierReturnAmounts CashierReturnCubit::returnAmounts() const {
+    return CashierReturnAmounts::of(order_.value_or(CashierInvoiceModel{}), returnItems_, history_);
+}
+
 double CashierReturnCubit::totalReturnAmount() const {
-    return sumOverLines([](const CashierCartItem& line) { return line.total(); });
+    return returnAmounts().total;
 }
 
 double CashierReturnCubit::totalTaxAmount() const {
-    return sumOverLines([](const CashierCartItem& line) { return line.tax(); });
+    return returnAmounts().tax;
+}
+
+CashierReturnLineAmount CashierReturnCubit::lineAmount(const QString& lineKey) const {
+    const CashierReturnAmounts amounts = returnAmounts();
+    for (qsizetype i = 0; i < returnItems_.size() && i < amounts.lines.size(); ++i)
+        if (returnLineKey(returnItems_[i]) == lineKey) return amounts.lines[i];
+    return {};
+}
+
+QList<CashierReturnLineAmount> CashierReturnCubit::returnedLines(
+    const CashierReturnInvoiceModel& invoice) const {
+    return CashierReturnAmounts::linesOf(order_ ? &*order_ : nullptr, invoice);
 }
 
 QList<CashierCartItem> CashierReturnCubit::validReturnItems() const {
@@ -119,11 +136,10 @@ QCoro::Task<bool> CashierReturnCubit::saveReturnInvoice() {
     const QString code = invoiceCode_;
     bool stored = false;
     try {
-        if (code.trimmed().isEmpty())
+        if (code.trimmed().isEmpty() || !order_)
             throw std::runtime_error("the order has no code to return under");
-        const double amount = totalReturnAmount();
-        const double tax = totalTaxAmount();
-        co_await returns->createReturnInvoice(code, valid, amount, tax);
+        // Priced again where it is written, against the returns stored by then.
+        co_await returns->createReturnInvoice(*order_, valid);
         stored = true;
     } catch (const std::exception& e) {
         qCWarning(log()).noquote() << QStringLiteral("Error saving return invoice: ") + e.what();

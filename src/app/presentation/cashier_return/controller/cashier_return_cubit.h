@@ -12,6 +12,7 @@
 #include "app/models/branch_model.h"
 #include "app/models/cashier_cart_model.h"
 #include "app/models/cashier_invoice_model.h"
+#include "app/models/cashier_return_amounts.h"
 #include "app/presentation/returns_common/controller/return_cubit_base.h"
 
 class CashierRepository;
@@ -25,10 +26,6 @@ struct CashierReturnError {};
 using CashierReturnState =
     std::variant<CashierReturnInitial, CashierReturnHistoryLoaded, CashierReturnUpdated,
                  CashierReturnSuccess, CashierReturnError>;
-
-// "<product id>-<variable id>": the cart merges lines of one variable, so an
-// order holds at most one line per key.
-QString returnLineKey(const CashierCartItem& line);
 
 // A return of one saved order: what is still returnable of each line (every
 // earlier return of the order on this device counts, whatever its session or
@@ -52,8 +49,14 @@ public:
     // Refused with a toast when outside 0 and the remaining quantity.
     void updateReturnQuantity(const QString& lineKey, qint64 quantity);
 
+    // What the chosen lines pay back, after the order's earlier returns.
+    CashierReturnAmounts returnAmounts() const;
     double totalReturnAmount() const;
     double totalTaxAmount() const;
+    // What the return line of `lineKey` pays back at its chosen quantity.
+    CashierReturnLineAmount lineAmount(const QString& lineKey) const;
+    // The lines of one of the order's earlier returns, as it paid them back.
+    QList<CashierReturnLineAmount> returnedLines(const CashierReturnInvoiceModel& invoice) const;
     QList<CashierCartItem> validReturnItems() const;
 
     // True when the return was stored. A second call while one runs does
@@ -80,6 +83,9 @@ private:
     std::shared_ptr<CashierReturnInvoiceRepository> returns_;
     std::shared_ptr<CashierRepository> cashier_;
     QString invoiceCode_;
+    // The order being returned: known from the start of a return, looked up
+    // by its code for the earlier returns alone; none when it cannot be read.
+    std::optional<CashierInvoiceModel> order_;
     QList<BranchModel> branches_;
     bool historyFailed_ = false;
 };

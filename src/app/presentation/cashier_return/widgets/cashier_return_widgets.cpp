@@ -58,17 +58,11 @@ std::optional<ReturnCardFigures> cashierFigures(
     const std::shared_ptr<CashierReturnCubit>& controller, const QString& key) {
     const CashierCartItem* line = controller->returnLine(key);
     if (!line) return std::nullopt;
-    double withoutTax = 0;
-    double tax = 0;
-    try {
-        withoutTax = line->totalWithoutTax();
-        tax = line->tax();
-    } catch (const std::exception&) {
-    }
+    const CashierReturnLineAmount amount = controller->lineAmount(key);
     ReturnCardFigures f;
     f.remaining = QString::number(controller->remainingOrSold(*line));
-    f.subAmount = toPrice(withoutTax);
-    f.tax = toPrice(tax);
+    f.subAmount = toPrice(amount.withoutTax);
+    f.tax = toPrice(amount.tax);
     f.counter = cashierCounter(controller, *line, key);
     return f;
 }
@@ -131,13 +125,10 @@ CashierPreviousReturnItem::CashierPreviousReturnItem(std::shared_ptr<CashierRetu
     share_ = actions.share;
     download_ = actions.download;
     QList<ReturnedLineFigures> lines;
-    for (const CashierCartItem& line : invoice_.returnItems) {
-        double total = 0;
-        try {
-            total = line.total();
-        } catch (const std::exception&) {
-        }
-        lines.append({line.name(), QString::number(line.quantity), total});
+    const QList<CashierReturnLineAmount> paid = controller_->returnedLines(invoice_);
+    for (qsizetype i = 0; i < invoice_.returnItems.size(); ++i) {
+        const CashierCartItem& line = invoice_.returnItems[i];
+        lines.append({line.name(), QString::number(line.quantity), paid.value(i).total});
     }
     build(
         invoice_.displayCode(), invoice_.createdAt, mobile,
