@@ -29,6 +29,15 @@ public:
     // The widget of the current screen, or an empty page when its kind has
     // no screen yet.
     QWidget* content() const { return content_; }
+    // The page the keyboard belongs to: the current screen on the desktop
+    // layout, the bottom bar's page on the mobile one.
+    QWidget* currentPage() const;
+    // Hands the keyboard to the page: its first field that takes text in
+    // reading order, else the page itself; nothing when the page already
+    // holds the keyboard or a dialog is open. `holderLost`: the widget that
+    // held it went (a rebuilt body), so the rule picks again, at once or as
+    // the dialogs close.
+    static void focusPage(QWidget* page, bool holderLost = false);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -38,8 +47,7 @@ private:
     void firstFrame();
     // Hands the keyboard to the current screen: its first text input, else
     // the screen itself, unless the screen already holds the focus.
-    void focusContentSoon();
-    void focusContent();
+    void focusContentSoon(bool holderLost = false);
     void focusMoved(QWidget* old, QWidget* now);
 
     std::shared_ptr<MainDesktopCubit> stack_;
