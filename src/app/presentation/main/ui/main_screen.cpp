@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
+
 #include <QVBoxLayout>
 
 #include "app/core/theme/app_colors.h"
@@ -136,19 +137,21 @@ QWidget* MainScreen::currentPage() const {
     return scaffold_->currentBody() == bottom_ ? bottom_->page() : content_.data();
 }
 
-void MainScreen::focusPage(QWidget* page, bool holderLost) {
-    if (!page || !page->isVisible()) return;
+QWidget* MainScreen::focusPage(QWidget* page, bool holderLost) {
+    if (!page || !page->isVisible()) return nullptr;
     QWidget* input = firstTextInputOf(page);
     QWidget* target = input ? input : page;
     if (DialogHost* host = DialogHost::instance(); host && host->hasDialog()) {
         // The dialog has the keys; the page's field takes them after it.
-        if (holderLost) host->setFocusAfterClose(target);
-        return;
+        if (!holderLost) return nullptr;
+        host->setFocusAfterClose(target);
+        return target;
     }
     // The window's own focus: it holds even while another window is active.
     QWidget* focused = page->window()->focusWidget();
-    if (!holderLost && focused && (focused == page || page->isAncestorOf(focused))) return;
+    if (!holderLost && focused && (focused == page || page->isAncestorOf(focused))) return nullptr;
     target->setFocus(Qt::OtherFocusReason);
+    return target;
 }
 
 void MainScreen::focusContentSoon(bool holderLost) {
@@ -156,11 +159,12 @@ void MainScreen::focusContentSoon(bool holderLost) {
     // (the cashier screen keeps it on itself for the scanner) has done so.
     QPointer<QWidget> page = currentPage();
     QTimer::singleShot(0, this, [this, page, holderLost] {
-        if (page && page == currentPage()) focusPage(page, holderLost);
+        if (!page || page != currentPage()) return;
+        if (QWidget* placed = focusPage(page, holderLost)) placedFocus_ = placed;
     });
 }
 
-void MainScreen::focusMoved(QWidget* old, QWidget*) {
+void MainScreen::focusMoved(QWidget* old, QWidget* now) {
     // Hiding the widget that holds the focus hands it on along the tab
     // order, which wraps to the sidebar's search: typed or scanned text
     // would filter the menu. A screen that rebuilds its body (new data, a
@@ -168,8 +172,16 @@ void MainScreen::focusMoved(QWidget* old, QWidget*) {
     // holder is gone. A user's Tab or click leaves from a shown widget; a
     // drop list's popup is a window of its own.
     QWidget* page = currentPage();
-    if (!old || old->isVisible() || !page || !page->isVisible() || old->window() != window()) return;
     const DialogHost* dialogs = DialogHost::instance();
+    // A dialog gave back the keys this rule placed, not a user's pick: the
+    // page may have made a field before that one meanwhile (ending a session
+    // brings back its balance field behind the reports dialog).
+    if (old && now && now == placedFocus_ && dialogs && dialogs->isAncestorOf(old)) {
+        QTimer::singleShot(0, this, [this] { focusContentSoon(true); });
+        return;
+    }
+    if (!old || old->isVisible() || !page || !page->isVisible() || old->window() != window())
+        return;
     if (!page->isAncestorOf(old) && !(dialogs && dialogs->isAncestorOf(old))) return;
     // A turn later: the widgets a layout adds to a shown screen are shown one
     // turn after the rebuild.

@@ -36,8 +36,8 @@ public:
     // reading order, else the page itself; nothing when the page already
     // holds the keyboard or a dialog is open. `holderLost`: the widget that
     // held it went (a rebuilt body), so the rule picks again, at once or as
-    // the dialogs close.
-    static void focusPage(QWidget* page, bool holderLost = false);
+    // the dialogs close. Gives the widget picked, if any.
+    static QWidget* focusPage(QWidget* page, bool holderLost = false);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -59,5 +59,7 @@ private:
     QVBoxLayout* contentLayout_;
     QPointer<QWidget> content_;
     QMetaObject::Connection focusWatch_;
+    // Where the page rule last put the keys.
+    QPointer<QWidget> placedFocus_;
     bool shown_ = false;
 };
