@@ -538,8 +538,11 @@ TEST_F(ShellTest, TheKeysGoToTheSessionsBalanceAndComeBackAfterADialog) {
 
     click(entry(QStringLiteral("Cashier Sessions")));
     ASSERT_TRUE(test::waitUntil(loaded));
-    settle();
-    QLineEdit* balance = lineOf(keyed(QStringLiteral("sessionBoxBalance")));
+    QLineEdit* balance = nullptr;
+    EXPECT_TRUE(test::waitUntil([&] {
+        balance = lineOf(keyed(QStringLiteral("sessionBoxBalance")));
+        return balance && QApplication::focusWidget() == balance;
+    }));
     ASSERT_TRUE(balance);
     EXPECT_EQ(typeDigits(QStringLiteral("250")), balance);
     EXPECT_TRUE(balance->text().endsWith(QStringLiteral("250"))) << balance->text().toStdString();
@@ -584,8 +587,10 @@ TEST_F(ShellTest, TheKeysGoToTheSessionsBalanceAndComeBackAfterADialog) {
     settle();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(test::waitUntil([] { return !DialogHost::instance()->hasDialog(); }));
-    settle();
-    balance = lineOf(keyed(QStringLiteral("sessionBoxBalance")));
+    EXPECT_TRUE(test::waitUntil([&] {
+        balance = lineOf(keyed(QStringLiteral("sessionBoxBalance")));
+        return balance && QApplication::focusWidget() == balance;
+    }));
     ASSERT_TRUE(balance);
     EXPECT_EQ(typeDigits(QStringLiteral("75")), balance);
     EXPECT_EQ(search->text(), QString());
@@ -605,8 +610,11 @@ TEST_F(ShellTest, ThePhonesTabAndDrawerPagesTakeTheKeysInTheirFirstField) {
     if (!page) page = bottom->page()->findChild<SessionsScreen*>();
     ASSERT_TRUE(page);
     ASSERT_TRUE(test::waitUntil([&] { return page->cubit()->is<SessionsAllLoaded>(); }));
-    settle();
-    QLineEdit* balance = lineOf(keyed(QStringLiteral("sessionBoxBalance")));
+    QLineEdit* balance = nullptr;
+    EXPECT_TRUE(test::waitUntil([&] {
+        balance = lineOf(keyed(QStringLiteral("sessionBoxBalance")));
+        return balance && QApplication::focusWidget() == balance;
+    }));
     ASSERT_TRUE(balance);
     EXPECT_EQ(typeDigits(QStringLiteral("30")), balance);
     EXPECT_TRUE(balance->text().endsWith(QStringLiteral("30"))) << balance->text().toStdString();
@@ -615,8 +623,11 @@ TEST_F(ShellTest, ThePhonesTabAndDrawerPagesTakeTheKeysInTheirFirstField) {
     ASSERT_TRUE(shell->scaffold()->drawerOpen());
     click(shell->drawerSidebar()->item(QStringLiteral("Products")));
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("ProductsRoute"); }));
-    settle();
     QWidget* products = nav()->topPage();
+    EXPECT_TRUE(test::waitUntil([&] {
+        return qobject_cast<QLineEdit*>(QApplication::focusWidget()) &&
+               products->isAncestorOf(QApplication::focusWidget());
+    }));
     QWidget* keys = typeDigits(QStringLiteral("62"));
     ASSERT_TRUE(qobject_cast<QLineEdit*>(keys));
     EXPECT_TRUE(products->isAncestorOf(keys));

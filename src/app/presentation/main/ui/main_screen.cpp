@@ -3,6 +3,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -73,12 +74,16 @@ MainScreen::MainScreen(std::shared_ptr<MainDesktopCubit> stack, QWidget* parent)
     connect(stack_.get(), &Cubit::changed, this, &MainScreen::rebuildContent);
     connect(bottom_, &BottomNavigationScreen::pageChanged, this, [this] { focusContentSoon(); });
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &MainScreen::focusMoved);
+    qApp->installEventFilter(this);
     rebuildContent();
 }
 
 // The children leave after this body has run, and their going moves the
 // focus: no report may reach the half-destroyed shell.
-MainScreen::~MainScreen() { disconnect(focusWatch_); }
+MainScreen::~MainScreen() {
+    qApp->removeEventFilter(this);
+    disconnect(focusWatch_);
+}
 
 void MainScreen::rebuildContent() {
     if (content_) {
@@ -186,6 +191,20 @@ void MainScreen::focusMoved(QWidget* old, QWidget* now) {
     // A turn later: the widgets a layout adds to a shown screen are shown one
     // turn after the rebuild.
     QTimer::singleShot(0, this, [this] { focusContentSoon(true); });
+}
+
+bool MainScreen::eventFilter(QObject* watched, QEvent* event) {
+    // A page that loads shows its fields in steps: one that appears while the
+    // keys are still where the rule put them may come before it (the
+    // sessions page's balance field after its branches).
+    if (event->type() == QEvent::Show && placedFocus_ && watched != placedFocus_ &&
+        watched->isWidgetType() && window()->focusWidget() == placedFocus_) {
+        auto* shown = static_cast<QWidget*>(watched);
+        QWidget* page = currentPage();
+        if (page && page->isAncestorOf(shown) && takesTypedText(shown))
+            QTimer::singleShot(0, this, [this] { focusContentSoon(true); });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainScreen::showEvent(QShowEvent* e) {
