@@ -458,6 +458,50 @@ TEST_F(SignInScreenTest, LoginWaitsWhileEmployeesUpdate) {
               (Toast{ToastKind::success, QStringLiteral("Employees updated successfully")}));
 }
 
+// Enter in either field is a tap on Login: ignored while the users update,
+// a sign-in once they are done.
+TEST_F(SignInScreenTest, EnterInEitherFieldDoesWhatLoginDoes) {
+    server.addFault(fake_cloud::FaultRule::never("GET", QStringLiteral("/employee/get-all"), 1));
+    openSignIn();
+    typeText(screen->userNameField()->lineEdit(), QStringLiteral("cashier"));
+    typeText(screen->passwordField()->field()->lineEdit(), QStringLiteral("1234"));
+    click(screen->updateUsersButton());
+    ASSERT_TRUE(screen->loginButton()->params().isDisabled);
+    QTest::keyClick(screen->passwordField()->field()->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(screen->userNameField()->lineEdit(), Qt::Key_Enter);
+    settle();
+    EXPECT_FALSE(screen->loginButton()->params().isLoading);
+    EXPECT_EQ(top(), QStringLiteral("SignInRoute"));
+    EXPECT_FALSE(configRepo->localInstance().userLoggedInId);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !screen->updateUsersButton()->params().isLoading; }, 30000));
+    window.reset();
+    settle();
+
+    const struct {
+        const char* name;
+        bool inPassword;
+        Qt::Key key;
+    } cases[] = {{"return in the user name", false, Qt::Key_Return},
+                 {"keypad enter in the password", true, Qt::Key_Enter}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        getIt().replaceInstance(std::make_shared<AuthRepository>(
+            find<EmployeeLocalService>(), find<EmployeeApiService>(), find<MainApiService>(), db));
+        openSignIn();
+        typeText(screen->userNameField()->lineEdit(), QStringLiteral("cashier"));
+        typeText(screen->passwordField()->field()->lineEdit(), QStringLiteral("1234"));
+        QLineEdit* field = c.inPassword ? screen->passwordField()->field()->lineEdit()
+                                        : screen->userNameField()->lineEdit();
+        field->setFocus();
+        QTest::keyClick(field, c.key);
+        ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("MainRoute"); }));
+        EXPECT_TRUE(configRepo->localInstance().userLoggedInId.has_value());
+        window.reset();
+        settle();
+    }
+}
+
 TEST_F(SignInScreenTest, TrimmedAndArabicDigitCredentialsSignIn) {
     const struct {
         const char* name;

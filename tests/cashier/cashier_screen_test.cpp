@@ -400,6 +400,26 @@ TEST_F(CashierSuperMarket, ScansAddTheirProductAndUnknownCodesWarn) {
     ASSERT_TRUE(test::waitUntil([&] { return checkout.opened == 1; }));
 }
 
+// A keyboard-wedge scanner types the code and Enter into the screen: after
+// an unknown code the next scan must read as itself, not as its tail.
+TEST_F(CashierSuperMarket, AScanAfterAnUnknownCodeReadsOnItsOwn) {
+    ASSERT_TRUE(openCashier());
+    ASSERT_TRUE(screen->superMarketView());
+    keys(QStringLiteral("999999999"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return toasted(ToastKind::warning, "Failed to recognize barcode"); }));
+    settle();
+    EXPECT_EQ(c().searchText().text(), "");
+    EXPECT_TRUE(c().selectedCart()->items.isEmpty());
+
+    keys(QStringLiteral("100000001"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return c().selectedCart()->items.size() == 1; }));
+    EXPECT_EQ(c().selectedCart()->items[0].productId, 1);
+    settle();
+    EXPECT_EQ(c().searchText().text(), "");
+}
+
 TEST_F(CashierSuperMarket, TheNameFieldPicksAProductToAdd) {
     sellable(2, "Coffee", "100000002");
     ASSERT_TRUE(openCashier());

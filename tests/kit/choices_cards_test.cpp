@@ -4,6 +4,10 @@
 #include <cmath>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/cards.h"
@@ -54,6 +58,56 @@ TEST_F(KitTest, DropListReportsThePickedRecordAndTakesANewCallerValue) {
     drop->setParams(p);
     EXPECT_EQ(drop->combo()->currentText(), "Two");
     EXPECT_EQ(picks.size(), 1u);  // a rebuild reports nothing
+}
+
+// A wheel turned over a closed list, as the pointer passes over it while a
+// long form scrolls: the list keeps its value and the form scrolls, whether
+// the list holds the focus or not. The keys still pick.
+TEST_F(KitTest, AWheelOverAClosedDropListScrollsThePageAndLeavesTheValue) {
+    std::vector<std::optional<DropItem>> picks;
+    auto* area = new QScrollArea;
+    area->setWidgetResizable(true);
+    auto* form = new QWidget;
+    auto* column = new QVBoxLayout(form);
+    auto* drop = new CustomDropList({.items = kItems,
+                                     .selectedValue = 1,
+                                     .onChanged = [&](std::optional<DropItem> i) { picks.push_back(i); }});
+    column->addWidget(drop);
+    column->addSpacing(3000);
+    area->setWidget(form);
+    put(area);
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    const auto wheel = [&](int angle) {
+        QComboBox* combo = drop->combo();
+        const QPointF at = combo->rect().center();
+        QWheelEvent e(at, combo->mapToGlobal(at), {}, {0, angle}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(combo, &e);
+        settle();
+    };
+    for (const bool focused : {false, true}) {
+        SCOPED_TRACE(focused);
+        if (focused) drop->combo()->setFocus();
+        else drop->combo()->clearFocus();
+        settle();
+        bar->setValue(0);
+        wheel(-120);
+        EXPECT_EQ(drop->combo()->currentText(), "One");
+        EXPECT_GT(bar->value(), 0);
+        const int scrolled = bar->value();
+        wheel(120);
+        EXPECT_EQ(drop->combo()->currentText(), "One");
+        EXPECT_LT(bar->value(), scrolled);
+        EXPECT_TRUE(picks.empty());
+    }
+
+    QTest::keyClick(drop->combo(), Qt::Key_Down);
+    settle();
+    EXPECT_EQ(drop->combo()->currentText(), "Two");
+    ASSERT_EQ(picks.size(), 1u);
+    EXPECT_EQ(picks[0], (DropItem{"Two", 2}));
 }
 
 // WCAG contrast ratio of two colours (1 = the same, 21 = black on white).

@@ -121,6 +121,22 @@ TEST_F(KitTest, KeypadTapsBuildTheNumberAndEnterSubmitsAndCloses) {
     EXPECT_FALSE(dialogs()->hasDialog());
 }
 
+// Twenty 9s once gave 0: the keypad takes the digits a field can hold,
+// says so at the first one too many and submits what it shows.
+TEST_F(KitTest, KeypadRefusesDigitsBeyondWhatItCanReadAndSaysSo) {
+    std::optional<Num> submitted;
+    auto* keypad = openKeypad(dialogs(), [&](Num n) { submitted = n; });
+    ASSERT_TRUE(keypad);
+    for (int i = 0; i < 20; ++i) tap(keypad->keyButton(QStringLiteral("9")));
+    EXPECT_EQ(keypad->displayText(), QString(15, u'9'));
+    ASSERT_EQ(toasts.size(), 5u);
+    EXPECT_EQ(toasts.front().kind, ToastKind::warning);
+    EXPECT_EQ(toasts.front().text, QStringLiteral("A number can have at most 15 digits"));
+    tap(keypad->keyButton(KeypadInput::kEnter));
+    ASSERT_TRUE(submitted);
+    EXPECT_EQ(*submitted, Num(qint64(999999999999999)));
+}
+
 TEST_F(KitTest, KeypadCloseCallsNothing) {
     int calls = 0;
     auto* keypad = openKeypad(dialogs(), [&](Num) { ++calls; });

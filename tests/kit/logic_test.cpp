@@ -35,7 +35,15 @@ INSTANTIATE_TEST_SUITE_P(
                       KeypadCase{{"1", ".", "5", "."}, "1.5", Num(1.5), true},
                       KeypadCase{{"7", "←"}, "0", Num(0), false}, KeypadCase{{"1", "."}, "1.", Num(1.0), true},
                       KeypadCase{{"0", "0", "3"}, "3", Num(3), false},
-                      KeypadCase{{"X", "←", "←"}, "0", Num(0), false}));
+                      KeypadCase{{"X", "←", "←"}, "0", Num(0), false},
+                      // Digits past what a double holds are refused, never read as 0.
+                      KeypadCase{QStringList(20, "9"), "999999999999999", Num(qint64(999999999999999)), false},
+                      KeypadCase{QStringList{"1", "."} + QStringList(20, "2"), "1.22222222222222",
+                                 Num(1.22222222222222), true},
+                      KeypadCase{QStringList(15, "9") + QStringList{".", "5"}, "999999999999999.",
+                                 Num(999999999999999.0), true},
+                      KeypadCase{QStringList(16, "4") + QStringList{"←", "1"}, "444444444444441",
+                                 Num(qint64(444444444444441)), false}));
 
 TEST(KeypadRules, EmptyTextAfterClearIsShownAsZeroAndSubmitsIntegerZero) {
     KeypadInput input;

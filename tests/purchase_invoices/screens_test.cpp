@@ -318,6 +318,22 @@ TEST_F(FormScreenTest, ASecondSaveTapWhileSavingOnlyAsksToWait) {
     EXPECT_EQ(count(QStringLiteral("purchase_invoices")), 1);
 }
 
+// Twenty 9s as the paid amount once paid 0: the keypad keeps the fifteen
+// digits it can read, says so at each one too many, and the form takes them.
+TEST_F(FormScreenTest, ATooLongPaidAmountKeepsTheDigitsTheKeypadTook) {
+    auto* screen = form(kDesktop);
+    auto cubit = screen->cubit();
+    addBySearch(screen, QStringLiteral("Cake"));
+    cubit->updateProductQuantity(0, Num(qint64(400000000000000)));  // × 2.5 = 10^15
+    settle();
+    toasts.clear();
+    click(screen->payment()->paidField()->lineEdit());
+    keypad(QString(20, u'9'));
+    EXPECT_EQ(toasts, QStringList(5, QStringLiteral("A number can have at most 15 digits")));
+    EXPECT_EQ(cubit->paidAmount().toDouble(), 999999999999999.0);
+    EXPECT_NE(screen->payment()->paidField()->lineEdit()->text(), QStringLiteral("0"));
+}
+
 TEST_F(FormScreenTest, ThePhoneCapsThePaidAmountAndEditsLinesOnASheet) {
     auto* screen = form(kPhone);
     auto cubit = screen->cubit();

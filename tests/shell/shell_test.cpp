@@ -10,7 +10,14 @@
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/theme/app_colors.h"
 
+#include "app/core/widgets/dialog_host.h"
 #include "app/presentation/printers/screens/printers/printers_screen.h"
+#include "app/presentation/sessions/controller/sessions_cubit.h"
+#include "app/presentation/sessions/dialogs/session_close_print_dialog.h"
+#include "app/presentation/sessions/screens/sessions_screen.h"
+#include "app/repository/sessions_repository.h"
+#include "app/services/local/session_totals_delta.h"
+#include "app/services/local/sessions_local_service.h"
 #include "app/presentation/products/screens/products_screen.h"
 #include "app/presentation/sales_invoices/controller/sales_invoices_cubit.h"
 #include "app/presentation/sales_invoices/screens/creation_sales_invoice_screen.h"
@@ -499,6 +506,132 @@ TEST_F(ShellTest, APageChangeHandsTheKeyboardToTheNewPageNotTheSidebarSearch) {
     ASSERT_TRUE(shows<SyncDataScreen>(shell->content()));
     QWidget* keys = QApplication::focusWidget();
     EXPECT_TRUE(keys == shell->content() || shell->content()->isAncestorOf(keys));
+}
+
+// Digits as a keyboard-wedge scanner types them: into whatever holds the
+// focus. The widget that took them.
+QWidget* typeDigits(const QString& digits) {
+    QWidget* target = QApplication::focusWidget();
+    if (target) QTest::keyClicks(target, digits);
+    settle();
+    return target;
+}
+
+// The line edit inside a keyed field.
+QLineEdit* lineOf(QWidget* field) { return field ? field->findChild<QLineEdit*>() : nullptr; }
+
+// The sessions page exists for its box balance: the keys go there, not to
+// the previous sessions' search made before it. A dialog gives the keys back
+// to what held them, and when that went with the dialog's work (ending a
+// session rebuilds the page behind the reports dialog), to the page's field,
+// never to the sidebar's search.
+TEST_F(ShellTest, TheKeysGoToTheSessionsBalanceAndComeBackAfterADialog) {
+    test::await(find<SyncCubit>()->startSyncAllData());
+    signIn();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* search = sidebar()->searchField()->lineEdit();
+    const auto sessionsPage = [&] { return qobject_cast<SessionsScreen*>(shell->content()); };
+    const auto loaded = [&] {
+        return sessionsPage() && sessionsPage()->cubit()->is<SessionsAllLoaded>();
+    };
+
+    click(entry(QStringLiteral("Cashier Sessions")));
+    ASSERT_TRUE(test::waitUntil(loaded));
+    QLineEdit* balance = nullptr;
+    EXPECT_TRUE(test::waitUntil([&] {
+        balance = lineOf(keyed(QStringLiteral("sessionBoxBalance")));
+        return balance && QApplication::focusWidget() == balance;
+    }));
+    ASSERT_TRUE(balance);
+    EXPECT_EQ(typeDigits(QStringLiteral("250")), balance);
+    EXPECT_TRUE(balance->text().endsWith(QStringLiteral("250"))) << balance->text().toStdString();
+    EXPECT_EQ(lineOf(keyed(QStringLiteral("sessionsSearch")))->text(), QString());
+
+    // The filter dialog, opened and closed by keys: the keys go back to its
+    // button.
+    QWidget* filter = keyed(QStringLiteral("sessionsFilter"));
+    ASSERT_TRUE(filter);
+    filter->setFocus();
+    QTest::keyClick(filter, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([] { return DialogHost::instance()->hasDialog(); }));
+    settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([] { return !DialogHost::instance()->hasDialog(); }));
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), filter);
+
+    // A session with a sale, ended from its page: the reports dialog, Esc.
+    const auto sessions = find<SessionsRepository>();
+    test::await(sessions->startSession(1, 100));
+    const auto current = test::await(sessions->getCurrentSession());
+    ASSERT_TRUE(current);
+    SessionTotalsDelta sale;
+    sale.totalSales = Num(40);
+    sale.totalPaymentCash = Num(40);
+    sale.numberOfInvoices = 1;
+    test::await(find<SessionsLocalService>()->addToTotals(current->id, sale));
+    click(entry(QStringLiteral("Home")));
+    click(entry(QStringLiteral("Cashier Sessions")));
+    ASSERT_TRUE(test::waitUntil([&] { return loaded() && keyed(QStringLiteral("endSessionButton")); }));
+    settle();
+    QWidget* end = keyed(QStringLiteral("endSessionButton"));
+    end->setFocus();
+    QTest::keyClick(end, Qt::Key_Return);
+    SessionClosePrintDialog* reports = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        reports = window->findChild<SessionClosePrintDialog*>();
+        return reports && reports->isVisible();
+    }));
+    ASSERT_TRUE(test::waitUntil([&] { return loaded() && keyed(QStringLiteral("sessionBoxBalance")); }));
+    settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([] { return !DialogHost::instance()->hasDialog(); }));
+    EXPECT_TRUE(test::waitUntil([&] {
+        balance = lineOf(keyed(QStringLiteral("sessionBoxBalance")));
+        return balance && QApplication::focusWidget() == balance;
+    }));
+    ASSERT_TRUE(balance);
+    EXPECT_EQ(typeDigits(QStringLiteral("75")), balance);
+    EXPECT_EQ(search->text(), QString());
+    EXPECT_EQ(sidebar()->items().size(), 15);
+}
+
+// The phone's pages take the keys as the desktop's do: a bottom bar tab's
+// page and a page the drawer opens give them to their first field.
+TEST_F(ShellTest, ThePhonesTabAndDrawerPagesTakeTheKeysInTheirFirstField) {
+    signIn({400, 800});
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* bottom = shell->bottomNavigation();
+    click(bottom->tabs()[1]);
+    ASSERT_EQ(bottom->currentIndex(), 1);
+    auto* page = qobject_cast<SessionsScreen*>(bottom->page());
+    if (!page) page = bottom->page()->findChild<SessionsScreen*>();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(test::waitUntil([&] { return page->cubit()->is<SessionsAllLoaded>(); }));
+    QLineEdit* balance = nullptr;
+    EXPECT_TRUE(test::waitUntil([&] {
+        balance = lineOf(keyed(QStringLiteral("sessionBoxBalance")));
+        return balance && QApplication::focusWidget() == balance;
+    }));
+    ASSERT_TRUE(balance);
+    EXPECT_EQ(typeDigits(QStringLiteral("30")), balance);
+    EXPECT_TRUE(balance->text().endsWith(QStringLiteral("30"))) << balance->text().toStdString();
+
+    click(bottom->centreButton());
+    ASSERT_TRUE(shell->scaffold()->drawerOpen());
+    click(shell->drawerSidebar()->item(QStringLiteral("Products")));
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("ProductsRoute"); }));
+    QWidget* products = nav()->topPage();
+    EXPECT_TRUE(test::waitUntil([&] {
+        return qobject_cast<QLineEdit*>(QApplication::focusWidget()) &&
+               products->isAncestorOf(QApplication::focusWidget());
+    }));
+    QWidget* keys = typeDigits(QStringLiteral("62"));
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(keys));
+    EXPECT_TRUE(products->isAncestorOf(keys));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(keys)->text(), QStringLiteral("62"));
 }
 
 // ---- rendering -----------------------------------------------------------

@@ -1,20 +1,25 @@
 #include "app/core/utils/keypad_input.h"
 
 #include <QList>
+#include <algorithm>
 
-void KeypadInput::applyKey(const QString& key) {
+bool KeypadInput::applyKey(const QString& key) {
     if (key == kBackspace) {
         if (!text_.isEmpty()) text_.chop(1);
-        return;
+        return true;
     }
     if (key == kClear) {
         text_.clear();
-        return;
+        return true;
     }
-    if (key == QLatin1String(".") && (text_.contains(QLatin1Char('.')) || text_.isEmpty())) return;
-    text_ += key;
-    if (text_.size() == 2 && text_.startsWith(QLatin1Char('0')) && !text_.startsWith(QLatin1String("0.")))
-        text_.remove(0, 1);
+    if (key == QLatin1String(".") && (text_.contains(QLatin1Char('.')) || text_.isEmpty())) return true;
+    QString next = text_ + key;
+    if (next.size() == 2 && next.startsWith(QLatin1Char('0')) && !next.startsWith(QLatin1String("0.")))
+        next.remove(0, 1);
+    const auto digits = std::count_if(next.begin(), next.end(), [](QChar c) { return c.isDigit(); });
+    if (digits > kMaxDigits) return false;
+    text_ = std::move(next);
+    return true;
 }
 
 Num KeypadInput::parse(const QString& text) {

@@ -11,12 +11,19 @@ public:
     static inline const QString kBackspace = QStringLiteral("←");
     static inline const QString kEnter = QStringLiteral("→");
 
+    // The digits a typed number may have: every keypad field keeps its
+    // number as a double, which holds 15 digits exactly; a longer text would
+    // not read back as what was typed.
+    static constexpr int kMaxDigits = 15;
+
     explicit KeypadInput(const QString& initial = QStringLiteral("0")) : text_(initial) {}
-    void applyKey(const QString& key);
+    // False when the key is refused: a digit beyond kMaxDigits.
+    bool applyKey(const QString& key);
     const QString& text() const { return text_; }
     // What the display shows: "0" for an empty text.
     QString display() const { return text_.isEmpty() ? QStringLiteral("0") : text_; }
-    // An integer without a ".", a real with one, 0 when unreadable.
+    // An integer without a ".", a real with one; 0 only for a text no keys
+    // could make.
     Num submitValue() const { return parse(text_); }
     static Num parse(const QString& text);
 

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QResizeEvent>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
@@ -140,7 +142,32 @@ void CustomDropList::resizeEvent(QResizeEvent* e) {
     arrow_->raise();
 }
 
+namespace {
+
+// Hands a wheel turned over a widget to the widgets beneath it, as Qt does
+// with a wheel no widget takes (Qt itself only passes on the system's own
+// events), until one takes it: the scroll area around a form scrolls.
+void passWheelOn(QWidget* from, QWheelEvent* e) {
+    for (QWidget* w = from->parentWidget(); w; w = w->parentWidget()) {
+        QWheelEvent passed(w->mapFromGlobal(e->globalPosition()), e->globalPosition(), e->pixelDelta(),
+                           e->angleDelta(), e->buttons(), e->modifiers(), e->phase(), e->inverted(),
+                           e->source(), e->pointingDevice());
+        passed.setAccepted(true);
+        if (QCoreApplication::sendEvent(w, &passed) && passed.isAccepted()) return;
+        if (w->isWindow() || w->testAttribute(Qt::WA_NoMousePropagation)) return;
+    }
+}
+
+}  // namespace
+
 bool CustomDropList::eventFilter(QObject* watched, QEvent* event) {
+    // A closed list changes only through its open list or the keys: a wheel
+    // turned to scroll a long form would otherwise pick another entry
+    // unseen, and the form would save it.
+    if (watched == combo_ && event->type() == QEvent::Wheel && !combo_->view()->isVisible()) {
+        passWheelOn(combo_, static_cast<QWheelEvent*>(event));
+        return true;
+    }
     if (watched == combo_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         outline_->setState(combo_->hasFocus() ? FieldOutline::State::focused : FieldOutline::State::idle);
     if (watched == combo_ && event->type() == QEvent::LayoutDirectionChange) {

@@ -30,6 +30,8 @@ DialogHost::DialogHost(QWidget* parent) : QWidget(parent) {
 
 DialogHost::~DialogHost() {
     qApp->removeEventFilter(this);
+    // The window goes with the host: no keyboard to hand back.
+    leaving_ = true;
     while (!dialogs_.isEmpty()) closeTop();
 }
 
@@ -39,8 +41,9 @@ QWidget* DialogHost::topPanel() const { return dialogs_.isEmpty() ? nullptr : di
 
 QCoro::Task<std::optional<QVariant>> DialogHost::show(QWidget* panel, bool dismissible) {
     auto completion = std::make_shared<Completion>();
+    QPointer<QWidget> before = window()->focusWidget();
     panel->setParent(this);
-    dialogs_.append(Entry{panel, completion, dismissible});
+    dialogs_.append(Entry{panel, completion, dismissible, before});
     if (parentWidget()) setGeometry(parentWidget()->rect());
     QWidget::show();
     raise();
@@ -76,19 +79,38 @@ bool DialogHost::dismissTop() {
 
 void DialogHost::closeAt(qsizetype index, std::optional<QVariant> result) {
     Entry e = dialogs_.takeAt(index);
-    if (e.panel) e.panel->deleteLater(), e.panel->hide();
     if (index < dialogs_.size()) {
         // One below the top went: the top stays as it is.
+        if (e.panel) e.panel->deleteLater(), e.panel->hide();
         e.completion->complete(std::move(result));
         return;
     }
-    if (dialogs_.isEmpty()) {
-        hide();
-    } else {
-        if (dialogs_.last().panel) dialogs_.last().panel->show();
+    if (!dialogs_.isEmpty() && dialogs_.last().panel) {
+        dialogs_.last().panel->show();
         layoutTop();
     }
+    // Before the panel hides: a hidden focus holder hands the keyboard on
+    // along the tab order, which wraps to the window's first field.
+    returnFocus(e.focusBefore);
+    if (e.panel) e.panel->deleteLater(), e.panel->hide();
+    if (dialogs_.isEmpty()) hide();
     e.completion->complete(std::move(result));
+}
+
+void DialogHost::setFocusAfterClose(QWidget* w) {
+    if (!dialogs_.isEmpty()) dialogs_.first().focusBefore = w;
+}
+
+void DialogHost::returnFocus(QWidget* before) {
+    if (leaving_) return;
+    if (before && before->isVisible() && before->isEnabled() && before->window() == window() &&
+        (dialogs_.isEmpty() ? !isInside(before, this) : isInside(before, topPanel()))) {
+        before->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    // Its holder went with the dialog's work: the shell hands the keyboard to
+    // the page below by the page's own rule.
+    if (!dialogs_.isEmpty() && topPanel()) topPanel()->setFocus(Qt::OtherFocusReason);
 }
 
 void DialogHost::layoutTop() {

@@ -38,6 +38,9 @@ public:
     // shrank while it was open.
     void relayout() { layoutTop(); }
     bool topDismissible() const { return !dialogs_.isEmpty() && dialogs_.last().dismissible; }
+    // Where the keyboard goes once the last dialog closes, in place of what
+    // held it when the first one opened: for a page rebuilt behind them.
+    void setFocusAfterClose(QWidget* w);
 
     static DialogHost* instance();
 
@@ -53,10 +56,14 @@ private:
         QPointer<QWidget> panel;
         std::shared_ptr<Completion> completion;
         bool dismissible = true;
+        // What held the keyboard when the dialog opened.
+        QPointer<QWidget> focusBefore;
     };
     void closeAt(qsizetype index, std::optional<QVariant> result);
+    void returnFocus(QWidget* before);
     void layoutTop();
     QList<Entry> dialogs_;
+    bool leaving_ = false;
 };
 
 // The three dialog frames every modal dialog of the program uses.

@@ -213,7 +213,10 @@ QWidget* KeyboardNumber::keyButton(const QString& key) const {
 }
 
 void KeyboardNumber::onKeyTap(const QString& key) {
-    input_.applyKey(key);
+    if (!input_.applyKey(key)) {
+        setWarningMassage(t.numberTooLong(KeypadInput::kMaxDigits));
+        return;
+    }
     display_->setText(input_.display());
 }
 

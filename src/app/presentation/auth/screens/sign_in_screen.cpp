@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -57,6 +58,11 @@ SignInScreen::SignInScreen(std::shared_ptr<AuthCubit> controller, QWidget* paren
             detach(keepingAlive(c, c->updateEmployees()), QStringLiteral("SignInScreen"));
     }});
     updateUsers_->setProperty("signInAction", QStringLiteral("updateUsers"));
+
+    // Enter in either field is the Login button's tap, with its rules: ignored
+    // while the users are updating, "please wait" while an attempt runs.
+    for (QLineEdit* field : {userName_->lineEdit(), password_->field()->lineEdit()})
+        connect(field, &QLineEdit::returnPressed, login_, &PrimaryButton::tap);
 
     col->addWidget(authLogo(), 0, Qt::AlignHCenter);
     col->addWidget(title_);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
@@ -255,14 +256,19 @@ void SuperMarketDesktopView::onProductsLoaded(bool fresh) {
     if (!scanPending_ || !fresh) return;
     scanPending_ = false;
     const QString code = cubit_->lastSearch();
-    for (const ProductModel& product : cubit_->products()) {
+    std::optional<ProductModel> scanned;
+    for (const ProductModel& product : cubit_->products())
         if (!code.isEmpty() && product.barcode == code) {
-            cubit_->searchText().clear();
-            addProductFromTile(this, cubit_, product);
-            return;
+            scanned = product;
+            break;
         }
-    }
-    setWarningMassage(t.barcodeNotRecognized);
+    // Hit or miss, the next scan starts a code of its own: an unknown code
+    // left in the field would be the front of the next one.
+    cubit_->searchText().clear();
+    if (scanned)
+        addProductFromTile(this, cubit_, *scanned);
+    else
+        setWarningMassage(t.barcodeNotRecognized);
 }
 
 int SuperMarketDesktopView::rowCount() const { return linesModel_->rowCount(); }

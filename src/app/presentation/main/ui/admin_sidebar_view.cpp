@@ -5,7 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -20,7 +22,9 @@
 #include "app/presentation/help_screens/help_screens_routes.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/main/ui/desktop_screens.h"
+#include "app/presentation/main/ui/main_screen.h"
 #include "app/navigation/ui/navigation.h"
+#include "app/navigation/ui/navigator.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 
@@ -256,8 +260,16 @@ void AdminSidebarView::open(const SidebarMenuDef& entry) {
             scaffold->closeDrawer();
             break;
         }
-    if (const auto route = mobileRouteFor(entry.kind))
-        detach(ContextExtentions::push(this, *route), QStringLiteral("AdminSidebarView"));
+    const auto route = mobileRouteFor(entry.kind);
+    if (!route) return;
+    Navigator* nav = ContextExtentions::navigator(this);
+    const QWidget* below = nav ? nav->topPage() : nullptr;
+    detach(ContextExtentions::push(this, *route), QStringLiteral("AdminSidebarView"));
+    // The pushed page takes the keyboard by the desktop screens' rule, a turn
+    // later as they do.
+    if (!nav || !nav->topPage() || nav->topPage() == below) return;
+    QPointer<QWidget> page = nav->topPage();
+    QTimer::singleShot(0, page, [page] { MainScreen::focusPage(page); });
 }
 
 QList<SidebarItem*> AdminSidebarView::items() const {

@@ -152,4 +152,5 @@ void BottomNavigationScreen::rebuildPage() {
     page_ = page;
     pageLayout_->addWidget(page);
     page->show();
+    emit pageChanged();
 }

@@ -40,6 +40,10 @@ public:
     QWidget* centreButton() const { return centre_; }
     QWidget* page() const { return page_; }
 
+signals:
+    // A tab's page replaced the one shown.
+    void pageChanged();
+
 protected:
     void changeEvent(QEvent* e) override;
 

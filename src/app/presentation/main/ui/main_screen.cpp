@@ -3,11 +3,13 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QTimer>
+
 #include <QVBoxLayout>
 
 #include "app/core/theme/app_colors.h"
@@ -70,13 +72,18 @@ MainScreen::MainScreen(std::shared_ptr<MainDesktopCubit> stack, QWidget* parent)
     outer->addWidget(scaffold_);
 
     connect(stack_.get(), &Cubit::changed, this, &MainScreen::rebuildContent);
+    connect(bottom_, &BottomNavigationScreen::pageChanged, this, [this] { focusContentSoon(); });
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &MainScreen::focusMoved);
+    qApp->installEventFilter(this);
     rebuildContent();
 }
 
 // The children leave after this body has run, and their going moves the
 // focus: no report may reach the half-destroyed shell.
-MainScreen::~MainScreen() { disconnect(focusWatch_); }
+MainScreen::~MainScreen() {
+    qApp->removeEventFilter(this);
+    disconnect(focusWatch_);
+}
 
 void MainScreen::rebuildContent() {
     if (content_) {
@@ -106,54 +113,98 @@ bool takesTypedText(const QWidget* w) {
     return false;
 }
 
-// The first such control of the page in the window's tab order.
+// Whether a comes before b as the page is read: a row above first, then in
+// one row the one nearer the start edge.
+bool readsBefore(const QWidget* page, const QWidget* a, const QWidget* b) {
+    const QRect ra(a->mapTo(page, QPoint()), a->size());
+    const QRect rb(b->mapTo(page, QPoint()), b->size());
+    if (ra.bottom() < rb.top()) return true;
+    if (rb.bottom() < ra.top()) return false;
+    return page->layoutDirection() == Qt::RightToLeft ? ra.right() > rb.right() : ra.left() < rb.left();
+}
+
+// The first such control of the page in reading order: the tab order follows
+// the order the widgets were made, and a page may make a search of its lists
+// before the field it exists for.
 QWidget* firstTextInputOf(QWidget* page) {
-    QWidget* start = page->window();
-    for (QWidget* w = start->nextInFocusChain(); w && w != start; w = w->nextInFocusChain())
-        if (page->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
-            (w->focusPolicy() & Qt::TabFocus) && takesTypedText(w))
-            return w;
-    return nullptr;
+    QWidget* first = nullptr;
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if (w->isVisible() && w->isEnabled() && w->window() == page->window() &&
+            (w->focusPolicy() & Qt::TabFocus) && takesTypedText(w) &&
+            (!first || readsBefore(page, w, first)))
+            first = w;
+    return first;
 }
 
 }  // namespace
 
-void MainScreen::focusContentSoon() {
+QWidget* MainScreen::currentPage() const {
+    return scaffold_->currentBody() == bottom_ ? bottom_->page() : content_.data();
+}
+
+QWidget* MainScreen::focusPage(QWidget* page, bool holderLost) {
+    if (!page || !page->isVisible()) return nullptr;
+    QWidget* input = firstTextInputOf(page);
+    QWidget* target = input ? input : page;
+    if (DialogHost* host = DialogHost::instance(); host && host->hasDialog()) {
+        // The dialog has the keys; the page's field takes them after it.
+        if (!holderLost) return nullptr;
+        host->setFocusAfterClose(target);
+        return target;
+    }
+    // The window's own focus: it holds even while another window is active.
+    QWidget* focused = page->window()->focusWidget();
+    if (!holderLost && focused && (focused == page || page->isAncestorOf(focused))) return nullptr;
+    target->setFocus(Qt::OtherFocusReason);
+    return target;
+}
+
+void MainScreen::focusContentSoon(bool holderLost) {
     // One turn later: a screen that picks its own focus when first shown
     // (the cashier screen keeps it on itself for the scanner) has done so.
-    QPointer<QWidget> page = content_;
-    QTimer::singleShot(0, this, [this, page] {
-        if (page && page == content_) focusContent();
+    QPointer<QWidget> page = currentPage();
+    QTimer::singleShot(0, this, [this, page, holderLost] {
+        if (!page || page != currentPage()) return;
+        if (QWidget* placed = focusPage(page, holderLost)) placedFocus_ = placed;
     });
 }
 
-void MainScreen::focusContent() {
-    QWidget* page = content_;
-    if (!page || !page->isVisible()) return;
-    // The window's own focus: it holds even while another window is active.
-    QWidget* focused = window()->focusWidget();
-    if (focused && (focused == page || page->isAncestorOf(focused))) return;
-    if (DialogHost* host = DialogHost::instance(); host && host->hasDialog()) return;
-    // Hiding the old screen moved the focus along the tab order, which wraps
-    // to the sidebar's search: typed or scanned text would filter the menu.
-    QWidget* input = firstTextInputOf(page);
-    (input ? input : page)->setFocus(Qt::OtherFocusReason);
+void MainScreen::focusMoved(QWidget* old, QWidget* now) {
+    // Hiding the widget that holds the focus hands it on along the tab
+    // order, which wraps to the sidebar's search: typed or scanned text
+    // would filter the menu. A screen that rebuilds its body (new data, a
+    // language switch) does so, and so does a dialog that closes once its
+    // holder is gone. A user's Tab or click leaves from a shown widget; a
+    // drop list's popup is a window of its own.
+    QWidget* page = currentPage();
+    const DialogHost* dialogs = DialogHost::instance();
+    // A dialog gave back the keys this rule placed, not a user's pick: the
+    // page may have made a field before that one meanwhile (ending a session
+    // brings back its balance field behind the reports dialog).
+    if (old && now && now == placedFocus_ && dialogs && dialogs->isAncestorOf(old)) {
+        QTimer::singleShot(0, this, [this] { focusContentSoon(true); });
+        return;
+    }
+    if (!old || old->isVisible() || !page || !page->isVisible() || old->window() != window())
+        return;
+    if (!page->isAncestorOf(old) && !(dialogs && dialogs->isAncestorOf(old))) return;
+    // A turn later: the widgets a layout adds to a shown screen are shown one
+    // turn after the rebuild.
+    QTimer::singleShot(0, this, [this] { focusContentSoon(true); });
 }
 
-void MainScreen::focusMoved(QWidget* old, QWidget* now) {
-    // A screen that rebuilds its body (a language switch, a new layout)
-    // hides the widget holding the focus, and the tab order wraps it to the
-    // sidebar's search; a user's Tab or click leaves from a shown widget.
-    if (!old || !now || old->isVisible() || !content_ || !content_->isVisible() ||
-        !content_->isAncestorOf(old))
-        return;
-    for (const AdminSidebarView* side : {sidebar_, drawer_})
-        if (now == side->searchField()->lineEdit()) {
-            // A turn later: the widgets a layout adds to a shown screen are
-            // shown one turn after the rebuild.
-            QTimer::singleShot(0, this, &MainScreen::focusContentSoon);
-            return;
-        }
+bool MainScreen::eventFilter(QObject* watched, QEvent* event) {
+    // A page that loads shows its fields in steps: one that appears while the
+    // keys are still where the rule put them may come before it (the
+    // sessions page's balance field after its branches).
+    if (event->type() == QEvent::Show && placedFocus_ && watched != placedFocus_ &&
+        watched->isWidgetType() && window()->focusWidget() == placedFocus_) {
+        auto* shown = static_cast<QWidget*>(watched);
+        QWidget* page = currentPage();
+        if (page && page->isAncestorOf(shown) && takesTypedText(shown))
+            QTimer::singleShot(0, this, [this] { focusContentSoon(true); });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainScreen::showEvent(QShowEvent* e) {

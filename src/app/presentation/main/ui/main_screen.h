@@ -29,17 +29,26 @@ public:
     // The widget of the current screen, or an empty page when its kind has
     // no screen yet.
     QWidget* content() const { return content_; }
+    // The page the keyboard belongs to: the current screen on the desktop
+    // layout, the bottom bar's page on the mobile one.
+    QWidget* currentPage() const;
+    // Hands the keyboard to the page: its first field that takes text in
+    // reading order, else the page itself; nothing when the page already
+    // holds the keyboard or a dialog is open. `holderLost`: the widget that
+    // held it went (a rebuilt body), so the rule picks again, at once or as
+    // the dialogs close. Gives the widget picked, if any.
+    static QWidget* focusPage(QWidget* page, bool holderLost = false);
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildContent();
     void firstFrame();
     // Hands the keyboard to the current screen: its first text input, else
     // the screen itself, unless the screen already holds the focus.
-    void focusContentSoon();
-    void focusContent();
+    void focusContentSoon(bool holderLost = false);
     void focusMoved(QWidget* old, QWidget* now);
 
     std::shared_ptr<MainDesktopCubit> stack_;
@@ -51,5 +60,7 @@ private:
     QVBoxLayout* contentLayout_;
     QPointer<QWidget> content_;
     QMetaObject::Connection focusWatch_;
+    // Where the page rule last put the keys.
+    QPointer<QWidget> placedFocus_;
     bool shown_ = false;
 };
