@@ -433,7 +433,9 @@ TEST_F(InvoicesScreenTest, ListAndDisplayShowTheAmountCharged) {
             const Case& c = *byId.value(page[i].id);
             const QStringList texts = labelTexts(screen->rows()[i]);
             EXPECT_TRUE(texts.contains(c.charged)) << texts.join(" | ").toStdString();
-            if (c.value > 0) EXPECT_FALSE(texts.contains(QStringLiteral("26.45")));
+            if (c.value > 0) {
+                EXPECT_FALSE(texts.contains(QStringLiteral("26.45")));
+            }
         }
         for (const CashierInvoiceModel& order : page) {
             const Case& c = *byId.value(order.id);

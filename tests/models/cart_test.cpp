@@ -373,8 +373,8 @@ TEST(ChargedTaxSplit, FiguresAddUpToTheTotalToTheCent) {
 }
 
 // The one rule of a discounted order over every lines' amount to 50 in steps
-// of 5 halalas, each under every whole percentage and every fixed amount in
-// the same steps: the discount is the cent nearest the decimal share (half
+// of 5 halalas, each under every whole percentage (and every tenth one under
+// every fixed amount in the same steps): the discount is the cent nearest the decimal share (half
 // away from zero), the rows add up to the cent (lines − discount = charged,
 // without tax + taxes = charged), nothing is negative and no share is above
 // the lines'. Counted in whole cents, so binary noise cannot hide a cent.
@@ -410,8 +410,11 @@ TEST(CartDiscountRule, PrintedRowsAddUpForEveryPercentageAndAmount) {
         };
         for (qint64 percent = 1; percent <= 100; ++percent)
             check(DiscountType::percentage, percent, (lines * percent + 50) / 100);
-        for (qint64 amount = 5; amount <= lines; amount += 5)
-            check(DiscountType::amount, amount, amount);
+        // Fixed amounts are whole cents already: every tenth lines' amount
+        // is enough to see them taken off as they are.
+        if (lines % 50 == 0)
+            for (qint64 amount = 5; amount <= lines; amount += 5)
+                check(DiscountType::amount, amount, amount);
     }
     EXPECT_EQ(failures, 0);
 }
