@@ -368,8 +368,8 @@ TEST_F(DisplayTest, DetailsShowOnlyWhatTheOrderHas) {
                                                   {t.discountTypeLabel, t.percentage}}));
     EXPECT_EQ(full.lines()->heading()->text(),
               t.demandElements + QStringLiteral(" ( 3 ") + t.items + QStringLiteral(" )"));
-    // The discount is not taken off: 10 + 2 × 20 + 3 × 30.
-    EXPECT_EQ(full.summary()->totalText(), "140");
+    // The amount charged: 10 + 2 × 20 + 3 × 30 less 10 %.
+    EXPECT_EQ(full.summary()->totalText(), "126");
 
     test::await(LocaleSettings::setLocale(AppLocale::ar));
     DisplayCashierInvoiceScreen arabic(order);
@@ -383,6 +383,75 @@ TEST_F(DisplayTest, APriceLessStoredLineShowsZeroInsteadOfFailing) {
     DisplayCashierInvoiceScreen screen(order);
     EXPECT_EQ(screen.summary()->totalText(), "10");
     EXPECT_EQ(orderTotal(order), 10.0);
+}
+
+// Coffee 11.50 and a croissant 14.95 (23 + 3.45 VAT) stored through the
+// checkout's repository, paid 30 in cash: the list's total, the display's
+// rows and the receipt are the same amount charged, and the display's
+// before-tax and tax rows add up to it.
+TEST_F(InvoicesScreenTest, ListAndDisplayShowTheAmountCharged) {
+    struct Case {
+        DiscountType type;
+        double value;
+        QString charged;
+        QList<std::pair<QString, QString>> rows;
+    };
+    const QList<Case> cases{
+        {DiscountType::percentage,
+         10,
+         "23.80",
+         {{t.totalBeforeTax, "20.70"}, {t.totalTax, "3.10"}, {t.discount, "2.65"}}},
+        {DiscountType::amount,
+         5,
+         "21.45",
+         {{t.totalBeforeTax, "18.65"}, {t.totalTax, "2.80"}, {t.discount, "5"}}},
+        {DiscountType::amount, 0, "26.45", {{t.totalBeforeTax, "23"}, {t.totalTax, "3.45"}}},
+    };
+    QHash<qint64, const Case*> byId;
+    for (const Case& c : cases) {
+        auto cart = checkouttest::cartOf({10, 13});
+        for (CashierCartItem& item : cart->items) {
+            item.variable.isTaxable = true;
+            item.variable.tax = Num(15);
+        }
+        cart->discountType = c.type;
+        cart->discountValue = Num(c.value);
+        const auto saved = test::await(get<CheckoutRepository>()->saveOrder(
+            {checkouttest::method(1, "cash")}, {{1, QStringLiteral("30")}}, *cart));
+        byId.insert(saved.invoice.id, &c);
+    }
+    const auto labelTexts = [](QWidget* w) {
+        QStringList texts;
+        for (QLabel* label : w->findChildren<QLabel*>()) texts << label->text();
+        return texts;
+    };
+    for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+        auto* screen = openList(size);
+        const auto& page = screen->cubit()->page().items;
+        ASSERT_EQ(screen->rows().size(), 3);
+        for (qsizetype i = 0; i < page.size(); ++i) {
+            const Case& c = *byId.value(page[i].id);
+            const QStringList texts = labelTexts(screen->rows()[i]);
+            EXPECT_TRUE(texts.contains(c.charged)) << texts.join(" | ").toStdString();
+            if (c.value > 0) {
+                EXPECT_FALSE(texts.contains(QStringLiteral("26.45")));
+            }
+        }
+        for (const CashierInvoiceModel& order : page) {
+            const Case& c = *byId.value(order.id);
+            windowSize = size;
+            DisplayCashierInvoiceScreen display(order);
+            display.resize(size);
+            display.show();
+            settle();
+            EXPECT_EQ(display.summary()->amountRows(), c.rows);
+            EXPECT_EQ(display.summary()->totalText(), c.charged);
+            qint64 cents = 0;
+            for (qsizetype r = 0; r < 2; ++r)
+                cents += std::llround(c.rows[r].second.toDouble() * 100);
+            EXPECT_EQ(cents, std::llround(c.charged.toDouble() * 100));
+        }
+    }
 }
 
 TEST_F(DisplayTest, PrintSendsTheOrderWithItsBranchOnlyWhenItIsTheEmployees) {

@@ -175,8 +175,8 @@ TEST_F(CheckoutScreenTest, SummaryShowsTheTaxOfTheDiscountedTotal) {
     screen()->discountTypeList()->pick(1);
     type(screen()->discountField(), QStringLiteral("10"));
     click(screen()->applyButton());
-    EXPECT_EQ(figures(), "20.70 / 3.11 / 2.65 / 23.81");
-    EXPECT_EQ(screen()->amountFields().front()->text(), "23.81");
+    EXPECT_EQ(figures(), "20.70 / 3.10 / 2.65 / 23.80");
+    EXPECT_EQ(screen()->amountFields().front()->text(), "23.80");
 
     screen()->discountTypeList()->pick(0);
     type(screen()->discountField(), QStringLiteral("5"));

@@ -56,10 +56,48 @@ TEST_P(OrderDiscount, FollowsTheCartRule) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, OrderDiscount,
     ::testing::Values(DiscountCase{"percentage", 10, 20, 180}, DiscountCase{"amount", 250, 200, 0},
-                      DiscountCase{"percentage", 150, 300, 0}, DiscountCase{Json(), 50, 0, 200},
+                      DiscountCase{"percentage", 150, 200, 0}, DiscountCase{Json(), 50, 0, 200},
                       DiscountCase{"amount", 0, 0, 200}, DiscountCase{"percentage", Json(), 0, 200},
                       // Any other text reads as an amount.
                       DiscountCase{"Percentage", 10, 10, 190}));
+
+// The payments as they settled an order of 200: cash counts up to what the
+// other methods left due, in the order the entries were made; the rest was
+// change. Other methods stay as typed.
+TEST(CashierInvoiceModel, AppliedPaymentsKeepOnlyTheCashThatPaid) {
+    const auto paid = [](const char* key, Num amount) {
+        SelectedPaymentMethod p;
+        p.model.key = QString::fromLatin1(key);
+        p.amount = amount;
+        return p;
+    };
+    struct Case {
+        double discount;  // a fixed amount off the 200
+        QList<SelectedPaymentMethod> typed;
+        QList<Num> applied;
+    };
+    const QList<Case> cases{
+        {0, {paid("cash", 50), paid("card", 30), paid("e_wallet", 20)}, {50, 30, 20}},
+        {0, {paid("cash", 250)}, {200.0}},
+        {176.2, {paid("cash", 30)}, {23.8}},
+        {0, {paid("cash", 150), paid("cash", 100)}, {150, 50.0}},
+        {0, {paid("card", 210), paid("cash", 20)}, {210, 0.0}},
+        {20, {paid("e_wallet", 30.5), paid("cash", 200)}, {30.5, 149.5}},
+    };
+    for (const Case& c : cases) {
+        auto order = CashierInvoiceModel::fromJson(orderRow());
+        order.discountType = DiscountType::amount;
+        order.discountValue = c.discount;
+        order.paymentMethods = c.typed;
+        QList<Num> applied;
+        for (const auto& p : order.appliedPayments()) applied << p.amount;
+        EXPECT_EQ(applied, c.applied) << c.discount << " " << c.typed.size();
+        // Within what was due, the amount keeps the form it was typed in.
+        EXPECT_EQ(order.appliedPayments().front().amount.isInt(),
+                  c.typed.front().amount.isInt() && c.applied.front().isInt());
+        EXPECT_EQ(order.paymentMethods, c.typed);
+    }
+}
 
 TEST(CashierInvoiceModel, TotalsAndPayments) {
     auto order = CashierInvoiceModel::fromJson(orderRow());

@@ -191,10 +191,13 @@ TEST(Exporters, DiscountedReceiptPdfStatesTheTaxOfTheAmountCharged) {
     const QString withoutTax = QStringLiteral("الإجمالي بدون الضريبة");
     const QString vat = QStringLiteral("ضريبة القيمة المضافة");
     EXPECT_TRUE(holdsRow(picture, capturedLabelRow(withoutTax, "20.70", ticketBodyStyle)));
-    EXPECT_TRUE(holdsRow(picture, capturedLabelRow(vat, "3.11", ticketBodyStyle)));
+    EXPECT_TRUE(holdsRow(picture, capturedLabelRow(vat, "3.10", ticketBodyStyle)));
     EXPECT_TRUE(
         holdsRow(picture, capturedLabelRow(QStringLiteral("الخصم"), "2.65", ticketBodyStyle)));
     EXPECT_TRUE(holdsRow(
+        picture, capturedLabelRow(QStringLiteral("الإجمالي"), "23.80", ticketEmphasisStyle)));
+    // Nor the total of the unrounded discount.
+    EXPECT_FALSE(holdsRow(
         picture, capturedLabelRow(QStringLiteral("الإجمالي"), "23.81", ticketEmphasisStyle)));
     // The lines' figures before the discount are not there.
     EXPECT_FALSE(holdsRow(picture, capturedLabelRow(withoutTax, "23", ticketBodyStyle)));

@@ -77,8 +77,8 @@ PeriodMetrics referenceCashier(const std::shared_ptr<Database>& db, const QDateT
     qint64 count = 0;
     double total = 0;
     for (const CashierInvoiceModel& order : referenceOrders(db, from, to)) {
-        const double lines = order.getTotal();
-        total += std::max(0.0, std::min(lines, lines - order.discountAmount()));
+        // The amount the receipt charged.
+        total += order.totalAfterDiscount();
         ++count;
     }
     return {count, Num(total)};

@@ -89,11 +89,13 @@ const double kTotal100 = 100 / 1.15;
 INSTANTIATE_TEST_SUITE_P(
     Cases, CartDiscount,
     ::testing::Values(DiscountCase{DiscountType::amount, 150, kTotal100, 100, 0},
-                      DiscountCase{DiscountType::percentage, 150, kTotal100, 150, 0},
+                      DiscountCase{DiscountType::percentage, 150, kTotal100, 100, 0},
                       DiscountCase{DiscountType::percentage, 10, 50, 5.75, 51.75},
                       DiscountCase{DiscountType::amount, 0, kTotal100, 0, 100},
                       DiscountCase{DiscountType::percentage, 0, kTotal100, 0, 100},
-                      DiscountCase{DiscountType::amount, -5, kTotal100, 0, 100}));
+                      DiscountCase{DiscountType::amount, -5, kTotal100, 0, 100},
+                      // Lines of 30.6015 print 30.60: 1 % takes 0.31 off it.
+                      DiscountCase{DiscountType::percentage, 1, 26.61, 0.31, 30.29}));
 
 TEST(CashierCartModel, CanMakeDiscount) {
     CashierCartModel cart;
@@ -307,17 +309,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CartChargedTaxSplit,
     ::testing::Values(
         // Coffee 11.50 and a croissant 14.95: 23 + 3.45 before the discount.
-        ChargedCase{"percentage", {10, 13}, DiscountType::percentage, 10, {20.70, 0, 3.11, 23.81}},
+        // 10 % of 26.45 is 2.645: 2.65 off, 23.80 charged.
+        ChargedCase{"percentage", {10, 13}, DiscountType::percentage, 10, {20.70, 0, 3.10, 23.80}},
         ChargedCase{"fixed", {10, 13}, DiscountType::amount, 5, {18.65, 0, 2.80, 21.45}},
         ChargedCase{"none", {10, 13}, DiscountType::amount, 0, {23, 0, 3.45, 26.45}},
         ChargedCase{"whole", {10, 13}, DiscountType::percentage, 100, {}},
         ChargedCase{"fixed_above_total", {10, 13}, DiscountType::amount, 30, {}},
         ChargedCase{"percentage_above_100", {10, 13}, DiscountType::percentage, 150, {}},
         ChargedCase{"empty", {}, DiscountType::percentage, 10, {}},
-        // Rounded on their own, 1.05 + 0.16 would print for 1.20 charged
-        // (0.95 × 1.265 = 1.20175): the without-tax amount takes the cent.
-        ChargedCase{"rounding_down", {1.10}, DiscountType::percentage, 5, {1.04, 0, 0.16, 1.20}},
-        // 0.89 + 0.13 would print for 1.03 (0.85 × 1.2075 = 1.026375).
+        // Lines of 1.265 print 1.27; 5 % of it, 0.0635, takes 0.06 off.
+        ChargedCase{"rounding_down", {1.10}, DiscountType::percentage, 5, {1.05, 0, 0.16, 1.21}},
+        // Lines of 1.2075 print 1.21; 15 % takes 0.18 off, 1.03 charged. The
+        // VAT held, 0.13407, rounds down and the without-tax amount keeps
+        // the cent: 0.89 + 0.13 would not add up.
         ChargedCase{"rounding_up", {1.05}, DiscountType::percentage, 15, {0.90, 0, 0.13, 1.03}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -353,7 +357,7 @@ TEST(ChargedTaxSplit, FiguresAddUpToTheTotalToTheCent) {
         EXPECT_GE(s.withoutTax, 0) << kind << " " << value;
         EXPECT_GE(s.tax, 0) << kind << " " << value;
         // The VAT is the nearest cent to the VAT held in the amount charged.
-        EXPECT_NEAR(s.tax, cart.getTax() * cart.totalAfterDiscount() / cart.getTotal(), 0.005001)
+        EXPECT_NEAR(s.tax, cart.getTax() * s.total / (s.total + cart.discountAmount()), 0.005001)
             << kind << " " << value;
     };
     cart.discountType = DiscountType::percentage;
@@ -366,6 +370,53 @@ TEST(ChargedTaxSplit, FiguresAddUpToTheTotalToTheCent) {
         cart.discountValue = Num(h / 100.0);
         check("amount", h / 100.0);
     }
+}
+
+// The one rule of a discounted order over every lines' amount to 50 in steps
+// of 5 halalas, each under every whole percentage (and every tenth one under
+// every fixed amount in the same steps): the discount is the cent nearest the decimal share (half
+// away from zero), the rows add up to the cent (lines − discount = charged,
+// without tax + taxes = charged), nothing is negative and no share is above
+// the lines'. Counted in whole cents, so binary noise cannot hide a cent.
+TEST(CartDiscountRule, PrintedRowsAddUpForEveryPercentageAndAmount) {
+    const auto cents = [](double v) { return std::llround(v * 100); };
+    const auto wholeCents = [](double v) { return std::abs(v * 100 - std::round(v * 100)) < 1e-6; };
+    int failures = 0;
+    for (qint64 lines = 5; lines <= 5000 && failures < 20; lines += 5) {
+        CashierCartModel cart;
+        // One line of that amount, VAT of 15 % included.
+        cart.items = {line(lines / 100.0 / 1.15, 1)};
+        const qint64 linesTax = cents(cart.getTax());
+        const auto check = [&](DiscountType type, qint64 value, qint64 expectedDiscount) {
+            cart.discountType = type;
+            cart.discountValue =
+                type == DiscountType::percentage ? Num(value) : Num(double(value) / 100);
+            const double discount = cart.discountAmount();
+            const double charged = cart.totalAfterDiscount();
+            const ChargedTaxSplit split = cart.chargedTaxSplit();
+            const bool sound =
+                wholeCents(discount) && wholeCents(charged) &&
+                cents(discount) == expectedDiscount && lines - cents(discount) == cents(charged) &&
+                cents(split.total) == cents(charged) &&
+                cents(split.withoutTax) + cents(split.tax) + cents(split.tobaccoTax) ==
+                    cents(charged) &&
+                discount >= 0 && charged >= 0 && split.withoutTax >= 0 && split.tax >= 0 &&
+                charged <= lines / 100.0 && cents(split.tax) <= linesTax;
+            if (!sound && ++failures <= 20)
+                ADD_FAILURE() << "lines " << lines / 100.0 << ", "
+                              << (type == DiscountType::percentage ? "percent " : "amount ")
+                              << value << ": discount " << discount << ", charged " << charged
+                              << ", without tax " << split.withoutTax << ", VAT " << split.tax;
+        };
+        for (qint64 percent = 1; percent <= 100; ++percent)
+            check(DiscountType::percentage, percent, (lines * percent + 50) / 100);
+        // Fixed amounts are whole cents already: every tenth lines' amount
+        // is enough to see them taken off as they are.
+        if (lines % 50 == 0)
+            for (qint64 amount = 5; amount <= lines; amount += 5)
+                check(DiscountType::amount, amount, amount);
+    }
+    EXPECT_EQ(failures, 0);
 }
 
 }  // namespace

@@ -109,6 +109,48 @@ TEST(SessionReport, PaymentTotalsMergeByMethodAndSortByName) {
     EXPECT_TRUE(aggregateSessionPaymentMethodTotals({}).isEmpty());
 }
 
+// Coffee 11.50 and a croissant 14.95 charged 23.80 (10 % off) and 21.45 (5
+// off), paid with 30 and 25 in cash: the change went back, so the cash line
+// counts the 45.25 the drawer kept. With a card beside it, cash counts up to
+// what the card left due and the card as typed.
+TEST(SessionReport, CashCountsWhatStayedInTheDrawer) {
+    const auto order = [](DiscountType type, double value, QList<SelectedPaymentMethod> paid) {
+        CashierInvoiceModel o = test::sampleOrder();
+        o.items = {
+            test::ticketLine(QStringLiteral("قهوة"), QStringLiteral("Coffee"), 1, 10, true),
+            test::ticketLine(QStringLiteral("كرواسون"), QStringLiteral("Croissant"), 1, 13, true)};
+        o.discountType = type;
+        o.discountValue = value;
+        o.paymentMethods = std::move(paid);
+        return o;
+    };
+    const auto keyed = [](qint64 id, const char* key, const char* name, double amount) {
+        SelectedPaymentMethod p = payment(id, name, amount);
+        p.model.key = QString::fromLatin1(key);
+        return p;
+    };
+    const CashierInvoiceModel tenOff =
+        order(DiscountType::percentage, 10, {keyed(1, "cash", "Cash", 30)});
+    const CashierInvoiceModel fiveOff =
+        order(DiscountType::amount, 5, {keyed(1, "cash", "Cash", 25)});
+    EXPECT_EQ(aggregateSessionPaymentMethodTotals({tenOff, fiveOff}),
+              (QList<_PaymentMethodTotal>{{"Cash", 45.25}}));
+    const CashierInvoiceModel split = order(
+        DiscountType::percentage, 10, {keyed(2, "card", "Card", 10), keyed(1, "cash", "Cash", 20)});
+    EXPECT_EQ(aggregateSessionPaymentMethodTotals({tenOff, fiveOff, split}),
+              (QList<_PaymentMethodTotal>{{"Card", 10}, {"Cash", 59.05}}));
+
+    RecordingRasterSink report;
+    buildSessionReportContent({tenOff, fiveOff}, ThermalPaper::mm80, test::sampleSession(), report);
+    EXPECT_TRUE(report.script().contains("row: 45.25 | Cash"));
+    EXPECT_TRUE(report.script().filter("| Cash").size() == 1);
+    RecordingRasterSink sales;
+    buildSessionSalesReportContent({tenOff, fiveOff}, ThermalPaper::mm80, test::sampleSession(),
+                                   sales);
+    EXPECT_TRUE(sales.script().contains("row: 45.25 | " + t.totalSales))
+        << sales.script().join('\n').toStdString();
+}
+
 TEST(SessionReport, SoldProductsMergeByVariableAndSortByQuantity) {
     const CashierInvoiceModel order = test::sampleOrder();
     CashierInvoiceModel again = order;

@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
     Discounts, DiscountedCustomerTicket,
     ::testing::Values(
         DiscountedReceipt{
-            "percentage", DiscountType::percentage, 10, {"20.70", "3.11", "2.65", "23.81"}},
+            "percentage", DiscountType::percentage, 10, {"20.70", "3.10", "2.65", "23.80"}},
         DiscountedReceipt{"fixed", DiscountType::amount, 5, {"18.65", "2.80", "5", "21.45"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

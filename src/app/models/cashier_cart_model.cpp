@@ -157,8 +157,10 @@ double scaledCents(double value) {
 }
 
 // The lines' total as the receipt prints it; what a discount is taken from.
+// Judged on its decimal value: a sum of line totals carries binary noise
+// (11.50 + 14.95 + 3.795 comes out as 30.244999…, which is 30.25).
 double printedLinesTotal(double total) {
-    return std::max(0.0, toCents(total));
+    return std::max(0.0, scaledCents(total));
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "app/models/cashier_invoice_model.h"
 
+#include <algorithm>
+
 #include "app/models/document_fields.h"
 #include "app/models/json_fields.h"
 #include "helper/dates.h"
+#include "helper/text_forms.h"
 
 namespace {
 
@@ -119,6 +122,22 @@ Num CashierInvoiceModel::amountPaidBy(const QString& key) const {
 
 Num CashierInvoiceModel::getCashAmount() const { return amountPaidBy(QStringLiteral("cash")); }
 Num CashierInvoiceModel::getCardAmount() const { return amountPaidBy(QStringLiteral("card")); }
+
+QList<SelectedPaymentMethod> CashierInvoiceModel::appliedPayments() const {
+    Num others;
+    for (const auto& payment : paymentMethods)
+        if (!payment.isCash()) others += payment.amount;
+    double due = std::max(0.0, centsLeftToPay(totalAfterDiscount(), others.toDouble()));
+    QList<SelectedPaymentMethod> applied = paymentMethods;
+    for (auto& payment : applied) {
+        if (!payment.isCash()) continue;
+        // An amount within what is due keeps the form it was typed in.
+        if (!(payment.amount <= Num(due))) payment.amount = Num(due);
+        due = std::max(0.0, centsLeftToPay(due, payment.amount.toDouble()));
+    }
+    return applied;
+}
+
 QString CashierInvoiceModel::displayCode() const { return codeOrId(code, id); }
 
 QString cashierInvoiceLookupCode(const CashierInvoiceModel& order) {

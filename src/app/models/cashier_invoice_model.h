@@ -24,6 +24,8 @@ public:
     static SelectedPaymentMethod fromJson(const Json& map);
     // "model" stays a JSON text inside the map.
     Json toJson() const;
+    // Cash is what the drawer holds; change for it is handed back.
+    bool isCash() const { return model.key == QLatin1String("cash"); }
 
     bool operator==(const SelectedPaymentMethod&) const = default;
 };
@@ -64,6 +66,11 @@ public:
     ChargedTaxSplit chargedTaxSplit() const;
     Num getCashAmount() const;
     Num getCardAmount() const;
+    // The payments as they settled the order, in their order: cash handed
+    // over beyond what the other methods left due went back as change, so
+    // cash counts only up to that, in cents. The drawer and the session's
+    // reports count these; the stored and uploaded amounts stay as typed.
+    QList<SelectedPaymentMethod> appliedPayments() const;
     QString displayCode() const;
 
 private:

@@ -15,10 +15,11 @@ QList<_PaymentMethodTotal> aggregateSessionPaymentMethodTotals(
     QList<_PaymentMethodTotal> totals;
     QHash<qint64, qsizetype> indexById;
     for (const CashierInvoiceModel& order : orders) {
-        for (const SelectedPaymentMethod& entry : order.paymentMethods) {
+        // As the drawer counts them: the change given for cash is not takings.
+        for (const SelectedPaymentMethod& entry : order.appliedPayments()) {
             const auto found = indexById.constFind(entry.model.id);
             if (found != indexById.constEnd()) {
-                totals[*found].amount += entry.amount.toDouble();
+                totals[*found].amount = toCents(totals[*found].amount + entry.amount.toDouble());
                 continue;
             }
             indexById.insert(entry.model.id, totals.size());

@@ -24,8 +24,9 @@ struct _SoldProductLine {
     bool operator==(const _SoldProductLine&) const = default;
 };
 
-// Takings per payment method over the orders, by name; equal names keep the
-// order they were first met in.
+// Takings per payment method over the orders, each order's payments as
+// applied (cash up to what was due), by name; equal names keep the order they
+// were first met in.
 QList<_PaymentMethodTotal> aggregateSessionPaymentMethodTotals(
     const QList<CashierInvoiceModel>& orders);
 

@@ -52,7 +52,9 @@ void buildSessionSalesReportContent(const QList<CashierInvoiceModel>& orders, Th
     if (lines.isEmpty()) rasterCenteredText(sink, paper, t.noProductsAddedYet, ticketBodyStyle);
     sink.separator();
     double sales = 0;
-    for (const CashierInvoiceModel& order : orders) sales += order.totalAfterDiscount();
+    // The amounts charged, as the receipts printed them.
+    for (const CashierInvoiceModel& order : orders)
+        sales = toCents(sales + order.totalAfterDiscount());
     labelValueRasterRow(sink, t.numberOfProducts, QString::number(lines.size()));
     labelValueRasterRow(sink, t.totalItems, toPrice(items));
     labelValueRasterRow(sink, t.numberOfInvoices, QString::number(orders.size()));

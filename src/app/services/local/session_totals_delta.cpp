@@ -1,6 +1,5 @@
 #include "app/services/local/session_totals_delta.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "app/data/database/database.h"
@@ -10,17 +9,16 @@
 
 SessionTotalsDelta SessionTotalsDelta::forOrder(const CashierInvoiceModel& order) {
     SessionTotalsDelta d;
-    d.totalSales = Num(toCents(order.getTotal()));
+    const double charged = order.totalAfterDiscount();
+    const double discount = order.discountAmount();
+    // The lines' total as the receipt prints it: what was charged and what
+    // was taken off it, so sales less discounts is what was charged.
+    d.totalSales = Num(toCents(charged + discount));
     d.numberOfInvoices = 1;
-    // Cash handed over above what was due goes back as change, so the drawer
-    // keeps only the part of the cash that paid the order.
-    Num others;
-    for (const auto& payment : order.paymentMethods)
-        if (payment.model.key != QStringLiteral("cash")) others += payment.amount;
-    const Num due = std::max(Num(0), Num(order.totalAfterDiscount()) - others);
-    d.totalPaymentCash = std::min(order.getCashAmount(), due);
+    for (const auto& payment : order.appliedPayments())
+        if (payment.isCash()) d.totalPaymentCash += payment.amount;
     d.totalVisaPayment = order.getCardAmount();
-    d.totalDiscounts = Num(order.discountAmount());
+    d.totalDiscounts = Num(discount);
     return d;
 }
 

@@ -12,6 +12,7 @@
 #include "helper/collections.h"
 #include "helper/dates.h"
 #include "helper/parse.h"
+#include "helper/text_forms.h"
 
 namespace {
 
@@ -113,8 +114,9 @@ QCoro::Task<SessionModel> SessionsLocalService::closeOpenSession(qint64 id, QDat
         const Json& startJson = rows.front()["start_balance"];
         const double start = startJson.is_number() ? startJson.get<double>() : 0.0;
         const InformationSession info = storedTotals(rows.front());
+        // Counted in the drawer, so in cents.
         const double endBalance =
-            start + info.totalPaymentCash.toDouble() - info.totalReturns.toDouble();
+            toCents(start + info.totalPaymentCash.toDouble() - info.totalReturns.toDouble());
         // Totals beyond any real amount come only from a damaged row; such a
         // balance would not read back as a number.
         if (!std::isfinite(endBalance))

@@ -51,12 +51,6 @@ double safely(double (CashierCartItem::*getter)() const, const CashierCartItem& 
     }
 }
 
-double sumOf(const QList<CashierCartItem>& items, double (CashierCartItem::*getter)() const) {
-    double sum = 0;
-    for (const CashierCartItem& item : items) sum += safely(getter, item);
-    return sum;
-}
-
 QLabel* title(const QString& text) {
     auto* label = styledLabel(text, TextStyles::semiBold18PrimaryDark());
     alignToStart(label);
@@ -96,8 +90,22 @@ QCoro::Task<> printOrder(CashierInvoiceModel order) {
 }  // namespace
 
 double lineTotal(const CashierCartItem& item) { return safely(&CashierCartItem::total, item); }
+
+CashierInvoiceModel readableOrder(const CashierInvoiceModel& order) {
+    CashierInvoiceModel readable = order;
+    readable.items.removeIf([](const CashierCartItem& item) {
+        try {
+            (void)item.price();
+            return false;
+        } catch (const std::exception&) {
+            return true;
+        }
+    });
+    return readable;
+}
+
 double orderTotal(const CashierInvoiceModel& order) {
-    return sumOf(order.items, &CashierCartItem::total);
+    return readableOrder(order).totalAfterDiscount();
 }
 
 DemandDetails::DemandDetails(const CashierInvoiceModel& order, QWidget* parent) : QWidget(parent) {
@@ -189,21 +197,30 @@ OrderSummary::OrderSummary(const CashierInvoiceModel& order, QWidget* parent) : 
     column->addWidget(title(t.orderSummary));
     column->addWidget(labelled(t.productsCount, styledLabel(QString::number(order.items.size()),
                                                              TextStyles::semiBold16PrimaryDark())));
-    column->addWidget(labelled(
-        t.totalBeforeTax,
-        new PriceWithMoneyLogo({sumOf(order.items, &CashierCartItem::totalWithoutTax),
-                                TextStyles::semiBold16PrimaryDark()})));
-    column->addWidget(labelled(t.totalTax, new PriceWithMoneyLogo({sumOf(order.items, &CashierCartItem::tax),
-                                                                  TextStyles::medium16Success(),
-                                                                  AppColors::success})));
+    // The rows the receipt prints: what the amount charged holds, and the
+    // discount that was taken off the lines.
+    const CashierInvoiceModel readable = readableOrder(order);
+    const ChargedTaxSplit charged = readable.chargedTaxSplit();
+    const auto amountRow = [&](const QString& label, double amount, const TextStyle& style,
+                               std::optional<QColor> logo = std::nullopt) {
+        auto* value = new PriceWithMoneyLogo({amount, style, logo});
+        rows_.append({label, value->amountLabel()->text()});
+        column->addWidget(labelled(label, value));
+    };
+    amountRow(t.totalBeforeTax, charged.withoutTax, TextStyles::semiBold16PrimaryDark());
+    if (charged.tobaccoTax > 0)
+        amountRow(t.tobaccoTax, charged.tobaccoTax, TextStyles::semiBold16PrimaryDark());
+    amountRow(t.totalTax, charged.tax, TextStyles::medium16Success(), AppColors::success);
+    const double discount = readable.discountAmount();
+    if (discount > 0) amountRow(t.discount, discount, TextStyles::semiBold16PrimaryDark());
     auto* rule = new QFrame;
     rule->setFrameShape(QFrame::HLine);
     rule->setStyleSheet(QStringLiteral("color:%1;").arg(cssColor(AppColors::borders)));
     column->addWidget(rule);
-    const double total = orderTotal(order);
-    total_ = toPrice(total);
-    column->addWidget(labelled(t.totalAmount + QLatin1Char(':'),
-                               new PriceWithMoneyLogo({total, TextStyles::bold24Primary(), {}, 20})));
+    total_ = toPrice(charged.total);
+    column->addWidget(
+        labelled(t.totalAmount + QLatin1Char(':'),
+                 new PriceWithMoneyLogo({charged.total, TextStyles::bold24Primary(), {}, 20})));
 }
 
 DisplayCashierHeaderDesktop::DisplayCashierHeaderDesktop(const CashierInvoiceModel& order,

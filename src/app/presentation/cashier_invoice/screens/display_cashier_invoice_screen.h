@@ -33,15 +33,19 @@ private:
     QLabel* heading_;
 };
 
-// Products count, totals before tax and of tax, and the total of the lines.
+// Products count, then the amount charged as the receipt states it: before
+// tax and tax, the discount when there is one, and the total.
 class OrderSummary : public QWidget {
     Q_OBJECT
 public:
     explicit OrderSummary(const CashierInvoiceModel& order, QWidget* parent = nullptr);
     QString totalText() const { return total_; }
+    // Label and amount text of each row between the count and the total.
+    QList<std::pair<QString, QString>> amountRows() const { return rows_; }
 
 private:
     QString total_;
+    QList<std::pair<QString, QString>> rows_;
 };
 
 // The desktop display's head: back and title, date and code, Return and
@@ -93,7 +97,10 @@ private:
     PrimaryButton* print_ = nullptr;
 };
 
-// A line's or an order's money, 0 for a line whose prices cannot be read (a
-// damaged stored row must not take the screen down).
+// A line's money, 0 for a line whose prices cannot be read (a damaged stored
+// row must not take the screen down).
 double lineTotal(const CashierCartItem& item);
+// The order without the lines whose prices cannot be read.
+CashierInvoiceModel readableOrder(const CashierInvoiceModel& order);
+// The amount the order charged, over its readable lines.
 double orderTotal(const CashierInvoiceModel& order);
