@@ -1,5 +1,6 @@
 #include <QDateTime>
 
+#include "app/core/theme/app_theme.h"
 #include "app/presentation/sales_returns/controller/sales_return_cubit.h"
 #include "app/printing/a4/a4_invoice_documents.h"
 #include "app/services/local/home_statistics_local_service.h"
@@ -59,6 +60,7 @@ TEST_F(SalesInCents, TheCakeIsTheSameCentsEverywhere) {
     EXPECT_EQ(sales.count, 2);
     EXPECT_EQ(toPrice(sales.total), "66.71");
 
+    ASSERT_TRUE(registerBundledFonts());
     const QString invoicePdf = pdftest::pdfText(test::await(buildSalesInvoiceA4Pdf(cake)));
     for (const char* figure : {"13.23", "33.35", "46.58"})
         EXPECT_TRUE(invoicePdf.contains(QLatin1String(figure))) << figure;
