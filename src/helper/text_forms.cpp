@@ -88,6 +88,10 @@ double roundHalfAwayFromZero(double value, int decimals) {
 
 double toCents(double value) { return roundHalfAwayFromZero(value, 2); }
 
+double computedCents(double value) {
+    return toCents(roundHalfAwayFromZero(value, 6));
+}
+
 double centsLeftToPay(double total, double paid) {
     // Rounded again: the difference of two cent amounts carries binary noise
     // (29.1 - 29.09 is 0.010000000000001563).

@@ -22,6 +22,10 @@ double roundHalfAwayFromZero(double value, int decimals);
 // An amount as money changes hands: rounded to cents. Totals keep three
 // decimals (a 15 % VAT on 8.50 is 1.275), but nobody pays half a cent.
 double toCents(double value);
+// An amount computed from prices and rates, in cents: judged on its value to
+// six places first, so that binary noise (11.5 × 0.15 is 1.7249999…) does
+// not decide the half cent a person computing it by hand would round up.
+double computedCents(double value);
 // What is still owed after `paid` against a `total`, both taken in cents:
 // negative when more was paid. Paying the total as it is shown (44.28 for
 // 44.275) leaves exactly 0.

@@ -145,9 +145,11 @@ TEST(SalesInvoiceModel, UploadPayload) {
     EXPECT_EQ(body.at("services"), Json::array());
     EXPECT_EQ(body.at("code"), "SAL-2025-007");
     EXPECT_EQ(body.at("items")[2].at("local_id"), 3);
-    EXPECT_EQ(dumpJson(body.at("items")[2]),
-              R"({"local_id":3,"product_variable_id":40,"quantity":1.0,"unit_price":57.5,"price_with_out_tax":57.5,"price_tax":8.625,"price_tobacco_tax":0.0,"total_price":66.125})");
-    EXPECT_DOUBLE_EQ(body.at("total_price").get<double>(), 103.5 + 132.25 + 66.125);
+    EXPECT_EQ(
+        dumpJson(body.at("items")[2]),
+        R"({"local_id":3,"product_variable_id":40,"quantity":1.0,"unit_price":57.5,"price_with_out_tax":57.5,"price_tax":8.63,"price_tobacco_tax":0.0,"total_price":66.13})");
+    // Each line's tax in cents (8.625 is 8.63), the total their sum.
+    EXPECT_EQ(dumpJson(body.at("total_price")), "301.88");
     // The lines add up to the invoice's total.
     double lines = 0;
     for (const Json& item : body.at("items"))

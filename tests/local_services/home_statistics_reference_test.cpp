@@ -3,10 +3,9 @@
 // decoded and folded in C++. The reference below is that fold, kept here as
 // it was, and each case of the table puts documents with one kind of trouble
 // on the file and compares all four figures, or the failure, of both.
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-
-#include <SQLiteCpp/SQLiteCpp.h>
 
 #include <QHash>
 #include <QMap>
@@ -24,6 +23,7 @@
 #include "app/services/local/home_statistics_local_service.h"
 #include "helper/app_locale.h"
 #include "helper/parse.h"
+#include "helper/text_forms.h"
 #include "local_db.h"
 #include "support/statement_log.h"
 
@@ -90,7 +90,7 @@ PeriodMetrics referenceSalesMetrics(const std::shared_ptr<Database>& db, const Q
     Num total{0};
     for (const SalesInvoiceModel& invoice : referenceSales(db, from, to)) {
         for (const SalesItemDto& line : invoice.items)
-            total += line.subtotal() - line.discountAmount() + line.taxAmount();
+            total = Num(toCents(total.toDouble() + line.cents().total));
         ++count;
     }
     return {count, total};

@@ -172,13 +172,14 @@ TEST_F(SalesDemoTenantPrices, TheFormPricesBeforeVatAndTheUploadAgreesWithItsTot
                 demoPricesNumber(body["total_price"]), 1e-9);
 }
 
-// Totals with three decimals, paid as the form fills the paid amount in
-// (rounded to cents) or as typed: the form, the saved invoice's display, its
-// A4 PDF and the uploaded body all count the remaining amount in cents.
+// Lines whose VAT falls on a half cent or less, paid as the form fills the
+// paid amount in or as typed: each line's VAT is rounded to the cent, and the
+// form, the saved invoice's display, its A4 PDF and the uploaded body all
+// count the total and the remaining amount in those cents.
 struct SalesCentsCase {
     const char* name;
     // Barcodes of the demo tenant, one unit each; coffee is 10 + 15 %, orange
-    // juice 8.50 + 15 % = 9.775.
+    // juice 8.50 + 15 % (1.275, so 1.28) = 9.78.
     QStringList barcodes;
     QString firstQuantity;  // typed on the keypad, or empty for 1
     QString firstDiscount;  // %, typed, or empty for none
@@ -234,12 +235,13 @@ TEST_P(SalesCentsTable, RemainingIsCountedInCentsEverywhere) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SalesCentsTable,
     ::testing::Values(
-        SalesCentsCase{"juice", {"100000003"}, {}, {}, {}, 9.775, "9.78", "0"},
+        SalesCentsCase{"juice", {"100000003"}, {}, {}, {}, 9.78, "9.78", "0"},
+        // 25.50 + 3.83 and 10 + 1.50.
         SalesCentsCase{"coffeeAndThreeJuices", {"100000003", "100000001"}, "3", {}, {},
-                       40.825, "40.83", "0"},
-        // 7.65 + 15 % = 8.7975.
-        SalesCentsCase{"discounted", {"100000003"}, {}, "10", {}, 8.7975, "8.80", "0"},
-        SalesCentsCase{"partlyPaid", {"100000003"}, {}, {}, "5", 9.775, "5", "4.78"}),
+                       40.83, "40.83", "0"},
+        // 7.65 + 15 % (1.1475, so 1.15) = 8.80.
+        SalesCentsCase{"discounted", {"100000003"}, {}, "10", {}, 8.80, "8.80", "0"},
+        SalesCentsCase{"partlyPaid", {"100000003"}, {}, {}, "5", 9.78, "5", "4.78"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

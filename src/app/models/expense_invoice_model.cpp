@@ -5,6 +5,7 @@
 #include "helper/dates.h"
 #include "helper/model_error.h"
 #include "helper/parse.h"
+#include "helper/text_forms.h"
 
 namespace {
 
@@ -86,8 +87,12 @@ ExpenseInvoiceModel ExpenseInvoiceModel::copyWith(const Changes& c) const {
 }
 
 double ExpenseInvoiceModel::calculatedTotalPrice() const {
+    return linesTotal(items);
+}
+
+double ExpenseInvoiceModel::linesTotal(const QList<ExpenseInvoiceItemDto>& lines) {
     double sum = 0.0;
-    for (const auto& line : items) sum += static_cast<double>(line.quantity) * line.unitPrice;
+    for (const auto& line : lines) sum = toCents(sum + line.total());
     return sum;
 }
 

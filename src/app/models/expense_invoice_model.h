@@ -48,8 +48,9 @@ public:
     };
     ExpenseInvoiceModel copyWith(const Changes& c) const;
 
-    // The sum of quantity x unit price over the lines.
+    // The sum of the lines' totals, each in cents.
     double calculatedTotalPrice() const;
+    static double linesTotal(const QList<ExpenseInvoiceItemDto>& lines);
 
     // "2025-03-05": the local date as stored and as every upload sends it.
     static QString formatDate(const QDateTime& date);

@@ -72,6 +72,10 @@ QString OffersInvoiceModel::quotationCode() const {
     return fallbackDocumentCode(QStringLiteral("QUO-"), releaseDate, id.value_or(0));
 }
 
+LineCents OffersInvoiceModel::lineFigures() const {
+    return LineCents::sum(items, [](const OffersItemDto& line) { return line.cents(); });
+}
+
 Json OffersInvoiceModel::toUploadJson() const {
     const auto uploadLine = [](const OffersItemDto& line) {
         const PriceDetailsModel unit = line.price();

@@ -44,5 +44,7 @@ public:
 
     // The code, else the invoice number, else "QUO-<year>-<id padded to 3>".
     QString quotationCode() const;
+    // The sums of the lines' cents, as the form stored them in the totals.
+    LineCents lineFigures() const;
     Json toUploadJson() const;
 };

@@ -61,10 +61,13 @@ Json SalesInvoiceModel::toJson() const {
     return row;
 }
 
+LineCents SalesInvoiceModel::figures() const {
+    return LineCents::sum(items, [](const SalesItemDto& line) { return line.cents(); });
+}
+
 Num SalesInvoiceModel::getTotal() const {
-    Num sum;
-    for (const auto& line : items) sum += line.total();
-    return sum;
+    // No lines: the integer 0 the upload always sent.
+    return items.isEmpty() ? Num(0) : Num(figures().total);
 }
 
 double SalesInvoiceModel::amountLeftToPay() const {

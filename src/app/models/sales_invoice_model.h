@@ -41,6 +41,8 @@ public:
     // The row form; no "id" before the insert, so the database chooses it.
     Json toJson() const;
 
+    // The sums of the lines' cents.
+    LineCents figures() const;
     Num getTotal() const;
     // What the customer still owes, judged in cents against the total; the
     // screens and prints show this rather than the stored amount due, which

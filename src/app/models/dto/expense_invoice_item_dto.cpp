@@ -3,6 +3,7 @@
 #include "app/models/document_fields.h"
 #include "app/models/json_fields.h"
 #include "helper/parse.h"
+#include "helper/text_forms.h"
 
 ExpenseInvoiceItemDto ExpenseInvoiceItemDto::fromJson(const Json& map) {
     ExpenseInvoiceItemDto line;
@@ -36,4 +37,8 @@ Json ExpenseInvoiceItemDto::toUploadJson() const {
                 {"expense_type_id", expenseType.id},
                 {"quantity", quantity},
                 {"unit_price", unitPrice}};
+}
+
+double ExpenseInvoiceItemDto::total() const {
+    return computedCents(static_cast<double>(quantity) * unitPrice);
 }

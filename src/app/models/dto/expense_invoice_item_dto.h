@@ -21,4 +21,6 @@ public:
     // The stored line ("expense_type" as JSON text) without the header id.
     Json toJson() const;
     Json toUploadJson() const;
+    // Quantity × unit price in cents.
+    double total() const;
 };

@@ -26,16 +26,27 @@ PriceDetailsModel OffersItemDto::priceFor(const QString& key) const {
 
 PriceDetailsModel OffersItemDto::price() const { return priceFor(priceTypeKey); }
 
-Num OffersItemDto::subtotal() const { return quantity * Num(price().priceWithOutTax); }
-
-Num OffersItemDto::discountAmount() const {
-    return Num(price().priceWithOutTax) * (discountPercentage / Num(100));
+LineCents OffersItemDto::cents() const {
+    const PriceDetailsModel unit = price();
+    const double q = quantity.toDouble();
+    return LineCents::ofListed(unit.totalPrice * q, unit.priceTax * q, unit.priceTobaccoTax * q,
+                               unit.priceWithOutTax * (discountPercentage.toDouble() / 100));
 }
 
-Num OffersItemDto::taxAmount() const { return Num(price().priceTax) * quantity; }
+Num OffersItemDto::subtotal() const {
+    return Num(cents().subtotal);
+}
+
+Num OffersItemDto::discountAmount() const {
+    return Num(cents().discount);
+}
+
+Num OffersItemDto::taxAmount() const {
+    return Num(cents().tax);
+}
 
 Num OffersItemDto::total() const {
-    return Num(price().totalPrice) * quantity - discountAmount();
+    return Num(cents().total);
 }
 
 QString OffersItemDto::name() const {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "app/models/line_cents.h"
 #include "app/models/price_details_model.h"
 #include "app/models/product_model.h"
 #include "app/models/product_variable_model.h"
@@ -25,7 +26,9 @@ public:
     PriceDetailsModel priceFor(const QString& key) const;
     PriceDetailsModel price() const;
 
-    // Unrounded. The discount covers one unit, not the quantity.
+    // In cents, from the listed breakdown. The discount covers one unit, not
+    // the quantity; the tax is the listed one, the discount does not lower it.
+    LineCents cents() const;
     Num subtotal() const;
     Num discountAmount() const;
     Num taxAmount() const;

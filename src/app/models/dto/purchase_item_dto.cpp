@@ -3,6 +3,7 @@
 #include "app/models/json_fields.h"
 #include "app/models/purchase_barcode_labels.h"
 #include "helper/parse.h"
+#include "helper/text_forms.h"
 
 PurchaseItemDto PurchaseItemDto::fromJson(const Json& map) {
     PurchaseItemDto line;
@@ -35,4 +36,15 @@ QString PurchaseItemDto::id() const {
 QString PurchaseItemDto::name() const {
     return product.name() + QStringLiteral(" - ") + variable.name() + QStringLiteral(" \n") +
            product.sku;
+}
+
+Num PurchaseItemDto::lineTotal() const {
+    const Num amount = quantity * purchasePrice;
+    return amount.isInt() ? amount : Num(computedCents(amount.toDouble()));
+}
+
+Num PurchaseItemDto::linesTotal(const QList<PurchaseItemDto>& lines) {
+    Num total(0);
+    for (const PurchaseItemDto& line : lines) total += line.lineTotal();
+    return total.isInt() ? total : Num(toCents(total.toDouble()));
 }

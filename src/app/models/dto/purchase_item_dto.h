@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -28,6 +29,12 @@ public:
         std::optional<Num> quantity{};
     };
     PurchaseItemDto copyWith(const Changes& c) const;
+
+    // Quantity × purchase price in cents; a whole amount stays an integer, as
+    // the totals were always stored and uploaded.
+    Num lineTotal() const;
+    // The lines' totals added up.
+    static Num linesTotal(const QList<PurchaseItemDto>& lines);
 
     // "productId_variableId", the key of return quantities and label counts.
     QString id() const;

@@ -36,18 +36,25 @@ Json SalesItemDto::toJson() const {
     return map;
 }
 
-Num SalesItemDto::subtotal() const { return quantity * sellingPrice; }
+LineCents SalesItemDto::cents() const {
+    return LineCents::atRates((quantity * sellingPrice).toDouble(), discountPercentage.toDouble(),
+                              taxPercentage.toDouble());
+}
+
+Num SalesItemDto::subtotal() const {
+    return Num(cents().subtotal);
+}
 
 Num SalesItemDto::discountAmount() const {
-    return (quantity * sellingPrice) * (discountPercentage / Num(100));
+    return Num(cents().discount);
 }
 
 Num SalesItemDto::taxAmount() const {
-    return (quantity * sellingPrice - discountAmount()) * (taxPercentage / Num(100));
+    return Num(cents().tax);
 }
 
 Num SalesItemDto::total() const {
-    return quantity * sellingPrice - discountAmount() + taxAmount();
+    return Num(cents().total);
 }
 
 QString SalesItemDto::id() const {
@@ -61,15 +68,23 @@ PriceDetailsModel SalesItemDto::price() const {
 
 PriceDetailsModel SalesItemDto::unitPriceDetails() const {
     const PriceDetailsModel listed = price();
+    // The line's cents shared out over its units, so that quantity × the
+    // unit's figures gives the line as it is shown and counted; a line of no
+    // quantity has no cents to share and keeps the unit's own figures.
+    const double q = quantity.toDouble();
+    const LineCents line = cents();
+    const bool shared = q != 0 && std::isfinite(q);
     const double charged =
-        sellingPrice.toDouble() * (1 - discountPercentage.toDouble() / 100);
-    const double tax = charged * taxPercentage.toDouble() / 100;
+        shared ? line.beforeTax() / q
+               : sellingPrice.toDouble() * (1 - discountPercentage.toDouble() / 100);
+    const double tax = shared ? line.tax / q : charged * taxPercentage.toDouble() / 100;
     const double base = listed.priceWithOutTax + listed.priceTobaccoTax;
     // The listed split between price and tobacco tax, kept at any price; a
     // listed price of 0 has no split to keep.
     double tobacco = base == 0 ? 0.0 : listed.priceTobaccoTax * (charged / base);
     if (!std::isfinite(tobacco)) tobacco = 0;
-    return PriceDetailsModel{listed.priceTypeKey, charged - tobacco, tobacco, tax, charged + tax};
+    return PriceDetailsModel{listed.priceTypeKey, charged - tobacco, tobacco, tax,
+                             shared ? line.total / q : charged + tax};
 }
 
 Num SalesItemDto::startingSellingPrice(const PriceDetailsModel& listed) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 
+#include "app/models/line_cents.h"
 #include "app/models/price_details_model.h"
 #include "app/models/product_model.h"
 #include "app/models/product_variable_model.h"
@@ -29,7 +30,8 @@ public:
     // Product and variable nested as maps.
     Json toJson() const;
 
-    // Unrounded: VAT is charged on the discounted amount, on top of the price.
+    // In cents: VAT is charged on the discounted amount, on top of the price.
+    LineCents cents() const;
     Num subtotal() const;
     Num discountAmount() const;
     Num taxAmount() const;
@@ -40,9 +42,9 @@ public:
     // The listed breakdown under the line's key; throws MissingPriceTypeKey
     // when the line has none.
     PriceDetailsModel price() const;
-    // One unit as the line charges it: the listed breakdown scaled to the
-    // selling price after the discount, with the line's own tax rate on top,
-    // so quantity × its total is the line's total.
+    // One unit as the line charges it: the line's cents over its quantity,
+    // split between price and tobacco tax as the listed breakdown is, so
+    // quantity × its total is the line's total.
     PriceDetailsModel unitPriceDetails() const;
 
     // The selling price a new line starts from: the price before VAT (the

@@ -74,7 +74,7 @@ QList<QStringList> purchaseLines(const QList<PurchaseItemDto>& items, bool onlyR
     for (const PurchaseItemDto& item : items) {
         if (onlyReturned && !(item.quantity.toDouble() > 0)) continue;
         lines.append({productAndVariable(item.product, item.variable), toPrice(item.quantity),
-                      toPrice(item.purchasePrice), toPrice(item.quantity * item.purchasePrice)});
+                      toPrice(item.purchasePrice), toPrice(item.lineTotal())});
     }
     return lines;
 }
@@ -205,15 +205,14 @@ BlockPtr offersInvoiceA4Content(const A4InvoicePdfTheme& theme, const OffersInvo
         p.secondCard.append(
             theme.labelValue(QStringLiteral("المندوب"), invoice.delegate->name.trimmed()));
     p.secondCard.append(theme.labelValue(QStringLiteral("الكود"), invoice.invoiceNumber));
-    Num subtotal;
     for (const OffersItemDto& item : invoice.items) {
         const QString name = item.product.isMultivariate
                                  ? item.product.name()
                                  : productAndVariable(item.product, item.variable);
         p.lines.append({name, toPrice(item.quantity), toPrice(item.price().totalPrice),
                         toPrice(item.total())});
-        subtotal += item.subtotal();
     }
+    const double subtotal = invoice.lineFigures().subtotal;
     p.summary = theme.summaryBox(
         {{QStringLiteral("عدد الأصناف"), QString::number(p.lines.size()), false},
          {QStringLiteral("الإجمالي قبل الضريبة"), toPrice(subtotal), false},
@@ -252,7 +251,7 @@ BlockPtr expenseInvoiceA4Content(const A4InvoicePdfTheme& theme,
             nameIn(currentAppLocale(), item.expenseType.nameAr, item.expenseType.nameEn);
         p.lines.append({item.name + QStringLiteral(" (") + type + QLatin1Char(')'),
                         toPrice(double(item.quantity)), toPrice(item.unitPrice),
-                        toPrice(double(item.quantity) * item.unitPrice)});
+                        toPrice(item.total())});
     }
     p.summary =
         theme.summaryBox({{QStringLiteral("عدد البنود"), QString::number(p.lines.size()), false},

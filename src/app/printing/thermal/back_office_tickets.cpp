@@ -93,7 +93,7 @@ QList<Document::Line> purchaseLines(const QList<PurchaseItemDto>& items, bool on
     for (const PurchaseItemDto& item : items) {
         if (onlyPositive && !(item.quantity.toDouble() > 0)) continue;
         lines.append({productAndVariable(item.product, item.variable), toPrice(item.purchasePrice),
-                      toPrice(item.quantity), toPrice(item.quantity * item.purchasePrice)});
+                      toPrice(item.quantity), toPrice(item.lineTotal())});
     }
     return lines;
 }
@@ -189,15 +189,14 @@ Document quotation(const OffersInvoiceModel& invoice) {
     d.documentRows.append({QStringLiteral("تاريخ الانتهاء"), ticketDate(invoice.expiryDate)});
     if (invoice.paymentMethod)
         d.documentRows.append({QStringLiteral("طريقة الدفع"), invoice.paymentMethod->name()});
-    Num subtotal;
     for (const OffersItemDto& item : invoice.items) {
         const QString name = item.product.isMultivariate
                                  ? item.product.name()
                                  : productAndVariable(item.product, item.variable);
         d.lines.append({name, toPrice(item.price().totalPrice), toPrice(item.quantity),
                         toPrice(item.total())});
-        subtotal += item.subtotal();
     }
+    const double subtotal = invoice.lineFigures().subtotal;
     d.totals = {{QStringLiteral("الإجمالي قبل الضريبة"), toPrice(subtotal)},
                 {QStringLiteral("إجمالي الخصم"), toPrice(invoice.totalDiscount)},
                 {QStringLiteral("ضريبة القيمة المضافة"), toPrice(invoice.totalTaxAmount)},
@@ -224,8 +223,8 @@ Document expenseInvoice(const ExpenseInvoiceModel& invoice) {
             nameIn(currentAppLocale(), item.expenseType.nameAr, item.expenseType.nameEn).trimmed();
         const QString name =
             type.isEmpty() ? item.name : item.name + QStringLiteral(" (") + type + QLatin1Char(')');
-        d.lines.append({name, toPrice(item.unitPrice), QString::number(item.quantity),
-                        toPrice(double(item.quantity) * item.unitPrice)});
+        d.lines.append(
+            {name, toPrice(item.unitPrice), QString::number(item.quantity), toPrice(item.total())});
     }
     d.countLabel = QStringLiteral("عدد البنود");
     d.totals = {{QStringLiteral("الإجمالي"), toPrice(invoice.totalPrice)}};

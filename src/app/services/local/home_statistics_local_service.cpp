@@ -25,6 +25,7 @@
 #include "helper/app_locale.h"
 #include "helper/json_list_picker.h"
 #include "helper/parse.h"
+#include "helper/text_forms.h"
 
 // An order keeps every line's whole product and variable, so a row is
 // kilobytes, and decoding a month of them took seconds. Only the few members
@@ -408,8 +409,9 @@ struct CashierTotals {
     }
 };
 
+// The line's total in cents, as its invoice shows, prints and uploads it.
 Num salesLineTotal(const SalesItemDto& line) {
-    return line.subtotal() - line.discountAmount() + line.taxAmount();
+    return line.total();
 }
 
 struct SalesTotals {
@@ -417,8 +419,10 @@ struct SalesTotals {
     Num total{0};
     PickedReads<Num> lines;
 
+    // Added in cents: the figure is the sum of the invoices' lines as listed.
+    void add(const Num& line) { total = Num(toCents(total.toDouble() + line.toDouble())); }
     void operator()(const SalesInvoiceModel& invoice) {
-        for (const SalesItemDto& line : invoice.items) total += salesLineTotal(line);
+        for (const SalesItemDto& line : invoice.items) add(salesLineTotal(line));
         ++count;
     }
     void operator()(Tx& tx, const Group& rows) {
@@ -436,7 +440,7 @@ struct SalesTotals {
         };
         const auto totals = readElements(rows, lines, read);
         if (!totals) return (*this)(wholeSale(tx, rows.id));
-        for (const Num& line : *totals) total += line;
+        for (const Num& line : *totals) add(line);
         ++count;
     }
 };

@@ -140,9 +140,7 @@ void ExpensesInvoicesCubit::setExpenseDate(const QDateTime& date) {
 }
 
 double ExpensesInvoicesCubit::totalPrice() const {
-    double total = 0.0;
-    for (const ExpenseInvoiceItemDto& line : items_) total += double(line.quantity) * line.unitPrice;
-    return total;
+    return ExpenseInvoiceModel::linesTotal(items_);
 }
 
 bool ExpensesInvoicesCubit::validateInvoiceData() {

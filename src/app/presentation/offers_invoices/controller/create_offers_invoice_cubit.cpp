@@ -274,28 +274,25 @@ QCoro::Task<bool> CreateOffersInvoiceCubit::saveInvoice() {
     co_return true;
 }
 
+LineCents CreateOffersInvoiceCubit::figures() const {
+    return LineCents::sum(items, [](const OffersItemDto& line) { return line.cents(); });
+}
+
+// No lines: the integer 0 the figures were always stored with.
 Num CreateOffersInvoiceCubit::getTotalSubtotal() const {
-    Num sum;
-    for (const OffersItemDto& line : items) sum += line.subtotal();
-    return sum;
+    return items.isEmpty() ? Num(0) : Num(figures().subtotal);
 }
 
 Num CreateOffersInvoiceCubit::totalDiscount() const {
-    Num sum;
-    for (const OffersItemDto& line : items) sum += line.discountAmount();
-    return sum;
+    return items.isEmpty() ? Num(0) : Num(figures().discount);
 }
 
 Num CreateOffersInvoiceCubit::totalTaxAmount() const {
-    Num sum;
-    for (const OffersItemDto& line : items) sum += line.taxAmount();
-    return sum;
+    return items.isEmpty() ? Num(0) : Num(figures().tax);
 }
 
 Num CreateOffersInvoiceCubit::totalAmount() const {
-    Num sum;
-    for (const OffersItemDto& line : items) sum += line.total();
-    return sum;
+    return items.isEmpty() ? Num(0) : Num(figures().total);
 }
 
 QString CreateOffersInvoiceCubit::effectivePriceTypeKey() const {

@@ -69,6 +69,8 @@ public:
     // a failed check and on a failed insert; the draft is kept either way.
     QCoro::Task<bool> saveInvoice();
 
+    // The lines' cents added up.
+    LineCents figures() const;
     Num getTotalSubtotal() const;
     Num totalDiscount() const;
     Num totalTaxAmount() const;

@@ -95,7 +95,5 @@ QString offersDelegateName(const OffersInvoiceModel& invoice) {
 }
 
 Num offersSubtotal(const OffersInvoiceModel& invoice) {
-    Num sum;
-    for (const OffersItemDto& line : invoice.items) sum += line.subtotal();
-    return sum;
+    return invoice.items.isEmpty() ? Num(0) : Num(invoice.lineFigures().subtotal);
 }

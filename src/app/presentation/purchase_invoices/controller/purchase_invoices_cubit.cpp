@@ -183,9 +183,7 @@ void PurchaseInvoicesCubit::setProductDeliveryDate(const QDateTime& date) {
 }
 
 Num PurchaseInvoicesCubit::totalAmount() const {
-    Num total(0);
-    for (const PurchaseItemDto& line : draftItems_) total += line.quantity * line.purchasePrice;
-    return total;
+    return PurchaseItemDto::linesTotal(draftItems_);
 }
 
 bool PurchaseInvoicesCubit::validateInvoiceData() {

@@ -116,9 +116,7 @@ void PurchaseReturnCubit::updateReturnQuantity(const QString& lineKey, Num quant
 }
 
 double PurchaseReturnCubit::totalReturnAmount() const {
-    return sumOverLines([](const PurchaseItemDto& line) {
-        return (line.purchasePrice * line.quantity).toDouble();
-    });
+    return PurchaseItemDto::linesTotal(returnItems_).toDouble();
 }
 
 QList<PurchaseItemDto> PurchaseReturnCubit::validReturnItems() const {

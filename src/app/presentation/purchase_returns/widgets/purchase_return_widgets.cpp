@@ -59,7 +59,7 @@ std::optional<ReturnCardFigures> purchaseFigures(
     const double remaining = controller->remainingOrBought(*line);
     ReturnCardFigures f;
     f.remaining = realText(remaining);
-    f.amount = toPrice(finiteOr0((line->purchasePrice * line->quantity).toDouble()));
+    f.amount = toPrice(finiteOr0(line->lineTotal().toDouble()));
     f.counter.minValue = 0;
     f.counter.maxValue = counterMaximum(remaining);
     f.counter.initialValue = line->quantity;
@@ -180,7 +180,7 @@ QList<ReturnedLineFigures> PreviousReturnSteps<PurchaseReturnCubit>::lines(const
     QList<ReturnedLineFigures> lines;
     for (const PurchaseItemDto& line : invoice.returnItems)
         lines.append({purchaseLineName(line), realText(finiteOr0(line.quantity.toDouble())),
-                      finiteOr0((line.quantity * line.purchasePrice).toDouble())});
+                      finiteOr0(line.lineTotal().toDouble())});
     return lines;
 }
 

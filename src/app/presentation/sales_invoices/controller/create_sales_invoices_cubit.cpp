@@ -279,28 +279,24 @@ double CreateSalesInvoicesCubit::customerAmountDue() const {
     return centsLeftToPay(totalAmount(), paidAmount());
 }
 
+LineCents CreateSalesInvoicesCubit::figures() const {
+    return LineCents::sum(items_, [](const SalesItemDto& line) { return line.cents(); });
+}
+
 double CreateSalesInvoicesCubit::totalAmount() const {
-    Num sum;
-    for (const SalesItemDto& line : items_) sum += line.total();
-    return sum.toDouble();
+    return figures().total;
 }
 
 double CreateSalesInvoicesCubit::totalBeforeTax() const {
-    Num sum;
-    for (const SalesItemDto& line : items_) sum += line.subtotal();
-    return sum.toDouble();
+    return figures().subtotal;
 }
 
 double CreateSalesInvoicesCubit::totalTax() const {
-    Num sum;
-    for (const SalesItemDto& line : items_) sum += line.taxAmount();
-    return sum.toDouble();
+    return figures().tax;
 }
 
 double CreateSalesInvoicesCubit::totalDiscount() const {
-    Num sum;
-    for (const SalesItemDto& line : items_) sum += line.discountAmount();
-    return sum.toDouble();
+    return figures().discount;
 }
 
 bool CreateSalesInvoicesCubit::validateInvoiceData() {

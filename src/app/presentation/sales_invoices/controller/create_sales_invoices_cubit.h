@@ -71,6 +71,8 @@ public:
     QString effectivePriceTypeKey() const override;
     double paidAmount() const;
     double customerAmountDue() const;
+    // The lines' cents added up; the before-tax figure is before the discount.
+    LineCents figures() const;
     double totalAmount() const;
     double totalBeforeTax() const;
     double totalTax() const;

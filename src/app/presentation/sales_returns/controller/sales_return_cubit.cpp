@@ -86,11 +86,12 @@ void SalesReturnCubit::updateReturnQuantity(const QString& lineKey, double quant
 }
 
 double SalesReturnCubit::totalReturnAmount() const {
-    return sumOverLines([](const SalesItemDto& line) { return line.total().toDouble(); });
+    return LineCents::sum(returnItems_, [](const SalesItemDto& line) { return line.cents(); })
+        .total;
 }
 
 double SalesReturnCubit::totalTaxAmount() const {
-    return sumOverLines([](const SalesItemDto& line) { return line.taxAmount().toDouble(); });
+    return LineCents::sum(returnItems_, [](const SalesItemDto& line) { return line.cents(); }).tax;
 }
 
 QList<SalesItemDto> SalesReturnCubit::validReturnItems() const {
