@@ -149,18 +149,11 @@ qint64 CashierCartModel::totalItemsCount() const {
 
 namespace {
 
-// A scaled amount in cents. Rounded to six places first: the product of the
-// ratio carries binary noise (3.45 × 0.9 may come out as 3.1049999…), and the
-// half cent must be judged on the amount a person would compute.
-double scaledCents(double value) {
-    return toCents(roundHalfAwayFromZero(value, 6));
-}
-
 // The lines' total as the receipt prints it; what a discount is taken from.
 // Judged on its decimal value: a sum of line totals carries binary noise
 // (11.50 + 14.95 + 3.795 comes out as 30.244999…, which is 30.25).
 double printedLinesTotal(double total) {
-    return std::max(0.0, scaledCents(total));
+    return std::max(0.0, computedCents(total));
 }
 
 }  // namespace
@@ -174,7 +167,7 @@ double CashierCartModel::discountOn(double total, DiscountType type, double valu
     const double lines = printedLinesTotal(total);
     // Rounded to the cent before it is taken off, so the receipt's rows
     // (lines − discount = total) add up to what the drawer receives.
-    const double discount = scaledCents(type == DiscountType::percentage ? lines * (value / 100)
+    const double discount = computedCents(type == DiscountType::percentage ? lines * (value / 100)
                                                                          : value);
     return std::clamp(discount, 0.0, lines);
 }
@@ -200,7 +193,7 @@ ChargedTaxSplit ChargedTaxSplit::of(double linesTotal, double linesTax, double l
     const auto part = [&](double lines) {
         if (!(lines > 0) || !std::isfinite(lines)) return 0.0;
         // Without a discount the share is exactly 1 and the sum is kept as is.
-        return scaledCents(share == 1 ? lines : lines * share);
+        return computedCents(share == 1 ? lines : lines * share);
     };
     split.tax = std::min(part(linesTax), split.total);
     split.tobaccoTax = std::min(part(linesTobaccoTax), toCents(split.total - split.tax));

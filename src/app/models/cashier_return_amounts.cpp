@@ -22,7 +22,7 @@ constexpr double kMostCents = 1e15;
 // binary and must round as its decimal value does.
 Cents centsOf(double value) {
     if (!std::isfinite(value)) return 0;
-    const double cents = toCents(roundHalfAwayFromZero(value, 6)) * 100;
+    const double cents = computedCents(value) * 100;
     return std::llround(std::clamp(cents, -kMostCents, kMostCents));
 }
 
