@@ -360,9 +360,9 @@ TEST_F(SessionTotals, ARefusedTotalsWriteLeavesNeitherTheDocumentNorTheTotals) {
                   "CI-7-1", {}, 10, 0)),
               "totals refused");
     EXPECT_EQ(count("cashier_invoice_returns"), 0);
-    EXPECT_EQ(failureOf(get<SalesInvoiceRepository>()->createReturnInvoice(1, "S-1", {}, 10, 0)),
-              "totals refused");
-    EXPECT_EQ(count("sales_return_invoices"), 0);
+    // A sales return writes no totals, so it is stored.
+    test::await(get<SalesInvoiceRepository>()->createReturnInvoice(1, "S-1", {}, 10, 0));
+    EXPECT_EQ(count("sales_return_invoices"), 1);
     EXPECT_EQ(session3().info.totalSales, Num(0));
 }
 
@@ -379,8 +379,8 @@ TEST_F(SessionTotals, AnUploadMarkSetMeanwhileIsNotUndone) {
     EXPECT_EQ(value("SELECT remote_id FROM sessions WHERE id = 3"), 77);
     const InformationSession info = session3().info;
     EXPECT_EQ(info.totalSales, Num(200));
-    EXPECT_EQ(info.totalReturns, Num(15));
-    EXPECT_EQ(info.numberOfReturnInvoices, 2);
+    EXPECT_EQ(info.totalReturns, Num(10));
+    EXPECT_EQ(info.numberOfReturnInvoices, 1);
 }
 
 }  // namespace
