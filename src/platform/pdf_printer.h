@@ -7,9 +7,10 @@
 
 #include "platform/page_format.h"
 
-// What became of a print dialog: callers that confirm a print (a success
-// toast) must not do so after the user backed out.
-enum class PrintOutcome { printed, cancelled };
+// What became of a print: callers that confirm a print (a success toast) must
+// not do so after the user backed out, nor when nothing reached the printer
+// (failed: the failure has been shown already).
+enum class PrintOutcome { printed, cancelled, failed };
 
 // Prints a finished PDF as it stands. Gives printed when the job was handed
 // over (or written to the file of "print to file") and cancelled when the user

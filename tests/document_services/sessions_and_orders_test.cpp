@@ -123,11 +123,9 @@ TEST_F(SessionsAndOrders, ReturnAddsToReturnTotalsOnly) {
     EXPECT_EQ(info.totalSales, Num(500));
     EXPECT_EQ(info.numberOfInvoices, 0);
 
-    test::await(SalesReturnLocalService(db).createReturnInvoice(
-        salesReturnRow(sessionId, "S-1"), SessionTotalsDelta::forReturn(Num(10))));
-    info = totals(sessionId);
-    EXPECT_EQ(info.totalReturns, Num(167.5));
-    EXPECT_EQ(info.numberOfReturnInvoices, 4);
+    // A sales return names the session but leaves its totals.
+    test::await(SalesReturnLocalService(db).createReturnInvoice(salesReturnRow(sessionId, "S-1")));
+    EXPECT_EQ(totals(sessionId), info);
 }
 
 TEST_F(SessionsAndOrders, TargetedWritesKeepWhatWasSavedMeanwhile) {

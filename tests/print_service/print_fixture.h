@@ -31,13 +31,14 @@ public:
     bool connectThrows = false;
     QStringList connects;
 
-    QCoro::Task<> send(PrinterModel printer, QByteArray bytes) override {
+    QCoro::Task<bool> send(PrinterModel printer, QByteArray bytes) override {
         for (qint64 copy = 0; copy < printer.copies; ++copy) {
             if (events) events->append(QStringLiteral("send ") + printer.id);
             co_await QCoro::sleepFor(std::chrono::milliseconds(5));
             jobs.append({printer.id, bytes});
             if (events) events->append(QStringLiteral("sent ") + printer.id);
         }
+        co_return printer.copies > 0;
     }
     QCoro::Task<bool> connectBluetooth(QString address) override {
         connects.append(address);

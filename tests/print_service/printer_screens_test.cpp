@@ -12,6 +12,7 @@
 #include "app/navigation/ui/navigator.h"
 #include "helper/async.h"
 #include "screen_fixture.h"
+#include "support/escpos_ticket_parser.h"
 #include "support/stub_printer.h"
 
 namespace {
@@ -457,5 +458,78 @@ TEST_F(PrinterScreens, RoutesFortyEightAndFiftyFiveBuildThePrinterScreens) {
     EXPECT_TRUE(qobject_cast<PrintersScreen*>(
         std::unique_ptr<QWidget>(buildPrintersScreen(*ScreenDesc::of(ScreenKind::printers))).get()));
 }
+
+}  // namespace
+
+namespace {
+
+// How the printer of a card takes the test ticket.
+enum class TestTarget {
+    networkStub,
+    networkRefused,
+    usbAccepted,
+    usbRefused,
+    bluetoothUnreachable
+};
+
+struct TestPrintCase {
+    const char* name;
+    TestTarget target;
+    QList<Toast> shown;
+};
+
+class CardTestPrint : public PrinterScreens, public ::testing::WithParamInterface<TestPrintCase> {};
+
+// The success toast only follows a ticket the printer took; otherwise the
+// transport's own message is all the user sees.
+TEST_P(CardTestPrint, SuccessOnlyWhenTheTicketReachedThePrinter) {
+    const TestPrintCase& c = GetParam();
+    test::StubPrinter stub;
+    ASSERT_TRUE(stub.listen());
+    PrinterModel p = printerRecord("c", "MainPrinters", {"0"});
+    switch (c.target) {
+        case TestTarget::networkStub: p.port = stub.port(); break;
+        case TestTarget::networkRefused: p.port = test::refusedLoopbackPort(); break;
+        case TestTarget::usbAccepted:
+        case TestTarget::usbRefused:
+            p.connectionType = MyConnectionType::usb;
+            p.keyPrinter = QStringLiteral("Office");
+            if (c.target == TestTarget::usbRefused) queue->failFromJob = 0;
+            break;
+        case TestTarget::bluetoothUnreachable:
+            p.connectionType = MyConnectionType::bluetooth;
+            p.keyPrinter = QStringLiteral("AA:AA:AA:AA:AA:AA");
+            bt->unreachable = {p.keyPrinter};
+            break;
+    }
+    setPrinters({p});
+    auto* screen = put(new PrintersScreen);
+    ASSERT_EQ(screen->cards().size(), 1);
+    tap(screen->cards()[0]->testButton());
+    ASSERT_TRUE(test::waitUntil([&] { return shownToasts().size() >= c.shown.size(); }));
+    settle();
+    EXPECT_EQ(shownToasts(), c.shown);
+    if (c.target == TestTarget::networkStub) {
+        ASSERT_EQ(stub.jobs().size(), 1);
+        EXPECT_GT(
+            test::parseEscPosTicket(stub.jobs().first()).count(test::ParsedTicket::Block::raster),
+            0);
+    }
+}
+
+const Toast kPrinted{ToastKind::success, QStringLiteral("Test printed successfully")};
+const Toast kFailed{ToastKind::error, QStringLiteral("Print failed")};
+
+INSTANTIATE_TEST_SUITE_P(
+    PrinterScreens, CardTestPrint,
+    ::testing::Values(TestPrintCase{"networkStub", TestTarget::networkStub, {kPrinted}},
+                      TestPrintCase{"networkRefused", TestTarget::networkRefused, {kFailed}},
+                      TestPrintCase{"usbAccepted", TestTarget::usbAccepted, {kPrinted}},
+                      TestPrintCase{"usbRefused", TestTarget::usbRefused, {kFailed}},
+                      TestPrintCase{
+                          "bluetoothUnreachable",
+                          TestTarget::bluetoothUnreachable,
+                          {Toast{ToastKind::warning, QStringLiteral("Printer not connected")}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -207,16 +207,17 @@ TEST_F(SenderTest, CopiesOverTcpAndUsb) {
     ASSERT_TRUE(stub.listen());
     PrinterModel net = printer(MyConnectionType::network, QStringLiteral("127.0.0.1"), 2);
     net.port = stub.port();
-    test::await(sender.send(net, QByteArray("ticket")));
+    EXPECT_TRUE(test::await(sender.send(net, QByteArray("ticket"))));
     ASSERT_TRUE(test::waitUntil([&] { return stub.jobs().size() == 2; }));
     EXPECT_EQ(stub.jobs(), (QList<QByteArray>{"ticket", "ticket"}));
 
-    test::await(
-        sender.send(printer(MyConnectionType::usb, QStringLiteral("Q"), 2), QByteArray("t")));
+    EXPECT_TRUE(test::await(
+        sender.send(printer(MyConnectionType::usb, QStringLiteral("Q"), 2), QByteArray("t"))));
     EXPECT_EQ(queue->jobs.size(), 4);  // a pulse before every copy
 
-    test::await(
-        sender.send(printer(MyConnectionType::usb, QStringLiteral("Q"), 0), QByteArray("t")));
+    EXPECT_FALSE(test::await(
+        sender.send(printer(MyConnectionType::usb, QStringLiteral("Q"), 0), QByteArray("t"))))
+        << "no copy asked for is none delivered";
     EXPECT_EQ(queue->jobs.size(), 4);
     EXPECT_TRUE(toasts.toasts.isEmpty());
 }
@@ -224,8 +225,8 @@ TEST_F(SenderTest, CopiesOverTcpAndUsb) {
 TEST_F(SenderTest, RefusedUsbCopyStillLetsTheNextOneTry) {
     queue->failFromJob = 1;  // the first ticket job and everything after it
     test::LogCapture logs;
-    test::await(
-        sender.send(printer(MyConnectionType::usb, QStringLiteral("Q"), 2), QByteArray("t")));
+    EXPECT_FALSE(test::await(
+        sender.send(printer(MyConnectionType::usb, QStringLiteral("Q"), 2), QByteArray("t"))));
     EXPECT_EQ(queue->jobs.size(), 3);  // pulse, refused ticket, the second copy's pulse
     EXPECT_EQ(toasts.toasts, (QList<ToastRecorder::Toast>{printFailed, printFailed}));
     EXPECT_EQ(logs.lines().filter(QStringLiteral("USB ESC/POS raw print error: ")).size(), 2);
@@ -235,7 +236,7 @@ TEST_F(SenderTest, RefusingNetworkPrinterFailsEachCopy) {
     PrinterModel net = printer(MyConnectionType::network, QStringLiteral("127.0.0.1"), 2);
     net.port = test::refusedLoopbackPort();
     test::LogCapture logs;
-    test::await(sender.send(net, QByteArray("ticket")));
+    EXPECT_FALSE(test::await(sender.send(net, QByteArray("ticket"))));
     EXPECT_EQ(pauses.ms, (QList<int>{350, 700, 350, 700}));
     EXPECT_EQ(toasts.toasts, (QList<ToastRecorder::Toast>{printFailed, printFailed}));
     for (int n = 1; n <= 3; ++n)
@@ -247,7 +248,7 @@ TEST_F(SenderTest, RefusingNetworkPrinterFailsEachCopy) {
             << n;
 
     net.port = 70000;  // a stored port outside TCP's range never wraps round
-    test::await(sender.send(net, QByteArray("ticket")));
+    EXPECT_FALSE(test::await(sender.send(net, QByteArray("ticket"))));
     EXPECT_EQ(toasts.toasts.size(), 4);
 }
 
@@ -264,18 +265,18 @@ TEST_F(SenderTest, BluetoothConnectsOnceAndKeepsTheConnection) {
 
 TEST_F(SenderTest, BluetoothUnreachableWarnsAndRetriesFailedWrites) {
     bt->unreachable = {QStringLiteral("AA:AA:AA:AA:AA:AA")};
-    test::await(
+    EXPECT_FALSE(test::await(
         sender.send(printer(MyConnectionType::bluetooth, QStringLiteral("AA:AA:AA:AA:AA:AA")),
-                    QByteArray("x")));
+                    QByteArray("x"))));
     EXPECT_EQ(toasts.toasts, QList<ToastRecorder::Toast>{notConnected});
     EXPECT_EQ(pauses.ms, QList<int>{500});  // between the two connect attempts
 
     toasts.toasts.clear();
     bt->failWrites = 1;
     bt->log.clear();
-    test::await(
+    EXPECT_TRUE(test::await(
         sender.send(printer(MyConnectionType::bluetooth, QStringLiteral("BB:BB:BB:BB:BB:BB")),
-                    QByteArray("w")));
+                    QByteArray("w"))));
     EXPECT_EQ(bt->log.mid(1),
               (QStringList{"write BB:BB:BB:BB:BB:BB 1", "disconnect", "connect BB:BB:BB:BB:BB:BB",
                            "write BB:BB:BB:BB:BB:BB 1"}));
@@ -291,9 +292,9 @@ TEST_F(SenderTest, BluetoothUnreachableWarnsAndRetriesFailedWrites) {
 
     bt->failWrites = 3;
     test::LogCapture logs;
-    test::await(
+    EXPECT_FALSE(test::await(
         sender.send(printer(MyConnectionType::bluetooth, QStringLiteral("BB:BB:BB:BB:BB:BB")),
-                    QByteArray("z")));
+                    QByteArray("z"))));
     EXPECT_EQ(toasts.toasts, QList<ToastRecorder::Toast>{printFailed});
     EXPECT_TRUE(!logs.lines()
                      .filter(QStringLiteral("Bluetooth raw print attempt 3/3 failed: write failed"))

@@ -363,9 +363,9 @@ TEST_F(SessionTotals, ARefusedTotalsWriteLeavesNeitherTheDocumentNorTheTotals) {
                   order, {localtest::cartLine(1, 100, 1)})),
               "totals refused");
     EXPECT_EQ(count("cashier_invoice_returns"), 0);
-    EXPECT_EQ(failureOf(get<SalesInvoiceRepository>()->createReturnInvoice(1, "S-1", {}, 10, 0)),
-              "totals refused");
-    EXPECT_EQ(count("sales_return_invoices"), 0);
+    // A sales return writes no totals, so it is stored.
+    test::await(get<SalesInvoiceRepository>()->createReturnInvoice(1, "S-1", {}, 10, 0));
+    EXPECT_EQ(count("sales_return_invoices"), 1);
     EXPECT_EQ(session3().info.totalSales, Num(0));
 }
 
@@ -385,8 +385,9 @@ TEST_F(SessionTotals, AnUploadMarkSetMeanwhileIsNotUndone) {
     EXPECT_EQ(value("SELECT remote_id FROM sessions WHERE id = 3"), 77);
     const InformationSession info = session3().info;
     EXPECT_EQ(info.totalSales, Num(200));
-    EXPECT_EQ(info.totalReturns, Num(105));
-    EXPECT_EQ(info.numberOfReturnInvoices, 2);
+    // The sales return leaves the drawer's totals.
+    EXPECT_EQ(info.totalReturns, Num(100));
+    EXPECT_EQ(info.numberOfReturnInvoices, 1);
 }
 
 }  // namespace

@@ -158,12 +158,12 @@ TEST_F(Returns, CodesWithReturns) {
               QSet<QString>{"CI-7-1"});
 }
 
-TEST_F(Returns, SalesReturnCountsAndStaysListedAfterItsSessionEnds) {
+TEST_F(Returns, SalesReturnLeavesTheTotalsAndStaysListedAfterItsSessionEnds) {
     SalesInvoiceModel invoice;
     invoice.id = 1;
     invoice.invoiceNumber = QStringLiteral("S-1");
     test::await(sales()->createReturnInvoice(1, "S-1", {}, 57.5, 7.5));
-    expectTotals(Num(157.5), 3);
+    expectTotals(Num(100), 2);
     const Rows r = rows("SELECT id, code, return_code FROM sales_return_invoices");
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0]["code"], r[0]["return_code"]);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "app/repository/sessions_repository.h"
+#include "app/services/local/sales_return_local_service.h"
 #include "sales_return_fixture.h"
 #include "support/escpos_ticket_parser.h"
 
@@ -202,9 +204,7 @@ TEST_F(SalesReturnTest, SaveStoresTheReturnInTheSessionThenPrintsIt) {
     ASSERT_EQ(items.size(), 1u) << "the line at 0 is left out";
     EXPECT_EQ(items[0]["quantity"], 4);
     EXPECT_EQ(items[0]["local_id"], 1);
-    const InformationSession info = session3().info;
-    EXPECT_DOUBLE_EQ(info.totalReturns.toDouble(), 103.5);
-    EXPECT_EQ(info.numberOfReturnInvoices, 1);
+    EXPECT_TRUE(session3().isEmpty()) << "the drawer never held the sale's money";
 
     EXPECT_DOUBLE_EQ(cubit->remainingQuantity(keyOf(*cubit, inv, 0)), 2);
     ASSERT_EQ(cubit->returnHistory().size(), 1);
@@ -235,6 +235,73 @@ TEST_F(SalesReturnTest, SaveStoresTheReturnInTheSessionThenPrintsIt) {
     test::await(next->initialize(inv, true));
     EXPECT_EQ(next->returnItems()[0].quantity, Num(2));
     EXPECT_EQ(next->returnItems()[1].quantity, Num(2));
+}
+
+// A back-office sale is paid outside the cashier drawer, so its return takes
+// nothing out of it: the session's figures and its closing balance stay those
+// of the cashier orders, while the return still names the session.
+TEST_F(SalesReturnTest, ASalesReturnLeavesTheCashierDrawerAlone) {
+    InformationSession drawer;
+    drawer.totalSales = Num(45.26);
+    drawer.totalPaymentCash = Num(45.26);
+    drawer.numberOfInvoices = 2;
+    sql(QStringLiteral(
+            "UPDATE sessions SET start_balance = 100, information_session = ? WHERE id = 3"),
+        {drawer.toJsonString()});
+    const SalesInvoiceModel inv = invoice({Line{1, 11, 2, 11.5, 0, 15}});
+    auto cubit = controller();
+    test::await(cubit->initialize(inv, false));
+    cubit->updateReturnQuantity(keyOf(*cubit, inv, 0), 1);
+    ASSERT_TRUE(test::await(cubit->saveReturnInvoice(kNumber)));
+
+    const Rows r =
+        rows(QStringLiteral("SELECT session_id, total_return_amount FROM sales_return_invoices"));
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0]["session_id"], 3);
+    EXPECT_NEAR(r[0]["total_return_amount"].get<double>(), 13.23, 0.006);
+    EXPECT_EQ(session3().info, drawer);
+
+    SessionModel open;
+    open.id = 3;
+    const SessionModel closed = test::await(get<SessionsRepository>()->closeSession(open));
+    EXPECT_EQ(closed.info, drawer);
+    ASSERT_TRUE(closed.endBalance);
+    EXPECT_DOUBLE_EQ(closed.endBalance->toDouble(), 145.26) << "opening 100 + cash 45.26";
+    EXPECT_DOUBLE_EQ(
+        value(QStringLiteral("SELECT end_balance FROM sessions WHERE id = 3")).get<double>(),
+        145.26);
+
+    // With the session closed the next return is refused.
+    toasts.clear();
+    auto next = controller();
+    test::await(next->initialize(inv, false));
+    next->updateReturnQuantity(keyOf(*next, inv, 0), 1);
+    EXPECT_FALSE(test::await(next->saveReturnInvoice(kNumber)));
+    EXPECT_EQ(toasts, QStringList{"Failed to create return invoice"});
+    EXPECT_EQ(count(QStringLiteral("sales_return_invoices")), 1);
+}
+
+// The session found open before the save may be closed, or deleted, before
+// the write; the write then refuses rather than file the return under it.
+TEST_F(SalesReturnTest, TheStoreRefusesAReturnForASessionNoLongerOpen) {
+    const SalesInvoiceModel inv = invoice({kA});
+    closeSession(3);
+    for (const qint64 sessionId : {qint64(3), qint64(99)}) {
+        const Json row{{"invoice_id", inv.id},
+                       {"original_invoice_number", kNumber},
+                       {"created_at", "2025-03-05T12:00:00.000"},
+                       {"return_items", dumpJsonText(sales_returns_test::returnLines({{kA, 1}}))},
+                       {"total_return_amount", 11.5},
+                       {"total_tax_amount", 1.5},
+                       {"branch_id", 1},
+                       {"session_id", sessionId},
+                       {"creator_employee_id", 1}};
+        EXPECT_THROW(test::await(get<SalesReturnLocalService>()->createCheckedReturnInvoice(
+                         row, SalesReturnLines(inv.items), {}, inv.id, kNumber)),
+                     SalesReturnSessionClosed)
+            << sessionId;
+    }
+    EXPECT_EQ(count(QStringLiteral("sales_return_invoices")), 0);
 }
 
 struct PrinterCase {
@@ -332,7 +399,6 @@ TEST_F(SalesReturnTest, TwoSavesRacingForTheLastUnitsStoreOne) {
     EXPECT_EQ(value(QStringLiteral("SELECT sum(json_extract(return_items,'$[0].quantity')) FROM "
                                    "sales_return_invoices")),
               5);
-    EXPECT_EQ(session3().info.numberOfReturnInvoices, 1);
     EXPECT_TRUE(toasts.contains(QStringLiteral("Invalid return quantity")));
     const auto& loser = savedA ? second : first;
     EXPECT_TRUE(loser->is<SalesReturnError>());

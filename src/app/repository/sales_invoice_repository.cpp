@@ -10,7 +10,6 @@
 #include "app/services/local/product_local_service.h"
 #include "app/services/local/sales_invoice_local_service.h"
 #include "app/services/local/sales_return_local_service.h"
-#include "app/services/local/session_totals_delta.h"
 #include "app/services/local/sessions_local_service.h"
 #include "helper/clock.h"
 #include "helper/dates.h"
@@ -114,11 +113,16 @@ QCoro::Task<> SalesInvoiceRepository::createReturnInvoice(qint64 invoiceId, QStr
                  {"session_id", session.id},
                  {"creator_employee_id", session.employee.id}};
         try {
-            co_await salesReturns_->createCheckedReturnInvoice(
-                std::move(row), SessionTotalsDelta::forReturn(Num(totalReturnAmount)),
-                std::move(sold), std::move(adding), invoiceId, std::move(invoiceNumber));
+            // The session is named but its totals are left alone: the
+            // refund of a back-office sale does not come out of the cashier
+            // drawer, which never took that sale's money.
+            co_await salesReturns_->createCheckedReturnInvoice(std::move(row), std::move(sold),
+                                                               std::move(adding), invoiceId,
+                                                               std::move(invoiceNumber));
         } catch (const SalesReturnQuantityExceeded&) {
             throw MyException(t.invalidReturnQuantity);
+        } catch (const SalesReturnSessionClosed&) {
+            throw MyException(t.sessionNotFound);
         }
     } catch (...) {
         repo::logFailure(salesSource("createReturnInvoice"),

@@ -53,19 +53,19 @@ QCoro::Task<> BluetoothTransport::_disconnectBluetooth() {
     address_.clear();
 }
 
-QCoro::Task<> BluetoothTransport::print(QString address, QByteArray bytes) {
+QCoro::Task<bool> BluetoothTransport::print(QString address, QByteArray bytes) {
     std::exception_ptr failure;
     try {
         const bool connected = co_await _connectBluetooth(address);
         if (!connected) {
             setWarningMassage(t.printerNotConnected);
-            co_return;
+            co_return false;
         }
         for (int n = 1; n <= 3; ++n) {
             std::exception_ptr attemptFailure;
             try {
                 co_await bluetooth_->printBytes(bytes);
-                co_return;
+                co_return true;
             } catch (...) {
                 attemptFailure = std::current_exception();
             }
@@ -79,7 +79,7 @@ QCoro::Task<> BluetoothTransport::print(QString address, QByteArray bytes) {
         }
         co_await _disconnectBluetooth();
         setErrorMassage(t.printErrorMessage);
-        co_return;
+        co_return false;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -87,4 +87,5 @@ QCoro::Task<> BluetoothTransport::print(QString address, QByteArray bytes) {
         << QStringLiteral("Bluetooth ESC/POS raw print error: ") + exceptionText(failure);
     co_await _disconnectBluetooth();
     setErrorMassage(t.printErrorMessage);
+    co_return false;
 }

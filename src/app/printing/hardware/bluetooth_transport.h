@@ -16,8 +16,9 @@ public:
     explicit BluetoothTransport(std::shared_ptr<UnifiedBluetoothEscpos> bluetooth);
 
     // Connects (or keeps the connection) and sends the ticket, with two more
-    // tries over a new connection. Failures end in a toast; nothing is thrown.
-    QCoro::Task<> print(QString address, QByteArray bytes);
+    // tries over a new connection. True when the ticket went out; failures
+    // end in a toast, nothing is thrown.
+    QCoro::Task<bool> print(QString address, QByteArray bytes);
     QCoro::Task<bool> connect(QString address);
     QCoro::Task<> disconnect();
     const QString& address() const { return address_; }

@@ -41,13 +41,17 @@ EscPosSender::EscPosSender(std::shared_ptr<TcpPrinterTransport> tcp,
                            std::shared_ptr<BluetoothTransport> bluetooth)
     : tcp_(std::move(tcp)), raw_(std::move(raw)), bluetooth_(std::move(bluetooth)) {}
 
-QCoro::Task<> EscPosSender::send(PrinterModel printer, QByteArray bytes) {
+QCoro::Task<bool> EscPosSender::send(PrinterModel printer, QByteArray bytes) {
     const bool bluetooth = printer.connectionType == MyConnectionType::bluetooth;
     if (bluetooth) co_await bluetoothLock_.acquire();
+    bool delivered = false;
     for (qint64 copy = 0; copy < printer.copies; ++copy) {
+        // Each result is taken apart from the test: g++ 12 leaks the frame
+        // of a task awaited inside a condition.
+        bool sent = false;
         switch (printer.connectionType) {
             case MyConnectionType::bluetooth:
-                co_await bluetooth_->print(printer.keyPrinter, bytes);
+                sent = co_await bluetooth_->print(printer.keyPrinter, bytes);
                 break;
             case MyConnectionType::network: {
                 const qint64 port = printer.port.value_or(kDefaultPort);
@@ -59,13 +63,15 @@ QCoro::Task<> EscPosSender::send(PrinterModel printer, QByteArray bytes) {
                     setErrorMassage(t.printErrorMessage);
                     break;
                 }
-                co_await tcp_->send(printer.keyPrinter, static_cast<quint16>(port), bytes);
+                sent = co_await tcp_->send(printer.keyPrinter, static_cast<quint16>(port), bytes);
                 break;
             }
-            case MyConnectionType::usb: co_await raw_->send(printer, bytes); break;
+            case MyConnectionType::usb: sent = co_await raw_->send(printer, bytes); break;
         }
+        delivered = delivered || sent;
     }
     if (bluetooth) bluetoothLock_.release();
+    co_return delivered;
 }
 
 QCoro::Task<bool> EscPosSender::connectBluetooth(QString address) {

@@ -37,9 +37,10 @@ public:
                  std::shared_ptr<BluetoothTransport> bluetooth);
     virtual ~EscPosSender() = default;
 
-    // Never throws: transport failures end in toasts. Virtual so that the
-    // print service's tests can watch the jobs it hands over.
-    virtual QCoro::Task<> send(PrinterModel printer, QByteArray bytes);
+    // True when at least one copy reached the printer. Never throws:
+    // transport failures end in toasts. Virtual so that the print service's
+    // tests can watch the jobs it hands over.
+    virtual QCoro::Task<bool> send(PrinterModel printer, QByteArray bytes);
 
     virtual QCoro::Task<bool> connectBluetooth(QString address);
     virtual QCoro::Task<> disconnectBluetooth();

@@ -221,8 +221,9 @@ QCoro::Task<> PrintServices::_printKitchenTicket(PrinterModel printer, CashierIn
     co_await _printEscPosBytes(printer, bytes);
 }
 
-QCoro::Task<> PrintServices::_printEscPosBytes(PrinterModel printer, QByteArray bytes) {
-    co_await sender_->send(std::move(printer), std::move(bytes));
+QCoro::Task<bool> PrintServices::_printEscPosBytes(PrinterModel printer, QByteArray bytes) {
+    const bool delivered = co_await sender_->send(std::move(printer), std::move(bytes));
+    co_return delivered;
 }
 
 QCoro::Task<PrintOutcome> PrintServices::printTest(PrinterModel printer) {
@@ -231,8 +232,8 @@ QCoro::Task<PrintOutcome> PrintServices::printTest(PrinterModel printer) {
         co_return outcome;
     }
     const QByteArray bytes = builders_.thermalTest(printer.printSize);
-    co_await _printEscPosBytes(printer, bytes);
-    co_return PrintOutcome::printed;
+    const bool delivered = co_await _printEscPosBytes(printer, bytes);
+    co_return delivered ? PrintOutcome::printed : PrintOutcome::failed;
 }
 
 QCoro::Task<bool> PrintServices::connectBluetooth(QString address) {

@@ -75,7 +75,9 @@ public:
                                              std::optional<QString> supplierName);
     QCoro::Task<> printSessionReport(SessionModel session, QList<CashierInvoiceModel> orders);
     QCoro::Task<> printSessionSalesReport(SessionModel session, QList<CashierInvoiceModel> orders);
-    // Thermal papers always count as printed; A4 gives the dialog's outcome.
+    // A thermal paper counts as printed only when a copy reached the printer
+    // (failed otherwise, the sender having shown why); A4 gives the dialog's
+    // outcome.
     QCoro::Task<PrintOutcome> printTest(PrinterModel printer);
     QCoro::Task<bool> connectBluetooth(QString address);
 
@@ -94,7 +96,8 @@ private:
     QCoro::Task<> printOnCashierPrinters(Build build);
     QCoro::Task<> _printKitchenTicket(PrinterModel printer, CashierInvoiceModel order,
                                       QList<CashierCartItem> lines, QString titleWord);
-    QCoro::Task<> _printEscPosBytes(PrinterModel printer, QByteArray bytes);
+    // True when a copy reached the printer.
+    QCoro::Task<bool> _printEscPosBytes(PrinterModel printer, QByteArray bytes);
     QCoro::Task<> _resetBluetoothOnResume();
     void onLifecycle(Qt::ApplicationState state);
 

@@ -22,18 +22,18 @@ const QString kHistorySql = QStringLiteral(
     "WHERE s.id = r.invoice_id AND s.invoiceNumber = r.original_invoice_number)) "
     "ORDER BY r.created_at DESC, r.id DESC");
 
+const QString kOpenSessionSql =
+    QStringLiteral("SELECT 1 FROM sessions WHERE id = ? AND end_date IS NULL LIMIT 1");
+
 }  // namespace
 
-QCoro::Task<> SalesReturnLocalService::createReturnInvoice(
-    Json row, std::optional<SessionTotalsDelta> delta) {
+QCoro::Task<> SalesReturnLocalService::createReturnInvoice(Json row) {
     try {
         const QString deviceId = registeredDeviceId();
-        auto job = [row = std::move(row), delta, deviceId](Tx& tx) {
+        auto job = [row = std::move(row), deviceId](Tx& tx) {
             const auto saved =
                 docs::insertWithCode(tx, kReturns, row, DocumentCodePrefix::salesReturn, deviceId);
             tx.update(kReturns, Json{{"return_code", saved.code}}, Json(saved.id));
-            if (delta)
-                applySessionTotals(tx, Parse::toIntOrZero(row.value("session_id", Json())), *delta);
         };
         co_await db_->transaction(std::move(job));
     } catch (const std::exception& e) {
@@ -74,14 +74,19 @@ SalesReturnLocalService::getAllReturnInvoicesForInvoice(qint64 invoiceRowId,
     }
 }
 
-QCoro::Task<> SalesReturnLocalService::createCheckedReturnInvoice(
-    Json row, SessionTotalsDelta delta, SalesReturnLines sold, QHash<QString, double> adding,
-    qint64 invoiceRowId, QString invoiceNumber) {
+QCoro::Task<> SalesReturnLocalService::createCheckedReturnInvoice(Json row, SalesReturnLines sold,
+                                                                  QHash<QString, double> adding,
+                                                                  qint64 invoiceRowId,
+                                                                  QString invoiceNumber) {
     try {
         const QString deviceId = registeredDeviceId();
-        auto job = [row = std::move(row), delta, sold = std::move(sold),
-                    adding = std::move(adding), invoiceRowId,
-                    invoiceNumber = std::move(invoiceNumber), deviceId](Tx& tx) {
+        auto job = [row = std::move(row), sold = std::move(sold), adding = std::move(adding),
+                    invoiceRowId, invoiceNumber = std::move(invoiceNumber), deviceId](Tx& tx) {
+            // The session may have been closed since the caller found it open;
+            // a return stored in it now would belong to no open drawer.
+            const qint64 sessionId = Parse::toIntOrZero(row.value("session_id", Json()));
+            if (tx.query(kOpenSessionSql, {sessionId}).empty())
+                throw SalesReturnSessionClosed(sessionId);
             const QList<SalesReturnInvoicesModel> earlier = docs::mapRows(
                 tx.query(kHistorySql, {invoiceRowId, invoiceNumber}),
                 &SalesReturnInvoicesModel::fromJson);
@@ -90,7 +95,6 @@ QCoro::Task<> SalesReturnLocalService::createCheckedReturnInvoice(
             const auto saved =
                 docs::insertWithCode(tx, kReturns, row, DocumentCodePrefix::salesReturn, deviceId);
             tx.update(kReturns, Json{{"return_code", saved.code}}, Json(saved.id));
-            applySessionTotals(tx, Parse::toIntOrZero(row.value("session_id", Json())), delta);
         };
         co_await db_->transaction(std::move(job));
     } catch (const std::exception& e) {

@@ -22,7 +22,8 @@ struct SessionTotalsDelta {
     // The order's total, one invoice, its "cash" payment up to what the other
     // payments left due, its "card" payments and its discount in money.
     static SessionTotalsDelta forOrder(const CashierInvoiceModel& order);
-    // A cashier or sales return of that amount.
+    // A cashier return of that amount. Sales returns have none: the
+    // back-office sale they undo never went through the drawer.
     static SessionTotalsDelta forReturn(Num amount);
 
     InformationSession applyTo(const InformationSession& info) const;

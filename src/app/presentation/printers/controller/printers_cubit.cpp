@@ -295,7 +295,8 @@ QCoro::Task<> PrintersCubit::reportTest(PrinterModel printer, QString logPrefix)
     try {
         auto service = printServices();
         const PrintOutcome outcome = co_await service->printTest(std::move(printer));
-        // A print dialog the user backed out of printed nothing.
+        // A print dialog the user backed out of printed nothing, and a
+        // printer that took no copy has had its failure shown already.
         if (outcome == PrintOutcome::printed) setSuccessMassage(t.testPrintedSuccessfully);
     } catch (...) {
         qCWarning(printersLog()).noquote() << logPrefix + exceptionText(std::current_exception());
