@@ -103,7 +103,9 @@ QCoro::Task<SettledWrite> settledWrite(QCoro::Task<> write) {
 // arrives (after the first few, several are kept in flight), and each answer
 // is read into its rows on the pool meanwhile; past them (or without a count)
 // the next only once the page read was full. Answers are taken and pages
-// written in page order, each reported once written.
+// written in page order, each reported once written. Fewer rows in all than
+// the count announced fail the table with FewerRowsThanAnnounced; more are
+// taken (rows added at the cloud meanwhile).
 QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiService> api,
                         QString table, QString target, std::optional<QDateTime> lastUpdated,
                         std::optional<qint64> count, MasterDataDownload::OnProgress onProgress) {
@@ -247,15 +249,14 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
 // The given tables page by page into the live tables.
 QCoro::Task<> writeLive(std::shared_ptr<Database> db, std::shared_ptr<SyncApiService> api,
                         QStringList tables, bool updatedOnly, std::optional<QDateTime> lastUpdated,
-                        std::optional<TableCounts> counts,
                         MasterDataDownload::OnProgress onProgress) {
     for (const QString& table : tables) {
         if (updatedOnly)
             logLine(kUpdatedSource, QStringLiteral("Syncing updated table: ") + table);
         else
             logLine(kAllSource, QStringLiteral("Syncing all table: ") + table);
-        const std::optional<qint64> count = counts ? countOf(*counts, table) : std::nullopt;
-        co_await readTable(db, api, table, quoteIdentifier(table), lastUpdated, count, onProgress);
+        co_await readTable(db, api, table, quoteIdentifier(table), lastUpdated, std::nullopt,
+                           onProgress);
     }
 }
 
@@ -402,7 +403,7 @@ QCoro::Task<> SyncRepository::incrementalDownload(QStringList tables, OnCounts o
 
 QCoro::Task<> SyncRepository::syncAllTables(QStringList tables, OnProgress onProgress) {
     const QStringList known = master_data::knownTables(tables);
-    co_await writeLive(s_.db, s_.api, known, false, std::nullopt, std::nullopt, onProgress);
+    co_await writeLive(s_.db, s_.api, known, false, std::nullopt, onProgress);
     co_await s_.postSync->runAll();
 }
 
@@ -411,6 +412,6 @@ QCoro::Task<> SyncRepository::syncTables(QStringList tables, OnProgress onProgre
     const std::optional<QDateTime> since = s_.config->localInstance().lastDateTimeUpdated;
     logLine(kUpdatedSource,
             QStringLiteral("Last DateTime Updated: ") + (since ? toIsoString(*since) : QString()));
-    co_await writeLive(s_.db, s_.api, known, true, since, std::nullopt, onProgress);
+    co_await writeLive(s_.db, s_.api, known, true, since, onProgress);
     co_await s_.postSync->runAll();
 }
