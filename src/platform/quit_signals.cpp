@@ -1,7 +1,9 @@
 #include "platform/quit_signals.h"
 
+#include <QMetaObject>
 #include <QSocketNotifier>
 #include <QtGlobal>
+#include <utility>
 
 #include "helper/logging.h"
 
@@ -14,6 +16,10 @@
 #endif
 
 namespace {
+
+// Both touched only on the event loop's thread.
+int quitHoldsAlive = 0;
+QuitSignals* liveQuitSignals = nullptr;
 
 #ifdef Q_OS_UNIX
 
@@ -78,12 +84,14 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
     action.sa_flags = SA_RESTART;
     for (int i = 0; i < 3; ++i) ::sigaction(kQuitSignals[i], &action, &quitSignalsBefore[i]);
     active_ = true;
+    liveQuitSignals = this;
 #endif
 }
 
 QuitSignals::~QuitSignals() {
 #ifdef Q_OS_UNIX
     if (!active_) return;
+    liveQuitSignals = nullptr;
     for (int i = 0; i < 3; ++i) ::sigaction(kQuitSignals[i], &quitSignalsBefore[i], nullptr);
     notifier_.reset();
     const int writeEnd = quitSignalWriteEnd;
@@ -99,10 +107,41 @@ void QuitSignals::readSignal() {
     unsigned char byte = 0;
     if (::read(quitSignalReadEnd, &byte, 1) != 1) return;
     const int signalNumber = byte;
+    if (quitHoldsAlive > 0) {
+        deferred_ = signalNumber;
+        qCWarning(quitSignalsLog()).noquote()
+            << QStringLiteral("%1 received: quitting once the work under way ends")
+                   .arg(nameOf(signalNumber));
+        return;
+    }
     qCWarning(quitSignalsLog()).noquote()
         << QStringLiteral("%1 received: quitting as when closed").arg(nameOf(signalNumber));
     emit received(signalNumber);
 #endif
+}
+
+void QuitSignals::releaseDeferred() {
+    // Another hold may have begun since the last one went.
+    if (deferred_ == 0 || quitHoldsAlive > 0) return;
+    const int signalNumber = deferred_;
+    deferred_ = 0;
+    qCWarning(logFor(QStringLiteral("QuitSignals"))).noquote()
+        << QStringLiteral("%1 received: quitting now that the work under way has ended")
+               .arg(nameOf(signalNumber));
+    emit received(signalNumber);
+}
+
+QuitHold::QuitHold(QString what) : what_(std::move(what)) {
+    if (quitHoldsAlive++ == 0)
+        qCInfo(logFor(QStringLiteral("QuitSignals"))).noquote()
+            << QStringLiteral("A quit signal now waits for ") + what_;
+}
+
+QuitHold::~QuitHold() {
+    if (--quitHoldsAlive > 0 || !liveQuitSignals || liveQuitSignals->deferred_ == 0) return;
+    // Queued: whatever the held work does next in this same turn (report its
+    // end, above all) comes before the quit.
+    QMetaObject::invokeMethod(liveQuitSignals, &QuitSignals::releaseDeferred, Qt::QueuedConnection);
 }
 
 QString QuitSignals::nameOf(int signalNumber) {

@@ -15,6 +15,7 @@ class QSocketNotifier;
 // at once, as the signal would have without it: a quit that hangs can still
 // be stopped. One object at a time; it puts the earlier handlers back when
 // it goes. Without POSIX signals (Windows) it does nothing.
+// While a QuitHold lives, `received` waits: it comes once the last hold goes.
 class QuitSignals : public QObject {
     Q_OBJECT
 public:
@@ -31,8 +32,30 @@ signals:
     void received(int signalNumber);
 
 private:
+    friend class QuitHold;
     void readSignal();
+    // Emits the signal held back by the holds, once none is left.
+    void releaseDeferred();
 
     bool active_ = false;
     std::unique_ptr<QSocketNotifier> notifier_;
+    // The signal that came while a hold lived; 0 when none.
+    int deferred_ = 0;
+};
+
+// Work that, once begun, must end before the process acts on a quit signal:
+// stopping half-way would leave the data in a state no run ever finishes
+// (a download's new tables without their download time). Short and local
+// only: a second signal still ends the process at once. Made and ended on
+// the thread of the event loop, which must keep running for the work.
+class QuitHold {
+public:
+    // `what` names the work in the log line of a deferred quit.
+    explicit QuitHold(QString what);
+    ~QuitHold();
+    QuitHold(const QuitHold&) = delete;
+    QuitHold& operator=(const QuitHold&) = delete;
+
+private:
+    QString what_;
 };

@@ -27,8 +27,8 @@
 
 // The master-data download against a cloud that answers anything: counts and
 // pages of every shape, hostile values in the rows, pages that never end.
-// Every download ends with a typed error or a result, and a failed one leaves
-// the live tables exactly as they were.
+// Every download ends with a typed error or a result, and a failed one, full
+// or incremental, leaves the live tables exactly as they were.
 
 namespace {
 
@@ -43,9 +43,13 @@ const Json kGoodRow{{"id", 1},          {"name_ar", "أ"},     {"name_en", "a"},
                     {"barcode", "627"}, {"category_id", 1},   {"unit_measure_id", 1},
                     {"key", "retail"},  {"is_default", true}, {"price_details", Json::array()}};
 
+// Mostly counts the pages below can bring in full (a page brings fewer rows
+// than its count announced fails the download), else any up to past a page.
 Json goodCounts(fuzz::Gen& gen) {
     Json counters = Json::object();
-    for (const QString& table : kRequested) counters[table.toStdString()] = gen.range(0, 150);
+    const bool reachable = gen.chance(75);
+    for (const QString& table : kRequested)
+        counters[table.toStdString()] = reachable ? gen.range(0, 3) : gen.range(0, 150);
     return Json{{"counters", counters}, {"timestamp", "2025-03-06T09:30:00.000000Z"}};
 }
 
@@ -258,14 +262,10 @@ TEST_F(DownloadAnswersFuzz, EveryDownloadEndsTypedAndAFailureLeavesTheTablesWhol
             EXPECT_FALSE(endless) << where;
         } catch (const ApiException&) {
             ++failed;
-            if (full) {
-                EXPECT_EQ(snapshot(), before) << where;
-            }
+            EXPECT_EQ(snapshot(), before) << where;
         } catch (const DatabaseError&) {
             ++failed;
-            if (full) {
-                EXPECT_EQ(snapshot(), before) << where;
-            }
+            EXPECT_EQ(snapshot(), before) << where;
         } catch (const std::exception& e) {
             ADD_FAILURE() << where << ": not a typed failure: " << e.what();
         }

@@ -13,11 +13,14 @@
 #include <functional>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/data/database/app_database.h"
+#include "app/services/sync/master_data_writer.h"
 #include "app/startup.h"
 #include "download_fixture.h"
+#include "support/log_capture.h"
 #include "support/unusable_ids.h"
 
 namespace {
@@ -271,6 +274,125 @@ TEST_F(EmployeesPageIdTest, AnIdAsTextIsStoredAsItsInteger) {
               (Rows{Json{{"id", 12}, {"kind", "integer"}}, Json{{"id", 13}, {"kind", "integer"}}}));
 }
 
+// ---- fewer rows than announced -------------------------------------------
+
+// A table whose pages bring fewer rows than its count announced fails the
+// download, full or incremental, typed and naming the table: nothing is
+// written (neither the short table nor the changed rows of the others) and
+// the stored time stays, so the next download asks for the same changes.
+enum class DownloadKind { full, incremental };
+
+class FewerRowsThanAnnouncedTest;
+
+struct ShortTableCase {
+    const char* name;
+    const char* table;
+    // Run after the cloud's changes; gives the announced count.
+    std::function<qint64(FewerRowsThanAnnouncedTest&)> arrange;
+    qint64 received;
+};
+
+class FewerRowsThanAnnouncedTest
+    : public DownloadTest,
+      public ::testing::WithParamInterface<std::tuple<DownloadKind, ShortTableCase>> {
+protected:
+    void SetUp() override {
+        DownloadTest::SetUp();
+        useClient(patientOptions());
+        server.tenant().seedProducts(250 - int(served("products").size()));
+        full();
+        before = snapshot();
+        storedTime = lastUpdated();
+        employees0 = server.tenant().employees;
+        setTenantTime(utc(2025, 3, 7, 9, 30));
+        // Changed at the cloud since the stored time, in tables read before
+        // and after the short one.
+        for (const char* table : {"brands", "products"}) {
+            served(table)[0]["name_en"] = "Renamed";
+            served(table)[0]["updated_at"] = "2025-03-07T08:00:00.000000Z";
+        }
+        server.clearRequests();
+    }
+    QCoro::Task<> download() {
+        if (std::get<DownloadKind>(GetParam()) == DownloadKind::full)
+            return repo->fullDownload(Schemas::downloadOrder(), nullptr, nullptr);
+        return repo->incrementalDownload(Schemas::downloadOrder(), nullptr, nullptr);
+    }
+
+    std::map<QString, Rows> before;
+    QString storedTime;
+    std::vector<fake_cloud::FakeEmployee> employees0;
+
+public:
+    using DownloadTest::announceCount;
+    using DownloadTest::server;
+};
+
+TEST_P(FewerRowsThanAnnouncedTest, FailsTypedAndWritesNothing) {
+    const ShortTableCase& c = std::get<ShortTableCase>(GetParam());
+    const qint64 announced = c.arrange(*this);
+    test::LogCapture log;
+    try {
+        test::await(download());
+        ADD_FAILURE() << "the download took the short table";
+    } catch (const FewerRowsThanAnnounced& e) {
+        EXPECT_EQ(e.table, QString::fromLatin1(c.table));
+        EXPECT_EQ(e.announced, announced);
+        EXPECT_EQ(e.received, c.received);
+        EXPECT_EQ(e.text(), t.main.somethingErrorTryAgain);
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromLatin1(c.table)));
+    }
+    EXPECT_EQ(log.count(QStringLiteral("SyncRepository.syncAllTables: Fewer rows than announced "
+                                       "for table: ") +
+                        QString::fromLatin1(c.table)),
+              1)
+        << log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(lastUpdated(), storedTime);
+    EXPECT_TRUE(signsIn(QStringLiteral("cashier"), QStringLiteral("1234")));
+    EXPECT_TRUE(stagingTables().isEmpty()) << stagingTables().join(u' ').toStdString();
+
+    // Once the cloud serves what it counts, the same download brings the
+    // changes the refused one held back.
+    server.shapeCounters = nullptr;
+    server.tenant().employees = employees0;
+    test::await(download());
+    EXPECT_EQ(rowsOf(QStringLiteral("brands"))[0]["name_en"], "Renamed");
+    EXPECT_EQ(rowsOf(QStringLiteral("products"))[0]["name_en"], "Renamed");
+    EXPECT_EQ(lastUpdated(), QStringLiteral("2025-03-07T12:30:00.000"));
+    EXPECT_TRUE(signsIn(QStringLiteral("cashier"), QStringLiteral("1234")));
+}
+
+// The counts say two employees; their page comes back empty.
+const ShortTableCase kEmployeesPageEmpty{"EmployeesPageEmpty", "employees",
+                                         [](FewerRowsThanAnnouncedTest& t) {
+                                             t.announceCount("employees", 2);
+                                             t.server.tenant().employees.clear();
+                                             return qint64(2);
+                                         },
+                                         0};
+// Two full pages, then a last one 70 rows short of the count.
+const ShortTableCase kProductsLastPageShort{
+    "ProductsLastPageShort", "products",
+    [](FewerRowsThanAnnouncedTest& t) {
+        for (Json& row : t.server.tenant().masterTables["products"])
+            row["updated_at"] = "2025-03-07T08:00:00.000000Z";
+        t.announceCount("products", 320);
+        return qint64(320);
+    },
+    250};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FewerRowsThanAnnouncedTest,
+    ::testing::Combine(::testing::Values(DownloadKind::full, DownloadKind::incremental),
+                       ::testing::Values(kEmployeesPageEmpty, kProductsLastPageShort)),
+    [](const auto& info) {
+        return std::string(std::get<DownloadKind>(info.param) == DownloadKind::full
+                               ? "Full"
+                               : "Incremental") +
+               std::get<ShortTableCase>(info.param).name;
+    });
+
 // ---- sync-runner killed half-way --------------------------------------
 
 class RunnerKillTest : public FullDownloadFailureTest {
@@ -289,10 +411,12 @@ protected:
 
     // Starts the runner; the fake answers from this process's event loop,
     // so the wait spins it rather than blocking.
-    void start(QProcess& process, const QStringList& args) {
+    void start(QProcess& process, const QStringList& args,
+               const QProcessEnvironment& extra = QProcessEnvironment()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.file(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.file(QStringLiteral("data")));
+        env.insert(extra);
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(TOVAN_SYNC_RUNNER), args);
         ASSERT_TRUE(process.waitForStarted());
@@ -456,6 +580,57 @@ TEST_F(RunnerKillTest, KilledWhilePageThreeIsHeldLeavesTheFileWhole) {
         test::await(file->query(QStringLiteral("SELECT last_date_time_updated AS t FROM config")))
             .at(0)["t"],
         "2025-03-08T12:30:00.000");
+}
+
+// A TERM that comes once the new tables are going in waits for the download
+// to end: the run reports it done, the time stored and the tenant's default
+// price type applied, as after any completed download. The runner sends
+// itself the signal as the swap begins, so it lands there every time.
+TEST_F(RunnerKillTest, ATermDuringTheSwapWaitsForTheDownloadToEnd) {
+    ASSERT_EQ(run({QStringLiteral("enrol"), server.tenant().activityCode}), 0);
+    ASSERT_EQ(run({QStringLiteral("full-download")}), 0);
+    const auto configOf = [this](const char* expression) {
+        auto file = test::await(AppDatabase::openAt(runnerDb));
+        return test::await(file->query(QStringLiteral("SELECT ") + QString::fromLatin1(expression) +
+                                       QStringLiteral(" AS v FROM config")))
+            .at(0)["v"];
+    };
+    const char* const selectedKey = "json_extract(local_setting, '$.selected_price_type_key')";
+    ASSERT_EQ(configOf(selectedKey), "retail");
+    served("brands")[0]["name_en"] = "Renamed";
+    for (Json& type : served("tenant_price_types"))
+        type["is_default"] = type["key"] == "wholesale" ? 1 : 0;
+    setTenantTime(utc(2025, 3, 8, 9, 30));
+
+    QProcessEnvironment hook;
+    hook.insert(QStringLiteral("TOVAN_SYNC_RUNNER_TERM_AT"), QStringLiteral("Deleting table: "));
+    QProcess process;
+    start(process, {QStringLiteral("full-download")}, hook);
+    ASSERT_TRUE(test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000));
+    const QByteArray out = process.readAllStandardOutput();
+    const QByteArray err = process.readAllStandardError();
+    // The signal came, and was held back.
+    EXPECT_TRUE(err.contains("SIGTERM received")) << err.toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << out.toStdString() << err.toStdString();
+    const Json result = Json::parse(out.toStdString(), nullptr, false);
+    EXPECT_EQ(result.value("ok", false), true) << out.toStdString();
+    qint64 counted = 0;
+    const Json counts = result.value("counts", Json::object());
+    for (const auto& item : counts.items()) counted += item.value().get<qint64>();
+    EXPECT_GT(counted, 0);
+    EXPECT_EQ(result.value("rows_written", qint64(-1)), counted) << out.toStdString();
+    EXPECT_FALSE(QFile::exists(runMarker()));
+
+    {
+        auto file = test::await(AppDatabase::openAt(runnerDb));
+        EXPECT_EQ(
+            test::await(file->query(QStringLiteral("SELECT name_en FROM brands ORDER BY rowid")))
+                .at(0)["name_en"],
+            "Renamed");
+    }
+    EXPECT_EQ(configOf("last_date_time_updated"), "2025-03-08T12:30:00.000");
+    EXPECT_EQ(configOf(selectedKey), "wholesale");
 }
 
 }  // namespace
@@ -668,7 +843,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The cloud holds fewer or more rows than its count said: the pages asked for
-// past the end are dropped, the ones past the count read one by one.
+// past the end are dropped, the ones past the count read one by one. More
+// rows than announced are taken (added at the cloud meanwhile); fewer fail
+// the download and leave the master data whole.
 struct AheadCountCase {
     const char* name;
     int announced;
@@ -678,7 +855,7 @@ struct AheadCountCase {
 class LargeTableCountTest : public LargeTableDownloadTest,
                             public ::testing::WithParamInterface<AheadCountCase> {};
 
-TEST_P(LargeTableCountTest, ReadsWhatTheCloudServes) {
+TEST_P(LargeTableCountTest, TakesMoreRowsAndRefusesFewer) {
     const AheadCountCase& c = GetParam();
     served("products").resize(std::size_t(c.served));
     const int announced = c.announced;
@@ -689,12 +866,17 @@ TEST_P(LargeTableCountTest, ReadsWhatTheCloudServes) {
             if (item.key() != "products") out[item.key()] = item.value();
         return out;
     };
-    const auto out = full({QStringLiteral("products")});
-    int rows = 0;
-    for (int n : out.pages) rows += n;
-    EXPECT_EQ(rows, c.served);
-    EXPECT_EQ(countOf(QStringLiteral("products")), qint64(c.served));
-    EXPECT_TRUE(stagingTables().isEmpty());
+    if (c.served < c.announced) {
+        EXPECT_THROW(full({QStringLiteral("products")}), FewerRowsThanAnnounced);
+        expectUntouched();
+    } else {
+        const auto out = full({QStringLiteral("products")});
+        int rows = 0;
+        for (int n : out.pages) rows += n;
+        EXPECT_EQ(rows, c.served);
+        EXPECT_EQ(countOf(QStringLiteral("products")), qint64(c.served));
+        EXPECT_TRUE(stagingTables().isEmpty());
+    }
     EXPECT_TRUE(productPagesRequested().contains(c.served / 100 + 1));
 }
 

@@ -133,6 +133,14 @@ protected:
         rule.skip = skip;
         server.addFault(rule);
     }
+    // The counts answer gives `table` as `count`, every other table as counted:
+    // a page answered by hand must bring as many rows as its count says.
+    void announceCount(const std::string& table, qint64 count) {
+        server.shapeCounters = [table, count](Json counters) {
+            counters[table] = count;
+            return counters;
+        };
+    }
     // The counts answer lists `first` before every other table.
     void countFirst(const std::string& first) {
         server.shapeCounters = [first](Json counters) {

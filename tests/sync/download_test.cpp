@@ -73,6 +73,7 @@ TEST_P(DownloadRowTest, IsStoredByColumnName) {
     const RowCase& c = GetParam();
     Json page{{"data", {{"items", Json::array({c.row})}}}};
     answerOnce(QStringLiteral("/mobile/get-pagination"), 200, page);
+    announceCount(c.table, 1);
     full({QString::fromLatin1(c.table)});
     const Rows rows = rowsOf(QString::fromLatin1(c.table));
     ASSERT_EQ(rows.size(), 1u);
@@ -337,8 +338,9 @@ TEST_F(DownloadTest, TheProductReloadAfterAFailedIncrementalLeavesTheDownloadTim
     setTenantTime(utc(2025, 3, 6, 11, 0));
     answerOnce(QStringLiteral("/mobile/get-pagination"), 500, Json{{"message", "boom"}}, 1);
     EXPECT_ANY_THROW(incremental());
-    // The committed page of the first table stays.
-    EXPECT_EQ(rowsOf(QStringLiteral("brands"))[0]["name_en"], "Renamed");
+    // Nothing of the failed download is written, the first table's page
+    // neither.
+    EXPECT_NE(rowsOf(QStringLiteral("brands"))[0]["name_en"], "Renamed");
     EXPECT_EQ(lastUpdated(), stored);
 
     // A product saved online, then the reload.
@@ -357,6 +359,8 @@ TEST_F(DownloadTest, TheProductReloadAfterAFailedIncrementalLeavesTheDownloadTim
 
 TEST_F(DownloadTest, NamesFromTheCloudNeverReachTheSql) {
     const auto configBefore = configRow();
+    // The one product the counts below announce as changed.
+    served("products")[0]["updated_at"] = "2025-03-06T00:00:00.000000Z";
     server.shapeCounters = [](Json) {
         return Json{{"config", 5},
                     {"sessions", 3},
@@ -400,6 +404,7 @@ TEST_F(DownloadTest, ARowKeyThatLooksLikeSqlIsDropped) {
              {"name_ar\" TEXT); DROP TABLE brands; --", "x"}};
     answerOnce(QStringLiteral("/mobile/get-pagination"), 200,
                Json{{"data", {{"items", Json::array({row})}}}});
+    announceCount("brands", 1);
     full({QStringLiteral("brands")});
     const Rows rows = rowsOf(QStringLiteral("brands"));
     ASSERT_EQ(rows.size(), 1u);

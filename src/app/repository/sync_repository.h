@@ -78,8 +78,11 @@ public:
     // Sets `lastDateTimeUpdated` to its own counts timestamp, then runs
     // `PostSyncOperations::runAll`. One download at a time (FIFO).
     QCoro::Task<> fullDownload(QStringList tables, OnCounts onCounts, OnProgress onProgress);
-    // Only the rows changed since `lastDateTimeUpdated`, page by page into the
-    // live tables. One download at a time (FIFO), shared with fullDownload.
+    // Only the rows changed since `lastDateTimeUpdated`, read into staging as
+    // the full download does and written over the live rows in one
+    // transaction: a failure writes nothing. One download at a time (FIFO),
+    // shared with fullDownload. Both fail with FewerRowsThanAnnounced for a
+    // table whose pages bring fewer rows than its count.
     QCoro::Task<> incrementalDownload(QStringList tables, OnCounts onCounts,
                                       OnProgress onProgress);
     // Whole tables page by page into the live tables, then

@@ -18,6 +18,7 @@
 #include "app/services/sync/post_sync_operations.h"
 #include "helper/dates.h"
 #include "helper/logging.h"
+#include "platform/quit_signals.h"
 
 namespace {
 
@@ -102,7 +103,9 @@ QCoro::Task<SettledWrite> settledWrite(QCoro::Task<> write) {
 // arrives (after the first few, several are kept in flight), and each answer
 // is read into its rows on the pool meanwhile; past them (or without a count)
 // the next only once the page read was full. Answers are taken and pages
-// written in page order, each reported once written.
+// written in page order, each reported once written. Fewer rows in all than
+// the count announced fail the table with FewerRowsThanAnnounced; more are
+// taken (rows added at the cloud meanwhile).
 QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiService> api,
                         QString table, QString target, std::optional<QDateTime> lastUpdated,
                         std::optional<qint64> count, MasterDataDownload::OnProgress onProgress) {
@@ -137,6 +140,8 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
     std::deque<Queued> queued;
     int requested = 0;
     int answers = 0;
+    // Rows of the pages read so far, the last one included.
+    qint64 received = 0;
     auto request = [&](int page) {
         requested = page;
         fetching.push_back(Fetching{api->fetchTablePage(table, page, lastUpdated), page});
@@ -211,6 +216,15 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
             failure = std::make_exception_ptr(ApiExceptionMessage(t.main.somethingErrorTryAgain));
             continue;
         }
+        received += rowCount;
+        if (!more && count && received < *count) {
+            // Checked before the last page is written: a table read in one
+            // page (most of them) writes nothing of a short answer.
+            qCWarning(logFor(kAllSource)).noquote()
+                << QStringLiteral("Fewer rows than announced for table: ") + table;
+            failure = std::make_exception_ptr(FewerRowsThanAnnounced(table, *count, received));
+            continue;
+        }
         if (!more)
             ended = true;
         else if (requested < page + 1)
@@ -235,15 +249,14 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
 // The given tables page by page into the live tables.
 QCoro::Task<> writeLive(std::shared_ptr<Database> db, std::shared_ptr<SyncApiService> api,
                         QStringList tables, bool updatedOnly, std::optional<QDateTime> lastUpdated,
-                        std::optional<TableCounts> counts,
                         MasterDataDownload::OnProgress onProgress) {
     for (const QString& table : tables) {
         if (updatedOnly)
             logLine(kUpdatedSource, QStringLiteral("Syncing updated table: ") + table);
         else
             logLine(kAllSource, QStringLiteral("Syncing all table: ") + table);
-        const std::optional<qint64> count = counts ? countOf(*counts, table) : std::nullopt;
-        co_await readTable(db, api, table, quoteIdentifier(table), lastUpdated, count, onProgress);
+        co_await readTable(db, api, table, quoteIdentifier(table), lastUpdated, std::nullopt,
+                           onProgress);
     }
 }
 
@@ -268,6 +281,72 @@ QCoro::Task<> storeDownloadTime(std::shared_ptr<ConfigRepository> config, QDateT
     co_await config->update(changes);
 }
 
+// The `kept` tables (in the counts answer's order) read into staging copies,
+// then written into the live tables in one transaction, over the `order`
+// tables in the fixed order; the time and the default price type after.
+// Nothing reaches a live table unless every table was read whole.
+QCoro::Task<> stagedDownload(SyncRepository::Services s, QStringList order, QStringList kept,
+                             bool updatedOnly, std::optional<QDateTime> since, CountsAnswer counts,
+                             MasterDataDownload::OnProgress onProgress) {
+    // Taken as the staged rows start into the live tables: a quit asked for
+    // from then on waits until the download has stored its time and applied
+    // the default price type, rather than leaving new tables with an old time.
+    std::optional<QuitHold> finishing;
+    std::exception_ptr failure;
+    try {
+        QStringList staged;
+        for (const QString& table : kept) {
+            if (updatedOnly)
+                logLine(kUpdatedSource, QStringLiteral("Syncing updated table: ") + table);
+            else
+                logLine(kAllSource, QStringLiteral("Syncing all table: ") + table);
+            auto create = [table](Tx& tx) {
+                tx.execute(Schemas::byName(table)->createTableAs(master_data::stagingName(table)));
+            };
+            co_await s.db->run(std::move(create));
+            staged.append(table);
+            co_await readTable(s.db, s.api, table, master_data::stagingName(table), since,
+                               countOf(counts.tables, table), onProgress);
+        }
+        // One transaction, so that the live tables change whole. A full
+        // download empties each table first; an incremental one writes the
+        // changed rows over the live ones and deletes nothing.
+        if (!updatedOnly)
+            for (const QString& table : order)
+                logLine(kDeleteSource, QStringLiteral("Deleting table: ") + table);
+        auto swap = [order, staged, updatedOnly](Tx& tx) {
+            for (const QString& table : order) {
+                const QString live = quoteIdentifier(table);
+                if (!updatedOnly) tx.execute(QStringLiteral("DELETE FROM ") + live);
+                if (!staged.contains(table)) continue;
+                QString names;
+                for (const std::string& column : master_data::tableColumns(tx, table)) {
+                    if (!names.isEmpty()) names += QStringLiteral(", ");
+                    names += quoteIdentifier(QString::fromStdString(column));
+                }
+                tx.execute((updatedOnly ? QStringLiteral("INSERT OR REPLACE INTO ")
+                                        : QStringLiteral("INSERT INTO ")) +
+                           live + QStringLiteral(" (") + names + QStringLiteral(") SELECT ") +
+                           names + QStringLiteral(" FROM ") + master_data::stagingName(table));
+            }
+        };
+        finishing.emplace(QStringLiteral("the master-data download"));
+        co_await s.db->transaction(std::move(swap));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        co_await dropStaging(s.db);
+    } catch (const std::exception& e) {
+        // The next download drops them first.
+        qCWarning(logFor(kFullSource)) << "Staging tables not dropped:" << e.what();
+    }
+    if (failure) std::rethrow_exception(failure);
+
+    co_await storeDownloadTime(s.config, counts.timestamp);
+    co_await s.postSync->runAll();
+}
+
 }  // namespace
 
 QCoro::Task<SyncRepository::Counts> SyncRepository::initLoading(QStringList tables,
@@ -290,56 +369,13 @@ QCoro::Task<> SyncRepository::fullDownload(QStringList tables, OnCounts onCounts
     // be wiped while the download reports success.
     master_data::requireEveryCount(counts);
     if (onCounts) onCounts(counts.tables);
-
-    std::exception_ptr failure;
-    try {
-        QStringList staged;
-        for (const QString& table : keptTables(counts.tables)) {
-            logLine(kAllSource, QStringLiteral("Syncing all table: ") + table);
-            auto create = [table](Tx& tx) {
-                tx.execute(Schemas::byName(table)->createTableAs(master_data::stagingName(table)));
-            };
-            co_await s_.db->run(std::move(create));
-            staged.append(table);
-            co_await readTable(s_.db, s_.api, table, master_data::stagingName(table), std::nullopt,
-                               countOf(counts.tables, table), onProgress);
-        }
-        // Every requested table in the fixed order, also those the cloud
-        // reports empty: one transaction, so the live tables change whole.
-        QStringList order;
-        for (const QString& table : Schemas::downloadOrder())
-            if (known.contains(table)) order.append(table);
-        for (const QString& table : order)
-            logLine(kDeleteSource, QStringLiteral("Deleting table: ") + table);
-        auto swap = [order, staged](Tx& tx) {
-            for (const QString& table : order) {
-                const QString live = quoteIdentifier(table);
-                tx.execute(QStringLiteral("DELETE FROM ") + live);
-                if (!staged.contains(table)) continue;
-                QString names;
-                for (const std::string& column : master_data::tableColumns(tx, table)) {
-                    if (!names.isEmpty()) names += QStringLiteral(", ");
-                    names += quoteIdentifier(QString::fromStdString(column));
-                }
-                tx.execute(QStringLiteral("INSERT INTO ") + live + QStringLiteral(" (") + names +
-                           QStringLiteral(") SELECT ") + names + QStringLiteral(" FROM ") +
-                           master_data::stagingName(table));
-            }
-        };
-        co_await s_.db->transaction(std::move(swap));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    try {
-        co_await dropStaging(s_.db);
-    } catch (const std::exception& e) {
-        // The next download drops them first.
-        qCWarning(logFor(kFullSource)) << "Staging tables not dropped:" << e.what();
-    }
-    if (failure) std::rethrow_exception(failure);
-
-    co_await storeDownloadTime(s_.config, counts.timestamp);
-    co_await s_.postSync->runAll();
+    // Every requested table in the fixed order, also those the cloud reports
+    // empty: the live tables change whole.
+    QStringList order;
+    for (const QString& table : Schemas::downloadOrder())
+        if (known.contains(table)) order.append(table);
+    co_await stagedDownload(s_, order, keptTables(counts.tables), false, std::nullopt, counts,
+                            std::move(onProgress));
 }
 
 QCoro::Task<> SyncRepository::incrementalDownload(QStringList tables, OnCounts onCounts,
@@ -358,14 +394,16 @@ QCoro::Task<> SyncRepository::incrementalDownload(QStringList tables, OnCounts o
 
     logLine(kUpdatedSource,
             QStringLiteral("Last DateTime Updated: ") + (since ? toIsoString(*since) : QString()));
-    co_await writeLive(s_.db, s_.api, kept, true, since, counts.tables, onProgress);
-    co_await storeDownloadTime(s_.config, counts.timestamp);
-    co_await s_.postSync->runAll();
+    co_await dropStaging(s_.db);
+    QStringList order;
+    for (const QString& table : Schemas::downloadOrder())
+        if (kept.contains(table)) order.append(table);
+    co_await stagedDownload(s_, order, kept, true, since, counts, std::move(onProgress));
 }
 
 QCoro::Task<> SyncRepository::syncAllTables(QStringList tables, OnProgress onProgress) {
     const QStringList known = master_data::knownTables(tables);
-    co_await writeLive(s_.db, s_.api, known, false, std::nullopt, std::nullopt, onProgress);
+    co_await writeLive(s_.db, s_.api, known, false, std::nullopt, onProgress);
     co_await s_.postSync->runAll();
 }
 
@@ -374,6 +412,6 @@ QCoro::Task<> SyncRepository::syncTables(QStringList tables, OnProgress onProgre
     const std::optional<QDateTime> since = s_.config->localInstance().lastDateTimeUpdated;
     logLine(kUpdatedSource,
             QStringLiteral("Last DateTime Updated: ") + (since ? toIsoString(*since) : QString()));
-    co_await writeLive(s_.db, s_.api, known, true, since, std::nullopt, onProgress);
+    co_await writeLive(s_.db, s_.api, known, true, since, onProgress);
     co_await s_.postSync->runAll();
 }

@@ -8,10 +8,18 @@
 // success, 1 on failure, 2 on a wrong command line, 3 when the program or
 // another sync-runner already uses the data folder (nothing is touched then),
 // 4 when a TERM, INT or HUP signal stopped the command: the run then ends as
-// any other does (its marker removed, its lock released).
+// any other does (its marker removed, its lock released). A signal that comes
+// once a download has begun writing its tables waits for the download to end,
+// which then reports as usual.
+//
+// For the tests, TOVAN_SYNC_RUNNER_TERM_AT=TEXT makes the runner send itself
+// a TERM at the first log line holding TEXT, so the signal lands at a step
+// of the run's own choosing rather than whenever the test gets to it.
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <QTimer>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -27,6 +35,16 @@
 namespace {
 
 using ordered = nlohmann::ordered_json;
+
+QByteArray termAtText;
+std::atomic<bool> termSent{false};
+QtMessageHandler previousMessageHandler = nullptr;
+
+void termAtLogLine(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!termSent && message.contains(QString::fromUtf8(termAtText)) && !termSent.exchange(true))
+        ::raise(SIGTERM);
+    if (previousMessageHandler) previousMessageHandler(type, context, message);
+}
 
 void print(const ordered& result) {
     std::fputs((result.dump(2) + "\n").c_str(), stdout);
@@ -104,6 +122,8 @@ int main(int argc, char* argv[]) {
     // Before the lock and the marker, so that no signal finds them taken
     // without the handler that gives them back.
     QuitSignals quitSignals;
+    termAtText = qgetenv("TOVAN_SYNC_RUNNER_TERM_AT");
+    if (!termAtText.isEmpty()) previousMessageHandler = qInstallMessageHandler(&termAtLogLine);
     // The program's own lock: a run beside the program (or another runner)
     // would write the same database under its feet.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

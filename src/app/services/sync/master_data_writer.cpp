@@ -2,11 +2,26 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/data/api/exceptions.h"
 #include "app/data/database/schemas.h"
 #include "helper/logging.h"
+
+FewerRowsThanAnnounced::FewerRowsThanAnnounced(QString table, qint64 announced, qint64 received)
+    : table(std::move(table)),
+      announced(announced),
+      received(received),
+      detail_(QStringLiteral("Fewer rows than announced for table %1: %2 of %3")
+                  .arg(this->table)
+                  .arg(received)
+                  .arg(announced)
+                  .toStdString()) {}
+
+QString FewerRowsThanAnnounced::text() const {
+    return t.main.somethingErrorTryAgain;
+}
 
 namespace master_data {
 

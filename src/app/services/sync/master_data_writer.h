@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/data/api/exceptions.h"
 #include "app/data/database/database.h"
 #include "app/models/table_count.h"
 #include "helper/json.h"
@@ -14,6 +15,26 @@
 // written by (the pages themselves: download_page.h).
 // Table and column names in SQL come only from our schemas and from
 // PRAGMA table_info, never from the answers; every value is bound.
+
+// A table whose pages brought fewer rows than its count announced. The rows
+// left out (or deleted at the cloud between the counts and the pages, or
+// skipped as the pages shifted under them) would be missing while the
+// download reports success: the download fails instead. Shows the generic
+// error text; `what()` names the table and both figures, for the log.
+class FewerRowsThanAnnounced : public ApiException {
+public:
+    FewerRowsThanAnnounced(QString table, qint64 announced, qint64 received);
+    QString text() const override;
+    const char* what() const noexcept override { return detail_.c_str(); }
+
+    QString table;  // our own constant, never the answer's text
+    qint64 announced;
+    qint64 received;
+
+private:
+    std::string detail_;
+};
+
 namespace master_data {
 
 // A count above this is no real table; a cloud that claims it is treated as
