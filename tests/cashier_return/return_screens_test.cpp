@@ -153,7 +153,7 @@ TEST_F(ReturnScreensTest, MobilePartialReturnOfOneOfThree) {
     auto* processing = waitFor<CashierReturnProcessingScreen>(nav.topPage());
     ASSERT_TRUE(processing);
     EXPECT_FALSE(processing->isFullyReturn());
-    auto* card = waitFor<ReturnQuantityCard>(processing);
+    auto* card = waitFor<CashierReturnQuantityCard>(processing);
     ASSERT_TRUE(card);
     EXPECT_EQ(processing->findChild<CustomAppBar*>()->title()->text(),
               "Partial Return of the Invoice");
@@ -268,7 +268,7 @@ TEST_F(ReturnScreensTest, DesktopFullReturnLeavesTheStackAndListsTheNewReturnFir
     std::weak_ptr<CashierReturnCubit> first = screen->controller();
     EXPECT_EQ(screen->findChild<MainScreenDesktopHeader*>()->title()->text(), "Return Invoice");
     EXPECT_TRUE(waitFor<QLabel>(screen, QStringLiteral("previousReturnsTitle")));
-    const auto cards = screen->findChildren<ReturnableItemCard*>();
+    const auto cards = screen->findChildren<CashierReturnableItemCard*>();
     ASSERT_EQ(cards.size(), 2);
     EXPECT_EQ(cards[1]->remainingLabel()->text(), "Remaining Quantity: 0");
 
@@ -278,13 +278,13 @@ TEST_F(ReturnScreensTest, DesktopFullReturnLeavesTheStackAndListsTheNewReturnFir
     auto* processing = waitFor<CashierReturnProcessingScreen>(&host);
     ASSERT_TRUE(processing);
     ASSERT_TRUE(test::waitUntil(
-        [&] { return processing->findChildren<ReturnQuantityCard*>().size() == 2; }));
+        [&] { return processing->findChildren<CashierReturnQuantityCard*>().size() == 2; }));
     EXPECT_EQ(processing->findChild<MainScreenDesktopHeader*>()->title()->text(),
               "Return the Full Invoice");
     EXPECT_EQ(text(processing, "returnTotal"), "34.50");
     // Typing above what remains is refused by the counter before the
     // controller ever sees it.
-    auto* second = processing->findChildren<ReturnQuantityCard*>()[1];
+    auto* second = processing->findChildren<CashierReturnQuantityCard*>()[1];
     second->counter()->plus();
     ASSERT_FALSE(toasts.isEmpty());
     EXPECT_EQ(toasts.last(), "Quantity cannot be greater than 0");
@@ -312,7 +312,7 @@ TEST_F(ReturnScreensTest, DesktopFullReturnLeavesTheStackAndListsTheNewReturnFir
     EXPECT_EQ(listed.first()->invoice().sessionId, 3) << "the new return first";
     EXPECT_EQ(listed.first()->invoice().totalReturnAmount, 34.5);
     EXPECT_EQ(text(again, "previousReturnsTitle"), "Previous Returns For The Invoice");
-    for (auto* card : again->findChildren<ReturnableItemCard*>())
+    for (auto* card : again->findChildren<CashierReturnableItemCard*>())
         EXPECT_EQ(card->remainingLabel()->text(), "Remaining Quantity: 0");
     ASSERT_TRUE(test::waitUntil([&] { return stub.jobs().size() == 1; }));
 
@@ -430,8 +430,9 @@ TEST_F(ReturnScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
                     std::make_shared<CashierReturnProcessingScreenDesc>(o, full));
                 auto* screen = waitFor<CashierReturnProcessingScreen>(&host);
                 ASSERT_TRUE(screen);
-                ASSERT_TRUE(test::waitUntil(
-                    [&] { return screen->findChildren<ReturnQuantityCard*>().size() == 3; }));
+                ASSERT_TRUE(test::waitUntil([&] {
+                    return screen->findChildren<CashierReturnQuantityCard*>().size() == 3;
+                }));
                 if (!full) screen->controller()->updateReturnQuantity(QStringLiteral("1-10"), 2);
                 render(&host, full ? QStringLiteral("processing_full")
                                    : QStringLiteral("processing_partial"));

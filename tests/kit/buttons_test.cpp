@@ -1,4 +1,6 @@
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
@@ -8,6 +10,8 @@
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
 #include "kit_test_support.h"
+#include "support/render_checks.h"
+#include "support/test_helpers.h"
 
 namespace {
 using kit::KitTest;
@@ -86,6 +90,60 @@ TEST_P(PrimaryButtonTap, FollowsTheTapOrder) {
 INSTANTIATE_TEST_SUITE_P(States, PrimaryButtonTap,
                          ::testing::Values(TapCase{true, true, 0, true}, TapCase{true, false, 0, true},
                                            TapCase{false, true, 0, false}, TapCase{false, false, 1, false}));
+
+// A label longer than the width asked for widens the button; squeezed below
+// it, the label wraps and the button grows taller. Busy or not, the button
+// keeps its size, and the whole label shows.
+TEST_F(KitTest, ButtonFitsItsWholeLabel) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* longer = new PrimaryButton({.text = QStringLiteral("Partial Return of the Invoice"),
+                                      .width = 180,
+                                      .onTap = [] {},
+                                      .leadingIcon = kSave});
+    auto* shorter = new PrimaryButton({.text = QStringLiteral("Go"), .width = 180, .onTap = [] {}});
+    layout->addWidget(longer);
+    layout->addWidget(shorter);
+    layout->addStretch(1);
+    put(row);
+    EXPECT_GT(longer->width(), 180);
+    EXPECT_EQ(longer->height(), 48);
+    EXPECT_EQ(shorter->size(), QSize(180, 48));
+    EXPECT_EQ(test::clippedButtonLabels(row), QStringList());
+
+    const QSize wide = longer->size();
+    longer->setLoading(true);
+    settle();
+    EXPECT_EQ(longer->size(), wide);
+    longer->setLoading(false);
+
+    row->setFixedWidth(2 * 180 + layout->spacing());
+    ASSERT_TRUE(test::waitUntil([&] { return longer->height() > 48; }));
+    EXPECT_LT(longer->width(), wide.width());
+    EXPECT_EQ(test::clippedButtonLabels(row), QStringList());
+}
+
+// The check over the screens' pictures finds a label its button cuts: the
+// kit's own (a size forced on it) and a plain Qt button's.
+TEST_F(KitTest, ClippedButtonLabelsAreFound) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    auto* kitButton = new PrimaryButton({.text = QStringLiteral("Return the Full Invoice")});
+    kitButton->setFixedSize(60, 48);
+    auto* qtButton = new QPushButton(QStringLiteral("Return the Full Invoice"));
+    qtButton->setFixedWidth(60);
+    auto* fits = new QPushButton(QStringLiteral("Go"));
+    for (QWidget* w : {static_cast<QWidget*>(kitButton), static_cast<QWidget*>(qtButton),
+                       static_cast<QWidget*>(fits)})
+        layout->addWidget(w);
+    put(row);
+    const QStringList clipped = test::clippedButtonLabels(row);
+    ASSERT_EQ(clipped.size(), 2) << clipped.join(u'\n').toStdString();
+    EXPECT_TRUE(clipped[0].contains(QStringLiteral("primaryButtonLabel")))
+        << clipped[0].toStdString();
+    EXPECT_TRUE(clipped[1].startsWith(QStringLiteral("QPushButton"))) << clipped[1].toStdString();
+}
 
 TEST_F(KitTest, SecondaryAndOutlinedVariantsFillInTheirDefaults) {
     auto* s = put(new SecondaryButton({.text = QStringLiteral("Print"), .leadingIcon = kSave}));

@@ -34,8 +34,10 @@ TEST_F(KitTest, GalleryRendersEveryPageInBothLanguagesAndSizes) {
                 EXPECT_TRUE(content->grab().save(QDir(QStringLiteral("gallery")).absoluteFilePath(name + ".png")));
                 if (locale == AppLocale::ar)
                     test::expectRenderedCleanly(content, name);
-                else
+                else {
                     test::expectNoZeroSizes(content, name);
+                    test::expectButtonLabelsFit(content, name);
+                }
             }
         }
     }

@@ -8,6 +8,7 @@
 #include "app/core/widgets/dialogs/print_paper_dialog.h"
 #include "kit2_support.h"
 #include "kit_gallery/kit_gallery_kit2.h"
+#include "support/render_checks.h"
 
 namespace {
 using GalleryPages = kit::KitTest;
@@ -28,6 +29,7 @@ TEST_F(GalleryPages, Kit2PagesRender) {
                 const QString name =
                     QStringLiteral("%1_%2_%3x%4").arg(page.name, lang).arg(size.width()).arg(size.height());
                 EXPECT_TRUE(scroll->widget()->grab().save(QDir(QStringLiteral("gallery")).absoluteFilePath(name + ".png")));
+                test::expectButtonLabelsFit(scroll->widget(), name);
             }
         }
     }
@@ -46,11 +48,13 @@ TEST_F(OpenOverlays, Render) {
     AddCustomerBottomSheets::show({});
     QTest::qWait(300);
     EXPECT_TRUE(host->grab().save(QStringLiteral("gallery/open_bottom_sheet_400x800.png")));
+    test::expectButtonLabelsFit(host.get(), QStringLiteral("open_bottom_sheet"));
     dialogs()->closeTop();
     resizeWindow({1300, 800});
     auto paper = SelectInvoicePrintPaperDialog::show();
     QTest::qWait(300);
     EXPECT_TRUE(host->grab().save(QStringLiteral("gallery/open_paper_dialog_1300x800.png")));
+    test::expectButtonLabelsFit(host.get(), QStringLiteral("open_paper_dialog"));
     dialogs()->closeTop();
     test::await(std::move(paper));
 }
@@ -74,12 +78,15 @@ TEST_F(AddCustomerForms, RenderInBothHosts) {
         auto* sheet = dialogs()->topPanel()->findChild<AddCustomerBottomSheets*>();
         ASSERT_TRUE(sheet);
         EXPECT_TRUE(host->grab().save(QStringLiteral("gallery/add_customer_sheet_%1_400x800.png").arg(lang)));
+        test::expectButtonLabelsFit(host.get(), QStringLiteral("add_customer_sheet_") + lang);
         sheet->typeButtons()->pick(1);
         QTest::qWait(50);
         sheet->saveButton()->tap();
         QTest::qWait(300);
         EXPECT_TRUE(
             host->grab().save(QStringLiteral("gallery/add_customer_sheet_company_%1_400x800.png").arg(lang)));
+        test::expectButtonLabelsFit(host.get(),
+                                    QStringLiteral("add_customer_sheet_company_") + lang);
         dialogs()->closeTop();
         QTest::qWait(50);
 
@@ -89,12 +96,15 @@ TEST_F(AddCustomerForms, RenderInBothHosts) {
         auto* dialog = dialogs()->topPanel()->findChild<AddCustomerDialog*>();
         ASSERT_TRUE(dialog);
         EXPECT_TRUE(host->grab().save(QStringLiteral("gallery/add_customer_dialog_%1_1920x1080.png").arg(lang)));
+        test::expectButtonLabelsFit(host.get(), QStringLiteral("add_customer_dialog_") + lang);
         dialog->typeButtons()->pick(1);
         QTest::qWait(50);
         dialog->saveButton()->tap();
         QTest::qWait(300);
         EXPECT_TRUE(
             host->grab().save(QStringLiteral("gallery/add_customer_dialog_company_%1_1920x1080.png").arg(lang)));
+        test::expectButtonLabelsFit(host.get(),
+                                    QStringLiteral("add_customer_dialog_company_") + lang);
         dialogs()->closeTop();
         QTest::qWait(50);
     }

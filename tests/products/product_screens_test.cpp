@@ -124,6 +124,7 @@ protected:
         const QString lang = isArabic() ? QStringLiteral("ar") : QStringLiteral("en");
         test::saveShot(w, dir, name, lang);
         test::expectNoZeroSizes(w, name);
+        test::expectButtonLabelsFit(w, name);
         for (QLabel* label : w->findChildren<QLabel*>()) {
             if (label->isVisible()) test::expectNoMissingGlyphs(label);
         }

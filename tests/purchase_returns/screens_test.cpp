@@ -70,8 +70,9 @@ TEST_F(PurchaseReturnScreensTest, DesktopFullReturnFromTheInvoiceToItsNewPreviou
     std::weak_ptr<PurchaseReturnCubit> first = screen->controller();
     EXPECT_EQ(screen->findChild<MainScreenDesktopHeader*>()->title()->text(), "Return Invoice");
     // The body is rebuilt for the loaded history and shows one event later.
-    ASSERT_TRUE(test::waitUntil([&] { return shown<ReturnableItemCard>(screen).size() == 2; }));
-    auto cards = shown<ReturnableItemCard>(screen);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return shown<PurchaseReturnableItemCard>(screen).size() == 2; }));
+    auto cards = shown<PurchaseReturnableItemCard>(screen);
     EXPECT_EQ(cards[0]->remainingLabel()->text(), "Remaining Quantity: 3.0");
     EXPECT_EQ(cards[1]->remainingLabel()->text(), "Remaining Quantity: 3.0");
 
@@ -80,10 +81,11 @@ TEST_F(PurchaseReturnScreensTest, DesktopFullReturnFromTheInvoiceToItsNewPreviou
         [&] { return host.stack->currentScreen()->kind == ScreenKind::purchaseReturnProcessing; }));
     auto* processing = waitFor<PurchaseReturnProcessingScreen>(&host);
     ASSERT_TRUE(processing);
-    ASSERT_TRUE(test::waitUntil([&] { return shown<ReturnQuantityCard>(processing).size() == 2; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return shown<PurchaseReturnQuantityCard>(processing).size() == 2; }));
     EXPECT_EQ(processing->findChild<MainScreenDesktopHeader*>()->title()->text(),
               "Return the Full Invoice");
-    const auto quantities = shown<ReturnQuantityCard>(processing);
+    const auto quantities = shown<PurchaseReturnQuantityCard>(processing);
     EXPECT_EQ(quantities[0]->counter()->value(), Num(3.0));
     EXPECT_EQ(quantities[0]->amountLabel()->text(), "12");
     EXPECT_EQ(processing->totalLabel()->text(), "42");
@@ -107,7 +109,7 @@ TEST_F(PurchaseReturnScreensTest, DesktopFullReturnFromTheInvoiceToItsNewPreviou
     EXPECT_EQ(listed.first()->invoice().returnCode, "RET-INV-7-2") << "the new return first";
     EXPECT_EQ(listed.first()->invoice().totalReturnAmount, 32);
     EXPECT_EQ(listed.first()->findChild<InvoiceNumberItem*>("returnNumber") != nullptr, true);
-    const auto remaining = shown<ReturnableItemCard>(again);
+    const auto remaining = shown<PurchaseReturnableItemCard>(again);
     EXPECT_EQ(remaining[0]->remainingLabel()->text(), "Remaining Quantity: 0.0");
     EXPECT_EQ(remaining[1]->remainingLabel()->text(), "Remaining Quantity: 1.0");
     ASSERT_TRUE(test::waitUntil([&] { return stub.jobs().size() == 2; }));
@@ -148,10 +150,11 @@ TEST_F(PurchaseReturnScreensTest, MobilePartialReturnAndThePreviousReturnsScreen
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 3; }));
     auto* processing = dynamic_cast<PurchaseReturnProcessingScreen*>(nav.topPage());
     ASSERT_TRUE(processing);
-    ASSERT_TRUE(test::waitUntil([&] { return shown<ReturnQuantityCard>(processing).size() == 2; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return shown<PurchaseReturnQuantityCard>(processing).size() == 2; }));
     EXPECT_EQ(processing->findChild<CustomAppBar*>()->title()->text(),
               "Partial Return of the Invoice");
-    auto* card = shown<ReturnQuantityCard>(processing)[0];
+    auto* card = shown<PurchaseReturnQuantityCard>(processing)[0];
     EXPECT_EQ(card->counter()->value(), Num(0.0));
     click(card->counter()->plusButton());
     click(card->counter()->plusButton());
@@ -161,7 +164,7 @@ TEST_F(PurchaseReturnScreensTest, MobilePartialReturnAndThePreviousReturnsScreen
     click(processing->returnButton());
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 2; }));
     ASSERT_TRUE(test::waitUntil([&] {
-        const auto cards = shown<ReturnableItemCard>(screen);
+        const auto cards = shown<PurchaseReturnableItemCard>(screen);
         return !cards.isEmpty() && cards[0]->remainingLabel()->text() == "Remaining Quantity: 3.0";
     }));
     EXPECT_EQ(value("SELECT return_code FROM purchase_return_invoices"), "RET-INV-7-1");
@@ -201,7 +204,7 @@ TEST_F(PurchaseReturnScreensTest, ABusyReturnButtonOnlyWarns) {
     auto* screen = waitFor<PurchaseReturnProcessingScreen>(&host);
     ASSERT_TRUE(screen);
     ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->is<PurchaseReturnUpdated>(); }));
-    ASSERT_TRUE(waitFor<ReturnQuantityCard>(screen));
+    ASSERT_TRUE(waitFor<PurchaseReturnQuantityCard>(screen));
     auto controller = screen->controller();
     click(screen->returnButton());
     ASSERT_TRUE(controller->isSaving());
@@ -300,8 +303,8 @@ TEST_F(PurchaseReturnScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
                     std::make_shared<PurchaseReturnProcessingScreenDesc>(inv, full));
                 auto* screen = waitFor<PurchaseReturnProcessingScreen>(&host);
                 ASSERT_TRUE(screen);
-                ASSERT_TRUE(
-                    test::waitUntil([&] { return shown<ReturnQuantityCard>(screen).size() == 4; }));
+                ASSERT_TRUE(test::waitUntil(
+                    [&] { return shown<PurchaseReturnQuantityCard>(screen).size() == 4; }));
                 if (!full)
                     screen->controller()->updateReturnQuantity(
                         screen->controller()->keyOf(inv.items[0]), Num(2));

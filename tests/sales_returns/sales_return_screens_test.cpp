@@ -79,10 +79,11 @@ TEST_F(SalesReturnScreensTest, DesktopPartialReturnShowsTheNewEntryUnderPrevious
         [&] { return host.stack->currentScreen()->kind == ScreenKind::salesReturnProcessing; }));
     auto* processing = waitFor<SalesReturnProcessingScreen>(&host);
     ASSERT_TRUE(processing);
-    ASSERT_TRUE(test::waitUntil([&] { return shown<ReturnQuantityCard>(processing).size() == 2; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return shown<SalesReturnQuantityCard>(processing).size() == 2; }));
     EXPECT_EQ(processing->findChild<MainScreenDesktopHeader*>()->title()->text(),
               "Partial Return of the Invoice");
-    auto* card = shown<ReturnQuantityCard>(processing).first();
+    auto* card = shown<SalesReturnQuantityCard>(processing).first();
     EXPECT_EQ(card->counter()->value(), Num(0));
     click(card->counter()->plusButton());
     click(card->counter()->plusButton());
@@ -91,7 +92,7 @@ TEST_F(SalesReturnScreensTest, DesktopPartialReturnShowsTheNewEntryUnderPrevious
     EXPECT_EQ(card->subAmountLabel()->text(), "20");
     EXPECT_EQ(card->taxLabel()->text(), "3");
     // The second line has 1 left: the counter refuses a second unit itself.
-    auto* second = shown<ReturnQuantityCard>(processing)[1];
+    auto* second = shown<SalesReturnQuantityCard>(processing)[1];
     click(second->counter()->plusButton());
     toasts.clear();
     click(second->counter()->plusButton());
@@ -156,8 +157,9 @@ TEST_F(SalesReturnScreensTest, MobileReturnComesBackAndTheSheetListsIt) {
     ASSERT_TRUE(processing);
     EXPECT_EQ(processing->findChild<CustomAppBar*>()->title()->text(),
               "Partial Return of the Invoice");
-    ASSERT_TRUE(test::waitUntil([&] { return shown<ReturnQuantityCard>(processing).size() == 1; }));
-    auto* card = shown<ReturnQuantityCard>(processing).first();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return shown<SalesReturnQuantityCard>(processing).size() == 1; }));
+    auto* card = shown<SalesReturnQuantityCard>(processing).first();
     click(card->counter()->plusButton());
     EXPECT_EQ(processing->totalLabel()->text(), "11.50");
     render(nav.topPage(), QStringLiteral("flow_mobile_processing"));
@@ -183,7 +185,7 @@ TEST_F(SalesReturnScreensTest, AFractionalRemainderStartsWholeButCountsInWholeUn
     const SalesInvoiceModel inv = invoice({Line{1, 11, 2.5}});
     SalesReturnProcessingScreen screen(inv, true);
     showAt(&screen, {1920, 1080});
-    auto* card = waitFor<ReturnQuantityCard>(&screen);
+    auto* card = waitFor<SalesReturnQuantityCard>(&screen);
     ASSERT_TRUE(card);
     ASSERT_TRUE(test::waitUntil([&] { return card->counter()->value() == Num(2.5); }));
     EXPECT_EQ(card->remainingLabel()->text(), "Remaining Quantity: 2.50");
@@ -262,7 +264,7 @@ TEST_F(SalesReturnScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
                 auto* screen = waitFor<SalesReturnProcessingScreen>(&host);
                 ASSERT_TRUE(screen);
                 ASSERT_TRUE(test::waitUntil(
-                    [&] { return screen->findChildren<ReturnQuantityCard*>().size() == 3; }));
+                    [&] { return screen->findChildren<SalesReturnQuantityCard*>().size() == 3; }));
                 if (!full)
                     screen->controller()->updateReturnQuantity(
                         screen->controller()->keyOf(inv.items[0]), 2);

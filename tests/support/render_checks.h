@@ -6,6 +6,7 @@
 #include <QGlyphRun>
 #include <QLabel>
 #include <QScrollBar>
+#include <QStringList>
 #include <QTextLayout>
 #include <QWidget>
 
@@ -40,9 +41,24 @@ inline void expectNoZeroSizes(QWidget* page, const QString& where) {
     }
 }
 
-// Both checks on a rendered page; glyphs only matter for Arabic labels.
+// The shown buttons of `page` whose label does not fit the room the button
+// gives it, each as "<class> \"<label>\": <needed> > <room>". A button's
+// label is its own text, measured against the style's contents rectangle, or
+// the text labels it holds (the kit's buttons and links), each measured
+// against its own rectangle and that rectangle kept inside the button.
+QStringList clippedButtonLabels(QWidget* page);
+
+// Every shown button of the page shows its whole label.
+inline void expectButtonLabelsFit(QWidget* page, const QString& where) {
+    const QStringList clipped = clippedButtonLabels(page);
+    EXPECT_TRUE(clipped.isEmpty())
+        << where.toStdString() << ": " << clipped.join(QStringLiteral("; ")).toStdString();
+}
+
+// The checks on a rendered page; glyphs only matter for Arabic labels.
 inline void expectRenderedCleanly(QWidget* page, const QString& where) {
     expectNoZeroSizes(page, where);
+    expectButtonLabelsFit(page, where);
     for (QLabel* label : page->findChildren<QLabel*>())
         if (label->isVisible() && hasArabic(label->text())) expectNoMissingGlyphs(label);
 }

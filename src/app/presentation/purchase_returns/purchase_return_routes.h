@@ -5,8 +5,8 @@
 #include <tuple>
 
 #include "app/models/purchase_invoice_model.h"
-#include "app/presentation/main/controller/screen_desc.h"
 #include "app/navigation/routes.h"
+#include "app/presentation/returns_common/controller/return_screen_descs.h"
 
 // ---- Mobile routes ----
 
@@ -79,23 +79,9 @@ inline constexpr int kPurchaseReturnRouteNumber = 45;
 
 // ---- Desktop screen stack ----
 
-struct PurchaseReturnScreenDesc : ScreenDesc {
-    explicit PurchaseReturnScreenDesc(PurchaseInvoiceModel m)
-        : ScreenDesc(ScreenKind::purchaseReturn), invoice(std::move(m)) {}
-    const PurchaseInvoiceModel invoice;
-};
-
-struct PurchaseReturnProcessingScreenDesc : ScreenDesc {
-    PurchaseReturnProcessingScreenDesc(PurchaseInvoiceModel m, bool full)
-        : ScreenDesc(ScreenKind::purchaseReturnProcessing),
-          invoice(std::move(m)),
-          isFullyReturn(full) {}
-    const PurchaseInvoiceModel invoice;
-    const bool isFullyReturn;
-};
-
-struct PurchasePreviousReturnsScreenDesc : ScreenDesc {
-    explicit PurchasePreviousReturnsScreenDesc(QString number)
-        : ScreenDesc(ScreenKind::purchasePreviousReturns), invoiceNumber(std::move(number)) {}
-    const QString invoiceNumber;
-};
+using PurchaseReturnScreenDesc =
+    ReturnInvoiceScreenDescOf<PurchaseInvoiceModel, ScreenKind::purchaseReturn>;
+using PurchaseReturnProcessingScreenDesc =
+    ReturnProcessingScreenDescOf<PurchaseInvoiceModel, ScreenKind::purchaseReturnProcessing>;
+using PurchasePreviousReturnsScreenDesc =
+    PreviousReturnsScreenDescOf<ScreenKind::purchasePreviousReturns>;

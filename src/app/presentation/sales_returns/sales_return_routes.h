@@ -6,8 +6,8 @@
 #include <tuple>
 
 #include "app/models/sales_invoice_model.h"
-#include "app/presentation/main/controller/screen_desc.h"
 #include "app/navigation/routes.h"
+#include "app/presentation/returns_common/controller/return_screen_descs.h"
 
 // The return of a stored sales invoice: lines, what is left of them and the
 // earlier returns.
@@ -65,17 +65,7 @@ struct SalesReturnProcessingRoute : PageRoute {
 };
 
 // The same two screens inside the desktop shell.
-struct SalesReturnInvoiceScreenDesc : ScreenDesc {
-    explicit SalesReturnInvoiceScreenDesc(SalesInvoiceModel inv)
-        : ScreenDesc(ScreenKind::salesReturnInvoice), invoice(std::move(inv)) {}
-    const SalesInvoiceModel invoice;
-};
-
-struct SalesReturnProcessingScreenDesc : ScreenDesc {
-    SalesReturnProcessingScreenDesc(SalesInvoiceModel inv, bool full)
-        : ScreenDesc(ScreenKind::salesReturnProcessing),
-          invoice(std::move(inv)),
-          isFullyReturn(full) {}
-    const SalesInvoiceModel invoice;
-    const bool isFullyReturn;
-};
+using SalesReturnInvoiceScreenDesc =
+    ReturnInvoiceScreenDescOf<SalesInvoiceModel, ScreenKind::salesReturnInvoice>;
+using SalesReturnProcessingScreenDesc =
+    ReturnProcessingScreenDescOf<SalesInvoiceModel, ScreenKind::salesReturnProcessing>;

@@ -1,8 +1,11 @@
 #include "app/core/widgets/buttons/primary_button.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QResizeEvent>
+#include <algorithm>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/text_styles.h"
@@ -24,6 +27,7 @@ PrimaryButton::PrimaryButton(PrimaryButtonParams params, QWidget* parent)
     label_ = new QLabel;
     label_->setObjectName(QStringLiteral("primaryButtonLabel"));
     label_->setAlignment(Qt::AlignCenter);
+    label_->setWordWrap(true);
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     trailing_ = new SvgLabel(QString(), {20, 20});
     spinner_ = new CircularProgress(params_.textColor, 12);
@@ -51,6 +55,8 @@ void PrimaryButton::setLoading(bool loading) {
 void PrimaryButton::setLabelText(const QString& text) {
     params_.text = text;
     label_->setText(text);
+    fitLabel();
+    updateGeometry();
 }
 
 void PrimaryButton::setDisabledState(bool disabled) {
@@ -65,6 +71,61 @@ void PrimaryButton::tap() {
     }
     if (params_.isDisabled) return;
     if (params_.onTap) params_.onTap();
+}
+
+int PrimaryButton::besideLabelWidth() const {
+    const auto* row = static_cast<const QHBoxLayout*>(layout());
+    const QMargins margins = row->contentsMargins();
+    int width = margins.left() + margins.right();
+    int gaps = 0;
+    for (const SvgLabel* icon : {leading_, trailing_})
+        if (!(icon == leading_ ? params_.leadingIcon : params_.trailingIcon).isEmpty()) {
+            width += icon->minimumWidth();
+            ++gaps;
+        }
+    return width + row->spacing() * gaps;
+}
+
+// Measured on the label whether or not it shows, so that a busy button keeps
+// its size.
+int PrimaryButton::oneLineWidth() const {
+    return params_.text.isEmpty() ? 0 : QFontMetrics(label_->font()).size(0, params_.text).width();
+}
+
+// A button that fills its row hints as a plain one does, so that buttons
+// side by side share the row alike whatever their labels.
+QSize PrimaryButton::sizeHint() const {
+    const int width = params_.width ? std::max(*params_.width, besideLabelWidth() + oneLineWidth())
+                                    : QPushButton::sizeHint().width();
+    return {width, heightForButtonWidth(this->width())};
+}
+
+// A wrapping label hints at a few words a line: the label is held to one
+// line while the button has the room.
+void PrimaryButton::fitLabel() {
+    label_->setMinimumWidth(std::clamp(width() - besideLabelWidth(), 0, oneLineWidth()));
+}
+
+QSize PrimaryButton::minimumSizeHint() const {
+    // Never narrower than the width asked for; below the label's one line it
+    // wraps.
+    const int text = params_.text.isEmpty() ? 0 : label_->minimumSizeHint().width();
+    return {std::max(params_.width.value_or(0), besideLabelWidth() + text),
+            heightForButtonWidth(width())};
+}
+
+int PrimaryButton::heightForButtonWidth(int width) const {
+    if (params_.text.isEmpty()) return params_.height;
+    const int lines = label_->heightForWidth(std::max(1, width - besideLabelWidth()));
+    // Wrapped lines keep a gap from the rounded edges.
+    return std::max(params_.height, lines + 8);
+}
+
+void PrimaryButton::resizeEvent(QResizeEvent* e) {
+    QPushButton::resizeEvent(e);
+    fitLabel();
+    if (heightForButtonWidth(e->size().width()) != heightForButtonWidth(e->oldSize().width()))
+        updateGeometry();
 }
 
 void PrimaryButton::keyPressEvent(QKeyEvent* e) {
@@ -85,15 +146,10 @@ void PrimaryButton::rebuild() {
     setStyleSheet(QStringLiteral("QPushButton#primaryButton { background: %1; border: 1px solid %2;"
                                  " border-radius: 8px; padding: 0px; }")
                       .arg(cssColor(fill), cssColor(border)));
-    setFixedHeight(p.height);
-    if (p.width) {
-        setFixedWidth(*p.width);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    } else {
-        setMinimumWidth(0);
-        setMaximumWidth(QWIDGETSIZE_MAX);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
+    // The hints size the button; a wrapped label makes it taller.
+    setMinimumSize(0, p.height);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setSizePolicy(p.width ? QSizePolicy::Maximum : QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     TextStyle style = p.textStyle ? *p.textStyle
                                   : TextStyles::medium16().withColor(p.isDisabled ? AppColors::subText : p.textColor);
@@ -122,6 +178,10 @@ void PrimaryButton::rebuild() {
         spinnerColor_ = p.textColor;
         spinner_->show();
     }
+    fitLabel();
+    updateGeometry();
+    // A button no layout places takes its hinted size itself.
+    if (!testAttribute(Qt::WA_LaidOut)) resize(sizeHint());
 }
 
 PrimaryButtonParams PrimaryButtonOutlined::toPrimary(const PrimaryButtonOutlinedParams& p) {

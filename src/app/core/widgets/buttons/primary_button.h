@@ -17,7 +17,9 @@ struct PrimaryButtonParams {
     QColor textColor = AppColors::white;
     std::optional<TextStyle> textStyle{};
     std::optional<QColor> backgroundColor{};
-    std::optional<int> width{};  // none fills the parent's width
+    // The width it takes when its label fits; none fills the parent's width.
+    std::optional<int> width{};
+    // Its height while the label stands on one line.
     int height = 48;
     std::function<void()> onTap{};
     bool isDisabled = false;
@@ -53,11 +55,25 @@ public:
     // The tap rule: busy warns, disabled ignores, otherwise onTap.
     void tap();
 
+    // Given a width, at least that wide and wider when its label needs it;
+    // filling its row, it shares the row as a plain button does. Squeezed
+    // below its label's one line, the label wraps (down to its longest word)
+    // and the button grows taller to show every line.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void rebuild();
+    // The width of the margins, icons and gaps beside the label.
+    int besideLabelWidth() const;
+    int heightForButtonWidth(int width) const;
+    int oneLineWidth() const;
+    void fitLabel();
     PrimaryButtonParams params_;
     QLabel* label_ = nullptr;
     SvgLabel* leading_ = nullptr;

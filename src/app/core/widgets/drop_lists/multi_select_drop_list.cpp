@@ -194,6 +194,8 @@ void placeSuggestionsBox(QListWidget* box, QWidget* outline, int maxHeight) {
     box->setGeometry(at.x(), at.y(), outline->width(), height);
 }
 
+namespace {
+
 bool isPressBesideSuggestions(QEvent* event, const QListWidget* box, const QWidget* outline) {
     if (event->type() != QEvent::MouseButtonPress || !box || !box->isVisible()) return false;
     const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
@@ -206,6 +208,38 @@ bool moveSuggestionMark(QListWidget* box, int key, int rows) {
     const int step = key == Qt::Key_Down ? 1 : -1;
     box->setCurrentRow(std::clamp(box->currentRow() + step, 0, std::max(0, rows - 1)));
     return true;
+}
+
+}  // namespace
+
+bool filterSuggestionLineEvent(const QObject* watched, QEvent* event, const QObject* line,
+                               QListWidget* box, FieldOutline* outline, int rows,
+                               const SuggestionLineHooks& hooks) {
+    if (watched->isWidgetType() && isPressBesideSuggestions(event, box, outline)) hooks.hideBox();
+    if (watched != line) return false;
+    const bool open = box && box->isVisible();
+    switch (event->type()) {
+        case QEvent::FocusIn: outline->setState(FieldOutline::State::focused); break;
+        case QEvent::FocusOut:
+            outline->setState(FieldOutline::State::idle);
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) hooks.hideBox();
+            break;
+        case QEvent::MouseButtonPress:
+            if (hooks.press) hooks.press(open);
+            break;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Escape && open) {
+                hooks.hideBox();
+                return true;
+            }
+            if (open && moveSuggestionMark(box, key, rows)) return true;
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) return hooks.enter(open);
+            break;
+        }
+        default: break;
+    }
+    return false;
 }
 
 void MultiSelectDropListCore::showSuggestions(QList<DropEntry> entries) {
@@ -319,35 +353,16 @@ void MultiSelectDropListCore::hideEvent(QHideEvent* e) {
 }
 
 bool MultiSelectDropListCore::eventFilter(QObject* watched, QEvent* event) {
-    if (watched->isWidgetType() && isPressBesideSuggestions(event, box_, outline_)) hideBox();
-    if (watched != line_) return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::FocusIn:
-        outline_->setState(FieldOutline::State::focused);
-        break;
-    case QEvent::FocusOut:
-        outline_->setState(FieldOutline::State::idle);
-        if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) hideBox();
-        break;
-    case QEvent::MouseButtonPress:
-        if (!box_ || !box_->isVisible()) debounce_.start();
-        break;
-    case QEvent::KeyPress: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool open = box_ && box_->isVisible();
-        if (key->key() == Qt::Key_Escape && open) {
-            hideBox();
-            return true;
-        }
-        if (open && moveSuggestionMark(box_, key->key(), int(suggestions_.size()))) return true;
-        if (open && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && box_->currentRow() >= 0) {
-            pickSuggestion(box_->currentRow());
-            return true;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
+    const SuggestionLineHooks hooks{[this] { hideBox(); },
+                                    [this](bool open) {
+                                        if (!open || box_->currentRow() < 0) return false;
+                                        pickSuggestion(box_->currentRow());
+                                        return true;
+                                    },
+                                    [this](bool open) {
+                                        if (!open) debounce_.start();
+                                    }};
+    return filterSuggestionLineEvent(watched, event, line_, box_, outline_,
+                                     int(suggestions_.size()), hooks) ||
+           QWidget::eventFilter(watched, event);
 }

@@ -27,11 +27,23 @@ QListWidget* makeSuggestionsBox(QWidget* anchor, const QString& objectName);
 void showSuggestionsBox(QListWidget* box, const QStringList& labels, QWidget* outline, int maxHeight);
 // Moves the box under `outline` again, as tall as its rows (at most maxHeight).
 void placeSuggestionsBox(QListWidget* box, QWidget* outline, int maxHeight);
-// A press beside an open box and its field, which closes the box; a press on
-// the box must not, even when it moves the focus.
-bool isPressBesideSuggestions(QEvent* event, const QListWidget* box, const QWidget* outline);
-// Up and Down move the marked row of an open box. True when `key` was one.
-bool moveSuggestionMark(QListWidget* box, int key, int rows);
+// What a type-ahead field does its own way with its line's events: `enter`
+// answers Return and Enter (`open` tells whether the box shows; true when it
+// took the key), `press` a press on the line.
+struct SuggestionLineHooks {
+    std::function<void()> hideBox;
+    std::function<bool(bool open)> enter;
+    std::function<void(bool open)> press{};
+};
+// The events of a type-ahead field, alike in the kit's fields, as its event
+// filter sees them (on the line, and on the application while the box shows):
+// the outline follows the line's focus; the box closes on Escape, on a press
+// beside it and its field (a press on the box must not, even when it moves
+// the focus) and when the focus leaves other than by a click; Up and Down
+// move its marked row among `rows`. True when the event was taken.
+bool filterSuggestionLineEvent(const QObject* watched, QEvent* event, const QObject* line,
+                               QListWidget* box, FieldOutline* outline, int rows,
+                               const SuggestionLineHooks& hooks);
 
 // One item as the pick list sees it: its label, its identity (invalid when
 // the item itself is its identity) and the caller's item.

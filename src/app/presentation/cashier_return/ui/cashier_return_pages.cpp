@@ -48,13 +48,13 @@ FeaturePages cashierReturnFeaturePages() {
         {ScreenKind::cashierReturnInvoice,
          [](const ScreenDesc& d) -> QWidget* {
              return guardedReturnOfInvoice(
-                 requireDesc<CashierReturnInvoiceScreenDesc>(d, "The return of an order").order);
+                 requireDesc<CashierReturnInvoiceScreenDesc>(d, "The return of an order").invoice);
          }},
         {ScreenKind::cashierReturnProcessing,
          [](const ScreenDesc& d) -> QWidget* {
              const auto& desc =
                  requireDesc<CashierReturnProcessingScreenDesc>(d, "The return quantities");
-             return guardedProcessing(desc.order, desc.isFullyReturn);
+             return guardedProcessing(desc.invoice, desc.isFullyReturn);
          }},
         {ScreenKind::cashierPreviousReturns,
          [](const ScreenDesc& d) -> QWidget* {

@@ -31,10 +31,10 @@ QLabel* cashierReturnTaxChip(const CashierCartItem& line, bool spaced) {
 
 // ---- Cards ----
 
-ReturnableItemCard* cashierReturnableItemCard(std::shared_ptr<CashierReturnCubit> controller,
-                                              const CashierCartItem& line, bool mobile) {
+CashierReturnableItemCard* cashierReturnableItemCard(std::shared_ptr<CashierReturnCubit> controller,
+                                                     const CashierCartItem& line, bool mobile) {
     Cubit* follows = controller.get();
-    return new ReturnableItemCard(
+    return new CashierReturnableItemCard(
         follows, line.name(), cashierReturnTaxChip(line),
         [controller, line] { return QString::number(controller->remainingOrSold(line)); }, mobile);
 }
@@ -67,8 +67,8 @@ std::optional<ReturnCardFigures> cashierFigures(
     return f;
 }
 
-ReturnQuantityCard* cashierQuantityCard(const std::shared_ptr<CashierReturnCubit>& controller,
-                                        const QString& key, bool mobile) {
+CashierReturnQuantityCard* cashierQuantityCard(
+    const std::shared_ptr<CashierReturnCubit>& controller, const QString& key, bool mobile) {
     const CashierCartItem* line = controller->returnLine(key);
     const CashierCartItem item = line ? *line : CashierCartItem{};
     double unit = 0;
@@ -83,15 +83,15 @@ ReturnQuantityCard* cashierQuantityCard(const std::shared_ptr<CashierReturnCubit
     parts.taxChip = cashierReturnTaxChip(item, false);
     parts.summary = true;
     parts.counter = cashierCounter(controller, item, key);
-    return new ReturnQuantityCard(
+    return new CashierReturnQuantityCard(
         controller.get(), key, std::move(parts),
         [controller, key] { return cashierFigures(controller, key); }, mobile);
 }
 
 }  // namespace
 
-ReturnItemsList* cashierReturnItemsList(std::shared_ptr<CashierReturnCubit> controller,
-                                        bool mobile) {
+CashierReturnItemsList* cashierReturnItemsList(std::shared_ptr<CashierReturnCubit> controller,
+                                               bool mobile) {
     return returnItemsListOf(controller, cashierQuantityCard, mobile, QMargins(16, 12, 16, 12));
 }
 

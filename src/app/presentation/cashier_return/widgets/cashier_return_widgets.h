@@ -11,14 +11,19 @@
 class CashierReturnCubit;
 class QLabel;
 
+// The shared return widgets under this feature's own names.
+using CashierReturnableItemCard = ReturnableItemCard;
+using CashierReturnItemsList = ReturnItemsList;
+using CashierReturnQuantityCard = ReturnQuantityCard;
+
 // One order line: its name, what remains returnable and its tax rate.
-ReturnableItemCard* cashierReturnableItemCard(std::shared_ptr<CashierReturnCubit> controller,
-                                              const CashierCartItem& line, bool mobile);
+CashierReturnableItemCard* cashierReturnableItemCard(std::shared_ptr<CashierReturnCubit> controller,
+                                                     const CashierCartItem& line, bool mobile);
 
 // Every return line with the counter of its return quantity and what that
 // amounts to, before tax and in tax.
-ReturnItemsList* cashierReturnItemsList(std::shared_ptr<CashierReturnCubit> controller,
-                                        bool mobile);
+CashierReturnItemsList* cashierReturnItemsList(std::shared_ptr<CashierReturnCubit> controller,
+                                               bool mobile);
 
 // One earlier return: number, date, print / share / download, and a card per
 // returned line.

@@ -39,13 +39,13 @@ QString purchaseLineName(const PurchaseItemDto& line) {
 
 // ---- Cards ----
 
-ReturnableItemCard* purchaseReturnableItemCard(std::shared_ptr<PurchaseReturnCubit> controller,
-                                               const PurchaseItemDto& line, bool mobile) {
+PurchaseReturnableItemCard* purchaseReturnableItemCard(
+    std::shared_ptr<PurchaseReturnCubit> controller, const PurchaseItemDto& line, bool mobile) {
     auto* price = new PriceWithMoneyLogo(PriceWithMoneyLogoParams{
         finiteOr0(line.purchasePrice.toDouble()), TextStyles::semiBold16Primary()});
     price->amountLabel()->setObjectName(QStringLiteral("purchasePrice"));
     Cubit* follows = controller.get();
-    return new ReturnableItemCard(
+    return new PurchaseReturnableItemCard(
         follows, purchaseLineName(line), price,
         [controller, line] { return realText(controller->remainingOrBought(line)); }, mobile);
 }
@@ -70,8 +70,8 @@ std::optional<ReturnCardFigures> purchaseFigures(
     return f;
 }
 
-ReturnQuantityCard* purchaseQuantityCard(const std::shared_ptr<PurchaseReturnCubit>& controller,
-                                         const QString& key, bool mobile) {
+PurchaseReturnQuantityCard* purchaseQuantityCard(
+    const std::shared_ptr<PurchaseReturnCubit>& controller, const QString& key, bool mobile) {
     const PurchaseItemDto* line = controller->returnLine(key);
     const PurchaseItemDto item = line ? *line : PurchaseItemDto{};
     auto* price =
@@ -84,15 +84,15 @@ ReturnQuantityCard* purchaseQuantityCard(const std::shared_ptr<PurchaseReturnCub
     parts.counter.minValue = 0;
     parts.counter.maxValue = counterMaximum(controller->remainingOrBought(item));
     parts.counter.initialValue = item.quantity;
-    return new ReturnQuantityCard(
+    return new PurchaseReturnQuantityCard(
         controller.get(), key, std::move(parts),
         [controller, key] { return purchaseFigures(controller, key); }, mobile);
 }
 
 }  // namespace
 
-ReturnItemsList* purchaseReturnItemsList(std::shared_ptr<PurchaseReturnCubit> controller,
-                                         bool mobile) {
+PurchaseReturnItemsList* purchaseReturnItemsList(std::shared_ptr<PurchaseReturnCubit> controller,
+                                                 bool mobile) {
     return returnItemsListOf(controller, purchaseQuantityCard, mobile, QMargins(0, 0, 0, 0));
 }
 

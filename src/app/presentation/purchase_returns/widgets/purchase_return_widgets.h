@@ -7,18 +7,23 @@
 
 class PurchaseReturnCubit;
 
+// The shared return widgets under this feature's own names.
+using PurchaseReturnableItemCard = ReturnableItemCard;
+using PurchaseReturnItemsList = ReturnItemsList;
+using PurchaseReturnQuantityCard = ReturnQuantityCard;
+
 // "Product - Variable", in the interface language.
 QString purchaseLineName(const PurchaseItemDto& line);
 
 // One invoice line: its name, what remains returnable and its purchase price.
-ReturnableItemCard* purchaseReturnableItemCard(std::shared_ptr<PurchaseReturnCubit> controller,
-                                               const PurchaseItemDto& line, bool mobile);
+PurchaseReturnableItemCard* purchaseReturnableItemCard(
+    std::shared_ptr<PurchaseReturnCubit> controller, const PurchaseItemDto& line, bool mobile);
 
 // Every return line with the counter of its return quantity and what that
 // amounts to at the purchase price (no tax on a return to the supplier),
 // wrapped in rows.
-ReturnItemsList* purchaseReturnItemsList(std::shared_ptr<PurchaseReturnCubit> controller,
-                                         bool mobile);
+PurchaseReturnItemsList* purchaseReturnItemsList(std::shared_ptr<PurchaseReturnCubit> controller,
+                                                 bool mobile);
 
 // One earlier return: its code, date and time, the print / share / download
 // actions (the documents carry the branch and supplier the controller knows,

@@ -143,39 +143,20 @@ void InvoiceProductSearchField::hideEvent(QHideEvent* e) {
 }
 
 bool InvoiceProductSearchField::eventFilter(QObject* watched, QEvent* event) {
-    if (watched->isWidgetType() && isPressBesideSuggestions(event, box_, outline_)) hideBox();
-    if (watched != line_) return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::FocusIn:
-        outline_->setState(FieldOutline::State::focused);
-        break;
-    case QEvent::FocusOut:
-        outline_->setState(FieldOutline::State::idle);
-        if (static_cast<QFocusEvent*>(event)->reason() != Qt::MouseFocusReason) hideBox();
-        break;
-    case QEvent::KeyPress: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const bool open = box_ && box_->isVisible();
-        if (key->key() == Qt::Key_Escape && open) {
-            hideBox();
-            return true;
-        }
-        if (open && moveSuggestionMark(box_, key->key(), int(suggestions_.size()))) return true;
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            // A scanner ends the barcode with Enter: search at once, or take
-            // the marked suggestion when the box is open.
-            if (open && box_->currentRow() >= 0 && box_->currentRow() < suggestions_.size())
-                pickSuggestion(box_->currentRow());
-            else
-                searchNow();
-            return true;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
+    const SuggestionLineHooks hooks{[this] { hideBox(); },
+                                    [this](bool open) {
+                                        // A scanner ends the barcode with Enter: search at once,
+                                        // or take the marked suggestion when the box is open.
+                                        const int row = open ? box_->currentRow() : -1;
+                                        if (row >= 0 && row < suggestions_.size())
+                                            pickSuggestion(row);
+                                        else
+                                            searchNow();
+                                        return true;
+                                    }};
+    return filterSuggestionLineEvent(watched, event, line_, box_, outline_,
+                                     int(suggestions_.size()), hooks) ||
+           QWidget::eventFilter(watched, event);
 }
 
 QCoro::Task<bool> chooseInvoiceProduct(QPointer<QWidget> context, ProductModel product, bool sheet,

@@ -64,10 +64,10 @@ QString salesReturnQuantityText(double quantity) {
 
 // ---- Cards ----
 
-ReturnableItemCard* salesReturnableItemCard(std::shared_ptr<SalesReturnCubit> controller,
-                                            const SalesItemDto& line, bool mobile) {
+SalesReturnableItemCard* salesReturnableItemCard(std::shared_ptr<SalesReturnCubit> controller,
+                                                 const SalesItemDto& line, bool mobile) {
     Cubit* follows = controller.get();
-    return new ReturnableItemCard(
+    return new SalesReturnableItemCard(
         follows, salesLineName(line), taxChip(line, true),
         [controller, line] { return salesReturnQuantityText(controller->remainingOrSold(line)); },
         mobile);
@@ -95,8 +95,8 @@ std::optional<ReturnCardFigures> salesFigures(const std::shared_ptr<SalesReturnC
     return f;
 }
 
-ReturnQuantityCard* salesQuantityCard(const std::shared_ptr<SalesReturnCubit>& controller,
-                                      const QString& key, bool mobile) {
+SalesReturnQuantityCard* salesQuantityCard(const std::shared_ptr<SalesReturnCubit>& controller,
+                                           const QString& key, bool mobile) {
     const SalesItemDto* line = controller->returnLine(key);
     const SalesItemDto item = line ? *line : SalesItemDto{};
     auto* unit = new PriceWithMoneyLogo(
@@ -107,14 +107,15 @@ ReturnQuantityCard* salesQuantityCard(const std::shared_ptr<SalesReturnCubit>& c
     parts.price = unit;
     parts.taxChip = taxChip(item, false);
     parts.summary = true;
-    return new ReturnQuantityCard(
+    return new SalesReturnQuantityCard(
         controller.get(), key, std::move(parts),
         [controller, key] { return salesFigures(controller, key); }, mobile);
 }
 
 }  // namespace
 
-ReturnItemsList* salesReturnItemsList(std::shared_ptr<SalesReturnCubit> controller, bool mobile) {
+SalesReturnItemsList* salesReturnItemsList(std::shared_ptr<SalesReturnCubit> controller,
+                                           bool mobile) {
     return returnItemsListOf(controller, salesQuantityCard, mobile, QMargins(16, 12, 16, 12));
 }
 

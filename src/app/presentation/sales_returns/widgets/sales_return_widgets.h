@@ -8,16 +8,22 @@
 
 class SalesReturnCubit;
 
+// The shared return widgets under this feature's own names.
+using SalesReturnableItemCard = ReturnableItemCard;
+using SalesReturnItemsList = ReturnItemsList;
+using SalesReturnQuantityCard = ReturnQuantityCard;
+
 // "2" for a whole quantity, "2.5" otherwise.
 QString salesReturnQuantityText(double quantity);
 
 // One invoice line: its name, what remains returnable and its tax rate.
-ReturnableItemCard* salesReturnableItemCard(std::shared_ptr<SalesReturnCubit> controller,
-                                            const SalesItemDto& line, bool mobile);
+SalesReturnableItemCard* salesReturnableItemCard(std::shared_ptr<SalesReturnCubit> controller,
+                                                 const SalesItemDto& line, bool mobile);
 
 // Every return line with its unit price, the counter of its return quantity
 // (in whole units) and what that amounts to, before tax and in tax.
-ReturnItemsList* salesReturnItemsList(std::shared_ptr<SalesReturnCubit> controller, bool mobile);
+SalesReturnItemsList* salesReturnItemsList(std::shared_ptr<SalesReturnCubit> controller,
+                                           bool mobile);
 
 // One earlier return: number, date, its print / share / download actions,
 // and a tile per returned line.
