@@ -37,6 +37,7 @@
 #include "app/models/session_model.h"
 #include "app/service_registry.h"
 #include "app/services/local/cashier_return_local_service.h"
+#include "app/services/local/category_local_service.h"
 #include "app/services/local/home_statistics_local_service.h"
 #include "app/services/local/order_local_service.h"
 #include "app/services/local/product_local_service.h"
@@ -80,8 +81,9 @@ using Call = std::function<void(YearFile&, int)>;
 // checks the year p95 against `goalMs`.
 enum class Check { Goal, ReportOnly };
 
+// `untimed`, when given, runs before each timed call, outside the time.
 void measureYear(benchmark::State& state, const char* name, double goalMs, const Call& call,
-                 int calls = kCalls, Check check = Check::Goal) {
+                 int calls = kCalls, Check check = Check::Goal, const Call& untimed = {}) {
     bench::guarded(state, name, [&] {
         for (auto _ : state) {
             std::map<bool, bench::Spread> spreads;
@@ -90,6 +92,7 @@ void measureYear(benchmark::State& state, const char* name, double goalMs, const
                 call(file, -1);  // warm the page cache, as a running program has it
                 std::vector<double> ms;
                 for (int i = 0; i < calls; ++i) {
+                    if (untimed) untimed(file, i);
                     QElapsedTimer timer;
                     timer.start();
                     call(file, i);
@@ -259,6 +262,129 @@ void BM_NameSearch(benchmark::State& state) {
         const QString text = QStringLiteral("Product %1").arg(1 + ((i < 0 ? 0 : i) * 131) % 9999);
         benchmark::DoNotOptimize(bench::settle(products.getProductsByCategoryId(-1, text, 1, 1, 50)));
     });
+}
+
+// The cashier screen's opening calls, the screen opened before in the same
+// run (its warm-up done then): the categories with their product counts in
+// the branch, then the first page of the first category.
+void BM_CashierScreenOpen(benchmark::State& state) {
+    measureYear(state, __func__, 30, [](YearFile& f, int i) {
+        CategoryLocalService categories(f.db);
+        ProductLocalService products(f.db);
+        const auto counted = bench::settle(categories.getCategoriesWithProductCount(f.openBranch));
+        if (counted.isEmpty()) throw std::runtime_error("no categories");
+        const auto page = bench::settle(products.getProductsByCategoryId(
+            counted.front().categoryId, QString(), f.openBranch, 1, 50));
+        benchmark::DoNotOptimize(page);
+        if (i < 0) bench::settle(products.prepareSearch());
+    });
+}
+
+// A scan after one product's stock changed (a sale or a download writes one
+// variable's stock): the write is not timed, the scan is.
+void BM_ScanAfterStockChange(benchmark::State& state) {
+    measureYear(
+        state, __func__, 20,
+        [](YearFile& f, int i) {
+            ProductLocalService products(f.db);
+            const int id = 1 + ((i < 0 ? 0 : i) * 7919) % kYearProducts;
+            const auto found =
+                bench::settle(products.getProductsByCategoryId(-1, yearBarcode(id), 1, 1, 50));
+            if (found.size() != 1)
+                throw std::runtime_error("barcode look-up found the wrong products");
+        },
+        kCalls, Check::Goal,
+        [](YearFile& f, int i) {
+            const qint64 variable = 1 + (static_cast<qint64>(i) * 4111) % kYearProducts;
+            const Rows before = bench::settle(f.db->query(
+                QStringLiteral("SELECT stock_quantity FROM product_variables WHERE id = ?"),
+                {variable}));
+            if (before.empty()) throw std::runtime_error("no such variable");
+            // Changed and put back: the kept file stays as filled, and each
+            // write moves the tables.
+            bench::settle(f.db->update(QStringLiteral("product_variables"),
+                                       Json{{"stock_quantity", 12345.5}}, Json(variable)));
+            bench::settle(f.db->update(QStringLiteral("product_variables"),
+                                       Json{{"stock_quantity", before.front()["stock_quantity"]}},
+                                       Json(variable)));
+        });
+}
+
+// A search typed as soon as the screen opens, its warm-up just started, on a
+// connection opened anew: it waits for the warm-up rather than making the
+// same copy again on the worker, so it takes no longer than the warm-up
+// alone ("warm_up_p95_ms", on a fresh connection with nothing else asked).
+constexpr int kAtOnceRuns = 8;
+
+void measureSearchAtOnce(benchmark::State& state, const char* name,
+                         const std::function<QCoro::Task<bool>(std::shared_ptr<Database>)>& warm,
+                         const std::function<void(std::shared_ptr<Database>, int)>& search) {
+    bench::guarded(state, name, [&] {
+        const QString path = yearFile(false).db->path();
+        for (auto _ : state) {
+            std::vector<double> searches;
+            std::vector<double> warmUps;
+            for (int run = 0; run < kAtOnceRuns; ++run) {
+                {
+                    auto db = bench::settle(AppDatabase::openAt(path));
+                    QElapsedTimer alone;
+                    alone.start();
+                    if (!bench::settle(warm(db))) throw std::runtime_error("the warm-up failed");
+                    warmUps.push_back(alone.nsecsElapsed() / 1e6);
+                }
+                auto db = bench::settle(AppDatabase::openAt(path));
+                QCoro::Task<bool> warming = warm(db);
+                QElapsedTimer typed;
+                typed.start();
+                search(db, run);
+                searches.push_back(typed.nsecsElapsed() / 1e6);
+                bench::settle(std::move(warming));
+            }
+            const bench::Spread spread = bench::spreadOf(searches);
+            const bench::Spread warmUp = bench::spreadOf(warmUps);
+            state.counters["median_ms"] = spread.median;
+            state.counters["p95_ms"] = spread.p95;
+            state.counters["warm_up_median_ms"] = warmUp.median;
+            state.counters["warm_up_p95_ms"] = warmUp.p95;
+            bench::checkGoal(state, name, "p95_ms", spread.p95, warmUp.p95);
+        }
+    });
+}
+
+void BM_InvoicesSearchTypedAtOnce(benchmark::State& state) {
+    measureSearchAtOnce(
+        state, __func__,
+        [](std::shared_ptr<Database> db) { return OrderLocalService(db).prepareSearch(); },
+        [](std::shared_ptr<Database> db, int run) {
+            OrderLocalService orders(db);
+            benchmark::DoNotOptimize(bench::settle(orders.getOrdersPaginated(
+                std::nullopt, std::nullopt, 1, QStringLiteral("Client %1").arg(100 + run * 37),
+                std::nullopt, std::nullopt)));
+        });
+}
+
+void BM_BarcodeScanTypedAtOnce(benchmark::State& state) {
+    measureSearchAtOnce(
+        state, __func__,
+        [](std::shared_ptr<Database> db) { return ProductLocalService(db).prepareSearch(); },
+        [](std::shared_ptr<Database> db, int run) {
+            ProductLocalService products(db);
+            const auto found = bench::settle(products.getProductsByCategoryId(
+                -1, yearBarcode(1 + (run * 7919) % kYearProducts), 1, 1, 50));
+            if (found.size() != 1)
+                throw std::runtime_error("barcode look-up found the wrong products");
+        });
+}
+
+void BM_NameSearchTypedAtOnce(benchmark::State& state) {
+    measureSearchAtOnce(
+        state, __func__,
+        [](std::shared_ptr<Database> db) { return ProductLocalService(db).prepareSearch(); },
+        [](std::shared_ptr<Database> db, int run) {
+            ProductLocalService products(db);
+            benchmark::DoNotOptimize(bench::settle(products.getProductsByCategoryId(
+                -1, QStringLiteral("Product %1").arg(1 + run * 131), 1, 1, 50)));
+        });
 }
 
 // The first search of a run, on a connection opened anew (no search copy
@@ -542,6 +668,14 @@ BENCHMARK(BM_NameSearch)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_FirstInvoicesSearchAfterOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstBarcodeScanAfterOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstNameSearchAfterOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CashierScreenOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanAfterStockChange)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_InvoicesSearchTypedAtOnce)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_BarcodeScanTypedAtOnce)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NameSearchTypedAtOnce)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstProductPageOnOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {

@@ -314,6 +314,27 @@ TEST_F(OrderSearchFreshnessTest, TheCopyMadeAsideTakesTheWritesMadeMeanwhile) {
     expectSameAsReference(QStringLiteral("Z-33"));
 }
 
+// A search typed as the screen opens, its warm-up just started, waits for
+// the warm-up: it answers after the warm-up ended, and the copy the warm-up
+// read is the one kept, not thrown away for one made on the worker.
+TEST_F(OrderSearchFreshnessTest, ASearchTypedDuringTheWarmUpWaitsForIt) {
+    OrderLocalService orders(db);
+    bool warmed = false;
+    bool ended = false;
+    auto watch = [](QCoro::Task<bool> task, bool* out, bool* finished) -> QCoro::Task<> {
+        *out = co_await std::move(task);
+        *finished = true;
+    };
+    QCoro::Task<> warming = watch(orders.prepareSearch(), &warmed, &ended);
+    const auto page = test::await(orders.getOrdersPaginated(
+        std::nullopt, std::nullopt, 1, QStringLiteral("1"), std::nullopt, std::nullopt));
+    EXPECT_TRUE(ended) << "the search answered before the warm-up ended";
+    test::await(std::move(warming));
+    EXPECT_TRUE(warmed) << "the warm-up's copy was not kept";
+    EXPECT_FALSE(page.items.isEmpty());
+    expectSameAsReference(QStringLiteral("1"));
+}
+
 // A found row the record cannot be read from fails the list as the
 // statements' page did, and the copy stays usable.
 TEST_F(OrderSearchFreshnessTest, AnUnreadableRowOnThePageFailsTheListCleanly) {

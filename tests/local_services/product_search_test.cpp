@@ -10,7 +10,10 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <random>
+#include <utility>
 
+#include "app/services/local/category_local_service.h"
 #include "app/services/local/local_service_helpers.h"
 #include "app/services/local/product_local_service.h"
 #include "app/services/local/product_search_index.h"
@@ -41,6 +44,14 @@ const QString kReferenceListSql =
         .arg(kReferenceListCondition);
 const QString kReferenceCountSql =
     QStringLiteral("SELECT COUNT(*) AS count FROM products p WHERE %1").arg(kReferenceListCondition);
+
+// The statement that counted each category's products in a branch before
+// the index answered it.
+const QString kReferenceCategoryCountsSql = QStringLiteral(
+    "SELECT c.id AS category_id, COUNT(DISTINCT pv.product_id) AS product_count "
+    "FROM categories c LEFT JOIN products p ON p.category_id = c.id "
+    "LEFT JOIN product_variables pv ON pv.product_id = p.id AND pv.branch_id = ? "
+    "GROUP BY c.id ORDER BY c.sort ASC");
 
 Json searchIdJson(std::optional<qint64> id) {
     return id ? Json(*id) : Json(nullptr);
@@ -99,6 +110,28 @@ protected:
                          ProductLocalService::kListPageSize);
         return idsOf(rows(kReferenceListSql, params));
     }
+    QList<std::pair<qint64, qint64>> categoryCounts(qint64 branch) {
+        QList<std::pair<qint64, qint64>> out;
+        CategoryLocalService categories(db);
+        for (const CategoryWithProductCount& c :
+             test::await(categories.getCategoriesWithProductCount(branch)))
+            out.append({c.categoryId, c.productCount});
+        return out;
+    }
+    QList<std::pair<qint64, qint64>> referenceCategoryCounts(qint64 branch) {
+        QList<std::pair<qint64, qint64>> out;
+        for (const Json& row : rows(kReferenceCategoryCountsSql, {branch}))
+            out.append({row["category_id"].get<qint64>(), row["product_count"].get<qint64>()});
+        return out;
+    }
+    void expectCountsAsReference(const std::string& when) {
+        for (qint64 branch : {1, 2, 3, 7})
+            EXPECT_EQ(categoryCounts(branch), referenceCategoryCounts(branch))
+                << "counts in branch " << branch << ' ' << when;
+    }
+    bool indexed() {
+        return test::await(db->run([](Tx& tx) { return ProductSearchIndex::isCurrent(tx); }));
+    }
     qint64 referenceCount(const QString& text) {
         return rows(kReferenceCountSql, likeParams(text, 4)).at(0)["count"].get<qint64>();
     }
@@ -123,12 +156,9 @@ protected:
 // mixed case, letters outside ASCII, LIKE's wildcards as plain characters,
 // barcodes that begin others, names holding a barcode, a BLOB, bytes that are
 // no UTF-8, a NUL inside a name, a category that is no number.
-class ProductSearchTable : public ProductSearchBase,
-                           public ::testing::WithParamInterface<SearchCase> {
-protected:
-    void SetUp() override {
-        ProductSearchBase::SetUp();
-        test::await(db->transaction([](Tx& tx) {
+void fillOddCatalogue(Database& db) {
+    test::await(
+        db.transaction([](Tx& tx) {
             tx.execute(QStringLiteral(
                 "INSERT INTO categories (id, name_ar, name_en, sort) VALUES (1, 'مشروبات', "
                 "'Drinks', 1), (2, 'حلويات', 'Sweets', 2)"));
@@ -188,6 +218,14 @@ protected:
                 if (i % 3 == 0) variable(i, 3);
             }
         }));
+}
+
+class ProductSearchTable : public ProductSearchBase,
+                           public ::testing::WithParamInterface<SearchCase> {
+protected:
+    void SetUp() override {
+        ProductSearchBase::SetUp();
+        fillOddCatalogue(*db);
     }
 };
 
@@ -278,12 +316,9 @@ void PrintTo(const SearchWrite& w, std::ostream* out) {
     *out << w.name;
 }
 
-class ProductSearchFollowsWrites : public ProductSearchBase,
-                                   public ::testing::WithParamInterface<SearchWrite> {
-protected:
-    void SetUp() override {
-        ProductSearchBase::SetUp();
-        test::await(db->transaction([](Tx& tx) {
+void fillItems(Database& db) {
+    test::await(
+        db.transaction([](Tx& tx) {
             for (int i = 1; i <= 40; ++i) {
                 tx.insert(QStringLiteral("products"),
                           Json{{"id", i},
@@ -298,6 +333,14 @@ protected:
                                {"name_ar", "حجم"}, {"name_en", "Size"}});
             }
         }));
+}
+
+class ProductSearchFollowsWrites : public ProductSearchBase,
+                                   public ::testing::WithParamInterface<SearchWrite> {
+protected:
+    void SetUp() override {
+        ProductSearchBase::SetUp();
+        fillItems(*db);
     }
 };
 
@@ -443,5 +486,253 @@ TEST_F(ProductSearchBase, AnEmptySearchIsAnsweredWithoutMakingTheIndex) {
     // Once made, empty searches use it too and get the same rows.
     expectSameAsReference(everything, "empty, indexed");
 }
+
+// The counts per category on the cashier screen are those of the
+// statement, whether the engine or the index answers them, over stored
+// values as odd as a download may leave (a category stored as text or as a
+// real, products without variables, a variable twice in one branch).
+TEST_F(ProductSearchBase, CategoryCountsAreTheStatementsBeforeAndAfterWrites) {
+    fillOddCatalogue(*db);
+    exec(QStringLiteral(
+        "INSERT INTO categories (id, name_ar, name_en, sort) VALUES (3, 'فارغة', 'Empty', 0)"));
+    expectCountsAsReference("by the engine");
+    ASSERT_TRUE(test::await(service->prepareSearch()));
+    ASSERT_TRUE(indexed());
+    expectCountsAsReference("by the index");
+    const char* writes[] = {
+        "UPDATE product_variables SET stock_quantity = 5 WHERE id = 3",
+        "UPDATE products SET category_id = 2 WHERE id = 1",
+        "UPDATE product_variables SET branch_id = 3 WHERE id = 4",
+        "DELETE FROM product_variables WHERE id = 5",
+        "DELETE FROM products WHERE id = 20",
+        "UPDATE products SET category_id = '1' WHERE id = 12",
+        "INSERT INTO product_variables (id, product_id, branch_id, name_ar, name_en) "
+        "VALUES (500, 14, 2, 'x', 'x')",
+        "UPDATE products SET is_available_for_purchase = 0 WHERE id = 21",
+    };
+    for (const char* write : writes) {
+        exec(QString::fromUtf8(write));
+        expectCountsAsReference(write);
+        // Searched once, so that the index answers the next counts again.
+        saleIds(SearchCase{"", QStringLiteral("item")});
+        expectCountsAsReference(std::string(write) + ", indexed again");
+    }
+}
+
+// A search typed while the screen's warm-up reads the products waits for
+// it: the products are indexed once, aside, not a second time on the
+// worker, and the search answers after the warm-up ended.
+TEST_F(ProductSearchBase, ASearchTypedDuringTheWarmUpWaitsForIt) {
+    fillItems(*db);
+    const int before = ProductSearchIndex::builds();
+    bool warmed = false;
+    bool ended = false;
+    auto watch = [](QCoro::Task<bool> task, bool* out, bool* finished) -> QCoro::Task<> {
+        *out = co_await std::move(task);
+        *finished = true;
+    };
+    QCoro::Task<> warming = watch(service->prepareSearch(), &warmed, &ended);
+    const SearchCase c{"", QStringLiteral("item 1")};
+    const QList<qint64> found = saleIds(c);
+    EXPECT_TRUE(ended) << "the search answered before the warm-up ended";
+    test::await(std::move(warming));
+    EXPECT_TRUE(warmed);
+    EXPECT_EQ(ProductSearchIndex::builds() - before, 1) << "the products were indexed twice";
+    EXPECT_EQ(found, referenceSaleIds(c));
+    expectSameAsReference(c);
+    EXPECT_EQ(ProductSearchIndex::builds() - before, 1);
+}
+
+// One write after the index was made: a write that leaves every searched
+// value as it was (a stock change, a price, a name written again in another
+// case of its ASCII letters) keeps the index; one that changes a searched
+// value (name, barcode, category, branch, for sale) is reflected.
+struct IndexedWrite {
+    const char* name;
+    const char* sql;
+    bool changesSearchedValues;
+    SearchCase search;
+};
+
+void PrintTo(const IndexedWrite& w, std::ostream* out) {
+    *out << w.name;
+}
+
+class ProductIndexAfterOneWrite : public ProductSearchBase,
+                                  public ::testing::WithParamInterface<IndexedWrite> {
+protected:
+    void SetUp() override {
+        ProductSearchBase::SetUp();
+        fillItems(*db);
+        exec(
+            QStringLiteral("INSERT INTO categories (id, name_ar, name_en, sort) VALUES "
+                           "(1, 'أ', 'A', 1), (2, 'ب', 'B', 2)"));
+    }
+};
+
+TEST_P(ProductIndexAfterOneWrite, KeptUnlessASearchedValueChanged) {
+    const IndexedWrite& w = GetParam();
+    expectSameAsReference(w.search, "before");
+    ASSERT_TRUE(indexed());
+    const int before = ProductSearchIndex::builds();
+    exec(QString::fromUtf8(w.sql));
+    expectSameAsReference(w.search, "after");
+    expectCountsAsReference("after");
+    EXPECT_EQ(ProductSearchIndex::builds() - before, w.changesSearchedValues ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, ProductIndexAfterOneWrite,
+    ::testing::Values(
+        IndexedWrite{"StockChange",
+                     "UPDATE product_variables SET stock_quantity = 7 WHERE id = 12",
+                     false,
+                     {"", QStringLiteral("Item 1"), -1, 1}},
+        IndexedWrite{"PriceChange",
+                     "UPDATE products SET tax = 5 WHERE id = 12",
+                     false,
+                     {"", QStringLiteral("Item 1")}},
+        IndexedWrite{"NameInOtherCase",
+                     "UPDATE products SET name_en = 'ITEM 12' WHERE id = 12",
+                     false,
+                     {"", QStringLiteral("item 12")}},
+        IndexedWrite{"RowReplacedAsItWas",
+                     "INSERT OR REPLACE INTO products SELECT * FROM products WHERE id = 12",
+                     false,
+                     {"", QStringLiteral("Item 12")}},
+        IndexedWrite{"Renamed",
+                     "UPDATE products SET name_en = 'Lemonade' WHERE id = 12",
+                     true,
+                     {"", QStringLiteral("lemon")}},
+        IndexedWrite{"NewBarcode",
+                     "UPDATE products SET barcode = '777001' WHERE id = 12",
+                     true,
+                     {"", QStringLiteral("777001")}},
+        IndexedWrite{"NewSku",
+                     "UPDATE products SET sku = 'ZZ-9' WHERE id = 12",
+                     true,
+                     {"", QStringLiteral("zz-9")}},
+        IndexedWrite{"OtherCategory",
+                     "UPDATE products SET category_id = 2 WHERE id = 12",
+                     true,
+                     {"", QStringLiteral("Item 1"), 2}},
+        IndexedWrite{"OtherBranch",
+                     "UPDATE product_variables SET branch_id = 2 WHERE id = 12",
+                     true,
+                     {"", QStringLiteral("Item 1"), -1, 2}},
+        IndexedWrite{"NoLongerForSale",
+                     "UPDATE products SET is_available_for_purchase = 0 WHERE id = 12",
+                     true,
+                     {"", QStringLiteral("Item 1")}},
+        IndexedWrite{"VariableAdded",
+                     "INSERT INTO product_variables (id, product_id, branch_id, name_ar, name_en) "
+                     "VALUES (90, 13, 2, 'x', 'x')",
+                     true,
+                     {"", QStringLiteral("Item 1"), -1, 2}},
+        IndexedWrite{"VariableDeleted",
+                     "DELETE FROM product_variables WHERE id = 14",
+                     true,
+                     {"", QStringLiteral("Item 1"), -1, 1}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Random runs of writes to the products and their variables, one at a time
+// or several in a transaction, each followed by searches of every kind and
+// the counts, all compared with the engine's statements.
+class ProductSearchRandomWrites : public ProductSearchBase,
+                                  public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(ProductSearchRandomWrites, EverySearchAndCountIsTheEnginesAfterEachWrite) {
+    fillItems(*db);
+    exec(QStringLiteral(
+        "INSERT INTO categories (id, name_ar, name_en, sort) VALUES (1, 'أ', 'A', 2), "
+        "(2, 'ب', 'B', 1), (3, 'ج', 'C', 3)"));
+    std::mt19937 random(GetParam());
+    const auto pick = [&random](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(random);
+    };
+    const QStringList names{QStringLiteral("Item %1"), QStringLiteral("Tea %1"),
+                            QStringLiteral("COLA %1"), QStringLiteral("item %1 x")};
+    qint64 nextVariable = 100;
+    qint64 nextProduct = 100;
+    const auto oneWrite = [&](Tx& tx) -> QString {
+        const int product = pick(1, static_cast<int>(nextProduct));
+        const int variable = pick(1, static_cast<int>(nextVariable));
+        switch (pick(0, 10)) {
+            case 0:
+            case 1:
+                tx.execute(
+                    QStringLiteral("UPDATE product_variables SET stock_quantity = ? WHERE id = ?"),
+                    {pick(0, 50), variable});
+                return QStringLiteral("stock of %1").arg(variable);
+            case 2:
+                tx.execute(
+                    QStringLiteral("UPDATE product_variables SET branch_id = ? WHERE id = ?"),
+                    {pick(1, 3), variable});
+                return QStringLiteral("branch of %1").arg(variable);
+            case 3:
+                tx.insert(QStringLiteral("product_variables"), Json{{"id", ++nextVariable},
+                                                                    {"product_id", product},
+                                                                    {"branch_id", pick(1, 3)},
+                                                                    {"name_ar", "حجم"},
+                                                                    {"name_en", "Size"}});
+                return QStringLiteral("variable of %1 added").arg(product);
+            case 4:
+                tx.execute(QStringLiteral("DELETE FROM product_variables WHERE id = ?"),
+                           {variable});
+                return QStringLiteral("variable %1 deleted").arg(variable);
+            case 5:
+                tx.execute(QStringLiteral("UPDATE products SET name_en = ? WHERE id = ?"),
+                           {names[pick(0, 3)].arg(pick(1, 60)), product});
+                return QStringLiteral("name of %1").arg(product);
+            case 6:
+                tx.execute(QStringLiteral("UPDATE products SET barcode = ? WHERE id = ?"),
+                           {QStringLiteral("629%1").arg(pick(0, 999)), product});
+                return QStringLiteral("barcode of %1").arg(product);
+            case 7:
+                tx.execute(QStringLiteral("UPDATE products SET category_id = ? WHERE id = ?"),
+                           {pick(1, 3), product});
+                return QStringLiteral("category of %1").arg(product);
+            case 8:
+                tx.execute(QStringLiteral(
+                               "UPDATE products SET is_available_for_purchase = ? WHERE id = ?"),
+                           {pick(0, 1), product});
+                return QStringLiteral("for sale of %1").arg(product);
+            case 9:
+                tx.insert(QStringLiteral("products"),
+                          Json{{"id", ++nextProduct},
+                               {"name_ar", "جديد"},
+                               {"name_en", names[pick(0, 3)].arg(pick(1, 60))},
+                               {"barcode", QStringLiteral("629%1").arg(pick(0, 999))},
+                               {"category_id", pick(1, 3)},
+                               {"unit_measure_id", 1}});
+                return QStringLiteral("product %1 added").arg(nextProduct);
+            default:
+                tx.execute(QStringLiteral("DELETE FROM products WHERE id = ?"), {product});
+                return QStringLiteral("product %1 deleted").arg(product);
+        }
+    };
+    const std::vector<SearchCase> searches{
+        {"", QStringLiteral("item 1")},
+        {"", QStringLiteral("tea"), -1, 2},
+        {"", QStringLiteral("cola"), 1, 1},
+        {"", QStringLiteral("629"), 2, 3, 1, 10},
+        {"", QString(), 3, 1},
+    };
+    for (int step = 0; step < 40; ++step) {
+        QString what;
+        if (pick(0, 4) == 0) {
+            test::await(db->transaction(
+                [&](Tx& tx) { what = oneWrite(tx) + QStringLiteral(" and ") + oneWrite(tx); }));
+        } else {
+            test::await(db->run([&](Tx& tx) { what = oneWrite(tx); }));
+        }
+        const std::string when = "step " + std::to_string(step) + ": " + what.toStdString();
+        for (const SearchCase& c : searches) expectSameAsReference(c, when);
+        expectCountsAsReference(when);
+        if (HasFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ProductSearchRandomWrites, ::testing::Values(1u, 2u, 3u, 4u));
 
 }  // namespace

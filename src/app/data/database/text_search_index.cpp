@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "app/data/database/database.h"
+#include "app/data/database/warm_up.h"
 
 namespace {
 
@@ -260,11 +261,17 @@ bool TextSearchIndex::adoptAside(Tx& tx, quint64 ticket, TextSearchIndex&& stage
     return built_ && fresh(tx);
 }
 
+QCoro::Task<> textIndexWarmedUp(const Database* db, const TextIndexShape& shape) {
+    return WarmUpUnderWay::awaited(db, "TextSearchIndex\x1d" + shape.key());
+}
+
 QCoro::Task<bool> prepareTextIndex(std::weak_ptr<Database> weak, TextIndexShape shape) {
     std::optional<quint64> ticket;
+    std::optional<WarmUpUnderWay> underWay;
     {
         const std::shared_ptr<Database> db = weak.lock();
         if (!db) co_return false;
+        underWay.emplace(db.get(), "TextSearchIndex\x1d" + shape.key());
         // Jobs are named, not temporaries inside co_await: g++ 12 destroys
         // such a lambda twice, and what it holds with it.
         auto begin = [shape](Tx& tx) { return textIndexOf(tx, shape).beginAside(tx); };

@@ -154,6 +154,10 @@ class Database;
 // made so (the first search then builds it, as without this). Holds the
 // database only while its own jobs wait.
 QCoro::Task<bool> prepareTextIndex(std::weak_ptr<Database> db, TextIndexShape shape);
+// Ends when the warm-up (prepareTextIndex) of `shape` under way on `db`
+// ends, at once when none is: a search typed meanwhile then finds the copy
+// made rather than making it again on the worker.
+QCoro::Task<> textIndexWarmedUp(const Database* db, const TextIndexShape& shape);
 
 // The connection's copy of the table described by `shape`, made (not yet
 // filled) on the first call for that shape and kept with the connection

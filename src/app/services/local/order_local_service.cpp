@@ -131,6 +131,9 @@ QCoro::Task<PaginationResultModel<CashierInvoiceModel>> OrderLocalService::getOr
     // from the search copy of the table (rows and order as the statements
     // above give them); dated lists read only their days through the index.
     const bool fromCopy = !text.isEmpty() && !startDate && !endDate;
+    // Typed while the screen's warm-up reads the orders: it waits for it
+    // rather than making the same copy on the worker.
+    if (fromCopy) co_await textIndexWarmedUp(db_.get(), searchShape());
     std::optional<docs::PagedRows> paged = co_await fetchSearchedOrdersPage(
         db_, fromCopy, likeAnywhere(text), byBranch ? branchId : std::nullopt, sessionId, page);
     if (!paged) paged = co_await docs::fetchPage(db_, std::move(query), page);

@@ -106,7 +106,7 @@ QHash<qint64, QList<ProductVariableModel>> varsOfProducts(Tx& tx, const Rows& pr
 // worker while the whole catalogue is indexed (the screen has that done
 // aside, see prepareSearch).
 const ProductSearchIndex* searchIndexFor(Tx& tx, const QString& search) {
-    if (search.isEmpty() && !ProductSearchIndex::isCurrent(tx)) return nullptr;
+    if (search.isEmpty()) return ProductSearchIndex::currentUnbuilt(tx);
     return ProductSearchIndex::current(tx);
 }
 
@@ -145,6 +145,9 @@ QCoro::Task<QList<ProductModel>> ProductLocalService::getProductsByCategoryId(
     params.push_back(offset);
     const std::string likeText = pattern.toStdString();
 
+    // A search typed while the screen's warm-up reads the products waits
+    // for it rather than making the same index on the worker.
+    if (!search.isEmpty()) co_await ProductSearchIndex::warmedUp(db_.get());
     // The page and its variables in one job, so they come from one state of
     // the tables.
     auto job = [sql, params, branchId, categoryId, search, likeText, pageSize, offset](Tx& tx) {
@@ -204,6 +207,7 @@ QCoro::Task<QList<ProductListItemModel>> ProductLocalService::getAllProducts(int
     params.push_back(kListPageSize);
     params.push_back(offset);
     const std::string pattern = likeAnywhere(search).toStdString();
+    if (!search.isEmpty()) co_await ProductSearchIndex::warmedUp(db_.get());
     auto job = [params, pattern, offset, search](Tx& tx) {
         const ProductSearchIndex* index = searchIndexFor(tx, search);
         const Rows rows =
@@ -224,6 +228,7 @@ QCoro::Task<QList<ProductListItemModel>> ProductLocalService::getAllProducts(int
 
 QCoro::Task<qint64> ProductLocalService::getProductsCount(QString search) {
     const std::string pattern = likeAnywhere(search).toStdString();
+    if (!search.isEmpty()) co_await ProductSearchIndex::warmedUp(db_.get());
     auto job = [pattern, search, params = likeParams(search, 4)](Tx& tx) -> qint64 {
         const ProductSearchIndex* index = searchIndexFor(tx, search);
         if (index && index->answers(pattern)) return index->listCount(pattern);

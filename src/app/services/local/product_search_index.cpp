@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/data/database/database.h"
+#include "app/data/database/warm_up.h"
 
 namespace {
 
@@ -21,12 +22,26 @@ const std::string kSearchIndexSlot = "ProductSearchIndex";
 
 // The values LIKE compares, read as LIKE reads them (below). LIKE stops
 // reading at a NUL byte, and so does the C text read back.
-constexpr const char* kSearchIndexProductsSql =
-    "SELECT id, is_available_for_purchase = true, category_id, name_ar, name_en, sku, barcode "
-    "FROM products ORDER BY id";
+#define TOVAN_SEARCH_INDEX_PRODUCT_COLUMNS                                                       \
+    "SELECT id, is_available_for_purchase = true, category_id, name_ar, name_en, sku, barcode, " \
+    "rowid IS id FROM products "
+constexpr const char* kSearchIndexProductsSql = TOVAN_SEARCH_INDEX_PRODUCT_COLUMNS "ORDER BY id";
+constexpr const char* kSearchIndexProductSql = TOVAN_SEARCH_INDEX_PRODUCT_COLUMNS "WHERE rowid = ?";
+#undef TOVAN_SEARCH_INDEX_PRODUCT_COLUMNS
 // Only integer pairs can equal a product's id and a bound branch id.
 constexpr const char* kSearchIndexBranchesSql =
-    "SELECT product_id, branch_id FROM product_variables";
+    "SELECT rowid, product_id, branch_id FROM product_variables";
+constexpr const char* kSearchIndexBranchSql =
+    "SELECT rowid, product_id, branch_id FROM product_variables WHERE rowid = ?";
+// Past this many rows written, reading them again costs about what a build
+// does.
+constexpr std::size_t kFewWrittenRows = 256;
+const std::string kSearchIndexWarmUp = "ProductSearchIndex";
+
+std::atomic<int>& searchIndexBuilds() {
+    static std::atomic<int> builds{0};
+    return builds;
+}
 // The LIKE this index follows: ASCII letters without case, any other letter
 // as written, "_" one character.
 constexpr const char* kSearchIndexLikeProbeSql =
@@ -46,6 +61,19 @@ ChangeTracker::Stamp searchIndexStamp(Tx& tx) {
 struct SearchIndexKept {
     ChangeTracker::Stamp stamp;
     std::shared_ptr<ProductSearchIndex> index;  // none: the engine's LIKE is another
+    // The keys of the rows written since the index last agreed with the
+    // tables, and where the file stood then; while the mark holds, they are
+    // every change.
+    std::unique_ptr<ChangeTracker::RowFollower> products;
+    std::unique_ptr<ChangeTracker::RowFollower> variables;
+    ChangeTracker::Mark mark;
+
+    // From now on, in a job of the connection's worker.
+    void follow(Tx& tx) {
+        products = std::make_unique<ChangeTracker::RowFollower>(tx.changes(), "products");
+        variables = std::make_unique<ChangeTracker::RowFollower>(tx.changes(), "product_variables");
+        mark = tx.changes().mark();
+    }
 };
 
 // One statement read row by row straight from the engine: the build reads
@@ -61,6 +89,10 @@ struct IndexStatement {
     ~IndexStatement() { sqlite3_finalize(statement); }
     IndexStatement(const IndexStatement&) = delete;
     IndexStatement& operator=(const IndexStatement&) = delete;
+    void bindAnew(qint64 value) {
+        sqlite3_reset(statement);
+        sqlite3_bind_int64(statement, 1, value);
+    }
     bool step() {
         const int result = sqlite3_step(statement);
         if (result == SQLITE_ROW) return true;
@@ -151,6 +183,45 @@ void ProductSearchIndex::setUsed(bool used) {
     searchIndexUsed().store(used);
 }
 
+namespace {
+
+// The connection's index brought up to date without a build, when it can
+// be: the rows written since it agreed with the tables are read again, and
+// when none of them changed a value the index keeps (a stock change, a
+// price) it still agrees. Else the index is dropped, so that no later call
+// takes it for current with the written rows forgotten. Null when there is
+// no current index afterwards.
+SearchIndexKept* refreshedKept(Tx& tx, std::shared_ptr<void>& slot,
+                               const ChangeTracker::Stamp& stamp) {
+    auto kept = std::static_pointer_cast<SearchIndexKept>(slot);
+    if (!kept) return nullptr;
+    if (kept->stamp == stamp) return kept.get();
+    bool same = false;
+    if (kept->index && kept->products && kept->mark == tx.changes().mark()) {
+        try {
+            same = kept->index->unchangedBy(tx, kept->products->take(), kept->variables->take());
+        } catch (const std::exception&) {
+            // Read again by a build, whose own fault then shows.
+        }
+    }
+    if (!same) {
+        slot.reset();
+        return nullptr;
+    }
+    kept->stamp = stamp;
+    return kept.get();
+}
+
+}  // namespace
+
+const ProductSearchIndex* ProductSearchIndex::currentUnbuilt(Tx& tx) {
+    if (!searchIndexUsed().load()) return nullptr;
+    if (!sqlite3_get_autocommit(tx.connection().getHandle())) return nullptr;
+    std::shared_ptr<void>& slot = tx.kept(kSearchIndexSlot);
+    const SearchIndexKept* kept = refreshedKept(tx, slot, searchIndexStamp(tx));
+    return kept ? kept->index.get() : nullptr;
+}
+
 const ProductSearchIndex* ProductSearchIndex::current(Tx& tx) {
     if (!searchIndexUsed().load()) return nullptr;
     // Inside an open transaction the rows may be this job's own, not yet
@@ -158,8 +229,7 @@ const ProductSearchIndex* ProductSearchIndex::current(Tx& tx) {
     if (!sqlite3_get_autocommit(tx.connection().getHandle())) return nullptr;
     std::shared_ptr<void>& slot = tx.kept(kSearchIndexSlot);
     const ChangeTracker::Stamp stamp = searchIndexStamp(tx);
-    if (auto kept = std::static_pointer_cast<SearchIndexKept>(slot); kept && kept->stamp == stamp)
-        return kept->index.get();
+    if (const SearchIndexKept* kept = refreshedKept(tx, slot, stamp)) return kept->index.get();
     // The old index goes before the new one is made.
     slot.reset();
     auto kept = std::make_shared<SearchIndexKept>();
@@ -170,6 +240,7 @@ const ProductSearchIndex* ProductSearchIndex::current(Tx& tx) {
             index->build(tx.connection(), sqlite3_limit(tx.connection().getHandle(),
                                                         SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1));
             kept->index = std::move(index);
+            kept->follow(tx);
         } catch (const std::exception&) {
             // The engine answers until the tables change; a fault that
             // stopped the build then shows through its own query.
@@ -177,6 +248,14 @@ const ProductSearchIndex* ProductSearchIndex::current(Tx& tx) {
     }
     slot = kept;
     return kept->index.get();
+}
+
+QCoro::Task<> ProductSearchIndex::warmedUp(const Database* db) {
+    return WarmUpUnderWay::awaited(db, kSearchIndexWarmUp);
+}
+
+int ProductSearchIndex::builds() {
+    return searchIndexBuilds().load();
 }
 
 bool ProductSearchIndex::answers(const std::string& pattern) const {
@@ -195,15 +274,16 @@ QCoro::Task<bool> ProductSearchIndex::prepare(std::weak_ptr<Database> weak) {
         int patternLimit = 0;
     };
     std::optional<Asked> asked;
+    std::optional<WarmUpUnderWay> underWay;
     {
         const std::shared_ptr<Database> db = weak.lock();
         if (!db) co_return false;
+        underWay.emplace(db.get(), kSearchIndexWarmUp);
         // Jobs are named, not temporaries inside co_await: g++ 12 destroys
         // such a lambda twice, and what it holds with it.
         auto ask = [](Tx& tx) -> std::optional<Asked> {
             const ChangeTracker::Stamp stamp = searchIndexStamp(tx);
-            const auto kept = std::static_pointer_cast<SearchIndexKept>(tx.kept(kSearchIndexSlot));
-            if (kept && kept->stamp == stamp) return std::nullopt;
+            if (refreshedKept(tx, tx.kept(kSearchIndexSlot), stamp)) return std::nullopt;
             // Another LIKE: current() keeps the engine's answers.
             if (!likeIsTheIndexs(tx)) return std::nullopt;
             return Asked{stamp, sqlite3_limit(tx.connection().getHandle(),
@@ -235,13 +315,106 @@ QCoro::Task<bool> ProductSearchIndex::prepare(std::weak_ptr<Database> weak) {
         auto made = std::make_shared<SearchIndexKept>();
         made->stamp = stamp;
         made->index = index;
+        made->follow(tx);
         slot = made;
         return true;
     };
     co_return co_await db->run(std::move(keep));
 }
 
+void ProductSearchIndex::readEntry(sqlite3_stmt* row, Entry& entry, std::string& texts,
+                                   bool blobsNeverMatch) {
+    entry.id = sqlite3_column_int64(row, 0);
+    entry.forSale =
+        sqlite3_column_type(row, 1) == SQLITE_INTEGER && sqlite3_column_int64(row, 1) == 1;
+    entry.hasCategory = sqlite3_column_type(row, 2) == SQLITE_INTEGER;
+    entry.categoryId = entry.hasCategory ? sqlite3_column_int64(row, 2) : 0;
+    for (int column = 0; column < kColumns; ++column) {
+        const int type = sqlite3_column_type(row, 3 + column);
+        if (type == SQLITE_NULL || (type == SQLITE_BLOB && blobsNeverMatch)) {
+            entry.text[column] = kNoText;
+            continue;
+        }
+        // A number reads as the text LIKE would compare.
+        const auto* bytes = sqlite3_column_text(row, 3 + column);
+        const char* text = bytes ? reinterpret_cast<const char*>(bytes) : "";
+        const std::size_t length = std::strlen(text);
+        if (texts.size() + length + 1 >= kNoText)
+            throw DatabaseError("product texts too large to index");
+        entry.text[column] = static_cast<std::uint32_t>(texts.size());
+        const std::size_t start = texts.size();
+        texts.append(text, length);
+        std::transform(texts.begin() + static_cast<std::ptrdiff_t>(start), texts.end(),
+                       texts.begin() + static_cast<std::ptrdiff_t>(start), indexLowerAscii);
+        texts.push_back('\0');
+        if (!indexRegularUtf8(reinterpret_cast<const unsigned char*>(text))) entry.regular = false;
+    }
+}
+
+bool ProductSearchIndex::unchangedBy(Tx& tx, const std::vector<qint64>& products,
+                                     const std::vector<qint64>& variables) const {
+    if (!rowidsAreIds_ || products.size() + variables.size() > kFewWrittenRows) return false;
+    const bool blobsNeverMatch = sqlite3_compileoption_used("LIKE_DOESNT_MATCH_BLOBS") != 0;
+    sqlite3* db = tx.connection().getHandle();
+    if (!products.empty()) {
+        IndexStatement read(db, kSearchIndexProductSql);
+        for (qint64 rowid : products) {
+            read.bindAnew(rowid);
+            const auto kept =
+                std::lower_bound(entries_.begin(), entries_.end(), rowid,
+                                 [](const Entry& entry, qint64 id) { return entry.id < id; });
+            const bool wasThere = kept != entries_.end() && kept->id == rowid;
+            if (!read.step()) {
+                if (wasThere) return false;
+                continue;
+            }
+            if (!wasThere || sqlite3_column_int64(read.statement, 7) != 1) return false;
+            std::string texts;
+            Entry now;
+            readEntry(read.statement, now, texts, blobsNeverMatch);
+            if (now.id != kept->id || now.forSale != kept->forSale ||
+                now.hasCategory != kept->hasCategory || now.categoryId != kept->categoryId ||
+                now.regular != kept->regular)
+                return false;
+            for (int column = 0; column < kColumns; ++column) {
+                const bool hadText = kept->text[column] != kNoText;
+                if (hadText != (now.text[column] != kNoText)) return false;
+                if (hadText && std::strcmp(texts_.data() + kept->text[column],
+                                           texts.data() + now.text[column]) != 0)
+                    return false;
+            }
+        }
+    }
+    if (!variables.empty()) {
+        IndexStatement read(db, kSearchIndexBranchSql);
+        for (qint64 rowid : variables) {
+            read.bindAnew(rowid);
+            const auto kept =
+                std::lower_bound(variables_.begin(), variables_.end(), rowid,
+                                 [](const VariableRow& row, qint64 id) { return row.rowid < id; });
+            std::optional<std::pair<qint64, qint64>> was;
+            if (kept != variables_.end() && kept->rowid == rowid)
+                was.emplace(kept->productId, kept->branchId);
+            std::optional<std::pair<qint64, qint64>> now;
+            if (read.step() && sqlite3_column_type(read.statement, 1) == SQLITE_INTEGER &&
+                sqlite3_column_type(read.statement, 2) == SQLITE_INTEGER)
+                now.emplace(sqlite3_column_int64(read.statement, 1),
+                            sqlite3_column_int64(read.statement, 2));
+            if (was != now) return false;
+        }
+    }
+    return true;
+}
+
+std::unordered_map<qint64, qint64> ProductSearchIndex::categoryCounts(qint64 branchId) const {
+    std::unordered_map<qint64, qint64> counts;
+    for (const Entry& entry : entries_)
+        if (entry.hasCategory && inBranch(entry, branchId)) ++counts[entry.categoryId];
+    return counts;
+}
+
 void ProductSearchIndex::build(SQLite::Database& connection, int limit) {
+    ++searchIndexBuilds();
     patternLimit_ = limit > 0 ? static_cast<std::size_t>(limit) : 0;
 
     // LIKE never matches NULL, nor a BLOB where the engine is built so.
@@ -251,33 +424,8 @@ void ProductSearchIndex::build(SQLite::Database& connection, int limit) {
         sqlite3_stmt* row = products.statement;
         while (products.step()) {
             Entry entry;
-            entry.id = sqlite3_column_int64(row, 0);
-            entry.forSale = sqlite3_column_type(row, 1) == SQLITE_INTEGER &&
-                            sqlite3_column_int64(row, 1) == 1;
-            entry.hasCategory = sqlite3_column_type(row, 2) == SQLITE_INTEGER;
-            entry.categoryId = entry.hasCategory ? sqlite3_column_int64(row, 2) : 0;
-            for (int column = 0; column < kColumns; ++column) {
-                const int type = sqlite3_column_type(row, 3 + column);
-                if (type == SQLITE_NULL || (type == SQLITE_BLOB && blobsNeverMatch)) {
-                    entry.text[column] = kNoText;
-                    continue;
-                }
-                // A number reads as the text LIKE would compare.
-                const auto* bytes = sqlite3_column_text(row, 3 + column);
-                const char* text = bytes ? reinterpret_cast<const char*>(bytes) : "";
-                const std::size_t length = std::strlen(text);
-                if (texts_.size() + length + 1 >= kNoText)
-                    throw DatabaseError("product texts too large to index");
-                entry.text[column] = static_cast<std::uint32_t>(texts_.size());
-                const std::size_t start = texts_.size();
-                texts_.append(text, length);
-                std::transform(texts_.begin() + static_cast<std::ptrdiff_t>(start), texts_.end(),
-                               texts_.begin() + static_cast<std::ptrdiff_t>(start),
-                               indexLowerAscii);
-                texts_.push_back('\0');
-                if (!indexRegularUtf8(reinterpret_cast<const unsigned char*>(text)))
-                    entry.regular = false;
-            }
+            readEntry(row, entry, texts_, blobsNeverMatch);
+            if (sqlite3_column_int64(row, 7) != 1) rowidsAreIds_ = false;
             if (!entry.regular) irregular_.push_back(static_cast<std::uint32_t>(entries_.size()));
             entries_.push_back(entry);
         }
@@ -335,11 +483,16 @@ void ProductSearchIndex::build(SQLite::Database& connection, int limit) {
         IndexStatement variables(connection.getHandle(), kSearchIndexBranchesSql);
         sqlite3_stmt* row = variables.statement;
         while (variables.step()) {
-            if (sqlite3_column_type(row, 0) == SQLITE_INTEGER &&
-                sqlite3_column_type(row, 1) == SQLITE_INTEGER)
-                pairs.emplace_back(sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1));
+            if (sqlite3_column_type(row, 1) == SQLITE_INTEGER &&
+                sqlite3_column_type(row, 2) == SQLITE_INTEGER) {
+                pairs.emplace_back(sqlite3_column_int64(row, 1), sqlite3_column_int64(row, 2));
+                variables_.push_back(
+                    {sqlite3_column_int64(row, 0), pairs.back().first, pairs.back().second});
+            }
         }
     }
+    std::sort(variables_.begin(), variables_.end(),
+              [](const VariableRow& a, const VariableRow& b) { return a.rowid < b.rowid; });
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     branches_.reserve(pairs.size());
@@ -356,7 +509,7 @@ void ProductSearchIndex::build(SQLite::Database& connection, int limit) {
 
 std::size_t ProductSearchIndex::memoryBytes() const {
     return sizeof(*this) + entries_.capacity() * sizeof(Entry) + texts_.capacity() +
-           branches_.capacity() * sizeof(qint64) +
+           branches_.capacity() * sizeof(qint64) + variables_.capacity() * sizeof(VariableRow) +
            (irregular_.capacity() + bucketStart_.capacity() + postings_.capacity()) *
                sizeof(std::uint32_t) +
            common_.capacity() / 8;

@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class Database;
 class Tx;
+struct sqlite3_stmt;
 namespace SQLite {
 class Database;
 }
@@ -34,6 +36,15 @@ public:
     // engine would: inside a transaction this job opened, or when the
     // engine's LIKE is not the one the index follows.
     static const ProductSearchIndex* current(Tx& tx);
+    // The connection's index when it is current without a build: made
+    // before, and the rows written since (a stock change) left every searched
+    // value as it was. None when only a build would make it current.
+    static const ProductSearchIndex* currentUnbuilt(Tx& tx);
+    // Ends when the warm-up (prepare) under way on `db` ends, at once when
+    // none is: a search typed meanwhile then finds the index made.
+    static QCoro::Task<> warmedUp(const Database* db);
+    // Indexes made so far in this process, aside or on a worker.
+    static int builds();
     // Builds the connection's index without holding the worker: the
     // products are read on a connection of their own (Database::readAside)
     // and the index is kept in a short job when the products and variables
@@ -67,6 +78,17 @@ public:
     // How many products the list finds for `pattern`.
     qint64 listCount(const std::string& pattern) const;
 
+    // How many products of each category have a variable in the branch,
+    // as "COUNT(DISTINCT pv.product_id)" over the products joined to their
+    // category and to their variables in the branch counts them.
+    std::unordered_map<qint64, qint64> categoryCounts(qint64 branchId) const;
+
+    // Whether the products and variables rows written (their keys) still
+    // hold every value the index keeps, as it keeps them. On the worker, in
+    // a job that holds no transaction.
+    bool unchangedBy(Tx& tx, const std::vector<qint64>& products,
+                     const std::vector<qint64>& variables) const;
+
     std::size_t productCount() const { return entries_.size(); }
     // Bytes held, for the cost of the index at a catalogue's size.
     std::size_t memoryBytes() const;
@@ -90,6 +112,12 @@ private:
     };
 
     struct Query;
+    struct VariableRow {
+        qint64 rowid = 0;
+        qint64 productId = 0;
+        qint64 branchId = 0;
+    };
+
     static Query queryOf(const std::string& pattern);
 
     static constexpr std::uint32_t kNoText = 0xFFFFFFFFu;
@@ -103,6 +131,10 @@ private:
     // Reads the products through `connection`, in one snapshot; the LIKE
     // pattern limit is the one of the connection the index answers for.
     void build(SQLite::Database& connection, int patternLimit);
+    // Reads one products row (the columns of the build's statement) into
+    // `entry`, its texts appended to `texts`.
+    static void readEntry(sqlite3_stmt* row, Entry& entry, std::string& texts,
+                          bool blobsNeverMatch);
     std::vector<std::uint32_t> candidates(const Query& query) const;
     bool columnMatches(const Entry& entry, Column column, const Query& query) const;
     bool inCategory(const Entry& entry, std::optional<qint64> categoryId) const;
@@ -115,6 +147,8 @@ private:
     std::vector<Entry> entries_;  // ascending id
     std::string texts_;           // lower-case ASCII, each text ends with a NUL
     std::vector<qint64> branches_;
+    std::vector<VariableRow> variables_;  // integer pairs only, ascending rowid
+    bool rowidsAreIds_ = true;
     std::vector<std::uint32_t> irregular_;  // positions of entries not regular
     std::vector<std::uint32_t> bucketStart_;
     std::vector<std::uint32_t> postings_;
