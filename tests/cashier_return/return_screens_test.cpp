@@ -213,6 +213,10 @@ TEST_F(ReturnScreensTest, ADiscountedOrdersLineShowsWhatItPaysBack) {
     auto* screen = waitFor<CashierReturnInvoiceScreen>(nav.topPage());
     ASSERT_TRUE(screen);
     ASSERT_TRUE(test::waitUntil([&] { return !screen->controller()->returnItems().isEmpty(); }));
+    // The body is laid out a turn after the items arrive (slower under the sanitizer).
+    ASSERT_TRUE(test::waitUntil([&] {
+        return screen->partialButton() && screen->partialButton()->isVisible();
+    }));
     click(screen->partialButton());
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 3; }));
     auto* processing = waitFor<CashierReturnProcessingScreen>(nav.topPage());
