@@ -310,15 +310,47 @@ void BM_ScanAfterStockChange(benchmark::State& state) {
         });
 }
 
+// What the searching screens warm up as they open, and the first searches
+// their users type; both ways of timing a first search ask these.
+using Warm = std::function<QCoro::Task<bool>(std::shared_ptr<Database>)>;
+using FirstSearch = std::function<void(std::shared_ptr<Database>, int)>;
+
+QCoro::Task<bool> warmOrders(std::shared_ptr<Database> db) {
+    return OrderLocalService(db).prepareSearch();
+}
+
+QCoro::Task<bool> warmProducts(std::shared_ptr<Database> db) {
+    return ProductLocalService(db).prepareSearch();
+}
+
+void searchInvoices(std::shared_ptr<Database> db, int run) {
+    OrderLocalService orders(db);
+    benchmark::DoNotOptimize(bench::settle(orders.getOrdersPaginated(
+        std::nullopt, std::nullopt, 1, QStringLiteral("Client %1").arg(100 + run * 37),
+        std::nullopt, std::nullopt)));
+}
+
+void scanBarcode(std::shared_ptr<Database> db, int run) {
+    ProductLocalService products(db);
+    const auto found = bench::settle(products.getProductsByCategoryId(
+        -1, yearBarcode(1 + (run * 7919) % kYearProducts), 1, 1, 50));
+    if (found.size() != 1) throw std::runtime_error("barcode look-up found the wrong products");
+}
+
+void searchName(std::shared_ptr<Database> db, int run) {
+    ProductLocalService products(db);
+    benchmark::DoNotOptimize(bench::settle(products.getProductsByCategoryId(
+        -1, QStringLiteral("Product %1").arg(1 + run * 131), 1, 1, 50)));
+}
+
 // A search typed as soon as the screen opens, its warm-up just started, on a
 // connection opened anew: it waits for the warm-up rather than making the
 // same copy again on the worker, so it takes no longer than the warm-up
 // alone ("warm_up_p95_ms", on a fresh connection with nothing else asked).
 constexpr int kAtOnceRuns = 8;
 
-void measureSearchAtOnce(benchmark::State& state, const char* name,
-                         const std::function<QCoro::Task<bool>(std::shared_ptr<Database>)>& warm,
-                         const std::function<void(std::shared_ptr<Database>, int)>& search) {
+void measureSearchAtOnce(benchmark::State& state, const char* name, const Warm& warm,
+                         const FirstSearch& search) {
     bench::guarded(state, name, [&] {
         const QString path = yearFile(false).db->path();
         for (auto _ : state) {
@@ -352,39 +384,15 @@ void measureSearchAtOnce(benchmark::State& state, const char* name,
 }
 
 void BM_InvoicesSearchTypedAtOnce(benchmark::State& state) {
-    measureSearchAtOnce(
-        state, __func__,
-        [](std::shared_ptr<Database> db) { return OrderLocalService(db).prepareSearch(); },
-        [](std::shared_ptr<Database> db, int run) {
-            OrderLocalService orders(db);
-            benchmark::DoNotOptimize(bench::settle(orders.getOrdersPaginated(
-                std::nullopt, std::nullopt, 1, QStringLiteral("Client %1").arg(100 + run * 37),
-                std::nullopt, std::nullopt)));
-        });
+    measureSearchAtOnce(state, __func__, warmOrders, searchInvoices);
 }
 
 void BM_BarcodeScanTypedAtOnce(benchmark::State& state) {
-    measureSearchAtOnce(
-        state, __func__,
-        [](std::shared_ptr<Database> db) { return ProductLocalService(db).prepareSearch(); },
-        [](std::shared_ptr<Database> db, int run) {
-            ProductLocalService products(db);
-            const auto found = bench::settle(products.getProductsByCategoryId(
-                -1, yearBarcode(1 + (run * 7919) % kYearProducts), 1, 1, 50));
-            if (found.size() != 1)
-                throw std::runtime_error("barcode look-up found the wrong products");
-        });
+    measureSearchAtOnce(state, __func__, warmProducts, scanBarcode);
 }
 
 void BM_NameSearchTypedAtOnce(benchmark::State& state) {
-    measureSearchAtOnce(
-        state, __func__,
-        [](std::shared_ptr<Database> db) { return ProductLocalService(db).prepareSearch(); },
-        [](std::shared_ptr<Database> db, int run) {
-            ProductLocalService products(db);
-            benchmark::DoNotOptimize(bench::settle(products.getProductsByCategoryId(
-                -1, QStringLiteral("Product %1").arg(1 + run * 131), 1, 1, 50)));
-        });
+    measureSearchAtOnce(state, __func__, warmProducts, searchName);
 }
 
 // The first search of a run, on a connection opened anew (no search copy
@@ -396,9 +404,6 @@ void BM_NameSearchTypedAtOnce(benchmark::State& state) {
 // without the warm-up is "cold_first_ms", the wait before it.
 constexpr int kFirstSearchRuns = 5;
 constexpr int kScreenOpenMs = 2000;
-
-using Warm = std::function<QCoro::Task<bool>(std::shared_ptr<Database>)>;
-using FirstSearch = std::function<void(std::shared_ptr<Database>, int)>;
 
 void measureFirstSearch(benchmark::State& state, const char* name, const Warm& warm,
                         const FirstSearch& search) {
@@ -465,38 +470,15 @@ void measureFirstSearch(benchmark::State& state, const char* name, const Warm& w
 }
 
 void BM_FirstInvoicesSearchAfterOpen(benchmark::State& state) {
-    measureFirstSearch(
-        state, __func__,
-        [](std::shared_ptr<Database> db) { return OrderLocalService(db).prepareSearch(); },
-        [](std::shared_ptr<Database> db, int run) {
-            OrderLocalService orders(db);
-            benchmark::DoNotOptimize(bench::settle(orders.getOrdersPaginated(
-                std::nullopt, std::nullopt, 1, QStringLiteral("Client %1").arg(100 + run * 37),
-                std::nullopt, std::nullopt)));
-        });
+    measureFirstSearch(state, __func__, warmOrders, searchInvoices);
 }
 
 void BM_FirstBarcodeScanAfterOpen(benchmark::State& state) {
-    measureFirstSearch(
-        state, __func__,
-        [](std::shared_ptr<Database> db) { return ProductLocalService(db).prepareSearch(); },
-        [](std::shared_ptr<Database> db, int run) {
-            ProductLocalService products(db);
-            const auto found = bench::settle(products.getProductsByCategoryId(
-                -1, yearBarcode(1 + (run * 7919) % kYearProducts), 1, 1, 50));
-            if (found.size() != 1) throw std::runtime_error("barcode look-up found the wrong products");
-        });
+    measureFirstSearch(state, __func__, warmProducts, scanBarcode);
 }
 
 void BM_FirstNameSearchAfterOpen(benchmark::State& state) {
-    measureFirstSearch(
-        state, __func__,
-        [](std::shared_ptr<Database> db) { return ProductLocalService(db).prepareSearch(); },
-        [](std::shared_ptr<Database> db, int run) {
-            ProductLocalService products(db);
-            benchmark::DoNotOptimize(bench::settle(products.getProductsByCategoryId(
-                -1, QStringLiteral("Product %1").arg(1 + run * 131), 1, 1, 50)));
-        });
+    measureFirstSearch(state, __func__, warmProducts, searchName);
 }
 
 // The point of sale's first page as it opens, on a connection opened anew:
