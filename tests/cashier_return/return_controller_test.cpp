@@ -2,6 +2,7 @@
 
 #include "app/app_settings.h"
 #include "app/services/local/cashier_return_local_service.h"
+#include "helper/text_forms.h"
 #include "return_fixture.h"
 #include "support/escpos_ticket_parser.h"
 
@@ -200,7 +201,8 @@ TEST_F(ReturnTest, AmountsAreQuantityTimesTheRoundedUnitBreakdown) {
     const Rows r = rows(QStringLiteral("SELECT * FROM cashier_invoice_returns"));
     EXPECT_DOUBLE_EQ(r[0]["total_return_amount"].get<double>(), amount);
     EXPECT_DOUBLE_EQ(r[0]["total_tax_amount"].get<double>(), tax);
-    EXPECT_DOUBLE_EQ(session3().info.totalReturns.toDouble(), amount);
+    // The drawer paid back the amount in cents.
+    EXPECT_DOUBLE_EQ(session3().info.totalReturns.toDouble(), toCents(amount));
 }
 
 TEST_F(ReturnTest, NothingToReturnSavesNothing) {

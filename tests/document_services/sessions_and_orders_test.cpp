@@ -128,6 +128,20 @@ TEST_F(SessionsAndOrders, ReturnAddsToReturnTotalsOnly) {
     EXPECT_EQ(totals(sessionId), info);
 }
 
+// The drawer moves by whole cents: a refund counts as it was handed over,
+// and sums of cents keep no binary noise in the stored text.
+TEST_F(SessionsAndOrders, ReturnTotalsAreKeptInCents) {
+    const qint64 sessionId = openSession();
+    CashierReturnLocalService returns(db);
+    for (const double amount : {0.1, 0.2, 9.11949}) {
+        test::await(returns.createReturnInvoice(cashierReturnRow(sessionId, "CI-7-1"),
+                                                SessionTotalsDelta::forReturn(Num(amount))));
+    }
+    EXPECT_EQ(totals(sessionId).totalReturns.toDouble(), 9.42);
+    const std::string stored = row("sessions", sessionId)["information_session"].get<std::string>();
+    EXPECT_NE(stored.find("\"totalReturns\":9.42"), std::string::npos) << stored;
+}
+
 TEST_F(SessionsAndOrders, TargetedWritesKeepWhatWasSavedMeanwhile) {
     const qint64 sessionId = openSession();
     // The upload run holds this copy across its network await.

@@ -29,15 +29,26 @@ SessionTotalsDelta SessionTotalsDelta::forReturn(Num amount) {
     return d;
 }
 
+namespace {
+
+// The drawer moves by whole cents: each amount counts as it was handed over
+// or printed (an undiscounted return of 9.11949 pays back 9.12), and the sum
+// is kept in cents, so a day of 23.80s never reads 23.799999999999997.
+void addCents(Num& total, const Num& amount) {
+    total = Num(toCents(computedCents(total.toDouble()) + computedCents(amount.toDouble())));
+}
+
+}  // namespace
+
 InformationSession SessionTotalsDelta::applyTo(const InformationSession& info) const {
     InformationSession s = info;
-    s.totalSales += totalSales;
-    s.totalReturns += totalReturns;
-    s.totalDiscounts += totalDiscounts;
+    addCents(s.totalSales, totalSales);
+    addCents(s.totalReturns, totalReturns);
+    addCents(s.totalDiscounts, totalDiscounts);
     s.numberOfInvoices += numberOfInvoices;
     s.numberOfReturnInvoices += numberOfReturnInvoices;
-    s.totalPaymentCash += totalPaymentCash;
-    s.totalVisaPayment += totalVisaPayment;
+    addCents(s.totalPaymentCash, totalPaymentCash);
+    addCents(s.totalVisaPayment, totalVisaPayment);
     return s;
 }
 
