@@ -92,6 +92,10 @@ double computedCents(double value) {
     return toCents(roundHalfAwayFromZero(value, 6));
 }
 
+double plusCents(double total, double amount) {
+    return toCents(computedCents(total) + computedCents(amount));
+}
+
 double centsLeftToPay(double total, double paid) {
     // Rounded again: the difference of two cent amounts carries binary noise
     // (29.1 - 29.09 is 0.010000000000001563).

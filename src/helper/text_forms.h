@@ -30,3 +30,7 @@ double computedCents(double value);
 // negative when more was paid. Paying the total as it is shown (44.28 for
 // 44.275) leaves exactly 0.
 double centsLeftToPay(double total, double paid);
+// A running sum of money: `total` plus `amount`, each taken in cents as it
+// changes hands, so that adding cents in binary leaves no noise (0.1 + 0.2
+// gives 0.3).
+double plusCents(double total, double amount);

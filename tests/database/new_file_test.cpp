@@ -110,7 +110,6 @@ TEST_F(NewFile, HasTheExpectedCountsKeysAndOrder) {
             "idx_cashier_invoices_branch",
             "idx_cashier_invoices_created",
             "idx_cashier_invoices_day",
-            "idx_cashier_invoices_day_payments",
             "idx_cashier_invoices_list",
             "idx_cashier_invoices_remote_id",
             "idx_cashier_invoices_session",

@@ -105,9 +105,13 @@ QString referenceKind(const QString& key) {
 QList<PaymentMethodStat> referencePayments(const std::shared_ptr<Database>& db,
                                            const QDateTime& from, const QDateTime& to) {
     QMap<QString, double> amounts;
+    // As the payments settled each order: the change handed back is no
+    // payment; summed in cents.
     for (const CashierInvoiceModel& order : referenceOrders(db, from, to))
-        for (const SelectedPaymentMethod& payment : order.paymentMethods)
-            amounts[referenceKind(payment.model.key)] += payment.amount.toDouble();
+        for (const SelectedPaymentMethod& payment : order.appliedPayments()) {
+            double& sum = amounts[referenceKind(payment.model.key)];
+            sum = plusCents(sum, payment.amount.toDouble());
+        }
     return PaymentMethodStat::split(amounts);
 }
 

@@ -139,9 +139,9 @@ TEST_F(HomeStatistics, SalesTotalIsEachLineAfterDiscountWithTax) {
 }
 
 TEST_F(HomeStatistics, PaymentsAreSplitOverFourKinds) {
-    order(day(5), {cartLine(1, 1, 1)}, {paid("cash", 1.5), paid("credit_card", 0.5)});
-    order(day(5), {cartLine(1, 1, 1)}, {paid("cash", 0.5), paid("voucher", 100)});
-    order(day(5), {cartLine(1, 1, 1)}, {paid("card", 0.5)});
+    order(day(5), {cartLine(1, 200, 1)}, {paid("cash", 1.5), paid("credit_card", 0.5)});
+    order(day(5), {cartLine(1, 200, 1)}, {paid("cash", 0.5), paid("voucher", 100)});
+    order(day(5), {cartLine(1, 200, 1)}, {paid("card", 0.5)});
     auto slices = test::await(service->getPaymentMethodsBreakdown(day(1), day(31)));
     ASSERT_EQ(slices.size(), 4);
     EXPECT_EQ(slices[0].amount, 2);
@@ -151,11 +151,34 @@ TEST_F(HomeStatistics, PaymentsAreSplitOverFourKinds) {
     EXPECT_EQ(slices[2].amount, 0);
     EXPECT_EQ(slices[3].amount, 0);
 
-    order(day(5), {cartLine(1, 1, 1)}, {paid("digital_wallet", 1), paid("bank_transfer", 1)});
+    order(day(5), {cartLine(1, 200, 1)}, {paid("digital_wallet", 1), paid("bank_transfer", 1)});
     slices = test::await(service->getPaymentMethodsBreakdown(day(1), day(31)));
     EXPECT_EQ(slices[2].amount, 1);
     EXPECT_EQ(slices[3].amount, 1);
     EXPECT_DOUBLE_EQ(slices[3].percent, 20);
+}
+
+// The chart shows the money as it settled each order, as the drawer holds
+// it: the change handed back out of the cash is no payment. Coffee 11.50 +
+// croissant 14.95 at 10 % off charged 23.80 and was paid with 30; a fixed 5
+// off charged 21.45 and was paid with 25; 40 charged was paid 15 by card and
+// 30 in cash. Drawer: 23.80 + 21.45 + 25 = 70.25.
+TEST_F(HomeStatistics, PaymentsCountTheCashThatStayedInTheDrawer) {
+    const QList<CashierCartItem> lines{cartLine(1, 11.5, 1), cartLine(2, 14.95, 1)};
+    order(day(5), lines, {paid("cash", 30)}, DiscountType::percentage, 10);
+    order(day(5), lines, {paid("cash", 25)}, DiscountType::amount, 5);
+    order(day(5), {cartLine(3, 40, 1)}, {paid("card", 15), paid("cash", 30)});
+    const auto slices = test::await(service->getPaymentMethodsBreakdown(day(1), day(31)));
+    ASSERT_EQ(slices.size(), 4);
+    EXPECT_EQ(slices[0].methodKey, QStringLiteral("cash"));
+    EXPECT_EQ(slices[0].amount, 70.25);
+    EXPECT_EQ(slices[1].amount, 15);
+    // The dashboard's one read of the period gives the same split.
+    const auto figures = test::await(service->getCashierMetricsAndTopSelling(day(1), day(31)));
+    EXPECT_EQ(figures.cashier.total.toDouble(), 85.25);
+    ASSERT_EQ(figures.paymentMethods.size(), 4);
+    EXPECT_EQ(figures.paymentMethods[0].amount, 70.25);
+    EXPECT_EQ(figures.paymentMethods[1].amount, 15);
 }
 
 TEST_F(HomeStatistics, BestSellersMergeCashierAndSalesLinesAndRankFive) {

@@ -124,11 +124,15 @@ Num CashierInvoiceModel::getCashAmount() const { return amountPaidBy(QStringLite
 Num CashierInvoiceModel::getCardAmount() const { return amountPaidBy(QStringLiteral("card")); }
 
 QList<SelectedPaymentMethod> CashierInvoiceModel::appliedPayments() const {
+    return appliedPayments(totalAfterDiscount(), paymentMethods);
+}
+
+QList<SelectedPaymentMethod> CashierInvoiceModel::appliedPayments(
+    double charged, QList<SelectedPaymentMethod> applied) {
     Num others;
-    for (const auto& payment : paymentMethods)
+    for (const auto& payment : applied)
         if (!payment.isCash()) others += payment.amount;
-    double due = std::max(0.0, centsLeftToPay(totalAfterDiscount(), others.toDouble()));
-    QList<SelectedPaymentMethod> applied = paymentMethods;
+    double due = std::max(0.0, centsLeftToPay(charged, others.toDouble()));
     for (auto& payment : applied) {
         if (!payment.isCash()) continue;
         // An amount within what is due keeps the form it was typed in.

@@ -71,6 +71,9 @@ public:
     // cash counts only up to that, in cents. The drawer and the session's
     // reports count these; the stored and uploaded amounts stay as typed.
     QList<SelectedPaymentMethod> appliedPayments() const;
+    // The same for payments `paid` against an amount `charged`.
+    static QList<SelectedPaymentMethod> appliedPayments(double charged,
+                                                        QList<SelectedPaymentMethod> paid);
     QString displayCode() const;
 
 private:

@@ -205,6 +205,14 @@ void AppDatabase::_onOpen(Tx& tx) {
             qCWarning(dbLog()) << "Look-up index not made:" << index.name << e.what();
         }
     }
+    // The payment split once read the payments alone from this index; it now
+    // reads them beside the lines (capping the cash needs the amount
+    // charged), so the index only slowed every save down.
+    try {
+        tx.execute(QStringLiteral("DROP INDEX IF EXISTS idx_cashier_invoices_day_payments"));
+    } catch (const std::exception& e) {
+        qCWarning(dbLog()) << "Retired look-up index not dropped:" << e.what();
+    }
 }
 
 const QList<AppDatabase::LookupIndex>& AppDatabase::lookupIndexes() {
@@ -240,12 +248,6 @@ const QList<AppDatabase::LookupIndex>& AppDatabase::lookupIndexes() {
         // range of the index.
         add(QStringLiteral("idx_cashier_invoices_day"),
             QStringLiteral("cashier_invoices(COALESCE(created_at, open_at))"));
-        // The period's payment split reads only the payments, which are
-        // short: held beside the date, they are read from the index alone
-        // rather than from each order's kilobytes of row.
-        add(QStringLiteral("idx_cashier_invoices_day_payments"),
-            QStringLiteral("cashier_invoices(COALESCE(created_at, open_at), payment_methods, "
-                           "created_at, open_at)"));
         // An order keeps its whole lines, so a row is kilobytes: a branch's
         // list with a date range or a search text is tested on this index
         // alone, and only the rows of the page are read.

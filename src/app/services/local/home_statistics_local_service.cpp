@@ -110,8 +110,10 @@ const QStringList kTalliedLine{QStringLiteral(".quantity"), QStringLiteral(".pro
                                QStringLiteral(".product.name_ar"),
                                QStringLiteral(".product.name_en")};
 
-// The order columns its total reads besides its lines.
-const QStringList kOrderDiscount{QStringLiteral("discount_type"), QStringLiteral("discount_value")};
+// The order columns its figures read besides its lines.
+const QStringList kOrderDiscountAndPayments{QStringLiteral("discount_type"),
+                                            QStringLiteral("discount_value"),
+                                            QStringLiteral("payment_methods")};
 
 const QStringList kPayment{QStringLiteral(".model"), QStringLiteral(".amount")};
 
@@ -379,16 +381,51 @@ double pricedLine(const Json& picked) {
     return item.total();
 }
 
+// An order's payments picked from its stored list, as the order reader takes
+// them.
+SelectedPaymentMethod pickedPayment(const Json& picked) {
+    return SelectedPaymentMethod::fromJson(membersMap(picked, {{"model", 0}, {"amount", 1}}));
+}
+
+// The period's orders: how many, the amounts charged, and the payments as
+// they settled each order (cash handed over beyond what was due went back as
+// change), by dashboard kind in cents. The payments are read beside the
+// lines, since capping the cash needs the amount charged.
 struct CashierTotals {
     qint64 count = 0;
     double total = 0;
+    QMap<QString, double> payments;
     PickedReads<double> lines;
+    PickedReads<SelectedPaymentMethod> paid;
+    JsonListPicker paymentPicker{kPayment};
 
-    void add(double charged) {
+    void add(double charged, const QList<SelectedPaymentMethod>& paidBy) {
         total += charged;
         ++count;
+        for (const SelectedPaymentMethod& payment :
+             CashierInvoiceModel::appliedPayments(charged, paidBy)) {
+            double& sum = payments[paymentKind(payment.model.key)];
+            sum = plusCents(sum, payment.amount.toDouble());
+        }
     }
-    void operator()(const CashierInvoiceModel& order) { add(order.totalAfterDiscount()); }
+    void operator()(const CashierInvoiceModel& order) {
+        add(order.totalAfterDiscount(), order.paymentMethods);
+    }
+    // The stored payment list, when every payment can be read from what is
+    // picked; else the order is read whole.
+    std::optional<QList<SelectedPaymentMethod>> pickedPayments(const Json& stored) {
+        if (!stored.is_string()) return std::nullopt;
+        const std::string& text = stored.get_ref<const std::string&>();
+        auto picked = paymentPicker.pick(text);
+        if (!picked) return std::nullopt;
+        Group rows;
+        rows.listOk = true;
+        for (JsonListPicker::Element& element : *picked)
+            rows.elements.push_back({element.place, true, std::move(element.picked)});
+        const auto read = readElements(rows, paid, pickedPayment);
+        if (!read) return std::nullopt;
+        return QList<SelectedPaymentMethod>(read->begin(), read->end());
+    }
     void operator()(Tx& tx, const Group& rows) {
         const Json& type = rows.extra.at(0);
         const Json& value = rows.extra.at(1);
@@ -398,14 +435,16 @@ struct CashierTotals {
             (value.is_null() || value.is_number_integer() ||
              (value.is_number_float() && std::isfinite(value.get<double>())));
         const auto priced = discountOk ? readElements(rows, lines, pricedLine) : std::nullopt;
-        if (!priced) return (*this)(wholeOrder(tx, rows.id));
+        const auto paidBy = priced ? pickedPayments(rows.extra.at(2)) : std::nullopt;
+        if (!paidBy) return (*this)(wholeOrder(tx, rows.id));
         double sum = 0;
         for (double line : *priced) sum += line;
         // Without a type there is no discount.
         const bool percentage = type == "percentage";
         add(CashierCartModel::chargedOn(
-            sum, percentage ? DiscountType::percentage : DiscountType::amount,
-            type.is_string() && value.is_number() ? value.get<double>() : 0));
+                sum, percentage ? DiscountType::percentage : DiscountType::amount,
+                type.is_string() && value.is_number() ? value.get<double>() : 0),
+            *paidBy);
     }
 };
 
@@ -442,51 +481,6 @@ struct SalesTotals {
         if (!totals) return (*this)(wholeSale(tx, rows.id));
         for (const Num& line : *totals) add(line);
         ++count;
-    }
-};
-
-struct Payment {
-    QString kind;
-    double amount;
-};
-
-// The period's payments come from the covering day index in its own order
-// (date, then the stored text); each order's picked payments are kept small
-// (a kind and an amount each) and added up afterwards in id order, as the
-// whole orders always were, so the sums keep their last digits. An order the
-// readers refuse keeps only its id and is read whole at its turn.
-struct PaymentTotals {
-    QMap<QString, double> amounts;
-    PickedReads<Payment> payments;
-    struct Paid {
-        qint64 id;
-        std::optional<std::vector<Payment>> payments;
-    };
-    std::vector<Paid> paid;
-
-    void operator()(const CashierInvoiceModel& order) {
-        for (const SelectedPaymentMethod& payment : order.paymentMethods)
-            amounts[paymentKind(payment.model.key)] += payment.amount.toDouble();
-    }
-    void operator()(Tx&, const Group& rows) {
-        const auto read = [](const Json& picked) {
-            const SelectedPaymentMethod payment =
-                SelectedPaymentMethod::fromJson(membersMap(picked, {{"model", 0}, {"amount", 1}}));
-            return Payment{paymentKind(payment.model.key), payment.amount.toDouble()};
-        };
-        paid.push_back({rows.id, readElements(rows, payments, read)});
-    }
-    void addUp(Tx& tx) {
-        std::sort(paid.begin(), paid.end(),
-                  [](const Paid& a, const Paid& b) { return a.id < b.id; });
-        for (const Paid& order : paid) {
-            if (!order.payments) {
-                (*this)(wholeOrder(tx, order.id));
-                continue;
-            }
-            for (const Payment& payment : *order.payments) amounts[payment.kind] += payment.amount;
-        }
-        paid.clear();
     }
 };
 
@@ -593,12 +587,6 @@ struct SalesLineTally {
 // them for elementsSql: the picker reads each list once in place; a list it
 // does not read with certainty (damaged, not text, not all maps) is asked of
 // the engine alone, whose answer keeps its errors.
-//
-// `order` says how the documents come: in id order through the table, or in
-// the order of an index that holds the period's dates, the column itself and
-// the dates' columns (the orders' day index with payments), which reads a few
-// index pages instead of every document's row.
-enum class DocumentOrder { byId, byCoveringIndex };
 
 // One fold's reading of a stored list: the members it picks, the document
 // columns it reads besides, and where each document goes.
@@ -611,8 +599,7 @@ struct ListReader {
 // Several folds over one read of the period's lists: each document's text is
 // read from the file once and picked by each reader in turn.
 void forEachPickedDocument(Tx& tx, const QString& table, const QString& column,
-                           const DayRange& range, const std::vector<ListReader>& readers,
-                           DocumentOrder order = DocumentOrder::byId) {
+                           const DayRange& range, const std::vector<ListReader>& readers) {
     std::vector<std::unique_ptr<JsonListPicker>> pickers;
     QString columns;
     for (const ListReader& reader : readers) {
@@ -620,13 +607,8 @@ void forEachPickedDocument(Tx& tx, const QString& table, const QString& column,
         for (const QString& name : reader.extra) columns += QStringLiteral(", ") + name;
     }
     const QString sql =
-        order == DocumentOrder::byId
-            ? QStringLiteral("SELECT id, %2%3 FROM %1 WHERE id IN (SELECT id FROM %1%4) ORDER BY id")
-                  .arg(table, column, columns, range.sql)
-            // In the index's own order, said out loud so that the rows come
-            // in the same order with or without it.
-            : QStringLiteral("SELECT id, %2%3 FROM %1%4 ORDER BY %5, %2, created_at, open_at, id")
-                  .arg(table, column, columns, range.sql, range.day);
+        QStringLiteral("SELECT id, %2%3 FROM %1 WHERE id IN (SELECT id FROM %1%4) ORDER BY id")
+            .arg(table, column, columns, range.sql);
     Group group;
     forEachStep(tx, sql, range.params, [&](SQLite::Statement& row) {
         const qint64 id = row.getColumn(0).getInt64();
@@ -668,18 +650,17 @@ void forEachPickedDocument(Tx& tx, const QString& table, const QString& column,
 // at once.
 template <typename Fold>
 void foldPeriod(Tx& tx, const QString& table, const QString& column, const DayRange& range,
-                const QStringList& paths, Fold& fold, const QStringList& extra = {},
-                DocumentOrder order = DocumentOrder::byId) {
+                const QStringList& paths, Fold& fold, const QStringList& extra = {}) {
     forEachPickedDocument(
         tx, table, column, range,
-        {ListReader{paths, extra, [&tx, &fold](const Group& rows) { fold(tx, rows); }}}, order);
+        {ListReader{paths, extra, [&tx, &fold](const Group& rows) { fold(tx, rows); }}});
 }
 
 // The worker's side of each figure, for the day range(s) given.
 PeriodMetrics cashierMetricsOn(Tx& tx, const DayRange& range) {
     CashierTotals fold;
     foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), range, kPricedLine,
-               fold, kOrderDiscount);
+               fold, kOrderDiscountAndPayments);
     return PeriodMetrics{fold.count, Num(fold.total)};
 }
 
@@ -691,11 +672,10 @@ PeriodMetrics salesMetricsOn(Tx& tx, const DayRange& range) {
 }
 
 QMap<QString, double> paymentsOn(Tx& tx, const DayRange& range) {
-    PaymentTotals fold;
-    foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("payment_methods"), range,
-               kPayment, fold, {}, DocumentOrder::byCoveringIndex);
-    fold.addUp(tx);
-    return fold.amounts;
+    CashierTotals fold;
+    foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), range, kPricedLine,
+               fold, kOrderDiscountAndPayments);
+    return fold.payments;
 }
 
 // The sales lines join the tally after the orders', as they always did.
@@ -714,8 +694,9 @@ QList<TopSellingProduct> bestSellersOn(Tx& tx, const DayRange& orders, const Day
     return tally.top(5);
 }
 
-// The range's cashier figures and best sellers from one read of its orders'
-// lines: each fold gets what it got from a read of its own, in the same order.
+// The range's cashier figures, payments and best sellers from one read of its
+// orders' lines: each fold gets what it got from a read of its own, in the
+// same order.
 CashierFiguresAndBestSellers cashierFiguresOn(Tx& tx, const DayRange& orders,
                                               const DayRange& sales) {
     CashierTotals totals;
@@ -723,11 +704,12 @@ CashierFiguresAndBestSellers cashierFiguresOn(Tx& tx, const DayRange& orders,
     OrderLineTally orderLines{tally, {}, {}};
     forEachPickedDocument(
         tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), orders,
-        {ListReader{kPricedLine, kOrderDiscount,
+        {ListReader{kPricedLine, kOrderDiscountAndPayments,
                     [&tx, &totals](const Group& rows) { totals(tx, rows); }},
          ListReader{kTalliedLine, {}, [&tx, &orderLines](const Group& rows) { orderLines(tx, rows); }}});
     tallySalesLines(tx, tally, sales);
-    return {PeriodMetrics{totals.count, Num(totals.total)}, tally.top(5)};
+    return {PeriodMetrics{totals.count, Num(totals.total)}, tally.top(5),
+            PaymentMethodStat::split(totals.payments)};
 }
 
 }  // namespace

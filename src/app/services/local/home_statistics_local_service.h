@@ -12,6 +12,7 @@ class Database;
 struct CashierFiguresAndBestSellers {
     PeriodMetrics cashier;
     QList<TopSellingProduct> topSelling;
+    QList<PaymentMethodStat> paymentMethods;
 };
 
 // The home dashboard's figures, computed from the documents on the device for
@@ -24,13 +25,16 @@ public:
     QCoro::Task<PeriodMetrics> getCashierMetrics(QDateTime from, QDateTime to);
     // Sales invoices, each line after its discount with its tax.
     QCoro::Task<PeriodMetrics> getSalesMetrics(QDateTime from, QDateTime to);
-    // Cash, card, bank transfer and e-wallet, in that order.
+    // Cash, card, bank transfer and e-wallet, in that order, as the payments
+    // settled each order: cash counts up to what the other methods left of
+    // the amount charged (the change went back).
     QCoro::Task<QList<PaymentMethodStat>> getPaymentMethodsBreakdown(QDateTime from, QDateTime to);
     // At most five, best first; equal quantities keep the order in which the
     // products were first met (cashier orders, then sales invoices).
     QCoro::Task<QList<TopSellingProduct>> getTopSellingProducts(QDateTime from, QDateTime to);
-    // Both of the above for one range from a single read of its orders'
-    // lines, which are most of what the two cost.
+    // The cashier metrics, the payments and the best sellers for one range
+    // from a single read of its orders' lines, which are most of what they
+    // cost.
     QCoro::Task<CashierFiguresAndBestSellers> getCashierMetricsAndTopSelling(QDateTime from,
                                                                              QDateTime to);
 

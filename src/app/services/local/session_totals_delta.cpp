@@ -32,10 +32,9 @@ SessionTotalsDelta SessionTotalsDelta::forReturn(Num amount) {
 namespace {
 
 // The drawer moves by whole cents: each amount counts as it was handed over
-// or printed (an undiscounted return of 9.11949 pays back 9.12), and the sum
-// is kept in cents, so a day of 23.80s never reads 23.799999999999997.
+// or printed (an undiscounted return of 9.11949 pays back 9.12).
 void addCents(Num& total, const Num& amount) {
-    total = Num(toCents(computedCents(total.toDouble()) + computedCents(amount.toDouble())));
+    total = Num(plusCents(total.toDouble(), amount.toDouble()));
 }
 
 }  // namespace

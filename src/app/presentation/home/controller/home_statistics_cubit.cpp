@@ -21,14 +21,13 @@ QCoro::Task<> HomeStatisticsCubit::loadStats() {
         const QDateTime now = Clock::now();
         const StatisticsRange current = rangeFor(period, now);
         const StatisticsRange previous = previousRangeFor(period, now);
-        // All five are queued on the database worker before the first await.
-        // The period's orders are read once for its cashier figures and its
-        // best sellers.
+        // All four are queued on the database worker before the first await.
+        // The period's orders are read once for its cashier figures, its
+        // payments and its best sellers.
         auto cashierNow = service->getCashierMetricsAndTopSelling(current.start, current.end);
         auto cashierBefore = service->getCashierMetrics(previous.start, previous.end);
         auto salesNow = service->getSalesMetrics(current.start, current.end);
         auto salesBefore = service->getSalesMetrics(previous.start, previous.end);
-        auto payments = service->getPaymentMethodsBreakdown(current.start, current.end);
         const CashierFiguresAndBestSellers figuresNow = co_await std::move(cashierNow);
         const PeriodMetrics& cn = figuresNow.cashier;
         const PeriodMetrics cb = co_await std::move(cashierBefore);
@@ -40,7 +39,7 @@ QCoro::Task<> HomeStatisticsCubit::loadStats() {
         loaded.cashierAmount = StatCardData::compare(cn.total, cb.total);
         loaded.salesCount = StatCardData::compare(Num(sn.count), Num(sb.count));
         loaded.salesAmount = StatCardData::compare(sn.total, sb.total);
-        loaded.paymentMethods = co_await std::move(payments);
+        loaded.paymentMethods = figuresNow.paymentMethods;
         loaded.topSelling = figuresNow.topSelling;
         result = std::move(loaded);
     } catch (...) {
