@@ -125,11 +125,12 @@ void BM_NextOrderNumber(benchmark::State& state) {
     });
 }
 
+// The period's figures as the home screen asks for them: its orders' totals,
+// payments and best sellers from one read of their lines, then its sales.
 void dashboard(YearFile& f, const QDateTime& from, const QDateTime& to) {
     HomeStatisticsLocalService statistics(f.db);
-    benchmark::DoNotOptimize(bench::settle(statistics.getCashierMetrics(from, to)));
+    benchmark::DoNotOptimize(bench::settle(statistics.getCashierMetricsAndTopSelling(from, to)));
     benchmark::DoNotOptimize(bench::settle(statistics.getSalesMetrics(from, to)));
-    benchmark::DoNotOptimize(bench::settle(statistics.getPaymentMethodsBreakdown(from, to)));
 }
 
 void BM_DashboardDay(benchmark::State& state) {
