@@ -518,6 +518,15 @@ void damagedCustomer(Documents& d) {
     d.sql(QStringLiteral("UPDATE cashier_invoices SET client = '{not json' WHERE id = %1").arg(id));
 }
 
+// The lines are sound; the payments are not: the order's amount still counts.
+void damagedPayments(Documents& d) {
+    const qint64 id = d.order({mayDay(28), Json::array({storedLine(1, 10, 2)}),
+                               Json::array({payment("cash", 20)})});
+    d.sql(QStringLiteral("UPDATE cashier_invoices SET payment_methods = '[{\"model\":' "
+                         "WHERE id = %1")
+              .arg(id));
+}
+
 void emptyDay(Documents& d) {
     d.order({mayDay(9), Json::array({storedLine(1, 10, 1)}), Json::array({payment("cash", 10)})});
     d.sale(mayDay(9), Json::array({storedSalesLine(1, 1, 1)}));
@@ -543,6 +552,8 @@ const std::vector<FigureCase>& figureCases() {
          "UPDATE cashier_invoices SET client = NULL"},
         {"ListsNotJson", linesNotJson, mayDay(24), mayDay(24), true},
         {"LineWithoutPriceKey", lineWithoutKey, mayDay(25), mayDay(25), true},
+        {"DamagedPayments", damagedPayments, mayDay(28), mayDay(28), true,
+         "UPDATE cashier_invoices SET payment_methods = '[]'"},
         {"EmptyDay", emptyDay, mayDay(26), mayDay(26), false},
     };
     return list;
@@ -580,15 +591,18 @@ TEST_P(HomeFiguresTest, FiguresAreThoseOfTheDecodedDocuments) {
         sqlite3_trace_v2(tx.connection().getHandle(), 0, nullptr, nullptr);
     }));
 
-    // The dashboard's one read of the period's orders for both of its
-    // figures gives what the two reads give, or fails where one of them does.
+    // The dashboard's one read of the period's orders for three of its
+    // figures gives what the three reads give, or fails where one of them
+    // does.
     try {
-        const CashierFiguresAndBestSellers both = test::await(
+        const CashierFiguresAndBestSellers all = test::await(
             service.getCashierMetricsAndTopSelling(GetParam().from, GetParam().to));
-        EXPECT_EQ(metricsText(both.cashier), figures[0]);
-        EXPECT_EQ(topText(both.topSelling), figures[3]);
+        EXPECT_EQ(metricsText(all.cashier), figures[0]);
+        EXPECT_EQ(paymentsText(all.paymentMethods), figures[2]);
+        EXPECT_EQ(topText(all.topSelling), figures[3]);
     } catch (const std::exception& e) {
         EXPECT_TRUE(figures[0].startsWith(QStringLiteral("failed")) ||
+                    figures[2].startsWith(QStringLiteral("failed")) ||
                     figures[3].startsWith(QStringLiteral("failed")))
             << "only the single read failed: " << e.what();
     }

@@ -181,6 +181,17 @@ TEST_F(HomeStatistics, PaymentsCountTheCashThatStayedInTheDrawer) {
     EXPECT_EQ(figures.paymentMethods[1].amount, 15);
 }
 
+// The payments are read beside the lines for the split alone: a damaged
+// payment list fails the split, never the order's count and amount.
+TEST_F(HomeStatistics, DamagedPaymentsFailOnlyThePaymentSplit) {
+    order(day(5), {cartLine(1, 20, 1)}, {paid("cash", 20)});
+    test::await(db->query(QStringLiteral("UPDATE cashier_invoices SET payment_methods = '[{'")));
+    const PeriodMetrics m = test::await(service->getCashierMetrics(day(1), day(31)));
+    EXPECT_EQ(m.count, 1);
+    EXPECT_EQ(m.total.toDouble(), 20);
+    EXPECT_ANY_THROW(test::await(service->getPaymentMethodsBreakdown(day(1), day(31))));
+}
+
 TEST_F(HomeStatistics, BestSellersMergeCashierAndSalesLinesAndRankFive) {
     // Products 1..7; 6 and 2 tie at 4 and 6 was met first.
     order(day(2), {cartLine(6, 1, 4, "F"), cartLine(1, 1, 1, "A")});

@@ -110,7 +110,9 @@ const QStringList kTalliedLine{QStringLiteral(".quantity"), QStringLiteral(".pro
                                QStringLiteral(".product.name_ar"),
                                QStringLiteral(".product.name_en")};
 
-// The order columns its figures read besides its lines.
+// The order columns its figures read besides its lines: the discount for
+// the amount charged, the payments for how they settled it.
+const QStringList kOrderDiscount{QStringLiteral("discount_type"), QStringLiteral("discount_value")};
 const QStringList kOrderDiscountAndPayments{QStringLiteral("discount_type"),
                                             QStringLiteral("discount_value"),
                                             QStringLiteral("payment_methods")};
@@ -390,8 +392,11 @@ SelectedPaymentMethod pickedPayment(const Json& picked) {
 // The period's orders: how many, the amounts charged, and the payments as
 // they settled each order (cash handed over beyond what was due went back as
 // change), by dashboard kind in cents. The payments are read beside the
-// lines, since capping the cash needs the amount charged.
+// lines, since capping the cash needs the amount charged; a fold without
+// them (`withPayments` off, the columns of kOrderDiscount) neither reads
+// them nor fails on them.
 struct CashierTotals {
+    bool withPayments = true;
     qint64 count = 0;
     double total = 0;
     QMap<QString, double> payments;
@@ -402,6 +407,7 @@ struct CashierTotals {
     void add(double charged, const QList<SelectedPaymentMethod>& paidBy) {
         total += charged;
         ++count;
+        if (!withPayments) return;
         for (const SelectedPaymentMethod& payment :
              CashierInvoiceModel::appliedPayments(charged, paidBy)) {
             double& sum = payments[paymentKind(payment.model.key)];
@@ -435,7 +441,11 @@ struct CashierTotals {
             (value.is_null() || value.is_number_integer() ||
              (value.is_number_float() && std::isfinite(value.get<double>())));
         const auto priced = discountOk ? readElements(rows, lines, pricedLine) : std::nullopt;
-        const auto paidBy = priced ? pickedPayments(rows.extra.at(2)) : std::nullopt;
+        std::optional<QList<SelectedPaymentMethod>> paidBy;
+        if (priced && !withPayments)
+            paidBy.emplace();
+        else if (priced)
+            paidBy = pickedPayments(rows.extra.at(2));
         if (!paidBy) return (*this)(wholeOrder(tx, rows.id));
         double sum = 0;
         for (double line : *priced) sum += line;
@@ -659,8 +669,9 @@ void foldPeriod(Tx& tx, const QString& table, const QString& column, const DayRa
 // The worker's side of each figure, for the day range(s) given.
 PeriodMetrics cashierMetricsOn(Tx& tx, const DayRange& range) {
     CashierTotals fold;
+    fold.withPayments = false;
     foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), range, kPricedLine,
-               fold, kOrderDiscountAndPayments);
+               fold, kOrderDiscount);
     return PeriodMetrics{fold.count, Num(fold.total)};
 }
 
