@@ -147,9 +147,6 @@ TEST(SessionReport, CashCountsWhatStayedInTheDrawer) {
     RecordingRasterSink sales;
     buildSessionSalesReportContent({tenOff, fiveOff}, ThermalPaper::mm80, test::sampleSession(),
                                    sales);
-    // Lines 26.45 twice, less 2.65 and 5: the rows add up to what was charged.
-    EXPECT_TRUE(sales.script().contains("row: 7.65 | " + t.totalDiscounts))
-        << sales.script().join('\n').toStdString();
     EXPECT_TRUE(sales.script().contains("row: 45.25 | " + t.totalSales))
         << sales.script().join('\n').toStdString();
 }

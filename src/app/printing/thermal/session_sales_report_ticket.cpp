@@ -52,17 +52,12 @@ void buildSessionSalesReportContent(const QList<CashierInvoiceModel>& orders, Th
     if (lines.isEmpty()) rasterCenteredText(sink, paper, t.noProductsAddedYet, ticketBodyStyle);
     sink.separator();
     double sales = 0;
-    double discounts = 0;
-    // The amounts charged, as the receipts printed them; the lines above are
-    // before the orders' discounts, which are shown so that the rows add up.
-    for (const CashierInvoiceModel& order : orders) {
-        sales = plusCents(sales, order.totalAfterDiscount());
-        discounts = plusCents(discounts, order.discountAmount());
-    }
+    // The amounts charged, as the receipts printed them.
+    for (const CashierInvoiceModel& order : orders)
+        sales = toCents(sales + order.totalAfterDiscount());
     labelValueRasterRow(sink, t.numberOfProducts, QString::number(lines.size()));
     labelValueRasterRow(sink, t.totalItems, toPrice(items));
     labelValueRasterRow(sink, t.numberOfInvoices, QString::number(orders.size()));
-    if (discounts > 0) labelValueRasterRow(sink, t.totalDiscounts, toPrice(discounts));
     labelValueRasterRow(sink, t.totalSales, toPrice(sales), ticketEmphasisStyle);
     sessionReportTail(sink, paper);
 }
