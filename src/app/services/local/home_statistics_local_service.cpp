@@ -393,8 +393,7 @@ SelectedPaymentMethod pickedPayment(const Json& picked) {
 // they settled each order (cash handed over beyond what was due went back as
 // change), by dashboard kind in cents. The payments are read beside the
 // lines, since capping the cash needs the amount charged; a fold without
-// them (`withPayments` off, the columns of kOrderDiscount) neither reads
-// them nor fails on them.
+// them (`withPayments` off) neither reads them nor fails on them.
 struct CashierTotals {
     bool withPayments = true;
     qint64 count = 0;
@@ -404,6 +403,10 @@ struct CashierTotals {
     PickedReads<SelectedPaymentMethod> paid;
     JsonListPicker paymentPicker{kPayment};
 
+    // The order columns the fold reads besides the lines.
+    const QStringList& columns() const {
+        return withPayments ? kOrderDiscountAndPayments : kOrderDiscount;
+    }
     void add(double charged, const QList<SelectedPaymentMethod>& paidBy) {
         total += charged;
         ++count;
@@ -671,7 +674,7 @@ PeriodMetrics cashierMetricsOn(Tx& tx, const DayRange& range) {
     CashierTotals fold;
     fold.withPayments = false;
     foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), range, kPricedLine,
-               fold, kOrderDiscount);
+               fold, fold.columns());
     return PeriodMetrics{fold.count, Num(fold.total)};
 }
 
@@ -685,7 +688,7 @@ PeriodMetrics salesMetricsOn(Tx& tx, const DayRange& range) {
 QMap<QString, double> paymentsOn(Tx& tx, const DayRange& range) {
     CashierTotals fold;
     foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), range, kPricedLine,
-               fold, kOrderDiscountAndPayments);
+               fold, fold.columns());
     return fold.payments;
 }
 
@@ -715,7 +718,7 @@ CashierFiguresAndBestSellers cashierFiguresOn(Tx& tx, const DayRange& orders,
     OrderLineTally orderLines{tally, {}, {}};
     forEachPickedDocument(
         tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), orders,
-        {ListReader{kPricedLine, kOrderDiscountAndPayments,
+        {ListReader{kPricedLine, totals.columns(),
                     [&tx, &totals](const Group& rows) { totals(tx, rows); }},
          ListReader{kTalliedLine, {}, [&tx, &orderLines](const Group& rows) { orderLines(tx, rows); }}});
     tallySalesLines(tx, tally, sales);
