@@ -1,4 +1,7 @@
 #include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QVBoxLayout>
 
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/buttons/primary_button.h"
@@ -143,6 +146,93 @@ TEST_F(KitTest, KeypadCloseCallsNothing) {
     tap(keypad->findChild<CustomInkWell*>(QStringLiteral("keypadClose")));
     EXPECT_FALSE(dialogs()->hasDialog());
     EXPECT_EQ(calls, 0);
+}
+
+// The keys of a keyboard work the keypad as its buttons do, with the same
+// limit: digits of either script, the point, Backspace, Delete as X, Enter
+// to submit; Esc closes it with nothing typed.
+TEST_F(KitTest, KeypadTakesTheKeyboard) {
+    const auto nines = [](QWidget* keys) { kit::typeText(keys, QString(20, u'9')); };
+    const struct {
+        const char* name;
+        std::function<void(QWidget*)> type;
+        QString shown;
+        int warnings;
+        Qt::Key last;
+        std::optional<Num> submitted;
+    } cases[] = {
+        {"both scripts and backspace",
+         [](QWidget* keys) {
+             kit::typeText(keys, QStringLiteral("12\u0663.\u0665"));
+             QTest::keyClick(keys, Qt::Key_Backspace);
+             kit::typeText(keys, QStringLiteral("7"));
+         },
+         QStringLiteral("123.7"), 0, Qt::Key_Return, Num(123.7)},
+        {"the arabic point and the keypad enter",
+         [](QWidget* keys) { kit::typeText(keys, QStringLiteral("\u0660\u0664\u066B\u0662")); },
+         QStringLiteral("4.2"), 0, Qt::Key_Enter, Num(4.2)},
+        {"delete clears",
+         [](QWidget* keys) {
+             kit::typeText(keys, QStringLiteral("58"));
+             QTest::keyClick(keys, Qt::Key_Delete);
+             kit::typeText(keys, QStringLiteral("6"));
+         },
+         QStringLiteral("6"), 0, Qt::Key_Return, Num(6)},
+        {"sixteen digits and more", nines, QString(15, u'9'), 5, Qt::Key_Escape, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.clear();
+        std::optional<Num> submitted;
+        auto* keypad = openKeypad(dialogs(), [&](Num n) { submitted = n; });
+        ASSERT_TRUE(keypad);
+        // Typed keys go where the window's focus is.
+        QWidget* keys = host->focusWidget();
+        ASSERT_EQ(keys, keypad);
+        c.type(keys);
+        EXPECT_EQ(keypad->displayText(), c.shown);
+        EXPECT_EQ(toasts.size(), size_t(c.warnings));
+        for (const auto& toast : toasts)
+            EXPECT_EQ(toast.text, QStringLiteral("A number can have at most 15 digits"));
+        QTest::keyClick(keys, c.last);
+        settle();
+        EXPECT_FALSE(dialogs()->hasDialog());
+        EXPECT_EQ(submitted, c.submitted);
+        if (submitted) EXPECT_EQ(submitted->isInt(), c.submitted->isInt());
+    }
+}
+
+// A keypad opened from a cell of a table that had not taken the keys (a tap
+// or a key on a drawn cell opens it at once): closed, it hands them to the
+// table, not to the field used before.
+TEST_F(KitTest, AKeypadGivesTheKeysBackToTheTableItWasOpenedFrom) {
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    auto* before = new QLineEdit;
+    auto* table = new QTableWidget(2, 2);
+    column->addWidget(before);
+    column->addWidget(table);
+    put(page);
+    before->setFocus();
+    settle();
+    ASSERT_EQ(host->focusWidget(), before);
+    const struct {
+        const char* name;
+        Qt::Key close;
+    } cases[] = {{"esc", Qt::Key_Escape}, {"enter", Qt::Key_Return}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        before->setFocus();
+        KeyboardNumber::show(table->viewport(), [](Num) {});
+        settle();
+        ASSERT_TRUE(dialogs()->hasDialog());
+        QTest::keyClick(host->focusWidget(), c.close);
+        settle();
+        EXPECT_FALSE(dialogs()->hasDialog());
+        EXPECT_EQ(host->focusWidget(), table);
+        kit::typeText(host->focusWidget(), QStringLiteral("42"));
+        EXPECT_EQ(before->text(), QString());
+    }
 }
 
 TEST_F(KitTest, KeypadLayout) {

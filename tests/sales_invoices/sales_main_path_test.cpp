@@ -1,12 +1,15 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QListWidget>
 #include <QTest>
 
 #include "app/core/widgets/choice_elements.h"
-#include "app/presentation/common/widgets/invoices_filter_dialog.h"
+#include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/drop_lists/multi_select_drop_list.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/common/widgets/invoices_filter_dialog.h"
 #include "app/presentation/sales_invoices/controller/create_sales_invoices_cubit.h"
 #include "app/presentation/sales_invoices/controller/sales_invoices_cubit.h"
 #include "app/presentation/sales_invoices/screens/creation_sales_invoice_screen.h"
@@ -118,6 +121,88 @@ TEST_F(SalesMainPath, AnInvoiceFromTheSidebarToItsRow) {
     EXPECT_EQ(stored.invoiceId, stored.id);
     EXPECT_EQ(stored.items.first().quantity.toDouble(), 3);
     EXPECT_FALSE(stored.code.isEmpty());
+}
+
+// A line's quantity keypad closed with Esc hands the keys back to the lines,
+// not to the customer picked before it: digits typed then change neither the
+// customer nor the quantity.
+TEST_F(SalesMainPath, AfterTheQuantityKeypadTheKeysStayWithTheLines) {
+    seed();
+    sql("INSERT OR REPLACE INTO clients (id, name, phone) VALUES (5, 'Ahmad', '0551112222')");
+    signIn();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    click(entry(QStringLiteral("Sales Invoices")));
+    SalesInvoicesScreen* list = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        list = content<SalesInvoicesScreen>();
+        return list && list->cubit()->is<SalesInvoicesEmpty>();
+    }));
+    click(list->addButton());
+    CreationSalesInvoiceScreen* form = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        form = content<CreationSalesInvoiceScreen>();
+        return form && form->cubit()->selectedBranch().has_value();
+    }));
+    settle();
+
+    InvoiceProductSearchField* search = form->products()->searchField();
+    click(search->lineEdit());
+    QTest::keyClicks(search->lineEdit(), QStringLiteral("Tea"));
+    ASSERT_TRUE(test::waitUntil([&] { return search->suggestions().size() == 1; }));
+    search->pickSuggestion(0);
+    ASSERT_TRUE(test::waitUntil([&] { return form->cubit()->items().size() == 1; }));
+
+    MultiSelectDropListCore* customer = nullptr;
+    for (auto* picker : form->findChildren<MultiSelectDropListCore*>())
+        if (picker->property("key").toString() == QStringLiteral("salesCustomerPicker"))
+            customer = picker;
+    ASSERT_TRUE(customer);
+    click(customer->lineEdit());
+    QTest::keyClicks(customer->lineEdit(), QStringLiteral("Ahm"));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return customer->suggestionLabels() == QStringList{QStringLiteral("Ahmad")}; }));
+    QListWidget* box = customer->suggestionsBox();
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {},
+                      box->visualItemRect(box->item(0)).center());
+    ASSERT_TRUE(test::waitUntil([&] { return form->cubit()->selectedCustomer.has_value(); }));
+    settle();
+    const QString customerText = customer->lineEdit()->text();
+
+    DocumentLinesTable* table = form->products()->linesTable();
+    ASSERT_TRUE(table);
+    shelltest::scrollIntoView(table);
+    const struct {
+        const char* name;
+        std::function<void()> open;
+    } openings[] = {
+        {"a tap on the cell",
+         [&] {
+             QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                               table->cellRect(0, 2).center());
+         }},
+        {"the table's own call", [&] { table->openKeypad(table->model()->index(0, 2)); }},
+    };
+    for (const auto& opening : openings) {
+        SCOPED_TRACE(opening.name);
+        customer->lineEdit()->setFocus();
+        settle();
+        opening.open();
+        KeyboardNumber* keypad = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            keypad = window->findChild<KeyboardNumber*>();
+            return keypad && keypad->isVisible();
+        }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(test::waitUntil([&] { return !DialogHost::instance()->hasDialog(); }));
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), table);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("42"));
+        settle();
+        EXPECT_EQ(customer->lineEdit()->text(), customerText);
+        EXPECT_EQ(table->model()->index(0, 2).data().toString(), QStringLiteral("1.0"));
+        EXPECT_EQ(form->cubit()->items().first().quantity.toDouble(), 1);
+    }
 }
 
 // The phone: the drawer's entry pushes the list, the floating button the form;

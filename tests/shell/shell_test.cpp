@@ -1,28 +1,28 @@
 #include <QApplication>
 #include <QDir>
-#include <QLineEdit>
 #include <QKeyEvent>
-#include <algorithm>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <algorithm>
 
+#include "app/core/theme/app_colors.h"
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
-#include "app/core/widgets/svg_icon.h"
-#include "app/core/theme/app_colors.h"
-
 #include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/svg_icon.h"
 #include "app/presentation/printers/screens/printers/printers_screen.h"
-#include "app/presentation/sessions/controller/sessions_cubit.h"
-#include "app/presentation/sessions/dialogs/session_close_print_dialog.h"
-#include "app/presentation/sessions/screens/sessions_screen.h"
-#include "app/repository/sessions_repository.h"
-#include "app/services/local/session_totals_delta.h"
-#include "app/services/local/sessions_local_service.h"
 #include "app/presentation/products/screens/products_screen.h"
 #include "app/presentation/sales_invoices/controller/sales_invoices_cubit.h"
 #include "app/presentation/sales_invoices/screens/creation_sales_invoice_screen.h"
 #include "app/presentation/sales_invoices/screens/sales_invoices_screen.h"
+#include "app/presentation/sessions/controller/sessions_cubit.h"
+#include "app/presentation/sessions/dialogs/session_close_print_dialog.h"
+#include "app/presentation/sessions/screens/sessions_screen.h"
 #include "app/presentation/sync/screens/sync_data_screen.h"
+#include "app/repository/sessions_repository.h"
+#include "app/services/local/session_totals_delta.h"
+#include "app/services/local/sessions_local_service.h"
 #include "shell_fixture.h"
 #include "support/render_checks.h"
 
@@ -415,6 +415,43 @@ TEST_F(ShellTest, TheAppBarGreetsShowsTheVersionAndLogsOut) {
     EXPECT_FALSE(configRepo->localInstance().userLoggedInId.has_value());
 }
 
+// The sign-in screen, at start and after a sign-out, has the keys in the
+// user name: typed keys, Tab and Enter sign in without a click, and Enter
+// with the password empty says what the Login button says.
+TEST_F(ShellTest, TheSignInScreenTakesTheKeysAtStartAndAfterASignOut) {
+    openRoot();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const char* when : {"at start", "after a sign-out"}) {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SignInRoute"); }));
+        settle();
+        auto* screen = onTop<SignInScreen>();
+        ASSERT_TRUE(screen);
+        QLineEdit* name = screen->userNameField()->lineEdit();
+        QLineEdit* password = screen->passwordField()->field()->lineEdit();
+        EXPECT_EQ(QApplication::focusWidget(), name);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("cashier"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), password);
+        toasts.clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        settle();
+        EXPECT_EQ(
+            toasts,
+            (std::vector<authtest::Toast>{
+                {ToastKind::error, QStringLiteral("Please enter a valid username and password")}}));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1234"));
+        EXPECT_EQ(name->text(), QStringLiteral("cashier"));
+        EXPECT_EQ(password->text(), QStringLiteral("1234"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("MainRoute"); }));
+        settle();
+        click(onTop<MainScreen>()->appBar()->logoutButton());
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SignInRoute"); }));
+}
+
 TEST_F(ShellTest, TheSyncChipShowsWhileADownloadRunsAndGoesAfter) {
     setAutoUpdate(true);
     // Looked at while the fake serves the download's first request: the
@@ -545,7 +582,7 @@ TEST_F(ShellTest, TheKeysGoToTheSessionsBalanceAndComeBackAfterADialog) {
     }));
     ASSERT_TRUE(balance);
     EXPECT_EQ(typeDigits(QStringLiteral("250")), balance);
-    EXPECT_TRUE(balance->text().endsWith(QStringLiteral("250"))) << balance->text().toStdString();
+    EXPECT_EQ(balance->text(), QStringLiteral("250"));
     EXPECT_EQ(lineOf(keyed(QStringLiteral("sessionsSearch")))->text(), QString());
 
     // The filter dialog, opened and closed by keys: the keys go back to its
@@ -593,9 +630,51 @@ TEST_F(ShellTest, TheKeysGoToTheSessionsBalanceAndComeBackAfterADialog) {
     }));
     ASSERT_TRUE(balance);
     EXPECT_EQ(typeDigits(QStringLiteral("75")), balance);
+    EXPECT_EQ(balance->text(), QStringLiteral("75"));
     EXPECT_EQ(search->text(), QString());
     EXPECT_EQ(sidebar()->items().size(), 15);
 }
+
+// The balance box holds "0.0" until something is typed: keys typed at once
+// replace it and the session opens with what was typed, on the desktop and on
+// the phone alike. A rebuild of the box (a language switch) keeps what was
+// typed rather than offering it to be replaced.
+class OpeningBalanceTyped : public ShellTest, public ::testing::WithParamInterface<QSize> {};
+
+TEST_P(OpeningBalanceTyped, IsTheSessionsWholeBalance) {
+    const QSize size = GetParam();
+    test::await(find<SyncCubit>()->startSyncAllData());
+    signIn(size);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    if (size.width() >= 1000)
+        click(entry(QStringLiteral("Cashier Sessions")));
+    else
+        click(shell->bottomNavigation()->tabs()[1]);
+    QLineEdit* balance = nullptr;
+    const auto balanceHasTheKeys = [&] {
+        balance = lineOf(keyed(QStringLiteral("sessionBoxBalance")));
+        return balance && QApplication::focusWidget() == balance;
+    };
+    ASSERT_TRUE(test::waitUntil(balanceHasTheKeys));
+    EXPECT_EQ(balance->text(), QStringLiteral("0.0"));
+    EXPECT_EQ(typeDigits(QStringLiteral("1")), balance);
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        QPointer<QLineEdit> old(balance);
+        test::await(LocaleSettings::setLocale(locale));
+        ASSERT_TRUE(test::waitUntil([&] { return !old && balanceHasTheKeys(); }));
+    }
+    EXPECT_EQ(typeDigits(QStringLiteral("00")), balance);
+    EXPECT_EQ(balance->text(), QStringLiteral("100"));
+    click(keyed(QStringLiteral("startSessionButton")));
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("CashierRoute"); }));
+    const auto started = test::await(find<SessionsRepository>()->getCurrentSession());
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->startBalance, Num(100));
+}
+
+INSTANTIATE_TEST_SUITE_P(DesktopAndPhone, OpeningBalanceTyped,
+                         ::testing::Values(QSize(1920, 1080), QSize(400, 800)));
 
 // The phone's pages take the keys as the desktop's do: a bottom bar tab's
 // page and a page the drawer opens give them to their first field.
@@ -617,7 +696,7 @@ TEST_F(ShellTest, ThePhonesTabAndDrawerPagesTakeTheKeysInTheirFirstField) {
     }));
     ASSERT_TRUE(balance);
     EXPECT_EQ(typeDigits(QStringLiteral("30")), balance);
-    EXPECT_TRUE(balance->text().endsWith(QStringLiteral("30"))) << balance->text().toStdString();
+    EXPECT_EQ(balance->text(), QStringLiteral("30"));
 
     click(bottom->centreButton());
     ASSERT_TRUE(shell->scaffold()->drawerOpen());

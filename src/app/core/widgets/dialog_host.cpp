@@ -1,5 +1,6 @@
 #include "app/core/widgets/dialog_host.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCoroSignal>
 #include <QKeyEvent>
@@ -39,9 +40,24 @@ DialogHost* DialogHost::instance() { return g_host; }
 
 QWidget* DialogHost::topPanel() const { return dialogs_.isEmpty() ? nullptr : dialogs_.last().panel; }
 
-QCoro::Task<std::optional<QVariant>> DialogHost::show(QWidget* panel, bool dismissible) {
+QWidget* DialogHost::keysHolderFor(const QWidget* opener) const {
+    QWidget* held = window()->focusWidget();
+    if (!opener || (held && (held == opener || opener->isAncestorOf(held)))) return held;
+    // A keypad cell or a read-only box may open the dialog before (or
+    // without) taking the keys, which then still sit in the field used before
+    // it: the field opened from is the one a click on it focuses (a table for
+    // its cells). Anything further up is no field of its own.
+    auto* field = const_cast<QWidget*>(opener);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(field->parentWidget());
+        area && area->viewport() == field)
+        field = area;
+    return field->isEnabled() && (field->focusPolicy() & Qt::ClickFocus) ? field : held;
+}
+
+QCoro::Task<std::optional<QVariant>> DialogHost::show(QWidget* panel, bool dismissible,
+                                                      const QWidget* opener) {
     auto completion = std::make_shared<Completion>();
-    QPointer<QWidget> before = window()->focusWidget();
+    QPointer<QWidget> before = keysHolderFor(opener);
     panel->setParent(this);
     dialogs_.append(Entry{panel, completion, dismissible, before});
     if (parentWidget()) setGeometry(parentWidget()->rect());
@@ -186,23 +202,27 @@ QFrame* roundedFrame(const QString& name) {
     return frame;
 }
 
-QCoro::Task<std::optional<QVariant>> showOnHost(QWidget* panel) {
+QCoro::Task<std::optional<QVariant>> showOnHost(QWidget* panel, const QWidget* opener = nullptr) {
     DialogHost* host = DialogHost::instance();
     if (!host) {
         delete panel;
         co_return std::nullopt;
     }
-    co_return co_await host->show(panel);
+    co_return co_await host->show(panel, true, opener);
 }
 
 }  // namespace
 
-QCoro::Task<std::optional<QVariant>> showCustomAlertDialog(QWidget* content) {
+QCoro::Task<std::optional<QVariant>> showCustomAlertDialog(QWidget* content,
+                                                           const QWidget* opener) {
     auto* frame = roundedFrame(QStringLiteral("alertDialog"));
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->addWidget(content);
-    co_return co_await showOnHost(frame);
+    // Content that takes the keys itself (the number keypad) has them while
+    // it is open, not the frame around it.
+    if (content->focusPolicy() & Qt::TabFocus) frame->setFocusProxy(content);
+    co_return co_await showOnHost(frame, opener);
 }
 
 QCoro::Task<std::optional<QVariant>> showListDialog(QList<QWidget*> items) {

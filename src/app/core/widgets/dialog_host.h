@@ -23,8 +23,10 @@ public:
     ~DialogHost() override;
 
     // Shows the panel (the host takes it) and completes with the result it is
-    // closed with.
-    QCoro::Task<std::optional<QVariant>> show(QWidget* panel, bool dismissible = true);
+    // closed with. A dialog opened from a field (`opener`) hands the keys back
+    // to that field when it closes, even when the field never took them.
+    QCoro::Task<std::optional<QVariant>> show(QWidget* panel, bool dismissible = true,
+                                              const QWidget* opener = nullptr);
     bool hasDialog() const { return !dialogs_.isEmpty(); }
     int dialogCount() const { return static_cast<int>(dialogs_.size()); }
     QWidget* topPanel() const;
@@ -60,6 +62,7 @@ private:
         QPointer<QWidget> focusBefore;
     };
     void closeAt(qsizetype index, std::optional<QVariant> result);
+    QWidget* keysHolderFor(const QWidget* opener) const;
     void returnFocus(QWidget* before);
     void layoutTop();
     QList<Entry> dialogs_;
@@ -67,8 +70,9 @@ private:
 };
 
 // The three dialog frames every modal dialog of the program uses.
-// White, radius 16, the content inside.
-QCoro::Task<std::optional<QVariant>> showCustomAlertDialog(QWidget* content);
+// White, radius 16, the content inside; `opener` as `DialogHost::show` takes it.
+QCoro::Task<std::optional<QVariant>> showCustomAlertDialog(QWidget* content,
+                                                           const QWidget* opener = nullptr);
 // Half the window wide, at most 70 % of its height, scrolling when longer.
 QCoro::Task<std::optional<QVariant>> showListDialog(QList<QWidget*> items);
 // Window width x width wide when given, else as wide as the content.

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,7 +32,9 @@ void popDialog(const QWidget* context, std::optional<QVariant> result) {
 }
 
 namespace {
-QCoro::Task<> showAlert(QWidget* content) { co_await showCustomAlertDialog(content); }
+QCoro::Task<> showAlert(QWidget* content, const QWidget* opener = nullptr) {
+    co_await showCustomAlertDialog(content, opener);
+}
 }  // namespace
 
 // ---- ConfirmDialog ----
@@ -126,6 +129,7 @@ KeyboardNumber::KeyboardNumber(OnSubmitted onSubmitted, QWidget* parent)
     : QWidget(parent), onSubmitted_(std::move(onSubmitted)) {
     setObjectName(QStringLiteral("keyboardNumber"));
     setFixedWidth(300);
+    setFocusPolicy(Qt::StrongFocus);
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -220,6 +224,32 @@ void KeyboardNumber::onKeyTap(const QString& key) {
     display_->setText(input_.display());
 }
 
+void KeyboardNumber::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: onSubmit(); return;
+        case Qt::Key_Backspace: onKeyTap(KeypadInput::kBackspace); return;
+        case Qt::Key_Delete: onKeyTap(KeypadInput::kClear); return;
+        default: break;
+    }
+    const QString typed = e->text();
+    if (typed.size() == 1 &&
+        !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        const QChar c = typed.front();
+        // An Arabic keyboard types Arabic-Indic digits and its own decimal
+        // separator; the entered text keeps ASCII, which the number reads.
+        if (c.isDigit()) {
+            onKeyTap(QString::number(c.digitValue()));
+            return;
+        }
+        if (c == u'.' || c == u'\u066B') {
+            onKeyTap(QStringLiteral("."));
+            return;
+        }
+    }
+    QWidget::keyPressEvent(e);
+}
+
 QString KeyboardNumber::displayText() const { return display_->text(); }
 
 void KeyboardNumber::onSubmit() {
@@ -231,8 +261,9 @@ void KeyboardNumber::onSubmit() {
 
 void KeyboardNumber::close() { popDialog(this); }
 
-void KeyboardNumber::show(const QWidget*, OnSubmitted onSubmitted) {
-    detach(showAlert(new KeyboardNumber(std::move(onSubmitted))), QStringLiteral("KeyboardNumber"));
+void KeyboardNumber::show(const QWidget* context, OnSubmitted onSubmitted) {
+    detach(showAlert(new KeyboardNumber(std::move(onSubmitted)), context),
+           QStringLiteral("KeyboardNumber"));
 }
 
 // ---- UpdateCounter ----

@@ -62,7 +62,8 @@ class KeyboardNumber : public QWidget {
 public:
     using OnSubmitted = std::function<void(Num)>;
     explicit KeyboardNumber(OnSubmitted onSubmitted, QWidget* parent = nullptr);
-    // Shows a fresh keypad in the alert frame and returns at once.
+    // Shows a fresh keypad in the alert frame and returns at once; the keys
+    // go back to the field it was opened from (`context`) when it closes.
     static void show(const QWidget* context, OnSubmitted onSubmitted);
 
     void onKeyTap(const QString& key);
@@ -72,6 +73,11 @@ public:
     const KeypadInput& input() const { return input_; }
     QWidget* keyButton(const QString& key) const;
     QList<QWidget*> gridKeys() const { return grid_; }
+
+protected:
+    // The keyboard works as the buttons do; Esc goes on to the dialog layer,
+    // which closes the keypad.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     QWidget* buildButton(const QString& key);

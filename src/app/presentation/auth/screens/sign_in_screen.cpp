@@ -130,6 +130,14 @@ void SignInScreen::listen() {
     }
 }
 
+void SignInScreen::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    // The name is typed first: without a holder the keys would go nowhere
+    // and Tab would put the password into the name's field.
+    QWidget* held = window()->focusWidget();
+    if (!held || !isAncestorOf(held)) userName_->lineEdit()->setFocus(Qt::OtherFocusReason);
+}
+
 void SignInScreen::changeEvent(QEvent* e) {
     if (e->type() == QEvent::LanguageChange) retranslate();
     QWidget::changeEvent(e);

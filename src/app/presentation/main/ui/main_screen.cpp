@@ -136,6 +136,27 @@ QWidget* firstTextInputOf(QWidget* page) {
     return first;
 }
 
+// What a user last typed into the field the page rule focused.
+constexpr char kTypedIntoPlacedField[] = "typedIntoPlacedField";
+constexpr char kPlacedFieldWatched[] = "placedFieldWatched";
+
+// A field the rule focuses for typing may hold a value (the opening balance's
+// "0.0"): typed keys replace it rather than being appended to it. What the
+// user typed there is kept as it is when the page rebuilds the field.
+void offerForReplacing(QWidget* target, QWidget* page) {
+    auto* line = qobject_cast<QLineEdit*>(target);
+    if (!line) return;
+    if (!line->property(kPlacedFieldWatched).toBool()) {
+        line->setProperty(kPlacedFieldWatched, true);
+        QObject::connect(line, &QLineEdit::textEdited, page, [page](const QString& text) {
+            page->setProperty(kTypedIntoPlacedField, text);
+        });
+    }
+    const QVariant typed = page->property(kTypedIntoPlacedField);
+    if (line->text().isEmpty() || (typed.isValid() && typed.toString() == line->text())) return;
+    line->selectAll();
+}
+
 }  // namespace
 
 QWidget* MainScreen::currentPage() const {
@@ -150,12 +171,15 @@ QWidget* MainScreen::focusPage(QWidget* page, bool holderLost) {
         // The dialog has the keys; the page's field takes them after it.
         if (!holderLost) return nullptr;
         host->setFocusAfterClose(target);
+        // Selected now: the keys come back to it as the dialog closes.
+        offerForReplacing(target, page);
         return target;
     }
     // The window's own focus: it holds even while another window is active.
     QWidget* focused = page->window()->focusWidget();
     if (!holderLost && focused && (focused == page || page->isAncestorOf(focused))) return nullptr;
     target->setFocus(Qt::OtherFocusReason);
+    offerForReplacing(target, page);
     return target;
 }
 
