@@ -272,8 +272,8 @@ TEST_P(ExpensesScreensTest, TheUnitPriceReadsAsARealAndTheLabelOrNothingWhileZer
 }
 
 TEST_P(ExpensesScreensTest, ThePriceTypedStopsAtFifteenDigits) {
-    if (!mobile()) GTEST_SKIP() << "the desktop's price is a keypad cell";
     openForm(sizeFor(GetParam()));
+    if (!mobile()) GTEST_SKIP() << "the desktop's price is a keypad cell";
     auto c = form()->cubit();
     click(form()->linesEditor()->addButton());
     auto* price = keyed<CustomTextFormField>(form(), "expenseLinePrice").first();

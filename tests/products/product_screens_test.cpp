@@ -334,6 +334,9 @@ TEST_F(ProductScreensTest, NumbersStopAtFifteenDigitsAndCodesDoNot) {
                                t.productsPageDataSalesPrice}) {
         auto* field = byKey<CustomTextFormField>(&form, key);
         ASSERT_TRUE(field) << key.toStdString();
+        // Over the 0 the field starts with, as a cashier would.
+        field->lineEdit()->setFocus();
+        field->lineEdit()->selectAll();
         typeInto(field->lineEdit(), nines);
         EXPECT_EQ(field->lineEdit()->text(), "999999999999999") << key.toStdString();
     }
