@@ -186,6 +186,36 @@ TEST_F(CheckoutScreenTest, SummaryShowsTheTaxOfTheDiscountedTotal) {
     EXPECT_DOUBLE_EQ(cart->getTax(), 3.45);
 }
 
+// The cash typed past the keypad's 15 digits stops there, with the keypad's
+// warning; an amount over the rule set behind the field's back is not saved.
+TEST_F(CheckoutScreenTest, CashPastFifteenDigitsIsRefusedAndNeverSaved) {
+    const QString tooLong = QStringLiteral("A number can have at most 15 digits");
+    openCheckout(cartOf({100}));
+    type(screen()->amountFields()[0], QStringLiteral("99999999999999999999"));
+    EXPECT_EQ(screen()->amountFields()[0]->text(), "999999999999999");
+    EXPECT_EQ(toastTexts(), QStringList(5, tooLong));
+    type(screen()->discountField(), QStringLiteral("1234567890123456"));
+    EXPECT_EQ(screen()->discountField()->text(), "123456789012345");
+
+    const qint64 cash = cubit().selectedPaymentMethods().front().id;
+    cubit().amountController(cash)->setText(QStringLiteral("99999999999999999999"));
+    settle();
+    EXPECT_EQ(screen()->amountFields()[0]->text(), "99999999999999999999");
+    toasts.toasts.clear();
+    click(screen()->saveButton());
+    EXPECT_EQ(toastTexts(), QStringList{tooLong});
+    EXPECT_EQ(orderCount(), 0);
+
+    type(screen()->amountFields()[0], QStringLiteral("999999999999999"));
+    click(screen()->saveButton());
+    ASSERT_TRUE(test::waitUntil([&] { return !createdCalls.isEmpty(); }));
+    const Json payments =
+        parseJson(rows(QStringLiteral("SELECT payment_methods FROM cashier_invoices"))
+                      .front()["payment_methods"]
+                      .get<QString>());
+    EXPECT_EQ(payments[0]["amount"], 999999999999999);
+}
+
 TEST_F(CheckoutScreenTest, SplitInvoiceIsNotThereYet) {
     openCheckout(cartOf({100}));
     click(screen()->splitInvoiceButton());

@@ -271,6 +271,24 @@ TEST_P(ExpensesScreensTest, TheUnitPriceReadsAsARealAndTheLabelOrNothingWhileZer
     EXPECT_EQ(expenseUnitPriceText(0), "");
 }
 
+TEST_P(ExpensesScreensTest, ThePriceTypedStopsAtFifteenDigits) {
+    openForm(sizeFor(GetParam()));
+    if (!mobile()) GTEST_SKIP() << "the desktop's price is a keypad cell";
+    auto c = form()->cubit();
+    click(form()->linesEditor()->addButton());
+    auto* price = keyed<CustomTextFormField>(form(), "expenseLinePrice").first();
+    price->lineEdit()->setFocus();
+    QTest::keyClicks(price->lineEdit(), QStringLiteral("99999999999999999999"));
+    settle();
+    EXPECT_EQ(price->text(), "999999999999999");
+    EXPECT_DOUBLE_EQ(c->items()[0].unitPrice, 999999999999999.0);
+    EXPECT_EQ(toasts.shown,
+              QStringList(5, QStringLiteral("1:A number can have at most 15 digits")));
+    // Nor does a value over the rule reach the line some other way.
+    c->updateItemUnitPrice(0, 1e20);
+    EXPECT_DOUBLE_EQ(c->items()[0].unitPrice, 999999999999999.0);
+}
+
 TEST_P(ExpensesScreensTest, TheListShowsDatesBadgesAndFiltersAsTheUserTypes) {
     storedInvoices();
     openList(sizeFor(GetParam()));

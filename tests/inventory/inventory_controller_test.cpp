@@ -150,6 +150,11 @@ TEST_F(InventoryControllerTest, SelectingAndSteppingFillTheQuantity) {
     EXPECT_TRUE(cubit->quantityController()->text().isEmpty());
     cubit->changeQuantityBy(-1);
     EXPECT_EQ(cubit->quantityController()->text(), "0");
+    // A step past the keypad's 15 digits is refused.
+    cubit->quantityController()->setText(QStringLiteral("999999999999999"));
+    cubit->changeQuantityBy(1);
+    EXPECT_EQ(cubit->quantityController()->text(), "999999999999999");
+    EXPECT_EQ(toastTexts(), QStringList{"A number can have at most 15 digits"});
 }
 
 // What the user typed and chose survives every refused save.
@@ -164,6 +169,10 @@ TEST_F(InventoryControllerTest, RefusedSavesKeepTheTextAndTheSelection) {
         {"1.2.3", 11, {}, {ToastKind::warning, kValidQuantity}},
         {"", 11, {}, {ToastKind::warning, kValidQuantity}},
         {"-1", 11, {}, {ToastKind::warning, kValidQuantity}},
+        {"99999999999999999999",
+         11,
+         {},
+         {ToastKind::warning, "A number can have at most 15 digits"}},
         {"4", 13, {}, {ToastKind::error, "Branch"}},
         {"4",
          11,

@@ -286,6 +286,18 @@ TEST_F(InventoryScreensTest, TheQuantityFieldTakesDigitsAndTheFullStopOnly) {
     EXPECT_EQ(quantity.text(), "12.53");
 }
 
+TEST_F(InventoryScreensTest, TheQuantityFieldStopsAtFifteenDigits) {
+    TextController quantity;
+    CountQuantityCardParams p;
+    p.quantity = &quantity;
+    CountQuantityCard card(p);
+    card.show();
+    QTest::keyClicks(card.quantityField()->lineEdit(), QStringLiteral("1234567890.1234567"));
+    EXPECT_EQ(card.quantityField()->lineEdit()->text(), "1234567890.12345");
+    EXPECT_EQ(quantity.text(), "1234567890.12345");
+    EXPECT_EQ(toastTexts(), QStringList(2, QStringLiteral("A number can have at most 15 digits")));
+}
+
 // ---- Inventory screens -----------------------------------------------------------
 
 TEST_F(InventoryScreensTest, WithoutCountsBothLayoutsShowTheEmptyList) {

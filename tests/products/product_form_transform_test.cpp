@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "app/core/i18n/locale_settings.h"
 #include "app/presentation/products/product_form_validation.h"
 #include "support/test_helpers.h"
@@ -323,6 +327,37 @@ TEST_F(ProductValidation, AnEmptyFormListsEveryRuleInOrder) {
                            "Please complete pricing details (Variant 1)",
                            "Please complete pricing details (Variant 1, Quantity 2)",
                            "Tax rate is required", "Tobacco tax rate is required"}));
+}
+
+// A number over the keypad's 15 digits never goes to the cloud, whichever
+// number of the form holds it.
+TEST_F(ProductValidation, ANumberOverFifteenDigitsIsRefused) {
+    const QStringList refused{"A number can have at most 15 digits"};
+    const std::vector<std::pair<const char*, std::function<void(ProductFormData&)>>> cases{
+        {"stock",
+         [](ProductFormData& f) {
+             f.variants[0].quantities[0].stockQuantity = "1234567890123456";
+         }},
+        {"purchase",
+         [](ProductFormData& f) { f.variants[0].quantities[0].purchasePrice = Num(1e20); }},
+        {"min sale",
+         [](ProductFormData& f) { f.variants[0].quantities[0].minSalePrice = Num(1e15); }},
+        {"price",
+         [](ProductFormData& f) {
+             f.variants[0].quantities[0].prices.insert("1", Num(qint64(1e16)));
+         }},
+        {"tax", [](ProductFormData& f) { f.tax = Num(1e18); }},
+        {"tobacco", [](ProductFormData& f) { f.tobaccoTax = Num(1e18); }},
+    };
+    for (const auto& [name, change] : cases) {
+        ProductFormData form = validForm();
+        change(form);
+        EXPECT_EQ(validateProductForm(form), refused) << name;
+    }
+    ProductFormData form = validForm();
+    form.variants[0].quantities[0].stockQuantity = QStringLiteral("123456789012345");
+    form.variants[0].quantities[0].purchasePrice = Num(999999999999999.0);
+    EXPECT_TRUE(validateProductForm(form).isEmpty());
 }
 
 TEST_F(ProductValidation, WhatPasses) {

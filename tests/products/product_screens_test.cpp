@@ -318,6 +318,40 @@ TEST_F(ProductScreensTest, TheMainPathCreatesAProductThatListsFirst) {
     EXPECT_EQ(rows[0]["name_ar"], "قهوة تركية");
 }
 
+// Prices and the stock typed past the keypad's 15 digits stop there with its
+// warning; the bundle barcode is a code, not an amount, and takes more.
+TEST_F(ProductScreensTest, NumbersStopAtFifteenDigitsAndCodesDoNot) {
+    auto cubit = std::make_shared<ProductFormCubit>(repo);
+    ProductFormScreen form(std::nullopt, cubit);
+    showAt(&form, QSize(1920, 1080));
+    ASSERT_TRUE(test::waitUntil([&] { return cubit->is<ProductFormReady>(); }));
+    ProductFormData bundle = cubit->formData();
+    bundle.isSoldAsBundle = true;
+    cubit->updateForm(bundle);
+    toasts.shown.clear();
+    const QString nines = QStringLiteral("99999999999999999999");
+    for (const QString& key : {QStringLiteral("price_1"), t.productsPageDataStockQuantity,
+                               t.productsPageDataSalesPrice}) {
+        auto* field = byKey<CustomTextFormField>(&form, key);
+        ASSERT_TRUE(field) << key.toStdString();
+        // Over the 0 the field starts with, as a cashier would.
+        field->lineEdit()->setFocus();
+        field->lineEdit()->selectAll();
+        typeInto(field->lineEdit(), nines);
+        EXPECT_EQ(field->lineEdit()->text(), "999999999999999") << key.toStdString();
+    }
+    EXPECT_EQ(cubit->formData().variants[0].quantities[0].prices.value("1"),
+              Num(qint64(999999999999999)));
+    EXPECT_EQ(cubit->formData().variants[0].quantities[0].stockQuantity, "999999999999999");
+    EXPECT_EQ(toasts.shown.size(), 15u);
+    for (const auto& shown : toasts.shown)
+        EXPECT_EQ(shown.second, QStringLiteral("A number can have at most 15 digits"));
+    auto* barcode = byKey<CustomTextFormField>(&form, t.productsPageDataBundleBarcode);
+    ASSERT_TRUE(barcode);
+    typeInto(barcode->lineEdit(), nines);
+    EXPECT_EQ(barcode->lineEdit()->text(), nines);
+}
+
 TEST_F(ProductScreensTest, PricingBlocksFollowTheForm) {
     auto cubit = std::make_shared<ProductFormCubit>(repo);
     ProductFormScreen form(std::nullopt, cubit);

@@ -192,13 +192,17 @@ INSTANTIATE_TEST_SUITE_P(
                    14.5},
         FollowCase{"PurchasePrice",
                    [](PurchaseTest&, Cubit_& c) { c.updateProductPurchasePrice(1, Num(0)); }, 4},
-        FollowCase{"AddedLine",
-                   [](PurchaseTest& t, Cubit_& c) { c.addProduct(t.product(QStringLiteral("Salt"))); },
-                   7.5},
+        FollowCase{
+            "AddedLine",
+            [](PurchaseTest& t, Cubit_& c) { c.addProduct(t.product(QStringLiteral("Salt"))); },
+            7.5},
         FollowCase{"RemovedLine", [](PurchaseTest&, Cubit_& c) { c.removeProduct(0); }, 2.5},
         FollowCase{"MinSalePrice",
                    [](PurchaseTest&, Cubit_& c) { c.updateProductMinSalePrice(0, Num(99)); }, 1},
         // Positions outside the list change nothing and only log.
+        // A quantity past the keypad's 15 digits is refused.
+        FollowCase{"QuantityPastTheDigitRule",
+                   [](PurchaseTest&, Cubit_& c) { c.updateProductQuantity(0, Num(1e15)); }, 1},
         FollowCase{"QuantityOutside",
                    [](PurchaseTest&, Cubit_& c) { c.updateProductQuantity(2, Num(3)); }, 1},
         FollowCase{"RemoveOutside", [](PurchaseTest&, Cubit_& c) { c.removeProduct(-1); }, 1}),

@@ -67,6 +67,21 @@ TEST_F(SalesForm, LineAmountsAndPaidAmountFollowTheTotal) {
     EXPECT_LT(c->totalAmount(), 0);
 }
 
+// Whatever hands the form a number past the keypad's 15 digits (a pasted
+// sheet field, a caller), the line and the paid amount keep theirs.
+TEST_F(SalesForm, NumbersPastFifteenDigitsLeaveTheLineAsItWas) {
+    auto c = withTypicalLine(form());
+    toasts.clear();
+    c->updateProductQuantity(0, 1e15);
+    c->updateProductSellingPrice(0, 1e20);
+    c->updateProductDiscount(0, 1e16);
+    c->updatePaidAmount(1e20);
+    EXPECT_NEAR(c->totalAmount(), 207, 1e-9);
+    EXPECT_EQ(c->paidAmountText.text(), "207");
+    EXPECT_EQ(toasts,
+              QStringList(4, QStringLiteral("warning A number can have at most 15 digits")));
+}
+
 TEST_F(SalesForm, PaidAmountIsCappedAtTheTotal) {
     struct Case {
         double typed;

@@ -89,15 +89,18 @@ TEST_P(OpeningBalance, IsCheckedBeforeAnythingIsWritten) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Texts, OpeningBalance,
-    ::testing::Values(BalanceCase{"<untouched>", true, 0, ""}, BalanceCase{"12.5", true, 12.5, ""},
-                      BalanceCase{"", false, 0,
-                                  "Please enter box balance before starting a session"},
-                      BalanceCase{"12,5", false, 0, "Please enter a valid box balance"},
-                      BalanceCase{"abc", false, 0, "Please enter a valid box balance"},
-                      BalanceCase{"-5", false, 0, "Please enter a valid box balance"},
-                      BalanceCase{"inf", false, 0, "Please enter a valid box balance"},
-                      BalanceCase{"nan", false, 0, "Please enter a valid box balance"},
-                      BalanceCase{"1e400", false, 0, "Please enter a valid box balance"}));
+    ::testing::Values(
+        BalanceCase{"<untouched>", true, 0, ""}, BalanceCase{"12.5", true, 12.5, ""},
+        BalanceCase{"", false, 0, "Please enter box balance before starting a session"},
+        BalanceCase{"12,5", false, 0, "Please enter a valid box balance"},
+        BalanceCase{"abc", false, 0, "Please enter a valid box balance"},
+        BalanceCase{"-5", false, 0, "Please enter a valid box balance"},
+        BalanceCase{"inf", false, 0, "Please enter a valid box balance"},
+        BalanceCase{"nan", false, 0, "Please enter a valid box balance"},
+        BalanceCase{"1e400", false, 0, "Please enter a valid box balance"},
+        BalanceCase{"999999999999999", true, 999999999999999, ""},
+        BalanceCase{"99999999999999999999", false, 0, "A number can have at most 15 digits"},
+        BalanceCase{"1e20", false, 0, "A number can have at most 15 digits"}));
 
 TEST_F(SessionsController, StartOverAnUnseenOpenSessionIsRefused) {
     auto c = ready();

@@ -44,6 +44,17 @@ TEST_F(ScreensTest, StartLeadsToTheCashierAndComingBackShowsTheNewTotals) {
               QStringLiteral("Session CS-7-%1").arg(started.id));
 }
 
+TEST_F(ScreensTest, TheOpeningBalanceStopsAtFifteenDigits) {
+    open();
+    typeInto("sessionBoxBalance", "99999999999999999999");
+    EXPECT_EQ(named<QWidget>("sessionBoxBalance")->findChild<QLineEdit*>()->text(),
+              "999999999999999");
+    EXPECT_EQ(screen()->cubit()->openingBalanceField()->text(), "999999999999999");
+    EXPECT_EQ(toasts.shown,
+              (QList<QPair<ToastKind, QString>>(
+                  5, {ToastKind::warning, QStringLiteral("A number can have at most 15 digits")})));
+}
+
 // The cashier's invoices action, on either layout: the session's list opens
 // above the still open cashier, and its back arrow returns to it.
 TEST_F(ScreensTest, TheCashiersInvoicesOpenAboveTheCashier) {

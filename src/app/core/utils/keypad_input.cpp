@@ -2,6 +2,10 @@
 
 #include <QList>
 #include <algorithm>
+#include <cmath>
+
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/toasts.h"
 
 bool KeypadInput::applyKey(const QString& key) {
     if (key == kBackspace) {
@@ -16,8 +20,7 @@ bool KeypadInput::applyKey(const QString& key) {
     QString next = text_ + key;
     if (next.size() == 2 && next.startsWith(QLatin1Char('0')) && !next.startsWith(QLatin1String("0.")))
         next.remove(0, 1);
-    const auto digits = std::count_if(next.begin(), next.end(), [](QChar c) { return c.isDigit(); });
-    if (digits > kMaxDigits) return false;
+    if (!fitsNumberDigits(next)) return false;
     text_ = std::move(next);
     return true;
 }
@@ -30,6 +33,44 @@ Num KeypadInput::parse(const QString& text) {
     }
     const qint64 v = text.toLongLong(&ok);
     return ok ? Num(v) : Num(0);
+}
+
+int numberDigitCount(const QString& text) {
+    return int(std::count_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); }));
+}
+
+bool fitsNumberDigits(const QString& text) {
+    return numberDigitCount(text) <= KeypadInput::kMaxDigits;
+}
+
+bool fitsNumberDigits(double value) {
+    // 10^15 is the first whole number with 16 digits, and exactly a double.
+    static const double kLimit = std::pow(10.0, KeypadInput::kMaxDigits);
+    return std::isfinite(value) && std::abs(value) < kLimit;
+}
+
+bool fitsNumberDigits(const Num& value) {
+    if (value.isInt()) {
+        const qint64 v = value.toInt();
+        return fitsNumberDigits(QString::number(v));
+    }
+    return fitsNumberDigits(value.toDouble());
+}
+
+void warnNumberTooLong() {
+    setWarningMassage(t.numberTooLong(KeypadInput::kMaxDigits));
+}
+
+bool acceptNumberDigits(const QString& text) {
+    if (fitsNumberDigits(text)) return true;
+    warnNumberTooLong();
+    return false;
+}
+
+bool acceptNumberDigits(const Num& value) {
+    if (fitsNumberDigits(value)) return true;
+    warnNumberTooLong();
+    return false;
 }
 
 QList<int> pageWindow(int p, int n) {

@@ -31,6 +31,23 @@ private:
     QString text_;
 };
 
+// The keypad's digit rule, for every number a person types, on the keypad or
+// by keyboard: at most KeypadInput::kMaxDigits digits (a digit of any script
+// counts; the signs and the decimal point do not).
+int numberDigitCount(const QString& text);
+bool fitsNumberDigits(const QString& text);
+// A number already read: its whole part holds at most kMaxDigits digits and
+// it is finite. A larger one cannot have come from a text the rule let pass,
+// so a save refuses it however it arrived (a paste, a programmatic set).
+bool fitsNumberDigits(double value);
+bool fitsNumberDigits(const Num& value);
+// The keypad's warning for a refused number.
+void warnNumberTooLong();
+// fitsNumberDigits, warning when it does not: where a controller takes a
+// number, so that no value over the rule reaches a draft or a save.
+bool acceptNumberDigits(const QString& text);
+bool acceptNumberDigits(const Num& value);
+
 // The page numbers the pagination shows for page p of n: at most five, from
 // 1 to n, with no marker in a gap.
 QList<int> pageWindow(int p, int n);

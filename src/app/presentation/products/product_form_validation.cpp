@@ -1,6 +1,7 @@
 #include "app/presentation/products/product_form_validation.h"
 
 #include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/keypad_input.h"
 
 namespace {
 
@@ -8,6 +9,22 @@ bool rowIsComplete(const ProductFormQuantity& row, const QList<TenantPriceTypeIt
     if (row.stockQuantity.isEmpty()) return false;
     for (const TenantPriceTypeItem& type : types) {
         if (!row.prices.contains(QString::number(type.id))) return false;
+    }
+    return true;
+}
+
+// Every number the form takes keeps the keypad's digit rule, however it
+// reached the form.
+bool numbersFitDigits(const ProductFormData& form) {
+    if (!fitsNumberDigits(form.tax) || !fitsNumberDigits(form.tobaccoTax)) return false;
+    for (const ProductFormVariant& variant : form.variants) {
+        for (const ProductFormQuantity& row : variant.quantities) {
+            if (!fitsNumberDigits(row.stockQuantity) || !fitsNumberDigits(row.purchasePrice) ||
+                !fitsNumberDigits(row.minSalePrice))
+                return false;
+            for (const Num& price : row.prices)
+                if (!fitsNumberDigits(price)) return false;
+        }
     }
     return true;
 }
@@ -44,5 +61,6 @@ QStringList validateProductForm(const ProductFormData& form) {
     if (form.isTobaccoTaxable && form.tobaccoTax <= Num(0)) {
         errors << t.productsPageValidationTobaccoTaxRate;
     }
+    if (!numbersFitDigits(form)) errors << t.numberTooLong(KeypadInput::kMaxDigits);
     return errors;
 }

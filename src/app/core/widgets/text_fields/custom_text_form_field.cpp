@@ -12,6 +12,7 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/app_theme.h"
 #include "app/core/theme/text_styles.h"
+#include "app/core/utils/keypad_input.h"
 #include "app/core/utils/text_controller.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/svg_icon.h"
@@ -49,6 +50,39 @@ void FieldOutline::paintEvent(QPaintEvent*) {
     p.setBrush(AppColors::white);
     const double r = AppTextFieldBorderStyles::unselect().radius;
     p.drawRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), r, r);
+}
+
+// ---- NumberFieldValidator ----
+
+NumberFieldValidator::NumberFieldValidator(QLineEdit* line, QValidator* inner)
+    : QValidator(line), inner_(inner) {
+    if (inner_) inner_->setParent(this);
+    // Only a refused edit warns, and only one refused for its digits: the
+    // inner rule's refusals and the length limit's are silent.
+    connect(line, &QLineEdit::inputRejected, this, [this, line] {
+        if (refusedDigits_ && line->validator() == this) warnNumberTooLong();
+        refusedDigits_ = false;
+    });
+}
+
+NumberFieldValidator* NumberFieldValidator::install(QLineEdit* line, QValidator* inner) {
+    auto* validator = new NumberFieldValidator(line, inner);
+    line->setValidator(validator);
+    return validator;
+}
+
+QValidator::State NumberFieldValidator::validate(QString& input, int& pos) const {
+    refusedDigits_ = false;
+    State state = Acceptable;
+    if (inner_) {
+        state = inner_->validate(input, pos);
+        if (state == Invalid) return Invalid;
+    }
+    if (!fitsNumberDigits(input)) {
+        refusedDigits_ = true;
+        return Invalid;
+    }
+    return state;
 }
 
 // ---- CustomTextFormField ----
@@ -103,6 +137,7 @@ CustomTextFormField::CustomTextFormField(CustomTextFormFieldParams params, QWidg
         line_->setTextMargins(params_.contentPadding);
         line_->setMinimumHeight(44);
         if (params_.maxLength) line_->setMaxLength(*params_.maxLength);
+        if (params_.number) NumberFieldValidator::install(line_);
         line_->setEchoMode(params_.obscureText ? QLineEdit::Password : QLineEdit::Normal);
         line_->setInputMethodHints(hints | (params_.obscureText ? Qt::ImhSensitiveData : Qt::ImhNone));
         if (!params_.prefixIcon.isEmpty()) {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMargins>
 #include <QPointer>
+#include <QValidator>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -51,6 +52,26 @@ struct CustomTextFormFieldParams {
     Qt::Alignment textAlign = Qt::AlignLeading;
     // The form the field's validator belongs to, when any.
     FormValidator* form = nullptr;
+    // An amount or a quantity: the keypad's digit rule holds as it is typed
+    // or pasted (see NumberFieldValidator).
+    bool number = false;
+};
+
+// Keeps a line's text to the keypad's digit rule: an edit that would give it
+// more digits is refused whole (the text stays as it was) and the keypad's
+// warning shows. An inner validator, when given, is asked first; what it
+// refuses is refused without the warning.
+class NumberFieldValidator : public QValidator {
+    Q_OBJECT
+public:
+    // Sets the rule on `line` (which owns it and `inner`).
+    static NumberFieldValidator* install(QLineEdit* line, QValidator* inner = nullptr);
+    State validate(QString& input, int& pos) const override;
+
+private:
+    NumberFieldValidator(QLineEdit* line, QValidator* inner);
+    QValidator* inner_;
+    mutable bool refusedDigits_ = false;
 };
 
 // The outline around the editor, painted so that the 1.5 width is exact.

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/keypad_input.h"
 #include "app/core/utils/toasts.h"
 #include "app/printing/services/print_services.h"
 #include "app/services/sync/sync_triggers.h"
@@ -121,7 +122,10 @@ bool CheckoutCubit::validation() const {
     double sum = 0;
     for (const PaymentMethodModel& method : selected_) {
         const auto entry = amounts_.value(method.id);
+        if (entry && !acceptNumberDigits(entry->text())) return false;
         const double amount = entry ? readAmount(entry->text()) : 0.0;
+        // "1e20" has few digits but is no amount a cashier typed.
+        if (!acceptNumberDigits(Num(amount))) return false;
         if (!(amount > 0)) {
             setWarningMassage(t.paymentAmountMustBeGreaterThanZero);
             return false;
@@ -192,6 +196,7 @@ QCoro::Task<> CheckoutCubit::afterSave(SavedOrder saved) {
 }
 
 void CheckoutCubit::makeDiscount(const Num& value) {
+    if (!acceptNumberDigits(value)) return;
     if (cart_->canMakeDiscount(value)) {
         cart_->discountValue = value;
     } else {

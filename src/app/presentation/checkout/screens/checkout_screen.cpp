@@ -226,6 +226,7 @@ void CheckoutScreen::rebuildAmounts() {
         p.hint = QStringLiteral("0");
         p.controller = entry.get();
         p.keyboardType = Qt::ImhFormattedNumbersOnly;
+        p.number = true;
         p.onChanged = [self, id](const QString& text) {
             if (self) self->cubit_->setPaymentAmount(id, text);
         };
@@ -371,6 +372,7 @@ QWidget* CheckoutScreen::discountFieldWidget() {
     p.hint = t.addDiscount;
     p.controller = &discountText_;
     p.keyboardType = Qt::ImhFormattedNumbersOnly;
+    p.number = true;
     discountField_ = new CustomTextFormField(p);
     discountField_->setProperty("key", QStringLiteral("checkoutDiscount"));
     QPointer<CheckoutScreen> self(this);

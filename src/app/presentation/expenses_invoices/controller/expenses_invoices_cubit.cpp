@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/keypad_input.h"
 #include "app/core/utils/text_controller.h"
 #include "app/core/utils/toasts.h"
 #include "app/presentation/inventory/controller/busy_flag.h"
@@ -96,14 +97,14 @@ void ExpensesInvoicesCubit::updateItemExpenseType(int index, const ExpenseTypeMo
 }
 
 void ExpensesInvoicesCubit::updateItemQuantity(int index, qint64 quantity) {
-    if (!validIndex(index)) return;
+    if (!validIndex(index) || !acceptNumberDigits(Num(quantity))) return;
     items_[index].quantity = quantity < 1 ? 1 : quantity;
     lineNotices_.changed(index);
     emitState(ExpensesUpdatedState{});
 }
 
 void ExpensesInvoicesCubit::updateItemUnitPrice(int index, double unitPrice) {
-    if (!validIndex(index)) return;
+    if (!validIndex(index) || !acceptNumberDigits(Num(unitPrice))) return;
     // NaN fails every comparison; it is no price either.
     items_[index].unitPrice = unitPrice >= 0 ? unitPrice : 0;
     lineNotices_.changed(index);

@@ -395,7 +395,6 @@ ExpenseLineMobile::ExpenseLineMobile(std::shared_ptr<ExpensesInvoicesCubit> cubi
     price.hint = t.unitPrice;
     price.controller = priceController_;
     price.keyboardType = Qt::ImhFormattedNumbersOnly;
-    price.maxLength = 15;
     price.onChanged = [weak, key](const QString& text) {
         auto c = weak.lock();
         if (!c) return;
@@ -403,10 +402,11 @@ ExpenseLineMobile::ExpenseLineMobile(std::shared_ptr<ExpensesInvoicesCubit> cubi
         c->updateItemUnitPrice(int(c->itemKeys().indexOf(key)), value);
     };
     price_ = new CustomTextFormField(price);
-    // Digits with at most one decimal point; a key that would break that is
-    // refused as it is typed.
-    price_->lineEdit()->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("^\\d*\\.?\\d*$")), price_->lineEdit()));
+    // Digits with at most one decimal point and the keypad's digit rule; a
+    // key that would break either is refused as it is typed.
+    NumberFieldValidator::install(
+        price_->lineEdit(),
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*\\.?\\d*$"))));
     setWidgetKey(price_, QStringLiteral("expenseLinePrice"));
     numbers->addWidget(price_, 1);
     column->addLayout(numbers);

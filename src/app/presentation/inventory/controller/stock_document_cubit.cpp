@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/keypad_input.h"
 #include "app/core/utils/my_exception.h"
 #include "app/core/utils/text_controller.h"
 #include "app/core/utils/toasts.h"
@@ -58,7 +59,9 @@ void StockDocumentCubit::selectProductVariable(const ProductVariableModel& varia
 }
 
 void StockDocumentCubit::changeQuantityBy(int step) {
-    quantity_->setText(steppedQuantityText(quantity_->text(), step));
+    const QString stepped = steppedQuantityText(quantity_->text(), step);
+    if (!acceptNumberDigits(stepped)) return;
+    quantity_->setText(stepped);
     emitState(StockDocumentLoaded{});
 }
 
@@ -71,6 +74,7 @@ void StockDocumentCubit::clearSelectedVariable() {
 QCoro::Task<> StockDocumentCubit::saveSelectedItem() {
     const std::optional<qint64> documentId = openDocumentId();
     if (!documentId || !selectedVariable_ || savingLine_) co_return;
+    if (!acceptNumberDigits(quantity_->text())) co_return;
     const std::optional<Num> quantity = readQuantityText(quantity_->text());
     if (!quantity || *quantity < Num(0) || (!entry_.zeroAllowed && *quantity == Num(0))) {
         setWarningMassage(t.pleaseEnterValidQuantity);

@@ -236,7 +236,7 @@ CountQuantityCard::CountQuantityCard(CountQuantityCardParams params, QWidget* pa
     field.keyboardType = Qt::ImhFormattedNumbersOnly;
     field.textAlign = Qt::AlignCenter;
     field.inputFormatters = {decimalCharactersOnly};
-    field.maxLength = 15;
+    field.number = true;
     field_ = new CustomTextFormField(field);
     setWidgetKey(field_, QStringLiteral("countCardQuantity"));
     row->addWidget(field_, 1);

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/keypad_input.h"
 #include "app/core/utils/toasts.h"
 #include "app/models/local_setting_model.h"
 #include "app/presentation/inventory/controller/busy_flag.h"
@@ -172,7 +173,7 @@ void CreateOffersInvoiceCubit::updateInvoicePriceType(const QString& key) {
 }
 
 void CreateOffersInvoiceCubit::updateItemQuantity(int index, Num quantity) {
-    if (!validIndex(index)) return;
+    if (!validIndex(index) || !acceptNumberDigits(quantity)) return;
     items[index].quantity = quantity;
     lineNotices_.changed(index);
     updateTotalAmount();
@@ -180,7 +181,7 @@ void CreateOffersInvoiceCubit::updateItemQuantity(int index, Num quantity) {
 }
 
 void CreateOffersInvoiceCubit::updateProductUnitPrice(int index, Num price) {
-    if (!validIndex(index)) return;
+    if (!validIndex(index) || !acceptNumberDigits(price)) return;
     items[index].variable = items[index].variable.copyWith(price);
     items[index].priceTypeKey = kCustomPriceKey;
     lineNotices_.changed(index);

@@ -461,6 +461,7 @@ void OffersInvoiceProductsEdit::openLineSheet(int index) {
     quantity.hint = numberText(line.quantity);
     quantity.keyboardType = Qt::ImhDigitsOnly;
     quantity.inputFormatters = {digits};
+    quantity.number = true;
     auto* quantityField = new CustomTextFormField(quantity);
     quantityField->setObjectName(QStringLiteral("offersSheetQuantity"));
     CustomTextFormFieldParams discount;
@@ -468,6 +469,7 @@ void OffersInvoiceProductsEdit::openLineSheet(int index) {
     discount.hint = numberText(line.discountPercentage);
     discount.keyboardType = Qt::ImhDigitsOnly;
     discount.inputFormatters = {digits};
+    discount.number = true;
     auto* discountField = new CustomTextFormField(discount);
     discountField->setObjectName(QStringLiteral("offersSheetDiscount"));
     column->addWidget(quantityField);

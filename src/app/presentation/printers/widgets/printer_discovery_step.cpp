@@ -132,7 +132,8 @@ PrinterDiscoveryStep::PrinterDiscoveryStep(std::shared_ptr<PrintersCubit> cubit,
         {.label = t.printerIp, .controller = &c->addressController}, network_);
     portField_ = new CustomTextFormField({.label = t.printerPort,
                                           .controller = &c->portController,
-                                          .keyboardType = Qt::ImhDigitsOnly},
+                                          .keyboardType = Qt::ImhDigitsOnly,
+                                          .number = true},
                                          network_);
     addressGrid_ = new QGridLayout;
     addressGrid_->setContentsMargins(0, 0, 0, 0);

@@ -98,13 +98,15 @@ private:
     }
 
     // A field holding a number: shows the stored number again once left, so
-    // an emptied price reads 0.
+    // an emptied price reads 0. A code made of digits (a barcode) is no
+    // amount: the keypad's digit rule is not its own.
     CustomTextFormField* numberField(const QString& label, const QString& shown,
                                      std::function<void(ProductFormData&, const QString&)> apply,
-                                     std::function<QString()> stored) {
+                                     std::function<QString()> stored, bool amount = true) {
         CustomTextFormFieldParams p;
         p.label = label;
         p.keyboardType = Qt::ImhFormattedNumbersOnly;
+        p.number = amount;
         auto self = *this;
         p.onChanged = [self, apply](const QString& text) mutable {
             self.typed([&](ProductFormData& f) { apply(f, text); });
@@ -296,7 +298,8 @@ private:
                 [weak] {
                     auto c = weak.lock();
                     return c ? c->formData().bundleBarcode : QString();
-                });
+                },
+                false);
             cells << bundleBarcode;
         }
         auto* card =
@@ -494,9 +497,11 @@ private:
 
         QList<QWidget*> cells;
         auto text = [&](const QString& label, const QString& value,
-                        std::function<void(ProductFormQuantity&, const QString&)> apply) {
+                        std::function<void(ProductFormQuantity&, const QString&)> apply,
+                        bool amount = false) {
             CustomTextFormFieldParams p;
             p.label = label;
+            p.number = amount;
             auto change = changeRow;
             p.onChanged = [change, apply](const QString& v) mutable {
                 change([&](ProductFormQuantity& q) { apply(q, v); }, true);
@@ -512,8 +517,9 @@ private:
             cells << text(t.productsPageDataQuantityNameEn, row.nameEn,
                           [](ProductFormQuantity& q, const QString& v) { q.nameEn = v; });
         }
-        cells << text(t.productsPageDataStockQuantity, row.stockQuantity,
-                      [](ProductFormQuantity& q, const QString& v) { q.stockQuantity = v; });
+        cells << text(
+            t.productsPageDataStockQuantity, row.stockQuantity,
+            [](ProductFormQuantity& q, const QString& v) { q.stockQuantity = v; }, true);
         std::weak_ptr<ProductFormCubit> weak = cubit_;
         const QString rowId = row.id;
         auto storedRow = [weak,
@@ -533,6 +539,7 @@ private:
             CustomTextFormFieldParams p;
             p.label = label;
             p.keyboardType = Qt::ImhFormattedNumbersOnly;
+            p.number = true;
             auto change = changeRow;
             p.onChanged = [change, apply](const QString& v) mutable {
                 change([&](ProductFormQuantity& q) { apply(q, v); }, true);

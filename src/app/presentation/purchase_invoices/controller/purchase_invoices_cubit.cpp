@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/keypad_input.h"
 #include "app/core/utils/toasts.h"
 #include "app/presentation/inventory/controller/busy_flag.h"
 #include "app/repository/purchase_invoice_repository.h"
@@ -109,21 +110,21 @@ bool PurchaseInvoicesCubit::validIndex(qsizetype index, const char* operation) c
 }
 
 void PurchaseInvoicesCubit::updateProductQuantity(qsizetype index, Num value) {
-    if (!validIndex(index, "Update Product Quantity")) return;
+    if (!validIndex(index, "Update Product Quantity") || !acceptNumberDigits(value)) return;
     draftItems_[index].quantity = value;
     lineNotices_.changed(int(index));
     updatePaidAmount(totalAmount());
 }
 
 void PurchaseInvoicesCubit::updateProductPurchasePrice(qsizetype index, Num value) {
-    if (!validIndex(index, "Update Product Purchase Price")) return;
+    if (!validIndex(index, "Update Product Purchase Price") || !acceptNumberDigits(value)) return;
     draftItems_[index].purchasePrice = value;
     lineNotices_.changed(int(index));
     updatePaidAmount(totalAmount());
 }
 
 void PurchaseInvoicesCubit::updateProductMinSalePrice(qsizetype index, Num value) {
-    if (!validIndex(index, "Update Product Min Sale Price")) return;
+    if (!validIndex(index, "Update Product Min Sale Price") || !acceptNumberDigits(value)) return;
     draftItems_[index].minSalePrice = value;
     lineNotices_.changed(int(index));
     emitState(PurchaseUpdatedState{});
@@ -138,6 +139,7 @@ void PurchaseInvoicesCubit::removeProduct(qsizetype index) {
 }
 
 void PurchaseInvoicesCubit::updatePaidAmount(Num value) {
+    if (!acceptNumberDigits(value)) return;
     const Num total = totalAmount();
     if (value > total) {
         setWarningMassage(t.paidAmountCannotExceedTotalAmount);

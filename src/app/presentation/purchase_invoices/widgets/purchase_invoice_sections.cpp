@@ -533,6 +533,7 @@ PurchaseLineEditSheet::PurchaseLineEditSheet(std::shared_ptr<PurchaseInvoicesCub
         p.hint = current.toString();
         p.keyboardType = Qt::ImhDigitsOnly;
         p.inputFormatters = {digitsOnly()};
+        p.number = true;
         auto* f = new CustomTextFormField(p);
         layout->addWidget(f);
         return f;

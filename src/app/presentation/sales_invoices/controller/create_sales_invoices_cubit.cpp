@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/keypad_input.h"
 #include "app/core/utils/my_exception.h"
 #include "app/core/utils/toasts.h"
 #include "app/models/local_setting_model.h"
@@ -223,28 +224,29 @@ void CreateSalesInvoicesCubit::removeProduct(int index) {
 }
 
 void CreateSalesInvoicesCubit::updateProductQuantity(int index, double value) {
-    if (!validIndex(index, "Update Product Quantity")) return;
+    if (!validIndex(index, "Update Product Quantity") || !acceptNumberDigits(Num(value))) return;
     items_[index].quantity = Num(value);
     lineNotices_.changed(index);
     afterLinesChanged();
 }
 
 void CreateSalesInvoicesCubit::updateProductSellingPrice(int index, double value) {
-    if (!validIndex(index, "Update Product Selling Price")) return;
+    if (!validIndex(index, "Update Product Selling Price") || !acceptNumberDigits(Num(value)))
+        return;
     items_[index].sellingPrice = Num(value);
     lineNotices_.changed(index);
     afterLinesChanged();
 }
 
 void CreateSalesInvoicesCubit::updateProductDiscount(int index, double value) {
-    if (!validIndex(index, "Update Product Discount")) return;
+    if (!validIndex(index, "Update Product Discount") || !acceptNumberDigits(Num(value))) return;
     items_[index].discountPercentage = Num(value);
     lineNotices_.changed(index);
     afterLinesChanged();
 }
 
 void CreateSalesInvoicesCubit::updateProductTax(int index, double value) {
-    if (!validIndex(index, "Update Product Tax")) return;
+    if (!validIndex(index, "Update Product Tax") || !acceptNumberDigits(Num(value))) return;
     items_[index].taxPercentage = Num(value);
     lineNotices_.changed(index);
     afterLinesChanged();
@@ -261,6 +263,7 @@ void CreateSalesInvoicesCubit::updateInvoicePriceType(const QString& key) {
 }
 
 void CreateSalesInvoicesCubit::updatePaidAmount(double amount) {
+    if (!acceptNumberDigits(Num(amount))) return;
     // The total as it is paid: 29.10 settles a total of 29.095 in full.
     const double total = toCents(totalAmount());
     if (toCents(amount) > total) {

@@ -403,6 +403,7 @@ void SalesInvoiceProductsEdit::openEditSheet(int index) {
         p.hint = hint;
         p.controller = controller;
         p.keyboardType = Qt::ImhDigitsOnly;
+        p.number = true;
         // Digits only: "12.5" is taken as 125.
         p.onChanged = [controller](const QString& text) {
             QString only;

@@ -39,7 +39,8 @@ AddServiceBottomSheet::AddServiceBottomSheet(QWidget* parent) : QWidget(parent) 
     col->addWidget(name_);
     price_ = new CustomTextFormField({.label = t.enterServicePrice,
                                       .hint = t.enterServicePrice,
-                                      .keyboardType = Qt::ImhFormattedNumbersOnly});
+                                      .keyboardType = Qt::ImhFormattedNumbersOnly,
+                                      .number = true});
     price_->setObjectName(QStringLiteral("servicePrice"));
     col->addWidget(price_);
     auto* quantityRow = new QHBoxLayout;

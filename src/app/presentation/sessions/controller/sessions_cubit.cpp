@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/keypad_input.h"
 #include "app/core/utils/my_exception.h"
 #include "app/core/utils/text_controller.h"
 #include "app/core/utils/toasts.h"
@@ -130,6 +131,7 @@ QCoro::Task<> SessionsCubit::startSession() {
         setWarningMassage(t.pleaseEnterBoxBalanceBeforeStartingSession);
         co_return;
     }
+    if (!acceptNumberDigits(text)) co_return;
     // QString::toDouble reads the C locale only, so "12,5" is refused.
     bool ok = false;
     const double balance = text.toDouble(&ok);
@@ -137,6 +139,7 @@ QCoro::Task<> SessionsCubit::startSession() {
         setWarningMassage(t.pleaseEnterValidBoxBalance);
         co_return;
     }
+    if (!acceptNumberDigits(Num(balance))) co_return;
     const BranchModel branch = *selectedBranch_;
     logInfo("SessionsCubit.startSession", QStringLiteral("Starting session for branch: ") +
                                               branch.name + QStringLiteral(" with balance: ") +

@@ -119,6 +119,7 @@ QWidget* SessionsBody::balanceField() {
     p.label = t.boxBalance;
     p.controller = cubit_->openingBalanceField();
     p.keyboardType = Qt::ImhFormattedNumbersOnly;
+    p.number = true;
     auto* field = new CustomTextFormField(p);
     field->setProperty("key", QStringLiteral("sessionBoxBalance"));
     return field;

@@ -255,6 +255,7 @@ BarcodePrinterSettingsDialog::BarcodePrinterSettingsDialog(QWidget* parent) : QW
         p.controller = c;
         p.keyboardType = Qt::ImhFormattedNumbersOnly;
         p.inputFormatters = {decimalCharactersOnly};
+        p.number = true;
         p.onChanged = [this](const QString&) { _scheduleSave(); };
         auto* f = new CustomTextFormField(p);
         f->setProperty("labelField", i);

@@ -388,7 +388,8 @@ QWidget* SettingScreen::buildDesktop() {
          .hint = t.main.enter,
          .controller = counterText_,
          .keyboardType = Qt::ImhDigitsOnly,
-         .onChanged = [this](const QString& text) { onCounterEdited(text); }});
+         .onChanged = [this](const QString& text) { onCounterEdited(text); },
+         .number = true});
     counterStart_->setObjectName(QStringLiteral("counterStartField"));
     const int typeValue = s.counterNumberType.index();
     makeCashierControls(typeValue);
@@ -449,7 +450,8 @@ QWidget* SettingScreen::buildMobile() {
          .hint = QStringLiteral("1"),
          .controller = counterText_,
          .keyboardType = Qt::ImhDigitsOnly,
-         .onChanged = [this](const QString& text) { onCounterEdited(text); }});
+         .onChanged = [this](const QString& text) { onCounterEdited(text); },
+         .number = true});
     counterStart_->setObjectName(QStringLiteral("counterStartField"));
     makeCashierControls(s.counterNumberType.index());
     auto* switchRow = new QWidget;
