@@ -187,6 +187,38 @@ TEST_F(ScreensTest, UploadPillsAndThePageControlOfEachLayout) {
     EXPECT_EQ(host->findChildren<CustomPagination*>().size(), 1);
 }
 
+// The list and the current session's card follow what is stored while the
+// page stays open: an upload's marks, a sale's totals.
+TEST_F(ScreensTest, TheListAndTheCardFollowTheStoredSessions) {
+    for (const QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+        SCOPED_TRACE(size.width());
+        sql("DELETE FROM sessions");
+        sql("DELETE FROM cashier_invoices");
+        closedSession(20, 1, 1, QStringLiteral("2025-03-10T08:00:00.000"));
+        start(1, 100);
+        open(size);
+        ASSERT_EQ(counterValue(1), "0");
+        // The phone's cards of previous sessions carry no upload pill.
+        const bool pills = size.width() > 1000;
+        if (pills) {
+            ASSERT_EQ(pillOf(named<RowTable>("sessionRow_20")), "Is Not Uploaded");
+        }
+
+        test::await(local()->setRemoteId(20, 5));
+        test::await(local()->markClosedUploaded(20));
+        if (pills) {
+            ASSERT_TRUE(test::waitUntil([&] { return pillOf(named<RowTable>("sessionRow_20")) == "Is Uploaded"; }))
+                << pillOf(named<RowTable>("sessionRow_20")).toStdString();
+        }
+
+        sellForCash(25);
+        ASSERT_TRUE(test::waitUntil([&] { return counterValue(1) == "25"; })) << counterValue(1).toStdString();
+        EXPECT_EQ(counterValue(4), "1");
+        host.reset();
+        settle();
+    }
+}
+
 TEST_F(ScreensTest, MobilePreviousSessionsShowTheTenNewestWithoutPages) {
     for (int i = 0; i < 14; ++i)
         closedSession(60 + i, 1, 1, QStringLiteral("2025-03-%1T08:00:00.000").arg(10 + i));

@@ -113,8 +113,21 @@ ChangeTracker::Mark ChangeTracker::mark() {
     return mark;
 }
 
+std::vector<std::string> ChangeTracker::takeWritten() {
+    std::vector<std::string> written;
+    if (!untold_) return written;
+    untold_ = false;
+    for (auto& [name, table] : tables_) {
+        if (table.writes == table.told) continue;
+        table.told = table.writes;
+        written.push_back(name);
+    }
+    return written;
+}
+
 void ChangeTracker::statementRan(const std::vector<std::string>& writes) {
     for (const std::string& name : writes) ++table(name).writes;
+    if (!writes.empty()) untold_ = true;
 }
 
 void ChangeTracker::onRowChange(void* context, int, const char* database, const char* name,
@@ -122,6 +135,7 @@ void ChangeTracker::onRowChange(void* context, int, const char* database, const 
     if (!database || !name || std::strcmp(database, "main") != 0) return;
     auto* tracker = static_cast<ChangeTracker*>(context);
     ++tracker->hooked_;
+    tracker->untold_ = true;
     Table& table = tracker->rowTable(name);
     ++table.writes;
     for (RowFollower* follower : table.followers) follower->rows_.insert(rowid);
@@ -141,6 +155,7 @@ int ChangeTracker::onCompile(void* context, int action, const char* first, const
         // Compiled outside the cache, or again after a schema change:
         // counted now, before it can run.
         ++tracker->table(first).writes;
+        tracker->untold_ = true;
     }
     return SQLITE_OK;
 }

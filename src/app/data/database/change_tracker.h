@@ -59,6 +59,9 @@ public:
     Stamp stamp(std::initializer_list<std::string_view> tables);
     // Where the file stands for the followers of rows.
     Mark mark();
+    // The tables whose rows may have changed since the last call, by the
+    // engine's names, for the notice sent after each job.
+    std::vector<std::string> takeWritten();
 
     // The keys of the rows of one table (its name in any case) this
     // connection writes, gathered until taken. Only made and dropped on the
@@ -102,6 +105,8 @@ private:
     struct Table {
         // Writes seen; only ever grows.
         quint64 writes = 0;
+        // `writes` when last given by takeWritten.
+        quint64 told = 0;
         std::vector<RowFollower*> followers;
     };
 
@@ -127,5 +132,7 @@ private:
     std::size_t nextRecent_ = 0;
     // Rows of the main schema the hook reported.
     qint64 hooked_ = 0;
+    // Some table's writes moved since the last takeWritten.
+    bool untold_ = false;
     std::vector<std::string>* compiling_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "app/data/database/schemas.h"
+#include "app/data/database/table_changes.h"
 #include "helper/async.h"
 
 namespace {
@@ -420,6 +421,17 @@ QFuture<void> Database::enqueue(std::function<void(Tx&)> job, std::exception_ptr
             *error = std::make_exception_ptr(toDatabaseError(e));
         } catch (...) {
             *error = std::current_exception();
+        }
+        // Before the job's caller resumes, so the notice is never later than
+        // what it tells of.
+        if (worker_->changes) {
+            const std::vector<std::string> written = worker_->changes->takeWritten();
+            if (!written.empty()) {
+                QStringList tables;
+                tables.reserve(qsizetype(written.size()));
+                for (const std::string& name : written) tables.append(QString::fromStdString(name));
+                TableChanges::post(std::move(tables));
+            }
         }
         ++jobsRun_;
     });

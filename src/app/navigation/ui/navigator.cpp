@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/core/widgets/dialog_host.h"
+#include "app/navigation/ui/page_leaving.h"
 
 namespace {
 QPointer<Navigator> g_instance;
@@ -12,6 +13,7 @@ Navigator::Navigator(PageBuilder builder, QWidget* parent)
     : QStackedWidget(parent), builder_(std::move(builder)) {
     setObjectName(QStringLiteral("navigator"));
     if (!g_instance) g_instance = this;
+    new NavigatorBackKeys(this);
 }
 
 Navigator::~Navigator() {

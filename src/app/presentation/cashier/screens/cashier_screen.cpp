@@ -27,6 +27,7 @@
 #include "app/repository/config_repository.h"
 #include "app/navigation/ui/navigation.h"
 #include "helper/async.h"
+#include "helper/layout_tests.h"
 #include "helper/logging.h"
 
 namespace {
@@ -105,7 +106,22 @@ CashierScreen::CashierScreen(std::shared_ptr<CashierCubit> cubit, RouteCallback 
         requestFocus();
     });
     qApp->installEventFilter(this);
+    // The supermarket till shows no tiles: the list its scans leave behind
+    // (one product, or none after an unknown code) is no list for the grid.
+    onLayoutAnswerChanged(this, [this] {
+        if (!isDesktopView()) listProductsAsShown();
+    });
     refresh();
+}
+
+void CashierScreen::listProductsAsShown() {
+    const auto& selected = cubit_->selectedCategory();
+    const std::optional<qint64> categoryId =
+        selected ? std::optional<qint64>(selected->categoryId) : std::nullopt;
+    if (cubit_->is<CashierInitial>() || cubit_->is<CashierLoading>()) return;
+    if (cubit_->lastSearch() == cubit_->searchText().text().trimmed() && cubit_->lastCategoryId() == categoryId)
+        return;
+    detach(cubit_->loadProducts(true), QStringLiteral("CashierScreen.listProductsAsShown"));
 }
 
 CashierScreen::~CashierScreen() { qApp->removeEventFilter(this); }

@@ -55,6 +55,9 @@ private:
     QWidget* buildMobileBody(const RouteCallback& openInvoiceScreen);
     QWidget* buildFloatingButton();
     void refresh();
+    // Lists the products of the search text and category the phone form
+    // shows, unless they are listed already.
+    void listProductsAsShown();
 
     std::shared_ptr<CashierCubit> cubit_;
     CashierProductsModel* model_;

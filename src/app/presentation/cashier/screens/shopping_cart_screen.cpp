@@ -7,6 +7,7 @@
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/presentation/cashier/controller/cashier_cubit.h"
 #include "app/presentation/cashier/widgets/cart_views.h"
+#include "app/navigation/ui/page_leaving.h"
 
 ShoppingCartScreen::ShoppingCartScreen(std::shared_ptr<CashierCubit> cubit, QWidget* parent)
     : QWidget(parent), cubit_(std::move(cubit)) {
@@ -23,4 +24,6 @@ ShoppingCartScreen::ShoppingCartScreen(std::shared_ptr<CashierCubit> cubit, QWid
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new CustomScaffold(params));
+    // The desktop cashier shows the cart beside its products.
+    leaveOnDesktopLayout(this);
 }

@@ -2,6 +2,7 @@
 
 #include <QCoroTimer>
 #include <QPointer>
+#include <QTimer>
 #include <cmath>
 
 #include "app/core/i18n/locale_settings.h"
@@ -9,6 +10,7 @@
 #include "app/core/utils/my_exception.h"
 #include "app/core/utils/text_controller.h"
 #include "app/core/utils/toasts.h"
+#include "app/data/database/table_changes.h"
 #include "app/repository/sessions_repository.h"
 #include "app/services/sync/sync_triggers.h"
 #include "helper/async.h"
@@ -42,13 +44,30 @@ void reportFailure(std::exception_ptr error, const char* source, const QString& 
     }
 }
 
+bool sameSession(const std::optional<SessionModel>& a, const std::optional<SessionModel>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || a->toJson() == b->toJson();
+}
+
+bool samePage(const PaginationResultModel<SessionModel>& a, const PaginationResultModel<SessionModel>& b) {
+    if (a.count != b.count || a.numberOfPages != b.numberOfPages || a.page != b.page ||
+        a.pageSize != b.pageSize || a.items.size() != b.items.size())
+        return false;
+    for (qsizetype i = 0; i < a.items.size(); ++i)
+        if (a.items[i].toJson() != b.items[i].toJson()) return false;
+    return true;
+}
+
 }  // namespace
 
 SessionsCubit::SessionsCubit(std::shared_ptr<SessionsRepository> repository, Delay delay)
     : repository_(std::move(repository)),
       delay_(delay ? std::move(delay) : Delay(timerDelay)),
       search_(new TextController({}, this)),
-      openingBalance_(new TextController(QStringLiteral("0.0"), this)) {}
+      openingBalance_(new TextController(QStringLiteral("0.0"), this)) {
+    followTables(this, {QStringLiteral("sessions")},
+                 [this] { detach(reloadStored(), QStringLiteral("SessionsCubit.reloadStored")); });
+}
 
 SessionsCubit::~SessionsCubit() = default;
 
@@ -101,6 +120,50 @@ QCoro::Task<> SessionsCubit::initSessionsList() {
     if (!self) co_return;
     filterBranches_ = std::move(branches);
     co_await loadAllSessions(1);
+}
+
+bool SessionsCubit::isBusy() const {
+    return is<SessionsInitial>() || is<SessionsBranchesLoading>() || is<SessionsStarting>() ||
+           is<SessionsContinuing>() || is<SessionsAllLoading>();
+}
+
+QCoro::Task<> SessionsCubit::reloadStored() {
+    if (isClosed()) co_return;
+    QPointer<SessionsCubit> self(this);
+    auto again = [self] {
+        QTimer::singleShot(200, self, [self] {
+            if (self) detach(self->reloadStored(), QStringLiteral("SessionsCubit.reloadStored"));
+        });
+    };
+    if (isBusy()) {
+        again();
+        co_return;
+    }
+    const quint64 generation = ++generation_;
+    try {
+        std::optional<SessionModel> current = co_await repository_->getCurrentSession();
+        if (!self || isClosed()) co_return;
+        PaginationResultModel<SessionModel> page = previous_;
+        if (listening_) {
+            page = co_await repository_->getAllSessions(filterBranchId_, filterFrom_, previous_.page,
+                                                        lastSearch_, filterTo_);
+            if (!self || isClosed()) co_return;
+        }
+        if (generation != generation_ || isBusy()) {
+            // A load or an action took over meanwhile; its answer may predate the write.
+            if (isBusy()) again();
+            co_return;
+        }
+        // Unchanged figures leave the page as it is: a redraw would rebuild
+        // the fields under the user's hands for nothing.
+        if (sameSession(current, current_) && samePage(page, previous_)) co_return;
+        current_ = std::move(current);
+        previous_ = std::move(page);
+        emitState(SessionsLoaded{});
+    } catch (...) {
+        if (!self) co_return;
+        logError("SessionsCubit.reloadStored", exceptionText(std::current_exception()));
+    }
 }
 
 QCoro::Task<> SessionsCubit::refreshSession() {

@@ -98,6 +98,12 @@ public:
 
 private:
     void listenToSearch();
+    // Reads the current session and the shown page again after a write to
+    // the stored sessions (a sale's totals, an upload's mark), without a
+    // loading state; while a start, a continue or a load is under way it
+    // tries again a little later.
+    QCoro::Task<> reloadStored();
+    bool isBusy() const;
     void onSearchChanged();
 
     std::shared_ptr<SessionsRepository> repository_;
