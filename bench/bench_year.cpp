@@ -134,7 +134,7 @@ void dashboard(YearFile& f, const QDateTime& from, const QDateTime& to) {
 }
 
 void BM_DashboardDay(benchmark::State& state) {
-    measureYear(state, __func__, 50, [](YearFile& f, int) { dashboard(f, lastDay(), lastDay()); },
+    measureYear(state, __func__, 20, [](YearFile& f, int) { dashboard(f, lastDay(), lastDay()); },
                 kFewCalls);
 }
 
@@ -144,15 +144,16 @@ void BM_DashboardEmptyDay(benchmark::State& state) {
 }
 
 void BM_DashboardWeek(benchmark::State& state) {
-    measureYear(state, __func__, 300, [](YearFile& f, int) { dashboard(f, lastDay().addDays(-6), lastDay()); },
+    measureYear(state, __func__, 60, [](YearFile& f, int) { dashboard(f, lastDay().addDays(-6), lastDay()); },
                 kFewCalls);
 }
 
-// A month of a shop's orders is about 115 MB of line text, all of which the
-// totals read: the figure is watched against its target, not promised.
+// A month of a shop's orders is about 115 MB of line text: the amounts and
+// payments come from the figures stored with each order, and only the best
+// sellers read the lines.
 void BM_DashboardMonth(benchmark::State& state) {
-    measureYear(state, __func__, 300, [](YearFile& f, int) { dashboard(f, lastDay().addDays(-30), lastDay()); },
-                kFewCalls, Check::ReportOnly);
+    measureYear(state, __func__, 150, [](YearFile& f, int) { dashboard(f, lastDay().addDays(-30), lastDay()); },
+                kFewCalls);
 }
 
 // The month's best sellers read the same line text as its totals: watched

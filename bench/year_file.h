@@ -310,7 +310,11 @@ inline QString filledFile(const Shape& shape) {
         // through the write-ahead log and a checkpoint (the next open puts
         // the log back).
         bench::settle(db->query(QStringLiteral("PRAGMA journal_mode = DELETE")));
-        bench::settle(db->transaction([shape](Tx& tx) { fillYear(tx, shape); }));
+        // The orders' dashboard figures as the point of sale stores them.
+        bench::settle(db->transaction([shape](Tx& tx) {
+            fillYear(tx, shape);
+            AppDatabase::fillOrderFigures(tx);
+        }));
     }
     if (!QFile::rename(part, path)) throw std::runtime_error("cannot keep the filled file");
     return path;

@@ -8,7 +8,7 @@ namespace {
 class CatalogueIndexTest : public cashier_test::CashierTest {};
 
 TEST_F(CatalogueIndexTest, TheFileKeepsItsVersionAndGainsTheLookUpIndexes) {
-    EXPECT_EQ(value(QStringLiteral("PRAGMA user_version")), 26);
+    EXPECT_EQ(value(QStringLiteral("PRAGMA user_version")), AppDatabase::kVersion);
     Json names = Json::array();
     for (const Json& row : rows(QStringLiteral(
              "SELECT name FROM sqlite_master WHERE type='index' AND tbl_name IN "

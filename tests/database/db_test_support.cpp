@@ -110,6 +110,10 @@ FixtureLayout layoutAt(int version) {
         layout.tables.push_back(std::move(table));
     }
     const int v = version;
+    if (v < 27)
+        for (const char* column : {"charged_amount", "applied_cash", "applied_card",
+                                   "applied_bank_transfer", "applied_e_wallet"})
+            layout.at("cashier_invoices").drop(column);
     if (v < 26) layout.remove("table_orders");
     if (v < 25) layout.at("employees").drop("type");
     if (v < 24) layout.at("config").drop("local_connection");

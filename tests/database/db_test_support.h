@@ -68,7 +68,7 @@ struct FixtureTable {
 // The layout of a file at `version`: the reference layout less what every
 // step above that version brought.
 struct FixtureLayout {
-    int version = 26;
+    int version = AppDatabase::kVersion;
     std::vector<FixtureTable> tables;
 
     FixtureTable* find(const std::string& name);

@@ -3,8 +3,10 @@
 
 #include <QFile>
 #include <set>
+#include <string>
 #include <tuple>
 
+#include "app/models/cashier_invoice_model.h"
 #include "db_test_support.h"
 #include "reference_schema.h"
 
@@ -25,7 +27,7 @@ std::set<ColumnShape> shapeOf(const std::vector<ColumnInfo>& columns) {
 // may differ after a migration), and no table besides.
 void expectReferenceLayout(const QString& path, int fromVersion) {
     FileView file(path);
-    EXPECT_EQ(file.userVersion(), 26);
+    EXPECT_EQ(file.userVersion(), AppDatabase::kVersion);
     std::set<std::string> expectedNames;
     for (const RefTable& ref : referenceTables()) {
         expectedNames.insert(ref.name);
@@ -46,7 +48,7 @@ void expectReferenceLayout(const QString& path, int fromVersion) {
 }
 
 std::string upgradeLine(int from) {
-    return "AppDatabase: Upgrading database from v" + std::to_string(from) + " to v26";
+    return "AppDatabase: Upgrading database from v" + std::to_string(from) + " to v" + std::to_string(AppDatabase::kVersion);
 }
 
 struct Migrated {
@@ -83,7 +85,7 @@ TEST_P(EveryOldVersion, EndsInTheCurrentLayoutAndStaysThere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ladder, EveryOldVersion,
-                         ::testing::Values(1, 2, 5, 6, 9, 10, 12, 13, 14, 19, 22, 25));
+                         ::testing::Values(1, 2, 5, 6, 9, 10, 12, 13, 14, 19, 22, 25, 26));
 
 TEST(Ladder, FromV25OnlyTableOrdersIsAdded) {
     Migrated m(layoutAt(25), {"INSERT INTO brands VALUES (1, 'a', 'b')"});
@@ -269,4 +271,83 @@ TEST(Ladder, AFailingStepLeavesTheFileAsItWas) {
         EXPECT_EQ(file.masterDump(), before);
         EXPECT_EQ(file.scalar("SELECT count(*) FROM purchase_invoices"), 1);
     }
+}
+
+namespace {
+
+std::string storedOrderLine(double price, qint64 quantity) {
+    CashierCartItem line;
+    line.productId = 1;
+    line.varId = 1;
+    line.quantity = quantity;
+    line.variable.id = 1;
+    line.variable.productId = 1;
+    VariablePriceDetail retail;
+    retail.key = QStringLiteral("retail");
+    retail.isDefault = true;
+    retail.priceWithOutAnyTax = Num(price);
+    line.variable.priceDetails = {retail};
+    line.priceTypeKey = QStringLiteral("retail");
+    return line.toJson().dump();
+}
+
+std::string storedPayment(const char* key, double amount) {
+    const Json method{
+        {"id", 1}, {"name_ar", "طريقة"}, {"name_en", key}, {"key", key}, {"is_active", true}};
+    return Json{{"model", method.dump()}, {"amount", amount}}.dump();
+}
+
+std::string orderInsert(int id, const std::string& items, const std::string& payments,
+                        const std::string& discount = "NULL, NULL") {
+    return "INSERT INTO cashier_invoices (id, invoice_number, created_at, discount_type, "
+           "discount_value, items, payment_methods, creator_employee_id, branch_id, session_id) "
+           "VALUES (" +
+           std::to_string(id) + ", '" + std::to_string(id) + "', '2025-03-05T10:00:00.000', " +
+           discount + ", '" + items + "', '" + payments + "', 1, 1, 1)";
+}
+
+}  // namespace
+
+// Orders saved before the dashboard's figures were stored get them from
+// their lines, discount and payments, over as many batches as the file
+// holds; an order whose lines or payments do not read keeps none.
+TEST(Ladder, Step27StoresTheOrdersFiguresWhereTheirListsRead) {
+    const std::string coffeeAndCroissant =
+        "[" + storedOrderLine(11.5, 1) + "," + storedOrderLine(14.95, 1) + "]";
+    const std::string forty = "[" + storedOrderLine(40, 1) + "]";
+    Migrated m(
+        layoutAt(26),
+        {orderInsert(1, coffeeAndCroissant, "[" + storedPayment("cash", 30) + "]",
+                     "'percentage', 10"),
+         orderInsert(2, forty,
+                     "[" + storedPayment("credit_card", 15) + "," + storedPayment("cash", 30) + "]"),
+         orderInsert(3, "[{", "[]"), orderInsert(4, forty, "[{\"model\":"),
+         orderInsert(5, "[]", "[]"),
+         "WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 1209) "
+         "INSERT INTO cashier_invoices (id, items, payment_methods) SELECT i, '" + forty + "', '[" +
+             storedPayment("cash", 50) + "]' FROM n",
+         "UPDATE cashier_invoices SET items = '[{\"quantity\":' WHERE id = 700"});
+    EXPECT_EQ(m.log.lines().count(QString::fromStdString(upgradeLine(26))), 1);
+    const auto figures = [&m](int id) {
+        return m.query(QStringLiteral("SELECT charged_amount, applied_cash, applied_card, "
+                                      "applied_bank_transfer, applied_e_wallet FROM "
+                                      "cashier_invoices WHERE id = %1")
+                           .arg(id))
+            .at(0)
+            .dump();
+    };
+    EXPECT_EQ(figures(1),
+              R"({"charged_amount":23.8,"applied_cash":23.8,"applied_card":0.0,"applied_bank_transfer":0.0,"applied_e_wallet":0.0})");
+    EXPECT_EQ(figures(2),
+              R"({"charged_amount":40.0,"applied_cash":25.0,"applied_card":15.0,"applied_bank_transfer":0.0,"applied_e_wallet":0.0})");
+    EXPECT_EQ(figures(5),
+              R"({"charged_amount":0.0,"applied_cash":0.0,"applied_card":0.0,"applied_bank_transfer":0.0,"applied_e_wallet":0.0})");
+    const std::string none =
+        R"({"charged_amount":null,"applied_cash":null,"applied_card":null,"applied_bank_transfer":null,"applied_e_wallet":null})";
+    for (int id : {3, 4, 700}) EXPECT_EQ(figures(id), none) << id;
+    EXPECT_EQ(figures(1209), figures(10));
+    EXPECT_EQ(m.query("SELECT count(*) AS n FROM cashier_invoices WHERE charged_amount = 40 AND "
+                      "applied_cash = 40")
+                  .at(0)["n"],
+              1199);
 }

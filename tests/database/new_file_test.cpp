@@ -72,7 +72,7 @@ TEST_F(NewFile, HasTheExpectedCountsKeysAndOrder) {
                                                           {"job_employees", 4},
                                                           {"payment_methods", 5},
                                                           {"tenant_price_types", 5},
-                                                          {"cashier_invoices", 17},
+                                                          {"cashier_invoices", 22},
                                                           {"branch_employees", 3},
                                                           {"product_variables", 16},
                                                           {"tenant_permissions", 4},
@@ -93,14 +93,14 @@ TEST_F(NewFile, HasTheExpectedCountsKeysAndOrder) {
         EXPECT_EQ(file.tableInfo(table).size(), std::size_t(n)) << table;
 
     // The checks an outside tool would run on the file.
-    EXPECT_EQ(file.userVersion(), 26);
+    EXPECT_EQ(file.userVersion(), AppDatabase::kVersion);
     EXPECT_EQ(
         file.scalar(
             "SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"),
         38);
     EXPECT_EQ(file.scalar("SELECT count(*) FROM sqlite_master m, pragma_table_info(m.name) p "
                           "WHERE m.type='table' AND m.name NOT LIKE 'sqlite_%'"),
-              326);
+              331);
     EXPECT_EQ(
         file.strings("SELECT name FROM sqlite_master WHERE type='index' ORDER BY name"),
         (std::vector<std::string>{

@@ -21,7 +21,7 @@
 
 using namespace dbtest;
 
-TEST(Open, AVersion26FileKeepsItsRowsAndGetsMissingTablesBack) {
+TEST(Open, ACurrentFileKeepsItsRowsAndGetsMissingTablesBack) {
     DbFolder folder;
     {
         auto db = folder.open();
@@ -43,7 +43,7 @@ TEST(Open, AVersion26FileKeepsItsRowsAndGetsMissingTablesBack) {
     EXPECT_TRUE(test::await(db->query("SELECT * FROM brands")).empty());
     FileView file(folder.path());
     EXPECT_EQ(file.masterDump(), before);
-    EXPECT_EQ(file.userVersion(), 26);
+    EXPECT_EQ(file.userVersion(), AppDatabase::kVersion);
     EXPECT_EQ(log.count("AppDatabase: Database opened"), 1);
     EXPECT_FALSE(log.lines().join('\n').contains("Upgrading"));
 }
@@ -102,8 +102,9 @@ TEST_P(UnsupportedVersion, IsRefusedAndTheFileLeftByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, UnsupportedVersion,
                          ::testing::Combine(::testing::Values(-1, -2,
-                                                              std::numeric_limits<int>::min(), 27,
-                                                              30, std::numeric_limits<int>::max()),
+                                                              std::numeric_limits<int>::min(),
+                                                              AppDatabase::kVersion + 1, 30,
+                                                              std::numeric_limits<int>::max()),
                                             ::testing::Values("DELETE", "WAL")));
 
 TEST(Open, TheFileAndItsFolderAreOwnerOnly) {
@@ -235,7 +236,7 @@ TEST(Open, InstanceSharesOneOpenAndOneHandle) {
     EXPECT_EQ(log.count("AppDatabase: Database opened"), 1);
     EXPECT_EQ(QFileInfo(path).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                  QFileDevice::ReadUser | QFileDevice::WriteUser);
-    EXPECT_EQ(FileView(path).userVersion(), 26);
+    EXPECT_EQ(FileView(path).userVersion(), AppDatabase::kVersion);
 
     BackupFile backup = test::await(AppDatabase::exportBackupFile());
     EXPECT_TRUE(QFileInfo::exists(backup.path()));

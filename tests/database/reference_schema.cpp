@@ -244,6 +244,11 @@ const std::vector<RefTable>& referenceTables() {
              {"branch_id", "INTEGER", "INTEGER", 0, nullptr, 0},
              {"session_id", "INTEGER", "INTEGER", 0, nullptr, 0},
              {"remote_id", "INTEGER", "INTEGER", 0, nullptr, 0},
+             {"charged_amount", "REAL", "REAL", 0, nullptr, 0},
+             {"applied_cash", "REAL", "REAL", 0, nullptr, 0},
+             {"applied_card", "REAL", "REAL", 0, nullptr, 0},
+             {"applied_bank_transfer", "REAL", "REAL", 0, nullptr, 0},
+             {"applied_e_wallet", "REAL", "REAL", 0, nullptr, 0},
          }},
         {"branch_employees",
          {

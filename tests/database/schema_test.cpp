@@ -27,7 +27,7 @@ TEST(Schemas, RegistryFollowsTheReferenceOrder) {
         EXPECT_EQ(Schemas::byName(all[i]->tableName()), all[i]);
         columns += static_cast<int>(all[i]->columns().size());
     }
-    EXPECT_EQ(columns, 326);
+    EXPECT_EQ(columns, 331);
     EXPECT_EQ(Schemas::byName("expenses"), nullptr);
     EXPECT_EQ(Schemas::cashierInvoicesSchema().tableName(), "cashier_invoices");
     EXPECT_EQ(Schemas::cashierReturnInvoices().tableName(), "cashier_invoice_returns");

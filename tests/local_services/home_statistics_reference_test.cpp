@@ -607,6 +607,14 @@ TEST_P(HomeFiguresTest, FiguresAreThoseOfTheDecodedDocuments) {
             << "only the single read failed: " << e.what();
     }
 
+    // With the orders' figures stored, as the save and the version step
+    // store them, every figure is the same, or fails alike.
+    test::await(db->run([](Tx& tx) { AppDatabase::fillOrderFigures(tx); }));
+    const Figures fromStored = serviceFigures(service, GetParam().from, GetParam().to);
+    for (size_t i = 0; i < figures.size(); ++i)
+        EXPECT_EQ(fromStored[i].toStdString(), figures[i].toStdString())
+            << kFigureNames[i] << " from the stored figures";
+
     std::optional<Figures> mended;
     for (size_t i = 0; i < figures.size(); ++i) {
         if (figures[i] == expected[i]) continue;

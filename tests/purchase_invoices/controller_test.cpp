@@ -1,5 +1,7 @@
 #include <QProcess>
 
+#include "app/data/database/app_database.h"
+
 #include "purchase_fixture.h"
 
 namespace purchasetest {
@@ -312,7 +314,7 @@ TEST_F(PurchaseTest, TheStoredFileReadsTheSameToTheSqliteShell) {
     EXPECT_EQ(shell(QStringLiteral(
                   "SELECT code, remoteId, json_extract(items,'$[1].local_id') FROM purchase_invoices")),
               "PI-7-1|0|2");
-    EXPECT_EQ(shell(QStringLiteral("PRAGMA user_version")), "26");
+    EXPECT_EQ(shell(QStringLiteral("PRAGMA user_version")), QString::number(AppDatabase::kVersion));
 }
 
 // ---- the list ----------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "app/data/database/app_database.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "invoice_pdf/invoice_pdf_support.h"
 #include "purchase_return_fixture.h"
@@ -35,7 +36,7 @@ TEST_F(PurchaseReturnTest, TheStoredReturnAndItsA4DocumentAsOutsideToolsReadThem
               "RET-INV-7-1|PR-7-1|22.0|0");
     EXPECT_EQ(sqliteShell(file, "SELECT count(*) FROM pragma_table_info('purchase_return_invoices')"),
               "15");
-    EXPECT_EQ(sqliteShell(file, "PRAGMA user_version"), "26");
+    EXPECT_EQ(sqliteShell(file, "PRAGMA user_version"), QString::number(AppDatabase::kVersion));
 
     if (QStandardPaths::findExecutable("pdftotext").isEmpty())
         GTEST_SKIP() << "pdftotext (poppler-utils) is needed";

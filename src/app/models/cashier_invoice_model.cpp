@@ -1,6 +1,7 @@
 #include "app/models/cashier_invoice_model.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/models/document_fields.h"
 #include "app/models/json_fields.h"
@@ -140,6 +141,76 @@ QList<SelectedPaymentMethod> CashierInvoiceModel::appliedPayments(
         due = std::max(0.0, centsLeftToPay(due, payment.amount.toDouble()));
     }
     return applied;
+}
+
+const std::array<const char*, CashierOrderFigures::kKinds>& CashierOrderFigures::kinds() {
+    static const std::array<const char*, kKinds> list{"cash", "card", "bank_transfer", "e_wallet"};
+    return list;
+}
+
+const std::array<const char*, 1 + CashierOrderFigures::kKinds>& CashierOrderFigures::columns() {
+    static const std::array<const char*, 1 + kKinds> list{
+        "charged_amount", "applied_cash", "applied_card", "applied_bank_transfer",
+        "applied_e_wallet"};
+    return list;
+}
+
+QString CashierOrderFigures::kindOf(const QString& methodKey) {
+    if (methodKey == QLatin1String("credit_card")) return QStringLiteral("card");
+    if (methodKey == QLatin1String("digital_wallet")) return QStringLiteral("e_wallet");
+    return methodKey;
+}
+
+namespace {
+
+// Up to here a sum of many orders' cents stays exact in a double.
+constexpr double kLargestFigure = 1e9;
+
+bool recordable(double amount) {
+    return std::isfinite(amount) && std::fabs(amount) <= kLargestFigure;
+}
+
+}  // namespace
+
+std::optional<CashierOrderFigures> CashierOrderFigures::of(
+    double charged, const QList<SelectedPaymentMethod>& paid) {
+    CashierOrderFigures figures;
+    figures.charged = charged;
+    if (!recordable(charged)) return std::nullopt;
+    for (const SelectedPaymentMethod& payment :
+         CashierInvoiceModel::appliedPayments(charged, paid)) {
+        const QString kind = kindOf(payment.model.key);
+        for (int i = 0; i < kKinds; ++i) {
+            if (kind != QLatin1String(kinds()[i])) continue;
+            const double amount = payment.amount.toDouble();
+            if (!recordable(amount)) return std::nullopt;
+            figures.applied[i] = plusCents(figures.applied[i], amount);
+            if (!recordable(figures.applied[i])) return std::nullopt;
+        }
+    }
+    return figures;
+}
+
+std::optional<CashierOrderFigures> CashierOrderFigures::of(const CashierInvoiceModel& order) {
+    return of(order.totalAfterDiscount(), order.paymentMethods);
+}
+
+std::optional<CashierOrderFigures> CashierOrderFigures::fromColumns(
+    const std::array<Json, 1 + kKinds>& values) {
+    for (const Json& value : values)
+        if (!value.is_number()) return std::nullopt;
+    CashierOrderFigures figures;
+    figures.charged = values[0].get<double>();
+    for (int i = 0; i < kKinds; ++i) figures.applied[i] = values[1 + i].get<double>();
+    return figures;
+}
+
+Json CashierOrderFigures::toRow(const std::optional<CashierOrderFigures>& figures) {
+    Json row = Json::object();
+    row[columns()[0]] = figures ? Json(figures->charged) : Json();
+    for (int i = 0; i < kKinds; ++i)
+        row[columns()[1 + i]] = figures ? Json(figures->applied[i]) : Json();
+    return row;
 }
 
 QString CashierInvoiceModel::displayCode() const { return codeOrId(code, id); }

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <array>
 #include <optional>
 
 #include "app/core/enums/enums.h"
@@ -80,6 +81,37 @@ private:
     Num amountPaidBy(const QString& key) const;
     // A cart holding this order's lines and discount, whose rules apply.
     CashierCartModel asCart() const;
+};
+
+// What a saved order charged and how much of each of the dashboard's four
+// payment kinds it applied (appliedPayments: cash up to what was due), kept
+// in the order's row beside it so that the dashboard adds them up without
+// reading its lines. Each payment kind is that kind's applied amounts added
+// in cents in the order's payment order, so adding an order's figure to a
+// period's sum gives what adding its payments one by one gave. Never part of
+// the order's record or its upload.
+struct CashierOrderFigures {
+    // The row columns, in this order: the amount charged, then the four kinds.
+    static constexpr int kKinds = 4;
+    static const std::array<const char*, kKinds>& kinds();
+    static const std::array<const char*, 1 + kKinds>& columns();
+
+    double charged = 0;
+    std::array<double, kKinds> applied{};
+
+    // None when a figure is no amount a shop records (not finite, or beyond
+    // a billion), whose sums in cents would no longer be exact: such an order
+    // is read from its lines.
+    static std::optional<CashierOrderFigures> of(double charged,
+                                                 const QList<SelectedPaymentMethod>& paid);
+    static std::optional<CashierOrderFigures> of(const CashierInvoiceModel& order);
+    // The columns' values as stored; none unless every one is a number.
+    static std::optional<CashierOrderFigures> fromColumns(const std::array<Json, 1 + kKinds>& values);
+    // The dashboard kind a payment method's key counts as: "credit_card" is
+    // "card", "digital_wallet" is "e_wallet", any other key itself.
+    static QString kindOf(const QString& methodKey);
+    // The columns as a row's members; `figures` none gives nulls.
+    static Json toRow(const std::optional<CashierOrderFigures>& figures);
 };
 
 // The code a cashier return names its order by: the order's document code,

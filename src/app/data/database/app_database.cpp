@@ -188,6 +188,7 @@ void AppDatabase::_handleVersion(Tx& tx) {
 
 void AppDatabase::_onCreate(Tx& tx, int /*version*/) {
     for (const BaseSchema* schema : Schemas::all()) tx.execute(schema->createTable());
+    _makeOrderFiguresTrigger(tx);
 }
 
 void AppDatabase::_onOpen(Tx& tx) {

@@ -10,11 +10,11 @@
 #include "app/data/database/database.h"
 
 // The program's one database: "app_database.db" in the per-user application
-// data folder, at schema version 26. Opened once; the handle then lives for
+// data folder, at schema version 27. Opened once; the handle then lives for
 // the whole run.
 class AppDatabase {
 public:
-    static constexpr int kVersion = 26;
+    static constexpr int kVersion = 27;
 
     // The shared handle. The first call opens the file; calls made while that
     // open runs wait for the same open. A failed open is not cached, so a
@@ -57,6 +57,15 @@ public:
     };
     static const QList<LookupIndex>& lookupIndexes();
 
+    // Works out and stores the dashboard figures (what each order charged
+    // and applied of each payment kind) of the orders that lack them, in
+    // batches, by the same reading the dashboard falls back to; an order
+    // whose lines or payments do not read keeps none. Run by the version
+    // step that added them and by bulk writers of raw order rows. Defined
+    // beside the dashboard's reading (services/local), since the figures
+    // follow the receipt's money rule, which this floor does not hold.
+    static void fillOrderFigures(Tx& tx);
+
 private:
     static QString _databaseDirectory();
 
@@ -80,4 +89,5 @@ private:
     static void _migrateCashierReturnInvoicesTable(Tx& tx);
     static void _fixSalesReturnInvoiceCodes(Tx& tx);
     static void _migrateProductsBrandIdNullable(Tx& tx);
+    static void _makeOrderFiguresTrigger(Tx& tx);
 };

@@ -1,4 +1,4 @@
-// The upgrade ladder from schema versions 1 to 25. Step N runs when the old
+// The upgrade ladder from schema versions 1 to 26. Step N runs when the old
 // version is below N; there is no step 7. Every step runs inside the open's
 // exclusive transaction, so a failure leaves the file at its old version.
 #include <QHash>
@@ -157,6 +157,30 @@ void AppDatabase::_onUpgrade(Tx& tx, int oldVersion, int newVersion) {
     if (oldVersion < 24) add("local_connection", "TEXT DEFAULT '{}'", "config");
     if (oldVersion < 25) add("type", "TEXT NOT NULL DEFAULT 'cashier'", "employees");
     if (oldVersion < 26) create(tx, Schemas::tableOrders());
+    if (oldVersion < 27 && tableExists(tx, QStringLiteral("cashier_invoices"))) {
+        for (const char* column : {"charged_amount", "applied_cash", "applied_card",
+                                   "applied_bank_transfer", "applied_e_wallet"})
+            add(column, "REAL", "cashier_invoices");
+        _makeOrderFiguresTrigger(tx);
+        fillOrderFigures(tx);
+    }
+}
+
+void AppDatabase::_makeOrderFiguresTrigger(Tx& tx) {
+    // A writer that changes what an order's figures are made of without
+    // working them out again leaves none, so the dashboard reads that order
+    // from its lines rather than count stale figures. Our writers store the
+    // figures after the row, in a statement of their own.
+    tx.execute(QStringLiteral(
+        "CREATE TRIGGER IF NOT EXISTS cashier_invoices_figures_stale "
+        "AFTER UPDATE OF items, discount_type, discount_value, payment_methods "
+        "ON cashier_invoices "
+        "WHEN NEW.items IS NOT OLD.items OR NEW.discount_type IS NOT OLD.discount_type "
+        "OR NEW.discount_value IS NOT OLD.discount_value "
+        "OR NEW.payment_methods IS NOT OLD.payment_methods "
+        "BEGIN UPDATE cashier_invoices SET charged_amount = NULL, applied_cash = NULL, "
+        "applied_card = NULL, applied_bank_transfer = NULL, applied_e_wallet = NULL "
+        "WHERE id = NEW.id; END"));
 }
 
 void AppDatabase::_migrateSettingsTable(Tx& tx) {

@@ -12,11 +12,13 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "app/data/database/app_database.h"
 #include "app/models/cashier_invoice_model.h"
 #include "app/models/json_fields.h"
 #include "app/models/sales_invoice_model.h"
@@ -110,12 +112,20 @@ const QStringList kTalliedLine{QStringLiteral(".quantity"), QStringLiteral(".pro
                                QStringLiteral(".product.name_ar"),
                                QStringLiteral(".product.name_en")};
 
-// The order columns its figures read besides its lines: the discount for
-// the amount charged, the payments for how they settled it.
-const QStringList kOrderDiscount{QStringLiteral("discount_type"), QStringLiteral("discount_value")};
-const QStringList kOrderDiscountAndPayments{QStringLiteral("discount_type"),
-                                            QStringLiteral("discount_value"),
-                                            QStringLiteral("payment_methods")};
+// The order columns its figures read besides its lines: the figures stored
+// with the order, else the discount for the amount charged and the payments
+// for how they settled it.
+QStringList orderColumns(bool withPayments) {
+    QStringList out;
+    for (const char* column : CashierOrderFigures::columns()) out << QString::fromLatin1(column);
+    out << QStringLiteral("discount_type") << QStringLiteral("discount_value");
+    if (withPayments) out << QStringLiteral("payment_methods");
+    return out;
+}
+const QStringList kOrderDiscount = orderColumns(false);
+const QStringList kOrderDiscountAndPayments = orderColumns(true);
+// Where the discount stands among them.
+constexpr std::size_t kDiscountColumn = 1 + CashierOrderFigures::kKinds;
 
 const QStringList kPayment{QStringLiteral(".model"), QStringLiteral(".amount")};
 
@@ -308,13 +318,6 @@ std::optional<std::vector<T>> readElements(const Group& rows, PickedReads<T>& ca
     return out;
 }
 
-// The four dashboard keys; other keys are returned unchanged and left out.
-QString paymentKind(const QString& key) {
-    if (key == QLatin1String("credit_card")) return QStringLiteral("card");
-    if (key == QLatin1String("digital_wallet")) return QStringLiteral("e_wallet");
-    return key;
-}
-
 // A sales line stores its product without the id (the product's JSON form
 // has none), so the id comes from the line's variable; otherwise every
 // product sold on an invoice would fall into one entry.
@@ -389,37 +392,24 @@ SelectedPaymentMethod pickedPayment(const Json& picked) {
     return SelectedPaymentMethod::fromJson(membersMap(picked, {{"model", 0}, {"amount", 1}}));
 }
 
-// The period's orders: how many, the amounts charged, and the payments as
-// they settled each order (cash handed over beyond what was due went back as
-// change), by dashboard kind in cents. The payments are read beside the
-// lines, since capping the cash needs the amount charged; a fold without
-// them (`withPayments` off) neither reads them nor fails on them.
-struct CashierTotals {
+// The figures stored with the order, when all of them are.
+std::optional<CashierOrderFigures> storedFigures(const Group& rows) {
+    std::array<Json, 1 + CashierOrderFigures::kKinds> values;
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = rows.extra.at(i);
+    return CashierOrderFigures::fromColumns(values);
+}
+
+// An order's amount charged and its payments read from its lines, discount
+// and payment list (the columns of orderColumns): picked where every member
+// reads as the order reader takes it, else from the whole order, which fails
+// as the order reader does. Without `withPayments` the payments are neither
+// read nor fail.
+struct OrderFromLines {
     bool withPayments = true;
-    qint64 count = 0;
-    double total = 0;
-    QMap<QString, double> payments;
     PickedReads<double> lines;
     PickedReads<SelectedPaymentMethod> paid;
     JsonListPicker paymentPicker{kPayment};
 
-    // The order columns the fold reads besides the lines.
-    const QStringList& columns() const {
-        return withPayments ? kOrderDiscountAndPayments : kOrderDiscount;
-    }
-    void add(double charged, const QList<SelectedPaymentMethod>& paidBy) {
-        total += charged;
-        ++count;
-        if (!withPayments) return;
-        for (const SelectedPaymentMethod& payment :
-             CashierInvoiceModel::appliedPayments(charged, paidBy)) {
-            double& sum = payments[paymentKind(payment.model.key)];
-            sum = plusCents(sum, payment.amount.toDouble());
-        }
-    }
-    void operator()(const CashierInvoiceModel& order) {
-        add(order.totalAfterDiscount(), order.paymentMethods);
-    }
     // The stored payment list, when every payment can be read from what is
     // picked; else the order is read whole.
     std::optional<QList<SelectedPaymentMethod>> pickedPayments(const Json& stored) {
@@ -435,9 +425,9 @@ struct CashierTotals {
         if (!read) return std::nullopt;
         return QList<SelectedPaymentMethod>(read->begin(), read->end());
     }
-    void operator()(Tx& tx, const Group& rows) {
-        const Json& type = rows.extra.at(0);
-        const Json& value = rows.extra.at(1);
+    std::pair<double, QList<SelectedPaymentMethod>> operator()(Tx& tx, const Group& rows) {
+        const Json& type = rows.extra.at(kDiscountColumn);
+        const Json& value = rows.extra.at(kDiscountColumn + 1);
         // As the order reader takes them: a text type, a finite number.
         const bool discountOk =
             (type.is_null() || type.is_string()) &&
@@ -448,16 +438,70 @@ struct CashierTotals {
         if (priced && !withPayments)
             paidBy.emplace();
         else if (priced)
-            paidBy = pickedPayments(rows.extra.at(2));
-        if (!paidBy) return (*this)(wholeOrder(tx, rows.id));
+            paidBy = pickedPayments(rows.extra.at(kDiscountColumn + 2));
+        if (!paidBy) {
+            const CashierInvoiceModel order = wholeOrder(tx, rows.id);
+            return {order.totalAfterDiscount(), order.paymentMethods};
+        }
         double sum = 0;
         for (double line : *priced) sum += line;
         // Without a type there is no discount.
         const bool percentage = type == "percentage";
-        add(CashierCartModel::chargedOn(
-                sum, percentage ? DiscountType::percentage : DiscountType::amount,
-                type.is_string() && value.is_number() ? value.get<double>() : 0),
-            *paidBy);
+        return {CashierCartModel::chargedOn(
+                    sum, percentage ? DiscountType::percentage : DiscountType::amount,
+                    type.is_string() && value.is_number() ? value.get<double>() : 0),
+                std::move(*paidBy)};
+    }
+};
+
+// The period's orders: how many, the amounts charged, and the payments as
+// they settled each order (cash handed over beyond what was due went back as
+// change), by dashboard kind in cents. An order's stored figures are added
+// as they are; an order without them is read from its lines. The payments
+// are read beside the lines, since capping the cash needs the amount
+// charged; a fold without them (`withPayments` off) neither reads them nor
+// fails on them. Orders come in id order, and each figure is added as its
+// order's payments were one by one, so the sums keep their last digits.
+struct CashierTotals {
+    bool withPayments = true;
+    qint64 count = 0;
+    double total = 0;
+    QMap<QString, double> payments;
+    OrderFromLines fromLines;
+
+    // The order columns the fold reads besides the lines.
+    const QStringList& columns() const {
+        return withPayments ? kOrderDiscountAndPayments : kOrderDiscount;
+    }
+    void add(double charged, const QList<SelectedPaymentMethod>& paidBy) {
+        total += charged;
+        ++count;
+        if (!withPayments) return;
+        for (const SelectedPaymentMethod& payment :
+             CashierInvoiceModel::appliedPayments(charged, paidBy)) {
+            double& sum = payments[CashierOrderFigures::kindOf(payment.model.key)];
+            sum = plusCents(sum, payment.amount.toDouble());
+        }
+    }
+    void add(const CashierOrderFigures& figures) {
+        total += figures.charged;
+        ++count;
+        if (!withPayments) return;
+        for (int i = 0; i < CashierOrderFigures::kKinds; ++i) {
+            double& sum = payments[QLatin1String(CashierOrderFigures::kinds()[i])];
+            sum = plusCents(sum, figures.applied[i]);
+        }
+    }
+    void operator()(const CashierInvoiceModel& order) {
+        add(order.totalAfterDiscount(), order.paymentMethods);
+    }
+    // Whether the order's lines are needed: its figures are not stored.
+    static bool linesWanted(const Group& rows) { return !storedFigures(rows); }
+    void operator()(Tx& tx, const Group& rows) {
+        if (const auto figures = storedFigures(rows)) return add(*figures);
+        fromLines.withPayments = withPayments;
+        const auto [charged, paidBy] = fromLines(tx, rows);
+        add(charged, paidBy);
     }
 };
 
@@ -607,6 +651,9 @@ struct ListReader {
     QStringList paths;
     QStringList extra;
     std::function<void(const Group&)> visit;
+    // Whether a document needs its list, from its columns alone; a document
+    // that does not is handed over without any element.
+    std::function<bool(const Group&)> listWanted = {};
 };
 
 // Several folds over one read of the period's lists: each document's text is
@@ -630,6 +677,18 @@ void forEachPickedDocument(Tx& tx, const QString& table, const QString& column,
         for (std::size_t r = 0; r < readers.size(); ++r) {
             const ListReader& reader = readers[r];
             const int extraEnd = firstExtra + static_cast<int>(reader.extra.size());
+            group.id = id;
+            group.listOk = true;
+            group.inOrder = true;
+            group.extra.clear();
+            for (int i = firstExtra; i < extraEnd; ++i)
+                group.extra.push_back(readColumn(row.getColumn(i)));
+            group.elements.clear();
+            firstExtra = extraEnd;
+            if (reader.listWanted && !reader.listWanted(group)) {
+                reader.visit(group);
+                continue;
+            }
             std::optional<std::vector<JsonListPicker::Element>> picked;
             if (list.isText()) {
                 const char* text = list.getText();
@@ -641,20 +700,11 @@ void forEachPickedDocument(Tx& tx, const QString& table, const QString& column,
                                 elementsSql(table, column, QStringLiteral(" WHERE id = ?"),
                                             reader.paths, reader.extra),
                                 Params{Json(id)}, reader.visit);
-                firstExtra = extraEnd;
                 continue;
             }
-            group.id = id;
-            group.listOk = true;
-            group.inOrder = true;
-            group.extra.clear();
-            for (int i = firstExtra; i < extraEnd; ++i)
-                group.extra.push_back(readColumn(row.getColumn(i)));
-            group.elements.clear();
             for (JsonListPicker::Element& element : *picked)
                 group.elements.push_back({element.place, true, std::move(element.picked)});
             reader.visit(group);
-            firstExtra = extraEnd;
         }
     });
 }
@@ -669,12 +719,34 @@ void foldPeriod(Tx& tx, const QString& table, const QString& column, const DayRa
         {ListReader{paths, extra, [&tx, &fold](const Group& rows) { fold(tx, rows); }}});
 }
 
+// The orders of `where` (a condition on the table, with `params`) into
+// `fold`, in id order: from their stored figures, without reading their
+// lines; an order without figures is read from its lines where it stands.
+void foldOrders(Tx& tx, const QString& where, const Params& params, CashierTotals& fold) {
+    QStringList figureColumns;
+    for (const char* column : CashierOrderFigures::columns())
+        figureColumns << QString::fromLatin1(column);
+    const QString sql =
+        QStringLiteral("SELECT id, %1 FROM cashier_invoices WHERE id IN (SELECT id FROM "
+                       "cashier_invoices%2) ORDER BY id")
+            .arg(figureColumns.join(QStringLiteral(", ")), where);
+    std::array<Json, 1 + CashierOrderFigures::kKinds> values;
+    forEachStep(tx, sql, params, [&](SQLite::Statement& row) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = readColumn(row.getColumn(static_cast<int>(i) + 1));
+        if (const auto figures = CashierOrderFigures::fromColumns(values)) return fold.add(*figures);
+        const Json id(row.getColumn(0).getInt64());
+        foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"),
+                   DayRange{QStringLiteral(" WHERE id = ?"), Params{id}, {}}, kPricedLine, fold,
+                   fold.columns());
+    });
+}
+
 // The worker's side of each figure, for the day range(s) given.
 PeriodMetrics cashierMetricsOn(Tx& tx, const DayRange& range) {
     CashierTotals fold;
     fold.withPayments = false;
-    foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), range, kPricedLine,
-               fold, fold.columns());
+    foldOrders(tx, range.sql, range.params, fold);
     return PeriodMetrics{fold.count, Num(fold.total)};
 }
 
@@ -687,8 +759,7 @@ PeriodMetrics salesMetricsOn(Tx& tx, const DayRange& range) {
 
 QMap<QString, double> paymentsOn(Tx& tx, const DayRange& range) {
     CashierTotals fold;
-    foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), range, kPricedLine,
-               fold, fold.columns());
+    foldOrders(tx, range.sql, range.params, fold);
     return fold.payments;
 }
 
@@ -719,7 +790,8 @@ CashierFiguresAndBestSellers cashierFiguresOn(Tx& tx, const DayRange& orders,
     forEachPickedDocument(
         tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), orders,
         {ListReader{kPricedLine, totals.columns(),
-                    [&tx, &totals](const Group& rows) { totals(tx, rows); }},
+                    [&tx, &totals](const Group& rows) { totals(tx, rows); },
+                    &CashierTotals::linesWanted},
          ListReader{kTalliedLine, {}, [&tx, &orderLines](const Group& rows) { orderLines(tx, rows); }}});
     tallySalesLines(tx, tally, sales);
     return {PeriodMetrics{totals.count, Num(totals.total)}, tally.top(5),
@@ -727,6 +799,79 @@ CashierFiguresAndBestSellers cashierFiguresOn(Tx& tx, const DayRange& orders,
 }
 
 }  // namespace
+
+void AppDatabase::fillOrderFigures(Tx& tx) {
+    // A few hundred orders at a time: a year of them is never held, and
+    // their rows are written once the batch's statement has ended.
+    constexpr int kBatch = 512;
+    OrderFromLines fromLines;
+    std::vector<std::pair<qint64, std::optional<CashierOrderFigures>>> batch;
+    std::optional<Json> after;
+    for (;;) {
+        const QString from = after ? QStringLiteral(" WHERE id > ?") : QString();
+        const Params fromParams = after ? Params{*after} : Params{};
+        Params lastParams = fromParams;
+        lastParams.push_back(kBatch - 1);
+        const Rows last = tx.query(
+            QStringLiteral("SELECT id FROM cashier_invoices%1 ORDER BY id LIMIT 1 OFFSET ?")
+                .arg(from),
+            lastParams);
+        DayRange window{QStringLiteral(" WHERE charged_amount IS NULL") +
+                            (after ? QStringLiteral(" AND id > ?") : QString()),
+                        fromParams,
+                        {}};
+        if (!last.empty()) {
+            window.sql += QStringLiteral(" AND id <= ?");
+            window.params.push_back(last.front().front());
+        }
+        batch.clear();
+        const auto visit = [&tx, &fromLines, &batch](const Group& rows) {
+            std::optional<CashierOrderFigures> figures;
+            try {
+                const auto [charged, paidBy] = fromLines(tx, rows);
+                figures = CashierOrderFigures::of(charged, paidBy);
+            } catch (const DatabaseError&) {
+                throw;
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception&) {
+                // Lines or payments that do not read: the dashboard reads the
+                // order as before, and fails where it did.
+            }
+            batch.emplace_back(rows.id, figures);
+        };
+        const auto read = [&tx, &visit](const DayRange& orders) {
+            forEachPickedDocument(tx, QStringLiteral("cashier_invoices"),
+                                  QStringLiteral("items"), orders,
+                                  {ListReader{kPricedLine, kOrderDiscountAndPayments, visit}});
+        };
+        try {
+            read(window);
+        } catch (const DatabaseError& e) {
+            // The engine's JSON reader refuses some texts with a plain
+            // error; any other error is the file's and fails the step. The
+            // batch is read again an order at a time, so that only the
+            // refused order keeps none.
+            if (e.code() != SQLITE_ERROR) throw;
+            batch.clear();
+            for (const Json& row : tx.query(QStringLiteral("SELECT id FROM cashier_invoices") +
+                                                window.sql,
+                                            window.params)) {
+                const Json& id = row.front();
+                try {
+                    read(DayRange{QStringLiteral(" WHERE id = ?"), Params{id}, {}});
+                } catch (const DatabaseError& refused) {
+                    if (refused.code() != SQLITE_ERROR) throw;
+                }
+            }
+        }
+        for (const auto& [id, figures] : batch)
+            if (figures) tx.update(QStringLiteral("cashier_invoices"),
+                                   CashierOrderFigures::toRow(figures), Json(id));
+        if (last.empty()) return;
+        after = last.front().front();
+    }
+}
 
 HomeStatisticsLocalService::HomeStatisticsLocalService(std::shared_ptr<Database> database)
     : db_(std::move(database)) {}

@@ -1,7 +1,9 @@
 #include "app/services/local/order_local_service.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
+#include <string>
 
 #include "app/core/utils/document_code.h"
 #include "app/data/database/database.h"
@@ -65,6 +67,13 @@ QCoro::Task<std::optional<docs::PagedRows>> fetchSearchedOrdersPage(std::shared_
     co_return out;
 }
 
+// The dashboard's figures of the order just written, in the write's
+// transaction; after the row, so that they are what it now holds.
+void storeOrderFigures(Tx& tx, const CashierInvoiceModel& order) {
+    tx.update(kOrdersTable, CashierOrderFigures::toRow(CashierOrderFigures::of(order)),
+              Json(order.id));
+}
+
 }  // namespace
 
 QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::list(QString sql, Params params,
@@ -84,6 +93,7 @@ QCoro::Task<CashierInvoiceModel> OrderLocalService::createNewOrder(
             tx.query(QStringLiteral("SELECT * FROM cashier_invoices WHERE id = ?"), {saved.id});
         if (stored.empty()) throw std::runtime_error("Failed to create new order");
         CashierInvoiceModel order = CashierInvoiceModel::fromJson(stored.front());
+        storeOrderFigures(tx, order);
         if (delta) applySessionTotals(tx, order.sessionId, *delta);
         return order;
     };
@@ -171,7 +181,20 @@ QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::getAllNotCreatedOnlin
 }
 
 QCoro::Task<> OrderLocalService::updateOrderItem(CashierInvoiceModel order) {
-    co_await docs::updateWholeRow(db_, kOrdersTable, order.toJson(), order.id, QStringLiteral("order"));
+    auto job = [order = std::move(order)](Tx& tx) {
+        const ExecResult result =
+            tx.update(kOrdersTable, docs::withoutId(order.toJson()), Json(order.id));
+        if (result.changes == 0)
+            throw std::runtime_error("No order found with id " + std::to_string(order.id));
+        storeOrderFigures(tx, order);
+    };
+    std::optional<std::string> failed;
+    try {
+        co_await db_->transaction(std::move(job));
+    } catch (const std::exception& e) {
+        failed = e.what();
+    }
+    if (failed) throw std::runtime_error("Failed to update order: " + *failed);
 }
 
 QCoro::Task<> OrderLocalService::setRemoteId(qint64 id, qint64 remoteId) {

@@ -24,6 +24,14 @@ public:
             {QStringLiteral("branch_id"), QStringLiteral("INTEGER")},
             {QStringLiteral("session_id"), QStringLiteral("INTEGER")},
             {QStringLiteral("remote_id"), QStringLiteral("INTEGER")},
+            // What the order charged and applied of each payment kind, for
+            // the dashboard; null where they were never worked out (a row
+            // whose lines or payments do not read).
+            {QStringLiteral("charged_amount"), QStringLiteral("REAL")},
+            {QStringLiteral("applied_cash"), QStringLiteral("REAL")},
+            {QStringLiteral("applied_card"), QStringLiteral("REAL")},
+            {QStringLiteral("applied_bank_transfer"), QStringLiteral("REAL")},
+            {QStringLiteral("applied_e_wallet"), QStringLiteral("REAL")},
         };
         return list;
     }
