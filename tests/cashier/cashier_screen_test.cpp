@@ -15,8 +15,15 @@
 #include "app/presentation/cashier/widgets/products_grid_view.h"
 #include "app/presentation/cashier/widgets/super_market_view.h"
 #include "app/presentation/cashier/widgets/top_bars.h"
+#include "app/services/local/branches_local_service.h"
+#include "app/services/local/cart_local_service.h"
+#include "app/services/local/category_local_service.h"
+#include "app/services/local/order_local_service.h"
+#include "app/services/local/product_local_service.h"
+#include "app/services/local/sessions_local_service.h"
 #include "cashier_screen_fixture.h"
 #include "support/log_capture.h"
+#include "support/test_gate.h"
 
 namespace cashier_test {
 namespace {
@@ -418,6 +425,51 @@ TEST_F(CashierSuperMarket, AScanAfterAnUnknownCodeReadsOnItsOwn) {
     EXPECT_EQ(c().selectedCart()->items[0].productId, 1);
     settle();
     EXPECT_EQ(c().searchText().text(), "");
+}
+
+// The real repository whose categories wait for a gate.
+class HeldCategoriesRepository : public CashierRepository {
+public:
+    using CashierRepository::CashierRepository;
+    QCoro::Task<QList<CategoryWithProductCount>> getCategoriesWithProductCount(
+        std::optional<qint64> branchId) override {
+        co_await gate.passed();
+        co_return co_await CashierRepository::getCategoriesWithProductCount(branchId);
+    }
+    test::Gate gate;
+};
+
+// A scanner is quicker than the category strip of a year's catalogue: its
+// code, in a category the screen has not selected, lands in the cart, and so
+// does the next one typed before the first was answered.
+TEST_F(CashierSuperMarket, ScansBeforeTheCategoriesArriveLandInTheCart) {
+    sellable(2, "Cake", "200000002", 10, 10, 8, 1, false, 2);
+    auto held = std::make_shared<HeldCategoriesRepository>(
+        get<SessionsLocalService>(), get<CategoryLocalService>(), get<ProductLocalService>(),
+        get<CartLocalService>(), get<OrderLocalService>(), get<BranchesLocalService>(), config);
+    getIt().replaceInstance<CashierRepository>(held);
+    detach(nav->push(CashierRoute(makeRouteCallback([] {}))), QStringLiteral("test"));
+    settle();
+    screen = nav->topPage() ? nav->topPage()->findChild<CashierScreen*>() : nullptr;
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->superMarketView());
+    ASSERT_TRUE(test::waitUntil([&] { return c().is<CashierLoading>(); }));
+
+    keys(QStringLiteral("200000002"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    keys(QStringLiteral("100000001"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return c().selectedCart()->items.size() == 2; }));
+    EXPECT_EQ(c().selectedCart()->items[0].productId, 2);
+    EXPECT_EQ(c().selectedCart()->items[1].productId, 1);
+    EXPECT_TRUE(c().categories().isEmpty());
+    EXPECT_FALSE(toasted(ToastKind::warning, "Failed to recognize barcode"));
+    settle();
+    EXPECT_EQ(c().searchText().text(), "");
+
+    held->gate.open();
+    ASSERT_TRUE(test::waitUntil([&] { return c().is<CashierProducts>() && !c().categories().isEmpty(); }));
+    EXPECT_EQ(c().selectedCart()->items.size(), 2);
 }
 
 TEST_F(CashierSuperMarket, TheNameFieldPicksAProductToAdd) {

@@ -6,16 +6,20 @@
 #include <vector>
 
 #include "app/data/database/app_database.h"
+#include "app/services/local/category_local_service.h"
 #include "app/services/local/local_service_helpers.h"
 #include "app/services/local/product_local_service.h"
+#include "app/services/local/product_search_index.h"
 #include "fuzz.h"
 #include "support/test_helpers.h"
 
 // The product searches answer from an index in memory built from whatever
 // the downloaded products hold: texts of any bytes (broken UTF-8, NULs,
 // letters in both cases, LIKE's wildcards), BLOBs, numbers, odd categories.
-// Between random writes, every search gives the rows of the LIKE statements
-// the index stands for, in their order.
+// Between random writes (one row, many rows in one statement, a row's key),
+// every search gives the rows of the LIKE statements the index stands for,
+// in their order, and the category counts are those of the join they stand
+// for, whether the index was patched, built again or not used.
 
 namespace {
 
@@ -26,6 +30,19 @@ const QString kFuzzSaleSql = QStringLiteral(
     "AND (p.category_id = ? OR ? = -1)");
 const QString kFuzzBranchCondition = QStringLiteral(
     " AND EXISTS (SELECT 1 FROM product_variables pv WHERE pv.product_id = p.id AND pv.branch_id = ?)");
+const QString kFuzzCategoryCountSql = QStringLiteral(
+    "SELECT c.id AS category_id, c.name_ar, c.name_en, "
+    "COUNT(DISTINCT pv.product_id) AS product_count FROM categories c "
+    "LEFT JOIN products p ON p.category_id = c.id "
+    "LEFT JOIN product_variables pv ON pv.product_id = p.id AND pv.branch_id = ? "
+    "GROUP BY c.id ORDER BY c.sort ASC");
+// Many products in one statement, their texts from the pieces above.
+const QString kFuzzBulkProductsSql = QStringLiteral(
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?1) "
+    "INSERT OR REPLACE INTO products (id, name_ar, name_en, sku, barcode, category_id, "
+    "is_available_for_purchase, unit_measure_id) "
+    "SELECT 1000 + i * ?2, ?3 || i, CASE WHEN i % 2 THEN ?4 ELSE ?3 END, 's', '12' || i, "
+    "1 + i % 3, i % 5 != 0, 1 FROM n");
 const QString kFuzzListCondition =
     QStringLiteral("(p.name_ar LIKE ? OR p.name_en LIKE ? OR p.sku LIKE ? OR p.barcode LIKE ?)");
 
@@ -72,7 +89,13 @@ QString fuzzSearch(fuzz::Gen& gen) {
 
 class ProductSearchFuzz : public ::testing::Test {
 protected:
-    void SetUp() override { db = test::await(AppDatabase::openAt(dir.file("app_database.db"))); }
+    void SetUp() override {
+        db = test::await(AppDatabase::openAt(dir.file("app_database.db")));
+        for (int c = 1; c <= 3; ++c)
+            test::await(db->execute(
+                QStringLiteral("INSERT INTO categories (id, name_ar, name_en, sort) VALUES (?, 'c', 'c', ?)"),
+                {c, 4 - c}));
+    }
 
     void writeProduct(fuzz::Gen& gen, qint64 id) {
         const Json category = gen.chance(10) ? Json("x") : Json(gen.range(1, 3));
@@ -105,6 +128,65 @@ protected:
                 {id, gen.range(1, 3)}));
     }
 
+    // A write of many rows or of a row's key, as a download or an edit makes.
+    void writeMany(fuzz::Gen& gen) {
+        const auto n = gen.range(1, 320);
+        switch (gen.range(0, 6)) {
+            case 0:
+                test::await(db->execute(kFuzzBulkProductsSql,
+                                        {n, gen.range(1, 2), fuzzStored(gen), fuzzStored(gen)}));
+                test::await(db->execute(QStringLiteral(
+                    "INSERT INTO product_variables (product_id, branch_id, name_ar, name_en) "
+                    "SELECT id, 1 + id % 3, 'v', 'v' FROM products WHERE id >= 1000 AND id % 4 = 0")));
+                break;
+            case 1:
+                test::await(db->execute(
+                    QStringLiteral("UPDATE products SET name_en = name_en || ?, barcode = ? "
+                                   "WHERE id % ? = 0"),
+                    {fuzzStored(gen), fuzzStored(gen), gen.range(1, 7)}));
+                break;
+            case 2:
+                test::await(db->execute(QStringLiteral(
+                    "UPDATE product_variables SET stock_quantity = coalesce(stock_quantity, 0) + 1")));
+                break;
+            case 3:
+                test::await(db->execute(
+                    QStringLiteral("DELETE FROM products WHERE id >= 1000 AND id % ? = 0"),
+                    {gen.range(1, 5)}));
+                break;
+            case 4:
+                test::await(db->execute(QStringLiteral("UPDATE OR IGNORE products SET id = ? WHERE id = ?"),
+                                        {gen.range(1, 90), gen.range(1, 90)}));
+                break;
+            case 5:
+                test::await(db->execute(
+                    QStringLiteral("UPDATE OR IGNORE product_variables SET id = id + ? WHERE id = "
+                                   "(SELECT id FROM product_variables ORDER BY id LIMIT 1 OFFSET ?)"),
+                    {gen.range(1, 400), gen.range(0, 40)}));
+                break;
+            default:
+                test::await(db->execute(
+                    QStringLiteral("UPDATE product_variables SET product_id = ?, branch_id = ? WHERE id = "
+                                   "(SELECT id FROM product_variables ORDER BY id LIMIT 1 OFFSET ?)"),
+                    {gen.chance(10) ? Json("x") : Json(gen.range(1, 90)), gen.range(1, 3),
+                     gen.range(0, 40)}));
+                break;
+        }
+    }
+
+    void expectCategoryCounts(qint64 branch, const std::string& where) {
+        QList<CategoryWithProductCount> expected;
+        for (const Json& row : test::await(db->query(kFuzzCategoryCountSql, {branch})))
+            expected.append(CategoryWithProductCount::fromJson(row));
+        CategoryLocalService categories(db);
+        ASSERT_EQ(test::await(categories.getCategoriesWithProductCount(branch)), expected)
+            << where << " counts, branch " << branch;
+        ProductSearchIndex::setUsed(false);
+        const auto withoutIndex = test::await(categories.getCategoriesWithProductCount(branch));
+        ProductSearchIndex::setUsed(true);
+        ASSERT_EQ(withoutIndex, expected) << where << " counts without the index, branch " << branch;
+    }
+
     QList<qint64> ids(const Rows& rows) {
         QList<qint64> out;
         for (const Json& row : rows) out.append(row["id"].get<qint64>());
@@ -128,9 +210,12 @@ TEST_F(ProductSearchFuzz, SearchesGiveTheRowsOfTheStatementsTheyReplaced) {
                 const qint64 id = gen.range(1, 80);
                 if (gen.chance(15))
                     test::await(db->execute(QStringLiteral("DELETE FROM products WHERE id = ?"), {id}));
+                else if (gen.chance(20))
+                    writeMany(gen);
                 else
                     writeProduct(gen, id);
             }
+            expectCategoryCounts(gen.range(1, 3), where);
             for (int s = 0; s < 3; ++s) {
                 const QString text = fuzzSearch(gen);
                 const QString pattern = likeAnywhere(text);

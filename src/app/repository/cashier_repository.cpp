@@ -76,6 +76,12 @@ QCoro::Task<QList<ProductModel>> CashierRepository::getProducts(qint64 categoryI
                                                           page, kProductsPageSize);
 }
 
+QCoro::Task<std::optional<ProductModel>> CashierRepository::getScannedProduct(
+    QString barcode, std::optional<qint64> branchId) {
+    if (!branchId) branchId = co_await _sessionBranchId();
+    co_return co_await products_->getProductByBarcode(std::move(barcode), branchId);
+}
+
 QCoro::Task<std::optional<ProductModel>> CashierRepository::getProductWithVariations(
     qint64 branchId, qint64 productId) {
     return products_->getProductWithVars(productId, branchId);

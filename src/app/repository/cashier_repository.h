@@ -40,12 +40,18 @@ public:
 
     // "All Categories" with the sum of every count first, then the categories
     // that have products. Without a branch id the current session's branch.
-    QCoro::Task<QList<CategoryWithProductCount>> getCategoriesWithProductCount(
+    // Virtual so that tests can hold the categories back.
+    virtual QCoro::Task<QList<CategoryWithProductCount>> getCategoriesWithProductCount(
         std::optional<qint64> branchId = std::nullopt);
     // Pages count from 1; without a branch id (and without a session) no
     // branch filter.
     QCoro::Task<QList<ProductModel>> getProducts(qint64 categoryId, int page, QString search,
                                                  std::optional<qint64> branchId = std::nullopt);
+    // The product a scanned code stands for in the branch (without a branch
+    // id the current session's), whatever category it is in; none when no
+    // product for sale there has that barcode.
+    QCoro::Task<std::optional<ProductModel>> getScannedProduct(
+        QString barcode, std::optional<qint64> branchId = std::nullopt);
     QCoro::Task<std::optional<ProductModel>> getProductWithVariations(qint64 branchId,
                                                                       qint64 productId);
     // Never empty: no carts, or a failure, give one new empty cart.

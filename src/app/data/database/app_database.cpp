@@ -237,6 +237,13 @@ const QList<AppDatabase::LookupIndex>& AppDatabase::lookupIndexes() {
         add(QStringLiteral("idx_products_barcode"), QStringLiteral("products(barcode)"));
         add(QStringLiteral("idx_product_variables_product_id"),
             QStringLiteral("product_variables(product_id)"));
+        // The cashier's category counts read these two alone: each product's
+        // category, and the products with a variable in the branch, both
+        // without touching the tables' rows (the engine otherwise made a
+        // temporary index of the categories on every count).
+        add(QStringLiteral("idx_products_category"), QStringLiteral("products(category_id)"));
+        add(QStringLiteral("idx_product_variables_product_branch"),
+            QStringLiteral("product_variables(product_id, branch_id)"));
         // The number of the next sale reads the open session's orders only;
         // the number is part of the index, so the table is not read at all.
         add(QStringLiteral("idx_cashier_invoices_session"),

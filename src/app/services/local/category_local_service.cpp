@@ -1,24 +1,80 @@
 #include "app/services/local/category_local_service.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 #include "app/data/database/database.h"
 #include "app/services/local/local_service_helpers.h"
 #include "app/services/local/product_search_index.h"
 
 namespace {
-const QString kWithCountSql = QStringLiteral(
-    "SELECT c.id AS category_id, c.name_ar, c.name_en, "
-    "COUNT(DISTINCT pv.product_id) AS product_count FROM categories c "
-    "LEFT JOIN products p ON p.category_id = c.id "
-    "LEFT JOIN product_variables pv ON pv.product_id = p.id AND pv.branch_id = ? "
-    "GROUP BY c.id ORDER BY c.sort ASC");
-// The same categories in the same order, their counts taken from the
-// search index.
+// The same categories in the same order, their counts taken apart.
 const QString kCategoriesSql = QStringLiteral(
     "SELECT c.id AS category_id, c.name_ar, c.name_en FROM categories c "
     "GROUP BY c.id ORDER BY c.sort ASC");
 const QString kAllSql = QStringLiteral(
     "SELECT c.id AS category_id, c.name_ar, c.name_en, 0 AS product_count "
     "FROM categories c ORDER BY c.sort ASC");
+// Read from idx_product_variables_product_branch and idx_products_category
+// alone. The join's equalities hold for integers only: a product id or a
+// category id stored as text or real joins nothing.
+const std::string kBranchProductsSql =
+    "SELECT product_id FROM product_variables WHERE branch_id = ?";
+const std::string kProductCategoriesSql = "SELECT category_id, id FROM products";
+
+// Steps a kept statement of the worker and leaves it reset.
+class CategoryCountStatement {
+public:
+    CategoryCountStatement(Tx& tx, const std::string& sql)
+        : db_(tx.connection().getHandle()), statement_(tx.statement(sql)) {}
+    ~CategoryCountStatement() {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+    CategoryCountStatement(const CategoryCountStatement&) = delete;
+    CategoryCountStatement& operator=(const CategoryCountStatement&) = delete;
+    sqlite3_stmt* get() const { return statement_; }
+    bool step() {
+        const int result = sqlite3_step(statement_);
+        if (result == SQLITE_ROW) return true;
+        if (result == SQLITE_DONE) return false;
+        throw DatabaseError(sqlite3_errmsg(db_), sqlite3_errcode(db_), sqlite3_extended_errcode(db_));
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* statement_;
+};
+
+// What "COUNT(DISTINCT pv.product_id)" over the categories joined to their
+// products and to those products' variables in the branch gives, from two
+// walks of an index each: the join made the engine build a temporary index
+// of every product's category on each call.
+std::unordered_map<qint64, qint64> countedFromIndexes(Tx& tx, qint64 branchId) {
+    std::vector<qint64> inBranch;
+    {
+        CategoryCountStatement read(tx, kBranchProductsSql);
+        sqlite3_bind_int64(read.get(), 1, branchId);
+        while (read.step())
+            if (sqlite3_column_type(read.get(), 0) == SQLITE_INTEGER)
+                inBranch.push_back(sqlite3_column_int64(read.get(), 0));
+    }
+    std::sort(inBranch.begin(), inBranch.end());
+    std::unordered_map<qint64, qint64> counts;
+    CategoryCountStatement read(tx, kProductCategoriesSql);
+    while (read.step()) {
+        if (sqlite3_column_type(read.get(), 0) != SQLITE_INTEGER) continue;
+        if (std::binary_search(inBranch.begin(), inBranch.end(), sqlite3_column_int64(read.get(), 1)))
+            ++counts[sqlite3_column_int64(read.get(), 0)];
+    }
+    return counts;
+}
+
 }  // namespace
 
 CategoryLocalService::CategoryLocalService(std::shared_ptr<Database> database)
@@ -26,13 +82,12 @@ CategoryLocalService::CategoryLocalService(std::shared_ptr<Database> database)
 
 QCoro::Task<QList<CategoryWithProductCount>> CategoryLocalService::getCategoriesWithProductCount(
     qint64 branchId) {
-    // No index of the file serves the count: the engine makes a temporary
-    // one each time, a tenth of a second with 100,000 products. The search
-    // index, when current, holds each product's category and branches.
+    // The search index, when current, holds each product's category and
+    // branches already.
     auto job = [branchId](Tx& tx) {
         const ProductSearchIndex* index = ProductSearchIndex::currentUnbuilt(tx);
-        if (!index) return tx.query(kWithCountSql, {branchId});
-        const std::unordered_map<qint64, qint64> counts = index->categoryCounts(branchId);
+        const std::unordered_map<qint64, qint64> counts =
+            index ? index->categoryCounts(branchId) : countedFromIndexes(tx, branchId);
         Rows rows = tx.query(kCategoriesSql);
         for (Json& row : rows) {
             const Json& id = row["category_id"];

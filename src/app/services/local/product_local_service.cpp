@@ -53,6 +53,10 @@ const QString kSaleBarcodeSql = QStringLiteral(
     "SELECT p.id FROM products p WHERE p.barcode = ? AND p.is_available_for_purchase = true "
     "AND (p.category_id = ? OR ? = -1)");
 const QString kSaleBarcodeOrder = QStringLiteral(" ORDER BY p.id ASC");
+// A scan: the sale page's barcode match alone, in every category.
+const QString kScannedSql = QStringLiteral(
+    "SELECT p.* FROM products p WHERE p.barcode = ? AND p.is_available_for_purchase = true");
+const QString kScannedOrder = QStringLiteral(" ORDER BY p.id ASC LIMIT 1");
 const QString kSaleRowsSql = QStringLiteral(
     "SELECT p.* FROM products p WHERE p.id IN (SELECT value FROM json_each(?)) "
     "ORDER BY p.id ASC");
@@ -177,6 +181,26 @@ QCoro::Task<QList<ProductModel>> ProductLocalService::getProductsByCategoryId(
             products.append(ProductModel::fromJson(row, vars.value(id)));
         }
         return products;
+    };
+    co_return co_await db_->run(std::move(job));
+}
+
+QCoro::Task<std::optional<ProductModel>> ProductLocalService::getProductByBarcode(
+    QString barcode, std::optional<qint64> branchId) {
+    if (barcode.isEmpty()) co_return std::nullopt;
+    QString sql = kScannedSql;
+    Params params{barcode};
+    if (branchId) {
+        sql += kBranchCondition;
+        params.push_back(*branchId);
+    }
+    sql += kScannedOrder;
+    auto job = [sql, params, branchId](Tx& tx) -> std::optional<ProductModel> {
+        const Rows rows = tx.query(sql, params);
+        if (rows.empty()) return std::nullopt;
+        const qint64 id = Parse::toIntOrZero(Parse::member(rows.front(), "id"));
+        return ProductModel::fromJson(rows.front(),
+                                      varsOfProducts(tx, rows, branchId).value(id));
     };
     co_return co_await db_->run(std::move(job));
 }

@@ -32,6 +32,12 @@ public:
     QCoro::Task<QList<ProductModel>> getProductsByCategoryId(
         std::optional<qint64> categoryId, QString search,
         std::optional<qint64> branchId = std::nullopt, int page = 1, int pageSize = 50);
+    // The product a scanned code stands for: the first by id for sale whose
+    // barcode is the code, in any category, with the branch's variables (and
+    // only one that has a variable there). Read through idx_products_barcode
+    // alone, so it never waits for the search index.
+    QCoro::Task<std::optional<ProductModel>> getProductByBarcode(
+        QString barcode, std::optional<qint64> branchId = std::nullopt);
     QCoro::Task<QList<ProductVariableModel>> getProductVars(
         qint64 productId, std::optional<qint64> branchId = std::nullopt);
     QCoro::Task<std::optional<ProductModel>> getProductWithVars(

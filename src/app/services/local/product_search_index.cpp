@@ -33,9 +33,13 @@ constexpr const char* kSearchIndexBranchesSql =
     "SELECT rowid, product_id, branch_id FROM product_variables";
 constexpr const char* kSearchIndexBranchSql =
     "SELECT rowid, product_id, branch_id FROM product_variables WHERE rowid = ?";
-// Past this many rows written, reading them again costs about what a build
-// does.
+// Reading a written row again costs about what five products cost a build:
+// past an eighth of the catalogue (and never below this many rows) a build
+// is as quick.
 constexpr std::size_t kFewWrittenRows = 256;
+constexpr std::size_t kPatchShare = 8;
+constexpr const char* kSearchIndexProductCountSql = "SELECT COUNT(*) FROM products";
+constexpr const char* kSearchIndexVariableCountSql = "SELECT COUNT(*) FROM product_variables";
 const std::string kSearchIndexWarmUp = "ProductSearchIndex";
 
 std::atomic<int>& searchIndexBuilds() {
@@ -186,11 +190,10 @@ void ProductSearchIndex::setUsed(bool used) {
 namespace {
 
 // The connection's index brought up to date without a build, when it can
-// be: the rows written since it agreed with the tables are read again, and
-// when none of them changed a value the index keeps (a stock change, a
-// price) it still agrees. Else the index is dropped, so that no later call
-// takes it for current with the written rows forgotten. Null when there is
-// no current index afterwards.
+// be: the rows written since it agreed with the tables are read again and
+// patched in. Else the index is dropped, so that no later call takes it for
+// current with the written rows forgotten. Null when there is no current
+// index afterwards.
 SearchIndexKept* refreshedKept(Tx& tx, std::shared_ptr<void>& slot,
                                const ChangeTracker::Stamp& stamp) {
     auto kept = std::static_pointer_cast<SearchIndexKept>(slot);
@@ -199,7 +202,7 @@ SearchIndexKept* refreshedKept(Tx& tx, std::shared_ptr<void>& slot,
     bool same = false;
     if (kept->index && kept->products && kept->mark == tx.changes().mark()) {
         try {
-            same = kept->index->unchangedBy(tx, kept->products->take(), kept->variables->take());
+            same = kept->index->patch(tx, kept->products->take(), kept->variables->take());
         } catch (const std::exception&) {
             // Read again by a build, whose own fault then shows.
         }
@@ -351,65 +354,213 @@ void ProductSearchIndex::readEntry(sqlite3_stmt* row, Entry& entry, std::string&
     }
 }
 
-bool ProductSearchIndex::unchangedBy(Tx& tx, const std::vector<qint64>& products,
-                                     const std::vector<qint64>& variables) const {
-    if (!rowidsAreIds_ || products.size() + variables.size() > kFewWrittenRows) return false;
+std::optional<std::uint32_t> ProductSearchIndex::positionOf(qint64 id) const {
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), id,
+                                     [](const Entry& entry, qint64 value) { return entry.id < value; });
+    if (at == entries_.end() || at->id != id) return std::nullopt;
+    return static_cast<std::uint32_t>(at - entries_.begin());
+}
+
+std::vector<std::uint32_t> ProductSearchIndex::insertEntries(std::vector<Entry> added) {
+    std::vector<std::uint32_t> positions;
+    if (added.empty()) return positions;
+    positions.reserve(added.size());
+    if (entries_.empty() || entries_.back().id < added.front().id) {
+        for (Entry& entry : added) {
+            positions.push_back(static_cast<std::uint32_t>(entries_.size()));
+            entries_.push_back(entry);
+        }
+        return positions;
+    }
+    // Every old position moves up by the number of new entries before it.
+    std::vector<Entry> merged;
+    merged.reserve(entries_.size() + added.size());
+    std::vector<std::uint32_t> moved(entries_.size());
+    std::size_t next = 0;
+    for (std::size_t old = 0; old < entries_.size(); ++old) {
+        while (next < added.size() && added[next].id < entries_[old].id) {
+            positions.push_back(static_cast<std::uint32_t>(merged.size()));
+            merged.push_back(added[next++]);
+        }
+        moved[old] = static_cast<std::uint32_t>(merged.size());
+        merged.push_back(entries_[old]);
+    }
+    for (; next < added.size(); ++next) {
+        positions.push_back(static_cast<std::uint32_t>(merged.size()));
+        merged.push_back(added[next]);
+    }
+    entries_.swap(merged);
+    for (std::uint32_t& position : postings_) position = moved[position];
+    for (std::uint32_t& position : irregular_) position = moved[position];
+    for (std::uint32_t& position : patched_) position = moved[position];
+    return positions;
+}
+
+void ProductSearchIndex::readBranchesAgain(std::vector<qint64> productIds) {
+    std::sort(productIds.begin(), productIds.end());
+    productIds.erase(std::unique(productIds.begin(), productIds.end()), productIds.end());
+    if (productIds.empty()) return;
+    std::unordered_map<qint64, std::vector<qint64>> branchesOf;
+    for (qint64 id : productIds) branchesOf[id];
+    for (const VariableRow& row : variables_) {
+        if (!row.paired) continue;
+        const auto found = branchesOf.find(row.productId);
+        if (found != branchesOf.end()) found->second.push_back(row.branchId);
+    }
+    for (auto& [id, branches] : branchesOf) {
+        const std::optional<std::uint32_t> position = positionOf(id);
+        if (!position) continue;
+        Entry& entry = entries_[*position];
+        std::sort(branches.begin(), branches.end());
+        branches.erase(std::unique(branches.begin(), branches.end()), branches.end());
+        staleBytes_ += (entry.branchesEnd - entry.branchesBegin) * sizeof(qint64);
+        entry.branchesBegin = static_cast<std::uint32_t>(branches_.size());
+        branches_.insert(branches_.end(), branches.begin(), branches.end());
+        entry.branchesEnd = static_cast<std::uint32_t>(branches_.size());
+    }
+}
+
+bool ProductSearchIndex::patch(Tx& tx, const std::vector<qint64>& products,
+                               const std::vector<qint64>& variables) {
+    if (!rowidsAreIds_) return false;
+    if (products.size() + variables.size() > std::max(kFewWrittenRows, entries_.size() / kPatchShare))
+        return false;
     const bool blobsNeverMatch = sqlite3_compileoption_used("LIKE_DOESNT_MATCH_BLOBS") != 0;
     sqlite3* db = tx.connection().getHandle();
+    // Products whose branches are read again once every row is in.
+    std::vector<qint64> branchesChanged;
+    std::vector<std::uint32_t> patched;
+    std::vector<Entry> added;
     if (!products.empty()) {
         IndexStatement read(db, kSearchIndexProductSql);
         for (qint64 rowid : products) {
             read.bindAnew(rowid);
-            const auto kept =
-                std::lower_bound(entries_.begin(), entries_.end(), rowid,
-                                 [](const Entry& entry, qint64 id) { return entry.id < id; });
-            const bool wasThere = kept != entries_.end() && kept->id == rowid;
+            const std::optional<std::uint32_t> position = positionOf(rowid);
             if (!read.step()) {
-                if (wasThere) return false;
+                if (position && !entries_[*position].gone) {
+                    entries_[*position].gone = true;
+                    --liveProducts_;
+                }
                 continue;
             }
-            if (!wasThere || sqlite3_column_int64(read.statement, 7) != 1) return false;
+            if (sqlite3_column_int64(read.statement, 7) != 1) return false;
             std::string texts;
             Entry now;
             readEntry(read.statement, now, texts, blobsNeverMatch);
-            if (now.id != kept->id || now.forSale != kept->forSale ||
-                now.hasCategory != kept->hasCategory || now.categoryId != kept->categoryId ||
-                now.regular != kept->regular)
-                return false;
-            for (int column = 0; column < kColumns; ++column) {
-                const bool hadText = kept->text[column] != kNoText;
-                if (hadText != (now.text[column] != kNoText)) return false;
-                if (hadText && std::strcmp(texts_.data() + kept->text[column],
-                                           texts.data() + now.text[column]) != 0)
-                    return false;
+            if (texts_.size() + texts.size() >= kNoText) return false;
+            const auto base = static_cast<std::uint32_t>(texts_.size());
+            for (std::uint32_t& offset : now.text)
+                if (offset != kNoText) offset += base;
+            if (!position) {
+                texts_ += texts;
+                branchesChanged.push_back(now.id);
+                added.push_back(now);
+                continue;
             }
+            Entry& kept = entries_[*position];
+            bool sameTexts = now.regular == kept.regular;
+            for (int column = 0; sameTexts && column < kColumns; ++column) {
+                const bool hadText = kept.text[column] != kNoText;
+                sameTexts = hadText == (now.text[column] != kNoText) &&
+                            (!hadText || std::strcmp(texts_.data() + kept.text[column],
+                                                     texts.data() + now.text[column] - base) == 0);
+            }
+            if (kept.gone) {
+                kept.gone = false;
+                ++liveProducts_;
+                branchesChanged.push_back(kept.id);
+            }
+            kept.forSale = now.forSale;
+            kept.hasCategory = now.hasCategory;
+            kept.categoryId = now.categoryId;
+            if (sameTexts) continue;
+            for (int column = 0; column < kColumns; ++column)
+                if (kept.text[column] != kNoText)
+                    staleBytes_ += std::strlen(texts_.data() + kept.text[column]) + 1;
+            texts_ += texts;
+            std::copy(std::begin(now.text), std::end(now.text), std::begin(kept.text));
+            kept.regular = now.regular;
+            patched.push_back(*position);
         }
     }
     if (!variables.empty()) {
         IndexStatement read(db, kSearchIndexBranchSql);
+        std::vector<VariableRow> addedRows;
+        std::vector<qint64> removedRows;  // ascending
         for (qint64 rowid : variables) {
             read.bindAnew(rowid);
             const auto kept =
                 std::lower_bound(variables_.begin(), variables_.end(), rowid,
                                  [](const VariableRow& row, qint64 id) { return row.rowid < id; });
-            std::optional<std::pair<qint64, qint64>> was;
-            if (kept != variables_.end() && kept->rowid == rowid)
-                was.emplace(kept->productId, kept->branchId);
-            std::optional<std::pair<qint64, qint64>> now;
-            if (read.step() && sqlite3_column_type(read.statement, 1) == SQLITE_INTEGER &&
-                sqlite3_column_type(read.statement, 2) == SQLITE_INTEGER)
-                now.emplace(sqlite3_column_int64(read.statement, 1),
-                            sqlite3_column_int64(read.statement, 2));
-            if (was != now) return false;
+            const bool wasThere = kept != variables_.end() && kept->rowid == rowid;
+            std::optional<VariableRow> now;
+            if (read.step()) {
+                now.emplace(VariableRow{rowid, 0, 0, false});
+                if (sqlite3_column_type(read.statement, 1) == SQLITE_INTEGER &&
+                    sqlite3_column_type(read.statement, 2) == SQLITE_INTEGER)
+                    *now = {rowid, sqlite3_column_int64(read.statement, 1),
+                            sqlite3_column_int64(read.statement, 2), true};
+            }
+            // A stock or price change leaves the pair as it was.
+            if (wasThere && now && *now == *kept) continue;
+            if (wasThere && kept->paired) branchesChanged.push_back(kept->productId);
+            if (now && now->paired) branchesChanged.push_back(now->productId);
+            if (!now) {
+                if (wasThere) removedRows.push_back(rowid);
+            } else if (wasThere) {
+                *kept = *now;
+            } else {
+                addedRows.push_back(*now);
+            }
+        }
+        if (!removedRows.empty())
+            variables_.erase(std::remove_if(variables_.begin(), variables_.end(),
+                                            [&removedRows](const VariableRow& row) {
+                                                return std::binary_search(removedRows.begin(),
+                                                                          removedRows.end(), row.rowid);
+                                            }),
+                             variables_.end());
+        if (!addedRows.empty()) {
+            const auto middle = variables_.insert(variables_.end(), addedRows.begin(), addedRows.end());
+            std::inplace_merge(variables_.begin(), middle, variables_.end(),
+                               [](const VariableRow& a, const VariableRow& b) { return a.rowid < b.rowid; });
         }
     }
-    return true;
+    // Positions of patched entries before the new ones move them.
+    std::sort(patched.begin(), patched.end());
+    std::vector<std::uint32_t> merged;
+    std::set_union(patched_.begin(), patched_.end(), patched.begin(), patched.end(),
+                   std::back_inserter(merged));
+    patched_.swap(merged);
+    liveProducts_ += added.size();
+    std::vector<std::uint32_t> addedAt = insertEntries(std::move(added));
+    if (!addedAt.empty()) {
+        merged.clear();
+        std::set_union(patched_.begin(), patched_.end(), addedAt.begin(), addedAt.end(),
+                       std::back_inserter(merged));
+        patched_.swap(merged);
+    }
+    readBranchesAgain(std::move(branchesChanged));
+
+    // A row whose key changed is told under its new key only: its old row
+    // would stay. The counts show it.
+    auto countOf = [db](const char* sql) {
+        IndexStatement count(db, sql);
+        return count.step() ? sqlite3_column_int64(count.statement, 0) : qint64(-1);
+    };
+    if (countOf(kSearchIndexProductCountSql) != static_cast<qint64>(liveProducts_) ||
+        countOf(kSearchIndexVariableCountSql) != static_cast<qint64>(variables_.size()))
+        return false;
+    // Every search checks the patched entries, and patched texts leave their
+    // old ones behind: past a share of the catalogue a build is better.
+    return patched_.size() <= std::max(kFewWrittenRows, entries_.size() / kPatchShare) &&
+           staleBytes_ <= texts_.size() / 2 + kFewWrittenRows * 64;
 }
 
 std::unordered_map<qint64, qint64> ProductSearchIndex::categoryCounts(qint64 branchId) const {
     std::unordered_map<qint64, qint64> counts;
     for (const Entry& entry : entries_)
-        if (entry.hasCategory && inBranch(entry, branchId)) ++counts[entry.categoryId];
+        if (!entry.gone && entry.hasCategory && inBranch(entry, branchId)) ++counts[entry.categoryId];
     return counts;
 }
 
@@ -430,6 +581,7 @@ void ProductSearchIndex::build(SQLite::Database& connection, int limit) {
             entries_.push_back(entry);
         }
     }
+    liveProducts_ = entries_.size();
 
     // Each bucket's positions, ascending, one list after another, each
     // product once per bucket. A piece in most products ("pro" of every
@@ -486,8 +638,10 @@ void ProductSearchIndex::build(SQLite::Database& connection, int limit) {
             if (sqlite3_column_type(row, 1) == SQLITE_INTEGER &&
                 sqlite3_column_type(row, 2) == SQLITE_INTEGER) {
                 pairs.emplace_back(sqlite3_column_int64(row, 1), sqlite3_column_int64(row, 2));
-                variables_.push_back(
-                    {sqlite3_column_int64(row, 0), pairs.back().first, pairs.back().second});
+                variables_.push_back({sqlite3_column_int64(row, 0), pairs.back().first,
+                                      pairs.back().second, true});
+            } else {
+                variables_.push_back({sqlite3_column_int64(row, 0), 0, 0, false});
             }
         }
     }
@@ -510,7 +664,8 @@ void ProductSearchIndex::build(SQLite::Database& connection, int limit) {
 std::size_t ProductSearchIndex::memoryBytes() const {
     return sizeof(*this) + entries_.capacity() * sizeof(Entry) + texts_.capacity() +
            branches_.capacity() * sizeof(qint64) + variables_.capacity() * sizeof(VariableRow) +
-           (irregular_.capacity() + bucketStart_.capacity() + postings_.capacity()) *
+           (irregular_.capacity() + patched_.capacity() + bucketStart_.capacity() +
+            postings_.capacity()) *
                sizeof(std::uint32_t) +
            common_.capacity() / 8;
 }
@@ -542,10 +697,11 @@ std::vector<std::uint32_t> ProductSearchIndex::candidates(const Query& query) co
     for (std::size_t b = 1; b < buckets.size() && found.size() > 32; ++b)
         indexKeepCommon(found, postings_.data() + bucketStart_[buckets[b]],
                    postings_.data() + bucketStart_[buckets[b] + 1]);
-    if (!irregular_.empty()) {
+    for (const std::vector<std::uint32_t>* always : {&irregular_, &patched_}) {
+        if (always->empty()) continue;
         std::vector<std::uint32_t> merged;
-        merged.reserve(found.size() + irregular_.size());
-        std::set_union(found.begin(), found.end(), irregular_.begin(), irregular_.end(),
+        merged.reserve(found.size() + always->size());
+        std::set_union(found.begin(), found.end(), always->begin(), always->end(),
                        std::back_inserter(merged));
         found.swap(merged);
     }
@@ -643,7 +799,7 @@ std::vector<qint64> ProductSearchIndex::salePage(const std::string& pattern,
             more = page.take(entry.id);
             continue;
         }
-        if (!entry.forSale || !inCategory(entry, categoryId)) continue;
+        if (entry.gone || !entry.forSale || !inCategory(entry, categoryId)) continue;
         if (branchId && !inBranch(entry, *branchId)) continue;
         if (columnMatches(entry, kNameAr, query) || columnMatches(entry, kNameEn, query))
             more = page.take(entry.id);
@@ -658,6 +814,7 @@ void ProductSearchIndex::forEachListed(const Query& query, Visit visit) const {
     const std::vector<std::uint32_t> found = candidates(query);
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
         const Entry& entry = entries_[*it];
+        if (entry.gone) continue;
         const bool listed = columnMatches(entry, kNameAr, query) ||
                             columnMatches(entry, kNameEn, query) ||
                             columnMatches(entry, kSku, query) ||

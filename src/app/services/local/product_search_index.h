@@ -83,13 +83,16 @@ public:
     // category and to their variables in the branch counts them.
     std::unordered_map<qint64, qint64> categoryCounts(qint64 branchId) const;
 
-    // Whether the products and variables rows written (their keys) still
-    // hold every value the index keeps, as it keeps them. On the worker, in
-    // a job that holds no transaction.
-    bool unchangedBy(Tx& tx, const std::vector<qint64>& products,
-                     const std::vector<qint64>& variables) const;
+    // Brings the index up to the products and variables rows written (their
+    // keys), as a build would make it, by reading those rows again: a name,
+    // barcode, category or branch change, a new or a deleted product. False
+    // when that would cost about what a build does, or when the tables hold
+    // changes the keys do not tell (a row whose key changed), and the index
+    // is then left half changed: it must be dropped. On the worker, in a job
+    // that holds no transaction.
+    bool patch(Tx& tx, const std::vector<qint64>& products, const std::vector<qint64>& variables);
 
-    std::size_t productCount() const { return entries_.size(); }
+    std::size_t productCount() const { return liveProducts_; }
     // Bytes held, for the cost of the index at a catalogue's size.
     std::size_t memoryBytes() const;
 
@@ -109,6 +112,9 @@ private:
         // Every text is UTF-8 the engine reads one way only, so byte
         // pieces of the search must occur in it for a match.
         bool regular = true;
+        // Deleted since the build: kept in place, so that the positions the
+        // bucket lists hold stay valid.
+        bool gone = false;
     };
 
     struct Query;
@@ -116,6 +122,9 @@ private:
         qint64 rowid = 0;
         qint64 productId = 0;
         qint64 branchId = 0;
+        // Only integers can equal a product's id and a bound branch id.
+        bool paired = false;
+        bool operator==(const VariableRow&) const = default;
     };
 
     static Query queryOf(const std::string& pattern);
@@ -139,6 +148,13 @@ private:
     bool columnMatches(const Entry& entry, Column column, const Query& query) const;
     bool inCategory(const Entry& entry, std::optional<qint64> categoryId) const;
     bool inBranch(const Entry& entry, qint64 branchId) const;
+    // The position of the entry with this id, gone or not; none when absent.
+    std::optional<std::uint32_t> positionOf(qint64 id) const;
+    // Puts `added` (ascending ids, none already there) among the entries,
+    // moving the positions every list holds; returns their positions.
+    std::vector<std::uint32_t> insertEntries(std::vector<Entry> added);
+    // Sets the branches of these products from the variables rows.
+    void readBranchesAgain(std::vector<qint64> productIds);
     // Runs `visit(position)` for each product the list finds, in descending
     // id order, until it returns false.
     template <typename Visit>
@@ -147,9 +163,15 @@ private:
     std::vector<Entry> entries_;  // ascending id
     std::string texts_;           // lower-case ASCII, each text ends with a NUL
     std::vector<qint64> branches_;
-    std::vector<VariableRow> variables_;  // integer pairs only, ascending rowid
+    std::vector<VariableRow> variables_;  // every row, ascending rowid
     bool rowidsAreIds_ = true;
     std::vector<std::uint32_t> irregular_;  // positions of entries not regular
+    // Positions of entries patched or added since the build, ascending: the
+    // bucket lists may lack their pieces, so every search checks them.
+    std::vector<std::uint32_t> patched_;
+    std::size_t liveProducts_ = 0;
+    // Bytes of texts and branches no entry points at any more.
+    std::size_t staleBytes_ = 0;
     std::vector<std::uint32_t> bucketStart_;
     std::vector<std::uint32_t> postings_;
     std::vector<bool> common_;  // buckets whose list is not kept

@@ -79,6 +79,8 @@ QCoro::Task<> CashierCubit::init() {
     } catch (const std::exception& e) {
         if (!self) co_return;
         qCWarning(cashierLog()) << "init failed:" << e.what();
+        // No strip will come: without a session nothing is listed.
+        categoriesLoaded_ = true;
         emitState(CashierError{});
     }
     // After the first page, so the screen shows no later for it: the first
@@ -92,6 +94,7 @@ QCoro::Task<> CashierCubit::loadCategories() {
     QList<CategoryWithProductCount> rows = co_await repository_->getCategoriesWithProductCount();
     if (!self) co_return;
     categories_ = std::move(rows);
+    categoriesLoaded_ = true;
     selectedCategory_ = categories_.isEmpty()
                             ? std::nullopt
                             : std::optional<CategoryWithProductCount>(categories_.front());
@@ -102,12 +105,20 @@ QCoro::Task<> CashierCubit::loadCartTabs() {
     QPointer<CashierCubit> self(this);
     QList<CashierCartModel> loaded = co_await repository_->getCarts();
     if (!self) co_return;
+    // Lines scanned before the file was read stay, in their own cart.
+    std::shared_ptr<CashierCartModel> early;
+    if (!cartsLoaded_ && selectedCart_ && !selectedCart_->items.isEmpty()) early = selectedCart_;
     carts_.clear();
     for (CashierCartModel& cart : loaded)
         carts_.append(std::make_shared<CashierCartModel>(std::move(cart)));
+    if (early) {
+        carts_.append(early);
+        sortCartsByDate();
+    }
     if (carts_.isEmpty()) carts_.append(newCart());
-    selectedCart_ = carts_.front();
+    selectedCart_ = early ? early : carts_.front();
     cartsLoaded_ = true;
+    if (early) startSave();
     autoSaveTimer_.stop();
     if (!isClosed()) autoSaveTimer_.start();
     emit cartLinesReset();
@@ -117,8 +128,7 @@ QCoro::Task<> CashierCubit::loadCartTabs() {
 QCoro::Task<> CashierCubit::loadProducts(bool reset) {
     QPointer<CashierCubit> self(this);
     const QString text = searchText_.text().trimmed();
-    const std::optional<qint64> categoryId =
-        selectedCategory_ ? std::optional<qint64>(selectedCategory_->categoryId) : std::nullopt;
+    const std::optional<qint64> categoryId = searchedCategoryId();
     const bool fresh = reset || text != lastSearch_ || categoryId != lastCategoryId_;
     if (fresh) {
         ++generation_;
@@ -148,9 +158,20 @@ QCoro::Task<> CashierCubit::loadProducts(bool reset) {
     emitState(CashierProducts{});
 }
 
+std::optional<qint64> CashierCubit::searchedCategoryId() const {
+    if (selectedCategory_) return selectedCategory_->categoryId;
+    if (!categoriesLoaded_) return CashierRepository::kAllCategoriesId;
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<ProductModel>> CashierCubit::findScanned(QString code) {
+    // Held here too: the controller may go meanwhile.
+    std::shared_ptr<CashierRepository> repository = repository_;
+    co_return co_await repository->getScannedProduct(code.trimmed());
+}
+
 QCoro::Task<QList<ProductModel>> CashierCubit::findProducts(QString text) {
-    const std::optional<qint64> categoryId =
-        selectedCategory_ ? std::optional<qint64>(selectedCategory_->categoryId) : std::nullopt;
+    const std::optional<qint64> categoryId = searchedCategoryId();
     // The pages function is held here too: the controller may go meanwhile.
     CashierProductPages pages = pages_;
     co_return co_await pages(categoryId, 1, text.trimmed());

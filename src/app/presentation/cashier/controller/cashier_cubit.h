@@ -90,6 +90,10 @@ public:
     // search).
     QCoro::Task<QList<ProductModel>> findProducts(QString text);
 
+    // The product a scanned code stands for, in whatever category, the
+    // category strip loaded or not; none when no product has that barcode.
+    QCoro::Task<std::optional<ProductModel>> findScanned(QString code);
+
     // The key a new line of the selected cart is priced under.
     QString effectivePriceTypeKey() const override;
 
@@ -130,6 +134,7 @@ private:
     void selectFirstKeepingOne();
     void appendToSearch(int digit);
     void backspaceSearch();
+    std::optional<qint64> searchedCategoryId() const;
 
     std::shared_ptr<CashierRepository> repository_;
     CashierProductPages pages_;
@@ -147,6 +152,10 @@ private:
     // Each fresh search takes a new number; a page of an older one is
     // dropped, so quick typing never ends on a stale list.
     quint64 generation_ = 0;
+    // Until the categories arrived no category is selected, and none would
+    // list nothing: a search typed meanwhile looks in every category, which
+    // the screen selects first.
+    bool categoriesLoaded_ = false;
     // Until the carts file was read, a save would replace the stored carts
     // with whatever this screen made (after a failed start: one new cart).
     bool cartsLoaded_ = false;

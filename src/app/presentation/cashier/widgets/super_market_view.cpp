@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <exception>
 #include <optional>
 
 #include "app/core/i18n/locale_settings.h"
@@ -25,6 +26,7 @@
 #include "app/presentation/cashier/widgets/products_grid_view.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
+#include "helper/logging.h"
 #include "helper/text_forms.h"
 
 namespace {
@@ -34,6 +36,32 @@ QCoro::Task<std::vector<ProductModel>> findForPickList(std::weak_ptr<CashierCubi
     if (!cubit) co_return {};
     QList<ProductModel> found = co_await cubit->findProducts(std::move(text));
     co_return std::vector<ProductModel>(found.begin(), found.end());
+}
+
+// The scanned product goes into the cart; an unknown code (or a failed
+// look-up) is told, never dropped in silence.
+QCoro::Task<> addScannedProduct(QPointer<SuperMarketDesktopView> view, std::weak_ptr<CashierCubit> weak,
+                                QString code) {
+    std::optional<ProductModel> scanned;
+    bool answered = false;
+    try {
+        std::optional<QCoro::Task<std::optional<ProductModel>>> finding;
+        {
+            auto cubit = weak.lock();
+            if (!cubit) co_return;
+            finding.emplace(cubit->findScanned(std::move(code)));
+        }
+        scanned = co_await std::move(*finding);
+        answered = true;
+    } catch (const std::exception& e) {
+        qCWarning(logFor(QStringLiteral("SuperMarketDesktopView.scan"))) << "Scan not looked up:" << e.what();
+    }
+    auto cubit = weak.lock();
+    if (!view || !cubit || cubit->isClosed()) co_return;
+    if (answered && scanned)
+        addProductFromTile(view, cubit, *scanned);
+    else
+        setWarningMassage(t.barcodeNotRecognized);
 }
 
 constexpr int kTillDeleteIcon = 22;
@@ -195,10 +223,10 @@ SuperMarketDesktopView::SuperMarketDesktopView(std::shared_ptr<CashierCubit> cub
     fields->addWidget(name_, 1, Qt::AlignTop);
     CustomTextFormFieldParams barcodeParams;
     barcodeParams.hint = t.searchByBarcode;
+    // No search as the code is typed: this view lists no products, and a
+    // search of the names would hold the database while the search index is
+    // made; the code is looked up by its barcode on Enter.
     barcodeParams.controller = &cubit_->searchText();
-    barcodeParams.onChanged = [weak](const QString& text) {
-        if (auto c = weak.lock()) detach(c->searchProducts(text), QStringLiteral("SuperMarketDesktopView.search"));
-    };
     barcode_ = new CustomTextFormField(barcodeParams);
     barcode_->setObjectName(QStringLiteral("superMarketBarcode"));
     fields->addWidget(barcode_, 1, Qt::AlignTop);
@@ -246,29 +274,16 @@ SuperMarketDesktopView::SuperMarketDesktopView(std::shared_ptr<CashierCubit> cub
         linesModel_->reset();
     });
     connect(cubit_.get(), &Cubit::changed, this, &SuperMarketDesktopView::refresh);
-    connect(cubit_.get(), &CashierCubit::keySearchStarted, this, [this] { scanPending_ = true; });
-    connect(cubit_.get(), &CashierCubit::productsLoaded, this,
-            [this](bool fresh, int) { onProductsLoaded(fresh); });
+    connect(cubit_.get(), &CashierCubit::keySearchStarted, this, &SuperMarketDesktopView::startScan);
     refresh();
 }
 
-void SuperMarketDesktopView::onProductsLoaded(bool fresh) {
-    if (!scanPending_ || !fresh) return;
-    scanPending_ = false;
-    const QString code = cubit_->lastSearch();
-    std::optional<ProductModel> scanned;
-    for (const ProductModel& product : cubit_->products())
-        if (!code.isEmpty() && product.barcode == code) {
-            scanned = product;
-            break;
-        }
+void SuperMarketDesktopView::startScan() {
+    const QString code = cubit_->searchText().text().trimmed();
     // Hit or miss, the next scan starts a code of its own: an unknown code
     // left in the field would be the front of the next one.
     cubit_->searchText().clear();
-    if (scanned)
-        addProductFromTile(this, cubit_, *scanned);
-    else
-        setWarningMassage(t.barcodeNotRecognized);
+    detach(addScannedProduct(this, cubit_, code), QStringLiteral("SuperMarketDesktopView.scan"));
 }
 
 int SuperMarketDesktopView::rowCount() const { return linesModel_->rowCount(); }

@@ -68,7 +68,9 @@ public:
     void refresh();
 
 private:
-    void onProductsLoaded(bool fresh);
+    // Enter after a code: the code is looked up on its own and the field
+    // cleared at once, so a scan typed before the answer is a scan too.
+    void startScan();
     std::shared_ptr<CashierCubit> cubit_;
     CustomTextFormField* barcode_;
     CustomMultiSelectDropList<ProductModel>* name_;
@@ -79,5 +81,4 @@ private:
     const CashierCartModel* shownCart_ = nullptr;
     PrimaryButton* continue_;
     QLabel* total_;
-    bool scanPending_ = false;
 };
