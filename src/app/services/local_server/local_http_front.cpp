@@ -677,7 +677,7 @@ void LocalHttpFront::refused(const QHostAddress& peer, int status, const QByteAr
                 .arg(QString::fromLatin1(method), QString::fromUtf8(path), peer.toString(), why);
         if (status > 0) line += QStringLiteral(" (%1)").arg(status);
         if (*heldBack > 0)
-            line += QStringLiteral("; %1 more refused in the last second").arg(*heldBack);
+            line += QStringLiteral("; %1 more since the line before").arg(*heldBack);
         qCInfo(serverLog()).noquote() << line;
     }
 }
