@@ -202,8 +202,8 @@ TEST_F(LanServerTest, ARequestSentAgainIsRefused) {
     EXPECT_EQ(again.status, 401);
     EXPECT_EQ(again.body, kUnauthorized);
     EXPECT_EQ(active(), 0);
-    EXPECT_TRUE(log.has(QStringLiteral("LocalServer: Refused /local/tables/4/order : nonce used "
-                                       "before")))
+    EXPECT_TRUE(log.has(QStringLiteral(
+        "LocalServer: Refused POST /local/tables/4/order of 127.0.0.1: nonce used before")))
         << log.lines().join('\n').toStdString();
 
     // A caught "paid" without an order id does not pay the table's next order,

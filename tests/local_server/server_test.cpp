@@ -145,16 +145,22 @@ TEST(LanSettings, BadValuesKeepTheDefaults) {
     }
 }
 
-TEST_F(LanServerTest, ARequestLeftIncompleteIsClosed) {
+TEST_F(LanServerTest, ARequestLeftIncompleteIsAnswered408) {
     const quint16 port = start();
     QTcpSocket idle;
     idle.connectToHost(test::loopback(), port);
     ASSERT_TRUE(test::waitUntil([&] { return idle.state() == QAbstractSocket::ConnectedState; }));
     idle.write("POST /data HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc");
     // The server gives up on its own; a generous bound keeps this from hanging.
-    EXPECT_TRUE(
-        test::waitUntil([&] { return idle.state() == QAbstractSocket::UnconnectedState; }, 30000));
-    EXPECT_TRUE(idle.readAll().isEmpty());
+    QByteArray in;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            in += idle.readAll();
+            return idle.state() == QAbstractSocket::UnconnectedState;
+        },
+        30000));
+    in += idle.readAll();
+    EXPECT_TRUE(in.startsWith("HTTP/1.1 408 Request Timeout\r\n")) << in.data();
 }
 
 TEST_F(LanServerTest, EveryGetRouteAnswersHead) {

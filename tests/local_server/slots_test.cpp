@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QNetworkRequest>
 #include <QTcpSocket>
@@ -6,8 +7,10 @@
 #include <memory>
 #include <vector>
 
+#include "app/services/local_server/lan_peer_guard.h"
 #include "app/services/local_server/local_http_front.h"
 #include "lan_fixture.h"
+#include "support/test_gate.h"
 
 using namespace lantest;
 
@@ -66,6 +69,26 @@ int openStream(QTcpSocket& socket, quint16 port, const QHostAddress& source) {
     });
     const QList<QByteArray> first = in.left(in.indexOf("\r\n")).split(' ');
     return first.size() >= 2 ? first[1].toInt() : 0;
+}
+
+// The close code of the last frame the server sent on a stream, when that
+// frame is a close frame; 0 otherwise. Server frames are unmasked.
+int closeCodeOfLastFrame(const QByteArray& frames) {
+    int code = 0;
+    for (qsizetype at = 0; at + 2 <= frames.size();) {
+        const int opcode = frames[at] & 0x0f;
+        qsizetype length = frames[at + 1] & 0x7f;
+        qsizetype start = at + 2;
+        if (length == 126) {
+            length = (quint8(frames[at + 2]) << 8) | quint8(frames[at + 3]);
+            start += 2;
+        }
+        code = opcode == 8 && length >= 2 && start + 2 <= frames.size()
+                   ? (quint8(frames[start]) << 8) | quint8(frames[start + 1])
+                   : 0;
+        at = start + length;
+    }
+    return code;
 }
 
 // A kitchen display's event stream: a WebSocket client that answers pings.
@@ -128,8 +151,7 @@ TEST_F(LanServerTest, AFullServerClosesItsOldestUnsignedConnectionForANewcomer) 
 
 // Eleven addresses keep ten half-sent heads each, opened again as soon as
 // the server closes them: more than every slot. A signing device goes on
-// being served, its request whose body is still coming is not cut, and a
-// signed event stream stays open.
+// being served and a signed event stream stays open.
 TEST_F(LanServerTest, AFloodFromManyAddressesLeavesSignedPeersServed) {
     const quint16 port = start();
     const QHostAddress waiter = loopbackPeer(3);
@@ -149,13 +171,6 @@ TEST_F(LanServerTest, AFloodFromManyAddressesLeavesSignedPeersServed) {
     ASSERT_TRUE(upgraded.startsWith("HTTP/1.1 101")) << upgraded.data();
 
     ASSERT_TRUE(healthServedFrom(port, waiter));
-    const QByteArray post = requestBytes({.method = "POST", .path = "/data", .body = "hello"});
-    QTcpSocket unfinished;
-    connectFrom(unfinished, port, waiter);
-    unfinished.write(post.chopped(2));
-    ASSERT_TRUE(test::waitUntil([&] {
-        return unfinished.state() == QAbstractSocket::ConnectedState && !unfinished.bytesToWrite();
-    }));
 
     constexpr int kAddresses = 11;
     std::vector<std::unique_ptr<QTcpSocket>> flood(kAddresses * 10);
@@ -171,15 +186,11 @@ TEST_F(LanServerTest, AFloodFromManyAddressesLeavesSignedPeersServed) {
             ++opened;
         }
     };
-    // Every slot but the two above taken by the flood.
+    // Every slot but the stream's taken by the flood.
     EXPECT_TRUE(test::waitUntil([&] {
         refill();
-        return connectedCount(flood) >= LocalHttpFront::kMaxConnections - 2;
+        return connectedCount(flood) >= LocalHttpFront::kMaxConnections - 1;
     }));
-    unfinished.write(post.right(2));
-    const QByteArray answer = readUntilClosed(unfinished);
-    EXPECT_TRUE(answer.startsWith("HTTP/1.1 200") && answer.endsWith("received: hello"))
-        << answer.data();
 
     constexpr int kRequests = 40;
     int served = 0;
@@ -247,9 +258,14 @@ TEST_F(LanServerTest, AStreamThatAnswersNoPingIsClosed) {
     for (int round = 0; round < 2; ++round) {
         QTcpSocket silent;
         ASSERT_EQ(openStream(silent, front.port(), loopbackPeer(6)), 101);
+        QByteArray frames;
         EXPECT_TRUE(test::waitUntil([&] {
+            frames += silent.readAll();
             return silent.state() == QAbstractSocket::UnconnectedState;
         })) << round;
+        frames += silent.readAll();
+        // Told why before the connection ends: the server is going away.
+        EXPECT_EQ(closeCodeOfLastFrame(frames), 1001) << round;
         EXPECT_TRUE(answering.open()) << round;
     }
     EXPECT_TRUE(test::waitUntil([&] { return front.openStreams() == 1; }));
@@ -257,40 +273,185 @@ TEST_F(LanServerTest, AStreamThatAnswersNoPingIsClosed) {
     EXPECT_TRUE(test::waitUntil([&] { return answering.frames == 1; }));
 }
 
-// Every slot holds a signed request whose body is still coming: a newcomer
-// finds none to take and is turned away, and each of them is answered once
-// its body is whole.
-TEST_F(LanServerTest, ARequestInProgressIsNeverCutForANewcomer) {
-    const quint16 port = start();
-    const QByteArray body = "0123456789";
-    std::vector<std::unique_ptr<QTcpSocket>> pending;
-    const auto open = [&](int from, int to) {
-        for (int i = from; i < to; ++i) {
-            const QByteArray request =
-                requestBytes({.method = "POST", .path = "/data", .body = body});
-            pending.push_back(std::make_unique<QTcpSocket>());
-            connectFrom(*pending.back(), port, loopbackPeer(10 + i / 8));
-            pending.back()->write(request.chopped(body.size()));
-        }
-        // Sent whole, so each server end has its head, read or not.
-        return test::waitUntil([&] {
-            return connectedCount(pending) == to &&
-                   std::none_of(pending.begin(), pending.end(),
-                                [](const auto& socket) { return socket->bytesToWrite() > 0; });
-        });
+namespace {
+// A site whose every route is signed and waits for the gate: requests of
+// employee 2 whose signature held stay in progress until it opens.
+std::shared_ptr<LocalSite> gatedSite(test::Gate& gate, int& entered) {
+    auto site = std::make_shared<LocalSite>();
+    site->routes = [&gate, &entered](const QByteArray&,
+                                     const QByteArray&) -> std::optional<LocalRoute> {
+        return LocalRoute{[&gate, &entered](LocalRequest request) -> QCoro::Task<LocalResponse> {
+            ++entered;
+            co_await gate.passed();
+            co_return LocalResponse{200, "text/plain", "served " + request.body};
+        }};
     };
-    ASSERT_TRUE(open(0, 1));
-    ASSERT_EQ(call(port, {.path = "/local/health"}).status, 200);
-    ASSERT_TRUE(open(1, 32));
-    ASSERT_TRUE(open(32, LocalHttpFront::kMaxConnections));
+    site->digestOf = [](qint64 id) -> QCoro::Task<QString> {
+        co_return id == 2 ? kDigest2 : QString();
+    };
+    return site;
+}
 
-    EXPECT_FALSE(healthServedFrom(port, loopbackPeer(30)));
+// The head of a signed order whose body is not sent.
+QByteArray headOnly(qint64 employee) {
+    const QByteArray request = requestBytes({.method = "POST",
+                                             .path = "/local/tables/4/order",
+                                             .body = QByteArray(500, '{'),
+                                             .signer = Signer{.employee = employee}});
+    return request.left(request.indexOf("\r\n\r\n") + 4);
+}
+}  // namespace
+
+// An event stream whose reader does not keep up is closed once what waits
+// for it passes the cap; a kitchen display that reads keeps its stream.
+TEST_F(LanServerTest, AStreamThatDoesNotReadIsClosedPastTheCap) {
+    const quint16 port = start();
+    const auto bus = LocalEventBus::instance();
+    const int before = bus->channelCount();
+    KitchenStream kitchen(port);
+    ASSERT_TRUE(test::waitUntil([&] { return kitchen.open(); }));
+    QTcpSocket slow;
+    ASSERT_EQ(openStream(slow, port, loopbackPeer(6)), 101);
+    ASSERT_TRUE(test::waitUntil([&] { return bus->channelCount() == before + 2; }));
+    // Its socket takes in a little and then nothing.
+    slow.setReadBufferSize(1024);
+    // Events of about 60 bytes: far more than the cap and what the socket
+    // buffers of both ends hold.
+    int sent = 0;
+    while (sent < 400000 && bus->channelCount() == before + 2) {
+        for (int i = 0; i < 500; ++i) bus->notifyTableUpdated(4, 1);
+        sent += 500;
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(bus->channelCount(), before + 1) << sent << " events sent";
+    // Reading again, it finds the connection closed.
+    slow.setReadBufferSize(0);
+    EXPECT_TRUE(test::waitUntil([&] {
+        slow.readAll();
+        return slow.state() == QAbstractSocket::UnconnectedState;
+    }));
+    ASSERT_TRUE(kitchen.open());
+    EXPECT_TRUE(test::waitUntil([&] { return kitchen.frames == sent; })) << kitchen.frames;
+}
+
+// Every slot holds a signed request whose signature held and whose answer is
+// still being made: a newcomer finds none to take and is turned away, and
+// each of them is answered.
+TEST_F(LanServerTest, AVerifiedRequestIsNeverCutForANewcomer) {
+    test::Gate gate;
+    int entered = 0;
+    LocalHttpFront front(gatedSite(gate, entered));
+    front.listen(test::loopback(), 0);
+    std::vector<std::unique_ptr<QTcpSocket>> pending;
+    for (int i = 0; i < LocalHttpFront::kMaxConnections; ++i) {
+        pending.push_back(std::make_unique<QTcpSocket>());
+        connectFrom(*pending.back(), front.port(), loopbackPeer(10 + i / 8));
+        pending.back()->write(
+            requestBytes({.method = "POST", .path = "/data", .body = QByteArray::number(i)}));
+        // In batches the listen queue holds, so none waits for a second try.
+        if (i % 32 == 31) {
+            ASSERT_TRUE(test::waitUntil([&] { return front.openConnections() == i + 1; }));
+        }
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return entered == LocalHttpFront::kMaxConnections; }));
+    EXPECT_FALSE(healthServedFrom(front.port(), loopbackPeer(30)));
     EXPECT_EQ(connectedCount(pending), LocalHttpFront::kMaxConnections);
-    for (auto& socket : pending) socket->write(body);
+    gate.open();
     int answered = 0;
-    for (auto& socket : pending)
-        if (readUntilClosed(*socket).endsWith("received: " + body)) ++answered;
+    for (std::size_t i = 0; i < pending.size(); ++i)
+        if (readUntilClosed(*pending[i]).endsWith("served " + QByteArray::number(qint64(i))))
+            ++answered;
     EXPECT_EQ(answered, LocalHttpFront::kMaxConnections);
+}
+
+// Signed heads whose bodies do not come: an unknown employee's is refused at
+// once, two of one address wait and a third is refused, a quarter of the
+// slots wait in all, and those that wait are answered 408 once the body's
+// time is out.
+TEST_F(LanServerTest, AHeadWaitsForItsBodyOnlyWithinBounds) {
+    test::Gate gate;
+    int entered = 0;
+    LocalHttpFront front(gatedSite(gate, entered));
+    front.listen(test::loopback(), 0);
+    const quint16 port = front.port();
+    const auto head = [](qint64 employee) { return headOnly(employee); };
+    EXPECT_EQ(rawExchange(port, head(999), loopbackPeer(9), 3000).status, 401);
+
+    std::vector<std::unique_ptr<QTcpSocket>> waiting;
+    const auto send = [&](const QHostAddress& from) {
+        waiting.push_back(std::make_unique<QTcpSocket>());
+        connectFrom(*waiting.back(), port, from);
+        waiting.back()->write(head(2));
+    };
+    constexpr int kPerPeer = LocalHttpFront::kMaxUnverifiedPerPeer;
+    const int addresses = LocalHttpFront::kMaxUnverified / kPerPeer;
+    for (int a = 0; a < addresses; ++a)
+        for (int i = 0; i < kPerPeer; ++i) send(loopbackPeer(10 + a));
+    // Once those wait, one more of a waiting address and one of a new one.
+    ASSERT_TRUE(
+        test::waitUntil([&] { return front.waitingRequests() == LocalHttpFront::kMaxUnverified; }));
+    const Reply third = rawExchange(port, head(2), loopbackPeer(10), 3000);
+    const Reply beyondAll = rawExchange(port, head(2), loopbackPeer(40), 3000);
+    EXPECT_EQ(third.status, 429);
+    EXPECT_EQ(beyondAll.status, 503);
+
+    int timedOut = 0;
+    for (auto& socket : waiting)
+        if (readUntilClosed(*socket).startsWith("HTTP/1.1 408")) ++timedOut;
+    EXPECT_EQ(timedOut, LocalHttpFront::kMaxUnverified);
+}
+
+// When every slot is taken, a newcomer takes the slot of a signed head whose
+// body has not come before the slot of an older idle connection.
+TEST_F(LanServerTest, ANewcomerTakesAWaitingHeadsSlotFirst) {
+    test::Gate gate;
+    int entered = 0;
+    LocalHttpFront front(gatedSite(gate, entered));
+    front.listen(test::loopback(), 0);
+    const quint16 port = front.port();
+    gate.open();
+    // Whole unsigned heads: idle slots, closed at the body's time.
+    const QByteArray unsignedHead = "POST /data HTTP/1.1\r\nContent-Length: 10\r\n\r\n";
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < LocalHttpFront::kMaxConnections - 1; ++i) {
+        idle.push_back(std::make_unique<QTcpSocket>());
+        connectFrom(*idle.back(), port, loopbackPeer(10 + i / 8));
+        idle.back()->write(unsignedHead);
+        if (i % 32 == 31) {
+            ASSERT_TRUE(test::waitUntil([&] { return connectedCount(idle) == i + 1; }));
+        }
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return connectedCount(idle) == int(idle.size()); }));
+    QTcpSocket waitingHead;
+    connectFrom(waitingHead, port, loopbackPeer(20));
+    waitingHead.write(headOnly(2));
+    ASSERT_TRUE(test::waitUntil([&] { return front.waitingRequests() == 1; }));
+
+    EXPECT_TRUE(healthServedFrom(port, loopbackPeer(30)));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return waitingHead.state() == QAbstractSocket::UnconnectedState; }, 3000));
+    EXPECT_EQ(connectedCount(idle), LocalHttpFront::kMaxConnections - 1);
+}
+
+// An address whose requests keep failing their signature is turned away at
+// accept, unanswered, while another is served; its refusals are logged
+// once a second with their count, not a line each.
+TEST_F(LanServerTest, AnAddressWhoseSignaturesKeepFailingIsTurnedAway) {
+    const quint16 port = start();
+    test::LogCapture log;
+    const QHostAddress forger = loopbackPeer(5);
+    for (int i = 0; i < LanPeerGuard::kStrikes; ++i)
+        ASSERT_EQ(call(port, {.path = "/local/health",
+                              .signer = Signer{.signedBody = QByteArray("x")},
+                              .source = forger})
+                      .status,
+                  401)
+            << i;
+    EXPECT_EQ(call(port, {.path = "/local/health", .source = forger}).status, 0);
+    EXPECT_EQ(call(port, {.path = "/local/health", .source = loopbackPeer(6)}).status, 200);
+    EXPECT_TRUE(log.has(QStringLiteral("LocalServer: Turning away 127.0.0.5 for 10 s")));
+    EXPECT_LT(log.countStarting(QStringLiteral("LocalServer: Refused")),
+              LanPeerGuard::kStrikes / 2);
 }
 
 // A device that holds one employee's digest floods from many addresses:

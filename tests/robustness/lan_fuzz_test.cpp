@@ -194,7 +194,10 @@ TEST_F(LanFuzzServer, RawRequestsNeverStopTheServer) {
         }
         const QByteArray body = bodyText(gen);
         request += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-        const Reply r = rawExchange(port, request);
+        // Each from an address of its own: an address whose requests keep
+        // failing their signature is turned away for a while.
+        const QHostAddress from(QStringLiteral("127.0.%1.%2").arg(1 + i / 200).arg(1 + i % 200));
+        const Reply r = rawExchange(port, request, from);
         EXPECT_TRUE(kKnownStatuses.contains(r.status)) << r.status << fuzz::where("front", 37, i);
     });
     EXPECT_EQ(call(port, {.path = "/local/health"}).status, 200);

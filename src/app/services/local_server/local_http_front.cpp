@@ -29,6 +29,7 @@ QByteArray reason(int status) {
         case 401: return "Unauthorized";
         case 403: return "Forbidden";
         case 404: return "Not Found";
+        case 408: return "Request Timeout";
         case 409: return "Conflict";
         case 411: return "Length Required";
         case 413: return "Payload Too Large";
@@ -44,6 +45,49 @@ QByteArray reason(int status) {
 LocalResponse text(int status, const QByteArray& body) {
     return {status, "text/plain; charset=utf-8", body};
 }
+
+// A socket whose unwritten output is capped: a write that finds more than
+// the cap waiting is refused and the connection closed, so a peer that does
+// not read (or answers pings faster than it takes the pongs) cannot grow
+// the server. One write may pass the cap, so an answer of any size goes out.
+class CappedSocket : public QTcpSocket {
+public:
+    using QTcpSocket::QTcpSocket;
+
+protected:
+    qint64 writeData(const char* data, qint64 size) override {
+        if (bytesToWrite() <= LocalHttpFront::kMaxUnwrittenBytes)
+            return QTcpSocket::writeData(data, size);
+        if (!closing_) {
+            closing_ = true;
+            qCInfo(serverLog()).noquote()
+                << "Closed a connection of" << peerAddress().toString() << ": more than"
+                << LocalHttpFront::kMaxUnwrittenBytes << "bytes left unread";
+            // Not inside the writer's call, which may still use the socket.
+            QTimer::singleShot(0, this, &QAbstractSocket::abort);
+        }
+        setErrorString(QStringLiteral("Too much output left unread"));
+        return -1;
+    }
+
+private:
+    bool closing_ = false;
+};
+
+class CappedServer : public QTcpServer {
+public:
+    using QTcpServer::QTcpServer;
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        auto* socket = new CappedSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        addPendingConnection(socket);
+    }
+};
 
 struct Head {
     QByteArray method;
@@ -98,11 +142,10 @@ bool isJsonType(const QByteArray& contentType) {
     return contentType.split(';').first().trimmed().toLower() == "application/json";
 }
 
-void answer(const QPointer<QTcpSocket>& socket, const QByteArray& method, const QByteArray& path,
-            const LocalResponse& response, const QElapsedTimer& took) {
-    qCDebug(serverLog()).noquote()
-        << QDateTime::currentDateTime().toString(Qt::ISODateWithMs) << took.elapsed() << "ms"
-        << QString::fromLatin1(method) << response.status << QString::fromUtf8(path);
+// Writes the answer and closes; a peer that does not take it in is cut after
+// a while, so an answered connection does not hold its slot for good.
+void answer(const QPointer<QTcpSocket>& socket, const QByteArray& method,
+            const LocalResponse& response) {
     if (!socket || socket->state() != QAbstractSocket::ConnectedState) return;
     QByteArray out =
         "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
@@ -112,21 +155,36 @@ void answer(const QPointer<QTcpSocket>& socket, const QByteArray& method, const 
     if (method != "HEAD") out += response.body;
     socket->write(out);
     socket->disconnectFromHost();
+    if (socket && socket->state() != QAbstractSocket::UnconnectedState)
+        QTimer::singleShot(LocalHttpFront::kLingerMs, socket.data(), &QAbstractSocket::abort);
+}
+
+void logServed(const QByteArray& method, const QByteArray& path, int status,
+               const QElapsedTimer& took) {
+    qCDebug(serverLog()).noquote()
+        << QDateTime::currentDateTime().toString(Qt::ISODateWithMs) << took.elapsed() << "ms"
+        << QString::fromLatin1(method) << status << QString::fromUtf8(path);
 }
 
 using Nonces = std::shared_ptr<LanAuth::SeenNonces>;
 
 LanAuth::Claim claimOf(const Head& head) {
-    return {head.headers.value(LanAuth::kEmployeeHeader),
-            head.headers.value(LanAuth::kTimestampHeader),
-            head.headers.value(LanAuth::kSignatureHeader),
-            head.headers.value(LanAuth::kNonceHeader)};
+    return {
+        head.headers.value(LanAuth::kEmployeeHeader), head.headers.value(LanAuth::kTimestampHeader),
+        head.headers.value(LanAuth::kSignatureHeader), head.headers.value(LanAuth::kNonceHeader)};
 }
 
-// The answer to a request whose signature does not hold or whose nonce was
+// An answer and, when the request was refused, why (for the log only: the
+// peer gets the answer's text).
+struct Outcome {
+    LocalResponse response;
+    QString refused{};
+};
+
+// The refusal of a request whose signature does not hold or whose nonce was
 // taken before; none when it may be served.
-QCoro::Task<std::optional<LocalResponse>> authRefusal(std::shared_ptr<const LocalSite> site,
-                                                      Nonces nonces, Head head, QByteArray body) {
+QCoro::Task<std::optional<Outcome>> authRefusal(std::shared_ptr<const LocalSite> site,
+                                                Nonces nonces, Head head, QByteArray body) {
     const LanAuth::Claim claim = claimOf(head);
     QString digest;
     if (const auto id = LanAuth::claimedEmployee(claim)) digest = co_await site->digestOf(*id);
@@ -143,19 +201,15 @@ QCoro::Task<std::optional<LocalResponse>> authRefusal(std::shared_ptr<const Loca
                 refused = QStringLiteral("nonce used before");
                 break;
             case LanAuth::SeenNonces::Outcome::full:
-                qCWarning(serverLog()).noquote()
-                    << "Refused" << QString::fromUtf8(head.path) << ": too many recent requests";
-                co_return localErrorResponse(QStringLiteral("Too many requests"), 429);
+                co_return Outcome{localErrorResponse(QStringLiteral("Too many requests"), 429),
+                                  QStringLiteral("too many recent requests")};
         }
     }
-    qCInfo(serverLog()).noquote() << "Refused" << QString::fromUtf8(head.path) << ":" << *refused;
-    co_return localErrorResponse(QStringLiteral("Unauthorized"), 401);
+    co_return Outcome{localErrorResponse(QStringLiteral("Unauthorized"), 401), *refused};
 }
 
-// A head with the four signing headers and a time inside the window: its
-// request counts as in progress while its body comes, so a newcomer does not
-// take its slot. The signature itself needs the body; a forged head holds
-// the slot for the request's time at most.
+// A head with the four signing headers and a time inside the window. Its
+// signature needs the body; until that has come, nothing of it is trusted.
 bool looksSigned(const Head& head) {
     const LanAuth::Claim claim = claimOf(head);
     if (claim.signature.isEmpty() || claim.nonce.isEmpty() || !LanAuth::claimedEmployee(claim))
@@ -166,43 +220,58 @@ bool looksSigned(const Head& head) {
 
 // What a connection tells the front about its slot.
 struct SlotUse {
-    // A request is in progress: the slot is not taken from it.
-    std::function<void()> request;
+    // A signed head whose body is still coming: none when it may wait for
+    // it, else the status to refuse it with.
+    std::function<std::optional<int>()> unverified;
+    // The whole request is in and its signature being checked.
+    std::function<void()> checking;
+    // The signature held: the slot is not taken from it.
+    std::function<void()> verified;
     // The upgrade passed its checks: none when one more stream is allowed
     // (the slot is then a stream's), else the status to refuse it with.
     std::function<std::optional<int>()> stream;
+    // A refused request; `strike` when it counts against its address.
+    std::function<void(int status, const QByteArray& method, const QByteArray& path,
+                       const QString& why, bool strike)>
+        refused;
 };
 
-QCoro::Task<LocalResponse> respond(std::shared_ptr<const LocalSite> site, Nonces nonces, Head head,
-                                   QByteArray body) {
+QCoro::Task<Outcome> respond(std::shared_ptr<const LocalSite> site, Nonces nonces, Head head,
+                             QByteArray body, std::function<void()> verified) {
     const QByteArray routeMethod = head.method == "HEAD" ? QByteArray("GET") : head.method;
     const std::optional<LocalRoute> route = site->routes(routeMethod, head.path);
-    if (!route) co_return text(404, "Route not found");
+    if (!route) co_return Outcome{text(404, "Route not found"), QStringLiteral("no such route")};
     LocalRequest request{routeMethod, head.path, head.headers, body, 0};
     if (!route->open) {
-        if (std::optional<LocalResponse> refused = co_await authRefusal(site, nonces, head, body))
-            co_return std::move(*refused);
+        std::optional<Outcome> refused = co_await authRefusal(site, nonces, head, body);
+        if (refused) co_return std::move(*refused);
         request.employeeId = *LanAuth::claimedEmployee(claimOf(head));
+        verified();
     }
     if ((routeMethod == "POST" || routeMethod == "PATCH") &&
         !isJsonType(head.headers.value("content-type")))
-        co_return localErrorResponse(QStringLiteral("Unsupported media type"), 415);
-    co_return co_await route->handler(std::move(request));
+        co_return Outcome{localErrorResponse(QStringLiteral("Unsupported media type"), 415),
+                          QStringLiteral("not JSON")};
+    LocalResponse response = co_await route->handler(std::move(request));
+    co_return Outcome{std::move(response)};
 }
 
 // The event endpoint's own order of checks; none when the upgrade may go on.
-QCoro::Task<std::optional<LocalResponse>> upgradeRefusal(std::shared_ptr<const LocalSite> site,
-                                                         Nonces nonces, Head head) {
+QCoro::Task<std::optional<Outcome>> upgradeRefusal(std::shared_ptr<const LocalSite> site,
+                                                   Nonces nonces, Head head) {
     const bool upgrade = hasToken(head.headers.value("connection"), "upgrade") &&
                          head.headers.value("upgrade").toLower() == "websocket";
-    if (!upgrade) co_return text(404, "Only WebSocket connections are supported.");
-    if (head.headers.contains("origin")) co_return text(403, "Forbidden");
-    if (std::optional<LocalResponse> refused = co_await authRefusal(site, nonces, head, {}))
-        co_return refused;
+    if (!upgrade)
+        co_return Outcome{text(404, "Only WebSocket connections are supported."),
+                          QStringLiteral("not an upgrade")};
+    if (head.headers.contains("origin"))
+        co_return Outcome{text(403, "Forbidden"), QStringLiteral("from a web page")};
+    std::optional<Outcome> refused = co_await authRefusal(site, nonces, head, {});
+    if (refused) co_return refused;
     const QByteArray key = head.headers.value("sec-websocket-key");
     if (head.version != "HTTP/1.1" || head.headers.value("sec-websocket-version") != "13" ||
         QByteArray::fromBase64(key).size() != 16)
-        co_return text(400, "Bad WebSocket upgrade");
+        co_return Outcome{text(400, "Bad WebSocket upgrade"), QStringLiteral("bad upgrade")};
     co_return std::nullopt;
 }
 
@@ -221,9 +290,8 @@ public:
         took_.start();
         socket->setReadBufferSize(64 * 1024);
         timer_.setSingleShot(true);
-        connect(&timer_, &QTimer::timeout, socket, &QTcpSocket::abort);
-        // A peer that is slow with its head is an idle slot taken; the body
-        // then gets the rest of the request's time.
+        connect(&timer_, &QTimer::timeout, this, &Connection::late);
+        // A peer that is slow with its head is an idle slot taken.
         timer_.start(LocalHttpFront::kHeadTimeoutMs);
         connect(socket, &QTcpSocket::readyRead, this, &Connection::read);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -231,11 +299,29 @@ public:
     }
 
 private:
-    void refuse(int status, const QByteArray& body, const QByteArray& method = "-",
-                const QByteArray& path = "-") {
+    void refuse(int status, const LocalResponse& response, const QString& why,
+                bool strike = false) {
         busy_ = true;
         timer_.stop();
-        answer(socket_, method, path, text(status, body), took_);
+        const QByteArray method = head_ ? head_->method : QByteArray("-");
+        const QByteArray path = head_ ? head_->path : QByteArray("-");
+        use_.refused(status, method, path, why, strike);
+        answer(socket_, method, response);
+    }
+    void refuse(int status, const QByteArray& body, const QString& why) {
+        refuse(status, text(status, body), why);
+    }
+
+    void late() {
+        if (!socket_) return;
+        // Nothing of the request yet, or an upgrade not checked in the
+        // request's time: the connection only goes.
+        if (!head_ || busy_) {
+            socket_->abort();
+            return;
+        }
+        refuse(408, localErrorResponse(QStringLiteral("Request timeout"), 408),
+               QStringLiteral("body not sent in time"));
     }
 
     void read() {
@@ -245,46 +331,88 @@ private:
             const qsizetype end = peeked.indexOf("\r\n\r\n");
             if (end < 0) {
                 if (peeked.size() >= LocalHttpFront::kMaxHeadBytes)
-                    refuse(431, "Request header fields too large");
+                    refuse(431, "Request header fields too large",
+                           QStringLiteral("head too large"));
                 return;
             }
             head_ = parseHead(peeked.left(end));
-            if (!head_) return refuse(400, "Bad request");
-            timer_.start(std::max<qint64>(0, LocalHttpFront::kRequestTimeoutMs - took_.elapsed()));
-            if (looksSigned(*head_)) use_.request();
+            if (!head_) return refuse(400, "Bad request", QStringLiteral("not HTTP"));
             if (head_->path == LocalHttpFront::kEventsPath && head_->method == "GET") {
                 busy_ = true;
+                timer_.start(
+                    std::max<qint64>(0, LocalHttpFront::kRequestTimeoutMs - took_.elapsed()));
+                use_.checking();
                 detach(upgrade(), QStringLiteral("LocalServer"));
                 return;
             }
             if (head_->headers.contains("transfer-encoding"))
-                return refuse(411, "Length required", head_->method, head_->path);
+                return refuse(411, "Length required", QStringLiteral("not a Content-Length body"));
             const QByteArray lengthText = head_->headers.value("content-length", "0");
             const std::optional<qint64> length = contentLength(lengthText);
-            if (!length) return refuse(400, "Bad request", head_->method, head_->path);
-            if (*length > LocalHttpFront::kMaxBodyBytes) {
-                busy_ = true;
-                timer_.stop();
-                return answer(socket_, head_->method, head_->path,
-                              localErrorResponse(QStringLiteral("Payload too large"), 413), took_);
-            }
+            if (!length) return refuse(400, "Bad request", QStringLiteral("bad Content-Length"));
+            if (*length > LocalHttpFront::kMaxBodyBytes)
+                return refuse(413, localErrorResponse(QStringLiteral("Payload too large"), 413),
+                              QStringLiteral("body too large"));
             need_ = *length;
             socket_->read(end + 4);
+            timer_.start(std::clamp<qint64>(LocalHttpFront::kRequestTimeoutMs - took_.elapsed(), 0,
+                                            LocalHttpFront::kBodyTimeoutMs));
+            body_ += socket_->read(need_);
+            if (body_.size() < need_) {
+                const std::optional<LocalRoute> route = site_->routes(
+                    head_->method == "HEAD" ? QByteArray("GET") : head_->method, head_->path);
+                // Only a signed route's head is vetted; the rest wait as idle.
+                if (route && !route->open && looksSigned(*head_))
+                    detach(vet(), QStringLiteral("LocalServer"));
+                return;
+            }
+        } else {
+            body_ += socket_->read(need_ - body_.size());
         }
-        body_ += socket_->read(need_ - body_.size());
         if (body_.size() < need_) return;
         busy_ = true;
         timer_.stop();
-        use_.request();
+        use_.checking();
         detach(serve(), QStringLiteral("LocalServer"));
+    }
+
+    // A head that waits for its body: an unknown employee is refused at
+    // once, and the rest hold their slot only while the caps allow.
+    QCoro::Task<> vet() {
+        const QPointer<Connection> self = this;
+        const std::shared_ptr<const LocalSite> site = site_;
+        const qint64 id = *LanAuth::claimedEmployee(claimOf(*head_));
+        const QString digest = co_await site->digestOf(id);
+        if (!self || busy_ || !socket_) co_return;
+        if (digest.isEmpty()) {
+            refuse(401, localErrorResponse(QStringLiteral("Unauthorized"), 401),
+                   QStringLiteral("unknown employee or no stored digest"), true);
+            co_return;
+        }
+        // Beyond its own share the address is at fault; beyond the share of
+        // all, the others are.
+        if (const std::optional<int> full = use_.unverified())
+            refuse(*full, localErrorResponse(QStringLiteral("Too many requests"), *full),
+                   QStringLiteral("too many requests waiting for their body"), *full == 429);
     }
 
     QCoro::Task<> serve() {
         QPointer<QTcpSocket> socket = socket_;
         const QElapsedTimer took = took_;
         const Head head = *head_;
-        const LocalResponse response = co_await respond(site_, nonces_, head, body_);
-        answer(socket, head.method, head.path, response, took);
+        const SlotUse use = use_;
+        const Outcome outcome = co_await respond(site_, nonces_, head, body_, use.verified);
+        finish(socket, head, outcome, took, use);
+    }
+
+    static void finish(const QPointer<QTcpSocket>& socket, const Head& head, const Outcome& outcome,
+                       const QElapsedTimer& took, const SlotUse& use) {
+        if (outcome.refused.isEmpty())
+            logServed(head.method, head.path, outcome.response.status, took);
+        else
+            use.refused(outcome.response.status, head.method, head.path, outcome.refused,
+                        outcome.response.status == 401);
+        answer(socket, head.method, outcome.response);
     }
 
     QCoro::Task<> upgrade() {
@@ -293,21 +421,23 @@ private:
         const QElapsedTimer took = took_;
         const Head head = *head_;
         QPointer<Connection> self = this;
-        const std::function<std::optional<int>()> admit = use_.stream;
-        const std::optional<LocalResponse> refused = co_await upgradeRefusal(site_, nonces_, head);
+        const SlotUse use = use_;
+        const std::optional<Outcome> refused = co_await upgradeRefusal(site_, nonces_, head);
         if (refused) {
-            answer(socket, head.method, head.path, *refused, took);
+            finish(socket, head, *refused, took, use);
             co_return;
         }
         if (!self || !socket || !webSockets) co_return;
         // Checked and taken with no suspension between, so two upgrades at
         // once cannot both take the last stream.
-        if (const std::optional<int> full = admit()) {
-            answer(socket, head.method, head.path,
-                   localErrorResponse(QStringLiteral("Too many event streams"), *full), took);
+        if (const std::optional<int> full = use.stream()) {
+            finish(socket, head,
+                   {localErrorResponse(QStringLiteral("Too many event streams"), *full),
+                    QStringLiteral("too many event streams")},
+                   took, use);
             co_return;
         }
-        qCDebug(serverLog()).noquote() << "WebSocket upgrade" << QString::fromUtf8(head.path);
+        logServed(head.method, head.path, 101, took);
         timer_.stop();
         socket->disconnect(this);
         socket->disconnect(socket);
@@ -343,9 +473,10 @@ LocalHttpFront::LocalHttpFront(std::shared_ptr<const LocalSite> site, StreamTime
       site_(std::move(site)),
       nonces_(std::make_shared<LanAuth::SeenNonces>()),
       times_(times),
-      server_(new QTcpServer(this)),
+      server_(new CappedServer(this)),
       webSockets_(
           new QWebSocketServer(QStringLiteral("Tovan"), QWebSocketServer::NonSecureMode, this)) {
+    clock_.start();
     connect(server_, &QTcpServer::newConnection, this, &LocalHttpFront::accept);
     connect(webSockets_, &QWebSocketServer::newConnection, this, [this] {
         while (QWebSocket* channel = webSockets_->nextPendingConnection()) {
@@ -365,6 +496,10 @@ LocalHttpFront::~LocalHttpFront() {
 }
 
 void LocalHttpFront::listen(const QHostAddress& address, quint16 port) {
+    // Connections turned away wait in this queue too: a short one full of
+    // them drops a device's connection attempt, which then retries only a
+    // second later.
+    server_->setListenBacklogSize(kListenBacklog);
     if (!server_->listen(address, port))
         throw std::runtime_error(QStringLiteral("Cannot listen on %1:%2: %3")
                                      .arg(address.toString())
@@ -397,6 +532,23 @@ bool isOpen(const QPointer<QTcpSocket>& socket) {
 }
 }  // namespace
 
+qint64 LocalHttpFront::nowMs() const {
+    return clock_.elapsed();
+}
+
+int LocalHttpFront::count(Use use, const std::optional<QHostAddress>& peer) const {
+    int n = 0;
+    for (const Open& open : sockets_)
+        if (open.use == use && (!peer || open.peer == *peer) && isOpen(open.socket)) ++n;
+    return n;
+}
+
+LocalHttpFront::Use* LocalHttpFront::find(const QTcpSocket* socket) {
+    for (Open& open : sockets_)
+        if (open.socket == socket) return &open.use;
+    return nullptr;
+}
+
 int LocalHttpFront::openConnections() const {
     int n = 0;
     for (const Open& open : sockets_)
@@ -412,27 +564,39 @@ int LocalHttpFront::openConnections(const QHostAddress& peer) const {
     return n;
 }
 
+int LocalHttpFront::waitingRequests() const {
+    return count(Use::unverified);
+}
+
 int LocalHttpFront::openStreams() const {
-    int n = 0;
-    for (const Open& open : sockets_)
-        if (open.use == Use::stream && isOpen(open.socket)) ++n;
-    return n;
+    return count(Use::stream);
 }
 
 int LocalHttpFront::openStreams(const QHostAddress& peer) const {
-    const QHostAddress key = peerKey(peer);
-    int n = 0;
-    for (const Open& open : sockets_)
-        if (open.use == Use::stream && open.peer == key && isOpen(open.socket)) ++n;
-    return n;
+    return count(Use::stream, peerKey(peer));
 }
 
 void LocalHttpFront::accept() {
-    while (QTcpSocket* socket = server_->nextPendingConnection()) {
+    // QTcpServer accepts for as long as the queue has connections: a flood
+    // reconnecting as fast as it is turned away would keep the event loop
+    // here. A few per turn; the rest wait in the queue (which then pauses
+    // accepting) for the next turn, after every other event.
+    while (acceptedThisTurn_ < kAcceptsPerTurn) {
+        QTcpSocket* socket = server_->nextPendingConnection();
+        if (!socket) return;
+        if (acceptedThisTurn_++ == 0) {
+            QTimer::singleShot(0, this, [this] {
+                acceptedThisTurn_ = 0;
+                if (server_->hasPendingConnections()) accept();
+            });
+        }
         sockets_.removeIf([](const Open& open) { return !isOpen(open.socket); });
         const QHostAddress peer = peerKey(socket->peerAddress());
-        if (openConnections(peer) >= kMaxConnectionsPerPeer ||
+        const bool cooling = guard_.cooling(peer, nowMs());
+        if (cooling || openConnections(peer) >= kMaxConnectionsPerPeer ||
             (openConnections() >= kMaxConnections && !makeRoom())) {
+            if (cooling)
+                refused(peer, 0, "-", "-", QStringLiteral("its address is cooling"), false);
             socket->abort();
             socket->deleteLater();
             continue;
@@ -440,39 +604,81 @@ void LocalHttpFront::accept() {
         sockets_.append({socket, peer});
         const QPointer<LocalHttpFront> self = this;
         const QPointer<QTcpSocket> which = socket;
-        SlotUse use{[self, which] {
-                        if (self && which) self->markRequest(which);
+        const auto markAs = [self, which](Use use) {
+            return [self, which, use] {
+                if (self && which) self->mark(which, use);
+            };
+        };
+        SlotUse use{[self, which]() -> std::optional<int> {
+                        if (!self || !which) return 503;
+                        return self->admitUnverified(which);
                     },
+                    markAs(Use::checking), markAs(Use::request),
                     [self, which]() -> std::optional<int> {
                         if (!self || !which) return 503;
                         return self->admitStream(which);
+                    },
+                    [self, peer](int status, const QByteArray& method, const QByteArray& path,
+                                 const QString& why, bool strike) {
+                        if (self) self->refused(peer, status, method, path, why, strike);
                     }};
         new Connection(socket, site_, nonces_, webSockets_, std::move(use));
     }
 }
 
 bool LocalHttpFront::makeRoom() {
-    for (qsizetype i = 0; i < sockets_.size(); ++i) {
-        const QPointer<QTcpSocket> socket = sockets_[i].socket;
-        if (sockets_[i].use != Use::idle || !isOpen(socket)) continue;
-        // Connections accepted in one burst may hold a whole head not read
-        // yet: reading it now makes its request one in progress, not idle.
-        socket->waitForReadyRead(0);
-        if (sockets_[i].use != Use::idle || !isOpen(socket)) continue;
-        qCDebug(serverLog()).noquote()
-            << "All connections taken: closing the oldest idle one, of"
-            << sockets_[i].peer.toString();
-        socket->abort();
-        return true;
-    }
-    return false;
+    const auto closeOldest = [this](Use use) {
+        for (qsizetype i = 0; i < sockets_.size(); ++i) {
+            const QPointer<QTcpSocket> socket = sockets_[i].socket;
+            if (sockets_[i].use != use || !isOpen(socket)) continue;
+            // Connections accepted in one burst may hold a whole head not
+            // read yet: reading it now tells what the connection is.
+            if (use == Use::idle) socket->waitForReadyRead(0);
+            if (sockets_[i].use != use || !isOpen(socket)) continue;
+            refused(sockets_[i].peer, 0, "-", "-",
+                    QStringLiteral("all connections taken, its oldest gave way"), false);
+            socket->abort();
+            return true;
+        }
+        return false;
+    };
+    // A request still waiting for its body costs its sender nothing; a
+    // request whose whole body is being checked has cost it the most.
+    return closeOldest(Use::unverified) || closeOldest(Use::idle) || closeOldest(Use::checking);
 }
 
-void LocalHttpFront::markRequest(const QTcpSocket* socket) {
-    for (Open& open : sockets_) {
-        if (open.socket != socket) continue;
-        if (open.use == Use::idle) open.use = Use::request;
-        return;
+void LocalHttpFront::mark(const QTcpSocket* socket, Use use) {
+    Use* mine = find(socket);
+    // A protected slot stays so.
+    if (mine && *mine != Use::request && *mine != Use::stream) *mine = use;
+}
+
+std::optional<int> LocalHttpFront::admitUnverified(const QTcpSocket* socket) {
+    const auto mine = std::find_if(sockets_.begin(), sockets_.end(),
+                                   [socket](const Open& open) { return open.socket == socket; });
+    if (mine == sockets_.end()) return 503;
+    if (count(Use::unverified, mine->peer) >= kMaxUnverifiedPerPeer) return 429;
+    if (count(Use::unverified) >= kMaxUnverified) return 503;
+    mine->use = Use::unverified;
+    return std::nullopt;
+}
+
+void LocalHttpFront::refused(const QHostAddress& peer, int status, const QByteArray& method,
+                             const QByteArray& path, const QString& why, bool strike) {
+    const qint64 now = nowMs();
+    if (strike) {
+        if (const std::optional<qint64> cooling = guard_.strike(peer, now))
+            qCWarning(serverLog()).noquote() << "Turning away" << peer.toString() << "for"
+                                             << *cooling / 1000 << "s: its requests keep failing";
+    }
+    if (const std::optional<int> heldBack = guard_.logRefusal(peer, now)) {
+        QString line =
+            QStringLiteral("Refused %1 %2 of %3: %4")
+                .arg(QString::fromLatin1(method), QString::fromUtf8(path), peer.toString(), why);
+        if (status > 0) line += QStringLiteral(" (%1)").arg(status);
+        if (*heldBack > 0)
+            line += QStringLiteral("; %1 more since the line before").arg(*heldBack);
+        qCInfo(serverLog()).noquote() << line;
     }
 }
 
@@ -480,15 +686,8 @@ std::optional<int> LocalHttpFront::admitStream(const QTcpSocket* socket) {
     const auto mine = std::find_if(sockets_.begin(), sockets_.end(),
                                    [socket](const Open& open) { return open.socket == socket; });
     if (mine == sockets_.end()) return 503;
-    if (openStreams(mine->peer) >= kMaxStreamsPerPeer) {
-        qCInfo(serverLog()).noquote()
-            << "Refused an event stream: its address holds" << kMaxStreamsPerPeer;
-        return 429;
-    }
-    if (openStreams() >= kMaxStreams) {
-        qCInfo(serverLog()).noquote() << "Refused an event stream: all" << kMaxStreams << "taken";
-        return 503;
-    }
+    if (openStreams(mine->peer) >= kMaxStreamsPerPeer) return 429;
+    if (openStreams() >= kMaxStreams) return 503;
     mine->use = Use::stream;
     return std::nullopt;
 }
@@ -505,10 +704,14 @@ void LocalHttpFront::keepAlive(QWebSocket* channel) const {
         channel->ping();
     });
     connect(channel, &QWebSocket::pong, deadline, &QTimer::stop);
-    connect(deadline, &QTimer::timeout, channel, [channel, pongTimeoutMs] {
+    connect(deadline, &QTimer::timeout, channel, [channel, ping, pongTimeoutMs] {
         qCInfo(serverLog()).noquote()
             << "Closed an event stream: no pong within" << pongTimeoutMs << "ms";
-        channel->abort();
+        ping->stop();
+        // The peer is told why; one that does not take the close in either
+        // is cut.
+        channel->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("No pong"));
+        QTimer::singleShot(LocalHttpFront::kLingerMs, channel, &QWebSocket::abort);
     });
     ping->start(times_.pingIntervalMs);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "app/services/local_server/lan_auth.h"
+#include "app/services/local_server/lan_peer_guard.h"
 #include "app/services/local_server/local_http.h"
 
 class QTcpServer;
@@ -40,13 +42,19 @@ struct LocalSite {
 // every answer closes the connection. Signed upgrades of "/local/events" are
 // handed to a QWebSocketServer. Each peer address holds a few connections
 // at most and must send its head quickly, so one device (or anyone on the
-// network) opening idle connections cannot keep the others out. Event
-// streams stay open for as long as their peer answers pings, so they are
-// capped per address and in all: whatever the streams hold, half of the
-// slots remain for requests. When every slot is taken, a newcomer takes the
-// slot of the oldest connection that has no request in progress, whatever
-// its address; a request in progress is never cut, and its own time bounds
-// it.
+// network) opening idle connections cannot keep the others out.
+//
+// Trust is earned before a slot is held: a connection is protected only once
+// its request's signature holds. A signed-looking head whose body is still
+// coming costs nothing to forge, so such requests are few per address and
+// in all, their bodies must come quickly (else 408), and they are the first
+// to give way when every slot is taken; then the oldest idle connection, then
+// one whose whole request is being checked. An address whose requests keep
+// failing their signature is turned away at accept for a while. Event streams
+// stay open for as long as their peer answers pings, so they are capped per
+// address and in all: whatever the streams hold, half of the slots remain for
+// requests. What waits to be written to any connection is capped, so a peer
+// that does not read cannot grow the server.
 class LocalHttpFront : public QObject {
     Q_OBJECT
 public:
@@ -56,6 +64,17 @@ public:
     static constexpr int kHeadTimeoutMs = 2500;
     static constexpr int kRequestTimeoutMs = 10000;
     static constexpr int kMaxConnections = 64;
+    static constexpr int kListenBacklog = 1024;
+    static constexpr int kAcceptsPerTurn = 16;
+    // From the whole head to the whole body.
+    static constexpr int kBodyTimeoutMs = 5000;
+    // Requests whose body is still coming, so their signature is unchecked.
+    static constexpr int kMaxUnverifiedPerPeer = 2;
+    static constexpr int kMaxUnverified = kMaxConnections / 4;
+    // Output a connection may leave unread; past it the connection is closed.
+    static constexpr qint64 kMaxUnwrittenBytes = 1024 * 1024;
+    // How long an answered connection may take to take in its answer.
+    static constexpr int kLingerMs = 10000;
     // A waiter or kitchen device needs its event WebSocket and a handful of
     // requests at once (the network manager opens up to six per host).
     static constexpr int kMaxConnectionsPerPeer = 8;
@@ -90,6 +109,9 @@ public:
     // Those of one peer address (an IPv4-mapped address counts as its IPv4).
     int openConnections(const QHostAddress& peer) const;
 
+    // Requests whose signed head is in and whose body is still coming.
+    int waitingRequests() const;
+
     // Open event streams: all, and those of one peer address.
     int openStreams() const;
     int openStreams(const QHostAddress& peer) const;
@@ -97,13 +119,22 @@ public:
 private:
     // What a connection's slot holds, for the choice of the one that gives
     // way to a newcomer.
-    enum class Use { idle, request, stream };
+    enum class Use { idle, unverified, checking, request, stream };
 
     void accept();
-    // Closes the oldest connection with no request in progress; false when
-    // there is none.
+    // Closes the connection that gives way first; false when all are
+    // protected.
     bool makeRoom();
-    void markRequest(const QTcpSocket* socket);
+    void mark(const QTcpSocket* socket, Use use);
+    // Marks a signed head whose body is still coming when the caps allow one
+    // more; else the status to refuse it with.
+    std::optional<int> admitUnverified(const QTcpSocket* socket);
+    // A refused request (status 0: a connection closed unanswered): logged
+    // at most once a second per address, and with `strike` counted against
+    // the address, which is turned away for a while when they keep coming.
+    void refused(const QHostAddress& peer, int status, const QByteArray& method,
+                 const QByteArray& path, const QString& why, bool strike);
+    qint64 nowMs() const;
     // Marks the connection as an event stream when the caps allow one more;
     // else the status to refuse the upgrade with.
     std::optional<int> admitStream(const QTcpSocket* socket);
@@ -116,6 +147,9 @@ private:
         Use use = Use::idle;
     };
 
+    Use* find(const QTcpSocket* socket);
+    int count(Use use, const std::optional<QHostAddress>& peer = std::nullopt) const;
+
     std::shared_ptr<const LocalSite> site_;
     std::shared_ptr<LanAuth::SeenNonces> nonces_;
     StreamTimes times_;
@@ -124,4 +158,7 @@ private:
     // In the order of acceptance, so the first that may give way is the one
     // that has waited longest.
     QList<Open> sockets_;
+    int acceptedThisTurn_ = 0;
+    LanPeerGuard guard_;
+    QElapsedTimer clock_;
 };

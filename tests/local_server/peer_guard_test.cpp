@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "app/services/local_server/lan_peer_guard.h"
+
+namespace {
+
+const QHostAddress kGuarded(QStringLiteral("127.0.0.5"));
+const QHostAddress kBystander(QStringLiteral("127.0.0.6"));
+
+// Strikes `n` times, `gapMs` apart from `fromMs`; the cooling the last
+// one started, if any.
+std::optional<qint64> strikes(LanPeerGuard& guard, int n, qint64 fromMs, qint64 gapMs) {
+    std::optional<qint64> cooling;
+    for (int i = 0; i < n; ++i) cooling = guard.strike(kGuarded, fromMs + i * gapMs);
+    return cooling;
+}
+
+}  // namespace
+
+// Twenty refusals inside ten seconds start a cooling that doubles on each
+// repeat and starts afresh after a long quiet; refusals spread wider, or of
+// another address, start none.
+TEST(LanPeerGuard, CoolingsFollowRepeatedFailures) {
+    LanPeerGuard guard;
+    EXPECT_EQ(strikes(guard, 19, 0, 10), std::nullopt);
+    EXPECT_EQ(guard.strike(kBystander, 190), std::nullopt);
+    EXPECT_EQ(guard.strike(kGuarded, 190), 10000);
+    EXPECT_TRUE(guard.cooling(kGuarded, 10189));
+    EXPECT_FALSE(guard.cooling(kGuarded, 10190));
+    EXPECT_FALSE(guard.cooling(kBystander, 200));
+    // Refusals while cooling are not counted again.
+    EXPECT_EQ(strikes(guard, 40, 1000, 1), std::nullopt);
+
+    EXPECT_EQ(strikes(guard, 20, 20000, 10), 20000);
+    EXPECT_EQ(strikes(guard, 20, 60000, 10), 40000);
+    // One every 600 ms: twenty take more than ten seconds.
+    EXPECT_EQ(strikes(guard, 40, 200000, 600), std::nullopt);
+
+    // After a long quiet the next cooling is the first one's length again.
+    const qint64 later = 200000 + LanPeerGuard::kForgetCoolingsMs + 60000;
+    EXPECT_EQ(strikes(guard, 20, later, 1), 10000);
+
+    LanPeerGuard repeated;
+    qint64 at = 0;
+    qint64 length = 0;
+    for (int round = 0; round < 12; ++round) {
+        const std::optional<qint64> started = strikes(repeated, 20, at, 1);
+        ASSERT_TRUE(started) << round;
+        length = *started;
+        at += 20 + length;
+    }
+    EXPECT_EQ(length, LanPeerGuard::kLongestCoolingMs);
+}
+
+// The first refusal of an address is logged at once, the next ones of the
+// same second are counted and named with the next line.
+TEST(LanPeerGuard, RefusalsAreLoggedOnceASecondWithTheirCount) {
+    LanPeerGuard guard;
+    EXPECT_EQ(guard.logRefusal(kGuarded, 0), 0);
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(guard.logRefusal(kGuarded, i * 100), std::nullopt);
+    EXPECT_EQ(guard.logRefusal(kBystander, 600), 0);
+    EXPECT_EQ(guard.logRefusal(kGuarded, 1000), 5);
+    EXPECT_EQ(guard.logRefusal(kGuarded, 5000), 0);
+}
+
+// Many addresses seen once do not grow what is kept beyond its bound.
+TEST(LanPeerGuard, KeepsABoundedNumberOfAddresses) {
+    LanPeerGuard guard;
+    for (quint32 i = 0; i < 3 * LanPeerGuard::kMaxAddresses; ++i)
+        guard.strike(QHostAddress((10u << 24) + i), i);
+    EXPECT_LE(guard.addresses(), LanPeerGuard::kMaxAddresses);
+}
