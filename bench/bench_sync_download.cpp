@@ -187,8 +187,7 @@ void BM_FullDownload(benchmark::State& state) {
         services.db = db;
         services.api = std::make_shared<SyncApiService>(std::make_shared<DioClient>());
         services.config = config;
-        services.postSync = std::make_shared<PostSyncOperations>(
-            std::make_shared<PriceTypeLocalService>(db), config);
+        services.postSync = std::make_shared<PostSyncOperations>(config);
         SyncRepository repo(std::move(services));
         rows = 0;
         MasterDataDownload::OnProgress onProgress = [&rows](int n) { rows += n; };

@@ -231,8 +231,7 @@ void registerServices(ServiceRegistry& r, std::shared_ptr<Database> database) {
         return std::make_shared<SyncRepository>(std::move(s));
     });
     r.registerSingleton<PostSyncOperations>([&r] {
-        return std::make_shared<PostSyncOperations>(r.get<PriceTypeLocalService>(),
-                                                    r.get<ConfigRepository>());
+        return std::make_shared<PostSyncOperations>(r.get<ConfigRepository>());
     });
     // Table changes reach the local network's clients and in-process listeners.
     r.registerSingleton<LocalEventNotifier>([] { return LocalEventBus::instance(); });

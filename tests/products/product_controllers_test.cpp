@@ -364,8 +364,7 @@ protected:
         services.db = db;
         services.api = std::make_shared<SyncApiService>(std::make_shared<DioClient>(fastOptions()));
         services.config = configRepo;
-        services.postSync = std::make_shared<PostSyncOperations>(
-            std::make_shared<PriceTypeLocalService>(db), configRepo);
+        services.postSync = std::make_shared<PostSyncOperations>(configRepo);
         sync = std::make_shared<SyncRepository>(std::move(services));
         repo = std::make_shared<GatedProductRepository>(
             std::make_shared<ProductLocalService>(db),

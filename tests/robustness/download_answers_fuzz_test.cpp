@@ -136,8 +136,7 @@ protected:
         services.db = db;
         services.api = std::make_shared<SyncApiService>(std::make_shared<DioClient>(options));
         services.config = config;
-        services.postSync = std::make_shared<PostSyncOperations>(
-            std::make_shared<PriceTypeLocalService>(db), config);
+        services.postSync = std::make_shared<PostSyncOperations>(config);
         repo = std::make_shared<SyncRepository>(std::move(services));
         // Some master data to lose.
         for (int id = 1; id <= 3; ++id) {

@@ -92,6 +92,9 @@ enum class PageOutcome { unreadable, otherShape, rows };
 struct PageReading {
     PageOutcome outcome = PageOutcome::rows;
     std::vector<std::vector<PageBound>> rows;
+    // A row without a usable id refused the page (the tree: the first fault
+    // it met; the decoder: among the rows it read).
+    bool unusableId = false;
 };
 
 // The tree reader's reading: parseJson, then the shape getTableData asks for;
@@ -127,6 +130,7 @@ PageReading readWithTree(const std::string& body, const std::vector<std::string>
             const auto id = Parse::toIdOrNull(Parse::member(row, "id"));
             if (!id) {
                 out.rows.clear();
+                out.unusableId = true;
                 return out;
             }
             values[0] = PageBound{PageValue::Kind::integer, *id, 0, {}};
@@ -141,7 +145,7 @@ PageReading readWithDecoder(const std::string& body, const PageColumns& columns)
     PageReading out;
     std::optional<DecodedPage> page;
     try {
-        page = master_data::decodePage(body, columns);
+        page = master_data::decodePage(body, columns, &out.unusableId);
     } catch (const Json::parse_error&) {
         out.outcome = PageOutcome::unreadable;
         return out;
@@ -240,6 +244,10 @@ PageOutcome expectSameReading(const std::string& body, const PageColumns& column
     const PageReading decoded = readWithDecoder(body, columns);
     EXPECT_EQ(int(decoded.outcome), int(tree.outcome)) << where << "\n" << body.substr(0, 400);
     EXPECT_TRUE(decoded.rows == tree.rows) << where << "\n" << body.substr(0, 400);
+    // Refused for an id, the download names the table; never a page read whole.
+    if (tree.unusableId) EXPECT_TRUE(decoded.unusableId) << where << "\n" << body.substr(0, 400);
+    if (tree.outcome == PageOutcome::rows)
+        EXPECT_FALSE(decoded.unusableId) << where << "\n" << body.substr(0, 400);
     return tree.outcome;
 }
 

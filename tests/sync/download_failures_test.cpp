@@ -8,12 +8,19 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <thread>
 #include <tuple>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/data/database/app_database.h"
@@ -96,7 +103,15 @@ class FullDownloadFaultTest : public FullDownloadFailureTest,
 
 TEST_P(FullDownloadFaultTest, LeavesTheMasterDataWhole) {
     GetParam().arrange(*this, server);
-    EXPECT_ANY_THROW(full());
+    {
+        test::LogCapture log;
+        EXPECT_ANY_THROW(full());
+        // Nothing was deleted, and the log says nothing was.
+        EXPECT_FALSE(log.has(QStringLiteral("SyncRepository.initLoading: Initial sync: Deleting")))
+            << log.lines().join(u'\n').toStdString();
+        EXPECT_FALSE(log.has(QStringLiteral("SyncRepository._deleteAllTables: Deleting table: ")))
+            << log.lines().join(u'\n').toStdString();
+    }
     EXPECT_EQ(!pagesRequested().isEmpty(), GetParam().pagesRead);
     expectUntouched();
     expectCleanDownload();
@@ -202,6 +217,41 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"RowWithoutNotNullBarcode",
                   [](auto&, auto& s) { s.tenant().masterTables["products"][120].erase("barcode"); },
                   true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A count that does not read fails the download; the log names its table
+// and what is wrong with it.
+struct BadCountCase {
+    const char* name;
+    Json count;
+    const char* logged;
+};
+
+class BadCountTest : public DownloadTest, public ::testing::WithParamInterface<BadCountCase> {};
+
+TEST_P(BadCountTest, IsLoggedWithItsTable) {
+    const Json count = GetParam().count;
+    server.shapeCounters = [count](Json counters) {
+        counters["branches"] = count;
+        return counters;
+    };
+    test::LogCapture log;
+    EXPECT_EQ(test::failureText(repo->fullDownload(Schemas::downloadOrder(), nullptr, nullptr)),
+              t.main.somethingErrorTryAgain);
+    EXPECT_EQ(log.count(QStringLiteral("SyncRepository.initLoading: Malformed counts answer: the "
+                                       "count of table branches ") +
+                        QString::fromLatin1(GetParam().logged)),
+              1)
+        << log.lines().join(u'\n').toStdString();
+    EXPECT_TRUE(pagesRequested().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, BadCountTest,
+    ::testing::Values(BadCountCase{"Negative", Json(-2), "is negative"},
+                      BadCountCase{"Text", Json("12"), "is not an integer"},
+                      BadCountCase{"Real", Json(2.5), "is not an integer"},
+                      BadCountCase{"PastTheBound", Json(qint64(1) << 41), "is past 1099511627776"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The refusal's own text reaches the caller.
@@ -325,6 +375,9 @@ protected:
 
 public:
     using DownloadTest::announceCount;
+    using DownloadTest::answerOnce;
+    using DownloadTest::countFirst;
+    using DownloadTest::served;
     using DownloadTest::server;
 };
 
@@ -382,15 +435,106 @@ const ShortTableCase kProductsLastPageShort{
     },
     250};
 
+// Page 2 of three answered with the rows of page 1, as offset paging does
+// when the cloud's rows shift: as many rows arrive as announced, but 100 of
+// them twice and 100 never.
+const ShortTableCase kProductsPageRepeated{
+    "ProductsPageRepeated", "products",
+    [](FewerRowsThanAnnouncedTest& t) {
+        std::vector<Json>& rows = t.served("products");
+        for (Json& row : rows) row["updated_at"] = "2025-03-07T08:00:00.000000Z";
+        t.countFirst("products");
+        const Json firstPage(std::vector<Json>(rows.begin(), rows.begin() + 100));
+        t.answerOnce(kPages, 200, Json{{"data", {{"items", firstPage}}}}, 1);
+        return qint64(rows.size());
+    },
+    150};
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FewerRowsThanAnnouncedTest,
     ::testing::Combine(::testing::Values(DownloadKind::full, DownloadKind::incremental),
-                       ::testing::Values(kEmployeesPageEmpty, kProductsLastPageShort)),
+                       ::testing::Values(kEmployeesPageEmpty, kProductsLastPageShort,
+                                         kProductsPageRepeated)),
     [](const auto& info) {
         return std::string(std::get<DownloadKind>(info.param) == DownloadKind::full
                                ? "Full"
                                : "Incremental") +
                std::get<ShortTableCase>(info.param).name;
+    });
+
+// ---- rows without a usable id ----------------------------------------
+
+// A table keyed by an id refuses a row whose id is missing or unusable, in
+// either download, typed and naming the table: stored, the row would take an
+// id the engine picks or replace the row holding it. Nothing is written and
+// the time stays.
+struct RowIdCase {
+    const char* table;
+    test::UnusableId id;
+};
+
+class UnusableRowIdTest
+    : public DownloadTest,
+      public ::testing::WithParamInterface<std::tuple<DownloadKind, RowIdCase>> {
+protected:
+    void SetUp() override {
+        DownloadTest::SetUp();
+        full();
+        before = snapshot();
+        storedTime = lastUpdated();
+        setTenantTime(utc(2025, 3, 7, 9, 30));
+        served("brands")[0]["name_en"] = "Renamed";
+        served("brands")[0]["updated_at"] = "2025-03-07T08:00:00.000000Z";
+    }
+    std::map<QString, Rows> before;
+    QString storedTime;
+};
+
+TEST_P(UnusableRowIdTest, FailsTypedNamingTheTableAndWritesNothing) {
+    const auto& [kind, c] = GetParam();
+    std::vector<Json>& rows = served(c.table);
+    ASSERT_GE(rows.size(), 2u);
+    rows[1] = test::withId(rows[1], c.id);
+    for (Json& row : rows) row["updated_at"] = "2025-03-07T08:00:00.000000Z";
+    const QString table = QString::fromLatin1(c.table);
+    test::LogCapture log;
+    try {
+        if (kind == DownloadKind::full)
+            full();
+        else
+            incremental();
+        ADD_FAILURE() << "the download took the row";
+    } catch (const UnusableRowId& e) {
+        EXPECT_EQ(e.table, table);
+        EXPECT_EQ(e.text(), t.main.somethingErrorTryAgain);
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(table)) << e.what();
+    }
+    EXPECT_EQ(log.count(QStringLiteral("SyncApiService: Row without a usable id in table: ") +
+                        table),
+              1)
+        << log.lines().join(u'\n').toStdString();
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(lastUpdated(), storedTime);
+    EXPECT_TRUE(stagingTables().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ids, UnusableRowIdTest,
+    ::testing::Combine(
+        ::testing::Values(DownloadKind::full, DownloadKind::incremental),
+        ::testing::Values(RowIdCase{"products", {"Null", Json(nullptr)}},
+                          RowIdCase{"products", {"Missing", std::nullopt}},
+                          RowIdCase{"products", {"Boolean", Json(true)}},
+                          RowIdCase{"products", {"Real", Json(2.5)}},
+                          RowIdCase{"products", {"Past63Bits", Json::parse("9223372036854775808")}},
+                          RowIdCase{"branches", {"Text", Json("abc")}},
+                          RowIdCase{"tenant_price_types", {"Zero", Json(0)}})),
+    [](const auto& info) {
+        const RowIdCase& c = std::get<RowIdCase>(info.param);
+        return std::string(std::get<DownloadKind>(info.param) == DownloadKind::full
+                               ? "Full"
+                               : "Incremental") +
+               QString::fromLatin1(c.table).remove(u'_').toStdString() + c.id.name;
     });
 
 // ---- sync-runner killed half-way --------------------------------------
@@ -631,6 +775,151 @@ TEST_F(RunnerKillTest, ATermDuringTheSwapWaitsForTheDownloadToEnd) {
     }
     EXPECT_EQ(configOf("last_date_time_updated"), "2025-03-08T12:30:00.000");
     EXPECT_EQ(configOf(selectedKey), "wholesale");
+}
+
+// Quit signals that come once the runner has printed its result change
+// nothing: the run is done and exits with its code, also when a second one
+// ends it at once. The end of a run takes well under a millisecond: the
+// result is read off a FIFO by a thread of its own, which signals the runner
+// the moment it appears and again until the runner is gone.
+TEST_F(RunnerKillTest, SignalsAfterTheResultLeaveItsExitCode) {
+    ASSERT_EQ(run({QStringLiteral("enrol"), server.tenant().activityCode}), 0);
+    const QByteArray fifo = home.file(QStringLiteral("result.fifo")).toLocal8Bit();
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    std::atomic<qint64> pid{0};
+    std::atomic<bool> gone{false};
+    std::atomic<int> signalled{0};
+    std::string out;
+    std::thread reader([&] {
+        // Opens once the runner's side is open.
+        const int fd = ::open(fifo.constData(), O_RDONLY);
+        if (fd < 0) return;
+        char buffer[4096];
+        ssize_t n = 0;
+        while (out.find("\"ok\": true") == std::string::npos &&
+               (n = ::read(fd, buffer, sizeof buffer)) > 0)
+            out.append(buffer, std::size_t(n));
+        while (out.find("\"ok\": true") != std::string::npos && !gone) {
+            const qint64 runner = pid;
+            if (runner > 0) {
+                if (::kill(static_cast<pid_t>(runner), SIGTERM) != 0) break;
+                ++signalled;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, std::size_t(n));
+        ::close(fd);
+    });
+    QProcess process;
+    QObject::connect(&process, &QProcess::finished, [&] { gone = true; });
+    process.setStandardOutputFile(QString::fromLocal8Bit(fifo));
+    start(process, {QStringLiteral("full-download")});
+    pid = process.processId();
+    const bool ended =
+        test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000);
+    gone = true;
+    reader.join();
+    ASSERT_TRUE(ended);
+    const QByteArray err = process.readAllStandardError();
+    EXPECT_GT(signalled, 0) << out;
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(Json::parse(out, nullptr, false).value("ok", false), true) << out;
+}
+
+// A KILL at any moment of the swap leaves the old master data with the old
+// download time and default price type, or the new with the new: never new
+// tables with an old time or an old price type. The runner kills itself at
+// moments spread from the swap's first delete to past the time it took in a
+// run of its own to apply the price type.
+TEST_F(RunnerKillTest, AKillDuringTheSwapLeavesOldOrNewNeverAMix) {
+    ASSERT_EQ(run({QStringLiteral("enrol"), server.tenant().activityCode}), 0);
+    const Json brandId = served("brands")[0]["id"];
+    struct State {
+        Json brand, time, key;
+        bool operator==(const State&) const = default;
+        std::string shown() const {
+            return brand.dump() + " " + time.dump() + " " + key.dump();
+        }
+    };
+    const auto stored = [&] {
+        auto file = test::await(AppDatabase::openAt(runnerDb));
+        const Json row =
+            test::await(file->query(
+                            QStringLiteral("SELECT (SELECT name_en FROM brands WHERE id = ?) AS b, "
+                                           "last_date_time_updated AS t, "
+                                           "json_extract(local_setting, "
+                                           "'$.selected_price_type_key') AS k FROM config"),
+                            {brandId}))
+                .at(0);
+        return State{row["b"], row["t"], row["k"]};
+    };
+    // Run i changes the brand's name, the time and the default price type.
+    const auto arrange = [&](int i) {
+        const QDateTime at = utc(2025, 3, 8, 9, 30).addDays(i);
+        setTenantTime(at);
+        const std::string name = "Brand " + std::to_string(i);
+        served("brands")[0]["name_en"] = name;
+        const char* key = i % 2 ? "wholesale" : "retail";
+        for (Json& type : served("tenant_price_types"))
+            type["is_default"] = type["key"] == key ? 1 : 0;
+        return State{name,
+                     at.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toStdString(),
+                     key};
+    };
+    const auto download = [&](const QProcessEnvironment& env, QByteArray* err) {
+        QProcess process;
+        start(process, {QStringLiteral("full-download")}, env);
+        EXPECT_TRUE(
+            test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60000));
+        if (err) *err = process.readAllStandardError();
+    };
+
+    // A whole run, timed by its own log.
+    State before = arrange(0);
+    QProcessEnvironment timed;
+    timed.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{time process} %{message}"));
+    QByteArray log;
+    download(timed, &log);
+    ASSERT_EQ(stored(), before) << log.toStdString();
+    std::optional<double> swapStart;
+    std::optional<double> applied;
+    for (const QByteArray& line : log.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        const double at = trimmed.left(trimmed.indexOf(' ')).toDouble();
+        if (line.contains("Deleting table: employees")) swapStart = at;
+        if (line.contains("Applied default price type: ")) applied = at;
+    }
+    ASSERT_TRUE(swapStart && applied) << log.toStdString();
+    const qint64 windowUs = std::max<qint64>(qint64((*applied - *swapStart) * 1e6), 1000);
+
+    constexpr int kKills = 30;
+    int keptOld = 0;
+    int tookNew = 0;
+    QStringList mixed;
+    for (int k = 0; k < kKills; ++k) {
+        const State next = arrange(k + 1);
+        QProcessEnvironment hook;
+        hook.insert(QStringLiteral("TOVAN_SYNC_RUNNER_KILL_AT"),
+                    QStringLiteral("Deleting table: employees"));
+        // From the first delete to half as long again as the whole swap took.
+        const qint64 afterUs = windowUs * 3 * k / (2 * (kKills - 1));
+        hook.insert(QStringLiteral("TOVAN_SYNC_RUNNER_KILL_AFTER_US"), QString::number(afterUs));
+        download(hook, nullptr);
+        const State now = stored();
+        if (now == before) {
+            ++keptOld;
+        } else if (now == next) {
+            ++tookNew;
+            before = next;
+        } else {
+            mixed << QStringLiteral("%1 us: %2").arg(afterUs).arg(QString::fromStdString(now.shown()));
+            before = now;
+        }
+    }
+    std::printf("kills over %lld us: %d kept the old data, %d took the new, %d mixed\n",
+                static_cast<long long>(windowUs), keptOld, tookNew, int(mixed.size()));
+    EXPECT_TRUE(mixed.isEmpty()) << mixed.join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -36,8 +36,7 @@ protected:
         test::await(configRepo->init());
         getIt().replaceInstance(configRepo);
         getIt().replaceInstance<ConfigSource>(configRepo);
-        postSync = std::make_shared<PostSyncOperations>(std::make_shared<PriceTypeLocalService>(db),
-                                                        configRepo);
+        postSync = std::make_shared<PostSyncOperations>(configRepo);
         useClient(fastOptions());
     }
 

@@ -108,6 +108,17 @@ bool setAsideSettingsText(const QString& databasePath, const QString& column,
     return whole;
 }
 
+// The update of the given columns, their values appended to `params`.
+// Column names are our own constants; every value is bound.
+QString updateConfigSql(const Json& columns, Params& params) {
+    QStringList assignments;
+    for (const auto& [column, value] : columns.items()) {
+        assignments << quoteIdentifier(QString::fromStdString(column)) + QStringLiteral(" = ?");
+        params.push_back(value);
+    }
+    return QStringLiteral("UPDATE config SET ") + assignments.join(QStringLiteral(", "));
+}
+
 }  // namespace
 
 ConfigRepository::ConfigRepository(std::shared_ptr<Database> database,
@@ -257,7 +268,13 @@ QCoro::Task<> ConfigRepository::write(ColumnsFor columnsFor, QString doneMessage
     SerialQueue::Turn turn = co_await writes_.next();
 
     Json columns = columnsFor(*local_);
-    // An unreadable text is replaced only once its copy is beside the file.
+    setAsideBeforeReplacing(columns);
+    co_await applyColumns(std::move(columns));
+    local_ = co_await readConfig();
+    qCDebug(configLog()).noquote() << doneMessage;
+}
+
+void ConfigRepository::setAsideBeforeReplacing(const Json& columns) {
     for (auto it = notSetAside_.begin(); it != notSetAside_.end();) {
         if (!columns.contains(it.key().toStdString())) {
             ++it;
@@ -268,9 +285,34 @@ QCoro::Task<> ConfigRepository::write(ColumnsFor columnsFor, QString doneMessage
                                      " could not be copied aside; it is not replaced");
         it = notSetAside_.erase(it);
     }
-    co_await applyColumns(std::move(columns));
+}
+
+QCoro::Task<> ConfigRepository::writeWith(TxJob job) {
+    localInstance();  // a write before init fails like a read
+    SerialQueue::Turn turn = co_await writes_.next();
+    // Whether the job gives the local settings is known only inside it.
+    setAsideBeforeReplacing(Json{{"local_setting", nullptr}});
+    // No other write runs before this one ends: the row stays as loaded.
+    const ConfigModel current = *local_;
+    auto run = [job = std::move(job), current](Tx& tx) {
+        const TxChanges changes = job(tx);
+        if (changes.config.deviceToken)
+            throw std::logic_error("The device token is not written with other work");
+        Json columns = givenColumns(changes.config, current.copyWith(changes.config));
+        if (changes.setting) {
+            const LocalSettingModel base = changes.config.localeSettings
+                                               ? *changes.config.localeSettings
+                                               : current.localeSettings.value_or(LocalSettingModel{});
+            columns["local_setting"] = base.copyWith(*changes.setting).toJsonString();
+        }
+        if (columns.empty()) return;
+        Params params;
+        const QString sql = updateConfigSql(columns, params);
+        tx.execute(sql, params);
+    };
+    co_await db_->transaction(std::move(run));
     local_ = co_await readConfig();
-    qCDebug(configLog()).noquote() << doneMessage;
+    qCDebug(configLog()).noquote() << QStringLiteral("Updated Successfully ✔");
 }
 
 QCoro::Task<> ConfigRepository::clearColumns(QStringList columns, QString doneMessage) {
@@ -298,16 +340,9 @@ QCoro::Task<> ConfigRepository::applyColumns(Json columns) {
     }
     if (columns.empty()) co_return;
 
-    // Column names are our own constants; every value is bound.
-    QStringList assignments;
     Params params;
-    for (const auto& [column, value] : columns.items()) {
-        assignments << quoteIdentifier(QString::fromStdString(column)) + QStringLiteral(" = ?");
-        params.push_back(value);
-    }
-    co_await db_->execute(
-        QStringLiteral("UPDATE config SET ") + assignments.join(QStringLiteral(", ")),
-        std::move(params));
+    QString sql = updateConfigSql(columns, params);
+    co_await db_->execute(std::move(sql), std::move(params));
 }
 
 QCoro::Task<ConfigModel> ConfigRepository::readConfig() {

@@ -53,6 +53,9 @@ public:
     // Fields not given keep their value: update cannot empty a field.
     QCoro::Task<> update(ConfigModel::Changes changes);
     QCoro::Task<> updateSetting(LocalSettingModel::Changes changes) override;
+    // In its turn among the other writes, from the configuration as it
+    // stands then.
+    QCoro::Task<> writeWith(TxJob job) override;
     // Rewrites the printer list from the list as it stands when the write's
     // turn comes, so that changes made one after another all take effect.
     using PrintersChange = std::function<QList<PrinterModel>(QList<PrinterModel> current)>;
@@ -80,6 +83,9 @@ private:
     using ColumnsFor = std::function<Json(const ConfigModel& current)>;
 
     QCoro::Task<> write(ColumnsFor columnsFor, QString doneMessage);
+    // An unreadable settings text among `columns` is replaced only once its
+    // copy is beside the file; throws when the copy cannot be written.
+    void setAsideBeforeReplacing(const Json& columns);
     QCoro::Task<> applyColumns(Json columns);
     QCoro::Task<ConfigModel> readConfig();
     QCoro::Task<> clearColumns(QStringList columns, QString doneMessage);

@@ -74,15 +74,19 @@ public:
     QCoro::Task<Counts> initLoading(QStringList tables, bool getOnlyUpdate = false);
 
     // Every kept table read into staging, then swapped into the live tables
-    // in one transaction; a failure leaves the live tables as they were.
-    // Sets `lastDateTimeUpdated` to its own counts timestamp, then runs
-    // `PostSyncOperations::runAll`. One download at a time (FIFO).
+    // in one transaction that also sets `lastDateTimeUpdated` to its own
+    // counts timestamp and applies `PostSyncOperations` (runAllWith); a
+    // failure leaves the live tables and the time as they were. One download
+    // at a time (FIFO).
     QCoro::Task<> fullDownload(QStringList tables, OnCounts onCounts, OnProgress onProgress);
     // Only the rows changed since `lastDateTimeUpdated`, read into staging as
     // the full download does and written over the live rows in one
-    // transaction: a failure writes nothing. One download at a time (FIFO),
-    // shared with fullDownload. Both fail with FewerRowsThanAnnounced for a
-    // table whose pages bring fewer rows than its count.
+    // transaction with the time and the price type: a failure writes
+    // nothing. One download at a time (FIFO), shared with fullDownload. Both
+    // fail with FewerRowsThanAnnounced for a table whose pages bring, or
+    // whose staged copy keeps (rows repeated), fewer rows than its count,
+    // and with UnusableRowId for a row of a table keyed by an id whose id is
+    // missing or unusable.
     QCoro::Task<> incrementalDownload(QStringList tables, OnCounts onCounts,
                                       OnProgress onProgress);
     // Whole tables page by page into the live tables, then

@@ -50,10 +50,10 @@ std::optional<qint64> countOf(const TableCounts& counts, const QString& table) {
 
 QCoro::Task<CountsAnswer> fetchCounts(std::shared_ptr<SyncApiService> api, QStringList known,
                                       bool getOnlyUpdate, std::optional<QDateTime> lastUpdated) {
-    logLine(kInitSource,
-            getOnlyUpdate
-                ? QStringLiteral("Update sync: Fetching only updated records since last sync")
-                : QStringLiteral("Initial sync: Deleting all data before sync"));
+    // A full download says it deletes where it does, in the swap.
+    if (getOnlyUpdate)
+        logLine(kInitSource,
+                QStringLiteral("Update sync: Fetching only updated records since last sync"));
     const Json data =
         co_await api->getTotalCounts(known, getOnlyUpdate ? lastUpdated : std::nullopt);
     CountsAnswer counts = master_data::readCounts(data, known);
@@ -115,7 +115,7 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
     std::vector<std::string> names = co_await db->run(std::move(readColumns));
     const std::string sql = master_data::insertOrReplaceSql(target, names).toStdString();
     const auto columns = std::make_shared<const master_data::PageColumns>(
-        std::move(names), master_data::requiredIdColumn(table));
+        std::move(names), master_data::requiredIdColumn(table), table.toStdString());
     // Set by the worker when a page fails and read only there: the pages
     // queued behind it write nothing.
     const auto pageFailed = std::make_shared<bool>(false);
@@ -275,22 +275,25 @@ QStringList keptTables(const TableCounts& counts) {
     return kept;
 }
 
-QCoro::Task<> storeDownloadTime(std::shared_ptr<ConfigRepository> config, QDateTime timestamp) {
-    ConfigModel::Changes changes;
-    changes.lastDateTimeUpdated = timestamp;
-    co_await config->update(changes);
+// Rows the staging copy of `table` holds, one per key: a page that repeats
+// rows of another (offset paging while the cloud's data changes) brings them
+// again, but they are stored once.
+QCoro::Task<qint64> stagedRows(std::shared_ptr<Database> db, QString table) {
+    const Rows rows = co_await db->query(QStringLiteral("SELECT count(*) AS n FROM ") +
+                                         master_data::stagingName(table));
+    co_return rows.at(0).at("n").get<qint64>();
 }
 
 // The `kept` tables (in the counts answer's order) read into staging copies,
-// then written into the live tables in one transaction, over the `order`
-// tables in the fixed order; the time and the default price type after.
+// then written into the live tables over the `order` tables in the fixed
+// order, in one transaction with the time and the default price type.
 // Nothing reaches a live table unless every table was read whole.
 QCoro::Task<> stagedDownload(SyncRepository::Services s, QStringList order, QStringList kept,
                              bool updatedOnly, std::optional<QDateTime> since, CountsAnswer counts,
                              MasterDataDownload::OnProgress onProgress) {
     // Taken as the staged rows start into the live tables: a quit asked for
-    // from then on waits until the download has stored its time and applied
-    // the default price type, rather than leaving new tables with an old time.
+    // from then on waits until that transaction has ended, so that the run
+    // reports what it did.
     std::optional<QuitHold> finishing;
     std::exception_ptr failure;
     try {
@@ -305,19 +308,31 @@ QCoro::Task<> stagedDownload(SyncRepository::Services s, QStringList order, QStr
             };
             co_await s.db->run(std::move(create));
             staged.append(table);
-            co_await readTable(s.db, s.api, table, master_data::stagingName(table), since,
-                               countOf(counts.tables, table), onProgress);
+            const std::optional<qint64> count = countOf(counts.tables, table);
+            co_await readTable(s.db, s.api, table, master_data::stagingName(table), since, count,
+                               onProgress);
+            // Rows received can make up the count while rows left out are
+            // replaced by repeated ones; what counts is what is stored.
+            const qint64 stored = co_await stagedRows(s.db, table);
+            if (count && stored < *count) {
+                qCWarning(logFor(kAllSource)).noquote()
+                    << QStringLiteral("Fewer rows than announced for table: ") + table;
+                throw FewerRowsThanAnnounced(table, *count, stored);
+            }
         }
         // One transaction, so that the live tables change whole. A full
         // download empties each table first; an incremental one writes the
         // changed rows over the live ones and deletes nothing.
-        if (!updatedOnly)
-            for (const QString& table : order)
-                logLine(kDeleteSource, QStringLiteral("Deleting table: ") + table);
+        // The deletes are logged as they run, on the worker.
         auto swap = [order, staged, updatedOnly](Tx& tx) {
+            if (!updatedOnly)
+                logLine(kInitSource, QStringLiteral("Initial sync: Deleting all data before sync"));
             for (const QString& table : order) {
                 const QString live = quoteIdentifier(table);
-                if (!updatedOnly) tx.execute(QStringLiteral("DELETE FROM ") + live);
+                if (!updatedOnly) {
+                    logLine(kDeleteSource, QStringLiteral("Deleting table: ") + table);
+                    tx.execute(QStringLiteral("DELETE FROM ") + live);
+                }
                 if (!staged.contains(table)) continue;
                 QString names;
                 for (const std::string& column : master_data::tableColumns(tx, table)) {
@@ -331,7 +346,12 @@ QCoro::Task<> stagedDownload(SyncRepository::Services s, QStringList order, QStr
             }
         };
         finishing.emplace(QStringLiteral("the master-data download"));
-        co_await s.db->transaction(std::move(swap));
+        // The new tables, their time and the default price type they give
+        // commit together: a kill or a power cut at any moment leaves the
+        // old data with the old time or the new with the new.
+        ConfigModel::Changes time;
+        time.lastDateTimeUpdated = counts.timestamp;
+        co_await s.postSync->runAllWith(std::move(swap), time);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -342,9 +362,6 @@ QCoro::Task<> stagedDownload(SyncRepository::Services s, QStringList order, QStr
         qCWarning(logFor(kFullSource)) << "Staging tables not dropped:" << e.what();
     }
     if (failure) std::rethrow_exception(failure);
-
-    co_await storeDownloadTime(s.config, counts.timestamp);
-    co_await s.postSync->runAll();
 }
 
 }  // namespace

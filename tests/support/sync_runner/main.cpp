@@ -12,16 +12,27 @@
 // once a download has begun writing its tables waits for the download to end,
 // which then reports as usual.
 //
+// A signal once the result is printed changes nothing: the run is done and
+// exits with its code; a second one ends it at once, with that code.
+//
 // For the tests, TOVAN_SYNC_RUNNER_TERM_AT=TEXT makes the runner send itself
 // a TERM at the first log line holding TEXT, so the signal lands at a step
 // of the run's own choosing rather than whenever the test gets to it.
+// TOVAN_SYNC_RUNNER_KILL_AT=TEXT with TOVAN_SYNC_RUNNER_KILL_AFTER_US=N does
+// the same with a KILL, N microseconds after that line.
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #include "app/data/database/schemas.h"
 #include "app/models/device_state_model.h"
@@ -38,17 +49,74 @@ using ordered = nlohmann::ordered_json;
 
 QByteArray termAtText;
 std::atomic<bool> termSent{false};
+QByteArray killAtText;
+long long killAfterUs = 0;
+std::atomic<bool> killArmed{false};
 QtMessageHandler previousMessageHandler = nullptr;
 
-void termAtLogLine(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (!termSent && message.contains(QString::fromUtf8(termAtText)) && !termSent.exchange(true))
+void signalAtLogLine(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (!termAtText.isEmpty() && !termSent && message.contains(QString::fromUtf8(termAtText)) &&
+        !termSent.exchange(true))
         ::raise(SIGTERM);
+#ifdef Q_OS_UNIX
+    if (!killAtText.isEmpty() && !killArmed && message.contains(QString::fromUtf8(killAtText)) &&
+        !killArmed.exchange(true)) {
+        // The line's own thread goes on with the run meanwhile.
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::microseconds(killAfterUs));
+            ::kill(::getpid(), SIGKILL);
+        }).detach();
+    }
+#endif
     if (previousMessageHandler) previousMessageHandler(type, context, message);
 }
 
 void print(const ordered& result) {
     std::fputs((result.dump(2) + "\n").c_str(), stdout);
     std::fflush(stdout);
+}
+
+// The run's exit code once it has ended; -1 before.
+std::atomic<int> endedWithCode{-1};
+std::atomic<int> signalsAfterEnd{0};
+// Until the result is out, no signal ends the process.
+std::atomic<bool> resultPrinted{false};
+
+#ifdef Q_OS_UNIX
+constexpr int kRunnerQuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Only async-signal-safe calls here.
+void onSignalAfterEnd(int signalNumber) {
+    const int code = endedWithCode.load();
+    if (code < 0) {
+        // No run has ended: as the signal would have without this handler.
+        ::signal(signalNumber, SIG_DFL);
+        ::raise(signalNumber);
+        return;
+    }
+    if (signalsAfterEnd.fetch_add(1) > 0 && resultPrinted) ::_exit(code);
+}
+
+void handleSignalsAfterEnd() {
+    struct sigaction action = {};
+    action.sa_handler = &onSignalAfterEnd;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signalNumber : kRunnerQuitSignals) ::sigaction(signalNumber, &action, nullptr);
+}
+#else
+void handleSignalsAfterEnd() {}
+#endif
+
+// Prints the result; from before it is out, a quit signal leaves the exit
+// code as it is. `bySignal`: a quit signal ended the run, so the next one
+// is the second.
+void endRun(const ordered& result, int code, bool bySignal) {
+    signalsAfterEnd = bySignal ? 1 : 0;
+    endedWithCode = code;
+    handleSignalsAfterEnd();
+    print(result);
+    resultPrinted = true;
 }
 
 std::string text(const QString& s) { return s.toStdString(); }
@@ -119,11 +187,18 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 2;
     }
+    // Put back by QuitSignals when it goes, so that a signal after the end
+    // finds it rather than the default action, which would end the process
+    // with the signal in place of its code.
+    handleSignalsAfterEnd();
     // Before the lock and the marker, so that no signal finds them taken
     // without the handler that gives them back.
     QuitSignals quitSignals;
     termAtText = qgetenv("TOVAN_SYNC_RUNNER_TERM_AT");
-    if (!termAtText.isEmpty()) previousMessageHandler = qInstallMessageHandler(&termAtLogLine);
+    killAtText = qgetenv("TOVAN_SYNC_RUNNER_KILL_AT");
+    killAfterUs = qEnvironmentVariableIntValue("TOVAN_SYNC_RUNNER_KILL_AFTER_US");
+    if (!termAtText.isEmpty() || !killAtText.isEmpty())
+        previousMessageHandler = qInstallMessageHandler(&signalAtLogLine);
     // The program's own lock: a run beside the program (or another runner)
     // would write the same database under its feet.
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -152,7 +227,7 @@ int main(int argc, char* argv[]) {
             }
             if (ended) co_return;
             ended = true;
-            print(result);
+            endRun(result, code, false);
             QCoreApplication::exit(code);
         }(args, code, ended);
     });
@@ -160,9 +235,10 @@ int main(int argc, char* argv[]) {
         if (ended) return;
         ended = true;
         code = 4;
-        print({{"command", text(args.front())},
-               {"ok", false},
-               {"error", "stopped by " + text(QuitSignals::nameOf(signalNumber))}});
+        endRun({{"command", text(args.front())},
+                {"ok", false},
+                {"error", "stopped by " + text(QuitSignals::nameOf(signalNumber))}},
+               code, true);
         QCoreApplication::exit(code);
     });
     QCoreApplication::exec();

@@ -16,6 +16,7 @@
 #include "app/models/session_model.h"
 #include "app/models/stock_transfer_model.h"
 #include "app/services/sync/download_page.h"
+#include "app/services/sync/master_data_writer.h"
 #include "helper/dates.h"
 #include "helper/logging.h"
 #include "helper/parse.h"
@@ -214,6 +215,7 @@ QCoro::Task<master_data::DecodedPage> SyncApiService::readTablePage(
     QByteArray body, std::shared_ptr<const master_data::PageColumns> columns) {
     struct Read {
         std::optional<master_data::DecodedPage> page;
+        bool unusableId = false;
         std::optional<qint64> unreadableAt;
         std::exception_ptr failure;
     };
@@ -223,7 +225,8 @@ QCoro::Task<master_data::DecodedPage> SyncApiService::readTablePage(
         auto out = std::make_shared<Read>();
         try {
             out->page = master_data::decodePage(
-                std::string_view(raw.constData(), std::size_t(raw.size())), *columns);
+                std::string_view(raw.constData(), std::size_t(raw.size())), *columns,
+                &out->unusableId);
         } catch (const Json::parse_error& e) {
             out->unreadableAt = qint64(e.byte);
         } catch (...) {
@@ -242,6 +245,12 @@ QCoro::Task<master_data::DecodedPage> SyncApiService::readTablePage(
             << "Unreadable JSON answer: GET" << path << "status 200 size" << size
             << "error at byte" << *done.unreadableAt;
         throw UnreadableAnswer();
+    }
+    if (!done.page && done.unusableId) {
+        const QString table = QString::fromStdString(columns->table());
+        qCWarning(logFor(kSyncApiServiceSource)).noquote()
+            << QStringLiteral("Row without a usable id in table: ") + table;
+        throw UnusableRowId(table);
     }
     if (!done.page) malformed(path);
     co_return std::move(*done.page);

@@ -15,6 +15,10 @@ QCoro::Task<std::optional<PriceTypeModel>> PriceTypeLocalService::getDefault() {
     return queryFirst<PriceTypeModel>(db_, kDefaultSql, Params{1}, PriceTypeModel::fromJson);
 }
 
+std::optional<PriceTypeModel> PriceTypeLocalService::getDefault(Tx& tx) {
+    return readFirstRow<PriceTypeModel>(tx.query(kDefaultSql, Params{1}), PriceTypeModel::fromJson);
+}
+
 QCoro::Task<QList<PriceTypeModel>> PriceTypeLocalService::getAll() {
     return queryList<PriceTypeModel>(db_, kPriceTypesAllSql, Params(), PriceTypeModel::fromJson);
 }

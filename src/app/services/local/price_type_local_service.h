@@ -9,6 +9,7 @@
 #include "app/services/local/price_type_source.h"
 
 class Database;
+class Tx;
 
 class PriceTypeLocalService : public PriceTypeSource {
 public:
@@ -16,6 +17,8 @@ public:
 
     // One of the types marked default, or none.
     QCoro::Task<std::optional<PriceTypeModel>> getDefault();
+    // The same, read inside the caller's transaction on the worker.
+    static std::optional<PriceTypeModel> getDefault(Tx& tx);
     QCoro::Task<QList<PriceTypeModel>> getAll() override;
 
 private:

@@ -12,8 +12,9 @@
 
 namespace master_data {
 
-PageColumns::PageColumns(std::vector<std::string> names, const std::string& idColumn)
-    : names_(std::move(names)) {
+PageColumns::PageColumns(std::vector<std::string> names, const std::string& idColumn,
+                         std::string table)
+    : names_(std::move(names)), table_(std::move(table)) {
     index_.reserve(names_.size());
     for (int i = 0; i < int(names_.size()); ++i) index_.emplace(names_[std::size_t(i)], i);
     if (!idColumn.empty()) idIndex_ = indexOf(idColumn);
@@ -39,6 +40,8 @@ public:
         // Texts are most of a page; they never take more than the body.
         page_.texts_.reserve(bodySize);
     }
+
+    bool unusableId() const { return unusableId_; }
 
     std::optional<DecodedPage> result() && {
         if (!answerObject_ || !dataObject_ || items_ != Items::list) return std::nullopt;
@@ -273,6 +276,7 @@ private:
 
     void clearItems() {
         items_ = Items::missing;
+        unusableId_ = false;
         page_.values_.clear();
         page_.texts_.clear();
         page_.rows_ = 0;
@@ -314,6 +318,7 @@ private:
         const std::optional<qint64> id = Parse::toIdOrNull(given);
         if (!id) {
             items_ = Items::wrong;
+            unusableId_ = true;
             return;
         }
         value = integerValue(*id);
@@ -331,6 +336,7 @@ private:
     bool answerObject_ = false;
     bool dataObject_ = false;
     Items items_ = Items::missing;
+    bool unusableId_ = false;
     int column_ = -1;
     std::size_t rowStart_ = 0;
     // A column's object or list while it is read: its text so far, the
@@ -349,10 +355,12 @@ private:
     bool rebuild_ = false;
 };
 
-std::optional<DecodedPage> decodePage(std::string_view body, const PageColumns& columns) {
+std::optional<DecodedPage> decodePage(std::string_view body, const PageColumns& columns,
+                                      bool* unusableId) {
     checkJsonDepth(body);
     PageDecoder decoder(columns, body.size());
     Json::sax_parse(body.begin(), body.end(), &decoder);
+    if (unusableId) *unusableId = decoder.unusableId();
     return std::move(decoder).result();
 }
 

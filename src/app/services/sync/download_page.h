@@ -23,9 +23,12 @@ inline constexpr int kMaxPageRows = 10000;
 class PageColumns {
 public:
     // `idColumn`, when given, names the column every row must hold a usable
-    // id in (Parse::toIdOrNull); it is then bound as an integer.
-    explicit PageColumns(std::vector<std::string> names, const std::string& idColumn = {});
+    // id in (Parse::toIdOrNull); it is then bound as an integer. `table`
+    // names the table for the errors.
+    explicit PageColumns(std::vector<std::string> names, const std::string& idColumn = {},
+                         std::string table = {});
     const std::vector<std::string>& names() const { return names_; }
+    const std::string& table() const { return table_; }
     int size() const { return int(names_.size()); }
     // The column's position, or -1 for a key that is no column.
     int indexOf(const std::string& key) const;
@@ -36,6 +39,7 @@ private:
     std::vector<std::string> names_;
     std::unordered_map<std::string, int> index_;
     int idIndex_ = -1;
+    std::string table_;
 };
 
 // One value as Database binds the JSON value it was: null (also for a column
@@ -79,8 +83,10 @@ private:
 // nested past kMaxJsonDepth, a number too large for a real). Gives nothing
 // for JSON of another shape: no "data" object, no "items" list, a row that is
 // not an object, more than kMaxPageRows rows, a row without a usable id in
-// the columns' id column.
-std::optional<DecodedPage> decodePage(std::string_view body, const PageColumns& columns);
+// the columns' id column; `unusableId`, when given, is then set to whether a
+// row without a usable id was among the rows read.
+std::optional<DecodedPage> decodePage(std::string_view body, const PageColumns& columns,
+                                      bool* unusableId = nullptr);
 
 // Writes the page's rows through the statement `sql`, an insert over the
 // page's columns in their order, prepared once on the worker and reused.

@@ -23,6 +23,11 @@ QString FewerRowsThanAnnounced::text() const {
     return t.main.somethingErrorTryAgain;
 }
 
+UnusableRowId::UnusableRowId(QString table)
+    : ApiExceptionMessage(t.main.somethingErrorTryAgain),
+      table(std::move(table)),
+      detail_(QStringLiteral("Row without a usable id in table %1").arg(this->table).toStdString()) {}
+
 namespace master_data {
 
 namespace {
@@ -31,9 +36,18 @@ const QString kMasterDataWriterSource = QStringLiteral("SyncRepository.initLoadi
 constexpr int kMaxLoggedName = 80;
 
 // The answer is a success but cannot be taken; only what was wrong is logged.
-[[noreturn]] void malformedCounts(const char* what) {
+[[noreturn]] void malformedCounts(const QString& what) {
     qCWarning(logFor(kMasterDataWriterSource)).noquote() << QStringLiteral("Malformed counts answer: ") + what;
     throw ApiExceptionMessage(t.main.somethingErrorTryAgain);
+}
+
+// Why a kept count does not read, naming the table (our own constant).
+[[noreturn]] void malformedCount(const QString& table, const Json& value) {
+    if (value.is_number_integer() && !value.is_number_unsigned() && value.get<std::int64_t>() < 0)
+        malformedCounts(QStringLiteral("the count of table %1 is negative").arg(table));
+    if (value.is_number_integer())
+        malformedCounts(QStringLiteral("the count of table %1 is past %2").arg(table).arg(kMaxCount));
+    malformedCounts(QStringLiteral("the count of table %1 is not an integer").arg(table));
 }
 
 std::optional<qint64> countOf(const Json& value) {
@@ -69,15 +83,15 @@ QString escapedForLog(const std::string& name) {
 }
 
 CountsAnswer readCounts(const Json& data, const QStringList& requested) {
-    if (!data.is_object()) malformedCounts("not an object");
+    if (!data.is_object()) malformedCounts(QStringLiteral("not an object"));
     const auto counters = data.find("counters");
     if (counters == data.end() || !counters->is_object())
-        malformedCounts("\"counters\" is not an object");
+        malformedCounts(QStringLiteral("\"counters\" is not an object"));
     const auto stamp = data.find("timestamp");
     std::optional<QDateTime> timestamp;
     if (stamp != data.end() && stamp->is_string())
         timestamp = parseIsoDateTime(QString::fromStdString(stamp->get<std::string>()));
-    if (!timestamp) malformedCounts("\"timestamp\" does not read");
+    if (!timestamp) malformedCounts(QStringLiteral("\"timestamp\" does not read"));
 
     CountsAnswer answer;
     answer.timestamp = *timestamp;
@@ -94,7 +108,7 @@ CountsAnswer readCounts(const Json& data, const QStringList& requested) {
         }
         if (it.value().is_null()) continue;  // uncounted, as a table left out
         const auto count = countOf(it.value());
-        if (!count) malformedCounts("a count is not an integer");
+        if (!count) malformedCount(*known, it.value());
         // Our constant, never the answer's text.
         answer.tables.push_back(TableCount{*known, *count});
     }
@@ -114,7 +128,13 @@ void requireEveryCount(const CountsAnswer& counts) {
 }
 
 std::string requiredIdColumn(const QString& table) {
-    return table == QLatin1String("employees") ? std::string("id") : std::string();
+    const BaseSchema* schema = Schemas::byName(table);
+    if (!schema) return {};
+    for (const SchemaColumn& column : schema->columns())
+        if (column.name == QLatin1String("id") &&
+            column.type.simplified().startsWith(QLatin1String("INTEGER PRIMARY KEY")))
+            return "id";
+    return {};
 }
 
 QString stagingName(const QString& table) {

@@ -35,6 +35,23 @@ private:
     std::string detail_;
 };
 
+// A row of a table keyed by an id whose id is missing, null, not an integer
+// or out of range (Parse::toIdOrNull). Stored, it would take an id of the
+// engine's choosing, or that of another row it then replaces, while the
+// download reports success: the download fails instead. A malformed answer
+// as before (the generic error text), typed; `what()` names the table, for
+// the log.
+class UnusableRowId : public ApiExceptionMessage {
+public:
+    explicit UnusableRowId(QString table);
+    const char* what() const noexcept override { return detail_.c_str(); }
+
+    QString table;  // our own constant, never the answer's text
+
+private:
+    std::string detail_;
+};
+
 namespace master_data {
 
 // A count above this is no real table; a cloud that claims it is treated as
@@ -76,9 +93,11 @@ QStringList knownTables(const QStringList& tables);
 QString escapedForLog(const std::string& name);
 
 // The column every downloaded row of the table must hold a usable id in
-// (PageColumns), or the empty text. Employees: a missing or unusable id
-// would be stored as 0, a made-up or a shared one, and go onto the documents
-// of whoever signs in.
+// (PageColumns): "id" for a table keyed by it (an INTEGER PRIMARY KEY), the
+// empty text for one keyed otherwise (clients by phone, permissions by a
+// text id). A missing or unusable id would be stored as one the engine picks,
+// or replace the row holding it, and an employee's would go onto the
+// documents of whoever signs in.
 std::string requiredIdColumn(const QString& table);
 
 // temp."stage_<table>", for one of our table names.
