@@ -98,6 +98,11 @@ TEST_F(ExpensesTest, LineEditsKeepQuantityAndPriceInRangeAndIgnoreOtherPositions
     }
     c->updateItemUnitPrice(0, std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(c->items()[0].unitPrice, 0);
+    // Past the keypad's 15 digits, infinity included, the price stays.
+    c->updateItemUnitPrice(0, 3);
+    c->updateItemUnitPrice(0, 1e15);
+    c->updateItemUnitPrice(0, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(c->items()[0].unitPrice, 3);
 
     int emitted = 0;
     QObject::connect(c.get(), &Cubit::changed, [&] { ++emitted; });

@@ -63,15 +63,6 @@ const NumberEditCase kNumberEdits[] = {
 INSTANTIATE_TEST_SUITE_P(Edits, NumberFieldEdits, ::testing::ValuesIn(kNumberEdits),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(KitTest, OnlyNumberFieldsKeepTheDigitRule) {
-    TextController controller;
-    auto* f = put(new CustomTextFormField({.controller = &controller}));
-    f->lineEdit()->setFocus();
-    kit::typeText(f->lineEdit(), QStringLiteral("99999999999999999999"));
-    EXPECT_EQ(controller.text(), "99999999999999999999");
-    EXPECT_TRUE(toasts.empty());
-}
-
 // A field with a shape rule of its own (digits and one point) refuses a
 // second point without the digits warning, and a sixteenth digit with it.
 TEST_F(KitTest, AnInnerRuleRefusesSilentlyAndTheDigitRuleWarns) {

@@ -202,13 +202,29 @@ INSTANTIATE_TEST_SUITE_P(
         FollowCase{"MinSalePrice",
                    [](PurchaseTest&, Cubit_& c) { c.updateProductMinSalePrice(0, Num(99)); }, 1},
         // Positions outside the list change nothing and only log.
-        // A quantity past the keypad's 15 digits is refused.
-        FollowCase{"QuantityPastTheDigitRule",
-                   [](PurchaseTest&, Cubit_& c) { c.updateProductQuantity(0, Num(1e15)); }, 1},
         FollowCase{"QuantityOutside",
                    [](PurchaseTest&, Cubit_& c) { c.updateProductQuantity(2, Num(3)); }, 1},
         FollowCase{"RemoveOutside", [](PurchaseTest&, Cubit_& c) { c.removeProduct(-1); }, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever hands the draft a number past the keypad's 15 digits (a pasted
+// sheet field, a caller), the lines and the paid amount keep theirs.
+TEST_F(PurchaseTest, NumbersPastFifteenDigitsLeaveTheDraftAsItWas) {
+    auto cubit = form();
+    cubit->addProduct(product(QStringLiteral("Tea")));
+    cubit->addProduct(product(QStringLiteral("Cake")));
+    cubit->updatePaidAmount(Num(1));
+    toasts.clear();
+    cubit->updateProductQuantity(0, Num(1e15));
+    cubit->updateProductPurchasePrice(1, Num(qint64(1000000000000000)));
+    cubit->updateProductMinSalePrice(0, Num(1e20));
+    cubit->updatePaidAmount(Num(1e16));
+    EXPECT_EQ(cubit->draftItems()[0].quantity, Num(1));
+    EXPECT_EQ(cubit->draftItems()[1].purchasePrice, Num(2.5));
+    EXPECT_EQ(cubit->draftItems()[0].minSalePrice, Num(6.0));
+    EXPECT_EQ(cubit->paidAmount(), Num(1));
+    EXPECT_EQ(toasts, QStringList(4, QStringLiteral("A number can have at most 15 digits")));
+}
 
 TEST_F(PurchaseTest, InvalidPositionsAreLoggedUnderTheOperation) {
     auto cubit = form();

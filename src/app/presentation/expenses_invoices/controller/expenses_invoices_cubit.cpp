@@ -1,6 +1,7 @@
 #include "app/presentation/expenses_invoices/controller/expenses_invoices_cubit.h"
 
 #include <QPointer>
+#include <cmath>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/keypad_input.h"
@@ -104,7 +105,8 @@ void ExpensesInvoicesCubit::updateItemQuantity(int index, qint64 quantity) {
 }
 
 void ExpensesInvoicesCubit::updateItemUnitPrice(int index, double unitPrice) {
-    if (!validIndex(index) || !acceptNumberDigits(Num(unitPrice))) return;
+    if (!validIndex(index)) return;
+    if (!std::isnan(unitPrice) && !acceptNumberDigits(Num(unitPrice))) return;
     // NaN fails every comparison; it is no price either.
     items_[index].unitPrice = unitPrice >= 0 ? unitPrice : 0;
     lineNotices_.changed(index);
