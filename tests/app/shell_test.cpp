@@ -387,6 +387,51 @@ TEST(Toasts, FillColourTimerAndWrapping) {
     EXPECT_TRUE(test::waitUntil([&] { return layer.current() == nullptr; }, 2000));
 }
 
+// An error or a warning (a red snack bar too) keeps its time against a
+// success or a snack bar of another colour, which waits and then shows; of
+// several waiting, the newest. An error still replaces a success at once.
+TEST(Toasts, ErrorsAndWarningsAreNotWipedBySuccesses) {
+    const auto red = [](const char* text) { showCustomSnackBar(text); };
+    const auto green = [](const char* text) { showCustomSnackBar(text, QColor(0x10b981)); };
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        QString shown;  // at once after the last one was asked for
+        QString next;   // once that one's time is up
+    };
+    const QList<Case> cases{
+        {"error, success", [] { setErrorMassage("failed"); setSuccessMassage("done"); }, "failed", "done"},
+        {"warning, success", [] { setWarningMassage("careful"); setSuccessMassage("done"); }, "careful", "done"},
+        {"red bar, success", [&] { red("offline"); setSuccessMassage("done"); }, "offline", "done"},
+        {"error, green bar", [&] { setErrorMassage("failed"); green("saved"); }, "failed", "saved"},
+        {"error, two successes", [] { setErrorMassage("failed"); setSuccessMassage("one"); setSuccessMassage("two"); },
+         "failed", "two"},
+        {"success, error", [] { setSuccessMassage("done"); setErrorMassage("failed"); }, "failed", ""},
+        {"error, warning", [] { setErrorMassage("failed"); setWarningMassage("careful"); }, "careful", ""},
+        {"success, success", [] { setSuccessMassage("one"); setSuccessMassage("two"); }, "two", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.resize(1920, 1080);
+        ToastLayer layer(&window);
+        layer.setDisplayDuration(300);
+        window.show();
+        auto shown = [&layer]() -> QString {
+            if (!layer.current() || !layer.isVisible()) return {};
+            const auto labels = layer.current()->findChildren<QLabel*>();
+            return labels.isEmpty() ? QString() : labels.front()->text();
+        };
+        c.show();
+        EXPECT_EQ(shown(), c.shown);
+        EXPECT_TRUE(test::waitUntil([&] { return shown() != c.shown; }, 3000)) << shown().toStdString();
+        EXPECT_EQ(shown(), c.next);
+        if (!c.next.isEmpty()) {
+            EXPECT_TRUE(test::waitUntil([&] { return shown().isEmpty(); }, 3000)) << shown().toStdString();
+        }
+    }
+}
+
 TEST(Dialogs, ListDialogHeightAndCustomWidth) {
     QWidget window;
     window.resize(1920, 1000);

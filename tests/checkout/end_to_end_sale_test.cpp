@@ -17,6 +17,7 @@
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "helper/parse.h"
+#include "app/services/sync/sync_triggers.h"
 #include "app/services/sync/upload_gate.h"
 #include "support/escpos_ticket_parser.h"
 #include "support/stub_printer.h"
@@ -31,6 +32,7 @@
 #include "app/presentation/cashier/widgets/top_bars.h"
 #include "app/presentation/sessions/controller/sessions_cubit.h"
 #include "app/presentation/sessions/screens/sessions_screen.h"
+#include "app/core/widgets/toast_layer.h"
 #include "shell/shell_fixture.h"
 #include "support/render_checks.h"
 
@@ -101,7 +103,12 @@ protected:
     }
 
     // The cashier printer is the loopback stub, and every order uploads.
-    void useStubPrinterAndAutomaticUpload(quint16 port) {
+    void autoUpload(bool on) {
+        LocalSettingModel::Changes settings;
+        settings.autoUploadToApi = on;
+        test::await(configRepo->updateSetting(settings));
+    }
+    void useStubPrinterAndAutomaticUpload(quint16 port, std::optional<quint16> secondPort = std::nullopt) {
         LocalSettingModel::Changes settings;
         PrinterModel cashierPrinter;
         cashierPrinter.id = QStringLiteral("stub");
@@ -114,6 +121,13 @@ protected:
         cashierPrinter.keyPrinter = QStringLiteral("127.0.0.1");
         cashierPrinter.port = port;
         settings.printers = QList<PrinterModel>{cashierPrinter};
+        if (secondPort) {
+            PrinterModel second = cashierPrinter;
+            second.id = QStringLiteral("second");
+            second.name = QStringLiteral("Second cashier");
+            second.port = *secondPort;
+            settings.printers->append(second);
+        }
         settings.autoUploadToApi = true;
         test::await(configRepo->updateSetting(settings));
     }
@@ -445,6 +459,89 @@ TEST_F(EndToEndSaleOnScreen, ByClicksAndKeysFromTheSplashToTheSessionsTotals) {
     settle();
     EXPECT_DOUBLE_EQ(sessions()->cubit()->currentSession()->info.totalSales.toDouble(), 31.5);
     EXPECT_EQ(totalSalesShown(), QStringLiteral("31.50"));
+}
+
+// A second cashier printer where nothing listens: its "Print failed" stays
+// in sight for its time although the upload's success comes meanwhile, which
+// then shows in its turn.
+TEST_F(EndToEndSaleOnScreen, APrintFailureStaysInSightWhenTheUploadSucceeds) {
+    test::StubPrinter printer;
+    ASSERT_TRUE(printer.listen());
+    {
+        auto authCubit = find<AuthCubit>();
+        test::await(authCubit->registerDevice(QStringLiteral("123456789")));
+        auto sync = find<SyncCubit>();
+        test::await(sync->startSyncAllData());
+        ASSERT_TRUE(sync->is<SyncLoaded>());
+        test::await(authCubit->login(QStringLiteral("cashier"), QStringLiteral("1234")));
+        ASSERT_TRUE(configRepo->localInstance().userLoggedInId.has_value());
+    }
+    useStubPrinterAndAutomaticUpload(printer.port(), test::refusedLoopbackPort());
+    test::await(find<SessionsLocalService>()->startNewSession(1, *configRepo->localInstance().userLoggedInId, 100));
+    // The upload is started by hand once the failure shows: how long the
+    // three attempts and the tickets take depends on the machine's load.
+    autoUpload(false);
+
+    window = std::make_unique<QWidget>();
+    window->resize(1920, 1080);
+    root = new AppRoot([] { return getIt().get<SyncCubit>(); }, window.get());
+    root->resize(1920, 1080);
+    window->show();
+    ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("MainRoute"); }, 30000)) << top().toStdString();
+    settle();
+    QPointer<ToastLayer> layer = root->toasts();
+    // Room for a slow machine to upload while the failure shows; cut short
+    // once everything was asked for.
+    layer->setDisplayDuration(30000);
+    auto shown = [layer]() -> QString {
+        QWidget* box = layer ? layer->current() : nullptr;
+        auto* label = box ? box->findChild<QLabel*>(QStringLiteral("toastText")) : nullptr;
+        return label ? label->text() : QString();
+    };
+    // Each toast asked for, with what the window showed just before and
+    // right after: "asked | before | after".
+    auto asked = std::make_shared<QStringList>();
+    setToastSink([layer, asked, shown](ToastKind kind, const QString& text) {
+        if (!layer) return;
+        const QString before = shown();
+        layer->showToast(kind, text);
+        asked->append(text + QStringLiteral(" | ") + before + QStringLiteral(" | ") + shown());
+    });
+
+    auto cart = std::make_shared<CashierCartModel>();
+    cart->items = {lineOf(1)};
+    cart->_syncItemsPriceTypeKeys(configRepo->localInstance().localeSettings.value_or(LocalSettingModel{}));
+    int sold = 0;
+    detach(nav()->push(CheckoutRoute(cart, makeRouteCallback([&sold] { ++sold; }))), QStringLiteral("test"));
+    CheckoutScreen* checkout = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        checkout = top() == QStringLiteral("CheckoutRoute") ? onTop<CheckoutScreen>() : nullptr;
+        return checkout && !checkout->amountFields().isEmpty();
+    }));
+    settle();
+    QLineEdit* cash = checkout->amountFields().front()->lineEdit();
+    cash->setFocus();
+    cash->selectAll();
+    QTest::keyClick(cash, Qt::Key_Delete);
+    QTest::keyClicks(cash, QStringLiteral("20"));
+    settle();
+    click(checkout->saveButton());
+    ASSERT_TRUE(test::waitUntil([&] { return sold == 1; }));
+
+    ASSERT_TRUE(test::waitUntil([&] { return shown() == QStringLiteral("Print failed"); }, 30000))
+        << asked->join('\n').toStdString();
+    autoUpload(true);
+    SyncTriggers::uploadIfAutomatic();
+    ASSERT_TRUE(test::waitUntil([&] { return asked->size() == 3; }, 30000)) << asked->join('\n').toStdString();
+    EXPECT_EQ(asked->at(0), "Order saved successfully |  | Order saved successfully");
+    EXPECT_EQ(asked->at(1), "Print failed | Order saved successfully | Print failed");
+    EXPECT_EQ(asked->at(2), "Data uploaded successfully | Print failed | Print failed");
+    layer->setDisplayDuration(300);
+    ASSERT_TRUE(test::waitUntil([&] { return shown() == QStringLiteral("Data uploaded successfully"); }, 10000))
+        << shown().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return shown().isEmpty(); }, 10000)) << shown().toStdString();
+    EXPECT_EQ(asked->size(), 3);
+    ASSERT_TRUE(test::waitUntil([] { return !getIt().get<UploadGate>()->isHeld(); }));
 }
 
 }  // namespace

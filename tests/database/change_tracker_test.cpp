@@ -3,6 +3,9 @@
 // table, and a follower of rows is told every row while the mark holds.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <sqlite3.h>
 
 #include <functional>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "app/data/database/change_tracker.h"
+#include "app/data/database/table_changes.h"
 #include "db_test_support.h"
 
 using namespace dbtest;
@@ -181,5 +185,64 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      true, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The notice screens follow: after each job that wrote, the tables it wrote,
+// told on the application's thread; a read tells nothing.
+TEST(TableChangesTest, EachWritingJobTellsItsTablesToTheApplicationThread) {
+    DbFolder folder;
+    std::shared_ptr<Database> db = folder.open();
+    QObject listener;
+    QList<QStringList> told;
+    QObject::connect(&TableChanges::instance(), &TableChanges::tablesChanged, &listener,
+                     [&told](const QStringList& tables) {
+                         EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+                         QStringList sorted = tables;
+                         sorted.sort();
+                         told << sorted;
+                     });
+    auto drained = [&] {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    };
+    drained();
+    told.clear();
+
+    test::await(db->query(QStringLiteral("SELECT * FROM brands")));
+    drained();
+    EXPECT_EQ(told, QList<QStringList>{});
+
+    test::await(db->transaction([](Tx& tx) {
+        tx.insert(QStringLiteral("brands"), Json{{"id", 1}, {"name_ar", "ب"}, {"name_en", "B"}});
+        tx.execute(QStringLiteral("UPDATE unit_measures SET name_en = 'Box'"));
+    }));
+    ASSERT_TRUE(test::waitUntil([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(told, (QList<QStringList>{{"brands", "unit_measures"}}));
+
+    // Rolled back, it is told all the same: a needless re-read at worst.
+    told.clear();
+    test::await(db->run([](Tx& tx) {
+        try {
+            detail::runInTransaction(tx, [&] {
+                tx.execute(QStringLiteral("UPDATE brands SET name_en = 'Gone'"));
+                throw std::runtime_error("undone");
+            });
+        } catch (const std::runtime_error&) {
+        }
+    }));
+    ASSERT_TRUE(test::waitUntil([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(told, (QList<QStringList>{{"brands"}}));
+
+    // A follower of brands (named in any case) gets one refresh for a burst
+    // of its writes.
+    int refreshed = 0;
+    followTables(&listener, {QStringLiteral("BRANDS")}, [&refreshed] { ++refreshed; }, 500);
+    for (int id = 2; id <= 4; ++id)
+        test::await(db->insert(QStringLiteral("brands"), Json{{"id", id}, {"name_ar", "ب"}, {"name_en", "B"}}));
+    ASSERT_TRUE(test::waitUntil([&] { return refreshed > 0; }));
+    // Whatever was still on its way has arrived once a later notice has.
+    told.clear();
+    test::await(db->execute(QStringLiteral("UPDATE unit_measures SET name_en = 'Bag'")));
+    ASSERT_TRUE(test::waitUntil([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(refreshed, 1);
+}
 
 }  // namespace

@@ -16,6 +16,10 @@ namespace {
 
 QPointer<ToastLayer> g_layer;
 
+// Errors and warnings must be read: a success coming right after (an upload
+// finishing a second after a failed print) would otherwise wipe them at once.
+const char* const kHoldsItsTime = "toastHoldsItsTime";
+
 // The toast's icon, drawn in once when shown: a check, an exclamation or a cross.
 class ToastIcon : public QWidget {
 public:
@@ -100,6 +104,12 @@ ToastLayer::ToastLayer(QWidget* window) : QWidget(window) {
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (current_) current_->deleteLater();
         current_ = nullptr;
+        if (waiting_) {
+            QWidget* next = waiting_;
+            waiting_ = nullptr;
+            replaceWith(next);
+            return;
+        }
         hide();
     });
     window->installEventFilter(this);
@@ -113,6 +123,18 @@ ToastLayer::~ToastLayer() {
 }
 
 ToastLayer* ToastLayer::instance() { return g_layer; }
+
+void ToastLayer::present(QWidget* box) {
+    const bool holds = box->property(kHoldsItsTime).toBool();
+    if (!holds && current_ && current_->property(kHoldsItsTime).toBool() && timer_.isActive()) {
+        if (waiting_) delete waiting_.data();
+        waiting_ = box;
+        box->setParent(this);
+        box->hide();
+        return;
+    }
+    replaceWith(box);
+}
 
 void ToastLayer::replaceWith(QWidget* box) {
     if (current_) delete current_.data();
@@ -141,7 +163,8 @@ void ToastLayer::showToast(ToastKind kind, const QString& text) {
     label->setWordWrap(true);
     applyTextStyle(label, TextStyles::regular14White());
     row->addWidget(label, 1);
-    replaceWith(box);
+    box->setProperty(kHoldsItsTime, kind != ToastKind::success);
+    present(box);
 }
 
 void ToastLayer::showSnackBar(const QString& text, std::optional<QColor> background) {
@@ -161,7 +184,8 @@ void ToastLayer::showSnackBar(const QString& text, std::optional<QColor> backgro
     label->setStyleSheet(QStringLiteral("color: white;"));
     row->addWidget(label);
     bar->setProperty("snackBar", true);
-    replaceWith(bar);
+    bar->setProperty(kHoldsItsTime, background.value_or(AppColors::danger) == AppColors::danger);
+    present(bar);
 }
 
 void ToastLayer::place() {

@@ -14,7 +14,10 @@ class QLabel;
 int toastWidthFor(QSize window);
 
 // The window's toast layer: one toast or snack bar at a time at the bottom
-// end of the window, gone after 4 s or at once when replaced.
+// end of the window, gone after 4 s or at once when replaced. An error or a
+// warning (a red snack bar too) is never replaced by a success or a snack bar
+// of another colour before its time is up: that one waits, the newest of
+// them shown once the error's time ends.
 class ToastLayer : public QWidget {
     Q_OBJECT
 public:
@@ -36,9 +39,11 @@ protected:
 
 private:
     void place();
+    void present(QWidget* box);
     void replaceWith(QWidget* box);
 
     QPointer<QWidget> current_;
+    QPointer<QWidget> waiting_;
     QTimer timer_;
 };
 
