@@ -125,12 +125,23 @@ void BM_NextOrderNumber(benchmark::State& state) {
     });
 }
 
-// The period's figures as the home screen asks for them: its orders' totals,
-// payments and best sellers from one read of their lines, then its sales.
+// The period's figures as the home screen asks for them, all four queued
+// before the first is awaited: its orders' totals, payments and best sellers
+// from one read of their lines, the previous period's orders to compare
+// with, then the sales of both.
 void dashboard(YearFile& f, const QDateTime& from, const QDateTime& to) {
     HomeStatisticsLocalService statistics(f.db);
-    benchmark::DoNotOptimize(bench::settle(statistics.getCashierMetricsAndTopSelling(from, to)));
-    benchmark::DoNotOptimize(bench::settle(statistics.getSalesMetrics(from, to)));
+    const qint64 days = from.date().daysTo(to.date()) + 1;
+    const QDateTime beforeFrom = from.addDays(-days);
+    const QDateTime beforeTo = from.addDays(-1);
+    auto cashierNow = statistics.getCashierMetricsAndTopSelling(from, to);
+    auto cashierBefore = statistics.getCashierMetrics(beforeFrom, beforeTo);
+    auto salesNow = statistics.getSalesMetrics(from, to);
+    auto salesBefore = statistics.getSalesMetrics(beforeFrom, beforeTo);
+    benchmark::DoNotOptimize(bench::settle(std::move(cashierNow)));
+    benchmark::DoNotOptimize(bench::settle(std::move(cashierBefore)));
+    benchmark::DoNotOptimize(bench::settle(std::move(salesNow)));
+    benchmark::DoNotOptimize(bench::settle(std::move(salesBefore)));
 }
 
 void BM_DashboardDay(benchmark::State& state) {
