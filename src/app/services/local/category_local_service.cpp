@@ -64,14 +64,27 @@ std::unordered_map<qint64, qint64> countedFromIndexes(Tx& tx, qint64 branchId) {
             if (sqlite3_column_type(read.get(), 0) == SQLITE_INTEGER)
                 inBranch.push_back(sqlite3_column_int64(read.get(), 0));
     }
-    std::sort(inBranch.begin(), inBranch.end());
     std::unordered_map<qint64, qint64> counts;
-    CategoryCountStatement read(tx, kProductCategoriesSql);
-    while (read.step()) {
-        if (sqlite3_column_type(read.get(), 0) != SQLITE_INTEGER) continue;
-        if (std::binary_search(inBranch.begin(), inBranch.end(), sqlite3_column_int64(read.get(), 1)))
-            ++counts[sqlite3_column_int64(read.get(), 0)];
+    if (inBranch.empty()) return counts;
+    // The index gives them in order; a product id is then one bit of the
+    // ids' span when that span is not much wider than their number.
+    if (!std::is_sorted(inBranch.begin(), inBranch.end())) std::sort(inBranch.begin(), inBranch.end());
+    const qint64 first = inBranch.front();
+    const auto span = static_cast<quint64>(inBranch.back()) - static_cast<quint64>(first);
+    std::vector<bool> bits;
+    if (span < quint64(inBranch.size()) * 64) {
+        bits.assign(span + 1, false);
+        for (qint64 id : inBranch) bits[static_cast<quint64>(id) - static_cast<quint64>(first)] = true;
     }
+    const auto sells = [&](qint64 id) {
+        if (bits.empty()) return std::binary_search(inBranch.begin(), inBranch.end(), id);
+        if (id < first || id > inBranch.back()) return false;
+        return bool(bits[static_cast<quint64>(id) - static_cast<quint64>(first)]);
+    };
+    CategoryCountStatement read(tx, kProductCategoriesSql);
+    while (read.step())
+        if (sqlite3_column_type(read.get(), 0) == SQLITE_INTEGER && sells(sqlite3_column_int64(read.get(), 1)))
+            ++counts[sqlite3_column_int64(read.get(), 0)];
     return counts;
 }
 
