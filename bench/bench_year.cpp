@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -277,50 +278,219 @@ void BM_NameSearch(benchmark::State& state) {
     });
 }
 
-// The cashier screen's opening calls, the screen opened before in the same
-// run (its warm-up done then): the categories with their product counts in
-// the branch, then the first page of the first category.
+// The cashier screen as it opens in a new process (no search index in
+// memory), on the catalogue of 30 categories: the categories with their
+// product counts in the branch, then the first page of "All Categories",
+// the row the screen selects. Each run opens the file anew, untimed.
+constexpr int kOpenRuns = 20;
+
 void BM_CashierScreenOpen(benchmark::State& state) {
-    measureYear(state, __func__, 30, [](YearFile& f, int i) {
-        CategoryLocalService categories(f.db);
-        ProductLocalService products(f.db);
-        const auto counted = bench::settle(categories.getCategoriesWithProductCount(f.openBranch));
-        if (counted.isEmpty()) throw std::runtime_error("no categories");
-        const auto page = bench::settle(products.getProductsByCategoryId(
-            counted.front().categoryId, QString(), f.openBranch, 1, 50));
-        benchmark::DoNotOptimize(page);
-        if (i < 0) bench::settle(products.prepareSearch());
+    const char* name = __func__;
+    bench::guarded(state, name, [&] {
+        const QString path = filledCatalogueFile();
+        for (auto _ : state) {
+            std::vector<double> opens;
+            for (int run = 0; run < kOpenRuns; ++run) {
+                auto db = bench::settle(AppDatabase::openAt(path));
+                CategoryLocalService categories(db);
+                ProductLocalService products(db);
+                QElapsedTimer open;
+                open.start();
+                const auto counted = bench::settle(categories.getCategoriesWithProductCount(1));
+                const auto page =
+                    bench::settle(products.getProductsByCategoryId(-1, QString(), 1, 1, 50));
+                opens.push_back(open.nsecsElapsed() / 1e6);
+                if (counted.size() != kCatalogueCategories || page.size() != 50)
+                    throw std::runtime_error("the opening read the wrong categories or products");
+                qint64 counts = 0;
+                for (const auto& category : counted) {
+                    if (std::abs(category.productCount * kCatalogueCategories - kYearProducts) >=
+                        kCatalogueCategories)
+                        throw std::runtime_error("a category counted the wrong products");
+                    counts += category.productCount;
+                }
+                if (counts != kYearProducts) throw std::runtime_error("the counts miss products");
+            }
+            const bench::Spread spread = bench::spreadOf(opens);
+            state.counters["median_ms"] = spread.median;
+            state.counters["p95_ms"] = spread.p95;
+            bench::checkGoal(state, name, "p95_ms", spread.p95, 30);
+        }
     });
 }
 
-// A scan after one product's stock changed (a sale or a download writes one
-// variable's stock): the write is not timed, the scan is.
-void BM_ScanAfterStockChange(benchmark::State& state) {
-    measureYear(
-        state, __func__, 20,
-        [](YearFile& f, int i) {
-            ProductLocalService products(f.db);
-            const int id = 1 + ((i < 0 ? 0 : i) * 7919) % kYearProducts;
-            const auto found =
-                bench::settle(products.getProductsByCategoryId(-1, yearBarcode(id), 1, 1, 50));
-            if (found.size() != 1)
-                throw std::runtime_error("barcode look-up found the wrong products");
-        },
-        kCalls, Check::Goal,
-        [](YearFile& f, int i) {
-            const qint64 variable = 1 + (static_cast<qint64>(i) * 4111) % kYearProducts;
-            const Rows before = bench::settle(f.db->query(
-                QStringLiteral("SELECT stock_quantity FROM product_variables WHERE id = ?"),
-                {variable}));
-            if (before.empty()) throw std::runtime_error("no such variable");
-            // Changed and put back: the kept file stays as filled, and each
-            // write moves the tables.
-            bench::settle(f.db->update(QStringLiteral("product_variables"),
-                                       Json{{"stock_quantity", 12345.5}}, Json(variable)));
-            bench::settle(f.db->update(QStringLiteral("product_variables"),
-                                       Json{{"stock_quantity", before.front()["stock_quantity"]}},
-                                       Json(variable)));
-        });
+// The writes a scan or a count may come right after, each undone by the
+// function it gives back (the kept file stays as filled): one variable's
+// stock, one product's name, one product's barcode, 1,000 products' stock.
+enum class CatalogueWrite { Stock, Name, Barcode, ManyStocks, Kinds };
+
+std::function<void()> writeCatalogue(const std::shared_ptr<Database>& db, CatalogueWrite kind,
+                                     qint64 id) {
+    const auto set = [db](const char* sql, const Params& params) {
+        bench::settle(db->execute(QString::fromLatin1(sql), params));
+    };
+    switch (kind) {
+        case CatalogueWrite::Stock:
+        case CatalogueWrite::ManyStocks: {
+            const qint64 last = kind == CatalogueWrite::Stock ? id : std::min<qint64>(id + 999, kYearProducts);
+            const qint64 first = last - (kind == CatalogueWrite::Stock ? 0 : 999);
+            set("UPDATE product_variables SET stock_quantity = stock_quantity + 1 WHERE id BETWEEN ? AND ?",
+                {first, last});
+            return [set, first, last] {
+                set("UPDATE product_variables SET stock_quantity = stock_quantity - 1 WHERE id BETWEEN ? AND ?",
+                    {first, last});
+            };
+        }
+        case CatalogueWrite::Name:
+            set("UPDATE products SET name_en = name_en || ' new' WHERE id = ?", {id});
+            return [set, id] {
+                set("UPDATE products SET name_en = substr(name_en, 1, length(name_en) - 4) WHERE id = ?", {id});
+            };
+        case CatalogueWrite::Barcode:
+            set("UPDATE products SET barcode = barcode || '9' WHERE id = ?", {id});
+            return [set, id] {
+                set("UPDATE products SET barcode = substr(barcode, 1, length(barcode) - 1) WHERE id = ?", {id});
+            };
+        case CatalogueWrite::Kinds: break;
+    }
+    return [] {};
+}
+
+qint64 writtenProduct(int i) {
+    return 1 + (static_cast<qint64>(i < 0 ? 0 : i) * 4111) % kYearProducts;
+}
+
+QString codeAfter(CatalogueWrite kind, qint64 id) {
+    return yearBarcode(static_cast<int>(id)) + (kind == CatalogueWrite::Barcode ? QStringLiteral("9") : QString());
+}
+
+// The supermarket view's scan: the product of the code, through the barcode
+// index, whatever the search index is doing.
+void scanCode(const std::shared_ptr<Database>& db, const QString& code, qint64 id) {
+    ProductLocalService products(db);
+    const auto found = bench::settle(products.getProductByBarcode(code, 1));
+    if (!found || found->id != id) throw std::runtime_error("the scan found the wrong product");
+}
+
+// A scan at any moment of the screen's life, on a connection opened anew
+// each run: first thing, behind the opening's category count, while the
+// search index is made aside, and right after each kind of write.
+void BM_ScanAtAnyMoment(benchmark::State& state) {
+    const char* name = __func__;
+    bench::guarded(state, name, [&] {
+        const QString path = filledCatalogueFile();
+        for (auto _ : state) {
+            std::map<std::string, std::vector<double>> byMoment;
+            std::vector<double> all;
+            auto timed = [&](const std::string& moment, const std::function<void()>& scan) {
+                QElapsedTimer timer;
+                timer.start();
+                scan();
+                const double ms = timer.nsecsElapsed() / 1e6;
+                byMoment[moment].push_back(ms);
+                all.push_back(ms);
+            };
+            for (int run = 0; run < kOpenRuns; ++run) {
+                auto db = bench::settle(AppDatabase::openAt(path));
+                const qint64 id = writtenProduct(run);
+                const QString code = yearBarcode(static_cast<int>(id));
+                timed("cold", [&] { scanCode(db, code, id); });
+                {
+                    CategoryLocalService categories(db);
+                    auto counting = categories.getCategoriesWithProductCount(1);
+                    timed("opening", [&] { scanCode(db, code, id); });
+                    bench::settle(std::move(counting));
+                }
+                {
+                    ProductLocalService products(db);
+                    auto warming = products.prepareSearch();
+                    timed("warm_up", [&] { scanCode(db, code, id); });
+                    if (!bench::settle(std::move(warming))) throw std::runtime_error("the warm-up failed");
+                }
+                for (int kind = 0; kind < int(CatalogueWrite::Kinds); ++kind) {
+                    const auto write = CatalogueWrite(kind);
+                    const std::function<void()> undo = writeCatalogue(db, write, id);
+                    timed("after_write", [&] { scanCode(db, codeAfter(write, id), id); });
+                    undo();
+                }
+            }
+            const bench::Spread spread = bench::spreadOf(all);
+            state.counters["median_ms"] = spread.median;
+            state.counters["p95_ms"] = spread.p95;
+            for (const auto& [moment, ms] : byMoment)
+                state.counters[moment + "_p95_ms"] = bench::spreadOf(ms).p95;
+            bench::checkGoal(state, name, "p95_ms", spread.p95, 20);
+        }
+    });
+}
+
+// The catalogue opened once in this run, its search index made.
+std::shared_ptr<Database> preparedCatalogue() {
+    static std::shared_ptr<Database> db;
+    if (db) return db;
+    db = bench::settle(AppDatabase::openAt(filledCatalogueFile()));
+    if (!bench::settle(ProductLocalService(db).prepareSearch()))
+        throw std::runtime_error("the search index was not made");
+    return db;
+}
+
+// The code's page as the default view lists a scan, and the category
+// counts, right after each kind of write, the search index made before:
+// it is patched for the rows written rather than made again.
+void BM_SearchAfterWrites(benchmark::State& state) {
+    const char* name = __func__;
+    bench::guarded(state, name, [&] {
+        const std::shared_ptr<Database> db = preparedCatalogue();
+        ProductLocalService products(db);
+        for (auto _ : state) {
+            std::vector<double> searches;
+            const int buildsBefore = ProductSearchIndex::builds();
+            for (int i = 0; i < kCalls; ++i) {
+                const auto write = CatalogueWrite(i % int(CatalogueWrite::Kinds));
+                const qint64 id = writtenProduct(i);
+                const std::function<void()> undo = writeCatalogue(db, write, id);
+                QElapsedTimer timer;
+                timer.start();
+                const auto found =
+                    bench::settle(products.getProductsByCategoryId(-1, codeAfter(write, id), 1, 1, 50));
+                searches.push_back(timer.nsecsElapsed() / 1e6);
+                undo();
+                if (found.size() != 1 || found.front().id != id)
+                    throw std::runtime_error("the code's page found the wrong products");
+            }
+            const bench::Spread spread = bench::spreadOf(searches);
+            state.counters["median_ms"] = spread.median;
+            state.counters["p95_ms"] = spread.p95;
+            state.counters["builds"] = ProductSearchIndex::builds() - buildsBefore;
+            bench::checkGoal(state, name, "p95_ms", spread.p95, 20);
+        }
+    });
+}
+
+void BM_CategoryCountAfterEdit(benchmark::State& state) {
+    const char* name = __func__;
+    bench::guarded(state, name, [&] {
+        const std::shared_ptr<Database> db = preparedCatalogue();
+        CategoryLocalService categories(db);
+        for (auto _ : state) {
+            std::vector<double> counts;
+            for (int i = 0; i < kCalls; ++i) {
+                const std::function<void()> undo =
+                    writeCatalogue(db, CatalogueWrite::Name, writtenProduct(i));
+                QElapsedTimer timer;
+                timer.start();
+                const auto counted = bench::settle(categories.getCategoriesWithProductCount(1));
+                counts.push_back(timer.nsecsElapsed() / 1e6);
+                undo();
+                if (counted.size() != kCatalogueCategories)
+                    throw std::runtime_error("the count read the wrong categories");
+            }
+            const bench::Spread spread = bench::spreadOf(counts);
+            state.counters["median_ms"] = spread.median;
+            state.counters["p95_ms"] = spread.p95;
+            bench::checkGoal(state, name, "p95_ms", spread.p95, 20);
+        }
+    });
 }
 
 // What the searching screens warm up as they open, and the first searches
@@ -664,7 +834,9 @@ BENCHMARK(BM_FirstInvoicesSearchAfterOpen)->Iterations(1)->Unit(benchmark::kMill
 BENCHMARK(BM_FirstBarcodeScanAfterOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstNameSearchAfterOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CashierScreenOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ScanAfterStockChange)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanAtAnyMoment)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchAfterWrites)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CategoryCountAfterEdit)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InvoicesSearchTypedAtOnce)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)

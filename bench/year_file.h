@@ -196,15 +196,15 @@ inline Json yearSale(const Shape& shape, int index) {
     return row;
 }
 
-inline void fillYear(Tx& tx, const Shape& shape) {
-    tx.insert(QStringLiteral("branches"), Json{{"id", 1}, {"name", "Main"}});
-    tx.insert(QStringLiteral("branches"), Json{{"id", 2}, {"name", "Second"}});
-    tx.insert(QStringLiteral("employees"), Json{{"id", 1},
-                                                {"name", "Sara"},
-                                                {"email", "s@x"},
-                                                {"password", ""},
-                                                {"job_employee_id", 1}});
+// The catalogue: 100,000 products with one variable each in branch 1, spread
+// evenly over `categories` categories.
+inline void fillYearCatalogue(Tx& tx, int categories) {
     tx.insert(QStringLiteral("categories"), Json{{"id", 1}, {"name_ar", "فئة"}, {"name_en", "Cat"}});
+    for (int c = 2; c <= categories; ++c)
+        tx.insert(QStringLiteral("categories"), Json{{"id", c},
+                                                     {"name_ar", QStringLiteral("فئة %1").arg(c)},
+                                                     {"name_en", QStringLiteral("Cat %1").arg(c)},
+                                                     {"sort", c}});
     const std::string details =
         R"([{"tenant_price_type_id":1,"price_with_out_any_tax":12.5,"price_type":{"id":1,"key":"retail","is_default":1}}])";
     for (int i = 1; i <= kYearProducts; ++i) {
@@ -214,7 +214,7 @@ inline void fillYear(Tx& tx, const Shape& shape) {
                        {"name_en", QStringLiteral("Product %1 500 ml").arg(i)},
                        {"sku", QStringLiteral("SKU-%1").arg(i)},
                        {"barcode", yearBarcode(i)},
-                       {"category_id", 1},
+                       {"category_id", 1 + (i - 1) % categories},
                        {"unit_measure_id", 1}});
         tx.insert(QStringLiteral("product_variables"), Json{{"id", i},
                                                             {"product_id", i},
@@ -223,6 +223,17 @@ inline void fillYear(Tx& tx, const Shape& shape) {
                                                             {"name_en", "Size"},
                                                             {"price_details", details}});
     }
+}
+
+inline void fillYear(Tx& tx, const Shape& shape) {
+    tx.insert(QStringLiteral("branches"), Json{{"id", 1}, {"name", "Main"}});
+    tx.insert(QStringLiteral("branches"), Json{{"id", 2}, {"name", "Second"}});
+    tx.insert(QStringLiteral("employees"), Json{{"id", 1},
+                                                {"name", "Sara"},
+                                                {"email", "s@x"},
+                                                {"password", ""},
+                                                {"job_employee_id", 1}});
+    fillYearCatalogue(tx, 1);
     const int sessions = shape.sessions();
     for (int s = 1; s <= sessions; ++s) {
         const qint64 branch = 1 + s % 2;
@@ -317,6 +328,33 @@ inline QString filledFile(const Shape& shape) {
         }));
     }
     if (!QFile::rename(part, path)) throw std::runtime_error("cannot keep the filled file");
+    return path;
+}
+
+// The year's catalogue alone, over 30 categories: what the cashier screen
+// reads as it opens. Filled once, in seconds rather than the year's minutes.
+constexpr int kCatalogueCategories = 30;
+constexpr int kCatalogueFillVersion = 1;
+
+inline QString filledCatalogueFile() {
+    const QDir dir(QStringLiteral(TOVAN_BENCH_DATA_DIR));
+    QDir().mkpath(dir.path());
+    const QString path = dir.filePath(QStringLiteral("catalogue_%1_categories_v%2.db")
+                                          .arg(kCatalogueCategories)
+                                          .arg(kCatalogueFillVersion));
+    if (QFile::exists(path)) return path;
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    std::fprintf(stderr, "bench: filling %s (once)\n", qPrintable(path));
+    {
+        auto db = bench::settle(AppDatabase::openAt(part));
+        bench::settle(db->query(QStringLiteral("PRAGMA journal_mode = DELETE")));
+        bench::settle(db->transaction([](Tx& tx) {
+            tx.insert(QStringLiteral("branches"), Json{{"id", 1}, {"name", "Main"}});
+            fillYearCatalogue(tx, kCatalogueCategories);
+        }));
+    }
+    if (!QFile::rename(part, path)) throw std::runtime_error("cannot keep the filled catalogue");
     return path;
 }
 
