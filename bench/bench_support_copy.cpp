@@ -1,9 +1,10 @@
 // The support copy of the year file beside a till that goes on selling: an
 // order is saved on the program's worker every 20 ms for as long as the copy
-// runs. Reported: each save's time (median, p95, slowest) against the goals
-// (p95 at most 10 ms, none above 100 ms), the same selling with no copy
-// beside it, the copy's time and size. The program fails when a goal is
-// missed.
+// runs. Reported: each save's time (median, p95, slowest), the same selling
+// with no copy beside it just before, the copy's time and size. The goals
+// compare the two in the same run, so a slower disk or a busier machine
+// moves both: the p95 beside the copy at most three times the p95 alone, and
+// no sale above 100 ms. The program fails when a goal is missed.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -34,7 +35,7 @@ namespace {
 
 using namespace benchyear;
 
-constexpr double kSaleP95GoalMs = 10;
+constexpr double kSaleP95RatioGoal = 3;
 constexpr double kSaleMaxGoalMs = 100;
 constexpr int kSaleEveryMs = 20;
 constexpr int kSalesAlone = 100;
@@ -126,26 +127,30 @@ void BM_SupportCopyBesideSales(benchmark::State& state) {
             if (failure) std::rethrow_exception(failure);
 
             const bench::Spread spread = bench::spreadOf(saves);
+            const bench::Spread aloneSpread = bench::spreadOf(alone);
             const double slowest = slowestOf(saves);
+            const double ratio = aloneSpread.p95 > 0 ? spread.p95 / aloneSpread.p95 : 0;
             state.counters["copy_ms"] = copyMs;
             state.counters["copy_mb"] = QFileInfo(copy->path()).size() / 1e6;
             state.counters["live_mb"] = QFileInfo(till.db->path()).size() / 1e6;
-            state.counters["alone_median_ms"] = bench::spreadOf(alone).median;
-            state.counters["alone_p95_ms"] = bench::spreadOf(alone).p95;
+            state.counters["alone_median_ms"] = aloneSpread.median;
+            state.counters["alone_p95_ms"] = aloneSpread.p95;
             state.counters["alone_max_ms"] = slowestOf(alone);
             state.counters["sales_during_copy"] = double(saves.size());
             state.counters["sale_median_ms"] = spread.median;
             state.counters["sale_p95_ms"] = spread.p95;
             state.counters["sale_max_ms"] = slowest;
+            state.counters["sale_p95_ratio"] = ratio;
             std::fprintf(stderr,
                          "bench: support copy %.0f ms, %zu sales beside it: median %.2f ms, "
-                         "p95 %.2f ms (goal %.0f), max %.2f ms (goal %.0f)\n",
-                         copyMs, saves.size(), spread.median, spread.p95, kSaleP95GoalMs, slowest,
-                         kSaleMaxGoalMs);
+                         "p95 %.2f ms (%.2f times the %.2f ms alone, goal %.0f), max %.2f ms "
+                         "(goal %.0f)\n",
+                         copyMs, saves.size(), spread.median, spread.p95, ratio, aloneSpread.p95,
+                         kSaleP95RatioGoal, slowest, kSaleMaxGoalMs);
             copy.reset();
             // A copy that ends before a second sale measures nothing.
             if (saves.size() < 2) throw std::runtime_error("the copy ended before the sales began");
-            bench::checkGoal(state, name, "sale_p95_ms", spread.p95, kSaleP95GoalMs);
+            bench::checkGoal(state, name, "sale_p95_ratio", ratio, kSaleP95RatioGoal);
             bench::checkGoal(state, name, "sale_max_ms", slowest, kSaleMaxGoalMs);
         }
     });

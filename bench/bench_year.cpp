@@ -27,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -528,40 +529,52 @@ void searchName(std::shared_ptr<Database> db, int run) {
 
 // A search typed as soon as the screen opens, its warm-up just started, on a
 // connection opened anew: it waits for the warm-up rather than making the
-// same copy again on the worker, so it takes no longer than the warm-up
-// alone ("warm_up_p95_ms", on a fresh connection with nothing else asked).
+// same copy again on the worker, so its answer comes a search's time after
+// the warm-up ends. Timed from that end, as the program sees it (the
+// warm-up's task completing), to the answer: "after_warm_up_p95_ms" is
+// checked; the time from the key press ("typed_p95_ms") and the warm-up's
+// own ("warm_up_p95_ms", the same runs) are shown beside it.
 constexpr int kAtOnceRuns = 8;
+constexpr double kAfterWarmUpGoalMs = 20;
+
+// Parameters rather than a lambda's captures: the coroutine outlives the
+// expression that starts it.
+QCoro::Task<> noteWarmUpEnd(QCoro::Task<bool> warming, const QElapsedTimer* clock, bool* warmed,
+                            std::optional<qint64>* endedNs) {
+    *warmed = co_await std::move(warming);
+    *endedNs = clock->nsecsElapsed();
+}
 
 void measureSearchAtOnce(benchmark::State& state, const char* name, const Warm& warm,
                          const FirstSearch& search) {
     bench::guarded(state, name, [&] {
         const QString path = yearFile(false).db->path();
         for (auto _ : state) {
-            std::vector<double> searches;
+            std::vector<double> afterWarmUps;
+            std::vector<double> typed;
             std::vector<double> warmUps;
             for (int run = 0; run < kAtOnceRuns; ++run) {
-                {
-                    auto db = bench::settle(AppDatabase::openAt(path));
-                    QElapsedTimer alone;
-                    alone.start();
-                    if (!bench::settle(warm(db))) throw std::runtime_error("the warm-up failed");
-                    warmUps.push_back(alone.nsecsElapsed() / 1e6);
-                }
                 auto db = bench::settle(AppDatabase::openAt(path));
-                QCoro::Task<bool> warming = warm(db);
-                QElapsedTimer typed;
-                typed.start();
+                bool warmed = false;
+                std::optional<qint64> warmUpEnd;
+                QElapsedTimer clock;
+                clock.start();
+                QCoro::Task<> warming = noteWarmUpEnd(warm(db), &clock, &warmed, &warmUpEnd);
+                const qint64 typedAt = clock.nsecsElapsed();
                 search(db, run);
-                searches.push_back(typed.nsecsElapsed() / 1e6);
+                const qint64 answeredAt = clock.nsecsElapsed();
                 bench::settle(std::move(warming));
+                if (!warmed) throw std::runtime_error("the search copy could not be made aside");
+                afterWarmUps.push_back((answeredAt - *warmUpEnd) / 1e6);
+                typed.push_back((answeredAt - typedAt) / 1e6);
+                warmUps.push_back(*warmUpEnd / 1e6);
             }
-            const bench::Spread spread = bench::spreadOf(searches);
-            const bench::Spread warmUp = bench::spreadOf(warmUps);
-            state.counters["median_ms"] = spread.median;
-            state.counters["p95_ms"] = spread.p95;
-            state.counters["warm_up_median_ms"] = warmUp.median;
-            state.counters["warm_up_p95_ms"] = warmUp.p95;
-            bench::checkGoal(state, name, "p95_ms", spread.p95, warmUp.p95);
+            const bench::Spread after = bench::spreadOf(afterWarmUps);
+            state.counters["after_warm_up_median_ms"] = after.median;
+            state.counters["after_warm_up_p95_ms"] = after.p95;
+            state.counters["typed_p95_ms"] = bench::spreadOf(typed).p95;
+            state.counters["warm_up_p95_ms"] = bench::spreadOf(warmUps).p95;
+            bench::checkGoal(state, name, "after_warm_up_p95_ms", after.p95, kAfterWarmUpGoalMs);
         }
     });
 }

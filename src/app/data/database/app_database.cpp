@@ -353,21 +353,24 @@ void throwIfSupportCopyStopped() {
     if (supportCopyStopAsked().load()) throw std::runtime_error("The program is closing");
 }
 
-// Written copy bytes handed to the disk, and waited for, at a time. The
+// The copy goes in steps of this many written bytes, each handed to the disk
+// and flushed through its cache by the copy's own thread, then a pause. The
 // kernel would otherwise gather the copy's gigabytes as dirty pages and
-// write them back in one flood, and each sale's commit (a sync of the log)
-// would queue behind it. Small waits on the copy's own thread keep the disk
-// queue short for the sales.
-constexpr qint64 kSupportCopyFlushBytes = 1024 * 1024;
-constexpr auto kSupportCopyPauseAfterFlush = std::chrono::milliseconds(10);
+// write them back in one flood, and a sale's commit (a sync of the log)
+// would carry whatever the copy had written since the last flush, on every
+// sale. Small steps keep the disk queue short when a sale comes, and the
+// pauses leave the disk idle for the sales between the steps.
+constexpr qint64 kSupportCopyStepBytes = 256 * 1024;
+constexpr auto kSupportCopyPauseAfterStep = std::chrono::microseconds(2500);
 // The engine calls the copy's pacer every this many of its steps.
 constexpr int kSupportCopyStepsPerPace = 100;
-// The copy file's size is looked at on every this many calls.
-constexpr int kSupportCopyPacesPerSizeLook = 16;
+// The copy file's size is looked at on every this many calls: a few hundred
+// rows of a shop's orders, under one step's bytes.
+constexpr int kSupportCopyPacesPerSizeLook = 4;
 
 // Rides on the engine's progress calls during the copy: tells the test hook
 // when the copy's read snapshot is held, flushes what the copy has written
-// every few MB, and stops the copy when the program quits.
+// at every step, and stops the copy when the program quits.
 struct SupportCopyPacer {
     sqlite3* source = nullptr;
     std::function<void()> onSnapshot;
@@ -383,19 +386,17 @@ void flushSupportCopy(SupportCopyPacer& pacer) {
     if (pacer.target < 0) return;
     struct stat info {};
     if (::fstat(pacer.target, &info) != 0) return;
-    if (info.st_size - pacer.flushedAt < kSupportCopyFlushBytes) return;
+    if (info.st_size - pacer.flushedAt < kSupportCopyStepBytes) return;
+    // Written and flushed through the disk's own cache here, so that the
+    // next sale's sync finds none of the copy's bytes still to write.
 #ifdef Q_OS_LINUX
-    // Data pages only, no journal commit of the file system that every
-    // sale's sync would have to join.
-    ::sync_file_range(pacer.target, 0, 0,
-                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                          SYNC_FILE_RANGE_WAIT_AFTER);
+    ::fdatasync(pacer.target);
 #else
     ::fsync(pacer.target);
 #endif
     pacer.flushedAt = info.st_size;
     // A gap in which the sales' syncs find the disk idle.
-    std::this_thread::sleep_for(kSupportCopyPauseAfterFlush);
+    std::this_thread::sleep_for(kSupportCopyPauseAfterStep);
 #else
     Q_UNUSED(pacer);
 #endif
