@@ -2,6 +2,7 @@
 
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/navigation/ui/navigation.h"
 #include "app/presentation/cashier/screens/shopping_cart_screen.h"
 #include "app/presentation/cashier/widgets/cart_views.h"
 #include "app/presentation/cashier/widgets/products_grid_view.h"
