@@ -47,11 +47,17 @@ TEST_F(CashierLayoutSwitch, TheSupermarketTillNarrowedShowsTheProducts) {
     setSuperMarket(true);
     ASSERT_TRUE(openCashier());
     ASSERT_TRUE(screen->superMarketView());
+    // A known code lands in the cart; an unknown one is refused.
+    const auto scanned = [&](const QString& scan) {
+        return scan == QStringLiteral("999")
+                   ? toasted(ToastKind::warning, "Failed to recognize barcode")
+                   : c().selectedCart() && c().selectedCart()->items.size() == 1;
+    };
     for (const QString& scan : {QStringLiteral("100000002"), QStringLiteral("999")}) {
         SCOPED_TRACE(scan.toStdString());
         keys(scan);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        ASSERT_TRUE(test::waitUntil([&] { return c().lastSearch() == scan && c().searchText().text().isEmpty(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return scanned(scan) && c().searchText().text().isEmpty(); }));
         settle();
 
         resizeTo({400, 800});
