@@ -543,10 +543,11 @@ TEST_F(ProductSearchBase, ASearchTypedDuringTheWarmUpWaitsForIt) {
     EXPECT_EQ(ProductSearchIndex::builds() - before, 1);
 }
 
-// One write after the index was made: a write that leaves every searched
-// value as it was (a stock change, a price, a name written again in another
-// case of its ASCII letters) keeps the index; one that changes a searched
-// value (name, barcode, category, branch, for sale) is reflected.
+// One write after the index was made is patched into it, never a build of
+// the whole index: one that leaves every searched value as it was (a stock
+// change, a price, a name written again in another case of its ASCII
+// letters) and one that changes a searched value (name, barcode, category,
+// branch, for sale) alike; the answers stay the database's.
 struct IndexedWrite {
     const char* name;
     const char* sql;
@@ -570,7 +571,7 @@ protected:
     }
 };
 
-TEST_P(ProductIndexAfterOneWrite, KeptUnlessASearchedValueChanged) {
+TEST_P(ProductIndexAfterOneWrite, PatchedWithoutABuild) {
     const IndexedWrite& w = GetParam();
     expectSameAsReference(w.search, "before");
     ASSERT_TRUE(indexed());
@@ -578,7 +579,7 @@ TEST_P(ProductIndexAfterOneWrite, KeptUnlessASearchedValueChanged) {
     exec(QString::fromUtf8(w.sql));
     expectSameAsReference(w.search, "after");
     expectCountsAsReference("after");
-    EXPECT_EQ(ProductSearchIndex::builds() - before, w.changesSearchedValues ? 1 : 0);
+    EXPECT_EQ(ProductSearchIndex::builds() - before, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
