@@ -303,6 +303,24 @@ protected:
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->addButtonRect(int(row)).center());
         settle();
     }
+    // The checkout once it shows, its cash field typed over with `amount`;
+    // null when it never showed.
+    CheckoutScreen* checkoutWithCash(const QString& amount) {
+        CheckoutScreen* checkout = nullptr;
+        if (!test::waitUntil([&] {
+                checkout = top() == QStringLiteral("CheckoutRoute") ? onTop<CheckoutScreen>() : nullptr;
+                return checkout && !checkout->amountFields().isEmpty();
+            }))
+            return nullptr;
+        settle();
+        QLineEdit* cash = checkout->amountFields().front()->lineEdit();
+        cash->setFocus();
+        cash->selectAll();
+        QTest::keyClick(cash, Qt::Key_Delete);
+        QTest::keyClicks(cash, amount);
+        settle();
+        return checkout;
+    }
     void render(const QString& name) {
         settle();
         QTest::qWait(20);
@@ -406,18 +424,8 @@ TEST_F(EndToEndSaleOnScreen, ByClicksAndKeysFromTheSplashToTheSessionsTotals) {
     click(cashier->desktopCart()->continueButton());
 
     // Checkout: 50 in cash, then Save.
-    CheckoutScreen* checkout = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        checkout = top() == QStringLiteral("CheckoutRoute") ? onTop<CheckoutScreen>() : nullptr;
-        return checkout && !checkout->amountFields().isEmpty();
-    }));
-    settle();
-    QLineEdit* cash = checkout->amountFields().front()->lineEdit();
-    cash->setFocus();
-    cash->selectAll();
-    QTest::keyClick(cash, Qt::Key_Delete);
-    QTest::keyClicks(cash, QStringLiteral("50"));
-    settle();
+    CheckoutScreen* checkout = checkoutWithCash(QStringLiteral("50"));
+    ASSERT_TRUE(checkout);
     render(QStringLiteral("road_checkout"));
     click(checkout->saveButton());
 
@@ -513,18 +521,8 @@ TEST_F(EndToEndSaleOnScreen, APrintFailureStaysInSightWhenTheUploadSucceeds) {
     cart->_syncItemsPriceTypeKeys(configRepo->localInstance().localeSettings.value_or(LocalSettingModel{}));
     int sold = 0;
     detach(nav()->push(CheckoutRoute(cart, makeRouteCallback([&sold] { ++sold; }))), QStringLiteral("test"));
-    CheckoutScreen* checkout = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        checkout = top() == QStringLiteral("CheckoutRoute") ? onTop<CheckoutScreen>() : nullptr;
-        return checkout && !checkout->amountFields().isEmpty();
-    }));
-    settle();
-    QLineEdit* cash = checkout->amountFields().front()->lineEdit();
-    cash->setFocus();
-    cash->selectAll();
-    QTest::keyClick(cash, Qt::Key_Delete);
-    QTest::keyClicks(cash, QStringLiteral("20"));
-    settle();
+    CheckoutScreen* checkout = checkoutWithCash(QStringLiteral("20"));
+    ASSERT_TRUE(checkout);
     click(checkout->saveButton());
     ASSERT_TRUE(test::waitUntil([&] { return sold == 1; }));
 
