@@ -17,6 +17,10 @@ Navigator::Navigator(PageBuilder builder, QWidget* parent)
 }
 
 Navigator::~Navigator() {
+    // The back keys watch every event of the application; past this body the
+    // object is only a QWidget, and the pages' teardown below still sends
+    // events.
+    qDeleteAll(findChildren<NavigatorBackKeys*>(Qt::FindDirectChildrenOnly));
     while (!entries_.isEmpty()) removeTop(std::nullopt);
 }
 
