@@ -475,15 +475,8 @@ TEST_F(EndToEndSaleOnScreen, ByClicksAndKeysFromTheSplashToTheSessionsTotals) {
 TEST_F(EndToEndSaleOnScreen, APrintFailureStaysInSightWhenTheUploadSucceeds) {
     test::StubPrinter printer;
     ASSERT_TRUE(printer.listen());
-    {
-        auto authCubit = find<AuthCubit>();
-        test::await(authCubit->registerDevice(QStringLiteral("123456789")));
-        auto sync = find<SyncCubit>();
-        test::await(sync->startSyncAllData());
-        ASSERT_TRUE(sync->is<SyncLoaded>());
-        test::await(authCubit->login(QStringLiteral("cashier"), QStringLiteral("1234")));
-        ASSERT_TRUE(configRepo->localInstance().userLoggedInId.has_value());
-    }
+    ASSERT_NO_FATAL_FAILURE(enrolDownloadAndSignIn());
+    ASSERT_TRUE(configRepo->localInstance().userLoggedInId.has_value());
     useStubPrinterAndAutomaticUpload(printer.port(), test::refusedLoopbackPort());
     test::await(find<SessionsLocalService>()->startNewSession(1, *configRepo->localInstance().userLoggedInId, 100));
     // The upload is started by hand once the failure shows: how long the
