@@ -2,9 +2,12 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "app/services/local_server/lan_targets.h"
 #include "app/ui/guarded_application.h"
@@ -36,6 +39,17 @@ int main(int argc, char** argv) {
     }
     qputenv("QT_QPA_PLATFORM", platform);
     if (qgetenv("TZ").isEmpty()) qputenv("TZ", "Asia/Riyadh");
+    // Stored files live under a home of this run's own, so that two test
+    // programs run side by side (or from two checkouts) never open one
+    // database, and none is left from an earlier run or schema. Children
+    // (death tests, the runner programs) inherit it through the environment.
+    std::optional<QTemporaryDir> home;
+    if (qEnvironmentVariableIsEmpty("TOVAN_TEST_HOME")) {
+        home.emplace(QDir::temp().filePath(QStringLiteral("tovan-test-home-XXXXXX")));
+        if (home->isValid()) qputenv("TOVAN_TEST_HOME", home->path().toLocal8Bit());
+    }
+    if (!qEnvironmentVariableIsEmpty("TOVAN_TEST_HOME"))
+        qputenv("HOME", qgetenv("TOVAN_TEST_HOME"));
     QStandardPaths::setTestModeEnabled(true);
     // Tests reach loopback only; any other target fails at once.
     LanTargets::restrictToLoopback(true);
