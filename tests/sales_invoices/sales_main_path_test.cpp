@@ -49,6 +49,25 @@ protected:
         if (auto* w = qobject_cast<W*>(c)) return w;
         return c ? c->findChild<W*>() : nullptr;
     }
+    // The sidebar's entry, the empty list, its Add Invoice, and the form
+    // once its branch is chosen.
+    CreationSalesInvoiceScreen* openForm() {
+        click(entry(QStringLiteral("Sales Invoices")));
+        SalesInvoicesScreen* list = nullptr;
+        EXPECT_TRUE(test::waitUntil([&] {
+            list = content<SalesInvoicesScreen>();
+            return list && list->cubit()->is<SalesInvoicesEmpty>();
+        }));
+        if (!list) return nullptr;
+        click(list->addButton());
+        CreationSalesInvoiceScreen* form = nullptr;
+        EXPECT_TRUE(test::waitUntil([&] {
+            form = content<CreationSalesInvoiceScreen>();
+            return form && form->cubit()->selectedBranch().has_value();
+        }));
+        settle();
+        return form;
+    }
 };
 
 // Sidebar, Add Invoice, a product typed and picked, its quantity from the
@@ -56,21 +75,9 @@ protected:
 TEST_F(SalesMainPath, AnInvoiceFromTheSidebarToItsRow) {
     seed();
     signIn();
-    click(entry(QStringLiteral("Sales Invoices")));
-    SalesInvoicesScreen* list = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        list = content<SalesInvoicesScreen>();
-        return list && list->cubit()->is<SalesInvoicesEmpty>();
-    }));
+    CreationSalesInvoiceScreen* form = openForm();
+    ASSERT_TRUE(form);
     EXPECT_TRUE(entry(QStringLiteral("Sales Invoices"))->selected());
-    click(list->addButton());
-
-    CreationSalesInvoiceScreen* form = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        form = content<CreationSalesInvoiceScreen>();
-        return form && form->cubit()->selectedBranch().has_value();
-    }));
-    settle();
     EXPECT_EQ(form->cubit()->invoiceNumber.text(), "INV-2025-0001");
 
     InvoiceProductSearchField* search = form->products()->searchField();
@@ -132,19 +139,8 @@ TEST_F(SalesMainPath, AfterTheQuantityKeypadTheKeysStayWithTheLines) {
     signIn();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    click(entry(QStringLiteral("Sales Invoices")));
-    SalesInvoicesScreen* list = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        list = content<SalesInvoicesScreen>();
-        return list && list->cubit()->is<SalesInvoicesEmpty>();
-    }));
-    click(list->addButton());
-    CreationSalesInvoiceScreen* form = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        form = content<CreationSalesInvoiceScreen>();
-        return form && form->cubit()->selectedBranch().has_value();
-    }));
-    settle();
+    CreationSalesInvoiceScreen* form = openForm();
+    ASSERT_TRUE(form);
 
     InvoiceProductSearchField* search = form->products()->searchField();
     click(search->lineEdit());
