@@ -285,6 +285,8 @@ TEST_F(ReturnScreensTest, DesktopFullReturnLeavesTheStackAndListsTheNewReturnFir
         [&] { return processing->findChildren<CashierReturnQuantityCard*>().size() == 2; }));
     EXPECT_EQ(processing->findChild<MainScreenDesktopHeader*>()->title()->text(),
               "Return the Full Invoice");
+    ASSERT_TRUE(processing->findChild<MainScreenDesktopHeader*>()->backArrow());
+    EXPECT_TRUE(processing->findChild<MainScreenDesktopHeader*>()->backArrow()->isVisible());
     EXPECT_EQ(text(processing, "returnTotal"), "34.50");
     // Typing above what remains is refused by the counter before the
     // controller ever sees it.

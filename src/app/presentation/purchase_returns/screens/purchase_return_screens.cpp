@@ -100,7 +100,7 @@ struct ReturnScreenSteps<PurchaseReturnCubit> {
             return body;
         }
         addDesktopReturnProcessing(
-            col, s->kindTitle(), true, button,
+            col, s->kindTitle(), button,
             [s] { return purchaseReturnItemsList(s->controller_, false); }, panel);
         return body;
     }

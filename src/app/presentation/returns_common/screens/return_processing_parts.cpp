@@ -46,12 +46,11 @@ QFrame* returnTotalPanel(double total, bool mobile, QLabel** totalLabel) {
     return panel;
 }
 
-void addDesktopReturnProcessing(QVBoxLayout* col, const QString& title, bool showBack,
-                                PrimaryButton* button, const std::function<QWidget*()>& itemsList,
-                                QFrame* panel) {
+void addDesktopReturnProcessing(QVBoxLayout* col, const QString& title, PrimaryButton* button,
+                                const std::function<QWidget*()>& itemsList, QFrame* panel) {
     MainScreenDesktopHeaderParams header;
     header.title = title;
-    if (showBack) header.showBack = true;
+    header.showBack = true;
     header.actions = {button};
     col->addWidget(withShellBack(new MainScreenDesktopHeader(header)));
     col->addWidget(itemsList(), 1);

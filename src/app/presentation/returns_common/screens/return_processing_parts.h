@@ -18,11 +18,10 @@ PrimaryButton* returnSaveButton(bool mobile, std::function<void()> onTap);
 QFrame* returnTotalPanel(double total, bool mobile, QLabel** totalLabel);
 
 // The desktop form of the return quantities screen under `col`: the header
-// with `title` and the Return button, the lines `itemsList` builds and the
-// total panel below them.
-void addDesktopReturnProcessing(QVBoxLayout* col, const QString& title, bool showBack,
-                                PrimaryButton* button, const std::function<QWidget*()>& itemsList,
-                                QFrame* panel);
+// with its back arrow, `title` and the Return button, the lines `itemsList`
+// builds and the total panel below them.
+void addDesktopReturnProcessing(QVBoxLayout* col, const QString& title, PrimaryButton* button,
+                                const std::function<QWidget*()>& itemsList, QFrame* panel);
 
 // The earlier returns `list` builds, in a scroll area added to `col`; with
 // none the empty text sits in the middle.

@@ -223,7 +223,7 @@ protected:
             return body;
         }
         addDesktopReturnProcessing(
-            col, kindTitle(), false, button, [lines] { return lines(false); }, panel);
+            col, kindTitle(), button, [lines] { return lines(false); }, panel);
         return body;
     }
 
