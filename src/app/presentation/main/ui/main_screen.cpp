@@ -105,8 +105,9 @@ void MainScreen::rebuildContent() {
 }
 
 bool MainScreen::stepBack() {
-    // A root of the sidebar stays where it is: the keys never leave the
-    // shell, which would sign out.
+    // A root of the sidebar (or of the phone's bottom bar, whose screens are
+    // pages of their own) stays where it is: the keys never leave the shell,
+    // which would sign out.
     if (scaffold_->currentBody() == bottom_ || stack_->screens().size() < 2 || !content_)
         return true;
     // Through the screen's own arrow, so that whatever it does on the way
