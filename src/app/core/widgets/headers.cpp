@@ -34,6 +34,7 @@ MainScreenDesktopHeader::MainScreenDesktopHeader(MainScreenDesktopHeaderParams p
             [this] { emit backRequested(); },
             arrow);
         back_->setObjectName(QStringLiteral("headerBack"));
+        markBackControl(back_);
         back_->setFixedSize(24, 24);
         row->addWidget(back_);
     }

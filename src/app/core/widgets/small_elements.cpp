@@ -1,5 +1,6 @@
 #include "app/core/widgets/small_elements.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QHash>
@@ -76,6 +77,26 @@ void CustomInkWell::mouseReleaseEvent(QMouseEvent* e) {
     // A tap may close the page that holds this widget: nothing of it is
     // touched after.
     if (fire) tap();
+}
+
+namespace {
+constexpr char kBackControlMark[] = "backControl";
+}  // namespace
+
+void markBackControl(QWidget* control) { control->setProperty(kBackControlMark, true); }
+
+bool tapBackControl(QWidget* screen) {
+    for (QWidget* w : screen->findChildren<QWidget*>()) {
+        if (!w->property(kBackControlMark).toBool() || !w->isVisibleTo(screen)) continue;
+        if (!w->isEnabled()) return true;
+        // The tap may close the screen: nothing of it is touched after.
+        if (auto* well = qobject_cast<CustomInkWell*>(w))
+            well->tap();
+        else if (auto* button = qobject_cast<QAbstractButton*>(w))
+            button->click();
+        return true;
+    }
+    return false;
 }
 
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent) {

@@ -60,6 +60,13 @@ private:
     bool pressed_ = false;
 };
 
+// A screen's back arrow is marked, so that the keys and buttons that mean
+// "back" (Escape, the mouse's back button) can tap it and go its way.
+void markBackControl(QWidget* control);
+// Taps the back control `screen` shows, as a click would (a disabled one
+// does nothing); false when it shows none.
+bool tapBackControl(QWidget* screen);
+
 // One line of text cut with an ellipsis when it does not fit.
 class ElidedLabel : public QLabel {
     Q_OBJECT

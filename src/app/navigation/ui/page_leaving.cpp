@@ -6,14 +6,22 @@
 #include <QTimer>
 
 #include "app/core/utils/layout_notifier.h"
+#include "app/core/widgets/dialog_host.h"
 #include "app/navigation/ui/navigator.h"
 #include "helper/layout_tests.h"
 
 namespace {
 
-bool isBackKey(const QKeyEvent* key) {
+bool isEscape(const QKeyEvent* key) {
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-    if (key->key() == Qt::Key_Escape) return mods == Qt::NoModifier;
+    return key->key() == Qt::Key_Escape && mods == Qt::NoModifier;
+}
+
+// Keys that mean nothing but "back", like the mouse's back button: a
+// focused button or list would take Alt+Left for a plain Left (moving the
+// focus, or the current item) before it could come up.
+bool isBackOnlyKey(const QKeyEvent* key) {
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     if (key->key() == Qt::Key_Back) return true;
     return key->key() == Qt::Key_Left && mods == Qt::AltModifier;
 }
@@ -56,14 +64,32 @@ private:
 
 }  // namespace
 
+PageBackStep::PageBackStep(QWidget* page, std::function<bool()> stepBack)
+    : QObject(page), stepBack_(std::move(stepBack)) {}
+
+QWidget* PageBackStep::page() const { return static_cast<QWidget*>(parent()); }
+
 NavigatorBackKeys::NavigatorBackKeys(Navigator* navigator) : QObject(navigator), navigator_(navigator) {
     qApp->installEventFilter(this);
 }
 
 NavigatorBackKeys::~NavigatorBackKeys() { qApp->removeEventFilter(this); }
 
+PageBackStep* NavigatorBackKeys::stepOfTopPage() const {
+    QWidget* top = navigator_->topPage();
+    if (!top) return nullptr;
+    for (PageBackStep* step : top->findChildren<PageBackStep*>())
+        if (step->page()->isVisible()) return step;
+    return nullptr;
+}
+
 bool NavigatorBackKeys::goBack() {
-    if (!navigator_ || !navigator_->canPop()) return false;
+    if (!navigator_) return false;
+    // An open dialog goes first, as the navigator's own pop closes it.
+    const DialogHost* dialogs = navigator_->dialogHost();
+    const bool dialogOpen = dialogs && dialogs->hasDialog();
+    if (PageBackStep* step = dialogOpen ? nullptr : stepOfTopPage()) return step->step();
+    if (!navigator_->canPop()) return false;
     navigator_->pop();
     return true;
 }
@@ -78,10 +104,12 @@ bool NavigatorBackKeys::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() != QEvent::KeyPress) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
-    if (!isBackKey(key) || key->isAutoRepeat()) return false;
-    // Only a key nothing inside the page took: it has come up to the
-    // navigator, or it landed above it because no widget of the page held
-    // the focus.
+    if (key->isAutoRepeat()) return false;
+    if (isBackOnlyKey(key)) return widget->window() == navigator_->window() && goBack();
+    if (!isEscape(key)) return false;
+    // Only an Escape nothing inside the page took (an edit it cancels): it
+    // has come up to the navigator, or it landed above it because no widget
+    // of the page held the focus.
     if (widget != navigator_ && !widget->isAncestorOf(navigator_)) return false;
     return goBack();
 }

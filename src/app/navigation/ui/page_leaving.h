@@ -2,13 +2,31 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 
 class Navigator;
 class QWidget;
 
-// The ways out of a pushed page besides its own back arrow: Escape and
-// Alt+Left that no widget inside the page took, and the mouse's back
-// button, each as the arrow does (a dialog first, never the last page).
+// A page that shows screens of its own one over another (the desktop shell)
+// takes the back keys before the navigator does, while no dialog is open and
+// it is on top: `stepBack` leaves its top screen, and answers whether it took
+// the key. One that took it stays, also when it had no screen to leave.
+class PageBackStep : public QObject {
+    Q_OBJECT
+public:
+    PageBackStep(QWidget* page, std::function<bool()> stepBack);
+    bool step() const { return stepBack_(); }
+    QWidget* page() const;
+
+private:
+    std::function<bool()> stepBack_;
+};
+
+// The ways out of a pushed page besides its own back arrow: Escape that no
+// widget inside the page took, Alt+Left and the mouse's back button, each
+// as the arrow does (a dialog first, never the last page).
+// A page with screens of its own (PageBackStep) steps back through those
+// instead.
 class NavigatorBackKeys : public QObject {
     Q_OBJECT
 public:
@@ -20,6 +38,8 @@ protected:
 
 private:
     bool goBack();
+    // The step of the top page, when a shown part of it has one.
+    PageBackStep* stepOfTopPage() const;
     QPointer<Navigator> navigator_;
 };
 

@@ -237,11 +237,13 @@ DisplayCashierHeaderDesktop::DisplayCashierHeaderDesktop(const CashierInvoiceMod
     titles->setSpacing(8);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    titleRow->addWidget(new CustomIcon({.onTap = std::move(onBack),
-                                        .iconPath = QStringLiteral("assets/svg/arrow-back.svg"),
-                                        .iconColor = AppColors::primaryDark,
-                                        .size = 24,
-                                        .drawnFor = Qt::LeftToRight}));
+    auto* back = new CustomIcon({.onTap = std::move(onBack),
+                                 .iconPath = QStringLiteral("assets/svg/arrow-back.svg"),
+                                 .iconColor = AppColors::primaryDark,
+                                 .size = 24,
+                                 .drawnFor = Qt::LeftToRight});
+    markBackControl(back);
+    titleRow->addWidget(back);
     titleRow->addWidget(styledLabel(t.viewInvoice, TextStyles::semiBold20PrimaryDark()));
     titleRow->addStretch(1);
     titles->addLayout(titleRow);

@@ -16,7 +16,9 @@
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/navigation/ui/page_leaving.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/main/ui/admin_app_bar.h"
 #include "app/presentation/main/ui/admin_sidebar_view.h"
@@ -75,6 +77,7 @@ MainScreen::MainScreen(std::shared_ptr<MainDesktopCubit> stack, QWidget* parent)
     connect(bottom_, &BottomNavigationScreen::pageChanged, this, [this] { focusContentSoon(); });
     focusWatch_ = connect(qApp, &QApplication::focusChanged, this, &MainScreen::focusMoved);
     qApp->installEventFilter(this);
+    new PageBackStep(this, [this] { return stepBack(); });
     rebuildContent();
 }
 
@@ -99,6 +102,18 @@ void MainScreen::rebuildContent() {
     contentLayout_->addWidget(screen);
     screen->show();
     focusContentSoon();
+}
+
+bool MainScreen::stepBack() {
+    // A root of the sidebar (or of the phone's bottom bar, whose screens are
+    // pages of their own) stays where it is: the keys never leave the shell,
+    // which would sign out.
+    if (scaffold_->currentBody() == bottom_ || stack_->screens().size() < 2 || !content_)
+        return true;
+    // Through the screen's own arrow, so that whatever it does on the way
+    // out is done; one that draws none leaves as closing it would.
+    if (!tapBackControl(content_)) stack_->popScreen();
+    return true;
 }
 
 namespace {

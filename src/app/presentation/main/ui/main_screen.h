@@ -45,6 +45,9 @@ protected:
 
 private:
     void rebuildContent();
+    // The back keys on the desktop layout: the screen opened over another
+    // goes back as its arrow does.
+    bool stepBack();
     void firstFrame();
     // Hands the keyboard to the current screen: its first text input, else
     // the screen itself, unless the screen already holds the focus.

@@ -90,6 +90,7 @@ DisplaySessionHeaderDesktop::DisplaySessionHeaderDesktop(const SessionModel& s, 
     };
     auto* backIcon = new CustomIcon(back);
     backIcon->setProperty("key", QStringLiteral("displaySessionBack"));
+    markBackControl(backIcon);
     top->addWidget(backIcon);
     top->addWidget(styledLabel(t.viewSession, TextStyles::semiBold20PrimaryDark()));
     top->addStretch(1);
