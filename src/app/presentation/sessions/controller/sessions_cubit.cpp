@@ -10,7 +10,7 @@
 #include "app/core/utils/my_exception.h"
 #include "app/core/utils/text_controller.h"
 #include "app/core/utils/toasts.h"
-#include "app/data/database/table_changes.h"
+#include "app/presentation/common/controller/stored_reload.h"
 #include "app/repository/sessions_repository.h"
 #include "app/services/sync/sync_triggers.h"
 #include "helper/async.h"
@@ -65,8 +65,8 @@ SessionsCubit::SessionsCubit(std::shared_ptr<SessionsRepository> repository, Del
       delay_(delay ? std::move(delay) : Delay(timerDelay)),
       search_(new TextController({}, this)),
       openingBalance_(new TextController(QStringLiteral("0.0"), this)) {
-    followTables(this, {QStringLiteral("sessions")},
-                 [this] { detach(reloadStored(), QStringLiteral("SessionsCubit.reloadStored")); });
+    stored_ = new StoredReload(this, {QStringLiteral("sessions")}, [this] { return reloadStored(); });
+    stored_->start();
 }
 
 SessionsCubit::~SessionsCubit() = default;
@@ -132,7 +132,7 @@ QCoro::Task<> SessionsCubit::reloadStored() {
     QPointer<SessionsCubit> self(this);
     auto again = [self] {
         QTimer::singleShot(200, self, [self] {
-            if (self) detach(self->reloadStored(), QStringLiteral("SessionsCubit.reloadStored"));
+            if (self) self->stored_->request();
         });
     };
     if (isBusy()) {
