@@ -54,11 +54,3 @@ bool sameStoredPage(const PaginationResultModel<T>& a, const PaginationResultMod
         if (a.items[i].toJson() != b.items[i].toJson()) return false;
     return true;
 }
-
-template <typename T>
-bool sameStoredList(const QList<T>& a, const QList<T>& b) {
-    if (a.size() != b.size()) return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (a[i].toJson() != b[i].toJson()) return false;
-    return true;
-}

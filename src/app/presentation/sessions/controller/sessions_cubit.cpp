@@ -49,15 +49,6 @@ bool sameSession(const std::optional<SessionModel>& a, const std::optional<Sessi
     return !a || a->toJson() == b->toJson();
 }
 
-bool samePage(const PaginationResultModel<SessionModel>& a, const PaginationResultModel<SessionModel>& b) {
-    if (a.count != b.count || a.numberOfPages != b.numberOfPages || a.page != b.page ||
-        a.pageSize != b.pageSize || a.items.size() != b.items.size())
-        return false;
-    for (qsizetype i = 0; i < a.items.size(); ++i)
-        if (a.items[i].toJson() != b.items[i].toJson()) return false;
-    return true;
-}
-
 }  // namespace
 
 SessionsCubit::SessionsCubit(std::shared_ptr<SessionsRepository> repository, Delay delay)
@@ -156,7 +147,7 @@ QCoro::Task<> SessionsCubit::reloadStored() {
         }
         // Unchanged figures leave the page as it is: a redraw would rebuild
         // the fields under the user's hands for nothing.
-        if (sameSession(current, current_) && samePage(page, previous_)) co_return;
+        if (sameSession(current, current_) && sameStoredPage(page, previous_)) co_return;
         current_ = std::move(current);
         previous_ = std::move(page);
         emitState(SessionsLoaded{});
