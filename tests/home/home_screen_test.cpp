@@ -167,10 +167,41 @@ TEST_F(HomeScreenTest, RootSyncShowsItsProgressCardAndEveryLoadedStateReloads) {
     sync->showForPreview({}, SyncLoaded{});
     settle();
     EXPECT_FALSE(slot->cardShown());
-    EXPECT_TRUE(shimmerShown(screen));
+    // The figures read before stay until the new ones come.
+    EXPECT_FALSE(shimmerShown(screen));
+    EXPECT_TRUE(loaded(screen));
     releaseDatabase();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return std::get<HomeStatisticsLoaded>(screen->controller()->state()).cashierCount.value.toDouble() == 1;
+    }));
+}
+
+// Orders saved while the dashboard is shown (by the till, a waiter through
+// the LAN, a download) change its cards without a click and without the
+// placeholder; hidden, it reads them when shown again.
+TEST_F(HomeScreenTest, TheCardsFollowTheStoredOrders) {
+    order(today(9), {cartLine(1, 10, 1)});
+    HomeScreen* screen = openHome();
     waitLoaded(screen);
-    EXPECT_EQ(std::get<HomeStatisticsLoaded>(screen->controller()->state()).cashierCount.value.toDouble(), 1);
+    const auto countShown = [&] {
+        const QList<CounterItem*> items = cards(screen);
+        auto* value = items.isEmpty() ? nullptr : qobject_cast<QLabel*>(items[0]->valueWidget());
+        return value ? value->text() : QString();
+    };
+    ASSERT_EQ(countShown(), "1");
+    bool placeholder = false;
+    QObject::connect(screen->controller().get(), &Cubit::changed, screen,
+                     [&] { placeholder |= !loaded(screen); });
+
+    order(today(10), {cartLine(1, 10, 1)});
+    ASSERT_TRUE(test::waitUntil([&] { return countShown() == "2"; })) << countShown().toStdString();
+    EXPECT_FALSE(placeholder);
+
+    screen->hide();
+    order(today(11), {cartLine(1, 10, 1)});
+    screen->show();
+    ASSERT_TRUE(test::waitUntil([&] { return countShown() == "3"; })) << countShown().toStdString();
+    EXPECT_FALSE(placeholder);
 }
 
 TEST_F(HomeScreenTest, FailedLoadShowsTheFailureText) {

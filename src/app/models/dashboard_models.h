@@ -23,6 +23,7 @@ struct StatCardData {
     bool rising = true;
 
     static StatCardData compare(const Num& current, const Num& previous);
+    bool operator==(const StatCardData&) const = default;
 };
 
 // One slice of the payment split.
@@ -36,6 +37,7 @@ struct PaymentMethodStat {
     // Always the four slices "cash", "card", "bank_transfer", "e_wallet" in
     // this order; other keys of the map are ignored.
     static QList<PaymentMethodStat> split(const QMap<QString, double>& amounts);
+    bool operator==(const PaymentMethodStat&) const = default;
 };
 
 // One row of the best-sellers list. The name is fixed in the language of the
@@ -45,6 +47,8 @@ struct TopSellingProduct {
     Num soldCount{};
     // From 1.
     qint64 rank = 0;
+
+    bool operator==(const TopSellingProduct&) const = default;
 };
 
 // One entry of the notifications dialog.

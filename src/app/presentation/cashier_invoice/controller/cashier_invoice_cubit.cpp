@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "app/presentation/common/controller/stored_reload.h"
 #include "app/repository/cashier_repository.h"
 #include "app/repository/cashier_return_invoice_repository.h"
 #include "helper/async.h"
@@ -13,7 +14,10 @@ const QString kCashierInvoiceCubitSource = QStringLiteral("CashierInvoiceCubit")
 
 CashierInvoiceCubit::CashierInvoiceCubit(std::shared_ptr<CashierRepository> orders,
                                          std::shared_ptr<CashierReturnInvoiceRepository> returns)
-    : orders_(std::move(orders)), returns_(std::move(returns)) {}
+    : orders_(std::move(orders)),
+      returns_(std::move(returns)),
+      stored_(new StoredReload(this, {QStringLiteral("cashier_invoices"), QStringLiteral("cashier_invoice_returns")},
+                               [this] { return fetch(askedPage_, true); })) {}
 
 CashierInvoiceCubit::~CashierInvoiceCubit() { listen(false); }
 
@@ -29,6 +33,7 @@ QCoro::Task<> CashierInvoiceCubit::init(std::optional<QString> initialText,
     QPointer<CashierInvoiceCubit> self(this);
     listen(true);
     sessionId_ = sessionId;
+    stored_->start();
     QList<BranchModel> branches = co_await orders_->getBranchesForEmployee();
     if (!self || isClosed()) co_return;
     branches_ = std::move(branches);
@@ -54,11 +59,15 @@ void CashierInvoiceCubit::_onSearchChanged() {
     detach(fetchInvoices(1), kCashierInvoiceCubitSource);
 }
 
-QCoro::Task<> CashierInvoiceCubit::fetchInvoices(qint64 page) {
+QCoro::Task<> CashierInvoiceCubit::fetchInvoices(qint64 page) { return fetch(page, false); }
+
+QCoro::Task<> CashierInvoiceCubit::fetch(qint64 page, bool quiet) {
     QPointer<CashierInvoiceCubit> self(this);
-    qCInfo(logFor(kCashierInvoiceCubitSource)).noquote() << QStringLiteral("Fetching invoices for page %1").arg(page);
+    if (!quiet)
+        qCInfo(logFor(kCashierInvoiceCubitSource)).noquote() << QStringLiteral("Fetching invoices for page %1").arg(page);
+    askedPage_ = page;
     const quint64 generation = ++generation_;
-    emitState(CashierInvoiceLoading{});
+    if (!quiet) emitState(CashierInvoiceLoading{});
     try {
         auto orders = orders_;
         auto returns = returns_;
@@ -70,11 +79,17 @@ QCoro::Task<> CashierInvoiceCubit::fetchInvoices(qint64 page) {
             codes << cashierInvoiceLookupCode(order);
         QSet<QString> marked = co_await returns->getInvoiceCodesWithReturns(codes);
         if (!self || isClosed() || generation != generation_) co_return;
+        if (quiet && is<CashierInvoiceLoaded>() && marked == codesWithReturns_ && sameStoredPage(result, page_))
+            co_return;
         page_ = std::move(result);
         codesWithReturns_ = std::move(marked);
         emitState(CashierInvoiceLoaded{});
     } catch (...) {
         if (!self || isClosed() || generation != generation_) co_return;
+        if (quiet && !is<CashierInvoiceLoading>()) {
+            qCWarning(logFor(kCashierInvoiceCubitSource)).noquote() << exceptionText(std::current_exception());
+            co_return;
+        }
         emitState(CashierInvoiceError{});
     }
 }

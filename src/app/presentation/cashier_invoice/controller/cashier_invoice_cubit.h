@@ -17,6 +17,7 @@
 
 class CashierRepository;
 class CashierReturnInvoiceRepository;
+class StoredReload;
 
 struct CashierInvoiceInitial {};
 struct CashierInvoiceLoading {};
@@ -66,6 +67,9 @@ private:
     void _applySearchQuery(const QString& text);
     void _onSearchChanged();
     void listen(bool on);
+    // A quiet load shows no loading state, keeps the rows when it fails and
+    // leaves the page alone when it finds it unchanged.
+    QCoro::Task<> fetch(qint64 page, bool quiet);
 
     std::shared_ptr<CashierRepository> orders_;
     std::shared_ptr<CashierReturnInvoiceRepository> returns_;
@@ -79,6 +83,10 @@ private:
     QList<BranchModel> branches_;
     QSet<QString> codesWithReturns_;
     PaginationResultModel<CashierInvoiceModel> page_{{}, 0, 1, 1, 10};
+    // The page last asked for, which a re-read after a write reads again
+    // (the one shown may still be on its way).
+    qint64 askedPage_ = 1;
+    StoredReload* stored_;
     // Only the newest fetch applies its page and its marks: each awaits two
     // queries, so an older one could finish last.
     quint64 generation_ = 0;

@@ -7,6 +7,7 @@
 #include "app/core/utils/keypad_input.h"
 #include "app/core/utils/text_controller.h"
 #include "app/core/utils/toasts.h"
+#include "app/presentation/common/controller/stored_reload.h"
 #include "app/presentation/inventory/controller/busy_flag.h"
 #include "app/repository/expense_invoice_repository.h"
 #include "helper/clock.h"
@@ -19,12 +20,24 @@ QString errorText(const E& e) {
     return QString::fromUtf8(e.what());
 }
 
+// What a listed expense shows: its stored form, its upload and its failure.
+bool sameListedExpenses(const QList<ExpenseInvoiceModel>& a, const QList<ExpenseInvoiceModel>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].id != b[i].id || a[i].remoteId != b[i].remoteId || a[i].syncError != b[i].syncError ||
+            a[i].toUploadJson() != b[i].toUploadJson())
+            return false;
+    return true;
+}
+
 }  // namespace
 
 ExpensesInvoicesCubit::ExpensesInvoicesCubit(std::shared_ptr<ExpenseInvoiceRepository> repository)
     : repository_(std::move(repository)),
       expenseDate_(Clock::now()),
-      search_(new TextController({}, this)) {}
+      search_(new TextController({}, this)),
+      stored_(new StoredReload(this, {QStringLiteral("expense_invoices"), QStringLiteral("expense_invoice_items")},
+                               [this] { return load(true); })) {}
 
 ExpensesInvoicesCubit::~ExpensesInvoicesCubit() = default;
 
@@ -217,21 +230,27 @@ QCoro::Task<> ExpensesInvoicesCubit::initList() {
         listening_ = true;
         connect(search_, &TextController::changed, this, &ExpensesInvoicesCubit::onSearchChanged);
     }
+    stored_->start();
     co_await loadInvoices();
 }
 
-QCoro::Task<> ExpensesInvoicesCubit::loadInvoices() {
+QCoro::Task<> ExpensesInvoicesCubit::loadInvoices() { return load(false); }
+
+QCoro::Task<> ExpensesInvoicesCubit::load(bool quiet) {
     QPointer<ExpensesInvoicesCubit> self(this);
-    emitState(ExpensesInvoicesListLoading{});
+    if (!quiet) emitState(ExpensesInvoicesListLoading{});
     try {
         QList<ExpenseInvoiceModel> all = co_await repository_->getAllExpenseInvoices();
         if (!self) co_return;
+        if (quiet && (is<ExpensesInvoicesListLoaded>() || is<ExpensesInvoicesListEmpty>()) &&
+            sameListedExpenses(all, invoices_))
+            co_return;
         invoices_ = std::move(all);
     } catch (const std::exception& e) {
         if (!self) co_return;
         qCDebug(logFor(QStringLiteral("ExpensesInvoicesCubit.loadInvoices"))).noquote()
             << QStringLiteral("Failed to load expense invoices: ") + errorText(e);
-        emitState(ExpensesInvoicesListError{});
+        if (!quiet || is<ExpensesInvoicesListLoading>()) emitState(ExpensesInvoicesListError{});
         co_return;
     }
     if (filteredInvoices().isEmpty())

@@ -16,6 +16,7 @@
 #include "app/presentation/invoices_common/controller/line_notices.h"
 
 class ExpenseInvoiceRepository;
+class StoredReload;
 class TextController;
 
 struct ExpensesInvoicesInitialState {};
@@ -94,6 +95,9 @@ public:
 private:
     QList<ExpenseInvoiceModel> filterInvoices(const QList<ExpenseInvoiceModel>& list) const;
     void onSearchChanged();
+    // A quiet load shows no loading state, keeps the rows when it fails and
+    // leaves the list alone when it finds it unchanged.
+    QCoro::Task<> load(bool quiet);
     bool validIndex(int index) const { return index >= 0 && index < items_.size(); }
 
     std::shared_ptr<ExpenseInvoiceRepository> repository_;
@@ -113,4 +117,5 @@ private:
     bool saving_ = false;
     LineNotices lineNotices_;
     bool listening_ = false;
+    StoredReload* stored_;
 };

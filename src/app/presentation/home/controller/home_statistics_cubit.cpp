@@ -2,18 +2,43 @@
 
 #include <QPointer>
 
+#include "app/presentation/common/controller/stored_reload.h"
 #include "app/services/local/home_statistics_local_service.h"
 #include "helper/async.h"
 #include "helper/clock.h"
 #include "helper/logging.h"
 
-HomeStatisticsCubit::HomeStatisticsCubit(std::shared_ptr<HomeStatisticsLocalService> service)
-    : service_(std::move(service)) {}
+namespace {
+// A period's figures read a month of documents: a till saving order after
+// order re-reads them at most this often.
+constexpr int kFollowMs = 500;
+}  // namespace
 
-QCoro::Task<> HomeStatisticsCubit::loadStats() {
+HomeStatisticsCubit::HomeStatisticsCubit(std::shared_ptr<HomeStatisticsLocalService> service)
+    : service_(std::move(service)),
+      stored_(new StoredReload(this, {QStringLiteral("cashier_invoices"), QStringLiteral("sales_invoices")},
+                               [this] { return load(true); }, kFollowMs)) {}
+
+QCoro::Task<> HomeStatisticsCubit::loadStats() { return load(false); }
+
+void HomeStatisticsCubit::refresh() {
+    if (!is<HomeStatisticsLoaded>() && !is<HomeStatisticsError>()) return;
+    stored_->request();
+}
+
+void HomeStatisticsCubit::setShown(bool shown) {
+    if (shown == shown_) return;
+    shown_ = shown;
+    // Asked while still paused, so that resuming reads once.
+    if (shown) refresh();
+    stored_->setPaused(!shown);
+}
+
+QCoro::Task<> HomeStatisticsCubit::load(bool quiet) {
     QPointer<HomeStatisticsCubit> self(this);
+    stored_->start();
     const quint64 generation = ++generation_;
-    emitState(HomeStatisticsLoading{});
+    if (!quiet) emitState(HomeStatisticsLoading{});
     const StatisticsPeriod period = period_;
     auto service = service_;
     HomeStatisticsState result;
@@ -48,6 +73,11 @@ QCoro::Task<> HomeStatisticsCubit::loadStats() {
         result = HomeStatisticsError{text};
     }
     if (!self || isClosed() || generation != generation_) co_return;
+    if (quiet && is<HomeStatisticsLoaded>()) {
+        // Figures shown stay rather than give way to a failed re-read.
+        const auto* fresh = std::get_if<HomeStatisticsLoaded>(&result);
+        if (!fresh || *fresh == std::get<HomeStatisticsLoaded>(state())) co_return;
+    }
     emitState(std::move(result));
 }
 

@@ -11,6 +11,7 @@
 #include "helper/statistics_periods.h"
 
 class HomeStatisticsLocalService;
+class StoredReload;
 
 struct HomeStatisticsInitial {};
 struct HomeStatisticsLoading {};
@@ -24,6 +25,8 @@ struct HomeStatisticsLoaded {
     // Cash, card, bank transfer, e-wallet.
     QList<PaymentMethodStat> paymentMethods{};
     QList<TopSellingProduct> topSelling{};
+
+    bool operator==(const HomeStatisticsLoaded&) const = default;
 };
 struct HomeStatisticsError {
     QString message;
@@ -32,7 +35,8 @@ using HomeStatisticsState = std::variant<HomeStatisticsInitial, HomeStatisticsLo
                                          HomeStatisticsLoaded, HomeStatisticsError>;
 
 // The dashboard's figures for the selected period against the period before,
-// read from the documents on this device.
+// read from the documents on this device, and read again after the orders or
+// sales invoices change while the dashboard is shown.
 class HomeStatisticsCubit : public StateCubit<HomeStatisticsState> {
     Q_OBJECT
 public:
@@ -42,11 +46,21 @@ public:
     // started meanwhile (that one reports instead).
     QCoro::Task<> loadStats();
     QCoro::Task<> changePeriod(StatisticsPeriod period);
+    // Reads the figures again without a loading state, the old ones staying
+    // until the new come; one already running takes the request after it.
+    void refresh();
+    // A hidden dashboard does not follow the writes (a busy till would make
+    // it read a month on every order); shown again, it reads once.
+    void setShown(bool shown);
 
     StatisticsPeriod selectedPeriod() const { return period_; }
 
 private:
+    QCoro::Task<> load(bool quiet);
+
     std::shared_ptr<HomeStatisticsLocalService> service_;
     StatisticsPeriod period_ = StatisticsPeriod::day;
     quint64 generation_ = 0;
+    bool shown_ = true;
+    StoredReload* stored_;
 };

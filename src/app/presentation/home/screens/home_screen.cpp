@@ -222,11 +222,10 @@ HomeSyncCardSlot* HomeScreen::syncSlot() const {
 
 bool HomeScreen::event(QEvent* e) {
     if (!bound_ && (e->type() == QEvent::Polish || e->type() == QEvent::Show)) bind();
-    // Shown again (the phone's tab after the desktop sold, the shell after a
-    // page above it closed): the figures may be stale. The load started by
-    // the constructor is still running at the first show.
-    if (e->type() == QEvent::Show && !e->spontaneous() && !cubit_->is<HomeStatisticsLoading>())
-        detach(cubit_->loadStats(), kHomeScreenSource);
+    // Hidden (another tab, a page above it, a minimised window), the
+    // figures are not followed; shown again, they are read once.
+    if (e->type() == QEvent::Show) cubit_->setShown(true);
+    if (e->type() == QEvent::Hide) cubit_->setShown(false);
     return QWidget::event(e);
 }
 
@@ -250,7 +249,7 @@ void HomeScreen::bind() {
 }
 
 void HomeScreen::onSync() {
-    if (sync_ && sync_->is<SyncLoaded>()) detach(cubit_->loadStats(), kHomeScreenSource);
+    if (sync_ && sync_->is<SyncLoaded>()) cubit_->refresh();
 }
 
 QWidget* HomeScreen::buildDesktop() {

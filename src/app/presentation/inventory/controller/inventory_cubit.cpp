@@ -6,6 +6,7 @@
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/toasts.h"
+#include "app/presentation/common/controller/stored_reload.h"
 #include "app/services/sync/sync_triggers.h"
 #include "helper/logging.h"
 #include "helper/text_forms.h"
@@ -25,11 +26,14 @@ InventoryCubit::InventoryCubit(std::shared_ptr<InventorySessionRepository> repos
     : StockDocumentCubitOf({QStringLiteral("InventoryCubit"), QStringLiteral("saveCountedItem"), true},
                            std::move(repository),
                            {&InventorySessionRepository::getSessionItems, sameCountedFigures,
-                            &InventorySessionItemModel::newQuantity, &InventorySessionModel::branch}) {}
+                            &InventorySessionItemModel::newQuantity, &InventorySessionModel::branch}),
+      stored_(new StoredReload(this, {QStringLiteral("inventory_sessions"), QStringLiteral("inventory_session_items")},
+                               [this] { return readSessions(askedPage_, true); })) {}
 
 QCoro::Task<> InventoryCubit::init() {
     QPointer<InventoryCubit> self(this);
     emitState(InventoryLoading{});
+    stored_->start();
     try {
         co_await loadBranches();
         if (!self) co_return;
@@ -53,18 +57,27 @@ QCoro::Task<> InventoryCubit::init() {
     }
 }
 
-QCoro::Task<> InventoryCubit::loadSessions(qint64 page) {
+QCoro::Task<> InventoryCubit::loadSessions(qint64 page) { return readSessions(page, false); }
+
+QCoro::Task<> InventoryCubit::readSessions(qint64 page, bool quiet) {
     QPointer<InventoryCubit> self(this);
+    askedPage_ = page;
     // An answer overtaken by a newer load (a page, a search) is dropped.
     const quint64 generation = ++listGeneration_;
     InventorySessionsPage loaded =
         co_await repository_->getSessionsPage(page, sessionsSearch_, kPageSize);
     if (!self || generation != listGeneration_) co_return;
+    if (quiet && sameStoredPage(loaded.pagination, page_) && loaded.itemsCounts == itemCounts_ &&
+        loaded.numbers == numbers_ && loaded.total == sessionsTotal_)
+        co_return;
     page_ = std::move(loaded.pagination);
     itemCounts_ = std::move(loaded.itemsCounts);
     numbers_ = std::move(loaded.numbers);
     sessionsTotal_ = loaded.total;
-    emitState(InventoryLoaded{});
+    if (quiet)
+        emitState(state());
+    else
+        emitState(InventoryLoaded{});
 }
 
 QCoro::Task<> InventoryCubit::loadListPage(qint64 page) {

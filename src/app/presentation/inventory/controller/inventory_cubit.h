@@ -14,6 +14,8 @@
 #include "app/presentation/inventory/controller/stock_document_cubit.h"
 #include "app/repository/inventory_session_repository.h"
 
+class StoredReload;
+
 // Stock counts of a branch: starts a count, finds the branch's product
 // variables, stores the quantities found on the shelf and closes the count;
 // the stored counts are listed a page at a time with a search. The screens
@@ -62,8 +64,15 @@ protected:
 private:
     static constexpr qint64 kPageSize = 20;
 
+    // A quiet read keeps the state shown (a start or a close under way stays
+    // so) and leaves an unchanged page alone.
+    QCoro::Task<> readSessions(qint64 page, bool quiet);
+
     std::optional<BranchModel> selectedBranch_;
     QHash<qint64, qint64> numbers_;
     qint64 sessionsTotal_ = 0;
     QString sessionsSearch_;
+    // The page last asked for, which a re-read after a write reads again.
+    qint64 askedPage_ = 1;
+    StoredReload* stored_;
 };

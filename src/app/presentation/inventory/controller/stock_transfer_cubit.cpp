@@ -7,6 +7,7 @@
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/text_controller.h"
 #include "app/core/utils/toasts.h"
+#include "app/presentation/common/controller/stored_reload.h"
 #include "app/services/sync/sync_triggers.h"
 #include "helper/async.h"
 #include "helper/logging.h"
@@ -27,11 +28,14 @@ StockTransferCubit::StockTransferCubit(std::shared_ptr<StockTransferRepository> 
                            {&StockTransferRepository::getTransferItems, sameTransferFigures,
                             &StockTransferItemModel::quantity, &StockTransferModel::fromBranch}),
       transfersSearchField_(new TextController({}, this)),
-      notes_(new TextController({}, this)) {}
+      notes_(new TextController({}, this)),
+      stored_(new StoredReload(this, {QStringLiteral("stock_transfers"), QStringLiteral("stock_transfer_items")},
+                               [this] { return readTransfers(askedPage_, true); })) {}
 
 QCoro::Task<> StockTransferCubit::init() {
     QPointer<StockTransferCubit> self(this);
     emitState(StockTransferLoading{});
+    stored_->start();
     try {
         co_await loadBranches();
         if (!self) co_return;
@@ -63,14 +67,21 @@ QCoro::Task<> StockTransferCubit::init() {
     }
 }
 
-QCoro::Task<> StockTransferCubit::loadTransfers(qint64 page) {
+QCoro::Task<> StockTransferCubit::loadTransfers(qint64 page) { return readTransfers(page, false); }
+
+QCoro::Task<> StockTransferCubit::readTransfers(qint64 page, bool quiet) {
     QPointer<StockTransferCubit> self(this);
+    askedPage_ = page;
     const quint64 generation = ++listGeneration_;
     StockTransfersPage loaded = co_await repository_->getTransfersPaginated(page, transfersSearch_);
     if (!self || generation != listGeneration_) co_return;
+    if (quiet && sameStoredPage(loaded.pagination, page_) && loaded.itemsCounts == itemCounts_) co_return;
     page_ = std::move(loaded.pagination);
     itemCounts_ = std::move(loaded.itemsCounts);
-    emitState(StockTransferLoaded{});
+    if (quiet)
+        emitState(state());
+    else
+        emitState(StockTransferLoaded{});
 }
 
 void StockTransferCubit::onTransfersSearchChanged() {

@@ -13,6 +13,7 @@
 #include "app/presentation/inventory/controller/stock_document_cubit.h"
 #include "app/repository/stock_transfer_repository.h"
 
+class StoredReload;
 class TextController;
 
 // Requests to move stock between two branches: a draft is filled with
@@ -55,6 +56,9 @@ protected:
 
 private:
     void onTransfersSearchChanged();
+    // A quiet read keeps the state shown (a start or a submit under way
+    // stays so) and leaves an unchanged page alone.
+    QCoro::Task<> readTransfers(qint64 page, bool quiet);
 
     std::optional<BranchModel> fromBranch_;
     std::optional<BranchModel> toBranch_;
@@ -62,4 +66,7 @@ private:
     TextController* transfersSearchField_;
     TextController* notes_;
     bool listening_ = false;
+    // The page last asked for, which a re-read after a write reads again.
+    qint64 askedPage_ = 1;
+    StoredReload* stored_;
 };

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/core/utils/text_controller.h"
+#include "app/presentation/common/controller/stored_reload.h"
 #include "app/repository/offers_invoice_repository.h"
 #include "app/repository/repository_support.h"
 #include "helper/async.h"
@@ -20,7 +21,10 @@ OffersInvoicesCubit::OffersInvoicesCubit(std::shared_ptr<OffersInvoiceRepository
       })) {}
 
 OffersInvoicesCubit::OffersInvoicesCubit(Loader loader)
-    : loader_(std::move(loader)), search_(new TextController({}, this)) {}
+    : loader_(std::move(loader)),
+      search_(new TextController({}, this)),
+      stored_(new StoredReload(this, {QStringLiteral("offers_invoices")},
+                               [this] { return load(askedPage_, true); })) {}
 
 OffersInvoicesCubit::~OffersInvoicesCubit() = default;
 
@@ -29,13 +33,17 @@ QCoro::Task<> OffersInvoicesCubit::init() {
         listening_ = true;
         connect(search_, &TextController::changed, this, &OffersInvoicesCubit::onSearchChanged);
     }
+    stored_->start();
     co_await loadInvoices(1);
 }
 
-QCoro::Task<> OffersInvoicesCubit::loadInvoices(qint64 page) {
+QCoro::Task<> OffersInvoicesCubit::loadInvoices(qint64 page) { return load(page, false); }
+
+QCoro::Task<> OffersInvoicesCubit::load(qint64 page, bool quiet) {
     QPointer<OffersInvoicesCubit> self(this);
+    askedPage_ = page;
     const quint64 generation = ++generation_;
-    emitState(OffersInvoicesListLoading{});
+    if (!quiet) emitState(OffersInvoicesListLoading{});
     PaginationResultModel<OffersInvoiceModel> loaded;
     bool failed = false;
     try {
@@ -48,9 +56,12 @@ QCoro::Task<> OffersInvoicesCubit::loadInvoices(qint64 page) {
     }
     if (!self || generation != generation_) co_return;
     if (failed) {
-        emitState(OffersInvoicesListError{});
+        if (!quiet || is<OffersInvoicesListLoading>()) emitState(OffersInvoicesListError{});
         co_return;
     }
+    if (quiet && (is<OffersInvoicesListLoaded>() || is<OffersInvoicesListEmpty>()) &&
+        sameStoredPage(loaded, result_))
+        co_return;
     result_ = std::move(loaded);
     if (result_.count == 0)
         emitState(OffersInvoicesListEmpty{});

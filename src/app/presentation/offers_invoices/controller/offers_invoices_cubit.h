@@ -12,6 +12,7 @@
 #include "app/models/offers_invoice_model.h"
 
 class OffersInvoiceRepository;
+class StoredReload;
 class TextController;
 
 struct OffersInvoicesListInitial {};
@@ -53,6 +54,9 @@ public:
 
 private:
     void onSearchChanged();
+    // A quiet load shows no loading state, keeps the rows when it fails and
+    // leaves the page alone when it finds it unchanged.
+    QCoro::Task<> load(qint64 page, bool quiet);
 
     Loader loader_;
     TextController* search_;
@@ -63,4 +67,7 @@ private:
     // newest may replace the result, whichever order the answers come in.
     quint64 generation_ = 0;
     bool listening_ = false;
+    // The page last asked for, which a re-read after a write reads again.
+    qint64 askedPage_ = 1;
+    StoredReload* stored_;
 };

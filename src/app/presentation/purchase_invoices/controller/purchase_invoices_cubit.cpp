@@ -6,6 +6,7 @@
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/keypad_input.h"
 #include "app/core/utils/toasts.h"
+#include "app/presentation/common/controller/stored_reload.h"
 #include "app/presentation/inventory/controller/busy_flag.h"
 #include "app/repository/purchase_invoice_repository.h"
 #include "helper/async.h"
@@ -24,7 +25,9 @@ void logInvalidIndex(const char* operation, qsizetype index) {
 PurchaseInvoicesCubit::PurchaseInvoicesCubit(std::shared_ptr<PurchaseInvoiceRepository> repository)
     : repository_(std::move(repository)),
       searchController_(new TextController({}, this)),
-      creationDate_(Clock::now()) {
+      creationDate_(Clock::now()),
+      stored_(new StoredReload(this, {QStringLiteral("purchase_invoices")},
+                               [this] { return load(askedPage_, true); })) {
     paymentDueDate = Clock::now();
 }
 
@@ -273,6 +276,7 @@ QCoro::Task<> PurchaseInvoicesCubit::init() {
     QObject::disconnect(searchConnection_);
     searchConnection_ = connect(searchController_, &TextController::changed, this,
                                 &PurchaseInvoicesCubit::_onSearchChanged);
+    stored_->start();
     auto repository = repository_;
     QList<BranchModel> branches = co_await repository->getBranchesForEmployee();
     if (!self || isClosed()) co_return;
@@ -280,16 +284,22 @@ QCoro::Task<> PurchaseInvoicesCubit::init() {
     co_await loadInvoices(1);
 }
 
-QCoro::Task<> PurchaseInvoicesCubit::loadInvoices(qint64 page) {
+QCoro::Task<> PurchaseInvoicesCubit::loadInvoices(qint64 page) { return load(page, false); }
+
+QCoro::Task<> PurchaseInvoicesCubit::load(qint64 page, bool quiet) {
     QPointer<PurchaseInvoicesCubit> self(this);
+    askedPage_ = page;
     const quint64 generation = ++listGeneration_;
-    emitState(PurchaseInvoicesListLoading{});
+    if (!quiet) emitState(PurchaseInvoicesListLoading{});
     auto repository = repository_;
     std::optional<QString> failure;
     try {
         PaginationResultModel<PurchaseInvoiceModel> loaded = co_await repository->getPurchaseInvoices(
             filterBranchId, fromDate, page, searchQuery_, toDate);
         if (!self || isClosed() || generation != listGeneration_) co_return;
+        if (quiet && (is<PurchaseInvoicesListLoaded>() || is<PurchaseInvoicesListEmpty>()) &&
+            sameStoredPage(loaded, pageResult_))
+            co_return;
         pageResult_ = std::move(loaded);
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
@@ -300,7 +310,7 @@ QCoro::Task<> PurchaseInvoicesCubit::loadInvoices(qint64 page) {
     if (failure) {
         qCWarning(logFor(QStringLiteral("PurchaseInvoicesCubit.loadInvoices"))).noquote()
             << QStringLiteral("Failed to load invoices: ") + *failure;
-        emitState(PurchaseInvoicesListError{});
+        if (!quiet || is<PurchaseInvoicesListLoading>()) emitState(PurchaseInvoicesListError{});
         co_return;
     }
     if (pageResult_.count == 0)

@@ -22,6 +22,7 @@
 #include "helper/num.h"
 
 class PurchaseInvoiceRepository;
+class StoredReload;
 
 struct PurchaseInvoicesInitialState {};
 struct PurchaseUpdatedState {};
@@ -121,6 +122,9 @@ private:
     void appendLine(const ProductModel& product, const ProductVariableModel& variable);
     bool validIndex(qsizetype index, const char* operation) const;
     void _onSearchChanged();
+    // A quiet load shows no loading state, keeps the rows when it fails and
+    // leaves the page alone when it finds it unchanged.
+    QCoro::Task<> load(qint64 page, bool quiet);
 
     std::shared_ptr<PurchaseInvoiceRepository> repository_;
     QList<BranchModel> branches_;
@@ -140,4 +144,7 @@ private:
     // Each page load takes a new number; an answer of an older one is
     // dropped, so a slow search cannot overwrite a newer one's rows.
     quint64 listGeneration_ = 0;
+    // The page last asked for, which a re-read after a write reads again.
+    qint64 askedPage_ = 1;
+    StoredReload* stored_;
 };

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "app/presentation/common/controller/stored_reload.h"
 #include "app/repository/sales_invoice_repository.h"
 #include "helper/async.h"
 #include "helper/logging.h"
@@ -11,7 +12,9 @@ const QString kSalesListSource = QStringLiteral("SalesInvoicesCubit");
 }
 
 SalesInvoicesCubit::SalesInvoicesCubit(std::shared_ptr<SalesInvoiceRepository> repository)
-    : repository_(std::move(repository)) {}
+    : repository_(std::move(repository)),
+      stored_(new StoredReload(this, {QStringLiteral("sales_invoices")},
+                               [this] { return load(askedPage_, true); })) {}
 
 SalesInvoicesCubit::~SalesInvoicesCubit() {
     QObject::disconnect(listener_);
@@ -21,6 +24,7 @@ QCoro::Task<> SalesInvoicesCubit::init() {
     QObject::disconnect(listener_);
     listener_ =
         connect(&search_, &TextController::changed, this, &SalesInvoicesCubit::onSearchChanged);
+    stored_->start();
     co_await loadInvoices(1);
 }
 
@@ -31,10 +35,13 @@ void SalesInvoicesCubit::onSearchChanged() {
     detach(loadInvoices(1), kSalesListSource);
 }
 
-QCoro::Task<> SalesInvoicesCubit::loadInvoices(qint64 page) {
+QCoro::Task<> SalesInvoicesCubit::loadInvoices(qint64 page) { return load(page, false); }
+
+QCoro::Task<> SalesInvoicesCubit::load(qint64 page, bool quiet) {
     QPointer<SalesInvoicesCubit> self(this);
+    askedPage_ = page;
     const quint64 generation = ++generation_;
-    emitState(SalesInvoicesLoading{});
+    if (!quiet) emitState(SalesInvoicesLoading{});
     auto repository = repository_;
     std::optional<PaginationResultModel<SalesInvoiceModel>> loaded;
     QString failure;
@@ -49,9 +56,11 @@ QCoro::Task<> SalesInvoicesCubit::loadInvoices(qint64 page) {
     if (!loaded) {
         qCWarning(logFor(QStringLiteral("SalesInvoicesCubit.loadInvoices"))).noquote()
             << QStringLiteral("Failed to load invoices: ") + failure;
-        emitState(SalesInvoicesError{});
+        if (!quiet || is<SalesInvoicesLoading>()) emitState(SalesInvoicesError{});
         co_return;
     }
+    if (quiet && (is<SalesInvoicesLoaded>() || is<SalesInvoicesEmpty>()) && sameStoredPage(*loaded, result_))
+        co_return;
     result_ = std::move(*loaded);
     if (result_.count == 0)
         emitState(SalesInvoicesEmpty{});

@@ -15,6 +15,7 @@
 #include "app/models/sales_invoice_model.h"
 
 class SalesInvoiceRepository;
+class StoredReload;
 
 struct SalesInvoicesInitial {};
 struct SalesInvoicesLoading {};
@@ -60,6 +61,9 @@ public:
 
 private:
     void onSearchChanged();
+    // A quiet load shows no loading state, keeps the rows when it fails and
+    // leaves the page alone when it finds it unchanged.
+    QCoro::Task<> load(qint64 page, bool quiet);
 
     std::shared_ptr<SalesInvoiceRepository> repository_;
     TextController search_;
@@ -73,4 +77,7 @@ private:
     std::optional<QDateTime> to_;
     // Loads overlap while the user types; only the newest may set the rows.
     quint64 generation_ = 0;
+    // The page last asked for, which a re-read after a write reads again.
+    qint64 askedPage_ = 1;
+    StoredReload* stored_;
 };

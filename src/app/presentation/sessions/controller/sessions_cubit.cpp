@@ -10,7 +10,7 @@
 #include "app/core/utils/my_exception.h"
 #include "app/core/utils/text_controller.h"
 #include "app/core/utils/toasts.h"
-#include "app/data/database/table_changes.h"
+#include "app/presentation/common/controller/stored_reload.h"
 #include "app/repository/sessions_repository.h"
 #include "app/services/sync/sync_triggers.h"
 #include "helper/async.h"
@@ -49,15 +49,6 @@ bool sameSession(const std::optional<SessionModel>& a, const std::optional<Sessi
     return !a || a->toJson() == b->toJson();
 }
 
-bool samePage(const PaginationResultModel<SessionModel>& a, const PaginationResultModel<SessionModel>& b) {
-    if (a.count != b.count || a.numberOfPages != b.numberOfPages || a.page != b.page ||
-        a.pageSize != b.pageSize || a.items.size() != b.items.size())
-        return false;
-    for (qsizetype i = 0; i < a.items.size(); ++i)
-        if (a.items[i].toJson() != b.items[i].toJson()) return false;
-    return true;
-}
-
 }  // namespace
 
 SessionsCubit::SessionsCubit(std::shared_ptr<SessionsRepository> repository, Delay delay)
@@ -65,8 +56,8 @@ SessionsCubit::SessionsCubit(std::shared_ptr<SessionsRepository> repository, Del
       delay_(delay ? std::move(delay) : Delay(timerDelay)),
       search_(new TextController({}, this)),
       openingBalance_(new TextController(QStringLiteral("0.0"), this)) {
-    followTables(this, {QStringLiteral("sessions")},
-                 [this] { detach(reloadStored(), QStringLiteral("SessionsCubit.reloadStored")); });
+    stored_ = new StoredReload(this, {QStringLiteral("sessions")}, [this] { return reloadStored(); });
+    stored_->start();
 }
 
 SessionsCubit::~SessionsCubit() = default;
@@ -132,7 +123,7 @@ QCoro::Task<> SessionsCubit::reloadStored() {
     QPointer<SessionsCubit> self(this);
     auto again = [self] {
         QTimer::singleShot(200, self, [self] {
-            if (self) detach(self->reloadStored(), QStringLiteral("SessionsCubit.reloadStored"));
+            if (self) self->stored_->request();
         });
     };
     if (isBusy()) {
@@ -156,7 +147,7 @@ QCoro::Task<> SessionsCubit::reloadStored() {
         }
         // Unchanged figures leave the page as it is: a redraw would rebuild
         // the fields under the user's hands for nothing.
-        if (sameSession(current, current_) && samePage(page, previous_)) co_return;
+        if (sameSession(current, current_) && sameStoredPage(page, previous_)) co_return;
         current_ = std::move(current);
         previous_ = std::move(page);
         emitState(SessionsLoaded{});

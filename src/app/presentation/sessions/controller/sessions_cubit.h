@@ -18,6 +18,7 @@
 #include "app/models/session_model.h"
 
 class SessionsRepository;
+class StoredReload;
 class TextController;
 
 struct SessionsInitial {};
@@ -123,4 +124,5 @@ private:
     // Each page load takes a new number; an older answer arriving late is
     // dropped, so quick typing never ends on a stale page.
     quint64 generation_ = 0;
+    StoredReload* stored_ = nullptr;
 };
