@@ -1,11 +1,16 @@
 // The worker: binding and reading, call order, transactions and failures.
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <atomic>
 #include <functional>
+#include <stdexcept>
 
 #include "db_test_support.h"
 #include "helper/async.h"
@@ -170,4 +175,30 @@ TEST_F(Worker, AWriteWaitsOutAnotherProgramsShortReadLock) {
     EXPECT_EQ(test::await(db_->query("SELECT count(*) AS n FROM brands")).at(0)["n"], 1);
     ASSERT_TRUE(test::waitUntil([&] { return shell.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+}
+
+// A read cut in parts: the parts run at the same time, each on a reader of
+// its own, and the read counts only when every part ran to its end.
+TEST_F(Worker, PartsOfAReadAsideRunAtOnceAndEachMustEnd) {
+    test::await(db_->execute("INSERT INTO brands (id, name_ar, name_en) VALUES (1, 'a', 'b')"));
+    // Each part waits for the other to have begun: parts run one after the
+    // other would wait in vain.
+    std::atomic<int> begun{0};
+    std::atomic<int> brandsSeen{0};
+    const auto part = [&begun, &brandsSeen](SQLite::Database& reader) {
+        ++begun;
+        QDeadlineTimer deadline(10000 * test::timeScale());
+        while (begun.load() < 2) {
+            if (deadline.hasExpired()) throw std::runtime_error("the other part never began");
+            QThread::msleep(1);
+        }
+        brandsSeen += reader.execAndGet("SELECT count(*) FROM brands").getInt();
+    };
+    EXPECT_TRUE(test::await(db_->readAsideAtOnce({part, part})));
+    EXPECT_EQ(brandsSeen.load(), 2);
+
+    const auto fails = [](SQLite::Database&) { throw std::runtime_error("unreadable"); };
+    const auto reads = [](SQLite::Database& reader) { reader.execAndGet("SELECT count(*) FROM brands"); };
+    EXPECT_FALSE(test::await(db_->readAsideAtOnce({reads, fails})));
+    EXPECT_FALSE(test::await(db_->readAsideAtOnce({fails, reads})));
 }

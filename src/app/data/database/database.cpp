@@ -377,6 +377,10 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(QString path) {
         engineCall([&] {
             tx.worker_.db = std::make_unique<SQLite::Database>(
                 path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
+            // The engine's 2 MB of pages held less than the catalogue's two
+            // look-up indexes: a count of the products (on every patch of
+            // the search index) read each page from the file again.
+            tx.worker_.db->exec("PRAGMA cache_size = " + std::to_string(-kPageCacheKiB));
             tx.worker_.changes = std::make_unique<ChangeTracker>(tx.worker_.db->getHandle());
         });
     };
@@ -393,23 +397,58 @@ QThreadPool& asidePool() {
     return *pool;
 }
 
+// The parts of a read someone waits on, each on a thread of its own: the
+// reads cut in parts have two.
+constexpr int kPartsAtOnce = 2;
+
+QThreadPool& partsPool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(kPartsAtOnce);
+        return made;
+    }();
+    return *pool;
+}
+
+bool readOneSnapshot(const QString& path, const std::function<void(SQLite::Database&)>& read) {
+    try {
+        // Only this thread uses the connection: the engine's own locks
+        // around every call would cost a walk of the products a quarter of
+        // its time.
+        SQLite::Database reader(path.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX,
+                                Database::kBusyTimeoutMs);
+        // One snapshot for every statement of the read.
+        SQLite::Transaction snapshot(reader);
+        if (reader.execAndGet("PRAGMA journal_mode").getString() != "wal") return false;
+        read(reader);
+        snapshot.commit();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace
 
 QCoro::Task<bool> Database::readAside(std::function<void(SQLite::Database&)> read) const {
-    QFuture<bool> done = QtConcurrent::run(&asidePool(), [path = path_, read = std::move(read)] {
-        try {
-            SQLite::Database reader(path.toStdString(), SQLite::OPEN_READONLY, kBusyTimeoutMs);
-            // One snapshot for every statement of the read.
-            SQLite::Transaction snapshot(reader);
-            if (reader.execAndGet("PRAGMA journal_mode").getString() != "wal") return false;
-            read(reader);
-            snapshot.commit();
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    });
+    QFuture<bool> done = QtConcurrent::run(
+        &asidePool(), [path = path_, read = std::move(read)] { return readOneSnapshot(path, read); });
     co_return co_await done;
+}
+
+QCoro::Task<bool> Database::readAsideAtOnce(
+    std::vector<std::function<void(SQLite::Database&)>> parts) const {
+    std::vector<QFuture<bool>> running;
+    running.reserve(parts.size());
+    for (auto& part : parts)
+        running.push_back(QtConcurrent::run(
+            &partsPool(), [path = path_, part = std::move(part)] { return readOneSnapshot(path, part); }));
+    bool all = true;
+    for (QFuture<bool>& part : running) {
+        const bool ran = co_await part;
+        all = all && ran;
+    }
+    co_return all;
 }
 
 QFuture<void> Database::enqueue(std::function<void(Tx&)> job, std::exception_ptr* error) {

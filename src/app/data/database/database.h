@@ -109,6 +109,8 @@ public:
     // tool, the sqlite3 shell, a second process) before it fails with
     // "database is locked".
     static constexpr int kBusyTimeoutMs = 5000;
+    // The worker connection's page cache, in KiB.
+    static constexpr int kPageCacheKiB = 16 * 1024;
 
     // Opens (creating when missing) the file on a new worker.
     static QCoro::Task<std::shared_ptr<Database>> open(QString path);
@@ -138,6 +140,12 @@ public:
     // mode (a reader there would hold back every write), cannot be opened,
     // or `read` threw.
     QCoro::Task<bool> readAside(std::function<void(SQLite::Database&)> read) const;
+    // As readAside for a read a screen waits on, cut in parts that run at
+    // once, each on a connection of its own, and apart from the warm-ups of
+    // readAside, which it does not queue behind. Each part reads its own
+    // snapshot: the caller makes sure the file did not change meanwhile.
+    // True when every part ran to its end.
+    QCoro::Task<bool> readAsideAtOnce(std::vector<std::function<void(SQLite::Database&)>> parts) const;
 
     QString path() const { return path_; }
     // Jobs run so far, so tests can show that an operation ran no query.

@@ -3,7 +3,12 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <QCoroFuture>
+#include <QtConcurrent>
+
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -58,20 +63,42 @@ private:
 // of every product's category on each call.
 using CategoryCounts = std::unordered_map<qint64, qint64>;
 
-CategoryCounts countedFromIndexes(sqlite3* db, qint64 branchId) {
+// The products with a variable in the branch, ascending.
+std::vector<qint64> productsInBranch(sqlite3* db, qint64 branchId) {
     std::vector<qint64> inBranch;
-    {
-        CategoryCountStatement read(db, kBranchProductsSql);
-        sqlite3_bind_int64(read.get(), 1, branchId);
-        while (read.step())
-            if (sqlite3_column_type(read.get(), 0) == SQLITE_INTEGER)
-                inBranch.push_back(sqlite3_column_int64(read.get(), 0));
-    }
+    CategoryCountStatement read(db, kBranchProductsSql);
+    sqlite3_bind_int64(read.get(), 1, branchId);
+    while (read.step())
+        if (sqlite3_column_type(read.get(), 0) == SQLITE_INTEGER)
+            inBranch.push_back(sqlite3_column_int64(read.get(), 0));
+    // The index gives them in order.
+    if (!std::is_sorted(inBranch.begin(), inBranch.end())) std::sort(inBranch.begin(), inBranch.end());
+    return inBranch;
+}
+
+struct CategorisedProduct {
+    qint64 category = 0;
+    qint64 product = 0;
+};
+
+// Every product with an integer category, category by category as the
+// index gives them.
+std::vector<CategorisedProduct> categorisedProducts(sqlite3* db) {
+    std::vector<CategorisedProduct> products;
+    CategoryCountStatement read(db, kProductCategoriesSql);
+    sqlite3_stmt* row = read.get();
+    while (read.step())
+        if (sqlite3_column_type(row, 0) == SQLITE_INTEGER)
+            products.push_back({sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1)});
+    return products;
+}
+
+CategoryCounts countedFrom(const std::vector<qint64>& inBranch,
+                           const std::vector<CategorisedProduct>& products) {
     CategoryCounts counts;
     if (inBranch.empty()) return counts;
-    // The index gives them in order; a product id is then one bit of the
-    // ids' span when that span is not much wider than their number.
-    if (!std::is_sorted(inBranch.begin(), inBranch.end())) std::sort(inBranch.begin(), inBranch.end());
+    // A product id is one bit of the ids' span when that span is not much
+    // wider than their number.
     const qint64 first = inBranch.front();
     const auto span = static_cast<quint64>(inBranch.back()) - static_cast<quint64>(first);
     std::vector<bool> bits;
@@ -84,11 +111,26 @@ CategoryCounts countedFromIndexes(sqlite3* db, qint64 branchId) {
         if (id < first || id > inBranch.back()) return false;
         return bool(bits[static_cast<quint64>(id) - static_cast<quint64>(first)]);
     };
-    CategoryCountStatement read(db, kProductCategoriesSql);
-    while (read.step())
-        if (sqlite3_column_type(read.get(), 0) == SQLITE_INTEGER && sells(sqlite3_column_int64(read.get(), 1)))
-            ++counts[sqlite3_column_int64(read.get(), 0)];
+    // A category's products come together: its count is added once per run
+    // rather than looked up for every product.
+    qint64 run = 0;
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        if (sells(products[i].product)) ++run;
+        if (i + 1 == products.size() || products[i + 1].category != products[i].category) {
+            if (run > 0) counts[products[i].category] += run;
+            run = 0;
+        }
+    }
     return counts;
+}
+
+CategoryCounts countedFromIndexes(sqlite3* db, qint64 branchId) {
+    return countedFrom(productsInBranch(db, branchId), categorisedProducts(db));
+}
+
+// Where the tables the counts are read from stand.
+ChangeTracker::Stamp catalogueStamp(Tx& tx) {
+    return tx.changes().stamp({"products", "product_variables"});
 }
 
 void putCategoryCounts(Rows& rows, const CategoryCounts& counts) {
@@ -109,32 +151,58 @@ QCoro::Task<QList<CategoryWithProductCount>> CategoryLocalService::getCategories
     struct Listed {
         Rows rows;
         bool counted = false;
+        ChangeTracker::Stamp stamp;
     };
     // The search index, when current, holds each product's category and
     // branches already.
     auto job = [branchId](Tx& tx) {
-        Listed listed{tx.query(kCategoriesSql)};
+        Listed listed{tx.query(kCategoriesSql), false, {}};
         if (const ProductSearchIndex* index = ProductSearchIndex::currentUnbuilt(tx)) {
             putCategoryCounts(listed.rows, index->categoryCounts(branchId));
             listed.counted = true;
+        } else {
+            listed.stamp = catalogueStamp(tx);
         }
         return listed;
     };
     Listed listed = co_await db_->run(std::move(job));
     if (!listed.counted) {
-        // Counted on a reader of its own, after the job above (so after every
-        // write asked for before): a scan on the worker meanwhile is not held
-        // back by the walk of every product.
+        // Counted on readers of their own, after the job above (so after
+        // every write asked for before): a scan on the worker meanwhile is
+        // not held back by the walk of every product. The two walks run at
+        // once, each in its own snapshot: the same one when neither table
+        // changed from the job above to the end of both.
+        auto inBranch = std::make_shared<std::vector<qint64>>();
+        auto products = std::make_shared<std::vector<CategorisedProduct>>();
+        std::vector<std::function<void(SQLite::Database&)>> parts{
+            [inBranch, branchId](SQLite::Database& reader) {
+                *inBranch = productsInBranch(reader.getHandle(), branchId);
+            },
+            [products](SQLite::Database& reader) { *products = categorisedProducts(reader.getHandle()); }};
+        bool together = co_await db_->readAsideAtOnce(std::move(parts));
+        if (together) {
+            auto unchanged = [stamp = listed.stamp](Tx& tx) { return catalogueStamp(tx) == stamp; };
+            together = co_await db_->run(std::move(unchanged));
+        }
         auto counts = std::make_shared<CategoryCounts>();
-        auto read = [counts, branchId](SQLite::Database& reader) {
-            *counts = countedFromIndexes(reader.getHandle(), branchId);
-        };
-        const bool aside = co_await db_->readAside(std::move(read));
-        if (!aside) {
-            auto count = [branchId](Tx& tx) {
-                return countedFromIndexes(tx.connection().getHandle(), branchId);
+        if (together) {
+            // A hundred thousand products are put together away from the
+            // screen's thread too.
+            QFuture<CategoryCounts> combined =
+                QtConcurrent::run([inBranch, products] { return countedFrom(*inBranch, *products); });
+            *counts = co_await combined;
+        } else {
+            // One snapshot for both walks.
+            auto read = [counts, branchId](SQLite::Database& reader) {
+                *counts = countedFromIndexes(reader.getHandle(), branchId);
             };
-            *counts = co_await db_->run(std::move(count));
+            const bool aside = co_await db_->readAside(std::move(read));
+            if (!aside) {
+                auto count = [branchId](Tx& tx) {
+                    return countedFromIndexes(tx.connection().getHandle(), branchId);
+                };
+                *counts = co_await db_->run(std::move(count));
+            }
         }
         putCategoryCounts(listed.rows, *counts);
     }

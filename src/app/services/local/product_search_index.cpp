@@ -105,6 +105,25 @@ struct IndexStatement {
     }
 };
 
+// One read transaction for the statements of a patch: a statement run on
+// its own takes and gives back the file's read locks, and a row read again
+// cost several times the row itself that way. Left as it was when a
+// transaction is already open.
+class IndexReadTogether {
+public:
+    explicit IndexReadTogether(sqlite3* db)
+        : db_(db), began_(sqlite3_get_autocommit(db) && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {}
+    ~IndexReadTogether() {
+        if (began_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    IndexReadTogether(const IndexReadTogether&) = delete;
+    IndexReadTogether& operator=(const IndexReadTogether&) = delete;
+
+private:
+    sqlite3* db_;
+    bool began_;
+};
+
 char indexLowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
@@ -427,6 +446,7 @@ bool ProductSearchIndex::patch(Tx& tx, const std::vector<qint64>& products,
         return false;
     const bool blobsNeverMatch = sqlite3_compileoption_used("LIKE_DOESNT_MATCH_BLOBS") != 0;
     sqlite3* db = tx.connection().getHandle();
+    const IndexReadTogether together(db);
     // Products whose branches are read again once every row is in.
     std::vector<qint64> branchesChanged;
     std::vector<std::uint32_t> patched;
@@ -440,6 +460,7 @@ bool ProductSearchIndex::patch(Tx& tx, const std::vector<qint64>& products,
                 if (position && !entries_[*position].gone) {
                     entries_[*position].gone = true;
                     --liveProducts_;
+                    countsByBranch_.clear();
                 }
                 continue;
             }
@@ -470,6 +491,8 @@ bool ProductSearchIndex::patch(Tx& tx, const std::vector<qint64>& products,
                 ++liveProducts_;
                 branchesChanged.push_back(kept.id);
             }
+            if (kept.hasCategory != now.hasCategory || kept.categoryId != now.categoryId)
+                countsByBranch_.clear();
             kept.forSale = now.forSale;
             kept.hasCategory = now.hasCategory;
             kept.categoryId = now.categoryId;
@@ -540,6 +563,8 @@ bool ProductSearchIndex::patch(Tx& tx, const std::vector<qint64>& products,
                        std::back_inserter(merged));
         patched_.swap(merged);
     }
+    // New products, products back and changed branches change the counts.
+    if (!branchesChanged.empty()) countsByBranch_.clear();
     readBranchesAgain(std::move(branchesChanged));
 
     // A row whose key changed is told under its new key only: its old row
@@ -558,9 +583,12 @@ bool ProductSearchIndex::patch(Tx& tx, const std::vector<qint64>& products,
 }
 
 std::unordered_map<qint64, qint64> ProductSearchIndex::categoryCounts(qint64 branchId) const {
+    if (const auto kept = countsByBranch_.find(branchId); kept != countsByBranch_.end()) return kept->second;
     std::unordered_map<qint64, qint64> counts;
     for (const Entry& entry : entries_)
         if (!entry.gone && entry.hasCategory && inBranch(entry, branchId)) ++counts[entry.categoryId];
+    if (countsByBranch_.size() >= kCountedBranches) countsByBranch_.clear();
+    countsByBranch_.emplace(branchId, counts);
     return counts;
 }
 
@@ -658,7 +686,10 @@ void ProductSearchIndex::build(SQLite::Database& connection, int limit) {
             branches_.push_back(pair->second);
         entry.branchesEnd = static_cast<std::uint32_t>(branches_.size());
     }
-    texts_.shrink_to_fit();
+    // Room for the texts patches add before a build is asked for: growing
+    // the string past it would copy every text, in the job of the search
+    // that patches. Room never written takes no memory.
+    texts_.reserve(texts_.size() + texts_.size() / 2 + kFewWrittenRows * 64);
 }
 
 std::size_t ProductSearchIndex::memoryBytes() const {

@@ -177,4 +177,8 @@ private:
     std::vector<bool> common_;  // buckets whose list is not kept
     std::size_t patternLimit_ = 0;
     int bucketBits_ = kFewestBucketBits;
+    // categoryCounts per branch, until a patch changes a product's category
+    // or branches: a name, barcode or stock leaves them as they were.
+    static constexpr std::size_t kCountedBranches = 16;
+    mutable std::unordered_map<qint64, std::unordered_map<qint64, qint64>> countsByBranch_;
 };
