@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "app/models/sales_invoice_model.h"
 #include "app/services/local/document_service_helpers.h"
 #include "app/services/local/local_service_helpers.h"
+#include "app/services/local/order_local_service.h"
 #include "helper/app_locale.h"
 #include "helper/json_list_picker.h"
 #include "helper/parse.h"
@@ -561,8 +563,11 @@ QString plainText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-struct OrderLineTally {
-    BestSellers& tally;
+// The tally's side a line goes to: the best sellers, or the lines kept for
+// an order (LinesKept).
+template <typename Sink>
+struct OrderLineTallyTo {
+    Sink& tally;
     PickedReads<TalliedLine> lines;
     // Each plain line's quantity, product id and names, kept between calls.
     std::vector<std::array<PlainScalar, 4>> plain;
@@ -609,6 +614,20 @@ struct OrderLineTally {
         if (!tallied) return (*this)(wholeOrder(tx, rows.id));
         for (const TalliedLine& line : *tallied)
             tally.add(line.productId, line.nameAr, line.nameEn, line.quantity);
+    }
+};
+
+using OrderLineTally = OrderLineTallyTo<BestSellers>;
+
+// An order's lines as the tally reads them, kept in their order rather than
+// added up.
+struct LinesKept {
+    QList<CashierOrderTally> lines;
+
+    bool addKnown(qint64, const Num&) { return false; }
+    void add(qint64 productId, const QString& nameAr, const QString& nameEn, const Num& quantity) {
+        // An order's line counts whole units.
+        lines.append({productId, quantity.toInt(), nameAr, nameEn});
     }
 };
 
@@ -719,34 +738,101 @@ void foldPeriod(Tx& tx, const QString& table, const QString& column, const DayRa
         {ListReader{paths, extra, [&tx, &fold](const Group& rows) { fold(tx, rows); }}});
 }
 
-// The orders of `where` (a condition on the table, with `params`) into
-// `fold`, in id order: from their stored figures, without reading their
-// lines; an order without figures is read from its lines where it stands.
-void foldOrders(Tx& tx, const QString& where, const Params& params, CashierTotals& fold) {
-    QStringList figureColumns;
+// A period's order as the day index holds it: its stored figures, if any,
+// and whether its lines are tallied.
+struct PeriodOrder {
+    qint64 id = 0;
+    std::optional<CashierOrderFigures> figures;
+    bool tallied = false;
+};
+
+// The range's orders in id order, read from the day index alone (it holds
+// the figures and the mark), never from the orders' rows.
+std::vector<PeriodOrder> periodOrders(Tx& tx, const DayRange& range) {
+    QStringList columns;
     for (const char* column : CashierOrderFigures::columns())
-        figureColumns << QString::fromLatin1(column);
+        columns << QString::fromLatin1(column);
     const QString sql =
-        QStringLiteral("SELECT id, %1 FROM cashier_invoices WHERE id IN (SELECT id FROM "
-                       "cashier_invoices%2) ORDER BY id")
-            .arg(figureColumns.join(QStringLiteral(", ")), where);
+        QStringLiteral("SELECT id, lines_tallied, %1 FROM cashier_invoices%2 ORDER BY id")
+            .arg(columns.join(QStringLiteral(", ")), range.sql);
+    std::vector<PeriodOrder> out;
     std::array<Json, 1 + CashierOrderFigures::kKinds> values;
-    forEachStep(tx, sql, params, [&](SQLite::Statement& row) {
+    forEachStep(tx, sql, range.params, [&](SQLite::Statement& row) {
+        PeriodOrder order;
+        order.id = row.getColumn(0).getInt64();
+        const SQLite::Column mark = row.getColumn(1);
+        order.tallied = mark.isInteger() && mark.getInt64() == 1;
         for (std::size_t i = 0; i < values.size(); ++i)
-            values[i] = readColumn(row.getColumn(static_cast<int>(i) + 1));
-        if (const auto figures = CashierOrderFigures::fromColumns(values)) return fold.add(*figures);
-        const Json id(row.getColumn(0).getInt64());
-        foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"),
-                   DayRange{QStringLiteral(" WHERE id = ?"), Params{id}, {}}, kPricedLine, fold,
-                   fold.columns());
+            values[i] = readColumn(row.getColumn(static_cast<int>(i) + 2));
+        order.figures = CashierOrderFigures::fromColumns(values);
+        out.push_back(std::move(order));
     });
+    return out;
+}
+
+DayRange oneOrder(qint64 id) {
+    return DayRange{QStringLiteral(" WHERE id = ?"), Params{Json(id)}, {}};
+}
+
+// The orders into `fold`, in id order: from their stored figures, without
+// reading their lines; an order without figures is read from its lines.
+void foldOrders(Tx& tx, const std::vector<PeriodOrder>& orders, CashierTotals& fold) {
+    for (const PeriodOrder& order : orders) {
+        if (order.figures) {
+            fold.add(*order.figures);
+            continue;
+        }
+        foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"),
+                   oneOrder(order.id), kPricedLine, fold, fold.columns());
+    }
+}
+
+// The lines of the range's orders into `orderLines`, in id order and each
+// order's lines in their order: from their tallies where the orders have
+// them, in one walk of the tallies' key; an order without them is read from
+// its lines at its place.
+void tallyOrders(Tx& tx, const DayRange& range, const std::vector<PeriodOrder>& orders,
+                 OrderLineTally& orderLines) {
+    const QString tallied =
+        range.sql + (range.sql.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
+        QStringLiteral("lines_tallied = 1");
+    const QString sql =
+        QStringLiteral("SELECT order_id, product_id, quantity, name_ar, name_en FROM "
+                       "cashier_invoice_tallies WHERE order_id IN (SELECT id FROM "
+                       "cashier_invoices%1) ORDER BY order_id, place")
+            .arg(tallied);
+    BestSellers& tally = orderLines.tally;
+    std::size_t next = 0;
+    // The orders before `id` that have no tallies, read from their lines.
+    const auto untalliedUpTo = [&](qint64 id) {
+        for (; next < orders.size() && orders[next].id <= id; ++next)
+            if (!orders[next].tallied)
+                foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"),
+                           oneOrder(orders[next].id), kTalliedLine, orderLines);
+    };
+    forEachStep(tx, sql, range.params, [&](SQLite::Statement& row) {
+        const qint64 id = row.getColumn(0).getInt64();
+        untalliedUpTo(id - 1);
+        const qint64 productId = row.getColumn(1).getInt64();
+        const Num quantity(static_cast<qint64>(row.getColumn(2).getInt64()));
+        if (tally.addKnown(productId, quantity)) return;
+        const SQLite::Column nameAr = row.getColumn(3);
+        const SQLite::Column nameEn = row.getColumn(4);
+        tally.add(productId,
+                  plainText(std::string_view(nameAr.getText(),
+                                             static_cast<std::size_t>(nameAr.getBytes()))),
+                  plainText(std::string_view(nameEn.getText(),
+                                             static_cast<std::size_t>(nameEn.getBytes()))),
+                  quantity);
+    });
+    untalliedUpTo(std::numeric_limits<qint64>::max());
 }
 
 // The worker's side of each figure, for the day range(s) given.
 PeriodMetrics cashierMetricsOn(Tx& tx, const DayRange& range) {
     CashierTotals fold;
     fold.withPayments = false;
-    foldOrders(tx, range.sql, range.params, fold);
+    foldOrders(tx, periodOrders(tx, range), fold);
     return PeriodMetrics{fold.count, Num(fold.total)};
 }
 
@@ -759,7 +845,7 @@ PeriodMetrics salesMetricsOn(Tx& tx, const DayRange& range) {
 
 QMap<QString, double> paymentsOn(Tx& tx, const DayRange& range) {
     CashierTotals fold;
-    foldOrders(tx, range.sql, range.params, fold);
+    foldOrders(tx, periodOrders(tx, range), fold);
     return fold.payments;
 }
 
@@ -773,39 +859,37 @@ void tallySalesLines(Tx& tx, BestSellers& tally, const DayRange& sales) {
 QList<TopSellingProduct> bestSellersOn(Tx& tx, const DayRange& orders, const DayRange& sales) {
     BestSellers tally;
     OrderLineTally orderLines{tally, {}, {}};
-    foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), orders,
-               kTalliedLine, orderLines);
+    tallyOrders(tx, orders, periodOrders(tx, orders), orderLines);
     tallySalesLines(tx, tally, sales);
     return tally.top(5);
 }
 
-// The range's cashier figures, payments and best sellers from one read of its
-// orders' lines: each fold gets what it got from a read of its own, in the
-// same order.
+// The range's cashier figures, payments and best sellers from one read of
+// its orders in the day index: each fold gets what it got from a read of its
+// own, in the same order.
 CashierFiguresAndBestSellers cashierFiguresOn(Tx& tx, const DayRange& orders,
                                               const DayRange& sales) {
+    const std::vector<PeriodOrder> period = periodOrders(tx, orders);
     CashierTotals totals;
+    foldOrders(tx, period, totals);
     BestSellers tally;
     OrderLineTally orderLines{tally, {}, {}};
-    forEachPickedDocument(
-        tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), orders,
-        {ListReader{kPricedLine, totals.columns(),
-                    [&tx, &totals](const Group& rows) { totals(tx, rows); },
-                    &CashierTotals::linesWanted},
-         ListReader{kTalliedLine, {}, [&tx, &orderLines](const Group& rows) { orderLines(tx, rows); }}});
+    tallyOrders(tx, orders, period, orderLines);
     tallySalesLines(tx, tally, sales);
     return {PeriodMetrics{totals.count, Num(totals.total)}, tally.top(5),
             PaymentMethodStat::split(totals.payments)};
 }
 
-}  // namespace
-
-void AppDatabase::fillOrderFigures(Tx& tx) {
-    // A few hundred orders at a time: a year of them is never held, and
-    // their rows are written once the batch's statement has ended.
+// Works out, for the orders `lacking` something (a condition on the table),
+// a few hundred at a time, what `work` reads from their lines with `reader`'s
+// paths and columns, and hands each order's result to `store` once the
+// batch's statement has ended (none for an order whose lines do not read),
+// so a year of orders is never held.
+template <typename Value, typename Work, typename Store>
+void fillOrders(Tx& tx, const QString& lacking, const QStringList& paths,
+                const QStringList& extra, Work work, Store store) {
     constexpr int kBatch = 512;
-    OrderFromLines fromLines;
-    std::vector<std::pair<qint64, std::optional<CashierOrderFigures>>> batch;
+    std::vector<std::pair<qint64, std::optional<Value>>> batch;
     std::optional<Json> after;
     for (;;) {
         const QString from = after ? QStringLiteral(" WHERE id > ?") : QString();
@@ -816,7 +900,7 @@ void AppDatabase::fillOrderFigures(Tx& tx) {
             QStringLiteral("SELECT id FROM cashier_invoices%1 ORDER BY id LIMIT 1 OFFSET ?")
                 .arg(from),
             lastParams);
-        DayRange window{QStringLiteral(" WHERE charged_amount IS NULL") +
+        DayRange window{QStringLiteral(" WHERE ") + lacking +
                             (after ? QStringLiteral(" AND id > ?") : QString()),
                         fromParams,
                         {}};
@@ -825,11 +909,10 @@ void AppDatabase::fillOrderFigures(Tx& tx) {
             window.params.push_back(last.front().front());
         }
         batch.clear();
-        const auto visit = [&tx, &fromLines, &batch](const Group& rows) {
-            std::optional<CashierOrderFigures> figures;
+        const auto visit = [&tx, &work, &batch](const Group& rows) {
+            std::optional<Value> value;
             try {
-                const auto [charged, paidBy] = fromLines(tx, rows);
-                figures = CashierOrderFigures::of(charged, paidBy);
+                value = work(tx, rows);
             } catch (const DatabaseError&) {
                 throw;
             } catch (const std::bad_alloc&) {
@@ -838,12 +921,12 @@ void AppDatabase::fillOrderFigures(Tx& tx) {
                 // Lines or payments that do not read: the dashboard reads the
                 // order as before, and fails where it did.
             }
-            batch.emplace_back(rows.id, figures);
+            batch.emplace_back(rows.id, std::move(value));
         };
-        const auto read = [&tx, &visit](const DayRange& orders) {
+        const auto read = [&tx, &visit, &paths, &extra](const DayRange& orders) {
             forEachPickedDocument(tx, QStringLiteral("cashier_invoices"),
                                   QStringLiteral("items"), orders,
-                                  {ListReader{kPricedLine, kOrderDiscountAndPayments, visit}});
+                                  {ListReader{paths, extra, visit}});
         };
         try {
             read(window);
@@ -857,20 +940,54 @@ void AppDatabase::fillOrderFigures(Tx& tx) {
             for (const Json& row : tx.query(QStringLiteral("SELECT id FROM cashier_invoices") +
                                                 window.sql,
                                             window.params)) {
-                const Json& id = row.front();
                 try {
-                    read(DayRange{QStringLiteral(" WHERE id = ?"), Params{id}, {}});
+                    read(oneOrder(row.front().get<qint64>()));
                 } catch (const DatabaseError& refused) {
                     if (refused.code() != SQLITE_ERROR) throw;
                 }
             }
         }
-        for (const auto& [id, figures] : batch)
-            if (figures) tx.update(QStringLiteral("cashier_invoices"),
-                                   CashierOrderFigures::toRow(figures), Json(id));
+        for (auto& [id, value] : batch)
+            if (value) store(tx, id, *value);
         if (last.empty()) return;
         after = last.front().front();
     }
+}
+
+}  // namespace
+
+void HomeStatisticsLocalService::fillOrderFigures(Tx& tx) {
+    OrderFromLines fromLines;
+    fillOrders<CashierOrderFigures>(
+        tx, QStringLiteral("charged_amount IS NULL"), kPricedLine, kOrderDiscountAndPayments,
+        [&fromLines](Tx& on, const Group& rows) {
+            const auto [charged, paidBy] = fromLines(on, rows);
+            return CashierOrderFigures::of(charged, paidBy);
+        },
+        [](Tx& on, qint64 id, const CashierOrderFigures& figures) {
+            on.update(QStringLiteral("cashier_invoices"), CashierOrderFigures::toRow(figures),
+                      Json(id));
+        });
+}
+
+void HomeStatisticsLocalService::fillOrderTallies(Tx& tx) {
+    LinesKept kept;
+    OrderLineTallyTo<LinesKept> lines{kept, {}, {}};
+    fillOrders<QList<CashierOrderTally>>(
+        tx, QStringLiteral("lines_tallied IS NULL"), kTalliedLine, {},
+        [&kept, &lines](Tx& on, const Group& rows) {
+            kept.lines.clear();
+            lines(on, rows);
+            return kept.lines;
+        },
+        [](Tx& on, qint64 id, const QList<CashierOrderTally>& lines) {
+            OrderLocalService::storeOrderTallies(on, id, lines);
+        });
+}
+
+void HomeStatisticsLocalService::fillOrderData(Tx& tx) {
+    fillOrderFigures(tx);
+    fillOrderTallies(tx);
 }
 
 HomeStatisticsLocalService::HomeStatisticsLocalService(std::shared_ptr<Database> database)
