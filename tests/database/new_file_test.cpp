@@ -108,6 +108,7 @@ TEST_F(NewFile, HasTheExpectedCountsKeysAndOrder) {
             "idx_cashier_invoice_returns_original",
             "idx_cashier_invoice_returns_remote_id",
             "idx_cashier_invoice_returns_session",
+            "idx_cashier_invoice_tallies_sold",
             "idx_cashier_invoices_branch",
             "idx_cashier_invoices_created",
             "idx_cashier_invoices_day_figures",

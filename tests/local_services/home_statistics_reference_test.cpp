@@ -607,7 +607,7 @@ TEST_P(HomeFiguresTest, FiguresAreThoseOfTheDecodedDocuments) {
             << "only the single read failed: " << e.what();
     }
 
-    // With the orders' figures stored, as the save and the version step
+    // With the orders' figures and tallies stored, as the save and the version step
     // store them, every figure is the same, or fails alike.
     test::await(db->run([](Tx& tx) { HomeStatisticsLocalService::fillOrderData(tx); }));
     const Figures fromStored = serviceFigures(service, GetParam().from, GetParam().to);
@@ -636,9 +636,7 @@ TEST_P(HomeFiguresTest, FiguresAreThoseOfTheDecodedDocuments) {
 }
 
 // A month's figures stream from the engine in id order: no statement sorts
-// or gathers the period's rows first, which would hold all of them. Only the
-// orders' entries in the day index (their id and stored figures, a few bytes
-// each) are put in id order.
+// or gathers the period's rows first, which would hold all of them.
 class HomeFiguresStreamTest : public LocalDbTest {};
 
 TEST_F(HomeFiguresStreamTest, PeriodStatementsStreamWithoutSorting) {
@@ -666,12 +664,8 @@ TEST_F(HomeFiguresStreamTest, PeriodStatementsStreamWithoutSorting) {
         QString plan;
         for (const Json& row : rows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
             plan += QString::fromStdString(row["detail"].get<std::string>()) + u'\n';
-        const bool indexEntriesOnly =
-            plan.count(QStringLiteral("SEARCH cashier_invoices USING COVERING INDEX "
-                                      "idx_cashier_invoices_day_figures")) == 1 &&
-            plan.count(u'\n') == 2 && plan.contains(QStringLiteral("USE TEMP B-TREE FOR ORDER BY"));
-        EXPECT_TRUE(!plan.contains(QStringLiteral("TEMP B-TREE")) || indexEntriesOnly)
-            << sql.toStdString() << "\n" << plan.toStdString();
+        EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << sql.toStdString() << "\n"
+                                                                 << plan.toStdString();
     }
 }
 

@@ -266,6 +266,11 @@ const QList<AppDatabase::LookupIndex>& AppDatabase::lookupIndexes() {
             QStringLiteral("cashier_invoices(COALESCE(created_at, open_at), id, created_at, "
                            "open_at, charged_amount, applied_cash, applied_card, "
                            "applied_bank_transfer, applied_e_wallet, lines_tallied)"));
+        // A period's best sellers walk its orders' tallied lines for their
+        // product and quantity alone; the names beside them are read only
+        // for the products shown.
+        add(QStringLiteral("idx_cashier_invoice_tallies_sold"),
+            QStringLiteral("cashier_invoice_tallies(order_id, place, product_id, quantity)"));
         // An order keeps its whole lines, so a row is kilobytes: a branch's
         // list with a date range or a search text is tested on this index
         // alone, and only the rows of the page are read.

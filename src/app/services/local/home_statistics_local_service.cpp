@@ -182,6 +182,45 @@ void forEachStep(Tx& tx, const QString& sql, const Params& params, Visit&& visit
     }
 }
 
+// forEachStep for the loops over a period's every order or line, which read
+// a few numbers per row: the engine's statement is stepped as it is, without
+// a column object per value.
+template <typename Visit>
+void forEachRawStep(Tx& tx, const QString& sql, const Params& params, Visit&& visit) {
+    sqlite3* connection = tx.connection().getHandle();
+    const auto fail = [connection]() {
+        throw DatabaseError(sqlite3_errmsg(connection), sqlite3_errcode(connection),
+                            sqlite3_extended_errcode(connection));
+    };
+    sqlite3_stmt* raw = nullptr;
+    const std::string text = sql.toStdString();
+    if (sqlite3_prepare_v2(connection, text.c_str(), static_cast<int>(text.size()), &raw,
+                           nullptr) != SQLITE_OK)
+        fail();
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, &sqlite3_finalize);
+    int index = 1;
+    for (const Json& value : params) {
+        int bound = SQLITE_OK;
+        if (value.is_string()) {
+            const std::string& bytes = value.get_ref<const std::string&>();
+            bound = sqlite3_bind_text(raw, index, bytes.data(), static_cast<int>(bytes.size()),
+                                      SQLITE_TRANSIENT);
+        } else if (value.is_number_integer()) {
+            bound = sqlite3_bind_int64(raw, index, value.get<std::int64_t>());
+        } else {
+            bound = sqlite3_bind_null(raw, index);
+        }
+        if (bound != SQLITE_OK) fail();
+        ++index;
+    }
+    for (;;) {
+        const int step = sqlite3_step(raw);
+        if (step == SQLITE_DONE) return;
+        if (step != SQLITE_ROW) fail();
+        visit(raw);
+    }
+}
+
 // The statement's rows (elementsSql), one document at a time, in id order.
 template <typename Visit>
 void forEachDocument(Tx& tx, const QString& sql, const Params& params, Visit visit) {
@@ -331,39 +370,77 @@ struct Tally {
     QString nameAr;
     QString nameEn;
     Num soldCount;
+    // Where the names stand when they were met in an order's stored tallies
+    // (its id and the line's place), read only for the products shown.
+    std::optional<std::pair<qint64, qint64>> storedAt;
 };
 
 class BestSellers {
 public:
+    // Room for about `products` of them, so that a month of distinct
+    // products is not moved again and again as they are met.
+    void expect(qsizetype products) {
+        index_.reserve(products);
+        tallies_.reserve(products);
+    }
     void add(qint64 productId, const QString& nameAr, const QString& nameEn, const Num& quantity) {
-        auto it = index_.find(productId);
-        if (it == index_.end()) {
-            index_.insert(productId, tallies_.size());
-            tallies_.append({nameAr, nameEn, quantity});
-        } else {
-            tallies_[*it].soldCount += quantity;
-        }
+        if (addKnown(productId, quantity)) return;
+        index_.emplace(productId, tallies_.size());
+        tallies_.append({nameAr, nameEn, quantity, std::nullopt});
+    }
+    // A product first met in line `place` of the stored tallies of order
+    // `orderId`, whose names stay there until shown.
+    void addStored(qint64 productId, qint64 orderId, qint64 place, const Num& quantity) {
+        if (addKnown(productId, quantity)) return;
+        index_.emplace(productId, tallies_.size());
+        tallies_.append({QString(), QString(), quantity, std::make_pair(orderId, place)});
     }
     // Adds to a product already tallied, whose names are kept from its first
     // line; false when it is not there yet.
     bool addKnown(qint64 productId, const Num& quantity) {
-        auto it = index_.find(productId);
-        if (it == index_.end()) return false;
-        tallies_[*it].soldCount += quantity;
+        const auto at = index_.constFind(productId);
+        if (at == index_.cend()) return false;
+        tallies_[*at].soldCount += quantity;
         return true;
     }
-    QList<TopSellingProduct> top(qsizetype count) {
-        std::stable_sort(tallies_.begin(), tallies_.end(),
-                         [](const Tally& a, const Tally& b) { return a.soldCount > b.soldCount; });
+    // The first `count` by sold quantity, equal ones in the order they were
+    // first met (as a stable sort by quantity gives them): a later product
+    // passes an earlier one only with more sold.
+    QList<TopSellingProduct> top(Tx& tx, qsizetype count) {
+        std::vector<qsizetype> best;
+        for (qsizetype i = 0; i < tallies_.size() && count > 0; ++i) {
+            auto at = best.end();
+            while (at != best.begin() && tallies_[i].soldCount > tallies_[*(at - 1)].soldCount)
+                --at;
+            if (at - best.begin() >= count) continue;
+            best.insert(at, i);
+            if (static_cast<qsizetype>(best.size()) > count) best.pop_back();
+        }
         const bool arabic = isArabic();
         QList<TopSellingProduct> out;
-        for (qsizetype i = 0; i < std::min(count, tallies_.size()); ++i)
-            out.append(
-                {arabic ? tallies_[i].nameAr : tallies_[i].nameEn, tallies_[i].soldCount, i + 1});
+        for (qsizetype rank = 0; rank < static_cast<qsizetype>(best.size()); ++rank) {
+            Tally& shown = tallies_[best[static_cast<std::size_t>(rank)]];
+            if (shown.storedAt) readStoredNames(tx, shown);
+            out.append({arabic ? shown.nameAr : shown.nameEn, shown.soldCount, rank + 1});
+        }
         return out;
     }
 
 private:
+    static void readStoredNames(Tx& tx, Tally& tally) {
+        const Rows rows = tx.query(
+            QStringLiteral("SELECT name_ar, name_en FROM cashier_invoice_tallies "
+                           "WHERE order_id = ? AND place = ?"),
+            {tally.storedAt->first, tally.storedAt->second});
+        if (rows.empty()) throw DatabaseError("a best seller's stored line went away while read");
+        const auto text = [](const Json& value) {
+            return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+        };
+        tally.nameAr = text(rows.front()["name_ar"]);
+        tally.nameEn = text(rows.front()["name_en"]);
+        tally.storedAt.reset();
+    }
+
     QHash<qint64, qsizetype> index_;
     QList<Tally> tallies_;
 };
@@ -456,6 +533,27 @@ struct OrderFromLines {
     }
 };
 
+// A whole number of cents when `amount` is the double nearest to one, of a
+// size whose sums in doubles stay within a cent.
+std::optional<std::int64_t> exactCents(double amount) {
+    if (!(std::fabs(amount) < 1e11)) return std::nullopt;
+    const auto cents = static_cast<std::int64_t>(std::llround(amount * 100));
+    if (static_cast<double>(cents) / 100 != amount) return std::nullopt;
+    return cents;
+}
+
+// plusCents, without its decimal text for sums of whole cents: the double
+// nearest to the sum of the two numbers of cents is what plusCents gives
+// (each side reads back as itself, their double sum is within a cent's
+// fraction of the exact one, which the rounding then gives), and dividing
+// the exact integer sum by 100 gives that same nearest double.
+double addedCents(double sum, double amount) {
+    const auto a = exactCents(sum);
+    const auto b = exactCents(amount);
+    if (!a || !b) return plusCents(sum, amount);
+    return static_cast<double>(*a + *b) / 100;
+}
+
 // The period's orders: how many, the amounts charged, and the payments as
 // they settled each order (cash handed over beyond what was due went back as
 // change), by dashboard kind in cents. An order's stored figures are added
@@ -491,7 +589,9 @@ struct CashierTotals {
         if (!withPayments) return;
         for (int i = 0; i < CashierOrderFigures::kKinds; ++i) {
             double& sum = payments[QLatin1String(CashierOrderFigures::kinds()[i])];
-            sum = plusCents(sum, figures.applied[i]);
+            // Adding nothing leaves a sum of cents as it is; most orders are
+            // paid by one kind.
+            if (figures.applied[i] != 0) sum = addedCents(sum, figures.applied[i]);
         }
     }
     void operator()(const CashierInvoiceModel& order) {
@@ -747,26 +847,39 @@ struct PeriodOrder {
 };
 
 // The range's orders in id order, read from the day index alone (it holds
-// the figures and the mark), never from the orders' rows.
+// the figures and the mark), never from the orders' rows. The index gives
+// them by day (and asking for its order keeps the engine from sorting them
+// again); their entries, a few numbers each, are put in id order here.
 std::vector<PeriodOrder> periodOrders(Tx& tx, const DayRange& range) {
     QStringList columns;
     for (const char* column : CashierOrderFigures::columns())
         columns << QString::fromLatin1(column);
     const QString sql =
-        QStringLiteral("SELECT id, lines_tallied, %1 FROM cashier_invoices%2 ORDER BY id")
-            .arg(columns.join(QStringLiteral(", ")), range.sql);
+        QStringLiteral("SELECT id, lines_tallied, %1 FROM cashier_invoices%2 ORDER BY %3, id")
+            .arg(columns.join(QStringLiteral(", ")), range.sql, kOrderDay);
     std::vector<PeriodOrder> out;
     std::array<Json, 1 + CashierOrderFigures::kKinds> values;
-    forEachStep(tx, sql, range.params, [&](SQLite::Statement& row) {
+    forEachRawStep(tx, sql, range.params, [&](sqlite3_stmt* row) {
         PeriodOrder order;
-        order.id = row.getColumn(0).getInt64();
-        const SQLite::Column mark = row.getColumn(1);
-        order.tallied = mark.isInteger() && mark.getInt64() == 1;
-        for (std::size_t i = 0; i < values.size(); ++i)
-            values[i] = readColumn(row.getColumn(static_cast<int>(i) + 2));
+        order.id = sqlite3_column_int64(row, 0);
+        order.tallied = sqlite3_column_type(row, 1) == SQLITE_INTEGER &&
+                        sqlite3_column_int64(row, 1) == 1;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const int column = static_cast<int>(i) + 2;
+            switch (sqlite3_column_type(row, column)) {
+                case SQLITE_INTEGER:
+                    values[i] = static_cast<std::int64_t>(sqlite3_column_int64(row, column));
+                    break;
+                case SQLITE_FLOAT: values[i] = sqlite3_column_double(row, column); break;
+                // Anything else is no figure.
+                default: values[i] = Json(); break;
+            }
+        }
         order.figures = CashierOrderFigures::fromColumns(values);
         out.push_back(std::move(order));
     });
+    std::sort(out.begin(), out.end(),
+              [](const PeriodOrder& a, const PeriodOrder& b) { return a.id < b.id; });
     return out;
 }
 
@@ -789,43 +902,65 @@ void foldOrders(Tx& tx, const std::vector<PeriodOrder>& orders, CashierTotals& f
 
 // The lines of the range's orders into `orderLines`, in id order and each
 // order's lines in their order: from their tallies where the orders have
-// them, in one walk of the tallies' key; an order without them is read from
-// its lines at its place.
+// them (the names of a product are read only if it is shown); an order
+// without them is read from its lines at its place.
 void tallyOrders(Tx& tx, const DayRange& range, const std::vector<PeriodOrder>& orders,
                  OrderLineTally& orderLines) {
-    const QString tallied =
-        range.sql + (range.sql.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) +
-        QStringLiteral("lines_tallied = 1");
-    const QString sql =
-        QStringLiteral("SELECT order_id, product_id, quantity, name_ar, name_en FROM "
-                       "cashier_invoice_tallies WHERE order_id IN (SELECT id FROM "
-                       "cashier_invoices%1) ORDER BY order_id, place")
-            .arg(tallied);
+    qint64 talliedCount = 0;
+    qint64 firstTallied = 0;
+    qint64 lastTallied = 0;
+    for (const PeriodOrder& order : orders) {
+        if (!order.tallied) continue;
+        if (talliedCount++ == 0) firstTallied = order.id;
+        lastTallied = order.id;
+    }
+    // The period's orders mostly follow each other: their tallies are one
+    // walk along the key, skipping the few of other days. Orders scattered
+    // over the file are looked up one by one.
+    QString sql;
+    Params params;
+    if (talliedCount > 0 && lastTallied - firstTallied < 4 * talliedCount) {
+        sql = QStringLiteral("SELECT order_id, place, product_id, quantity FROM "
+                             "cashier_invoice_tallies WHERE order_id BETWEEN ? AND ? "
+                             "ORDER BY order_id, place");
+        params = {firstTallied, lastTallied};
+    } else {
+        const QString tallied = range.sql +
+                                (range.sql.isEmpty() ? QStringLiteral(" WHERE ")
+                                                     : QStringLiteral(" AND ")) +
+                                QStringLiteral("lines_tallied = 1");
+        sql = QStringLiteral("SELECT order_id, place, product_id, quantity FROM "
+                             "cashier_invoice_tallies WHERE order_id IN (SELECT id FROM "
+                             "cashier_invoices%1) ORDER BY order_id, place")
+                  .arg(tallied);
+        params = range.params;
+    }
     BestSellers& tally = orderLines.tally;
+    // Orders hold a few lines each, mostly of products not met before.
+    tally.expect(static_cast<qsizetype>(orders.size()) * 4);
     std::size_t next = 0;
-    // The orders before `id` that have no tallies, read from their lines.
-    const auto untalliedUpTo = [&](qint64 id) {
-        for (; next < orders.size() && orders[next].id <= id; ++next)
+    // The orders before `id` read from their lines, and whether `id` is a
+    // tallied order of the period.
+    const auto upTo = [&](qint64 id) {
+        for (; next < orders.size() && orders[next].id < id; ++next)
             if (!orders[next].tallied)
                 foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"),
                            oneOrder(orders[next].id), kTalliedLine, orderLines);
+        return next < orders.size() && orders[next].id == id && orders[next].tallied;
     };
-    forEachStep(tx, sql, range.params, [&](SQLite::Statement& row) {
-        const qint64 id = row.getColumn(0).getInt64();
-        untalliedUpTo(id - 1);
-        const qint64 productId = row.getColumn(1).getInt64();
-        const Num quantity(static_cast<qint64>(row.getColumn(2).getInt64()));
-        if (tally.addKnown(productId, quantity)) return;
-        const SQLite::Column nameAr = row.getColumn(3);
-        const SQLite::Column nameEn = row.getColumn(4);
-        tally.add(productId,
-                  plainText(std::string_view(nameAr.getText(),
-                                             static_cast<std::size_t>(nameAr.getBytes()))),
-                  plainText(std::string_view(nameEn.getText(),
-                                             static_cast<std::size_t>(nameEn.getBytes()))),
-                  quantity);
+    qint64 current = 0;
+    bool counted = false;
+    forEachRawStep(tx, sql, params, [&](sqlite3_stmt* row) {
+        const qint64 id = sqlite3_column_int64(row, 0);
+        if (id != current) {
+            current = id;
+            counted = upTo(id);
+        }
+        if (!counted) return;
+        tally.addStored(sqlite3_column_int64(row, 2), id, sqlite3_column_int64(row, 1),
+                        Num(static_cast<qint64>(sqlite3_column_int64(row, 3))));
     });
-    untalliedUpTo(std::numeric_limits<qint64>::max());
+    upTo(std::numeric_limits<qint64>::max());
 }
 
 // The worker's side of each figure, for the day range(s) given.
@@ -861,7 +996,7 @@ QList<TopSellingProduct> bestSellersOn(Tx& tx, const DayRange& orders, const Day
     OrderLineTally orderLines{tally, {}, {}};
     tallyOrders(tx, orders, periodOrders(tx, orders), orderLines);
     tallySalesLines(tx, tally, sales);
-    return tally.top(5);
+    return tally.top(tx, 5);
 }
 
 // The range's cashier figures, payments and best sellers from one read of
@@ -876,7 +1011,7 @@ CashierFiguresAndBestSellers cashierFiguresOn(Tx& tx, const DayRange& orders,
     OrderLineTally orderLines{tally, {}, {}};
     tallyOrders(tx, orders, period, orderLines);
     tallySalesLines(tx, tally, sales);
-    return {PeriodMetrics{totals.count, Num(totals.total)}, tally.top(5),
+    return {PeriodMetrics{totals.count, Num(totals.total)}, tally.top(tx, 5),
             PaymentMethodStat::split(totals.payments)};
 }
 
