@@ -919,7 +919,8 @@ void tallyOrders(Tx& tx, const DayRange& range, const std::vector<PeriodOrder>& 
     // over the file are looked up one by one.
     QString sql;
     Params params;
-    if (talliedCount > 0 && lastTallied - firstTallied < 4 * talliedCount) {
+    if (talliedCount > 0 && static_cast<double>(lastTallied) - static_cast<double>(firstTallied) <
+                                4.0 * static_cast<double>(talliedCount)) {
         sql = QStringLiteral("SELECT order_id, place, product_id, quantity FROM "
                              "cashier_invoice_tallies WHERE order_id BETWEEN ? AND ? "
                              "ORDER BY order_id, place");
@@ -948,7 +949,7 @@ void tallyOrders(Tx& tx, const DayRange& range, const std::vector<PeriodOrder>& 
                            oneOrder(orders[next].id), kTalliedLine, orderLines);
         return next < orders.size() && orders[next].id == id && orders[next].tallied;
     };
-    qint64 current = 0;
+    std::optional<qint64> current;
     bool counted = false;
     forEachRawStep(tx, sql, params, [&](sqlite3_stmt* row) {
         const qint64 id = sqlite3_column_int64(row, 0);
