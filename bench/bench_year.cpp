@@ -23,6 +23,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -66,7 +67,13 @@ YearFile& yearFile(bool small) {
     if (found != files.end()) return found->second;
     const Shape& shape = small ? kSmall : kYear;
     YearFile f;
-    f.db = bench::settle(AppDatabase::openAt(filledFile(shape)));
+    const QString path = filledFile(shape);
+    QElapsedTimer opening;
+    opening.start();
+    f.db = bench::settle(AppDatabase::openAt(path));
+    // The first open by a newer version upgrades the file: seen, not timed.
+    std::fprintf(stderr, "bench: %s opened in %.1f s\n", qPrintable(QFileInfo(path).fileName()),
+                 opening.nsecsElapsed() / 1e9);
     f.openSession = shape.sessions();
     f.openBranch = 1 + f.openSession % 2;
     return files.emplace(small, std::move(f)).first->second;
@@ -867,6 +874,8 @@ int main(int argc, char** argv) {
         ProductSearchIndex::setUsed(false);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // A file of an older version is upgraded, as the program does it.
+    AppDatabase::setOrderDataFill(&HomeStatisticsLocalService::fillOrderData);
     try {
         yearFile(false);  // filled (once) and opened before timing
         yearFile(true);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/data/database/app_database.h"
+#include "app/services/local/home_statistics_local_service.h"
 #include "app/models/cashier_cart_model.h"
 #include "app/models/cashier_invoice_model.h"
 #include "app/models/product_model.h"
@@ -324,7 +325,7 @@ inline QString filledFile(const Shape& shape) {
         // The orders' dashboard figures as the point of sale stores them.
         bench::settle(db->transaction([shape](Tx& tx) {
             fillYear(tx, shape);
-            AppDatabase::fillOrderFigures(tx);
+            HomeStatisticsLocalService::fillOrderData(tx);
         }));
     }
     if (!QFile::rename(part, path)) throw std::runtime_error("cannot keep the filled file");

@@ -487,6 +487,9 @@ public:
 
 QCoro::Task<> setupDependencies() {
     setAppInfo(readPackageInfo());
+    // The version steps of an older file work out the dashboard's data of
+    // its orders with the dashboard's own reading.
+    AppDatabase::setOrderDataFill(&HomeStatisticsLocalService::fillOrderData);
     // The database handle is awaited here, before anything is registered, so
     // that a failed open leaves the registry empty.
     std::shared_ptr<Database> database = co_await AppDatabase::instance();

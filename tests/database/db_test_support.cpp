@@ -110,6 +110,10 @@ FixtureLayout layoutAt(int version) {
         layout.tables.push_back(std::move(table));
     }
     const int v = version;
+    if (v < 28) {
+        layout.at("cashier_invoices").drop("lines_tallied");
+        layout.remove("cashier_invoice_tallies");
+    }
     if (v < 27)
         for (const char* column : {"charged_amount", "applied_cash", "applied_card",
                                    "applied_bank_transfer", "applied_e_wallet"})

@@ -85,7 +85,7 @@ TEST_P(EveryOldVersion, EndsInTheCurrentLayoutAndStaysThere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ladder, EveryOldVersion,
-                         ::testing::Values(1, 2, 5, 6, 9, 10, 12, 13, 14, 19, 22, 25, 26));
+                         ::testing::Values(1, 2, 5, 6, 9, 10, 12, 13, 14, 19, 22, 25, 26, 27));
 
 TEST(Ladder, FromV25OnlyTableOrdersIsAdded) {
     Migrated m(layoutAt(25), {"INSERT INTO brands VALUES (1, 'a', 'b')"});
@@ -348,6 +348,58 @@ TEST(Ladder, Step27StoresTheOrdersFiguresWhereTheirListsRead) {
     EXPECT_EQ(figures(1209), figures(10));
     EXPECT_EQ(m.query("SELECT count(*) AS n FROM cashier_invoices WHERE charged_amount = 40 AND "
                       "applied_cash = 40")
+                  .at(0)["n"],
+              1199);
+}
+
+// Orders saved before their lines were tallied get the tallies their lines
+// give (product, quantity and names, in the lines' order), over as many
+// batches as the file holds, beside the figures they have or get; an order
+// whose lines do not read keeps none, and the dashboard reads it from them.
+TEST(Ladder, Step28TalliesTheOrdersLinesWhereTheyRead) {
+    const std::string twoLines = "[" + storedOrderLine(11.5, 2) + "," + storedOrderLine(3, 5) + "]";
+    const std::string oneLine = "[" + storedOrderLine(40, 1) + "]";
+    const std::string cash = "[" + storedPayment("cash", 50) + "]";
+    Migrated m(
+        layoutAt(27),
+        {orderInsert(1, twoLines, cash), orderInsert(2, oneLine, cash),
+         "UPDATE cashier_invoices SET charged_amount = 7, applied_cash = 7, applied_card = 0, "
+         "applied_bank_transfer = 0, applied_e_wallet = 0 WHERE id = 2",
+         orderInsert(3, "[{", "[]"), orderInsert(4, oneLine, "[{\"model\":"),
+         orderInsert(5, "[]", "[]"),
+         "WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 1209) "
+         "INSERT INTO cashier_invoices (id, items, payment_methods) SELECT i, '" + oneLine +
+             "', '" + cash + "' FROM n",
+         "UPDATE cashier_invoices SET items = '[{\"quantity\":' WHERE id = 700"});
+    EXPECT_EQ(m.log.lines().count(QString::fromStdString(upgradeLine(27))), 1);
+    const auto tallies = [&m](int id) {
+        std::string out = m.query(QStringLiteral("SELECT lines_tallied FROM cashier_invoices "
+                                                 "WHERE id = %1")
+                                      .arg(id))
+                              .at(0)
+                              .dump();
+        for (const Json& row : m.query(QStringLiteral("SELECT place, product_id, quantity, "
+                                                      "name_ar, name_en FROM "
+                                                      "cashier_invoice_tallies WHERE order_id "
+                                                      "= %1 ORDER BY place")
+                                           .arg(id)))
+            out += row.dump();
+        return out;
+    };
+    const Json line = Json::parse(storedOrderLine(1, 1));
+    const std::string names = ",\"name_ar\":" + line["product"]["name_ar"].dump() +
+                              ",\"name_en\":" + line["product"]["name_en"].dump() + "}";
+    EXPECT_EQ(tallies(1), R"({"lines_tallied":1}{"place":0,"product_id":1,"quantity":2)" + names +
+                              R"({"place":1,"product_id":1,"quantity":5)" + names);
+    // Its own figures stay; the payments that do not read keep the tallies.
+    const std::string one = R"({"lines_tallied":1}{"place":0,"product_id":1,"quantity":1)" + names;
+    EXPECT_EQ(tallies(2), one);
+    EXPECT_EQ(m.query("SELECT charged_amount FROM cashier_invoices WHERE id = 2").at(0)["charged_amount"], 7.0);
+    EXPECT_EQ(tallies(4), one);
+    EXPECT_EQ(tallies(5), R"({"lines_tallied":1})");
+    for (int id : {3, 700}) EXPECT_EQ(tallies(id), R"({"lines_tallied":null})") << id;
+    EXPECT_EQ(tallies(1209), one);
+    EXPECT_EQ(m.query("SELECT count(*) AS n FROM cashier_invoice_tallies WHERE order_id >= 10")
                   .at(0)["n"],
               1199);
 }

@@ -44,7 +44,7 @@ TEST_P(NewFileTable, MatchesTheReference) {
               referenceStoredSql(QString::fromUtf8(ref.name)).toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(AllTables, NewFileTable, ::testing::Range<std::size_t>(0, 38),
+INSTANTIATE_TEST_SUITE_P(AllTables, NewFileTable, ::testing::Range<std::size_t>(0, 39),
                          [](const auto& info) {
                              return std::string(referenceTables()[info.param].name);
                          });
@@ -72,7 +72,7 @@ TEST_F(NewFile, HasTheExpectedCountsKeysAndOrder) {
                                                           {"job_employees", 4},
                                                           {"payment_methods", 5},
                                                           {"tenant_price_types", 5},
-                                                          {"cashier_invoices", 22},
+                                                          {"cashier_invoices", 23},
                                                           {"branch_employees", 3},
                                                           {"product_variables", 16},
                                                           {"tenant_permissions", 4},
@@ -88,7 +88,8 @@ TEST_F(NewFile, HasTheExpectedCountsKeysAndOrder) {
                                                           {"inventory_sessions", 9},
                                                           {"inventory_session_items", 7},
                                                           {"stock_transfers", 10},
-                                                          {"stock_transfer_items", 5}};
+                                                          {"stock_transfer_items", 5},
+                                                          {"cashier_invoice_tallies", 6}};
     for (const auto& [table, n] : counts)
         EXPECT_EQ(file.tableInfo(table).size(), std::size_t(n)) << table;
 
@@ -97,19 +98,20 @@ TEST_F(NewFile, HasTheExpectedCountsKeysAndOrder) {
     EXPECT_EQ(
         file.scalar(
             "SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"),
-        38);
+        39);
     EXPECT_EQ(file.scalar("SELECT count(*) FROM sqlite_master m, pragma_table_info(m.name) p "
                           "WHERE m.type='table' AND m.name NOT LIKE 'sqlite_%'"),
-              331);
+              338);
     EXPECT_EQ(
         file.strings("SELECT name FROM sqlite_master WHERE type='index' ORDER BY name"),
         (std::vector<std::string>{
             "idx_cashier_invoice_returns_original",
             "idx_cashier_invoice_returns_remote_id",
             "idx_cashier_invoice_returns_session",
+            "idx_cashier_invoice_tallies_sold",
             "idx_cashier_invoices_branch",
             "idx_cashier_invoices_created",
-            "idx_cashier_invoices_day",
+            "idx_cashier_invoices_day_figures",
             "idx_cashier_invoices_list",
             "idx_cashier_invoices_remote_id",
             "idx_cashier_invoices_session",

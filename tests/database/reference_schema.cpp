@@ -249,6 +249,7 @@ const std::vector<RefTable>& referenceTables() {
              {"applied_card", "REAL", "REAL", 0, nullptr, 0},
              {"applied_bank_transfer", "REAL", "REAL", 0, nullptr, 0},
              {"applied_e_wallet", "REAL", "REAL", 0, nullptr, 0},
+             {"lines_tallied", "INTEGER", "INTEGER", 0, nullptr, 0},
          }},
         {"branch_employees",
          {
@@ -450,6 +451,15 @@ const std::vector<RefTable>& referenceTables() {
              {"quantity", "REAL NOT NULL DEFAULT 0", "REAL", 1, "0", 0},
              {"is_uploaded", "INTEGER NOT NULL DEFAULT 0", "INTEGER", 1, "0", 0},
          }},
+        {"cashier_invoice_tallies",
+         {
+             {"order_id", "INTEGER NOT NULL", "INTEGER", 1, nullptr, 1},
+             {"place", "INTEGER NOT NULL", "INTEGER", 1, nullptr, 2},
+             {"product_id", "INTEGER NOT NULL", "INTEGER", 1, nullptr, 0},
+             {"quantity", "INTEGER NOT NULL", "INTEGER", 1, nullptr, 0},
+             {"name_ar", "TEXT NOT NULL", "TEXT", 1, nullptr, 0},
+             {"name_en", "TEXT NOT NULL", "TEXT", 1, nullptr, 0},
+         }},
     };
     return tables;
 }
@@ -465,6 +475,8 @@ QString referenceConstraint(const QString& table) {
         return QStringLiteral("UNIQUE(inventory_session_id, product_variable_id)");
     if (table == QLatin1String("stock_transfer_items"))
         return QStringLiteral("UNIQUE(stock_transfer_id, product_variable_id)");
+    if (table == QLatin1String("cashier_invoice_tallies"))
+        return QStringLiteral("PRIMARY KEY (order_id, place)");
     return {};
 }
 
@@ -475,6 +487,9 @@ QString referenceStoredSql(const QString& table) {
                      QString::fromUtf8(column.typeText);
     const QString constraint = referenceConstraint(table);
     if (!constraint.isEmpty()) parts << constraint;
+    const QString withoutRowid = table == QLatin1String("cashier_invoice_tallies")
+                                     ? QStringLiteral(" WITHOUT ROWID")
+                                     : QString();
     return QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (\n      ") +
-           parts.join(QStringLiteral(",\n      ")) + QStringLiteral("\n    )");
+           parts.join(QStringLiteral(",\n      ")) + QStringLiteral("\n    )") + withoutRowid;
 }

@@ -1,13 +1,15 @@
-// The dashboard's figures stored with each order (by the save, or by the
-// version step for orders saved before) against the order's own lines,
-// discount and payments, on a seeded year of orders of every kind; and the
-// dashboard's figures from them against its figures from the lines.
+// The dashboard's figures and line tallies stored with each order (by the
+// save, or by the version step for orders saved before) against the order's
+// own lines, discount and payments, on a seeded year of orders of every
+// kind; and the dashboard's figures and best sellers from them against those
+// it gives from the lines.
 #include <gtest/gtest.h>
 
 #include <QDate>
 #include <QTime>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <random>
 
 #include "app/models/cashier_invoice_model.h"
@@ -114,6 +116,23 @@ std::array<qint64, 5> centsFromLines(const CashierInvoiceModel& order) {
     return out;
 }
 
+// The order's stored line tallies, in their places' order; none when the
+// order is not marked as tallied.
+std::optional<QList<CashierOrderTally>> storedTallies(const std::shared_ptr<Database>& db,
+                                                      qint64 id) {
+    const Rows mark = test::await(
+        db->query(QStringLiteral("SELECT lines_tallied FROM cashier_invoices WHERE id = ?"), {id}));
+    if (mark.empty() || mark.front()["lines_tallied"] != 1) return std::nullopt;
+    QList<CashierOrderTally> out;
+    for (const Json& row : test::await(db->query(
+             QStringLiteral("SELECT product_id, quantity, name_ar, name_en FROM "
+                            "cashier_invoice_tallies WHERE order_id = ? ORDER BY place"),
+             {id})))
+        out.append({row["product_id"].get<qint64>(), row["quantity"].get<qint64>(),
+                    row["name_ar"].get<QString>(), row["name_en"].get<QString>()});
+    return out;
+}
+
 std::array<qint64, 5> storedCents(const Json& row) {
     std::array<qint64, 5> out{};
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -172,7 +191,19 @@ protected:
                                                   "code", QStringLiteral("R-%1").arg(i))));
             }
         }
-        test::await(db->run([](Tx& tx) { AppDatabase::fillOrderFigures(tx); }));
+        test::await(db->run([](Tx& tx) { HomeStatisticsLocalService::fillOrderData(tx); }));
+    }
+
+    // Drops what the dashboard stored of every order, or of the orders
+    // `where` says: it then reads them from their lines.
+    void dropStoredFigures(const QString& where = {}) {
+        exec(QStringLiteral("UPDATE cashier_invoices SET charged_amount = NULL, "
+                            "applied_cash = NULL, applied_card = NULL, "
+                            "applied_bank_transfer = NULL, applied_e_wallet = NULL") +
+             where);
+    }
+    void dropStoredTallies(const QString& where = {}) {
+        exec(QStringLiteral("UPDATE cashier_invoices SET lines_tallied = NULL") + where);
     }
 
     std::shared_ptr<OrderLocalService> orders;
@@ -187,16 +218,21 @@ TEST_F(OrderFigures, EveryOrderOfAYearStoresWhatItsLinesGive) {
     for (const Json& row : rows) {
         const CashierInvoiceModel order = CashierInvoiceModel::fromJson(row);
         EXPECT_EQ(storedCents(row), centsFromLines(order)) << "order " << order.id;
+        EXPECT_EQ(storedTallies(db, order.id), CashierOrderTally::of(order)) << "order " << order.id;
     }
 
-    // A change to the order works its figures out again.
+    // A change to the order works its figures and tallies out again.
     CashierInvoiceModel changed = CashierInvoiceModel::fromJson(rows.front());
     changed.discountType = DiscountType::amount;
     changed.discountValue = 1.5;
     changed.paymentMethods = {SelectedPaymentMethod::fromJson(payment("cash", 1000))};
+    changed.items.append(changed.items.front());
+    changed.items.back().quantity = 9;
+    changed.items.back().product.nameEn = QStringLiteral("Renamed");
     test::await(orders->updateOrderItem(changed));
     EXPECT_EQ(storedCents(query("SELECT * FROM cashier_invoices WHERE id = ?", {changed.id}).front()),
               centsFromLines(changed));
+    EXPECT_EQ(storedTallies(db, changed.id), CashierOrderTally::of(changed));
 }
 
 TEST_F(OrderFigures, TheDashboardGivesFromThemWhatItGivesFromTheLines) {
@@ -211,32 +247,125 @@ TEST_F(OrderFigures, TheDashboardGivesFromThemWhatItGivesFromTheLines) {
     std::vector<QString> fromFigures;
     for (const auto& [from, to] : periods) fromFigures.push_back(figuresText(service, from, to));
 
-    // Without stored figures every order is read from its lines.
-    exec("UPDATE cashier_invoices SET charged_amount = NULL, applied_cash = NULL, "
-            "applied_card = NULL, applied_bank_transfer = NULL, applied_e_wallet = NULL");
+    // Some orders without figures, others without tallies (their stored
+    // lines left behind), some without either: each is read from its lines
+    // at its place. Then every order.
+    dropStoredFigures(QStringLiteral(" WHERE id % 5 = 0"));
+    dropStoredTallies(QStringLiteral(" WHERE id % 3 = 0"));
+    for (std::size_t i = 0; i < periods.size(); ++i)
+        EXPECT_EQ(fromFigures[i], figuresText(service, periods[i].first, periods[i].second))
+            << "mixed " << periods[i].first.toString(Qt::ISODate).toStdString();
+    dropStoredFigures();
+    dropStoredTallies();
     for (std::size_t i = 0; i < periods.size(); ++i)
         EXPECT_EQ(fromFigures[i], figuresText(service, periods[i].first, periods[i].second))
             << periods[i].first.toString(Qt::ISODate).toStdString();
 }
 
+// A line of `quantity` units of product `productId` under the names given.
+Json namedLine(qint64 productId, qint64 quantity, const QString& nameEn, qint64 localId) {
+    CashierCartItem line;
+    line.localId = localId;
+    line.productId = productId;
+    line.varId = productId;
+    line.quantity = quantity;
+    line.product.id = productId;
+    line.product.nameAr = QStringLiteral("ع ") + nameEn;
+    line.product.nameEn = nameEn;
+    line.variable.id = productId;
+    line.variable.productId = productId;
+    VariablePriceDetail retail;
+    retail.key = QStringLiteral("retail");
+    retail.isDefault = true;
+    retail.priceWithOutAnyTax = Num(2.5);
+    line.variable.priceDetails = {retail};
+    line.priceTypeKey = QStringLiteral("retail");
+    return line.toJson();
+}
+
+// Seven products sold three each: the five first met win, each under the
+// names of the line it was first met on, whichever orders are read from
+// their lines rather than their tallies; the sales invoice's lines come
+// after every order's.
+TEST_F(OrderFigures, BestSellersKeepTiesAndFirstNamesWhateverOrdersAreTallied) {
+    const std::vector<std::vector<Json>> orderLines{
+        {namedLine(1, 2, "A1", 1), namedLine(2, 1, "B1", 2)},
+        {namedLine(3, 2, "C1", 1), namedLine(1, 1, "A2", 2)},
+        {namedLine(2, 2, "B2", 1), namedLine(4, 3, "D", 2)},
+        {namedLine(5, 3, "E", 1), namedLine(6, 3, "F", 2), namedLine(3, 1, "C2", 3)},
+    };
+    for (std::size_t i = 0; i < orderLines.size(); ++i) {
+        Json row = orderRow(1, 1, QString::number(i + 1), "2025-03-05T10:05:00.000");
+        row["items"] = dumpJsonText(Json(orderLines[i]));
+        test::await(orders->createNewOrder(row));
+    }
+    SalesInvoiceModel sale = salesInvoice(QStringLiteral("S-1"));
+    Json saleRow = sale.toJson();
+    Json saleLine = Json::object();
+    saleLine["quantity"] = 3;
+    saleLine["sellingPrice"] = 1;
+    saleLine["product"] = Json{{"id", 7}, {"name_ar", "ع G"}, {"name_en", "G"}};
+    saleLine["variable"] = Json{{"id", 70}, {"product_id", 7}};
+    saleRow["items"] = dumpJsonText(Json::array({saleLine}));
+    test::await(db->insert(QStringLiteral("sales_invoices"), saleRow));
+
+    HomeStatisticsLocalService service(db);
+    const QDateTime day = test::local(2025, 3, 5, 12);
+    const auto bestSellers = [&] {
+        QStringList out;
+        for (const TopSellingProduct& t : test::await(service.getTopSellingProducts(day, day)))
+            out << t.name + u' ' + t.soldCount.toString() + u' ' + QString::number(t.rank);
+        for (const TopSellingProduct& t :
+             test::await(service.getCashierMetricsAndTopSelling(day, day)).topSelling)
+            out << t.name + u' ' + t.soldCount.toString();
+        return out.join(u',');
+    };
+    const QString expected = QStringLiteral(
+        "A1 3 1,B1 3 2,C1 3 3,D 3 4,E 3 5,A1 3,B1 3,C1 3,D 3,E 3");
+    for (int untallied = 0; untallied < 16; ++untallied) {
+        exec("UPDATE cashier_invoices SET lines_tallied = 1");
+        for (int k = 0; k < 4; ++k)
+            if (untallied & (1 << k))
+                dropStoredTallies(QStringLiteral(" WHERE id = %1").arg(k + 1));
+        EXPECT_EQ(bestSellers(), expected) << "orders read from their lines: " << untallied;
+    }
+}
+
 // A writer that changes what the figures are made of without storing them
 // again leaves none, and the dashboard reads that order from its lines.
-TEST_F(OrderFigures, ARawChangeOfTheLinesDropsTheStoredFigures) {
+TEST_F(OrderFigures, ARawChangeOfTheLinesDropsTheStoredFiguresAndTallies) {
     const qint64 id = test::await(orders->createNewOrder(
                                       orderRow(1, 1, "1", "2025-03-05T10:05:00.000",
                                                Json::array({payment("cash", 500)}))))
                           .id;
     EXPECT_EQ(query("SELECT charged_amount FROM cashier_invoices").front()["charged_amount"], 200.0);
+    EXPECT_EQ(storedTallies(db, id)->size(), 1);
     exec("UPDATE cashier_invoices SET items = '[]', remote_id = 5");
     const Json row = query("SELECT * FROM cashier_invoices WHERE id = ?", {id}).front();
     for (const char* column : CashierOrderFigures::columns())
         EXPECT_TRUE(row[column].is_null()) << column;
+    EXPECT_TRUE(row["lines_tallied"].is_null());
+    EXPECT_EQ(query("SELECT count(*) AS n FROM cashier_invoice_tallies").front()["n"], 0);
     HomeStatisticsLocalService service(db);
     const auto figures = test::await(service.getCashierMetricsAndTopSelling(
         test::local(2025, 3, 5), test::local(2025, 3, 5)));
     EXPECT_EQ(figures.cashier.count, 1);
     EXPECT_EQ(figures.cashier.total.toDouble(), 0);
     EXPECT_EQ(figures.paymentMethods[0].amount, 0);
+    EXPECT_TRUE(figures.topSelling.isEmpty());
+
+    // A row written raw starts without tallies, whatever it was given or
+    // was left under its id; a removed order takes its tallies along.
+    const qint64 other = test::await(orders->createNewOrder(orderRow(1, 1, "2"))).id;
+    exec(QStringLiteral("DELETE FROM cashier_invoices WHERE id = %1").arg(other));
+    EXPECT_EQ(query("SELECT count(*) AS n FROM cashier_invoice_tallies").front()["n"], 0);
+    exec(QStringLiteral("INSERT INTO cashier_invoice_tallies VALUES (%1, 0, 1, 5, 'x', 'x')")
+             .arg(other));
+    test::await(db->insert(QStringLiteral("cashier_invoices"),
+                           test::with(test::with(orderRow(1, 1, "3"), "id", other),
+                                      "lines_tallied", 1)));
+    EXPECT_EQ(storedTallies(db, other), std::nullopt);
+    EXPECT_EQ(query("SELECT count(*) AS n FROM cashier_invoice_tallies").front()["n"], 0);
 
     // Setting the cloud's id alone keeps them.
     test::await(orders->setRemoteId(id, 9));

@@ -607,9 +607,9 @@ TEST_P(HomeFiguresTest, FiguresAreThoseOfTheDecodedDocuments) {
             << "only the single read failed: " << e.what();
     }
 
-    // With the orders' figures stored, as the save and the version step
+    // With the orders' figures and tallies stored, as the save and the version step
     // store them, every figure is the same, or fails alike.
-    test::await(db->run([](Tx& tx) { AppDatabase::fillOrderFigures(tx); }));
+    test::await(db->run([](Tx& tx) { HomeStatisticsLocalService::fillOrderData(tx); }));
     const Figures fromStored = serviceFigures(service, GetParam().from, GetParam().to);
     for (size_t i = 0; i < figures.size(); ++i)
         EXPECT_EQ(fromStored[i].toStdString(), figures[i].toStdString())

@@ -374,6 +374,42 @@ TEST_F(LookupIndexWalkTest, TheDatedListOfEveryBranchReadsOnlyItsDays) {
     }
 }
 
+// A period's orders with their stored figures and tallies are read from the
+// day index alone (it holds the figures and the tallies' mark) and their
+// lines from the tallies: no statement visits an order's row or reads its
+// lines.
+TEST_F(LookupIndexWalkTest, TheDashboardVisitsNoRowOfAnOrderWithItsFigures) {
+    test::await(db->run([](Tx& tx) { HomeStatisticsLocalService::fillOrderData(tx); }));
+    ASSERT_EQ(rows(QStringLiteral("SELECT id FROM cashier_invoices WHERE lines_tallied IS NULL "
+                                  "OR charged_amount IS NULL")),
+              Rows{});
+    const QStringList statements = statementsOf([](std::shared_ptr<Database> db) {
+        HomeStatisticsLocalService s(db);
+        test::await(s.getCashierMetricsAndTopSelling(lookupDay(1), lookupDay(31)));
+        test::await(s.getCashierMetrics(lookupDay(1), lookupDay(31)));
+        test::await(s.getPaymentMethodsBreakdown(lookupDay(4), lookupDay(4)));
+        test::await(s.getTopSellingProducts(lookupDay(1), lookupDay(31)));
+    });
+    static const QRegularExpression ordersRead(
+        QStringLiteral("^(SCAN|SEARCH) cashier_invoices\\b(.*)$"));
+    int indexReads = 0;
+    for (const QString& sql : statements) {
+        if (sql.contains(QStringLiteral("sales_invoices"))) continue;
+        EXPECT_FALSE(sql.contains(QStringLiteral("items"))) << sql.toStdString();
+        for (const Json& row : rows(QStringLiteral("EXPLAIN QUERY PLAN ") + sql)) {
+            const QString detail = QString::fromStdString(row["detail"].get<std::string>()).trimmed();
+            const auto m = ordersRead.match(detail);
+            if (!m.hasMatch()) continue;
+            ++indexReads;
+            EXPECT_TRUE(m.captured(1) == QStringLiteral("SEARCH") &&
+                        m.captured(2).startsWith(
+                            QStringLiteral(" USING COVERING INDEX idx_cashier_invoices_day_figures")))
+                << sql.toStdString() << "\n" << detail.toStdString();
+        }
+    }
+    EXPECT_GE(indexReads, 4);
+}
+
 TEST_P(LookupIndexTest, NoStatementWalksAWholeDocumentTable) {
     const QStringList statements = statementsOf(GetParam().call, GetParam().warm);
     ASSERT_FALSE(statements.isEmpty());

@@ -1,8 +1,8 @@
-// The version step's fill of the orders' dashboard figures reads every stored
-// order's lines, discount and payments: any bytes a database file may hold.
-// It never fails on them; each order keeps either no figures or those its own
-// reading gives; and the dashboard gives from what was stored what it gives
-// from the lines, or fails alike.
+// The version steps' fill of the orders' dashboard figures and line tallies
+// reads every stored order's lines, discount and payments: any bytes a
+// database file may hold. It never fails on them; each order keeps either no
+// figures (no tallies) or those its own reading gives; and the dashboard gives
+// from what was stored what it gives from the lines, or fails alike.
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -82,7 +82,28 @@ QString figuresFuzzDashboard(HomeStatisticsLocalService& service) {
                     test::await(service.getPaymentMethodsBreakdown(day, day)))
                    out += number(s.amount) + u' ';
                return out;
+           }) +
+           u'|' + figuresFuzzOutcome([&] {
+               QString out;
+               for (const TopSellingProduct& t :
+                    test::await(service.getTopSellingProducts(day, day)))
+                   out += t.name + u' ' + t.soldCount.toString() + u' ';
+               return out;
            });
+}
+
+// The order's stored tallies in their places' order, as its own record's
+// would be listed.
+QList<CashierOrderTally> figuresFuzzTallies(const std::shared_ptr<Database>& db, const Json& id) {
+    QList<CashierOrderTally> out;
+    for (const Json& row : test::await(db->query(
+             QStringLiteral("SELECT product_id, quantity, name_ar, name_en FROM "
+                            "cashier_invoice_tallies WHERE order_id = ? ORDER BY place"),
+             {id})))
+        out.append({row["product_id"].get<qint64>(), row["quantity"].get<qint64>(),
+                    QString::fromStdString(row["name_ar"].get<std::string>()),
+                    QString::fromStdString(row["name_en"].get<std::string>())});
+    return out;
 }
 
 }  // namespace
@@ -116,21 +137,25 @@ TEST(OrderFiguresFill, DamagedOrdersKeepNoFiguresOrTheirOwn) {
             }
             test::await(db->insert(QStringLiteral("cashier_invoices"), row));
         }
-        test::await(db->run([](Tx& tx) { AppDatabase::fillOrderFigures(tx); }));
+        test::await(db->run([](Tx& tx) { HomeStatisticsLocalService::fillOrderData(tx); }));
 
         for (const Json& row :
              test::await(db->query(QStringLiteral("SELECT * FROM cashier_invoices")))) {
+            const QList<CashierOrderTally> tallies = figuresFuzzTallies(db, row["id"]);
+            if (row["lines_tallied"].is_null()) EXPECT_TRUE(tallies.isEmpty()) << where;
+            std::optional<CashierInvoiceModel> order;
+            try {
+                order = CashierInvoiceModel::fromJson(row);
+            } catch (const std::exception&) {
+            }
+            if (order && !row["lines_tallied"].is_null())
+                EXPECT_EQ(tallies, CashierOrderTally::of(*order)) << where;
             if (row["charged_amount"].is_null()) {
                 for (const char* column : CashierOrderFigures::columns())
                     EXPECT_TRUE(row[column].is_null()) << where << " " << column;
                 continue;
             }
-            std::optional<CashierInvoiceModel> order;
-            try {
-                order = CashierInvoiceModel::fromJson(row);
-            } catch (const std::exception&) {
-                continue;
-            }
+            if (!order) continue;
             const auto own = CashierOrderFigures::of(*order);
             ASSERT_TRUE(own.has_value()) << where;
             EXPECT_EQ(CashierOrderFigures::toRow(own).dump(),
@@ -146,7 +171,8 @@ TEST(OrderFiguresFill, DamagedOrdersKeepNoFiguresOrTheirOwn) {
         const QString fromStored = figuresFuzzDashboard(service);
         test::await(db->execute(QStringLiteral(
             "UPDATE cashier_invoices SET charged_amount = NULL, applied_cash = NULL, "
-            "applied_card = NULL, applied_bank_transfer = NULL, applied_e_wallet = NULL")));
+            "applied_card = NULL, applied_bank_transfer = NULL, applied_e_wallet = NULL, "
+            "lines_tallied = NULL")));
         EXPECT_EQ(fromStored.toStdString(), figuresFuzzDashboard(service).toStdString()) << where;
     });
 }

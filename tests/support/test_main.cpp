@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include "app/data/database/app_database.h"
+#include "app/services/local/home_statistics_local_service.h"
 #include "app/services/local_server/lan_targets.h"
 #include "app/ui/guarded_application.h"
 #include "support/test_helpers.h"
@@ -53,6 +55,8 @@ int main(int argc, char** argv) {
     QStandardPaths::setTestModeEnabled(true);
     // Tests reach loopback only; any other target fails at once.
     LanTargets::restrictToLoopback(true);
+    // As the program does before its first open.
+    AppDatabase::setOrderDataFill(&HomeStatisticsLocalService::fillOrderData);
     // The program's own application object, so its guarded zone is under test too.
     GuardedApplication app(argc, argv);
     screens.remove();

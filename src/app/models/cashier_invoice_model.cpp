@@ -195,6 +195,14 @@ std::optional<CashierOrderFigures> CashierOrderFigures::of(const CashierInvoiceM
     return of(order.totalAfterDiscount(), order.paymentMethods);
 }
 
+QList<CashierOrderTally> CashierOrderTally::of(const CashierInvoiceModel& order) {
+    QList<CashierOrderTally> out;
+    out.reserve(order.items.size());
+    for (const CashierCartItem& line : order.items)
+        out.append({line.productId, line.quantity, line.product.nameAr, line.product.nameEn});
+    return out;
+}
+
 std::optional<CashierOrderFigures> CashierOrderFigures::fromColumns(
     const std::array<Json, 1 + kKinds>& values) {
     for (const Json& value : values)

@@ -114,6 +114,22 @@ struct CashierOrderFigures {
     static Json toRow(const std::optional<CashierOrderFigures>& figures);
 };
 
+// What one line of a saved order sold, as the dashboard's best sellers count
+// it: the line's product, quantity and product names. Kept beside the order
+// (cashier_invoice_tallies, one row per line in the lines' order) so that the
+// dashboard does not read the lines' text. Never part of the order's record
+// or its upload.
+struct CashierOrderTally {
+    qint64 productId = 0;
+    qint64 quantity = 0;
+    QString nameAr;
+    QString nameEn;
+
+    // The order's lines, in their order.
+    static QList<CashierOrderTally> of(const CashierInvoiceModel& order);
+    bool operator==(const CashierOrderTally&) const = default;
+};
+
 // The code a cashier return names its order by: the order's document code,
 // else its invoice number. The invoices list marks orders with returns by it
 // and the return screen stores it, so both must use this one function. The

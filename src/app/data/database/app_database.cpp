@@ -189,6 +189,7 @@ void AppDatabase::_handleVersion(Tx& tx) {
 void AppDatabase::_onCreate(Tx& tx, int /*version*/) {
     for (const BaseSchema* schema : Schemas::all()) tx.execute(schema->createTable());
     _makeOrderFiguresTrigger(tx);
+    _makeOrderTalliesTriggers(tx);
 }
 
 void AppDatabase::_onOpen(Tx& tx) {
@@ -209,8 +210,10 @@ void AppDatabase::_onOpen(Tx& tx) {
     // The payment split once read the payments alone from this index; it now
     // reads them beside the lines (capping the cash needs the amount
     // charged), so the index only slowed every save down.
+    // The plain day index gave way to one that also holds the figures.
     try {
         tx.execute(QStringLiteral("DROP INDEX IF EXISTS idx_cashier_invoices_day_payments"));
+        tx.execute(QStringLiteral("DROP INDEX IF EXISTS idx_cashier_invoices_day"));
     } catch (const std::exception& e) {
         qCWarning(dbLog()) << "Retired look-up index not dropped:" << e.what();
     }
@@ -254,8 +257,20 @@ const QList<AppDatabase::LookupIndex>& AppDatabase::lookupIndexes() {
         // The dashboard dates an order by its creation, else its opening;
         // the index holds the same expression so that a day's range is a
         // range of the index.
-        add(QStringLiteral("idx_cashier_invoices_day"),
-            QStringLiteral("cashier_invoices(COALESCE(created_at, open_at))"));
+        // It also holds what the dashboard adds up of each order (the
+        // stored figures, and whether its lines are tallied), so a period's
+        // totals and payments are read from the index alone. The dated
+        // columns are there too: the engine tests the range's date() terms
+        // on them, and would otherwise visit each order's row to do so.
+        add(QStringLiteral("idx_cashier_invoices_day_figures"),
+            QStringLiteral("cashier_invoices(COALESCE(created_at, open_at), id, created_at, "
+                           "open_at, charged_amount, applied_cash, applied_card, "
+                           "applied_bank_transfer, applied_e_wallet, lines_tallied)"));
+        // A period's best sellers walk its orders' tallied lines for their
+        // product and quantity alone; the names beside them are read only
+        // for the products shown.
+        add(QStringLiteral("idx_cashier_invoice_tallies_sold"),
+            QStringLiteral("cashier_invoice_tallies(order_id, place, product_id, quantity)"));
         // An order keeps its whole lines, so a row is kilobytes: a branch's
         // list with a date range or a search text is tested on this index
         // alone, and only the rows of the page are read.

@@ -10,11 +10,11 @@
 #include "app/data/database/database.h"
 
 // The program's one database: "app_database.db" in the per-user application
-// data folder, at schema version 27. Opened once; the handle then lives for
+// data folder, at schema version 28. Opened once; the handle then lives for
 // the whole run.
 class AppDatabase {
 public:
-    static constexpr int kVersion = 27;
+    static constexpr int kVersion = 28;
 
     // The shared handle. The first call opens the file; calls made while that
     // open runs wait for the same open. A failed open is not cached, so a
@@ -57,14 +57,17 @@ public:
     };
     static const QList<LookupIndex>& lookupIndexes();
 
-    // Works out and stores the dashboard figures (what each order charged
-    // and applied of each payment kind) of the orders that lack them, in
-    // batches, by the same reading the dashboard falls back to; an order
-    // whose lines or payments do not read keeps none. Run by the version
-    // step that added them and by bulk writers of raw order rows. Defined
-    // beside the dashboard's reading (services/local), since the figures
-    // follow the receipt's money rule, which this floor does not hold.
-    static void fillOrderFigures(Tx& tx);
+    // What the dashboard keeps beside each order (the amounts it charged and
+    // applied of each payment kind, and what each of its lines sold) is
+    // worked out from the order's stored lines, discount and payments by the
+    // reading the dashboard falls back to, which follows the receipt's money
+    // rules. Those stand on a floor above this one, so the program hands
+    // that work in before its first open, and the version steps that add
+    // the columns run it over the orders they find. Without it they leave
+    // them unset; the dashboard then reads those orders from their lines, as
+    // it does an order whose lines do not read.
+    using OrderDataFill = void (*)(Tx& tx);
+    static void setOrderDataFill(OrderDataFill fill);
 
 private:
     static QString _databaseDirectory();
@@ -90,4 +93,6 @@ private:
     static void _fixSalesReturnInvoiceCodes(Tx& tx);
     static void _migrateProductsBrandIdNullable(Tx& tx);
     static void _makeOrderFiguresTrigger(Tx& tx);
+    static void _makeOrderTalliesTriggers(Tx& tx);
+    static void _fillOrderData(Tx& tx);
 };

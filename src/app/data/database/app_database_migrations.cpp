@@ -1,7 +1,8 @@
-// The upgrade ladder from schema versions 1 to 26. Step N runs when the old
+// The upgrade ladder from schema versions 1 to 28. Step N runs when the old
 // version is below N; there is no step 7. Every step runs inside the open's
 // exclusive transaction, so a failure leaves the file at its old version.
 #include <QHash>
+#include <atomic>
 #include <QStringList>
 
 #include "app/data/database/app_database.h"
@@ -157,13 +158,42 @@ void AppDatabase::_onUpgrade(Tx& tx, int oldVersion, int newVersion) {
     if (oldVersion < 24) add("local_connection", "TEXT DEFAULT '{}'", "config");
     if (oldVersion < 25) add("type", "TEXT NOT NULL DEFAULT 'cashier'", "employees");
     if (oldVersion < 26) create(tx, Schemas::tableOrders());
-    if (oldVersion < 27 && tableExists(tx, QStringLiteral("cashier_invoices"))) {
+    const bool withOrders = tableExists(tx, QStringLiteral("cashier_invoices"));
+    if (oldVersion < 27 && withOrders) {
         for (const char* column : {"charged_amount", "applied_cash", "applied_card",
                                    "applied_bank_transfer", "applied_e_wallet"})
             add(column, "REAL", "cashier_invoices");
         _makeOrderFiguresTrigger(tx);
-        fillOrderFigures(tx);
     }
+    if (oldVersion < 28 && withOrders) {
+        add("lines_tallied", "INTEGER", "cashier_invoices");
+        create(tx, Schemas::cashierInvoiceTallies());
+        _makeOrderTalliesTriggers(tx);
+    }
+    // One pass over the old orders for whatever the steps above added.
+    if (oldVersion < 28 && withOrders) _fillOrderData(tx);
+}
+
+namespace {
+
+std::atomic<AppDatabase::OrderDataFill>& orderDataFill() {
+    static std::atomic<AppDatabase::OrderDataFill> fill{nullptr};
+    return fill;
+}
+
+}  // namespace
+
+void AppDatabase::setOrderDataFill(OrderDataFill fill) {
+    orderDataFill().store(fill);
+}
+
+void AppDatabase::_fillOrderData(Tx& tx) {
+    if (const OrderDataFill fill = orderDataFill().load()) {
+        fill(tx);
+        return;
+    }
+    qCWarning(logFor(QStringLiteral("AppDatabase")))
+        << "No order data fill was handed in: old orders are read from their lines";
 }
 
 void AppDatabase::_makeOrderFiguresTrigger(Tx& tx) {
@@ -181,6 +211,30 @@ void AppDatabase::_makeOrderFiguresTrigger(Tx& tx) {
         "BEGIN UPDATE cashier_invoices SET charged_amount = NULL, applied_cash = NULL, "
         "applied_card = NULL, applied_bank_transfer = NULL, applied_e_wallet = NULL "
         "WHERE id = NEW.id; END"));
+}
+
+void AppDatabase::_makeOrderTalliesTriggers(Tx& tx) {
+    // An order's stored lines count only while its lines are those they were
+    // made from: a change of them (or of the order's id) by a writer that
+    // does not store them again drops them, and so does the order's removal.
+    // A row written raw starts without any, whatever it was given or was
+    // left behind under its id; our writers store them after the row.
+    tx.execute(QStringLiteral(
+        "CREATE TRIGGER IF NOT EXISTS cashier_invoices_tallies_stale "
+        "AFTER UPDATE OF id, items ON cashier_invoices "
+        "WHEN NEW.items IS NOT OLD.items OR NEW.id IS NOT OLD.id "
+        "BEGIN DELETE FROM cashier_invoice_tallies WHERE order_id IN (OLD.id, NEW.id); "
+        "UPDATE cashier_invoices SET lines_tallied = NULL WHERE id = NEW.id; END"));
+    tx.execute(QStringLiteral(
+        "CREATE TRIGGER IF NOT EXISTS cashier_invoices_tallies_new "
+        "AFTER INSERT ON cashier_invoices "
+        "BEGIN DELETE FROM cashier_invoice_tallies WHERE order_id = NEW.id; "
+        "UPDATE cashier_invoices SET lines_tallied = NULL "
+        "WHERE id = NEW.id AND NEW.lines_tallied IS NOT NULL; END"));
+    tx.execute(QStringLiteral(
+        "CREATE TRIGGER IF NOT EXISTS cashier_invoices_tallies_gone "
+        "AFTER DELETE ON cashier_invoices "
+        "BEGIN DELETE FROM cashier_invoice_tallies WHERE order_id = OLD.id; END"));
 }
 
 void AppDatabase::_migrateSettingsTable(Tx& tx) {

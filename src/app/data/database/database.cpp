@@ -375,8 +375,13 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(QString path) {
     // twice, and its captured QString with it.
     auto connect = [path](Tx& tx) {
         engineCall([&] {
+            // The connection is only ever used by the worker's jobs, one at
+            // a time: it needs no lock of its own, which the engine would
+            // otherwise take at every value a statement hands over.
             tx.worker_.db = std::make_unique<SQLite::Database>(
-                path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, kBusyTimeoutMs);
+                path.toStdString(),
+                SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,
+                kBusyTimeoutMs);
             // The engine's 2 MB of pages held less than the catalogue's two
             // look-up indexes: a count of the products (on every patch of
             // the search index) read each page from the file again.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "app/models/sales_invoice_model.h"
 #include "app/services/local/document_service_helpers.h"
 #include "app/services/local/local_service_helpers.h"
+#include "app/services/local/order_local_service.h"
 #include "helper/app_locale.h"
 #include "helper/json_list_picker.h"
 #include "helper/parse.h"
@@ -180,6 +182,45 @@ void forEachStep(Tx& tx, const QString& sql, const Params& params, Visit&& visit
     }
 }
 
+// forEachStep for the loops over a period's every order or line, which read
+// a few numbers per row: the engine's statement is stepped as it is, without
+// a column object per value.
+template <typename Visit>
+void forEachRawStep(Tx& tx, const QString& sql, const Params& params, Visit&& visit) {
+    sqlite3* connection = tx.connection().getHandle();
+    const auto fail = [connection]() {
+        throw DatabaseError(sqlite3_errmsg(connection), sqlite3_errcode(connection),
+                            sqlite3_extended_errcode(connection));
+    };
+    sqlite3_stmt* raw = nullptr;
+    const std::string text = sql.toStdString();
+    if (sqlite3_prepare_v2(connection, text.c_str(), static_cast<int>(text.size()), &raw,
+                           nullptr) != SQLITE_OK)
+        fail();
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, &sqlite3_finalize);
+    int index = 1;
+    for (const Json& value : params) {
+        int bound = SQLITE_OK;
+        if (value.is_string()) {
+            const std::string& bytes = value.get_ref<const std::string&>();
+            bound = sqlite3_bind_text(raw, index, bytes.data(), static_cast<int>(bytes.size()),
+                                      SQLITE_TRANSIENT);
+        } else if (value.is_number_integer()) {
+            bound = sqlite3_bind_int64(raw, index, value.get<std::int64_t>());
+        } else {
+            bound = sqlite3_bind_null(raw, index);
+        }
+        if (bound != SQLITE_OK) fail();
+        ++index;
+    }
+    for (;;) {
+        const int step = sqlite3_step(raw);
+        if (step == SQLITE_DONE) return;
+        if (step != SQLITE_ROW) fail();
+        visit(raw);
+    }
+}
+
 // The statement's rows (elementsSql), one document at a time, in id order.
 template <typename Visit>
 void forEachDocument(Tx& tx, const QString& sql, const Params& params, Visit visit) {
@@ -329,39 +370,77 @@ struct Tally {
     QString nameAr;
     QString nameEn;
     Num soldCount;
+    // Where the names stand when they were met in an order's stored tallies
+    // (its id and the line's place), read only for the products shown.
+    std::optional<std::pair<qint64, qint64>> storedAt;
 };
 
 class BestSellers {
 public:
+    // Room for about `products` of them, so that a month of distinct
+    // products is not moved again and again as they are met.
+    void expect(qsizetype products) {
+        index_.reserve(products);
+        tallies_.reserve(products);
+    }
     void add(qint64 productId, const QString& nameAr, const QString& nameEn, const Num& quantity) {
-        auto it = index_.find(productId);
-        if (it == index_.end()) {
-            index_.insert(productId, tallies_.size());
-            tallies_.append({nameAr, nameEn, quantity});
-        } else {
-            tallies_[*it].soldCount += quantity;
-        }
+        if (addKnown(productId, quantity)) return;
+        index_.emplace(productId, tallies_.size());
+        tallies_.append({nameAr, nameEn, quantity, std::nullopt});
+    }
+    // A product first met in line `place` of the stored tallies of order
+    // `orderId`, whose names stay there until shown.
+    void addStored(qint64 productId, qint64 orderId, qint64 place, const Num& quantity) {
+        if (addKnown(productId, quantity)) return;
+        index_.emplace(productId, tallies_.size());
+        tallies_.append({QString(), QString(), quantity, std::make_pair(orderId, place)});
     }
     // Adds to a product already tallied, whose names are kept from its first
     // line; false when it is not there yet.
     bool addKnown(qint64 productId, const Num& quantity) {
-        auto it = index_.find(productId);
-        if (it == index_.end()) return false;
-        tallies_[*it].soldCount += quantity;
+        const auto at = index_.constFind(productId);
+        if (at == index_.cend()) return false;
+        tallies_[*at].soldCount += quantity;
         return true;
     }
-    QList<TopSellingProduct> top(qsizetype count) {
-        std::stable_sort(tallies_.begin(), tallies_.end(),
-                         [](const Tally& a, const Tally& b) { return a.soldCount > b.soldCount; });
+    // The first `count` by sold quantity, equal ones in the order they were
+    // first met (as a stable sort by quantity gives them): a later product
+    // passes an earlier one only with more sold.
+    QList<TopSellingProduct> top(Tx& tx, qsizetype count) {
+        std::vector<qsizetype> best;
+        for (qsizetype i = 0; i < tallies_.size() && count > 0; ++i) {
+            auto at = best.end();
+            while (at != best.begin() && tallies_[i].soldCount > tallies_[*(at - 1)].soldCount)
+                --at;
+            if (at - best.begin() >= count) continue;
+            best.insert(at, i);
+            if (static_cast<qsizetype>(best.size()) > count) best.pop_back();
+        }
         const bool arabic = isArabic();
         QList<TopSellingProduct> out;
-        for (qsizetype i = 0; i < std::min(count, tallies_.size()); ++i)
-            out.append(
-                {arabic ? tallies_[i].nameAr : tallies_[i].nameEn, tallies_[i].soldCount, i + 1});
+        for (qsizetype rank = 0; rank < static_cast<qsizetype>(best.size()); ++rank) {
+            Tally& shown = tallies_[best[static_cast<std::size_t>(rank)]];
+            if (shown.storedAt) readStoredNames(tx, shown);
+            out.append({arabic ? shown.nameAr : shown.nameEn, shown.soldCount, rank + 1});
+        }
         return out;
     }
 
 private:
+    static void readStoredNames(Tx& tx, Tally& tally) {
+        const Rows rows = tx.query(
+            QStringLiteral("SELECT name_ar, name_en FROM cashier_invoice_tallies "
+                           "WHERE order_id = ? AND place = ?"),
+            {tally.storedAt->first, tally.storedAt->second});
+        if (rows.empty()) throw DatabaseError("a best seller's stored line went away while read");
+        const auto text = [](const Json& value) {
+            return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+        };
+        tally.nameAr = text(rows.front()["name_ar"]);
+        tally.nameEn = text(rows.front()["name_en"]);
+        tally.storedAt.reset();
+    }
+
     QHash<qint64, qsizetype> index_;
     QList<Tally> tallies_;
 };
@@ -454,6 +533,27 @@ struct OrderFromLines {
     }
 };
 
+// A whole number of cents when `amount` is the double nearest to one, of a
+// size whose sums in doubles stay within a cent.
+std::optional<std::int64_t> exactCents(double amount) {
+    if (!(std::fabs(amount) < 1e11)) return std::nullopt;
+    const auto cents = static_cast<std::int64_t>(std::llround(amount * 100));
+    if (static_cast<double>(cents) / 100 != amount) return std::nullopt;
+    return cents;
+}
+
+// plusCents, without its decimal text for sums of whole cents: the double
+// nearest to the sum of the two numbers of cents is what plusCents gives
+// (each side reads back as itself, their double sum is within a cent's
+// fraction of the exact one, which the rounding then gives), and dividing
+// the exact integer sum by 100 gives that same nearest double.
+double addedCents(double sum, double amount) {
+    const auto a = exactCents(sum);
+    const auto b = exactCents(amount);
+    if (!a || !b) return plusCents(sum, amount);
+    return static_cast<double>(*a + *b) / 100;
+}
+
 // The period's orders: how many, the amounts charged, and the payments as
 // they settled each order (cash handed over beyond what was due went back as
 // change), by dashboard kind in cents. An order's stored figures are added
@@ -489,7 +589,9 @@ struct CashierTotals {
         if (!withPayments) return;
         for (int i = 0; i < CashierOrderFigures::kKinds; ++i) {
             double& sum = payments[QLatin1String(CashierOrderFigures::kinds()[i])];
-            sum = plusCents(sum, figures.applied[i]);
+            // Adding nothing leaves a sum of cents as it is; most orders are
+            // paid by one kind.
+            if (figures.applied[i] != 0) sum = addedCents(sum, figures.applied[i]);
         }
     }
     void operator()(const CashierInvoiceModel& order) {
@@ -561,8 +663,11 @@ QString plainText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-struct OrderLineTally {
-    BestSellers& tally;
+// The tally's side a line goes to: the best sellers, or the lines kept for
+// an order (LinesKept).
+template <typename Sink>
+struct OrderLineTallyTo {
+    Sink& tally;
     PickedReads<TalliedLine> lines;
     // Each plain line's quantity, product id and names, kept between calls.
     std::vector<std::array<PlainScalar, 4>> plain;
@@ -609,6 +714,20 @@ struct OrderLineTally {
         if (!tallied) return (*this)(wholeOrder(tx, rows.id));
         for (const TalliedLine& line : *tallied)
             tally.add(line.productId, line.nameAr, line.nameEn, line.quantity);
+    }
+};
+
+using OrderLineTally = OrderLineTallyTo<BestSellers>;
+
+// An order's lines as the tally reads them, kept in their order rather than
+// added up.
+struct LinesKept {
+    QList<CashierOrderTally> lines;
+
+    bool addKnown(qint64, const Num&) { return false; }
+    void add(qint64 productId, const QString& nameAr, const QString& nameEn, const Num& quantity) {
+        // An order's line counts whole units.
+        lines.append({productId, quantity.toInt(), nameAr, nameEn});
     }
 };
 
@@ -719,34 +838,137 @@ void foldPeriod(Tx& tx, const QString& table, const QString& column, const DayRa
         {ListReader{paths, extra, [&tx, &fold](const Group& rows) { fold(tx, rows); }}});
 }
 
-// The orders of `where` (a condition on the table, with `params`) into
-// `fold`, in id order: from their stored figures, without reading their
-// lines; an order without figures is read from its lines where it stands.
-void foldOrders(Tx& tx, const QString& where, const Params& params, CashierTotals& fold) {
-    QStringList figureColumns;
+// A period's order as the day index holds it: its stored figures, if any,
+// and whether its lines are tallied.
+struct PeriodOrder {
+    qint64 id = 0;
+    std::optional<CashierOrderFigures> figures;
+    bool tallied = false;
+};
+
+// The range's orders in id order, read from the day index alone (it holds
+// the figures and the mark), never from the orders' rows. The index gives
+// them by day (and asking for its order keeps the engine from sorting them
+// again); their entries, a few numbers each, are put in id order here.
+std::vector<PeriodOrder> periodOrders(Tx& tx, const DayRange& range) {
+    QStringList columns;
     for (const char* column : CashierOrderFigures::columns())
-        figureColumns << QString::fromLatin1(column);
+        columns << QString::fromLatin1(column);
     const QString sql =
-        QStringLiteral("SELECT id, %1 FROM cashier_invoices WHERE id IN (SELECT id FROM "
-                       "cashier_invoices%2) ORDER BY id")
-            .arg(figureColumns.join(QStringLiteral(", ")), where);
+        QStringLiteral("SELECT id, lines_tallied, %1 FROM cashier_invoices%2 ORDER BY %3, id")
+            .arg(columns.join(QStringLiteral(", ")), range.sql, kOrderDay);
+    std::vector<PeriodOrder> out;
     std::array<Json, 1 + CashierOrderFigures::kKinds> values;
-    forEachStep(tx, sql, params, [&](SQLite::Statement& row) {
-        for (std::size_t i = 0; i < values.size(); ++i)
-            values[i] = readColumn(row.getColumn(static_cast<int>(i) + 1));
-        if (const auto figures = CashierOrderFigures::fromColumns(values)) return fold.add(*figures);
-        const Json id(row.getColumn(0).getInt64());
-        foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"),
-                   DayRange{QStringLiteral(" WHERE id = ?"), Params{id}, {}}, kPricedLine, fold,
-                   fold.columns());
+    forEachRawStep(tx, sql, range.params, [&](sqlite3_stmt* row) {
+        PeriodOrder order;
+        order.id = sqlite3_column_int64(row, 0);
+        order.tallied = sqlite3_column_type(row, 1) == SQLITE_INTEGER &&
+                        sqlite3_column_int64(row, 1) == 1;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const int column = static_cast<int>(i) + 2;
+            switch (sqlite3_column_type(row, column)) {
+                case SQLITE_INTEGER:
+                    values[i] = static_cast<std::int64_t>(sqlite3_column_int64(row, column));
+                    break;
+                case SQLITE_FLOAT: values[i] = sqlite3_column_double(row, column); break;
+                // Anything else is no figure.
+                default: values[i] = Json(); break;
+            }
+        }
+        order.figures = CashierOrderFigures::fromColumns(values);
+        out.push_back(std::move(order));
     });
+    std::sort(out.begin(), out.end(),
+              [](const PeriodOrder& a, const PeriodOrder& b) { return a.id < b.id; });
+    return out;
+}
+
+DayRange oneOrder(qint64 id) {
+    return DayRange{QStringLiteral(" WHERE id = ?"), Params{Json(id)}, {}};
+}
+
+// The orders into `fold`, in id order: from their stored figures, without
+// reading their lines; an order without figures is read from its lines.
+void foldOrders(Tx& tx, const std::vector<PeriodOrder>& orders, CashierTotals& fold) {
+    for (const PeriodOrder& order : orders) {
+        if (order.figures) {
+            fold.add(*order.figures);
+            continue;
+        }
+        foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"),
+                   oneOrder(order.id), kPricedLine, fold, fold.columns());
+    }
+}
+
+// The lines of the range's orders into `orderLines`, in id order and each
+// order's lines in their order: from their tallies where the orders have
+// them (the names of a product are read only if it is shown); an order
+// without them is read from its lines at its place.
+void tallyOrders(Tx& tx, const DayRange& range, const std::vector<PeriodOrder>& orders,
+                 OrderLineTally& orderLines) {
+    qint64 talliedCount = 0;
+    qint64 firstTallied = 0;
+    qint64 lastTallied = 0;
+    for (const PeriodOrder& order : orders) {
+        if (!order.tallied) continue;
+        if (talliedCount++ == 0) firstTallied = order.id;
+        lastTallied = order.id;
+    }
+    // The period's orders mostly follow each other: their tallies are one
+    // walk along the key, skipping the few of other days. Orders scattered
+    // over the file are looked up one by one.
+    QString sql;
+    Params params;
+    if (talliedCount > 0 && static_cast<double>(lastTallied) - static_cast<double>(firstTallied) <
+                                4.0 * static_cast<double>(talliedCount)) {
+        sql = QStringLiteral("SELECT order_id, place, product_id, quantity FROM "
+                             "cashier_invoice_tallies WHERE order_id BETWEEN ? AND ? "
+                             "ORDER BY order_id, place");
+        params = {firstTallied, lastTallied};
+    } else {
+        const QString tallied = range.sql +
+                                (range.sql.isEmpty() ? QStringLiteral(" WHERE ")
+                                                     : QStringLiteral(" AND ")) +
+                                QStringLiteral("lines_tallied = 1");
+        sql = QStringLiteral("SELECT order_id, place, product_id, quantity FROM "
+                             "cashier_invoice_tallies WHERE order_id IN (SELECT id FROM "
+                             "cashier_invoices%1) ORDER BY order_id, place")
+                  .arg(tallied);
+        params = range.params;
+    }
+    BestSellers& tally = orderLines.tally;
+    // Orders hold a few lines each, mostly of products not met before.
+    tally.expect(static_cast<qsizetype>(orders.size()) * 4);
+    std::size_t next = 0;
+    // The orders before `id` read from their lines, and whether `id` is a
+    // tallied order of the period.
+    const auto upTo = [&](qint64 id) {
+        for (; next < orders.size() && orders[next].id < id; ++next)
+            if (!orders[next].tallied)
+                foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"),
+                           oneOrder(orders[next].id), kTalliedLine, orderLines);
+        return next < orders.size() && orders[next].id == id && orders[next].tallied;
+    };
+    std::optional<qint64> current;
+    bool counted = false;
+    forEachRawStep(tx, sql, params, [&](sqlite3_stmt* row) {
+        const qint64 id = sqlite3_column_int64(row, 0);
+        if (id != current) {
+            current = id;
+            counted = upTo(id);
+        }
+        if (!counted) return;
+        tally.addStored(sqlite3_column_int64(row, 2), id, sqlite3_column_int64(row, 1),
+                        Num(static_cast<qint64>(sqlite3_column_int64(row, 3))));
+    });
+    upTo(std::numeric_limits<qint64>::max());
 }
 
 // The worker's side of each figure, for the day range(s) given.
 PeriodMetrics cashierMetricsOn(Tx& tx, const DayRange& range) {
     CashierTotals fold;
     fold.withPayments = false;
-    foldOrders(tx, range.sql, range.params, fold);
+    foldOrders(tx, periodOrders(tx, range), fold);
     return PeriodMetrics{fold.count, Num(fold.total)};
 }
 
@@ -759,7 +981,7 @@ PeriodMetrics salesMetricsOn(Tx& tx, const DayRange& range) {
 
 QMap<QString, double> paymentsOn(Tx& tx, const DayRange& range) {
     CashierTotals fold;
-    foldOrders(tx, range.sql, range.params, fold);
+    foldOrders(tx, periodOrders(tx, range), fold);
     return fold.payments;
 }
 
@@ -773,39 +995,37 @@ void tallySalesLines(Tx& tx, BestSellers& tally, const DayRange& sales) {
 QList<TopSellingProduct> bestSellersOn(Tx& tx, const DayRange& orders, const DayRange& sales) {
     BestSellers tally;
     OrderLineTally orderLines{tally, {}, {}};
-    foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), orders,
-               kTalliedLine, orderLines);
+    tallyOrders(tx, orders, periodOrders(tx, orders), orderLines);
     tallySalesLines(tx, tally, sales);
-    return tally.top(5);
+    return tally.top(tx, 5);
 }
 
-// The range's cashier figures, payments and best sellers from one read of its
-// orders' lines: each fold gets what it got from a read of its own, in the
-// same order.
+// The range's cashier figures, payments and best sellers from one read of
+// its orders in the day index: each fold gets what it got from a read of its
+// own, in the same order.
 CashierFiguresAndBestSellers cashierFiguresOn(Tx& tx, const DayRange& orders,
                                               const DayRange& sales) {
+    const std::vector<PeriodOrder> period = periodOrders(tx, orders);
     CashierTotals totals;
+    foldOrders(tx, period, totals);
     BestSellers tally;
     OrderLineTally orderLines{tally, {}, {}};
-    forEachPickedDocument(
-        tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"), orders,
-        {ListReader{kPricedLine, totals.columns(),
-                    [&tx, &totals](const Group& rows) { totals(tx, rows); },
-                    &CashierTotals::linesWanted},
-         ListReader{kTalliedLine, {}, [&tx, &orderLines](const Group& rows) { orderLines(tx, rows); }}});
+    tallyOrders(tx, orders, period, orderLines);
     tallySalesLines(tx, tally, sales);
-    return {PeriodMetrics{totals.count, Num(totals.total)}, tally.top(5),
+    return {PeriodMetrics{totals.count, Num(totals.total)}, tally.top(tx, 5),
             PaymentMethodStat::split(totals.payments)};
 }
 
-}  // namespace
-
-void AppDatabase::fillOrderFigures(Tx& tx) {
-    // A few hundred orders at a time: a year of them is never held, and
-    // their rows are written once the batch's statement has ended.
+// Works out, for the orders `lacking` something (a condition on the table),
+// a few hundred at a time, what `work` reads from their lines with `reader`'s
+// paths and columns, and hands each order's result to `store` once the
+// batch's statement has ended (none for an order whose lines do not read),
+// so a year of orders is never held.
+template <typename Value, typename Work, typename Store>
+void fillOrders(Tx& tx, const QString& lacking, const QStringList& paths,
+                const QStringList& extra, Work work, Store store) {
     constexpr int kBatch = 512;
-    OrderFromLines fromLines;
-    std::vector<std::pair<qint64, std::optional<CashierOrderFigures>>> batch;
+    std::vector<std::pair<qint64, std::optional<Value>>> batch;
     std::optional<Json> after;
     for (;;) {
         const QString from = after ? QStringLiteral(" WHERE id > ?") : QString();
@@ -816,7 +1036,7 @@ void AppDatabase::fillOrderFigures(Tx& tx) {
             QStringLiteral("SELECT id FROM cashier_invoices%1 ORDER BY id LIMIT 1 OFFSET ?")
                 .arg(from),
             lastParams);
-        DayRange window{QStringLiteral(" WHERE charged_amount IS NULL") +
+        DayRange window{QStringLiteral(" WHERE ") + lacking +
                             (after ? QStringLiteral(" AND id > ?") : QString()),
                         fromParams,
                         {}};
@@ -825,11 +1045,10 @@ void AppDatabase::fillOrderFigures(Tx& tx) {
             window.params.push_back(last.front().front());
         }
         batch.clear();
-        const auto visit = [&tx, &fromLines, &batch](const Group& rows) {
-            std::optional<CashierOrderFigures> figures;
+        const auto visit = [&tx, &work, &batch](const Group& rows) {
+            std::optional<Value> value;
             try {
-                const auto [charged, paidBy] = fromLines(tx, rows);
-                figures = CashierOrderFigures::of(charged, paidBy);
+                value = work(tx, rows);
             } catch (const DatabaseError&) {
                 throw;
             } catch (const std::bad_alloc&) {
@@ -838,12 +1057,12 @@ void AppDatabase::fillOrderFigures(Tx& tx) {
                 // Lines or payments that do not read: the dashboard reads the
                 // order as before, and fails where it did.
             }
-            batch.emplace_back(rows.id, figures);
+            batch.emplace_back(rows.id, std::move(value));
         };
-        const auto read = [&tx, &visit](const DayRange& orders) {
+        const auto read = [&tx, &visit, &paths, &extra](const DayRange& orders) {
             forEachPickedDocument(tx, QStringLiteral("cashier_invoices"),
                                   QStringLiteral("items"), orders,
-                                  {ListReader{kPricedLine, kOrderDiscountAndPayments, visit}});
+                                  {ListReader{paths, extra, visit}});
         };
         try {
             read(window);
@@ -857,20 +1076,54 @@ void AppDatabase::fillOrderFigures(Tx& tx) {
             for (const Json& row : tx.query(QStringLiteral("SELECT id FROM cashier_invoices") +
                                                 window.sql,
                                             window.params)) {
-                const Json& id = row.front();
                 try {
-                    read(DayRange{QStringLiteral(" WHERE id = ?"), Params{id}, {}});
+                    read(oneOrder(row.front().get<qint64>()));
                 } catch (const DatabaseError& refused) {
                     if (refused.code() != SQLITE_ERROR) throw;
                 }
             }
         }
-        for (const auto& [id, figures] : batch)
-            if (figures) tx.update(QStringLiteral("cashier_invoices"),
-                                   CashierOrderFigures::toRow(figures), Json(id));
+        for (auto& [id, value] : batch)
+            if (value) store(tx, id, *value);
         if (last.empty()) return;
         after = last.front().front();
     }
+}
+
+}  // namespace
+
+void HomeStatisticsLocalService::fillOrderFigures(Tx& tx) {
+    OrderFromLines fromLines;
+    fillOrders<CashierOrderFigures>(
+        tx, QStringLiteral("charged_amount IS NULL"), kPricedLine, kOrderDiscountAndPayments,
+        [&fromLines](Tx& on, const Group& rows) {
+            const auto [charged, paidBy] = fromLines(on, rows);
+            return CashierOrderFigures::of(charged, paidBy);
+        },
+        [](Tx& on, qint64 id, const CashierOrderFigures& figures) {
+            on.update(QStringLiteral("cashier_invoices"), CashierOrderFigures::toRow(figures),
+                      Json(id));
+        });
+}
+
+void HomeStatisticsLocalService::fillOrderTallies(Tx& tx) {
+    LinesKept kept;
+    OrderLineTallyTo<LinesKept> lines{kept, {}, {}};
+    fillOrders<QList<CashierOrderTally>>(
+        tx, QStringLiteral("lines_tallied IS NULL"), kTalliedLine, {},
+        [&kept, &lines](Tx& on, const Group& rows) {
+            kept.lines.clear();
+            lines(on, rows);
+            return kept.lines;
+        },
+        [](Tx& on, qint64 id, const QList<CashierOrderTally>& lines) {
+            OrderLocalService::storeOrderTallies(on, id, lines);
+        });
+}
+
+void HomeStatisticsLocalService::fillOrderData(Tx& tx) {
+    fillOrderFigures(tx);
+    fillOrderTallies(tx);
 }
 
 HomeStatisticsLocalService::HomeStatisticsLocalService(std::shared_ptr<Database> database)

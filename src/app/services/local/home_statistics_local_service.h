@@ -8,6 +8,7 @@
 #include "app/models/dashboard_models.h"
 
 class Database;
+class Tx;
 
 struct CashierFiguresAndBestSellers {
     PeriodMetrics cashier;
@@ -37,6 +38,18 @@ public:
     // cost.
     QCoro::Task<CashierFiguresAndBestSellers> getCashierMetricsAndTopSelling(QDateTime from,
                                                                              QDateTime to);
+
+    // What the dashboard keeps beside each order, for the orders that lack
+    // it, worked out in batches by the same reading the dashboard falls back
+    // to; an order whose lines (or, for the figures, discount and payments)
+    // do not read keeps none. The figures are what it charged and applied
+    // of each payment kind, the tallies what each of its lines sold.
+    // fillOrderData (both) is what the program hands the database for its
+    // version steps (AppDatabase::setOrderDataFill); bulk writers of raw
+    // order rows call it too.
+    static void fillOrderFigures(Tx& tx);
+    static void fillOrderTallies(Tx& tx);
+    static void fillOrderData(Tx& tx);
 
 private:
     std::shared_ptr<Database> db_;

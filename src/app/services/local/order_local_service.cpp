@@ -72,9 +72,25 @@ QCoro::Task<std::optional<docs::PagedRows>> fetchSearchedOrdersPage(std::shared_
 void storeOrderFigures(Tx& tx, const CashierInvoiceModel& order) {
     tx.update(kOrdersTable, CashierOrderFigures::toRow(CashierOrderFigures::of(order)),
               Json(order.id));
+    OrderLocalService::storeOrderTallies(tx, order.id, CashierOrderTally::of(order));
 }
 
 }  // namespace
+
+void OrderLocalService::storeOrderTallies(Tx& tx, qint64 orderId,
+                                          const QList<CashierOrderTally>& lines) {
+    tx.execute(QStringLiteral("DELETE FROM cashier_invoice_tallies WHERE order_id = ?"),
+               {orderId});
+    qint64 place = 0;
+    for (const CashierOrderTally& line : lines)
+        tx.execute(QStringLiteral("INSERT INTO cashier_invoice_tallies (order_id, place, "
+                                  "product_id, quantity, name_ar, name_en) "
+                                  "VALUES (?, ?, ?, ?, ?, ?)"),
+                   {orderId, place++, line.productId, line.quantity, line.nameAr.toStdString(),
+                    line.nameEn.toStdString()});
+    tx.execute(QStringLiteral("UPDATE cashier_invoices SET lines_tallied = 1 WHERE id = ?"),
+               {orderId});
+}
 
 QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::list(QString sql, Params params,
                                                                  UnreadableRows setAside) {

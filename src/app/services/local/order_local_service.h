@@ -32,6 +32,9 @@ public:
     QCoro::Task<bool> prepareSearch();
     // What the search copy of the orders holds.
     static TextIndexShape searchShape();
+    // Puts `lines` in the place of what cashier_invoice_tallies held for
+    // order `orderId` and marks the order's lines as tallied, in `tx`.
+    static void storeOrderTallies(Tx& tx, qint64 orderId, const QList<CashierOrderTally>& lines);
     QCoro::Task<PaginationResultModel<CashierInvoiceModel>> getOrdersPaginated(
         std::optional<qint64> branchId, std::optional<QDateTime> startDate, qint64 page,
         QString search, std::optional<QDateTime> endDate,

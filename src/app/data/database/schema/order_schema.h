@@ -32,6 +32,10 @@ public:
             {QStringLiteral("applied_card"), QStringLiteral("REAL")},
             {QStringLiteral("applied_bank_transfer"), QStringLiteral("REAL")},
             {QStringLiteral("applied_e_wallet"), QStringLiteral("REAL")},
+            // 1 when cashier_invoice_tallies holds this order's lines as
+            // they stand; null when they were never stored, or were dropped
+            // by a change of the lines.
+            {QStringLiteral("lines_tallied"), QStringLiteral("INTEGER")},
         };
         return list;
     }
