@@ -17,65 +17,21 @@
 #include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
 #include "app/presentation/sales_invoices/widgets/sales_invoice_sections.h"
 #include "app/services/local/sales_invoice_local_service.h"
-#include "shell/shell_fixture.h"
+#include "shell/sales_shell_fixture.h"
 
 namespace {
 
 using shelltest::click;
 using shelltest::settle;
 
-class SalesMainPath : public shelltest::ShellTest {
-protected:
-    void seed() {
-        sql("INSERT OR REPLACE INTO branches (id, name, active) VALUES (1, 'Main', 1)");
-        sql("INSERT OR IGNORE INTO branch_employees (branch_id, employee_id) VALUES (1, 1)");
-        sql("INSERT OR REPLACE INTO payment_methods (id, name_ar, name_en, key) VALUES "
-            "(1, 'نقدي', 'Cash', 'cash')");
-        sql("INSERT OR REPLACE INTO products (id, name_ar, name_en, sku, barcode, category_id, "
-            "unit_measure_id, is_available_for_sale, tax) VALUES "
-            "(1, 'شاي', 'Tea', 'TEA-1', 'B1', 1, 1, 1, 15)");
-        sql("INSERT OR REPLACE INTO product_variables (id, product_id, branch_id, name_ar, "
-            "name_en, stock_quantity, is_taxable, tax, price_details) VALUES "
-            "(11, 1, 1, 'شاي', 'Tea', 50, 1, 15, "
-            "'[{\"price_type\":{\"id\":1,\"key\":\"retail\",\"is_default\":true},"
-            "\"price_with_out_any_tax\":100}]')");
-        LocalSettingModel::Changes off;
-        off.autoUploadToApi = false;
-        test::await(configRepo->updateSetting(off));
-    }
-    template <typename W>
-    W* content() const {
-        QWidget* c = shell->content();
-        if (auto* w = qobject_cast<W*>(c)) return w;
-        return c ? c->findChild<W*>() : nullptr;
-    }
-    // The sidebar's entry, the empty list, its Add Invoice, and the form
-    // once its branch is chosen.
-    CreationSalesInvoiceScreen* openForm() {
-        click(entry(QStringLiteral("Sales Invoices")));
-        SalesInvoicesScreen* list = nullptr;
-        EXPECT_TRUE(test::waitUntil([&] {
-            list = content<SalesInvoicesScreen>();
-            return list && list->cubit()->is<SalesInvoicesEmpty>();
-        }));
-        if (!list) return nullptr;
-        click(list->addButton());
-        CreationSalesInvoiceScreen* form = nullptr;
-        EXPECT_TRUE(test::waitUntil([&] {
-            form = content<CreationSalesInvoiceScreen>();
-            return form && form->cubit()->selectedBranch().has_value();
-        }));
-        settle();
-        return form;
-    }
-};
+class SalesMainPath : public shelltest::SalesShellTest {};
 
 // Sidebar, Add Invoice, a product typed and picked, its quantity from the
 // keypad, Save, and the new row in the list.
 TEST_F(SalesMainPath, AnInvoiceFromTheSidebarToItsRow) {
-    seed();
+    seedTeaShop();
     signIn();
-    CreationSalesInvoiceScreen* form = openForm();
+    CreationSalesInvoiceScreen* form = openSalesForm();
     ASSERT_TRUE(form);
     EXPECT_TRUE(entry(QStringLiteral("Sales Invoices"))->selected());
     EXPECT_EQ(form->cubit()->invoiceNumber.text(), "INV-2025-0001");
@@ -134,12 +90,12 @@ TEST_F(SalesMainPath, AnInvoiceFromTheSidebarToItsRow) {
 // not to the customer picked before it: digits typed then change neither the
 // customer nor the quantity.
 TEST_F(SalesMainPath, AfterTheQuantityKeypadTheKeysStayWithTheLines) {
-    seed();
+    seedTeaShop();
     sql("INSERT OR REPLACE INTO clients (id, name, phone) VALUES (5, 'Ahmad', '0551112222')");
     signIn();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    CreationSalesInvoiceScreen* form = openForm();
+    CreationSalesInvoiceScreen* form = openSalesForm();
     ASSERT_TRUE(form);
 
     InvoiceProductSearchField* search = form->products()->searchField();
@@ -205,7 +161,7 @@ TEST_F(SalesMainPath, AfterTheQuantityKeypadTheKeysStayWithTheLines) {
 // a line's quantity comes from its edit sheet, and the saved form pops back to
 // a list that has reloaded.
 TEST_F(SalesMainPath, OnAPhoneTheListRefreshesAfterTheSave) {
-    seed();
+    seedTeaShop();
     signIn({400, 800});
     click(shell->bottomNavigation()->centreButton());
     click(shell->drawerSidebar()->item(QStringLiteral("Sales Invoices")));
@@ -265,7 +221,7 @@ TEST_F(SalesMainPath, OnAPhoneTheListRefreshesAfterTheSave) {
 }
 
 TEST_F(SalesMainPath, TheFilterDialogNarrowsTheListToABranch) {
-    seed();
+    seedTeaShop();
     test::await(db->execute(QStringLiteral(
         "INSERT OR REPLACE INTO branches (id, name, active) VALUES (2, 'North', 1)")));
     test::await(db->execute(QStringLiteral(

@@ -24,7 +24,7 @@
 #include "app/services/local/sessions_local_service.h"
 #include "helper/async.h"
 #include "local_services/local_db.h"
-#include "shell_fixture.h"
+#include "sales_shell_fixture.h"
 
 namespace shelltest {
 namespace {
@@ -44,29 +44,13 @@ const BackWay kBackWays[] = {
 
 // Screens opened one over another inside the desktop shell, and the ways
 // back out of them.
-class ShellBackKeys : public ShellTest {
+class ShellBackKeys : public SalesShellTest {
 protected:
     void SetUp() override {
         ShellTest::SetUp();
         signIn();
         const qint64 employee = *configRepo->localInstance().userLoggedInId;
-        sql("INSERT OR REPLACE INTO branches (id, name, active) VALUES (1, 'Main', 1)");
-        test::await(db->execute(QStringLiteral("INSERT OR IGNORE INTO branch_employees "
-                                               "(branch_id, employee_id) VALUES (1, ?)"),
-                                {employee}));
-        sql("INSERT OR REPLACE INTO payment_methods (id, name_ar, name_en, key) VALUES "
-            "(1, 'نقدي', 'Cash', 'cash')");
-        sql("INSERT OR REPLACE INTO products (id, name_ar, name_en, sku, barcode, category_id, "
-            "unit_measure_id, is_available_for_sale, tax) VALUES "
-            "(1, 'شاي', 'Tea', 'TEA-1', 'B1', 1, 1, 1, 15)");
-        sql("INSERT OR REPLACE INTO product_variables (id, product_id, branch_id, name_ar, "
-            "name_en, stock_quantity, is_taxable, tax, price_details) VALUES "
-            "(11, 1, 1, 'شاي', 'Tea', 50, 1, 15, "
-            "'[{\"price_type\":{\"id\":1,\"key\":\"retail\",\"is_default\":true},"
-            "\"price_with_out_any_tax\":100}]')");
-        LocalSettingModel::Changes off;
-        off.autoUploadToApi = false;
-        test::await(configRepo->updateSetting(off));
+        seedTeaShop(employee);
         // A return opens only while a session is.
         test::await(find<SessionsLocalService>()->startNewSession(1, employee, 100));
         CashierCartModel cart;
@@ -76,12 +60,6 @@ protected:
         settle();
     }
 
-    template <typename W>
-    W* content() const {
-        QWidget* c = shell->content();
-        if (auto* w = qobject_cast<W*>(c)) return w;
-        return c ? c->findChild<W*>() : nullptr;
-    }
     // Whether the shell's screen shows this text, whole, as a label.
     bool shows(const QString& text) const {
         if (!shell->content()) return false;
@@ -105,21 +83,8 @@ protected:
 
     // Sales Invoices, then Add Invoice with one line typed in and not saved.
     CreationSalesInvoiceScreen* openSalesFormWithALine() {
-        click(entry(QStringLiteral("Sales Invoices")));
-        SalesInvoicesScreen* list = nullptr;
-        EXPECT_TRUE(test::waitUntil([&] {
-            list = content<SalesInvoicesScreen>();
-            return list && list->cubit()->is<SalesInvoicesEmpty>();
-        }));
-        if (!list) return nullptr;
-        click(list->addButton());
-        CreationSalesInvoiceScreen* form = nullptr;
-        EXPECT_TRUE(test::waitUntil([&] {
-            form = content<CreationSalesInvoiceScreen>();
-            return form && form->cubit()->selectedBranch().has_value();
-        }));
+        CreationSalesInvoiceScreen* form = openSalesForm();
         if (!form) return nullptr;
-        settle();
         InvoiceProductSearchField* search = form->products()->searchField();
         click(search->lineEdit());
         QTest::keyClicks(search->lineEdit(), QStringLiteral("Tea"));
