@@ -13,38 +13,11 @@
 #include <utility>
 
 #include "app/data/database/database.h"
+#include "app/data/database/raw_statement.h"
 #include "app/data/database/warm_up.h"
 
 namespace {
 
-// A prepared statement of our own on the worker's connection, finalised
-// whatever happens; rare statements (builds, refreshes) skip the cache.
-class SearchIndexStatement {
-public:
-    SearchIndexStatement(sqlite3* db, const std::string& sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK) fail();
-    }
-    ~SearchIndexStatement() { sqlite3_finalize(statement_); }
-    SearchIndexStatement(const SearchIndexStatement&) = delete;
-    SearchIndexStatement& operator=(const SearchIndexStatement&) = delete;
-
-    sqlite3_stmt* get() const { return statement_; }
-    // True while there is a row.
-    bool step() {
-        const int rc = sqlite3_step(statement_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) fail();
-        return false;
-    }
-
-private:
-    [[noreturn]] void fail() {
-        throw DatabaseError(sqlite3_errmsg(db_), sqlite3_errcode(db_),
-                            sqlite3_extended_errcode(db_));
-    }
-    sqlite3* db_;
-    sqlite3_stmt* statement_ = nullptr;
-};
 
 // Lower-cases ASCII letters only, as the engine's LIKE folds case.
 void lowerAsciiLetters(std::string& text, std::size_t from = 0) {
@@ -199,7 +172,7 @@ bool TextSearchIndex::readAll(sqlite3* db) {
     // "+id" sorts the rows rather than walking the table in key order: the
     // engine reads them from an index that holds the searched columns, far
     // smaller than rows that keep whole documents.
-    SearchIndexStatement statement(
+    RawStatement statement(
         db, (QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + shape_.table +
              QStringLiteral(" ORDER BY +id"))
                 .toStdString());
@@ -336,7 +309,7 @@ void TextSearchIndex::applyChanged(Tx& tx) {
     if (!written_ || written_->empty()) return;
     sqlite3* db = tx.connection().getHandle();
     const std::vector<qint64> ids = written_->take();
-    SearchIndexStatement statement(
+    RawStatement statement(
         db, (QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + shape_.table +
              QStringLiteral(" WHERE id = ?"))
                 .toStdString());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/data/database/database.h"
+#include "app/data/database/raw_statement.h"
 #include "app/services/local/local_service_helpers.h"
 #include "app/services/local/product_search_index.h"
 
@@ -32,30 +33,6 @@ const std::string kBranchProductsSql =
     "SELECT product_id FROM product_variables WHERE branch_id = ?";
 const std::string kProductCategoriesSql = "SELECT category_id, id FROM products";
 
-// One statement of the count, stepped straight from the engine.
-class CategoryCountStatement {
-public:
-    CategoryCountStatement(sqlite3* db, const std::string& sql) : db_(db) {
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement_, nullptr) != SQLITE_OK) fail();
-    }
-    ~CategoryCountStatement() { sqlite3_finalize(statement_); }
-    CategoryCountStatement(const CategoryCountStatement&) = delete;
-    CategoryCountStatement& operator=(const CategoryCountStatement&) = delete;
-    sqlite3_stmt* get() const { return statement_; }
-    bool step() {
-        const int result = sqlite3_step(statement_);
-        if (result == SQLITE_ROW) return true;
-        if (result != SQLITE_DONE) fail();
-        return false;
-    }
-
-private:
-    [[noreturn]] void fail() const {
-        throw DatabaseError(sqlite3_errmsg(db_), sqlite3_errcode(db_), sqlite3_extended_errcode(db_));
-    }
-    sqlite3* db_;
-    sqlite3_stmt* statement_ = nullptr;
-};
 
 // What "COUNT(DISTINCT pv.product_id)" over the categories joined to their
 // products and to those products' variables in the branch gives, from two
@@ -66,7 +43,7 @@ using CategoryCounts = std::unordered_map<qint64, qint64>;
 // The products with a variable in the branch, ascending.
 std::vector<qint64> productsInBranch(sqlite3* db, qint64 branchId) {
     std::vector<qint64> inBranch;
-    CategoryCountStatement read(db, kBranchProductsSql);
+    RawStatement read(db, kBranchProductsSql);
     sqlite3_bind_int64(read.get(), 1, branchId);
     while (read.step())
         if (sqlite3_column_type(read.get(), 0) == SQLITE_INTEGER)
@@ -85,7 +62,7 @@ struct CategorisedProduct {
 // index gives them.
 std::vector<CategorisedProduct> categorisedProducts(sqlite3* db) {
     std::vector<CategorisedProduct> products;
-    CategoryCountStatement read(db, kProductCategoriesSql);
+    RawStatement read(db, kProductCategoriesSql);
     sqlite3_stmt* row = read.get();
     while (read.step())
         if (sqlite3_column_type(row, 0) == SQLITE_INTEGER)

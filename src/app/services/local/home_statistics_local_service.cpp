@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/data/database/app_database.h"
+#include "app/data/database/raw_statement.h"
 #include "app/models/cashier_invoice_model.h"
 #include "app/models/json_fields.h"
 #include "app/models/sales_invoice_model.h"
@@ -187,17 +188,8 @@ void forEachStep(Tx& tx, const QString& sql, const Params& params, Visit&& visit
 // a column object per value.
 template <typename Visit>
 void forEachRawStep(Tx& tx, const QString& sql, const Params& params, Visit&& visit) {
-    sqlite3* connection = tx.connection().getHandle();
-    const auto fail = [connection]() {
-        throw DatabaseError(sqlite3_errmsg(connection), sqlite3_errcode(connection),
-                            sqlite3_extended_errcode(connection));
-    };
-    sqlite3_stmt* raw = nullptr;
-    const std::string text = sql.toStdString();
-    if (sqlite3_prepare_v2(connection, text.c_str(), static_cast<int>(text.size()), &raw,
-                           nullptr) != SQLITE_OK)
-        fail();
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(raw, &sqlite3_finalize);
+    RawStatement statement(tx.connection().getHandle(), sql.toStdString());
+    sqlite3_stmt* raw = statement.get();
     int index = 1;
     for (const Json& value : params) {
         int bound = SQLITE_OK;
@@ -210,15 +202,10 @@ void forEachRawStep(Tx& tx, const QString& sql, const Params& params, Visit&& vi
         } else {
             bound = sqlite3_bind_null(raw, index);
         }
-        if (bound != SQLITE_OK) fail();
+        statement.check(bound);
         ++index;
     }
-    for (;;) {
-        const int step = sqlite3_step(raw);
-        if (step == SQLITE_DONE) return;
-        if (step != SQLITE_ROW) fail();
-        visit(raw);
-    }
+    while (statement.step()) visit(raw);
 }
 
 // The statement's rows (elementsSql), one document at a time, in id order.

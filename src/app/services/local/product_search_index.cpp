@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/data/database/database.h"
+#include "app/data/database/raw_statement.h"
 #include "app/data/database/warm_up.h"
 
 namespace {
@@ -80,30 +81,6 @@ struct SearchIndexKept {
     }
 };
 
-// One statement read row by row straight from the engine: the build reads
-// every product, so the wrapper's per-value objects would cost the most.
-struct IndexStatement {
-    sqlite3* db;
-    sqlite3_stmt* statement = nullptr;
-    IndexStatement(sqlite3* handle, const char* sql) : db(handle) {
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
-            throw DatabaseError(sqlite3_errmsg(db), sqlite3_errcode(db),
-                                sqlite3_extended_errcode(db));
-    }
-    ~IndexStatement() { sqlite3_finalize(statement); }
-    IndexStatement(const IndexStatement&) = delete;
-    IndexStatement& operator=(const IndexStatement&) = delete;
-    void bindAnew(qint64 value) {
-        sqlite3_reset(statement);
-        sqlite3_bind_int64(statement, 1, value);
-    }
-    bool step() {
-        const int result = sqlite3_step(statement);
-        if (result == SQLITE_ROW) return true;
-        if (result == SQLITE_DONE) return false;
-        throw DatabaseError(sqlite3_errmsg(db), sqlite3_errcode(db), sqlite3_extended_errcode(db));
-    }
-};
 
 // One read transaction for the statements of a patch: a statement run on
 // its own takes and gives back the file's read locks, and a row read again
@@ -452,7 +429,7 @@ bool ProductSearchIndex::patch(Tx& tx, const std::vector<qint64>& products,
     std::vector<std::uint32_t> patched;
     std::vector<Entry> added;
     if (!products.empty()) {
-        IndexStatement read(db, kSearchIndexProductSql);
+        RawStatement read(db, kSearchIndexProductSql);
         for (qint64 rowid : products) {
             read.bindAnew(rowid);
             const std::optional<std::uint32_t> position = positionOf(rowid);
@@ -464,10 +441,10 @@ bool ProductSearchIndex::patch(Tx& tx, const std::vector<qint64>& products,
                 }
                 continue;
             }
-            if (sqlite3_column_int64(read.statement, 7) != 1) return false;
+            if (sqlite3_column_int64(read.get(), 7) != 1) return false;
             std::string texts;
             Entry now;
-            readEntry(read.statement, now, texts, blobsNeverMatch);
+            readEntry(read.get(), now, texts, blobsNeverMatch);
             if (texts_.size() + texts.size() >= kNoText) return false;
             const auto base = static_cast<std::uint32_t>(texts_.size());
             for (std::uint32_t& offset : now.text)
@@ -507,7 +484,7 @@ bool ProductSearchIndex::patch(Tx& tx, const std::vector<qint64>& products,
         }
     }
     if (!variables.empty()) {
-        IndexStatement read(db, kSearchIndexBranchSql);
+        RawStatement read(db, kSearchIndexBranchSql);
         std::vector<VariableRow> addedRows;
         std::vector<qint64> removedRows;  // ascending
         for (qint64 rowid : variables) {
@@ -519,10 +496,10 @@ bool ProductSearchIndex::patch(Tx& tx, const std::vector<qint64>& products,
             std::optional<VariableRow> now;
             if (read.step()) {
                 now.emplace(VariableRow{rowid, 0, 0, false});
-                if (sqlite3_column_type(read.statement, 1) == SQLITE_INTEGER &&
-                    sqlite3_column_type(read.statement, 2) == SQLITE_INTEGER)
-                    *now = {rowid, sqlite3_column_int64(read.statement, 1),
-                            sqlite3_column_int64(read.statement, 2), true};
+                if (sqlite3_column_type(read.get(), 1) == SQLITE_INTEGER &&
+                    sqlite3_column_type(read.get(), 2) == SQLITE_INTEGER)
+                    *now = {rowid, sqlite3_column_int64(read.get(), 1),
+                            sqlite3_column_int64(read.get(), 2), true};
             }
             // A stock or price change leaves the pair as it was.
             if (wasThere && now && *now == *kept) continue;
@@ -570,8 +547,8 @@ bool ProductSearchIndex::patch(Tx& tx, const std::vector<qint64>& products,
     // A row whose key changed is told under its new key only: its old row
     // would stay. The counts show it.
     auto countOf = [db](const char* sql) {
-        IndexStatement count(db, sql);
-        return count.step() ? sqlite3_column_int64(count.statement, 0) : qint64(-1);
+        RawStatement count(db, sql);
+        return count.step() ? sqlite3_column_int64(count.get(), 0) : qint64(-1);
     };
     if (countOf(kSearchIndexProductCountSql) != static_cast<qint64>(liveProducts_) ||
         countOf(kSearchIndexVariableCountSql) != static_cast<qint64>(variables_.size()))
@@ -599,8 +576,8 @@ void ProductSearchIndex::build(SQLite::Database& connection, int limit) {
     // LIKE never matches NULL, nor a BLOB where the engine is built so.
     const bool blobsNeverMatch = sqlite3_compileoption_used("LIKE_DOESNT_MATCH_BLOBS") != 0;
     {
-        IndexStatement products(connection.getHandle(), kSearchIndexProductsSql);
-        sqlite3_stmt* row = products.statement;
+        RawStatement products(connection.getHandle(), kSearchIndexProductsSql);
+        sqlite3_stmt* row = products.get();
         while (products.step()) {
             Entry entry;
             readEntry(row, entry, texts_, blobsNeverMatch);
@@ -660,8 +637,8 @@ void ProductSearchIndex::build(SQLite::Database& connection, int limit) {
 
     std::vector<std::pair<qint64, qint64>> pairs;
     {
-        IndexStatement variables(connection.getHandle(), kSearchIndexBranchesSql);
-        sqlite3_stmt* row = variables.statement;
+        RawStatement variables(connection.getHandle(), kSearchIndexBranchesSql);
+        sqlite3_stmt* row = variables.get();
         while (variables.step()) {
             if (sqlite3_column_type(row, 1) == SQLITE_INTEGER &&
                 sqlite3_column_type(row, 2) == SQLITE_INTEGER) {
