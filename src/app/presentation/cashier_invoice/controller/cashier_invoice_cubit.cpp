@@ -66,7 +66,9 @@ QCoro::Task<> CashierInvoiceCubit::fetch(qint64 page, bool quiet) {
     if (!quiet)
         qCInfo(logFor(kCashierInvoiceCubitSource)).noquote() << QStringLiteral("Fetching invoices for page %1").arg(page);
     askedPage_ = page;
-    const quint64 generation = ++generation_;
+    // A quiet re-read never overtakes a load the user asked for: it only
+    // lands while no newer one was asked, and one asked after it wins.
+    const quint64 generation = quiet ? generation_ : ++generation_;
     if (!quiet) emitState(CashierInvoiceLoading{});
     try {
         auto orders = orders_;

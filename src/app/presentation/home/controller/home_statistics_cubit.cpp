@@ -37,7 +37,9 @@ void HomeStatisticsCubit::setShown(bool shown) {
 QCoro::Task<> HomeStatisticsCubit::load(bool quiet) {
     QPointer<HomeStatisticsCubit> self(this);
     stored_->start();
-    const quint64 generation = ++generation_;
+    // A quiet re-read never overtakes a load the user asked for: it only
+    // lands while no newer one was asked, and one asked after it wins.
+    const quint64 generation = quiet ? generation_ : ++generation_;
     if (!quiet) emitState(HomeStatisticsLoading{});
     const StatisticsPeriod period = period_;
     auto service = service_;

@@ -63,7 +63,9 @@ QCoro::Task<> InventoryCubit::readSessions(qint64 page, bool quiet) {
     QPointer<InventoryCubit> self(this);
     askedPage_ = page;
     // An answer overtaken by a newer load (a page, a search) is dropped.
-    const quint64 generation = ++listGeneration_;
+    // A quiet re-read never overtakes a load the user asked for: it only
+    // lands while no newer one was asked, and one asked after it wins.
+    const quint64 generation = quiet ? listGeneration_ : ++listGeneration_;
     InventorySessionsPage loaded =
         co_await repository_->getSessionsPage(page, sessionsSearch_, kPageSize);
     if (!self || generation != listGeneration_) co_return;

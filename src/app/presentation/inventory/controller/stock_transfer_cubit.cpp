@@ -72,7 +72,9 @@ QCoro::Task<> StockTransferCubit::loadTransfers(qint64 page) { return readTransf
 QCoro::Task<> StockTransferCubit::readTransfers(qint64 page, bool quiet) {
     QPointer<StockTransferCubit> self(this);
     askedPage_ = page;
-    const quint64 generation = ++listGeneration_;
+    // A quiet re-read never overtakes a load the user asked for: it only
+    // lands while no newer one was asked, and one asked after it wins.
+    const quint64 generation = quiet ? listGeneration_ : ++listGeneration_;
     StockTransfersPage loaded = co_await repository_->getTransfersPaginated(page, transfersSearch_);
     if (!self || generation != listGeneration_) co_return;
     if (quiet && sameStoredPage(loaded.pagination, page_) && loaded.itemsCounts == itemCounts_) co_return;

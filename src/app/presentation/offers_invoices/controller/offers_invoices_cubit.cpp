@@ -42,7 +42,9 @@ QCoro::Task<> OffersInvoicesCubit::loadInvoices(qint64 page) { return load(page,
 QCoro::Task<> OffersInvoicesCubit::load(qint64 page, bool quiet) {
     QPointer<OffersInvoicesCubit> self(this);
     askedPage_ = page;
-    const quint64 generation = ++generation_;
+    // A quiet re-read never overtakes a load the user asked for: it only
+    // lands while no newer one was asked, and one asked after it wins.
+    const quint64 generation = quiet ? generation_ : ++generation_;
     if (!quiet) emitState(OffersInvoicesListLoading{});
     PaginationResultModel<OffersInvoiceModel> loaded;
     bool failed = false;

@@ -289,7 +289,9 @@ QCoro::Task<> PurchaseInvoicesCubit::loadInvoices(qint64 page) { return load(pag
 QCoro::Task<> PurchaseInvoicesCubit::load(qint64 page, bool quiet) {
     QPointer<PurchaseInvoicesCubit> self(this);
     askedPage_ = page;
-    const quint64 generation = ++listGeneration_;
+    // A quiet re-read never overtakes a load the user asked for: it only
+    // lands while no newer one was asked, and one asked after it wins.
+    const quint64 generation = quiet ? listGeneration_ : ++listGeneration_;
     if (!quiet) emitState(PurchaseInvoicesListLoading{});
     auto repository = repository_;
     std::optional<QString> failure;

@@ -40,7 +40,9 @@ QCoro::Task<> SalesInvoicesCubit::loadInvoices(qint64 page) { return load(page, 
 QCoro::Task<> SalesInvoicesCubit::load(qint64 page, bool quiet) {
     QPointer<SalesInvoicesCubit> self(this);
     askedPage_ = page;
-    const quint64 generation = ++generation_;
+    // A quiet re-read never overtakes a load the user asked for: it only
+    // lands while no newer one was asked, and one asked after it wins.
+    const quint64 generation = quiet ? generation_ : ++generation_;
     if (!quiet) emitState(SalesInvoicesLoading{});
     auto repository = repository_;
     std::optional<PaginationResultModel<SalesInvoiceModel>> loaded;
