@@ -286,7 +286,10 @@ TEST_F(ReturnScreensTest, DesktopFullReturnLeavesTheStackAndListsTheNewReturnFir
     EXPECT_EQ(processing->findChild<MainScreenDesktopHeader*>()->title()->text(),
               "Return the Full Invoice");
     ASSERT_TRUE(processing->findChild<MainScreenDesktopHeader*>()->backArrow());
-    EXPECT_TRUE(processing->findChild<MainScreenDesktopHeader*>()->backArrow()->isVisible());
+    // The body shows once the session guard has answered.
+    EXPECT_TRUE(test::waitUntil([&] {
+        return processing->findChild<MainScreenDesktopHeader*>()->backArrow()->isVisible();
+    }));
     EXPECT_EQ(text(processing, "returnTotal"), "34.50");
     // Typing above what remains is refused by the counter before the
     // controller ever sees it.
