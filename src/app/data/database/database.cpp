@@ -1,4 +1,5 @@
 #include "app/data/database/database.h"
+#include "app/data/database/raw_statement.h"
 #include "app/data/database/database_workers.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -74,6 +75,11 @@ void bindValue(SQLite::Statement& statement, int index, const Json& value) {
 }
 
 }  // namespace
+
+void bindParams(SQLite::Statement& statement, const Params& params) {
+    int index = 1;
+    for (const Json& value : params) bindValue(statement, index++, value);
+}
 
 Json readColumn(const SQLite::Column& column) {
     switch (column.getType()) {

@@ -3,9 +3,19 @@
 #include <sqlite3.h>
 
 #include <QtGlobal>
+#include <cstdint>
 #include <string>
 
 #include "app/data/database/database.h"
+
+namespace SQLite {
+class Statement;
+}
+
+// Binds `params` to the statement's parameters in order, as `Tx::query`
+// binds them; a text is bound without a copy, so `params` must outlive the
+// statement's steps.
+void bindParams(SQLite::Statement& statement, const Params& params);
 
 // A statement of our own stepped straight from the engine, finalised
 // whatever happens. For the loops that read every product or every order of
@@ -34,6 +44,23 @@ public:
     void bindAnew(qint64 value) {
         sqlite3_reset(statement_);
         check(sqlite3_bind_int64(statement_, 1, value));
+    }
+    // Binds the texts and whole numbers of `params` in order, anything else
+    // as null: the loops that use this statement ask for days and ids.
+    void bind(const Params& params) {
+        int index = 1;
+        for (const Json& value : params) {
+            if (value.is_string()) {
+                const std::string& bytes = value.get_ref<const std::string&>();
+                check(sqlite3_bind_text(statement_, index, bytes.data(),
+                                        static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
+            } else if (value.is_number_integer()) {
+                check(sqlite3_bind_int64(statement_, index, value.get<std::int64_t>()));
+            } else {
+                check(sqlite3_bind_null(statement_, index));
+            }
+            ++index;
+        }
     }
     // Fails as the engine does when `result` is not SQLITE_OK.
     void check(int result) const {

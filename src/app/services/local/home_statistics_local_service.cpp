@@ -3,10 +3,10 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
-#include <QHash>
 #include <QMap>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -15,8 +15,10 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/data/database/app_database.h"
@@ -164,19 +166,10 @@ struct Group {
 // rows of a few values each, for which a JSON map per row would cost more
 // than the fold.
 template <typename Visit>
-void forEachStep(Tx& tx, const QString& sql, const Params& params, Visit&& visit) {
+void forEachStep(SQLite::Database& db, const QString& sql, const Params& params, Visit&& visit) {
     try {
-        SQLite::Statement statement(tx.connection(), sql.toStdString());
-        int index = 1;
-        for (const Json& value : params) {
-            if (value.is_string())
-                statement.bind(index, value.get<std::string>());
-            else if (value.is_number_integer())
-                statement.bind(index, static_cast<int64_t>(value.get<int64_t>()));
-            else
-                statement.bind(index);
-            ++index;
-        }
+        SQLite::Statement statement(db, sql.toStdString());
+        bindParams(statement, params);
         while (statement.executeStep()) visit(statement);
     } catch (const SQLite::Exception& e) {
         throw DatabaseError(e.what(), e.getErrorCode(), e.getExtendedErrorCode());
@@ -187,33 +180,19 @@ void forEachStep(Tx& tx, const QString& sql, const Params& params, Visit&& visit
 // a few numbers per row: the engine's statement is stepped as it is, without
 // a column object per value.
 template <typename Visit>
-void forEachRawStep(Tx& tx, const QString& sql, const Params& params, Visit&& visit) {
-    RawStatement statement(tx.connection().getHandle(), sql.toStdString());
+void forEachRawStep(SQLite::Database& db, const QString& sql, const Params& params, Visit&& visit) {
+    RawStatement statement(db.getHandle(), sql.toStdString());
+    statement.bind(params);
     sqlite3_stmt* raw = statement.get();
-    int index = 1;
-    for (const Json& value : params) {
-        int bound = SQLITE_OK;
-        if (value.is_string()) {
-            const std::string& bytes = value.get_ref<const std::string&>();
-            bound = sqlite3_bind_text(raw, index, bytes.data(), static_cast<int>(bytes.size()),
-                                      SQLITE_TRANSIENT);
-        } else if (value.is_number_integer()) {
-            bound = sqlite3_bind_int64(raw, index, value.get<std::int64_t>());
-        } else {
-            bound = sqlite3_bind_null(raw, index);
-        }
-        statement.check(bound);
-        ++index;
-    }
     while (statement.step()) visit(raw);
 }
 
 // The statement's rows (elementsSql), one document at a time, in id order.
 template <typename Visit>
-void forEachDocument(Tx& tx, const QString& sql, const Params& params, Visit visit) {
+void forEachDocument(SQLite::Database& db, const QString& sql, const Params& params, Visit visit) {
     Group group;
     bool any = false;
-    forEachStep(tx, sql, params, [&](SQLite::Statement& row) {
+    forEachStep(db, sql, params, [&](SQLite::Statement& row) {
         const qint64 id = row.getColumn(0).getInt64();
         if (!any || id != group.id) {
             if (any) visit(group);
@@ -296,10 +275,10 @@ Json membersMap(const Json& picked, std::initializer_list<std::pair<const char*,
 // The document's row as the record readers take it. Read through a statement
 // of its own: the connection's cached statements may be dropped when one more
 // is cached, and the period's statement is still being stepped.
-Json wholeRow(Tx& tx, const QString& table, const Json& id) {
+Json wholeRow(SQLite::Database& db, const QString& table, const Json& id) {
     try {
         SQLite::Statement statement(
-            tx.connection(),
+            db,
             QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table).toStdString());
         statement.bind(1, static_cast<int64_t>(id.get<int64_t>()));
         if (!statement.executeStep())
@@ -322,12 +301,12 @@ CashierInvoiceModel readOrder(const Json& row) {
     return CashierInvoiceModel::fromJson(dated);
 }
 
-CashierInvoiceModel wholeOrder(Tx& tx, qint64 id) {
-    return readOrder(wholeRow(tx, QStringLiteral("cashier_invoices"), Json(id)));
+CashierInvoiceModel wholeOrder(SQLite::Database& db, qint64 id) {
+    return readOrder(wholeRow(db, QStringLiteral("cashier_invoices"), Json(id)));
 }
 
-SalesInvoiceModel wholeSale(Tx& tx, qint64 id) {
-    return SalesInvoiceModel::fromJson(wholeRow(tx, QStringLiteral("sales_invoices"), Json(id)));
+SalesInvoiceModel wholeSale(SQLite::Database& db, qint64 id) {
+    return SalesInvoiceModel::fromJson(wholeRow(db, QStringLiteral("sales_invoices"), Json(id)));
 }
 
 // Reads every element of a document through `cache` and `read`; nothing
@@ -353,13 +332,73 @@ qint64 salesLineProductId(const SalesItemDto& line) {
     return line.product.id != 0 ? line.product.id : line.variable.productId;
 }
 
+// Where each product's tally stands, by product id: a month's lines meet
+// tens of thousands of products, each looked up once per line, so the ids
+// sit in one flat table probed in place rather than in nodes of their own.
+class TallySlots {
+public:
+    // Room for about `products` without growing.
+    void expect(std::size_t products) {
+        if (products * 2 > keys_.size()) rehash(capacityFor(products));
+    }
+    // The slot of `id`, or -1.
+    std::int32_t find(qint64 id) const {
+        if (keys_.empty()) return -1;
+        for (std::size_t at = home(id);; at = (at + 1) & mask_) {
+            if (slots_[at] < 0) return -1;
+            if (keys_[at] == id) return slots_[at];
+        }
+    }
+    // Puts `id` at `entry`; `id` must not be there yet.
+    void insert(qint64 id, std::int32_t entry) {
+        if ((count_ + 1) * 2 > keys_.size()) rehash(capacityFor(count_ + 1));
+        place(id, entry);
+        ++count_;
+    }
+
+private:
+    static std::size_t capacityFor(std::size_t entries) {
+        std::size_t capacity = 64;
+        while (capacity < entries * 2 + 2) capacity *= 2;
+        return capacity;
+    }
+    std::size_t home(qint64 id) const {
+        // Fibonacci hashing: ids that follow each other spread over the table.
+        return static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ULL) >>
+                                        shift_);
+    }
+    void place(qint64 id, std::int32_t entry) {
+        std::size_t at = home(id);
+        while (slots_[at] >= 0) at = (at + 1) & mask_;
+        keys_[at] = id;
+        slots_[at] = entry;
+    }
+    void rehash(std::size_t capacity) {
+        std::vector<qint64> keys(capacity);
+        std::vector<std::int32_t> entries(capacity, -1);
+        keys.swap(keys_);
+        entries.swap(slots_);
+        mask_ = capacity - 1;
+        shift_ = 64 - std::countr_zero(capacity);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (entries[i] >= 0) place(keys[i], entries[i]);
+    }
+
+    std::vector<qint64> keys_;
+    std::vector<std::int32_t> slots_;
+    std::size_t mask_ = 0;
+    int shift_ = 64;
+    std::size_t count_ = 0;
+};
+
 struct Tally {
-    QString nameAr;
-    QString nameEn;
     Num soldCount;
-    // Where the names stand when they were met in an order's stored tallies
-    // (its id and the line's place), read only for the products shown.
-    std::optional<std::pair<qint64, qint64>> storedAt;
+    // Where the names stand: an entry of the names met in lines, or, when
+    // none (-1), the order and line of the stored tallies they were first
+    // met in, read only for the products shown.
+    std::int32_t named = -1;
+    qint64 storedOrder = 0;
+    qint64 storedPlace = 0;
 };
 
 class BestSellers {
@@ -367,35 +406,38 @@ public:
     // Room for about `products` of them, so that a month of distinct
     // products is not moved again and again as they are met.
     void expect(qsizetype products) {
-        index_.reserve(products);
-        tallies_.reserve(products);
+        const auto expected = static_cast<std::size_t>(std::max<qsizetype>(products, 0));
+        slots_.expect(expected);
+        tallies_.reserve(expected);
     }
     void add(qint64 productId, const QString& nameAr, const QString& nameEn, const Num& quantity) {
         if (addKnown(productId, quantity)) return;
-        index_.emplace(productId, tallies_.size());
-        tallies_.append({nameAr, nameEn, quantity, std::nullopt});
+        Tally& tally = append(productId, quantity);
+        tally.named = static_cast<std::int32_t>(names_.size());
+        names_.emplace_back(nameAr, nameEn);
     }
     // A product first met in line `place` of the stored tallies of order
     // `orderId`, whose names stay there until shown.
     void addStored(qint64 productId, qint64 orderId, qint64 place, const Num& quantity) {
         if (addKnown(productId, quantity)) return;
-        index_.emplace(productId, tallies_.size());
-        tallies_.append({QString(), QString(), quantity, std::make_pair(orderId, place)});
+        Tally& tally = append(productId, quantity);
+        tally.storedOrder = orderId;
+        tally.storedPlace = place;
     }
     // Adds to a product already tallied, whose names are kept from its first
     // line; false when it is not there yet.
     bool addKnown(qint64 productId, const Num& quantity) {
-        const auto at = index_.constFind(productId);
-        if (at == index_.cend()) return false;
-        tallies_[*at].soldCount += quantity;
+        const std::int32_t at = slots_.find(productId);
+        if (at < 0) return false;
+        tallies_[static_cast<std::size_t>(at)].soldCount += quantity;
         return true;
     }
     // The first `count` by sold quantity, equal ones in the order they were
     // first met (as a stable sort by quantity gives them): a later product
     // passes an earlier one only with more sold.
-    QList<TopSellingProduct> top(Tx& tx, qsizetype count) {
-        std::vector<qsizetype> best;
-        for (qsizetype i = 0; i < tallies_.size() && count > 0; ++i) {
+    QList<TopSellingProduct> top(SQLite::Database& db, qsizetype count) {
+        std::vector<std::size_t> best;
+        for (std::size_t i = 0; i < tallies_.size() && count > 0; ++i) {
             auto at = best.end();
             while (at != best.begin() && tallies_[i].soldCount > tallies_[*(at - 1)].soldCount)
                 --at;
@@ -406,30 +448,47 @@ public:
         const bool arabic = isArabic();
         QList<TopSellingProduct> out;
         for (qsizetype rank = 0; rank < static_cast<qsizetype>(best.size()); ++rank) {
-            Tally& shown = tallies_[best[static_cast<std::size_t>(rank)]];
-            if (shown.storedAt) readStoredNames(tx, shown);
-            out.append({arabic ? shown.nameAr : shown.nameEn, shown.soldCount, rank + 1});
+            const Tally& shown = tallies_[best[static_cast<std::size_t>(rank)]];
+            const auto [nameAr, nameEn] = namesOf(db, shown);
+            out.append({arabic ? nameAr : nameEn, shown.soldCount, rank + 1});
         }
         return out;
     }
 
 private:
-    static void readStoredNames(Tx& tx, Tally& tally) {
-        const Rows rows = tx.query(
-            QStringLiteral("SELECT name_ar, name_en FROM cashier_invoice_tallies "
-                           "WHERE order_id = ? AND place = ?"),
-            {tally.storedAt->first, tally.storedAt->second});
-        if (rows.empty()) throw DatabaseError("a best seller's stored line went away while read");
-        const auto text = [](const Json& value) {
-            return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
-        };
-        tally.nameAr = text(rows.front()["name_ar"]);
-        tally.nameEn = text(rows.front()["name_en"]);
-        tally.storedAt.reset();
+    Tally& append(qint64 productId, const Num& quantity) {
+        // A tally past the slots' reach would be a month of two billion
+        // products; the table refuses it rather than wrap.
+        if (tallies_.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+            throw std::length_error("too many products to tally");
+        slots_.insert(productId, static_cast<std::int32_t>(tallies_.size()));
+        Tally& tally = tallies_.emplace_back();
+        tally.soldCount = quantity;
+        return tally;
     }
 
-    QHash<qint64, qsizetype> index_;
-    QList<Tally> tallies_;
+    std::pair<QString, QString> namesOf(SQLite::Database& db, const Tally& tally) const {
+        if (tally.named >= 0) return names_[static_cast<std::size_t>(tally.named)];
+        std::pair<QString, QString> names;
+        bool found = false;
+        forEachStep(db,
+                    QStringLiteral("SELECT name_ar, name_en FROM cashier_invoice_tallies "
+                                   "WHERE order_id = ? AND place = ?"),
+                    {tally.storedOrder, tally.storedPlace}, [&](SQLite::Statement& row) {
+                        const auto text = [](const SQLite::Column& column) {
+                            return column.isText() ? QString::fromUtf8(column.getText())
+                                                   : QString();
+                        };
+                        names = {text(row.getColumn(0)), text(row.getColumn(1))};
+                        found = true;
+                    });
+        if (!found) throw DatabaseError("a best seller's stored line went away while read");
+        return names;
+    }
+
+    TallySlots slots_;
+    std::vector<Tally> tallies_;
+    std::vector<std::pair<QString, QString>> names_;
 };
 
 // A line's total as CashierCartItem prices it: quantity × the variable's
@@ -491,7 +550,7 @@ struct OrderFromLines {
         if (!read) return std::nullopt;
         return QList<SelectedPaymentMethod>(read->begin(), read->end());
     }
-    std::pair<double, QList<SelectedPaymentMethod>> operator()(Tx& tx, const Group& rows) {
+    std::pair<double, QList<SelectedPaymentMethod>> operator()(SQLite::Database& db, const Group& rows) {
         const Json& type = rows.extra.at(kDiscountColumn);
         const Json& value = rows.extra.at(kDiscountColumn + 1);
         // As the order reader takes them: a text type, a finite number.
@@ -506,7 +565,7 @@ struct OrderFromLines {
         else if (priced)
             paidBy = pickedPayments(rows.extra.at(kDiscountColumn + 2));
         if (!paidBy) {
-            const CashierInvoiceModel order = wholeOrder(tx, rows.id);
+            const CashierInvoiceModel order = wholeOrder(db, rows.id);
             return {order.totalAfterDiscount(), order.paymentMethods};
         }
         double sum = 0;
@@ -586,10 +645,10 @@ struct CashierTotals {
     }
     // Whether the order's lines are needed: its figures are not stored.
     static bool linesWanted(const Group& rows) { return !storedFigures(rows); }
-    void operator()(Tx& tx, const Group& rows) {
+    void operator()(SQLite::Database& db, const Group& rows) {
         if (const auto figures = storedFigures(rows)) return add(*figures);
         fromLines.withPayments = withPayments;
-        const auto [charged, paidBy] = fromLines(tx, rows);
+        const auto [charged, paidBy] = fromLines(db, rows);
         add(charged, paidBy);
     }
 };
@@ -610,7 +669,7 @@ struct SalesTotals {
         for (const SalesItemDto& line : invoice.items) add(salesLineTotal(line));
         ++count;
     }
-    void operator()(Tx& tx, const Group& rows) {
+    void operator()(SQLite::Database& db, const Group& rows) {
         const auto read = [](const Json& picked) {
             const Json map = membersMap(picked, {{"quantity", 0},
                                                  {"sellingPrice", 1},
@@ -624,7 +683,7 @@ struct SalesTotals {
             return salesLineTotal(line);
         };
         const auto totals = readElements(rows, lines, read);
-        if (!totals) return (*this)(wholeSale(tx, rows.id));
+        if (!totals) return (*this)(wholeSale(db, rows.id));
         for (const Num& line : *totals) add(line);
         ++count;
     }
@@ -689,7 +748,7 @@ struct OrderLineTallyTo {
             tally.add(line.productId, line.product.nameAr, line.product.nameEn,
                       Num(line.quantity));
     }
-    void operator()(Tx& tx, const Group& rows) {
+    void operator()(SQLite::Database& db, const Group& rows) {
         const auto read = [](const Json& picked) {
             const Json line = membersMap(picked, {{"quantity", 0}, {"productId", 1}});
             const auto [nameAr, nameEn] = productNames(picked, 2, 3);
@@ -698,7 +757,7 @@ struct OrderLineTallyTo {
         };
         if (addPlain(rows)) return;
         const auto tallied = readElements(rows, lines, read);
-        if (!tallied) return (*this)(wholeOrder(tx, rows.id));
+        if (!tallied) return (*this)(wholeOrder(db, rows.id));
         for (const TalliedLine& line : *tallied)
             tally.add(line.productId, line.nameAr, line.nameEn, line.quantity);
     }
@@ -727,7 +786,7 @@ struct SalesLineTally {
             tally.add(salesLineProductId(line), line.product.nameAr, line.product.nameEn,
                       line.quantity);
     }
-    void operator()(Tx& tx, const Group& rows) {
+    void operator()(SQLite::Database& db, const Group& rows) {
         const auto read = [](const Json& picked) {
             const qint64 productId = Parse::toIntOrZero(picked.at(4));
             // The variable is read only for a product without an id; without
@@ -740,7 +799,7 @@ struct SalesLineTally {
                                nameAr, nameEn, Field::numberOr(line, "quantity", Num(0))};
         };
         const auto tallied = readElements(rows, lines, read);
-        if (!tallied) return (*this)(wholeSale(tx, rows.id));
+        if (!tallied) return (*this)(wholeSale(db, rows.id));
         for (const TalliedLine& line : *tallied)
             tally.add(line.productId, line.nameAr, line.nameEn, line.quantity);
     }
@@ -764,7 +823,7 @@ struct ListReader {
 
 // Several folds over one read of the period's lists: each document's text is
 // read from the file once and picked by each reader in turn.
-void forEachPickedDocument(Tx& tx, const QString& table, const QString& column,
+void forEachPickedDocument(SQLite::Database& db, const QString& table, const QString& column,
                            const DayRange& range, const std::vector<ListReader>& readers) {
     std::vector<std::unique_ptr<JsonListPicker>> pickers;
     QString columns;
@@ -776,7 +835,7 @@ void forEachPickedDocument(Tx& tx, const QString& table, const QString& column,
         QStringLiteral("SELECT id, %2%3 FROM %1 WHERE id IN (SELECT id FROM %1%4) ORDER BY id")
             .arg(table, column, columns, range.sql);
     Group group;
-    forEachStep(tx, sql, range.params, [&](SQLite::Statement& row) {
+    forEachStep(db, sql, range.params, [&](SQLite::Statement& row) {
         const qint64 id = row.getColumn(0).getInt64();
         const SQLite::Column list = row.getColumn(1);
         int firstExtra = 2;
@@ -802,7 +861,7 @@ void forEachPickedDocument(Tx& tx, const QString& table, const QString& column,
                     std::string_view(text, static_cast<std::size_t>(list.getBytes())));
             }
             if (!picked) {
-                forEachDocument(tx,
+                forEachDocument(db,
                                 elementsSql(table, column, QStringLiteral(" WHERE id = ?"),
                                             reader.paths, reader.extra),
                                 Params{Json(id)}, reader.visit);
@@ -818,11 +877,11 @@ void forEachPickedDocument(Tx& tx, const QString& table, const QString& column,
 // Folds the period's documents on the worker: a month of them is never held
 // at once.
 template <typename Fold>
-void foldPeriod(Tx& tx, const QString& table, const QString& column, const DayRange& range,
+void foldPeriod(SQLite::Database& db, const QString& table, const QString& column, const DayRange& range,
                 const QStringList& paths, Fold& fold, const QStringList& extra = {}) {
     forEachPickedDocument(
-        tx, table, column, range,
-        {ListReader{paths, extra, [&tx, &fold](const Group& rows) { fold(tx, rows); }}});
+        db, table, column, range,
+        {ListReader{paths, extra, [&db, &fold](const Group& rows) { fold(db, rows); }}});
 }
 
 // A period's order as the day index holds it: its stored figures, if any,
@@ -837,7 +896,7 @@ struct PeriodOrder {
 // the figures and the mark), never from the orders' rows. The index gives
 // them by day (and asking for its order keeps the engine from sorting them
 // again); their entries, a few numbers each, are put in id order here.
-std::vector<PeriodOrder> periodOrders(Tx& tx, const DayRange& range) {
+std::vector<PeriodOrder> periodOrders(SQLite::Database& db, const DayRange& range) {
     QStringList columns;
     for (const char* column : CashierOrderFigures::columns())
         columns << QString::fromLatin1(column);
@@ -846,7 +905,7 @@ std::vector<PeriodOrder> periodOrders(Tx& tx, const DayRange& range) {
             .arg(columns.join(QStringLiteral(", ")), range.sql, kOrderDay);
     std::vector<PeriodOrder> out;
     std::array<Json, 1 + CashierOrderFigures::kKinds> values;
-    forEachRawStep(tx, sql, range.params, [&](sqlite3_stmt* row) {
+    forEachRawStep(db, sql, range.params, [&](sqlite3_stmt* row) {
         PeriodOrder order;
         order.id = sqlite3_column_int64(row, 0);
         order.tallied = sqlite3_column_type(row, 1) == SQLITE_INTEGER &&
@@ -876,13 +935,13 @@ DayRange oneOrder(qint64 id) {
 
 // The orders into `fold`, in id order: from their stored figures, without
 // reading their lines; an order without figures is read from its lines.
-void foldOrders(Tx& tx, const std::vector<PeriodOrder>& orders, CashierTotals& fold) {
+void foldOrders(SQLite::Database& db, const std::vector<PeriodOrder>& orders, CashierTotals& fold) {
     for (const PeriodOrder& order : orders) {
         if (order.figures) {
             fold.add(*order.figures);
             continue;
         }
-        foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"),
+        foldPeriod(db, QStringLiteral("cashier_invoices"), QStringLiteral("items"),
                    oneOrder(order.id), kPricedLine, fold, fold.columns());
     }
 }
@@ -891,7 +950,7 @@ void foldOrders(Tx& tx, const std::vector<PeriodOrder>& orders, CashierTotals& f
 // order's lines in their order: from their tallies where the orders have
 // them (the names of a product are read only if it is shown); an order
 // without them is read from its lines at its place.
-void tallyOrders(Tx& tx, const DayRange& range, const std::vector<PeriodOrder>& orders,
+void tallyOrders(SQLite::Database& db, const DayRange& range, const std::vector<PeriodOrder>& orders,
                  OrderLineTally& orderLines) {
     qint64 talliedCount = 0;
     qint64 firstTallied = 0;
@@ -932,13 +991,13 @@ void tallyOrders(Tx& tx, const DayRange& range, const std::vector<PeriodOrder>& 
     const auto upTo = [&](qint64 id) {
         for (; next < orders.size() && orders[next].id < id; ++next)
             if (!orders[next].tallied)
-                foldPeriod(tx, QStringLiteral("cashier_invoices"), QStringLiteral("items"),
+                foldPeriod(db, QStringLiteral("cashier_invoices"), QStringLiteral("items"),
                            oneOrder(orders[next].id), kTalliedLine, orderLines);
         return next < orders.size() && orders[next].id == id && orders[next].tallied;
     };
     std::optional<qint64> current;
     bool counted = false;
-    forEachRawStep(tx, sql, params, [&](sqlite3_stmt* row) {
+    forEachRawStep(db, sql, params, [&](sqlite3_stmt* row) {
         const qint64 id = sqlite3_column_int64(row, 0);
         if (id != current) {
             current = id;
@@ -952,54 +1011,47 @@ void tallyOrders(Tx& tx, const DayRange& range, const std::vector<PeriodOrder>& 
 }
 
 // The worker's side of each figure, for the day range(s) given.
-PeriodMetrics cashierMetricsOn(Tx& tx, const DayRange& range) {
+PeriodMetrics cashierMetricsOn(SQLite::Database& db, const DayRange& range) {
     CashierTotals fold;
     fold.withPayments = false;
-    foldOrders(tx, periodOrders(tx, range), fold);
+    foldOrders(db, periodOrders(db, range), fold);
     return PeriodMetrics{fold.count, Num(fold.total)};
 }
 
-PeriodMetrics salesMetricsOn(Tx& tx, const DayRange& range) {
+PeriodMetrics salesMetricsOn(SQLite::Database& db, const DayRange& range) {
     SalesTotals fold;
-    foldPeriod(tx, QStringLiteral("sales_invoices"), QStringLiteral("items"), range, kSalesLine,
+    foldPeriod(db, QStringLiteral("sales_invoices"), QStringLiteral("items"), range, kSalesLine,
                fold);
     return PeriodMetrics{fold.count, fold.total};
 }
 
-QMap<QString, double> paymentsOn(Tx& tx, const DayRange& range) {
+QMap<QString, double> paymentsOn(SQLite::Database& db, const DayRange& range) {
     CashierTotals fold;
-    foldOrders(tx, periodOrders(tx, range), fold);
+    foldOrders(db, periodOrders(db, range), fold);
     return fold.payments;
 }
 
 // The sales lines join the tally after the orders', as they always did.
-void tallySalesLines(Tx& tx, BestSellers& tally, const DayRange& sales) {
+void tallySalesLines(SQLite::Database& db, BestSellers& tally, const DayRange& sales) {
     SalesLineTally salesLines{tally, {}};
-    foldPeriod(tx, QStringLiteral("sales_invoices"), QStringLiteral("items"), sales, kSalesLine,
+    foldPeriod(db, QStringLiteral("sales_invoices"), QStringLiteral("items"), sales, kSalesLine,
                salesLines);
 }
 
-QList<TopSellingProduct> bestSellersOn(Tx& tx, const DayRange& orders, const DayRange& sales) {
+QList<TopSellingProduct> bestSellersOn(SQLite::Database& db, const DayRange& orders, const DayRange& sales) {
     BestSellers tally;
     OrderLineTally orderLines{tally, {}, {}};
-    tallyOrders(tx, orders, periodOrders(tx, orders), orderLines);
-    tallySalesLines(tx, tally, sales);
-    return tally.top(tx, 5);
+    tallyOrders(db, orders, periodOrders(db, orders), orderLines);
+    tallySalesLines(db, tally, sales);
+    return tally.top(db, 5);
 }
 
-// The range's cashier figures, payments and best sellers from one read of
-// its orders in the day index: each fold gets what it got from a read of its
-// own, in the same order.
-CashierFiguresAndBestSellers cashierFiguresOn(Tx& tx, const DayRange& orders,
-                                              const DayRange& sales) {
-    const std::vector<PeriodOrder> period = periodOrders(tx, orders);
+// The range's cashier figures and payments from one read of its orders in
+// the day index; the best sellers are read apart.
+CashierFiguresAndBestSellers cashierFiguresOn(SQLite::Database& db, const DayRange& orders) {
     CashierTotals totals;
-    foldOrders(tx, period, totals);
-    BestSellers tally;
-    OrderLineTally orderLines{tally, {}, {}};
-    tallyOrders(tx, orders, period, orderLines);
-    tallySalesLines(tx, tally, sales);
-    return {PeriodMetrics{totals.count, Num(totals.total)}, tally.top(tx, 5),
+    foldOrders(db, periodOrders(db, orders), totals);
+    return {PeriodMetrics{totals.count, Num(totals.total)}, {},
             PaymentMethodStat::split(totals.payments)};
 }
 
@@ -1047,7 +1099,7 @@ void fillOrders(Tx& tx, const QString& lacking, const QStringList& paths,
             batch.emplace_back(rows.id, std::move(value));
         };
         const auto read = [&tx, &visit, &paths, &extra](const DayRange& orders) {
-            forEachPickedDocument(tx, QStringLiteral("cashier_invoices"),
+            forEachPickedDocument(tx.connection(), QStringLiteral("cashier_invoices"),
                                   QStringLiteral("items"), orders,
                                   {ListReader{paths, extra, visit}});
         };
@@ -1084,7 +1136,7 @@ void HomeStatisticsLocalService::fillOrderFigures(Tx& tx) {
     fillOrders<CashierOrderFigures>(
         tx, QStringLiteral("charged_amount IS NULL"), kPricedLine, kOrderDiscountAndPayments,
         [&fromLines](Tx& on, const Group& rows) {
-            const auto [charged, paidBy] = fromLines(on, rows);
+            const auto [charged, paidBy] = fromLines(on.connection(), rows);
             return CashierOrderFigures::of(charged, paidBy);
         },
         [](Tx& on, qint64 id, const CashierOrderFigures& figures) {
@@ -1100,7 +1152,7 @@ void HomeStatisticsLocalService::fillOrderTallies(Tx& tx) {
         tx, QStringLiteral("lines_tallied IS NULL"), kTalliedLine, {},
         [&kept, &lines](Tx& on, const Group& rows) {
             kept.lines.clear();
-            lines(on, rows);
+            lines(on.connection(), rows);
             return kept.lines;
         },
         [](Tx& on, qint64 id, const QList<CashierOrderTally>& lines) {
@@ -1121,7 +1173,7 @@ HomeStatisticsLocalService::HomeStatisticsLocalService(std::shared_ptr<Database>
 QCoro::Task<PeriodMetrics> HomeStatisticsLocalService::getCashierMetrics(QDateTime from,
                                                                          QDateTime to) {
     auto job = [range = dayRange(kOrderDay, from, to)](Tx& tx) {
-        return cashierMetricsOn(tx, range);
+        return cashierMetricsOn(tx.connection(), range);
     };
     co_return co_await db_->run(std::move(job));
 }
@@ -1129,14 +1181,14 @@ QCoro::Task<PeriodMetrics> HomeStatisticsLocalService::getCashierMetrics(QDateTi
 QCoro::Task<PeriodMetrics> HomeStatisticsLocalService::getSalesMetrics(QDateTime from,
                                                                        QDateTime to) {
     auto job = [range = dayRange(kSalesDay, from, to)](Tx& tx) {
-        return salesMetricsOn(tx, range);
+        return salesMetricsOn(tx.connection(), range);
     };
     co_return co_await db_->run(std::move(job));
 }
 
 QCoro::Task<QList<PaymentMethodStat>> HomeStatisticsLocalService::getPaymentMethodsBreakdown(
     QDateTime from, QDateTime to) {
-    auto job = [range = dayRange(kOrderDay, from, to)](Tx& tx) { return paymentsOn(tx, range); };
+    auto job = [range = dayRange(kOrderDay, from, to)](Tx& tx) { return paymentsOn(tx.connection(), range); };
     const QMap<QString, double> amounts = co_await db_->run(std::move(job));
     co_return PaymentMethodStat::split(amounts);
 }
@@ -1145,16 +1197,36 @@ QCoro::Task<QList<TopSellingProduct>> HomeStatisticsLocalService::getTopSellingP
     QDateTime from, QDateTime to) {
     auto job = [orders = dayRange(kOrderDay, from, to),
                 sales = dayRange(kSalesDay, from, to)](Tx& tx) {
-        return bestSellersOn(tx, orders, sales);
+        return bestSellersOn(tx.connection(), orders, sales);
     };
     co_return co_await db_->run(std::move(job));
 }
 
+// The best sellers, a walk of every line of the period, are read on a
+// connection of their own while the worker reads the figures, and then the
+// dashboard's other figures queued behind them. Where no such reader can
+// run (a file without a write-ahead log) or it fails, the worker reads them
+// after the figures, as it always did, and fails where it did.
 QCoro::Task<CashierFiguresAndBestSellers>
 HomeStatisticsLocalService::getCashierMetricsAndTopSelling(QDateTime from, QDateTime to) {
-    auto job = [orders = dayRange(kOrderDay, from, to),
-                sales = dayRange(kSalesDay, from, to)](Tx& tx) {
-        return cashierFiguresOn(tx, orders, sales);
+    const DayRange orders = dayRange(kOrderDay, from, to);
+    const DayRange sales = dayRange(kSalesDay, from, to);
+    auto figuresJob = [orders](Tx& tx) { return cashierFiguresOn(tx.connection(), orders); };
+    QCoro::Task<CashierFiguresAndBestSellers> figures = db_->run(std::move(figuresJob));
+    auto best = std::make_shared<QList<TopSellingProduct>>();
+    std::vector<std::function<void(SQLite::Database&)>> parts{
+        [best, orders, sales](SQLite::Database& reader) {
+            *best = bestSellersOn(reader, orders, sales);
+        }};
+    const bool aside = co_await db_->readAsideAtOnce(std::move(parts));
+    CashierFiguresAndBestSellers out = co_await std::move(figures);
+    if (aside) {
+        out.topSelling = std::move(*best);
+        co_return out;
+    }
+    auto bestJob = [orders, sales](Tx& tx) {
+        return bestSellersOn(tx.connection(), orders, sales);
     };
-    co_return co_await db_->run(std::move(job));
+    out.topSelling = co_await db_->run(std::move(bestJob));
+    co_return out;
 }
