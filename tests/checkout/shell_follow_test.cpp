@@ -1,8 +1,9 @@
 #include <QLabel>
 #include <QToolButton>
+#include <vector>
 
-#include "app/core/widgets/table/table_elements.h"
 #include "app/core/utils/cubit.h"
+#include "app/core/widgets/table/table_elements.h"
 #include "app/data/database/database.h"
 #include "app/data/database/table_changes.h"
 #include "app/presentation/common/controller/stored_reload.h"
@@ -244,6 +245,44 @@ TEST(StoredReloadTest, OneRereadAtATimeAndOneMoreForWhatCameMeanwhile) {
     reload->request();
     reload->setPaused(false);
     EXPECT_EQ(runs, 3);
+}
+
+// Loads begun one after another, none answered yet: whose answer may land
+// once they all have begun, and the page a re-read would read.
+struct BegunLoad {
+    qint64 page;
+    bool quiet;
+    bool lands;
+};
+struct LoadGenerationsCase {
+    const char* what;
+    std::vector<BegunLoad> loads;
+    qint64 rereadPage;
+};
+
+TEST(StoredReloadTest, AQuietRereadNeverOvertakesALoadTheUserAsked) {
+    const LoadGenerationsCase cases[] = {
+        {"nothing asked yet", {{1, true, true}}, 1},
+        {"a re-read after a page asked", {{3, false, true}, {3, true, true}, {3, true, true}}, 3},
+        {"a page asked after a re-read",
+         {{2, false, false}, {2, true, false}, {4, false, true}},
+         4},
+        {"pages asked one after another",
+         {{1, false, false}, {5, false, false}, {2, false, true}},
+         2},
+        {"re-reads between pages asked",
+         {{1, false, false}, {1, true, false}, {6, false, true}, {6, true, true}},
+         6},
+    };
+    for (const LoadGenerationsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadGenerations loads;
+        std::vector<quint64> carried;
+        for (const BegunLoad& load : c.loads) carried.push_back(loads.begin(load.page, load.quiet));
+        for (std::size_t i = 0; i < c.loads.size(); ++i)
+            EXPECT_EQ(loads.current(carried[i]), c.loads[i].lands) << "load " << i + 1;
+        EXPECT_EQ(loads.askedPage(), c.rereadPage);
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "helper/dates.h"
 #include "helper/text_forms.h"
 #include "services_fixture.h"
+#include "support/order_tallies.h"
 
 using namespace docservices;
 
@@ -123,14 +124,7 @@ std::optional<QList<CashierOrderTally>> storedTallies(const std::shared_ptr<Data
     const Rows mark = test::await(
         db->query(QStringLiteral("SELECT lines_tallied FROM cashier_invoices WHERE id = ?"), {id}));
     if (mark.empty() || mark.front()["lines_tallied"] != 1) return std::nullopt;
-    QList<CashierOrderTally> out;
-    for (const Json& row : test::await(db->query(
-             QStringLiteral("SELECT product_id, quantity, name_ar, name_en FROM "
-                            "cashier_invoice_tallies WHERE order_id = ? ORDER BY place"),
-             {id})))
-        out.append({row["product_id"].get<qint64>(), row["quantity"].get<qint64>(),
-                    row["name_ar"].get<QString>(), row["name_en"].get<QString>()});
-    return out;
+    return test::storedOrderTallies(*db, id);
 }
 
 std::array<qint64, 5> storedCents(const Json& row) {

@@ -13,6 +13,7 @@
 #include "app/models/cashier_invoice_model.h"
 #include "app/services/local/home_statistics_local_service.h"
 #include "fuzz.h"
+#include "support/order_tallies.h"
 #include "support/test_helpers.h"
 
 namespace {
@@ -92,20 +93,6 @@ QString figuresFuzzDashboard(HomeStatisticsLocalService& service) {
            });
 }
 
-// The order's stored tallies in their places' order, as its own record's
-// would be listed.
-QList<CashierOrderTally> figuresFuzzTallies(const std::shared_ptr<Database>& db, const Json& id) {
-    QList<CashierOrderTally> out;
-    for (const Json& row : test::await(db->query(
-             QStringLiteral("SELECT product_id, quantity, name_ar, name_en FROM "
-                            "cashier_invoice_tallies WHERE order_id = ? ORDER BY place"),
-             {id})))
-        out.append({row["product_id"].get<qint64>(), row["quantity"].get<qint64>(),
-                    QString::fromStdString(row["name_ar"].get<std::string>()),
-                    QString::fromStdString(row["name_en"].get<std::string>())});
-    return out;
-}
-
 }  // namespace
 
 TEST(OrderFiguresFill, DamagedOrdersKeepNoFiguresOrTheirOwn) {
@@ -141,7 +128,8 @@ TEST(OrderFiguresFill, DamagedOrdersKeepNoFiguresOrTheirOwn) {
 
         for (const Json& row :
              test::await(db->query(QStringLiteral("SELECT * FROM cashier_invoices")))) {
-            const QList<CashierOrderTally> tallies = figuresFuzzTallies(db, row["id"]);
+            const QList<CashierOrderTally> tallies =
+                test::storedOrderTallies(*db, row["id"].get<qint64>());
             if (row["lines_tallied"].is_null()) EXPECT_TRUE(tallies.isEmpty()) << where;
             std::optional<CashierInvoiceModel> order;
             try {

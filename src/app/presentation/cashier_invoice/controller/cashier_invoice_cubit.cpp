@@ -16,8 +16,9 @@ CashierInvoiceCubit::CashierInvoiceCubit(std::shared_ptr<CashierRepository> orde
                                          std::shared_ptr<CashierReturnInvoiceRepository> returns)
     : orders_(std::move(orders)),
       returns_(std::move(returns)),
-      stored_(new StoredReload(this, {QStringLiteral("cashier_invoices"), QStringLiteral("cashier_invoice_returns")},
-                               [this] { return fetch(askedPage_, true); })) {}
+      stored_(new StoredReload(
+          this, {QStringLiteral("cashier_invoices"), QStringLiteral("cashier_invoice_returns")},
+          [this] { return fetch(loads_.askedPage(), true); })) {}
 
 CashierInvoiceCubit::~CashierInvoiceCubit() { listen(false); }
 
@@ -65,10 +66,7 @@ QCoro::Task<> CashierInvoiceCubit::fetch(qint64 page, bool quiet) {
     QPointer<CashierInvoiceCubit> self(this);
     if (!quiet)
         qCInfo(logFor(kCashierInvoiceCubitSource)).noquote() << QStringLiteral("Fetching invoices for page %1").arg(page);
-    askedPage_ = page;
-    // A quiet re-read never overtakes a load the user asked for: it only
-    // lands while no newer one was asked, and one asked after it wins.
-    const quint64 generation = quiet ? generation_ : ++generation_;
+    const quint64 generation = loads_.begin(page, quiet);
     if (!quiet) emitState(CashierInvoiceLoading{});
     try {
         auto orders = orders_;
@@ -80,14 +78,14 @@ QCoro::Task<> CashierInvoiceCubit::fetch(qint64 page, bool quiet) {
         for (const CashierInvoiceModel& order : result.items)
             codes << cashierInvoiceLookupCode(order);
         QSet<QString> marked = co_await returns->getInvoiceCodesWithReturns(codes);
-        if (!self || isClosed() || generation != generation_) co_return;
+        if (!self || isClosed() || !loads_.current(generation)) co_return;
         if (quiet && is<CashierInvoiceLoaded>() && marked == codesWithReturns_ && sameStoredPage(result, page_))
             co_return;
         page_ = std::move(result);
         codesWithReturns_ = std::move(marked);
         emitState(CashierInvoiceLoaded{});
     } catch (...) {
-        if (!self || isClosed() || generation != generation_) co_return;
+        if (!self || isClosed() || !loads_.current(generation)) co_return;
         if (quiet && !is<CashierInvoiceLoading>()) {
             qCWarning(logFor(kCashierInvoiceCubitSource)).noquote() << exceptionText(std::current_exception());
             co_return;

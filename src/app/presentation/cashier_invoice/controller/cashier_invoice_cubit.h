@@ -14,10 +14,10 @@
 #include "app/models/branch_model.h"
 #include "app/models/cashier_invoice_model.h"
 #include "app/models/dto/pagination_result_model.h"
+#include "app/presentation/common/controller/stored_reload.h"
 
 class CashierRepository;
 class CashierReturnInvoiceRepository;
-class StoredReload;
 
 struct CashierInvoiceInitial {};
 struct CashierInvoiceLoading {};
@@ -83,11 +83,8 @@ private:
     QList<BranchModel> branches_;
     QSet<QString> codesWithReturns_;
     PaginationResultModel<CashierInvoiceModel> page_{{}, 0, 1, 1, 10};
-    // The page last asked for, which a re-read after a write reads again
-    // (the one shown may still be on its way).
-    qint64 askedPage_ = 1;
     StoredReload* stored_;
     // Only the newest fetch applies its page and its marks: each awaits two
     // queries, so an older one could finish last.
-    quint64 generation_ = 0;
+    LoadGenerations loads_;
 };

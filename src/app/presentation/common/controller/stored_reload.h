@@ -42,6 +42,33 @@ private:
     bool pending_ = false;
 };
 
+// Which answers of a controller's loads may land, and the page a re-read
+// reads again. Each load the user asks for (a page, a search, a filter)
+// takes a new generation, so an older one's answer is dropped whichever
+// comes last. A quiet re-read after a write takes the current one: it never
+// makes a load asked before it stale, and a load asked after it wins.
+class LoadGenerations {
+public:
+    // The generation the load's answer carries; a paged load also notes its
+    // page.
+    quint64 begin(qint64 page, bool quiet) {
+        askedPage_ = page;
+        return begin(quiet);
+    }
+    quint64 begin(bool quiet) { return quiet ? generation_ : ++generation_; }
+    // A page given without `quiet` would otherwise pass for it.
+    template <typename T>
+    quint64 begin(T) = delete;
+
+    bool current(quint64 generation) const { return generation == generation_; }
+    // The page last asked for: the one shown may still be on its way.
+    qint64 askedPage() const { return askedPage_; }
+
+private:
+    qint64 askedPage_ = 1;
+    quint64 generation_ = 0;
+};
+
 // Whether two reads of a page show the same: a re-read that finds nothing
 // new leaves the screen as it is rather than rebuilding its rows under the
 // user's hands. Records compare by their whole stored form.

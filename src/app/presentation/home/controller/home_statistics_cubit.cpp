@@ -37,9 +37,7 @@ void HomeStatisticsCubit::setShown(bool shown) {
 QCoro::Task<> HomeStatisticsCubit::load(bool quiet) {
     QPointer<HomeStatisticsCubit> self(this);
     stored_->start();
-    // A quiet re-read never overtakes a load the user asked for: it only
-    // lands while no newer one was asked, and one asked after it wins.
-    const quint64 generation = quiet ? generation_ : ++generation_;
+    const quint64 generation = loads_.begin(quiet);
     if (!quiet) emitState(HomeStatisticsLoading{});
     const StatisticsPeriod period = period_;
     auto service = service_;
@@ -74,7 +72,7 @@ QCoro::Task<> HomeStatisticsCubit::load(bool quiet) {
         qCWarning(logFor(QStringLiteral("HomeStatisticsCubit"))).noquote() << text;
         result = HomeStatisticsError{text};
     }
-    if (!self || isClosed() || generation != generation_) co_return;
+    if (!self || isClosed() || !loads_.current(generation)) co_return;
     if (quiet && is<HomeStatisticsLoaded>()) {
         // Figures shown stay rather than give way to a failed re-read.
         const auto* fresh = std::get_if<HomeStatisticsLoaded>(&result);

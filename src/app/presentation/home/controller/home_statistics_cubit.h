@@ -8,10 +8,10 @@
 
 #include "app/core/utils/cubit.h"
 #include "app/models/dashboard_models.h"
+#include "app/presentation/common/controller/stored_reload.h"
 #include "helper/statistics_periods.h"
 
 class HomeStatisticsLocalService;
-class StoredReload;
 
 struct HomeStatisticsInitial {};
 struct HomeStatisticsLoading {};
@@ -60,7 +60,7 @@ private:
 
     std::shared_ptr<HomeStatisticsLocalService> service_;
     StatisticsPeriod period_ = StatisticsPeriod::day;
-    quint64 generation_ = 0;
+    LoadGenerations loads_;
     bool shown_ = true;
     StoredReload* stored_;
 };

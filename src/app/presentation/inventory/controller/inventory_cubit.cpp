@@ -23,12 +23,14 @@ bool sameCountedFigures(const InventorySessionItemModel& a, const InventorySessi
 }  // namespace
 
 InventoryCubit::InventoryCubit(std::shared_ptr<InventorySessionRepository> repository)
-    : StockDocumentCubitOf({QStringLiteral("InventoryCubit"), QStringLiteral("saveCountedItem"), true},
-                           std::move(repository),
-                           {&InventorySessionRepository::getSessionItems, sameCountedFigures,
-                            &InventorySessionItemModel::newQuantity, &InventorySessionModel::branch}),
-      stored_(new StoredReload(this, {QStringLiteral("inventory_sessions"), QStringLiteral("inventory_session_items")},
-                               [this] { return readSessions(askedPage_, true); })) {}
+    : StockDocumentCubitOf(
+          {QStringLiteral("InventoryCubit"), QStringLiteral("saveCountedItem"), true},
+          std::move(repository),
+          {&InventorySessionRepository::getSessionItems, sameCountedFigures,
+           &InventorySessionItemModel::newQuantity, &InventorySessionModel::branch}),
+      stored_(new StoredReload(
+          this, {QStringLiteral("inventory_sessions"), QStringLiteral("inventory_session_items")},
+          [this] { return readSessions(loads_.askedPage(), true); })) {}
 
 QCoro::Task<> InventoryCubit::init() {
     QPointer<InventoryCubit> self(this);
@@ -61,14 +63,10 @@ QCoro::Task<> InventoryCubit::loadSessions(qint64 page) { return readSessions(pa
 
 QCoro::Task<> InventoryCubit::readSessions(qint64 page, bool quiet) {
     QPointer<InventoryCubit> self(this);
-    askedPage_ = page;
-    // An answer overtaken by a newer load (a page, a search) is dropped.
-    // A quiet re-read never overtakes a load the user asked for: it only
-    // lands while no newer one was asked, and one asked after it wins.
-    const quint64 generation = quiet ? listGeneration_ : ++listGeneration_;
+    const quint64 generation = loads_.begin(page, quiet);
     InventorySessionsPage loaded =
         co_await repository_->getSessionsPage(page, sessionsSearch_, kPageSize);
-    if (!self || generation != listGeneration_) co_return;
+    if (!self || !loads_.current(generation)) co_return;
     if (quiet && sameStoredPage(loaded.pagination, page_) && loaded.itemsCounts == itemCounts_ &&
         loaded.numbers == numbers_ && loaded.total == sessionsTotal_)
         co_return;

@@ -11,10 +11,9 @@
 #include "app/models/dto/pagination_result_model.h"
 #include "app/models/inventory_session_model.h"
 #include "app/models/product_variable_model.h"
+#include "app/presentation/common/controller/stored_reload.h"
 #include "app/presentation/inventory/controller/stock_document_cubit.h"
 #include "app/repository/inventory_session_repository.h"
-
-class StoredReload;
 
 // Stock counts of a branch: starts a count, finds the branch's product
 // variables, stores the quantities found on the shelf and closes the count;
@@ -72,7 +71,7 @@ private:
     QHash<qint64, qint64> numbers_;
     qint64 sessionsTotal_ = 0;
     QString sessionsSearch_;
-    // The page last asked for, which a re-read after a write reads again.
-    qint64 askedPage_ = 1;
+    // An answer overtaken by a newer load (a page, a search) is dropped.
+    LoadGenerations loads_;
     StoredReload* stored_;
 };

@@ -154,11 +154,9 @@ protected:
     std::optional<ProductVariableModel> selectedVariable_;
     QHash<qint64, qint64> itemCounts_;
 
-    // Each product search and each list load takes a new number; an answer
-    // of an older one is dropped, so text typed quickly never ends with a
-    // stale list.
+    // Each product search takes a new number; an answer of an older one is
+    // dropped, so text typed quickly never ends with a stale list.
     quint64 searchGeneration_ = 0;
-    quint64 listGeneration_ = 0;
     bool starting_ = false;
     bool ending_ = false;
     bool savingLine_ = false;

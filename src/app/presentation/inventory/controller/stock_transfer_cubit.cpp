@@ -23,14 +23,16 @@ bool sameTransferFigures(const StockTransferItemModel& a, const StockTransferIte
 }  // namespace
 
 StockTransferCubit::StockTransferCubit(std::shared_ptr<StockTransferRepository> repository)
-    : StockDocumentCubitOf({QStringLiteral("StockTransferCubit"), QStringLiteral("saveTransferItem"), false},
-                           std::move(repository),
-                           {&StockTransferRepository::getTransferItems, sameTransferFigures,
-                            &StockTransferItemModel::quantity, &StockTransferModel::fromBranch}),
+    : StockDocumentCubitOf(
+          {QStringLiteral("StockTransferCubit"), QStringLiteral("saveTransferItem"), false},
+          std::move(repository),
+          {&StockTransferRepository::getTransferItems, sameTransferFigures,
+           &StockTransferItemModel::quantity, &StockTransferModel::fromBranch}),
       transfersSearchField_(new TextController({}, this)),
       notes_(new TextController({}, this)),
-      stored_(new StoredReload(this, {QStringLiteral("stock_transfers"), QStringLiteral("stock_transfer_items")},
-                               [this] { return readTransfers(askedPage_, true); })) {}
+      stored_(new StoredReload(
+          this, {QStringLiteral("stock_transfers"), QStringLiteral("stock_transfer_items")},
+          [this] { return readTransfers(loads_.askedPage(), true); })) {}
 
 QCoro::Task<> StockTransferCubit::init() {
     QPointer<StockTransferCubit> self(this);
@@ -71,12 +73,9 @@ QCoro::Task<> StockTransferCubit::loadTransfers(qint64 page) { return readTransf
 
 QCoro::Task<> StockTransferCubit::readTransfers(qint64 page, bool quiet) {
     QPointer<StockTransferCubit> self(this);
-    askedPage_ = page;
-    // A quiet re-read never overtakes a load the user asked for: it only
-    // lands while no newer one was asked, and one asked after it wins.
-    const quint64 generation = quiet ? listGeneration_ : ++listGeneration_;
+    const quint64 generation = loads_.begin(page, quiet);
     StockTransfersPage loaded = co_await repository_->getTransfersPaginated(page, transfersSearch_);
-    if (!self || generation != listGeneration_) co_return;
+    if (!self || !loads_.current(generation)) co_return;
     if (quiet && sameStoredPage(loaded.pagination, page_) && loaded.itemsCounts == itemCounts_) co_return;
     page_ = std::move(loaded.pagination);
     itemCounts_ = std::move(loaded.itemsCounts);

@@ -10,10 +10,10 @@
 #include "app/models/dto/pagination_result_model.h"
 #include "app/models/product_variable_model.h"
 #include "app/models/stock_transfer_model.h"
+#include "app/presentation/common/controller/stored_reload.h"
 #include "app/presentation/inventory/controller/stock_document_cubit.h"
 #include "app/repository/stock_transfer_repository.h"
 
-class StoredReload;
 class TextController;
 
 // Requests to move stock between two branches: a draft is filled with
@@ -66,7 +66,7 @@ private:
     TextController* transfersSearchField_;
     TextController* notes_;
     bool listening_ = false;
-    // The page last asked for, which a re-read after a write reads again.
-    qint64 askedPage_ = 1;
+    // An answer overtaken by a newer load (a page, a search) is dropped.
+    LoadGenerations loads_;
     StoredReload* stored_;
 };

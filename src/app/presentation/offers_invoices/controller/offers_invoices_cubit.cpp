@@ -24,7 +24,7 @@ OffersInvoicesCubit::OffersInvoicesCubit(Loader loader)
     : loader_(std::move(loader)),
       search_(new TextController({}, this)),
       stored_(new StoredReload(this, {QStringLiteral("offers_invoices")},
-                               [this] { return load(askedPage_, true); })) {}
+                               [this] { return load(loads_.askedPage(), true); })) {}
 
 OffersInvoicesCubit::~OffersInvoicesCubit() = default;
 
@@ -41,10 +41,7 @@ QCoro::Task<> OffersInvoicesCubit::loadInvoices(qint64 page) { return load(page,
 
 QCoro::Task<> OffersInvoicesCubit::load(qint64 page, bool quiet) {
     QPointer<OffersInvoicesCubit> self(this);
-    askedPage_ = page;
-    // A quiet re-read never overtakes a load the user asked for: it only
-    // lands while no newer one was asked, and one asked after it wins.
-    const quint64 generation = quiet ? generation_ : ++generation_;
+    const quint64 generation = loads_.begin(page, quiet);
     if (!quiet) emitState(OffersInvoicesListLoading{});
     PaginationResultModel<OffersInvoiceModel> loaded;
     bool failed = false;
@@ -56,7 +53,7 @@ QCoro::Task<> OffersInvoicesCubit::load(qint64 page, bool quiet) {
         repo::logFailure(QStringLiteral("OffersInvoicesListCubit.loadInvoices"),
                          QStringLiteral("Failed to load invoices: "), std::current_exception());
     }
-    if (!self || generation != generation_) co_return;
+    if (!self || !loads_.current(generation)) co_return;
     if (failed) {
         if (!quiet || is<OffersInvoicesListLoading>()) emitState(OffersInvoicesListError{});
         co_return;

@@ -10,9 +10,9 @@
 #include "app/core/utils/cubit.h"
 #include "app/models/dto/pagination_result_model.h"
 #include "app/models/offers_invoice_model.h"
+#include "app/presentation/common/controller/stored_reload.h"
 
 class OffersInvoiceRepository;
-class StoredReload;
 class TextController;
 
 struct OffersInvoicesListInitial {};
@@ -65,9 +65,7 @@ private:
     PaginationResultModel<OffersInvoiceModel> result_{{}, 0, 1, 1, 10};
     // Loads are not awaited by typing; each takes a number and only the
     // newest may replace the result, whichever order the answers come in.
-    quint64 generation_ = 0;
+    LoadGenerations loads_;
     bool listening_ = false;
-    // The page last asked for, which a re-read after a write reads again.
-    qint64 askedPage_ = 1;
     StoredReload* stored_;
 };

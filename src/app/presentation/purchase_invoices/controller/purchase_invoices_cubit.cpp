@@ -27,7 +27,7 @@ PurchaseInvoicesCubit::PurchaseInvoicesCubit(std::shared_ptr<PurchaseInvoiceRepo
       searchController_(new TextController({}, this)),
       creationDate_(Clock::now()),
       stored_(new StoredReload(this, {QStringLiteral("purchase_invoices")},
-                               [this] { return load(askedPage_, true); })) {
+                               [this] { return load(loads_.askedPage(), true); })) {
     paymentDueDate = Clock::now();
 }
 
@@ -288,17 +288,14 @@ QCoro::Task<> PurchaseInvoicesCubit::loadInvoices(qint64 page) { return load(pag
 
 QCoro::Task<> PurchaseInvoicesCubit::load(qint64 page, bool quiet) {
     QPointer<PurchaseInvoicesCubit> self(this);
-    askedPage_ = page;
-    // A quiet re-read never overtakes a load the user asked for: it only
-    // lands while no newer one was asked, and one asked after it wins.
-    const quint64 generation = quiet ? listGeneration_ : ++listGeneration_;
+    const quint64 generation = loads_.begin(page, quiet);
     if (!quiet) emitState(PurchaseInvoicesListLoading{});
     auto repository = repository_;
     std::optional<QString> failure;
     try {
         PaginationResultModel<PurchaseInvoiceModel> loaded = co_await repository->getPurchaseInvoices(
             filterBranchId, fromDate, page, searchQuery_, toDate);
-        if (!self || isClosed() || generation != listGeneration_) co_return;
+        if (!self || isClosed() || !loads_.current(generation)) co_return;
         if (quiet && (is<PurchaseInvoicesListLoaded>() || is<PurchaseInvoicesListEmpty>()) &&
             sameStoredPage(loaded, pageResult_))
             co_return;
@@ -308,7 +305,7 @@ QCoro::Task<> PurchaseInvoicesCubit::load(qint64 page, bool quiet) {
     } catch (...) {
         failure = QStringLiteral("unknown error");
     }
-    if (!self || isClosed() || generation != listGeneration_) co_return;
+    if (!self || isClosed() || !loads_.current(generation)) co_return;
     if (failure) {
         qCWarning(logFor(QStringLiteral("PurchaseInvoicesCubit.loadInvoices"))).noquote()
             << QStringLiteral("Failed to load invoices: ") + *failure;

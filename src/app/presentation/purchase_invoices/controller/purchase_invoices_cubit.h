@@ -17,12 +17,12 @@
 #include "app/models/product_model.h"
 #include "app/models/purchase_invoice_model.h"
 #include "app/models/supplier_model.h"
+#include "app/presentation/common/controller/stored_reload.h"
 #include "app/presentation/invoices_common/controller/branch_change.h"
 #include "app/presentation/invoices_common/controller/line_notices.h"
 #include "helper/num.h"
 
 class PurchaseInvoiceRepository;
-class StoredReload;
 
 struct PurchaseInvoicesInitialState {};
 struct PurchaseUpdatedState {};
@@ -143,8 +143,6 @@ private:
     LineNotices lineNotices_;
     // Each page load takes a new number; an answer of an older one is
     // dropped, so a slow search cannot overwrite a newer one's rows.
-    quint64 listGeneration_ = 0;
-    // The page last asked for, which a re-read after a write reads again.
-    qint64 askedPage_ = 1;
+    LoadGenerations loads_;
     StoredReload* stored_;
 };

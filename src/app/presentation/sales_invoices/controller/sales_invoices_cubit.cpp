@@ -14,7 +14,7 @@ const QString kSalesListSource = QStringLiteral("SalesInvoicesCubit");
 SalesInvoicesCubit::SalesInvoicesCubit(std::shared_ptr<SalesInvoiceRepository> repository)
     : repository_(std::move(repository)),
       stored_(new StoredReload(this, {QStringLiteral("sales_invoices")},
-                               [this] { return load(askedPage_, true); })) {}
+                               [this] { return load(loads_.askedPage(), true); })) {}
 
 SalesInvoicesCubit::~SalesInvoicesCubit() {
     QObject::disconnect(listener_);
@@ -39,10 +39,7 @@ QCoro::Task<> SalesInvoicesCubit::loadInvoices(qint64 page) { return load(page, 
 
 QCoro::Task<> SalesInvoicesCubit::load(qint64 page, bool quiet) {
     QPointer<SalesInvoicesCubit> self(this);
-    askedPage_ = page;
-    // A quiet re-read never overtakes a load the user asked for: it only
-    // lands while no newer one was asked, and one asked after it wins.
-    const quint64 generation = quiet ? generation_ : ++generation_;
+    const quint64 generation = loads_.begin(page, quiet);
     if (!quiet) emitState(SalesInvoicesLoading{});
     auto repository = repository_;
     std::optional<PaginationResultModel<SalesInvoiceModel>> loaded;
@@ -54,7 +51,7 @@ QCoro::Task<> SalesInvoicesCubit::load(qint64 page, bool quiet) {
     } catch (...) {
         failure = QStringLiteral("unknown error");
     }
-    if (!self || isClosed() || generation != generation_) co_return;
+    if (!self || isClosed() || !loads_.current(generation)) co_return;
     if (!loaded) {
         qCWarning(logFor(QStringLiteral("SalesInvoicesCubit.loadInvoices"))).noquote()
             << QStringLiteral("Failed to load invoices: ") + failure;

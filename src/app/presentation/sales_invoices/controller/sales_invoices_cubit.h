@@ -13,9 +13,9 @@
 #include "app/models/branch_model.h"
 #include "app/models/dto/pagination_result_model.h"
 #include "app/models/sales_invoice_model.h"
+#include "app/presentation/common/controller/stored_reload.h"
 
 class SalesInvoiceRepository;
-class StoredReload;
 
 struct SalesInvoicesInitial {};
 struct SalesInvoicesLoading {};
@@ -76,8 +76,6 @@ private:
     std::optional<QDateTime> from_;
     std::optional<QDateTime> to_;
     // Loads overlap while the user types; only the newest may set the rows.
-    quint64 generation_ = 0;
-    // The page last asked for, which a re-read after a write reads again.
-    qint64 askedPage_ = 1;
+    LoadGenerations loads_;
     StoredReload* stored_;
 };
