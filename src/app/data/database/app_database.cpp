@@ -196,6 +196,9 @@ void AppDatabase::_onOpen(Tx& tx) {
     qCInfo(dbLog()) << "Database opened";
     // Also makes any table a newer program version added without a step.
     for (const BaseSchema* schema : Schemas::all()) tx.execute(schema->createTable());
+    // Stored counts are only read while every trigger that drops them is
+    // there, also on a table made just above.
+    _makeCategoryCountsTriggers(tx);
     // Made at every open, so the files of every version get them without a
     // version step; they only speed look-ups up, so a file that refuses one
     // still opens. On a year of orders the first open that makes them reads

@@ -10,11 +10,11 @@
 #include "app/data/database/database.h"
 
 // The program's one database: "app_database.db" in the per-user application
-// data folder, at schema version 28. Opened once; the handle then lives for
+// data folder, at schema version 29. Opened once; the handle then lives for
 // the whole run.
 class AppDatabase {
 public:
-    static constexpr int kVersion = 28;
+    static constexpr int kVersion = 29;
 
     // The shared handle. The first call opens the file; calls made while that
     // open runs wait for the same open. A failed open is not cached, so a
@@ -94,5 +94,6 @@ private:
     static void _migrateProductsBrandIdNullable(Tx& tx);
     static void _makeOrderFiguresTrigger(Tx& tx);
     static void _makeOrderTalliesTriggers(Tx& tx);
+    static void _makeCategoryCountsTriggers(Tx& tx);
     static void _fillOrderData(Tx& tx);
 };
