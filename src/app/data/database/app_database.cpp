@@ -563,3 +563,20 @@ QCoro::Task<BackupFile> AppDatabase::exportBackupFile(std::shared_ptr<Database> 
                                      .arg(*copied ? QString() : QStringLiteral(" on the worker"));
     co_return std::move(backup);
 }
+
+void AppDatabase::writeDownloadedRows(Tx& tx, const std::function<void()>& write) {
+    sqlite3* db = tx.connection().getHandle();
+    int enabled = 1;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &enabled);
+    if (!enabled) {
+        write();
+        return;
+    }
+    tx.execute(QStringLiteral("DELETE FROM category_counts"));
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    struct Restore {
+        sqlite3* db;
+        ~Restore() { sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr); }
+    } restore{db};
+    write();
+}

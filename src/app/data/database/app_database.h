@@ -69,6 +69,15 @@ public:
     using OrderDataFill = void (*)(Tx& tx);
     static void setOrderDataFill(OrderDataFill fill);
 
+    // Runs `write`, a bulk write of downloaded tables inside the caller's
+    // transaction, with the connection's triggers set aside. The only
+    // triggers on those tables drop the stored category counts, once per row
+    // written: they are dropped here once instead (a download of a hundred
+    // thousand products and variables took a second longer through the
+    // triggers), and a DELETE of a whole table empties it at once again
+    // rather than row by row.
+    static void writeDownloadedRows(Tx& tx, const std::function<void()>& write);
+
 private:
     static QString _databaseDirectory();
 
