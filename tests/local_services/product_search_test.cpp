@@ -750,26 +750,28 @@ TEST_P(ProductSearchRandomWrites, EverySearchAndCountIsTheEnginesAfterEachWrite)
                 return QStringLiteral("variable %1 moved to %2").arg(variable).arg(product);
             case 12:
                 // A download page's rows written over the stored ones.
-                tx.execute(QStringLiteral(
-                               "INSERT OR REPLACE INTO products (id, name_ar, name_en, barcode, "
-                               "category_id, unit_measure_id) VALUES (?, 'ص', 'Item', '629', ?, 1)"),
-                           {pick(1, 40), pick(1, 3)});
+                tx.execute(
+                    QStringLiteral(
+                        "INSERT OR REPLACE INTO products (id, name_ar, name_en, barcode, "
+                        "category_id, unit_measure_id) VALUES (?, 'ص', 'Item', '629', ?, 1)"),
+                    {pick(1, 40), pick(1, 3)});
                 return QStringLiteral("a product replaced");
             case 15:
-                tx.execute(QStringLiteral(
-                               "INSERT OR REPLACE INTO product_variables (id, product_id, "
-                               "branch_id, name_ar, name_en) VALUES (?, ?, ?, 'x', 'x')"),
-                           {variable, pick(1, 60), pick(1, 3)});
+                tx.execute(
+                    QStringLiteral("INSERT OR REPLACE INTO product_variables (id, product_id, "
+                                   "branch_id, name_ar, name_en) VALUES (?, ?, ?, 'x', 'x')"),
+                    {variable, pick(1, 60), pick(1, 3)});
                 return QStringLiteral("variable %1 replaced").arg(variable);
             case 13: {
                 // A full download: each table emptied at once and filled again.
-                const QString table = pick(0, 1) ? QStringLiteral("products")
-                                                 : QStringLiteral("product_variables");
+                const QString table =
+                    pick(0, 1) ? QStringLiteral("products") : QStringLiteral("product_variables");
                 tx.execute(QStringLiteral("CREATE TEMP TABLE stage AS SELECT * FROM ") + table);
-                tx.execute(table == QStringLiteral("products")
-                               ? QStringLiteral("UPDATE temp.stage SET category_id = 1 + (id + ?) % 3")
-                               : QStringLiteral("UPDATE temp.stage SET branch_id = 1 + (id + ?) % 3"),
-                           {pick(0, 2)});
+                tx.execute(
+                    table == QStringLiteral("products")
+                        ? QStringLiteral("UPDATE temp.stage SET category_id = 1 + (id + ?) % 3")
+                        : QStringLiteral("UPDATE temp.stage SET branch_id = 1 + (id + ?) % 3"),
+                    {pick(0, 2)});
                 tx.execute(QStringLiteral("DELETE FROM temp.stage WHERE id % 7 = ?"), {pick(0, 6)});
                 tx.execute(QStringLiteral("DELETE FROM ") + table);
                 tx.execute(QStringLiteral("INSERT INTO ") + table +

@@ -98,19 +98,16 @@ protected:
         KeptDamage damage = KeptDamage::Recount;
         switch (gen.range(0, 9)) {
             case 0:
-            case 1:
-                damage = KeptDamage::None;
-                break;
-            case 2:
-                exec(QStringLiteral("DELETE FROM category_counts") + mark, {branch});
-                break;
+            case 1: damage = KeptDamage::None; break;
+            case 2: exec(QStringLiteral("DELETE FROM category_counts") + mark, {branch}); break;
             case 3:
                 exec(kKeptCountRowSql, {branch, nullptr, static_cast<qint64>(kept.size())});
                 break;
             case 4:
-                exec(QStringLiteral("UPDATE category_counts SET product_count = product_count + ?") +
-                         mark,
-                     {gen.chance(50) ? 1 : -1, branch});
+                exec(
+                    QStringLiteral("UPDATE category_counts SET product_count = product_count + ?") +
+                        mark,
+                    {gen.chance(50) ? 1 : -1, branch});
                 break;
             case 5:
                 // A count that is not one: negative, a real, a text.
@@ -132,10 +129,12 @@ protected:
             default: {
                 // Any value in any column of one of the branch's rows: it may
                 // still read as a count, of another number.
-                const char* column = gen.pick(std::vector<const char*>{"category_id", "product_count"});
+                const char* column =
+                    gen.pick(std::vector<const char*>{"category_id", "product_count"});
                 const bool onMark = kept.empty() || gen.chance(30);
                 try {
-                    exec(QStringLiteral("UPDATE category_counts SET %1 = ?").arg(QLatin1String(column)) +
+                    exec(QStringLiteral("UPDATE category_counts SET %1 = ?")
+                                 .arg(QLatin1String(column)) +
                              (onMark ? mark : row),
                          onMark ? Params{fuzz::hostile(gen), branch}
                                 : Params{fuzz::hostile(gen), branch, some});
@@ -193,9 +192,7 @@ TEST_F(CategoryCountsFuzz, KeptRowsShowAsKeptOrAreCountedAnew) {
         switch (damage) {
             case KeptDamage::None: ASSERT_EQ(shown, asKept) << where; break;
             case KeptDamage::Recount: ASSERT_EQ(shown, fresh) << where; break;
-            case KeptDamage::Unsure:
-                ASSERT_TRUE(shown == fresh || shown == asKept) << where;
-                break;
+            case KeptDamage::Unsure: ASSERT_TRUE(shown == fresh || shown == asKept) << where; break;
         }
         (shown == asKept && asKept != fresh ? shownAsKept : countedAnew) += 1;
         // A branch counted anew keeps sound counts for the next run.

@@ -63,13 +63,15 @@ protected:
                  test::await(categories.getCategoriesWithProductCount(branch)))
                 shown.append({c.categoryId, c.productCount});
             for (const Json& row : test::await(db->query(kDownloadedCountsSql, {branch})))
-                counted.append({row["category_id"].get<qint64>(), row["product_count"].get<qint64>()});
+                counted.append(
+                    {row["category_id"].get<qint64>(), row["product_count"].get<qint64>()});
             EXPECT_EQ(shown, counted) << when << ", branch " << branch;
         }
-        EXPECT_EQ(test::await(db->query(QStringLiteral(
-                                  "SELECT count(*) AS n FROM category_counts WHERE category_id IS NULL")))
-                      .at(0)["n"],
-                  3)
+        EXPECT_EQ(
+            test::await(db->query(QStringLiteral(
+                            "SELECT count(*) AS n FROM category_counts WHERE category_id IS NULL")))
+                .at(0)["n"],
+            3)
             << when;
     }
 
@@ -142,8 +144,8 @@ TEST_F(DownloadSearchTest, CountsKeptInTheFileFollowEveryDownload) {
     expectNewRunCounts("after a product left at the cloud");
     servedRow("products", 8)["category_id"] = 1;
     MasterDataDownload::OnProgress ignore = [](int) {};
-    test::await(repo->syncAllTables({QStringLiteral("products"), QStringLiteral("product_variables")},
-                                    ignore));
+    test::await(repo->syncAllTables(
+        {QStringLiteral("products"), QStringLiteral("product_variables")}, ignore));
     expectNewRunCounts("after the products written straight into their tables");
     test::await(db->execute(QStringLiteral("UPDATE products SET category_id = 2 WHERE id = 8")));
     expectNewRunCounts("after a write of this run");
@@ -157,8 +159,8 @@ TEST_F(DownloadTest, TheDownloadedTablesHaveNoTriggersButTheCountsOnes) {
                  QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND "
                                 "tbl_name = ?"),
                  {table.toStdString()})))
-            EXPECT_TRUE(row["sql"].get<std::string>().ends_with(
-                "BEGIN DELETE FROM category_counts; END"))
+            EXPECT_TRUE(
+                row["sql"].get<std::string>().ends_with("BEGIN DELETE FROM category_counts; END"))
                 << row["name"];
 }
 

@@ -236,7 +236,8 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
             if (*pageFailed) return;
             try {
                 if (live)
-                    AppDatabase::writeDownloadedRows(tx, [&] { master_data::writePage(tx, sql, rows); });
+                    AppDatabase::writeDownloadedRows(
+                        tx, [&] { master_data::writePage(tx, sql, rows); });
                 else
                     master_data::writePage(tx, sql, rows);
             } catch (...) {
@@ -354,7 +355,8 @@ QCoro::Task<> stagedDownload(SyncRepository::Services s, QStringList order, QStr
         }
         // One transaction, so that the live tables change whole.
         auto swap = [order, staged, updatedOnly](Tx& tx) {
-            AppDatabase::writeDownloadedRows(tx, [&] { swapStagedIn(tx, order, staged, updatedOnly); });
+            AppDatabase::writeDownloadedRows(tx,
+                                             [&] { swapStagedIn(tx, order, staged, updatedOnly); });
         };
         finishing.emplace(QStringLiteral("the master-data download"));
         // The new tables, their time and the default price type they give

@@ -261,7 +261,8 @@ void AppDatabase::_makeCategoryCountsTriggers(Tx& tx) {
     };
     bool made = false;
     for (const auto& [name, event, table] : triggers) {
-        if (!tx.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
+        if (!tx.query(QStringLiteral(
+                          "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
                       {name})
                  .empty())
             continue;

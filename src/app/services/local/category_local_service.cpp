@@ -5,7 +5,6 @@
 
 #include <QCoroFuture>
 #include <QtConcurrent>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -34,8 +33,8 @@ const QString kAllSql = QStringLiteral(
 const std::string kBranchProductsSql =
     "SELECT product_id FROM product_variables WHERE branch_id = ?";
 const std::string kProductCategoriesSql = "SELECT category_id, id FROM products";
-const QString kStoredCountsSql = QStringLiteral(
-    "SELECT category_id, product_count FROM category_counts WHERE branch_id = ?");
+const QString kStoredCountsSql =
+    QStringLiteral("SELECT category_id, product_count FROM category_counts WHERE branch_id = ?");
 const QString kForgetCountsSql = QStringLiteral("DELETE FROM category_counts WHERE branch_id = ?");
 const QString kKeepCountSql = QStringLiteral(
     "INSERT INTO category_counts (branch_id, category_id, product_count) VALUES (?, ?, ?)");
@@ -43,7 +42,6 @@ const QString kKeepCountSql = QStringLiteral(
 const QLoggingCategory& countsLog() {
     return logFor(QStringLiteral("CategoryLocalService"));
 }
-
 
 // What "COUNT(DISTINCT pv.product_id)" over the categories joined to their
 // products and to those products' variables in the branch gives, from two
