@@ -6,6 +6,7 @@
 // times the direct insert.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -209,6 +210,9 @@ void BM_DirectInsert(benchmark::State& state) {
         const std::string path = freshFile(dir, QStringLiteral("direct.db")).toStdString();
         state.ResumeTiming();
         SQLite::Database db(path, SQLite::OPEN_READWRITE);
+        // The engine's plain insert: the download writes these tables with
+        // their triggers (which drop the kept category counts) set aside.
+        sqlite3_db_config(db.getHandle(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
         SQLite::Transaction transaction(db);
         for (const NativeTable& table : tables) {
             SQLite::Statement insert(db, table.insertSql);

@@ -110,6 +110,7 @@ FixtureLayout layoutAt(int version) {
         layout.tables.push_back(std::move(table));
     }
     const int v = version;
+    if (v < 29) layout.remove("category_counts");
     if (v < 28) {
         layout.at("cashier_invoices").drop("lines_tallied");
         layout.remove("cashier_invoice_tallies");

@@ -16,6 +16,15 @@ namespace {
 
 using ColumnShape = std::tuple<std::string, std::string, int, std::string, int>;
 
+// What drops the stored category counts on a write to what they count.
+const std::string kCountTriggersSql =
+    "SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name IN ('products', "
+    "'product_variables') ORDER BY name";
+const std::vector<std::string> kCountTriggers{
+    "product_variables_counts_gone", "product_variables_counts_moved",
+    "product_variables_counts_new",  "products_counts_gone",
+    "products_counts_moved",         "products_counts_new"};
+
 std::set<ColumnShape> shapeOf(const std::vector<ColumnInfo>& columns) {
     std::set<ColumnShape> out;
     for (const ColumnInfo& c : columns)
@@ -45,6 +54,7 @@ void expectReferenceLayout(const QString& path, int fromVersion) {
     const auto names = file.strings(
         "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'");
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expectedNames);
+    EXPECT_EQ(file.strings(kCountTriggersSql), kCountTriggers) << "from v" << fromVersion;
 }
 
 std::string upgradeLine(int from) {
@@ -85,7 +95,7 @@ TEST_P(EveryOldVersion, EndsInTheCurrentLayoutAndStaysThere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ladder, EveryOldVersion,
-                         ::testing::Values(1, 2, 5, 6, 9, 10, 12, 13, 14, 19, 22, 25, 26, 27));
+                         ::testing::Values(1, 2, 5, 6, 9, 10, 12, 13, 14, 19, 22, 25, 26, 27, 28));
 
 TEST(Ladder, FromV25OnlyTableOrdersIsAdded) {
     Migrated m(layoutAt(25), {"INSERT INTO brands VALUES (1, 'a', 'b')"});
@@ -402,4 +412,30 @@ TEST(Ladder, Step28TalliesTheOrdersLinesWhereTheyRead) {
     EXPECT_EQ(m.query("SELECT count(*) AS n FROM cashier_invoice_tallies WHERE order_id >= 10")
                   .at(0)["n"],
               1199);
+}
+
+// Counts kept while one of their triggers was missing (a file changed by
+// hand or by another tool) may have missed writes: the open makes the
+// trigger again and drops them. With every trigger there they stay.
+TEST(Ladder, AnOpenMakesAMissingCountTriggerAgainAndDropsTheCounts) {
+    Migrated m(layoutAt(28));
+    const std::string keep =
+        "INSERT INTO category_counts (branch_id, category_id, product_count) VALUES (1, NULL, 1), "
+        "(1, 4, 9)";
+    m.db.reset();
+    FileView(m.folder.path(), true).db().exec(keep);
+    m.db = m.folder.open();
+    EXPECT_EQ(m.query("SELECT * FROM category_counts").size(), 2u);
+    for (const std::string& trigger : kCountTriggers) {
+        m.db.reset();
+        {
+            FileView file(m.folder.path(), true);
+            file.db().exec("DROP TRIGGER " + trigger);
+            file.db().exec("DELETE FROM category_counts");
+            file.db().exec(keep);
+        }
+        m.db = m.folder.open();
+        EXPECT_TRUE(m.query("SELECT * FROM category_counts").empty()) << trigger;
+        EXPECT_EQ(FileView(m.folder.path()).strings(kCountTriggersSql), kCountTriggers) << trigger;
+    }
 }

@@ -44,7 +44,7 @@ TEST_P(NewFileTable, MatchesTheReference) {
               referenceStoredSql(QString::fromUtf8(ref.name)).toStdString());
 }
 
-INSTANTIATE_TEST_SUITE_P(AllTables, NewFileTable, ::testing::Range<std::size_t>(0, 39),
+INSTANTIATE_TEST_SUITE_P(AllTables, NewFileTable, ::testing::Range<std::size_t>(0, 40),
                          [](const auto& info) {
                              return std::string(referenceTables()[info.param].name);
                          });
@@ -89,7 +89,8 @@ TEST_F(NewFile, HasTheExpectedCountsKeysAndOrder) {
                                                           {"inventory_session_items", 7},
                                                           {"stock_transfers", 10},
                                                           {"stock_transfer_items", 5},
-                                                          {"cashier_invoice_tallies", 6}};
+                                                          {"cashier_invoice_tallies", 6},
+                                                          {"category_counts", 3}};
     for (const auto& [table, n] : counts)
         EXPECT_EQ(file.tableInfo(table).size(), std::size_t(n)) << table;
 
@@ -98,10 +99,10 @@ TEST_F(NewFile, HasTheExpectedCountsKeysAndOrder) {
     EXPECT_EQ(
         file.scalar(
             "SELECT count(*) FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"),
-        39);
+        40);
     EXPECT_EQ(file.scalar("SELECT count(*) FROM sqlite_master m, pragma_table_info(m.name) p "
                           "WHERE m.type='table' AND m.name NOT LIKE 'sqlite_%'"),
-              338);
+              341);
     EXPECT_EQ(
         file.strings("SELECT name FROM sqlite_master WHERE type='index' ORDER BY name"),
         (std::vector<std::string>{
@@ -134,6 +135,7 @@ TEST_F(NewFile, HasTheExpectedCountsKeysAndOrder) {
             "idx_sessions_remote_id",
             "idx_table_orders_active",
             "idx_table_orders_branch_status",
+            "sqlite_autoindex_category_counts_1",
             "sqlite_autoindex_clients_1",
             "sqlite_autoindex_expense_invoices_1",
             "sqlite_autoindex_inventory_session_items_1",

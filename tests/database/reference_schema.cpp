@@ -460,6 +460,12 @@ const std::vector<RefTable>& referenceTables() {
              {"name_ar", "TEXT NOT NULL", "TEXT", 1, nullptr, 0},
              {"name_en", "TEXT NOT NULL", "TEXT", 1, nullptr, 0},
          }},
+        {"category_counts",
+         {
+             {"branch_id", "INTEGER NOT NULL", "INTEGER", 1, nullptr, 1},
+             {"category_id", "INTEGER", "INTEGER", 0, nullptr, 2},
+             {"product_count", "INTEGER NOT NULL", "INTEGER", 1, nullptr, 0},
+         }},
     };
     return tables;
 }
@@ -477,6 +483,8 @@ QString referenceConstraint(const QString& table) {
         return QStringLiteral("UNIQUE(stock_transfer_id, product_variable_id)");
     if (table == QLatin1String("cashier_invoice_tallies"))
         return QStringLiteral("PRIMARY KEY (order_id, place)");
+    if (table == QLatin1String("category_counts"))
+        return QStringLiteral("PRIMARY KEY (branch_id, category_id)");
     return {};
 }
 

@@ -19,7 +19,7 @@ struct RefTable {
     std::vector<RefColumn> columns;
 };
 
-// The 39 tables in creation order.
+// The 40 tables in creation order.
 const std::vector<RefTable>& referenceTables();
 const RefTable& referenceTable(const QString& name);
 // The table constraint after the last column, or empty.

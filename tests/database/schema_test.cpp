@@ -20,14 +20,14 @@ TEST(Schemas, CreationTextsAreByteExact) {
 TEST(Schemas, RegistryFollowsTheReferenceOrder) {
     const auto& all = Schemas::all();
     const auto& ref = referenceTables();
-    ASSERT_EQ(all.size(), 39u);
+    ASSERT_EQ(all.size(), 40u);
     int columns = 0;
     for (std::size_t i = 0; i < all.size(); ++i) {
         EXPECT_EQ(all[i]->tableName(), QLatin1String(ref[i].name));
         EXPECT_EQ(Schemas::byName(all[i]->tableName()), all[i]);
         columns += static_cast<int>(all[i]->columns().size());
     }
-    EXPECT_EQ(columns, 338);
+    EXPECT_EQ(columns, 341);
     EXPECT_EQ(Schemas::byName("expenses"), nullptr);
     EXPECT_EQ(Schemas::cashierInvoicesSchema().tableName(), "cashier_invoices");
     EXPECT_EQ(Schemas::cashierReturnInvoices().tableName(), "cashier_invoice_returns");

@@ -110,9 +110,10 @@ protected:
                          ProductLocalService::kListPageSize);
         return idsOf(rows(kReferenceListSql, params));
     }
-    QList<std::pair<qint64, qint64>> categoryCounts(qint64 branch) {
+    QList<std::pair<qint64, qint64>> categoryCounts(qint64 branch,
+                                                    std::shared_ptr<Database> on = nullptr) {
         QList<std::pair<qint64, qint64>> out;
-        CategoryLocalService categories(db);
+        CategoryLocalService categories(on ? on : db);
         for (const CategoryWithProductCount& c :
              test::await(categories.getCategoriesWithProductCount(branch)))
             out.append({c.categoryId, c.productCount});
@@ -124,10 +125,30 @@ protected:
             out.append({row["category_id"].get<qint64>(), row["product_count"].get<qint64>()});
         return out;
     }
+    // A new run's handle on the same file: it has no search index, so its
+    // counts are those the file keeps, or counted and then kept.
+    std::shared_ptr<Database> newRun() {
+        if (!newRun_) newRun_ = test::await(AppDatabase::openAt(db->path()));
+        return newRun_;
+    }
+    qint64 countedBranches(qint64 branch) {
+        return rows(QStringLiteral("SELECT count(*) AS n FROM category_counts "
+                                   "WHERE branch_id = ? AND category_id IS NULL"),
+                    {branch})
+            .at(0)["n"]
+            .get<qint64>();
+    }
+    // The counts of this run and of a new one are the statement's; after
+    // them the file keeps every branch's, so the next write must drop them.
     void expectCountsAsReference(const std::string& when) {
-        for (qint64 branch : {1, 2, 3, 7})
-            EXPECT_EQ(categoryCounts(branch), referenceCategoryCounts(branch))
+        for (qint64 branch : {1, 2, 3, 7}) {
+            const QList<std::pair<qint64, qint64>> reference = referenceCategoryCounts(branch);
+            EXPECT_EQ(categoryCounts(branch), reference)
                 << "counts in branch " << branch << ' ' << when;
+            EXPECT_EQ(categoryCounts(branch, newRun()), reference)
+                << "counts of a new run in branch " << branch << ' ' << when;
+            EXPECT_EQ(countedBranches(branch), 1) << "branch " << branch << ' ' << when;
+        }
     }
     bool indexed() {
         return test::await(db->run([](Tx& tx) { return ProductSearchIndex::isCurrent(tx); }));
@@ -150,6 +171,9 @@ protected:
     }
 
     std::shared_ptr<ProductLocalService> service;
+
+private:
+    std::shared_ptr<Database> newRun_;
 };
 
 // Stored texts as the engine may hold them after any download: Arabic,
@@ -509,6 +533,13 @@ TEST_F(ProductSearchBase, CategoryCountsAreTheStatementsBeforeAndAfterWrites) {
         "INSERT INTO product_variables (id, product_id, branch_id, name_ar, name_en) "
         "VALUES (500, 14, 2, 'x', 'x')",
         "UPDATE products SET is_available_for_purchase = 0 WHERE id = 21",
+        "INSERT OR REPLACE INTO products (id, name_ar, name_en, barcode, category_id, "
+        "unit_measure_id) VALUES (2, 'x', 'x', '2', 2, 1)",
+        "INSERT OR REPLACE INTO product_variables (id, product_id, branch_id, name_ar, name_en) "
+        "VALUES (3, 1, 3, 'x', 'x')",
+        "UPDATE products SET id = 300 WHERE id = 3",
+        "UPDATE product_variables SET product_id = 4 WHERE id = 7",
+        "DELETE FROM products WHERE id > 70",
     };
     for (const char* write : writes) {
         exec(QString::fromUtf8(write));
@@ -638,7 +669,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Random runs of writes to the products and their variables, one at a time
 // or several in a transaction, each followed by searches of every kind and
-// the counts, all compared with the engine's statements.
+// the counts (of this run, and of a new one reading what the file keeps),
+// all compared with the engine's statements.
 class ProductSearchRandomWrites : public ProductSearchBase,
                                   public ::testing::WithParamInterface<unsigned> {};
 
@@ -658,7 +690,7 @@ TEST_P(ProductSearchRandomWrites, EverySearchAndCountIsTheEnginesAfterEachWrite)
     const auto oneWrite = [&](Tx& tx) -> QString {
         const int product = pick(1, static_cast<int>(nextProduct));
         const int variable = pick(1, static_cast<int>(nextVariable));
-        switch (pick(0, 10)) {
+        switch (pick(0, 16)) {
             case 0:
             case 1:
                 tx.execute(
@@ -707,6 +739,50 @@ TEST_P(ProductSearchRandomWrites, EverySearchAndCountIsTheEnginesAfterEachWrite)
                                {"category_id", pick(1, 3)},
                                {"unit_measure_id", 1}});
                 return QStringLiteral("product %1 added").arg(nextProduct);
+            case 10:
+                tx.execute(QStringLiteral("UPDATE OR IGNORE products SET id = ? WHERE id = ?"),
+                           {pick(1, 120), product});
+                return QStringLiteral("id of %1").arg(product);
+            case 11:
+                tx.execute(
+                    QStringLiteral("UPDATE product_variables SET product_id = ? WHERE id = ?"),
+                    {product, variable});
+                return QStringLiteral("variable %1 moved to %2").arg(variable).arg(product);
+            case 12:
+                // A download page's rows written over the stored ones.
+                tx.execute(
+                    QStringLiteral(
+                        "INSERT OR REPLACE INTO products (id, name_ar, name_en, barcode, "
+                        "category_id, unit_measure_id) VALUES (?, 'ص', 'Item', '629', ?, 1)"),
+                    {pick(1, 40), pick(1, 3)});
+                return QStringLiteral("a product replaced");
+            case 15:
+                tx.execute(
+                    QStringLiteral("INSERT OR REPLACE INTO product_variables (id, product_id, "
+                                   "branch_id, name_ar, name_en) VALUES (?, ?, ?, 'x', 'x')"),
+                    {variable, pick(1, 60), pick(1, 3)});
+                return QStringLiteral("variable %1 replaced").arg(variable);
+            case 13: {
+                // A full download: each table emptied at once and filled again.
+                const QString table =
+                    pick(0, 1) ? QStringLiteral("products") : QStringLiteral("product_variables");
+                tx.execute(QStringLiteral("CREATE TEMP TABLE stage AS SELECT * FROM ") + table);
+                tx.execute(
+                    table == QStringLiteral("products")
+                        ? QStringLiteral("UPDATE temp.stage SET category_id = 1 + (id + ?) % 3")
+                        : QStringLiteral("UPDATE temp.stage SET branch_id = 1 + (id + ?) % 3"),
+                    {pick(0, 2)});
+                tx.execute(QStringLiteral("DELETE FROM temp.stage WHERE id % 7 = ?"), {pick(0, 6)});
+                tx.execute(QStringLiteral("DELETE FROM ") + table);
+                tx.execute(QStringLiteral("INSERT INTO ") + table +
+                           QStringLiteral(" SELECT * FROM temp.stage"));
+                tx.execute(QStringLiteral("DROP TABLE temp.stage"));
+                return table + QStringLiteral(" downloaded anew");
+            }
+            case 14:
+                tx.execute(QStringLiteral("DELETE FROM product_variables WHERE branch_id = ?"),
+                           {pick(1, 3)});
+                return QStringLiteral("a branch's variables deleted");
             default:
                 tx.execute(QStringLiteral("DELETE FROM products WHERE id = ?"), {product});
                 return QStringLiteral("product %1 deleted").arg(product);

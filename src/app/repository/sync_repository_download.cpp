@@ -8,6 +8,7 @@
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/data/api/exceptions.h"
+#include "app/data/database/app_database.h"
 #include "app/data/database/schemas.h"
 #include "app/repository/config_repository.h"
 #include "app/repository/sync_download_state.h"
@@ -114,6 +115,8 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
     auto readColumns = [table](Tx& tx) { return master_data::tableColumns(tx, table); };
     std::vector<std::string> names = co_await db->run(std::move(readColumns));
     const std::string sql = master_data::insertOrReplaceSql(target, names).toStdString();
+    // Pages written straight into the live table rather than a staging copy.
+    const bool live = target == quoteIdentifier(table);
     const auto columns = std::make_shared<const master_data::PageColumns>(
         std::move(names), master_data::requiredIdColumn(table), table.toStdString());
     // Set by the worker when a page fails and read only there: the pages
@@ -229,10 +232,14 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
             ended = true;
         else if (requested < page + 1)
             request(page + 1);
-        auto write = [sql, pageFailed, rows = std::move(*rows)](Tx& tx) mutable {
+        auto write = [sql, live, pageFailed, rows = std::move(*rows)](Tx& tx) mutable {
             if (*pageFailed) return;
             try {
-                master_data::writePage(tx, sql, rows);
+                if (live)
+                    AppDatabase::writeDownloadedRows(
+                        tx, [&] { master_data::writePage(tx, sql, rows); });
+                else
+                    master_data::writePage(tx, sql, rows);
             } catch (...) {
                 *pageFailed = true;
                 throw;
@@ -266,6 +273,32 @@ QCoro::Task<> dropStaging(std::shared_ptr<Database> db) {
             tx.execute(QStringLiteral("DROP TABLE IF EXISTS ") + master_data::stagingName(table));
     };
     co_await db->run(std::move(drop));
+}
+
+// The staged rows into the live tables, in the fixed order. A full download
+// empties each table first; an incremental one writes the changed rows over
+// the live ones and deletes nothing. The deletes are logged as they run, on
+// the worker.
+void swapStagedIn(Tx& tx, const QStringList& order, const QStringList& staged, bool updatedOnly) {
+    if (!updatedOnly)
+        logLine(kInitSource, QStringLiteral("Initial sync: Deleting all data before sync"));
+    for (const QString& table : order) {
+        const QString live = quoteIdentifier(table);
+        if (!updatedOnly) {
+            logLine(kDeleteSource, QStringLiteral("Deleting table: ") + table);
+            tx.execute(QStringLiteral("DELETE FROM ") + live);
+        }
+        if (!staged.contains(table)) continue;
+        QString names;
+        for (const std::string& column : master_data::tableColumns(tx, table)) {
+            if (!names.isEmpty()) names += QStringLiteral(", ");
+            names += quoteIdentifier(QString::fromStdString(column));
+        }
+        tx.execute((updatedOnly ? QStringLiteral("INSERT OR REPLACE INTO ")
+                                : QStringLiteral("INSERT INTO ")) +
+                   live + QStringLiteral(" (") + names + QStringLiteral(") SELECT ") + names +
+                   QStringLiteral(" FROM ") + master_data::stagingName(table));
+    }
 }
 
 QStringList keptTables(const TableCounts& counts) {
@@ -320,30 +353,10 @@ QCoro::Task<> stagedDownload(SyncRepository::Services s, QStringList order, QStr
                 throw FewerRowsThanAnnounced(table, *count, stored);
             }
         }
-        // One transaction, so that the live tables change whole. A full
-        // download empties each table first; an incremental one writes the
-        // changed rows over the live ones and deletes nothing.
-        // The deletes are logged as they run, on the worker.
+        // One transaction, so that the live tables change whole.
         auto swap = [order, staged, updatedOnly](Tx& tx) {
-            if (!updatedOnly)
-                logLine(kInitSource, QStringLiteral("Initial sync: Deleting all data before sync"));
-            for (const QString& table : order) {
-                const QString live = quoteIdentifier(table);
-                if (!updatedOnly) {
-                    logLine(kDeleteSource, QStringLiteral("Deleting table: ") + table);
-                    tx.execute(QStringLiteral("DELETE FROM ") + live);
-                }
-                if (!staged.contains(table)) continue;
-                QString names;
-                for (const std::string& column : master_data::tableColumns(tx, table)) {
-                    if (!names.isEmpty()) names += QStringLiteral(", ");
-                    names += quoteIdentifier(QString::fromStdString(column));
-                }
-                tx.execute((updatedOnly ? QStringLiteral("INSERT OR REPLACE INTO ")
-                                        : QStringLiteral("INSERT INTO ")) +
-                           live + QStringLiteral(" (") + names + QStringLiteral(") SELECT ") +
-                           names + QStringLiteral(" FROM ") + master_data::stagingName(table));
-            }
+            AppDatabase::writeDownloadedRows(tx,
+                                             [&] { swapStagedIn(tx, order, staged, updatedOnly); });
         };
         finishing.emplace(QStringLiteral("the master-data download"));
         // The new tables, their time and the default price type they give

@@ -196,6 +196,9 @@ void AppDatabase::_onOpen(Tx& tx) {
     qCInfo(dbLog()) << "Database opened";
     // Also makes any table a newer program version added without a step.
     for (const BaseSchema* schema : Schemas::all()) tx.execute(schema->createTable());
+    // Stored counts are only read while every trigger that drops them is
+    // there, also on a table made just above.
+    _makeCategoryCountsTriggers(tx);
     // Made at every open, so the files of every version get them without a
     // version step; they only speed look-ups up, so a file that refuses one
     // still opens. On a year of orders the first open that makes them reads
@@ -559,4 +562,21 @@ QCoro::Task<BackupFile> AppDatabase::exportBackupFile(std::shared_ptr<Database> 
                                      .arg(QFileInfo(backup.path()).size())
                                      .arg(*copied ? QString() : QStringLiteral(" on the worker"));
     co_return std::move(backup);
+}
+
+void AppDatabase::writeDownloadedRows(Tx& tx, const std::function<void()>& write) {
+    sqlite3* db = tx.connection().getHandle();
+    int enabled = 1;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &enabled);
+    if (!enabled) {
+        write();
+        return;
+    }
+    tx.execute(QStringLiteral("DELETE FROM category_counts"));
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    struct Restore {
+        sqlite3* db;
+        ~Restore() { sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr); }
+    } restore{db};
+    write();
 }

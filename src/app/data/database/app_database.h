@@ -10,11 +10,11 @@
 #include "app/data/database/database.h"
 
 // The program's one database: "app_database.db" in the per-user application
-// data folder, at schema version 28. Opened once; the handle then lives for
+// data folder, at schema version 29. Opened once; the handle then lives for
 // the whole run.
 class AppDatabase {
 public:
-    static constexpr int kVersion = 28;
+    static constexpr int kVersion = 29;
 
     // The shared handle. The first call opens the file; calls made while that
     // open runs wait for the same open. A failed open is not cached, so a
@@ -69,6 +69,15 @@ public:
     using OrderDataFill = void (*)(Tx& tx);
     static void setOrderDataFill(OrderDataFill fill);
 
+    // Runs `write`, a bulk write of downloaded tables inside the caller's
+    // transaction, with the connection's triggers set aside. The only
+    // triggers on those tables drop the stored category counts, once per row
+    // written: they are dropped here once instead (a download of a hundred
+    // thousand products and variables took a second longer through the
+    // triggers), and a DELETE of a whole table empties it at once again
+    // rather than row by row.
+    static void writeDownloadedRows(Tx& tx, const std::function<void()>& write);
+
 private:
     static QString _databaseDirectory();
 
@@ -94,5 +103,6 @@ private:
     static void _migrateProductsBrandIdNullable(Tx& tx);
     static void _makeOrderFiguresTrigger(Tx& tx);
     static void _makeOrderTalliesTriggers(Tx& tx);
+    static void _makeCategoryCountsTriggers(Tx& tx);
     static void _fillOrderData(Tx& tx);
 };

@@ -1,4 +1,4 @@
-// The upgrade ladder from schema versions 1 to 28. Step N runs when the old
+// The upgrade ladder from schema versions 1 to 29. Step N runs when the old
 // version is below N; there is no step 7. Every step runs inside the open's
 // exclusive transaction, so a failure leaves the file at its old version.
 #include <QHash>
@@ -172,6 +172,13 @@ void AppDatabase::_onUpgrade(Tx& tx, int oldVersion, int newVersion) {
     }
     // One pass over the old orders for whatever the steps above added.
     if (oldVersion < 28 && withOrders) _fillOrderData(tx);
+    // The file holds no counts yet: each branch is counted once, then read.
+    if (oldVersion < 29) {
+        create(tx, Schemas::categoryCounts());
+        if (tableExists(tx, QStringLiteral("products")) &&
+            tableExists(tx, QStringLiteral("product_variables")))
+            _makeCategoryCountsTriggers(tx);
+    }
 }
 
 namespace {
@@ -235,6 +242,37 @@ void AppDatabase::_makeOrderTalliesTriggers(Tx& tx) {
         "CREATE TRIGGER IF NOT EXISTS cashier_invoices_tallies_gone "
         "AFTER DELETE ON cashier_invoices "
         "BEGIN DELETE FROM cashier_invoice_tallies WHERE order_id = OLD.id; END"));
+}
+
+void AppDatabase::_makeCategoryCountsTriggers(Tx& tx) {
+    // The counts are of the products (by their id and category) that have a
+    // variable in the branch (by its product and branch): any write that
+    // may change those sets drops every stored count. A REPLACE removes the
+    // rows in its way without their delete triggers, but its insert empties
+    // the table all the same. After the first row of a bulk write the table
+    // is empty and the rest cost next to nothing.
+    const char* const triggers[][3] = {
+        {"products_counts_new", "INSERT", "products"},
+        {"products_counts_gone", "DELETE", "products"},
+        {"products_counts_moved", "UPDATE OF id, category_id", "products"},
+        {"product_variables_counts_new", "INSERT", "product_variables"},
+        {"product_variables_counts_gone", "DELETE", "product_variables"},
+        {"product_variables_counts_moved", "UPDATE OF product_id, branch_id", "product_variables"},
+    };
+    bool made = false;
+    for (const auto& [name, event, table] : triggers) {
+        if (!tx.query(QStringLiteral(
+                          "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
+                      {name})
+                 .empty())
+            continue;
+        tx.execute(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 "
+                                  "BEGIN DELETE FROM category_counts; END")
+                       .arg(QLatin1String(name), QLatin1String(event), QLatin1String(table)));
+        made = true;
+    }
+    // Counts kept while a trigger was missing may miss writes.
+    if (made) tx.execute(QStringLiteral("DELETE FROM category_counts"));
 }
 
 void AppDatabase::_migrateSettingsTable(Tx& tx) {

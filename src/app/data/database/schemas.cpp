@@ -42,10 +42,11 @@ const std::vector<const BaseSchema*>& Schemas::all() {
     static const StockTransferSchema s37;
     static const StockTransferItemsSchema s38;
     static const CashierInvoiceTalliesSchema s39;
+    static const CategoryCountsSchema s40;
     static const std::vector<const BaseSchema*> list{
-        &s1,  &s2,  &s3,  &s4,  &s5,  &s6,  &s7,  &s8,  &s9,  &s10, &s11, &s12, &s13,
-        &s14, &s15, &s16, &s17, &s18, &s19, &s20, &s21, &s22, &s23, &s24, &s25, &s26,
-        &s27, &s28, &s29, &s30, &s31, &s32, &s33, &s34, &s35, &s36, &s37, &s38, &s39};
+        &s1,  &s2,  &s3,  &s4,  &s5,  &s6,  &s7,  &s8,  &s9,  &s10, &s11, &s12, &s13, &s14,
+        &s15, &s16, &s17, &s18, &s19, &s20, &s21, &s22, &s23, &s24, &s25, &s26, &s27, &s28,
+        &s29, &s30, &s31, &s32, &s33, &s34, &s35, &s36, &s37, &s38, &s39, &s40};
     return list;
 }
 
@@ -188,6 +189,11 @@ const CashierInvoicesSchema& Schemas::cashierInvoicesSchema() {
 
 const CashierInvoiceTalliesSchema& Schemas::cashierInvoiceTallies() {
     static const CashierInvoiceTalliesSchema schema;
+    return schema;
+}
+
+const CategoryCountsSchema& Schemas::categoryCounts() {
+    static const CategoryCountsSchema schema;
     return schema;
 }
 

@@ -10,6 +10,7 @@
 #include "app/data/database/schema/brand_schema.h"
 #include "app/data/database/schema/cashier_return_invoice_schema.h"
 #include "app/data/database/schema/cashier_invoice_tallies_schema.h"
+#include "app/data/database/schema/category_counts_schema.h"
 #include "app/data/database/schema/category_schema.h"
 #include "app/data/database/schema/clients_schema.h"
 #include "app/data/database/schema/config_schema.h"
@@ -49,9 +50,9 @@
 // instance per table for the data services.
 class Schemas {
 public:
-    // The 39 tables in the order they are created.
+    // The 40 tables in the order they are created.
     static const std::vector<const BaseSchema*>& all();
-    // One of the 39 by table name, or nullptr.
+    // One of the 40 by table name, or nullptr.
     static const BaseSchema* byName(const QString& tableName);
     // The 22 downloaded tables in the order the master-data download takes them.
     static const QStringList& downloadOrder();
@@ -77,6 +78,7 @@ public:
     static const PriceTypesSchema& priceTypes();
     static const CashierInvoicesSchema& cashierInvoicesSchema();
     static const CashierInvoiceTalliesSchema& cashierInvoiceTallies();
+    static const CategoryCountsSchema& categoryCounts();
     static const BranchEmployeesSchema& branchEmployees();
     static const ProductVariablesSchema& productVariables();
     static const OrderTypeBranchesSchema& orderTypeBranches();

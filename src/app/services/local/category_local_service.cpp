@@ -5,10 +5,10 @@
 
 #include <QCoroFuture>
 #include <QtConcurrent>
-
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "app/data/database/raw_statement.h"
 #include "app/services/local/local_service_helpers.h"
 #include "app/services/local/product_search_index.h"
+#include "helper/logging.h"
 
 namespace {
 // The same categories in the same order, their counts taken apart.
@@ -32,7 +33,15 @@ const QString kAllSql = QStringLiteral(
 const std::string kBranchProductsSql =
     "SELECT product_id FROM product_variables WHERE branch_id = ?";
 const std::string kProductCategoriesSql = "SELECT category_id, id FROM products";
+const QString kStoredCountsSql =
+    QStringLiteral("SELECT category_id, product_count FROM category_counts WHERE branch_id = ?");
+const QString kForgetCountsSql = QStringLiteral("DELETE FROM category_counts WHERE branch_id = ?");
+const QString kKeepCountSql = QStringLiteral(
+    "INSERT INTO category_counts (branch_id, category_id, product_count) VALUES (?, ?, ?)");
 
+const QLoggingCategory& countsLog() {
+    return logFor(QStringLiteral("CategoryLocalService"));
+}
 
 // What "COUNT(DISTINCT pv.product_id)" over the categories joined to their
 // products and to those products' variables in the branch gives, from two
@@ -44,7 +53,7 @@ using CategoryCounts = std::unordered_map<qint64, qint64>;
 std::vector<qint64> productsInBranch(sqlite3* db, qint64 branchId) {
     std::vector<qint64> inBranch;
     RawStatement read(db, kBranchProductsSql);
-    sqlite3_bind_int64(read.get(), 1, branchId);
+    read.check(sqlite3_bind_int64(read.get(), 1, branchId));
     while (read.step())
         if (sqlite3_column_type(read.get(), 0) == SQLITE_INTEGER)
             inBranch.push_back(sqlite3_column_int64(read.get(), 0));
@@ -110,6 +119,58 @@ ChangeTracker::Stamp catalogueStamp(Tx& tx) {
     return tx.changes().stamp({"products", "product_variables"});
 }
 
+// The counts kept in the file for the branch, or none when the branch was
+// not counted or its rows do not read as a count: the file is outside
+// input. The branch's row without a category holds how many rows with one
+// it has.
+std::optional<CategoryCounts> storedCounts(Tx& tx, qint64 branchId) {
+    Rows rows;
+    try {
+        rows = tx.query(kStoredCountsSql, {branchId});
+    } catch (const std::exception& e) {
+        qCWarning(countsLog()) << "Stored category counts not read:" << e.what();
+        return std::nullopt;
+    }
+    const auto count = [](const Json& value) {
+        return value.is_number_integer() && value.get<qint64>() >= 0;
+    };
+    CategoryCounts counts;
+    std::optional<qint64> listed;
+    for (const Json& row : rows) {
+        const Json& category = row["category_id"];
+        const Json& products = row["product_count"];
+        if (!count(products)) return std::nullopt;
+        if (category.is_null()) {
+            if (listed) return std::nullopt;
+            listed = products.get<qint64>();
+        } else if (!category.is_number_integer() ||
+                   !counts.emplace(category.get<qint64>(), products.get<qint64>()).second) {
+            return std::nullopt;
+        }
+    }
+    if (!listed || *listed != static_cast<qint64>(counts.size())) return std::nullopt;
+    return counts;
+}
+
+// Replaces the branch's stored counts. Only a shortcut for the next run, so
+// a file that refuses the write keeps none and counts again.
+void keepCounts(Tx& tx, qint64 branchId, const CategoryCounts& counts) {
+    try {
+        detail::runInTransaction(tx, [&] {
+            tx.execute(kForgetCountsSql, {branchId});
+            qint64 kept = 0;
+            for (const auto& [category, products] : counts) {
+                if (products <= 0) continue;
+                tx.execute(kKeepCountSql, {branchId, category, products});
+                ++kept;
+            }
+            tx.execute(kKeepCountSql, {branchId, nullptr, kept});
+        });
+    } catch (const std::exception& e) {
+        qCWarning(countsLog()) << "Category counts not kept:" << e.what();
+    }
+}
+
 void putCategoryCounts(Rows& rows, const CategoryCounts& counts) {
     for (Json& row : rows) {
         const Json& id = row["category_id"];
@@ -131,11 +192,14 @@ QCoro::Task<QList<CategoryWithProductCount>> CategoryLocalService::getCategories
         ChangeTracker::Stamp stamp;
     };
     // The search index, when current, holds each product's category and
-    // branches already.
+    // branches already; else the counts a run before kept in the file.
     auto job = [branchId](Tx& tx) {
         Listed listed{tx.query(kCategoriesSql), false, {}};
         if (const ProductSearchIndex* index = ProductSearchIndex::currentUnbuilt(tx)) {
             putCategoryCounts(listed.rows, index->categoryCounts(branchId));
+            listed.counted = true;
+        } else if (const std::optional<CategoryCounts> stored = storedCounts(tx, branchId)) {
+            putCategoryCounts(listed.rows, *stored);
             listed.counted = true;
         } else {
             listed.stamp = catalogueStamp(tx);
@@ -157,10 +221,6 @@ QCoro::Task<QList<CategoryWithProductCount>> CategoryLocalService::getCategories
             },
             [products](SQLite::Database& reader) { *products = categorisedProducts(reader.getHandle()); }};
         bool together = co_await db_->readAsideAtOnce(std::move(parts));
-        if (together) {
-            auto unchanged = [stamp = listed.stamp](Tx& tx) { return catalogueStamp(tx) == stamp; };
-            together = co_await db_->run(std::move(unchanged));
-        }
         auto counts = std::make_shared<CategoryCounts>();
         if (together) {
             // A hundred thousand products are put together away from the
@@ -168,7 +228,17 @@ QCoro::Task<QList<CategoryWithProductCount>> CategoryLocalService::getCategories
             QFuture<CategoryCounts> combined =
                 QtConcurrent::run([inBranch, products] { return countedFrom(*inBranch, *products); });
             *counts = co_await combined;
-        } else {
+            // Both walks read the tables as the job above saw them when
+            // nothing changed them since: then the counts are kept for the
+            // next run, in the same job that makes sure of it.
+            auto unchanged = [stamp = listed.stamp, counts, branchId](Tx& tx) {
+                if (catalogueStamp(tx) != stamp) return false;
+                keepCounts(tx, branchId, *counts);
+                return true;
+            };
+            together = co_await db_->run(std::move(unchanged));
+        }
+        if (!together) {
             // One snapshot for both walks.
             auto read = [counts, branchId](SQLite::Database& reader) {
                 *counts = countedFromIndexes(reader.getHandle(), branchId);
