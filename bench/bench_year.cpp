@@ -322,6 +322,17 @@ void BM_CashierScreenOpen(benchmark::State& state) {
             const bench::Spread spread = bench::spreadOf(opens);
             state.counters["median_ms"] = spread.median;
             state.counters["p95_ms"] = spread.p95;
+            // Reported only: the one open after a change of the products'
+            // categories or branches, which counts them anew and keeps them.
+            {
+                auto db = bench::settle(AppDatabase::openAt(path));
+                bench::settle(db->execute(QStringLiteral("DELETE FROM category_counts")));
+                CategoryLocalService categories(db);
+                QElapsedTimer open;
+                open.start();
+                benchmark::DoNotOptimize(bench::settle(categories.getCategoriesWithProductCount(1)));
+                state.counters["after_change_ms"] = open.nsecsElapsed() / 1e6;
+            }
             bench::checkGoal(state, name, "p95_ms", spread.p95, 30);
         }
     });
