@@ -1,6 +1,4 @@
 #include "app/data/database/database.h"
-#include "app/data/database/raw_statement.h"
-#include "app/data/database/database_workers.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
@@ -14,6 +12,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "app/data/database/database_workers.h"
+#include "app/data/database/raw_statement.h"
 #include "app/data/database/schemas.h"
 #include "app/data/database/table_changes.h"
 #include "helper/async.h"

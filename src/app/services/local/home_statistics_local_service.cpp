@@ -161,7 +161,7 @@ struct Group {
     std::vector<Element> elements;
 };
 
-// Runs a reading statement of its own on the worker's connection and hands
+// Runs a reading statement of its own on the connection given and hands
 // the engine's statement at each row: a month holds tens of thousands of
 // rows of a few values each, for which a JSON map per row would cost more
 // than the fold.
@@ -278,8 +278,7 @@ Json membersMap(const Json& picked, std::initializer_list<std::pair<const char*,
 Json wholeRow(SQLite::Database& db, const QString& table, const Json& id) {
     try {
         SQLite::Statement statement(
-            db,
-            QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table).toStdString());
+            db, QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table).toStdString());
         statement.bind(1, static_cast<int64_t>(id.get<int64_t>()));
         if (!statement.executeStep())
             throw DatabaseError("a document of the period went away while read");
@@ -550,7 +549,8 @@ struct OrderFromLines {
         if (!read) return std::nullopt;
         return QList<SelectedPaymentMethod>(read->begin(), read->end());
     }
-    std::pair<double, QList<SelectedPaymentMethod>> operator()(SQLite::Database& db, const Group& rows) {
+    std::pair<double, QList<SelectedPaymentMethod>> operator()(SQLite::Database& db,
+                                                               const Group& rows) {
         const Json& type = rows.extra.at(kDiscountColumn);
         const Json& value = rows.extra.at(kDiscountColumn + 1);
         // As the order reader takes them: a text type, a finite number.
@@ -874,11 +874,12 @@ void forEachPickedDocument(SQLite::Database& db, const QString& table, const QSt
     });
 }
 
-// Folds the period's documents on the worker: a month of them is never held
+// Folds the period's documents one at a time: a month of them is never held
 // at once.
 template <typename Fold>
-void foldPeriod(SQLite::Database& db, const QString& table, const QString& column, const DayRange& range,
-                const QStringList& paths, Fold& fold, const QStringList& extra = {}) {
+void foldPeriod(SQLite::Database& db, const QString& table, const QString& column,
+                const DayRange& range, const QStringList& paths, Fold& fold,
+                const QStringList& extra = {}) {
     forEachPickedDocument(
         db, table, column, range,
         {ListReader{paths, extra, [&db, &fold](const Group& rows) { fold(db, rows); }}});
@@ -950,8 +951,8 @@ void foldOrders(SQLite::Database& db, const std::vector<PeriodOrder>& orders, Ca
 // order's lines in their order: from their tallies where the orders have
 // them (the names of a product are read only if it is shown); an order
 // without them is read from its lines at its place.
-void tallyOrders(SQLite::Database& db, const DayRange& range, const std::vector<PeriodOrder>& orders,
-                 OrderLineTally& orderLines) {
+void tallyOrders(SQLite::Database& db, const DayRange& range,
+                 const std::vector<PeriodOrder>& orders, OrderLineTally& orderLines) {
     qint64 talliedCount = 0;
     qint64 firstTallied = 0;
     qint64 lastTallied = 0;
@@ -1010,7 +1011,7 @@ void tallyOrders(SQLite::Database& db, const DayRange& range, const std::vector<
     upTo(std::numeric_limits<qint64>::max());
 }
 
-// The worker's side of each figure, for the day range(s) given.
+// Each figure's read, on the connection given, for the day range(s) given.
 PeriodMetrics cashierMetricsOn(SQLite::Database& db, const DayRange& range) {
     CashierTotals fold;
     fold.withPayments = false;
@@ -1038,7 +1039,8 @@ void tallySalesLines(SQLite::Database& db, BestSellers& tally, const DayRange& s
                salesLines);
 }
 
-QList<TopSellingProduct> bestSellersOn(SQLite::Database& db, const DayRange& orders, const DayRange& sales) {
+QList<TopSellingProduct> bestSellersOn(SQLite::Database& db, const DayRange& orders,
+                                       const DayRange& sales) {
     BestSellers tally;
     OrderLineTally orderLines{tally, {}, {}};
     tallyOrders(db, orders, periodOrders(db, orders), orderLines);
@@ -1051,7 +1053,8 @@ QList<TopSellingProduct> bestSellersOn(SQLite::Database& db, const DayRange& ord
 CashierFiguresAndBestSellers cashierFiguresOn(SQLite::Database& db, const DayRange& orders) {
     CashierTotals totals;
     foldOrders(db, periodOrders(db, orders), totals);
-    return {PeriodMetrics{totals.count, Num(totals.total)}, {},
+    return {PeriodMetrics{totals.count, Num(totals.total)},
+            {},
             PaymentMethodStat::split(totals.payments)};
 }
 
@@ -1188,17 +1191,17 @@ QCoro::Task<PeriodMetrics> HomeStatisticsLocalService::getSalesMetrics(QDateTime
 
 QCoro::Task<QList<PaymentMethodStat>> HomeStatisticsLocalService::getPaymentMethodsBreakdown(
     QDateTime from, QDateTime to) {
-    auto job = [range = dayRange(kOrderDay, from, to)](Tx& tx) { return paymentsOn(tx.connection(), range); };
+    auto job = [range = dayRange(kOrderDay, from, to)](Tx& tx) {
+        return paymentsOn(tx.connection(), range);
+    };
     const QMap<QString, double> amounts = co_await db_->run(std::move(job));
     co_return PaymentMethodStat::split(amounts);
 }
 
 QCoro::Task<QList<TopSellingProduct>> HomeStatisticsLocalService::getTopSellingProducts(
     QDateTime from, QDateTime to) {
-    auto job = [orders = dayRange(kOrderDay, from, to),
-                sales = dayRange(kSalesDay, from, to)](Tx& tx) {
-        return bestSellersOn(tx.connection(), orders, sales);
-    };
+    auto job = [orders = dayRange(kOrderDay, from, to), sales = dayRange(kSalesDay, from, to)](
+                   Tx& tx) { return bestSellersOn(tx.connection(), orders, sales); };
     co_return co_await db_->run(std::move(job));
 }
 
