@@ -52,7 +52,7 @@ const QLoggingCategory& log() {
 
 QCoro::Task<QList<CashierReturnInvoiceModel>> CashierReturnLocalService::list(
     QString sql, Params params, UnreadableRows setAside) {
-    co_return readRows<CashierReturnInvoiceModel>(
+    co_return co_await readRowsAside<CashierReturnInvoiceModel>(
         co_await db_->query(std::move(sql), std::move(params)),
         &CashierReturnInvoiceModel::fromJson, setAside, "code");
 }

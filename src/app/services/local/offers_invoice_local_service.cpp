@@ -71,10 +71,10 @@ OffersInvoiceLocalService::getInvoicesPaginated(qint64 page, QString search) {
 
 QCoro::Task<QList<OffersInvoiceModel>> OffersInvoiceLocalService::getAllNotUploaded(
     UnreadableRows setAside) {
-    const Rows rows = co_await db_->query(QStringLiteral(
+    Rows rows = co_await db_->query(QStringLiteral(
         "SELECT * FROM offers_invoices WHERE remote_id IS NULL OR remote_id = 0 ORDER BY id ASC"));
-    co_return readRows<OffersInvoiceModel>(rows, &OffersInvoiceModel::fromJson, setAside,
-                                           "invoiceNumber");
+    co_return co_await readRowsAside<OffersInvoiceModel>(
+        std::move(rows), &OffersInvoiceModel::fromJson, setAside, "invoiceNumber");
 }
 
 QCoro::Task<qint64> OffersInvoiceLocalService::getNotUploadedCount() {

@@ -94,9 +94,9 @@ void OrderLocalService::storeOrderTallies(Tx& tx, qint64 orderId,
 
 QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::list(QString sql, Params params,
                                                                  UnreadableRows setAside) {
-    co_return readRows<CashierInvoiceModel>(co_await db_->query(std::move(sql), std::move(params)),
-                                            &CashierInvoiceModel::fromJson, setAside,
-                                            "invoice_number");
+    co_return co_await readRowsAside<CashierInvoiceModel>(
+        co_await db_->query(std::move(sql), std::move(params)), &CashierInvoiceModel::fromJson,
+        setAside, "invoice_number");
 }
 
 QCoro::Task<CashierInvoiceModel> OrderLocalService::createNewOrder(

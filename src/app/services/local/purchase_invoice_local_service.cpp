@@ -71,7 +71,7 @@ QCoro::Task<QList<PurchaseInvoiceModel>> PurchaseInvoiceLocalService::getAllPurc
 
 QCoro::Task<QList<PurchaseInvoiceModel>> PurchaseInvoiceLocalService::getAllNotUploaded(
     UnreadableRows setAside) {
-    co_return readRows<PurchaseInvoiceModel>(
+    co_return co_await readRowsAside<PurchaseInvoiceModel>(
         co_await db_->query(QStringLiteral("SELECT * FROM purchase_invoices WHERE remoteId IS NULL "
                                            "OR remoteId = 0 ORDER BY id ASC")),
         &PurchaseInvoiceModel::fromJson, setAside, "code");

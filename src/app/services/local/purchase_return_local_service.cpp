@@ -149,7 +149,7 @@ kByInvoiceNumber, params));
 
 QCoro::Task<QList<PurchaseReturnInvoicesModel>> PurchaseReturnLocalService::getAllNotUploaded(
     UnreadableRows setAside) {
-    co_return readRows<PurchaseReturnInvoicesModel>(
+    co_return co_await readRowsAside<PurchaseReturnInvoicesModel>(
         co_await db_->query(
             QStringLiteral("SELECT * FROM purchase_return_invoices WHERE remote_id IS NULL OR "
                            "remote_id = 0 ORDER BY id ASC")),

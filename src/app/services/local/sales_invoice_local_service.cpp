@@ -86,10 +86,10 @@ SalesInvoiceLocalService::getInvoicesPaginated(qint64 page, QString search,
 
 QCoro::Task<QList<SalesInvoiceModel>> SalesInvoiceLocalService::getAllNotUploaded(
     UnreadableRows setAside) {
-    const Rows rows = co_await db_->query(QStringLiteral(
+    Rows rows = co_await db_->query(QStringLiteral(
         "SELECT * FROM sales_invoices WHERE remoteId IS NULL OR remoteId = 0 ORDER BY id ASC"));
-    co_return readRows<SalesInvoiceModel>(rows, &SalesInvoiceModel::fromJson, setAside,
-                                          "invoiceNumber");
+    co_return co_await readRowsAside<SalesInvoiceModel>(std::move(rows), &SalesInvoiceModel::fromJson,
+                                                        setAside, "invoiceNumber");
 }
 
 QCoro::Task<qint64> SalesInvoiceLocalService::getNotUploadedCount() {
