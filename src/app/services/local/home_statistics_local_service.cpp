@@ -77,6 +77,11 @@ DayRange dayRange(const QString& column, const QDateTime& from, const QDateTime&
     return dayRange(column, from.date(), to.date());
 }
 
+// How many days the range covers (none when it ends before it begins).
+qint64 daysOf(const QDateTime& from, const QDateTime& to) {
+    return std::max<qint64>(from.date().daysTo(to.date()) + 1, 0);
+}
+
 // One row per element of the JSON list in `column` of the rows of `table` in
 // `where` (one with a null `idx` for a document without any), in id order,
 // which the ids taken from the day index already have, so nothing is sorted
@@ -1297,11 +1302,16 @@ HomeStatisticsLocalService::HomeStatisticsLocalService(std::shared_ptr<Database>
 // before, so it sees every write asked for before it, without waiting for
 // the jobs queued after it: the dashboard asks for the previous period's
 // metrics beside the current period's figures and sales, all on the worker.
+// A day's orders are read on the worker sooner than a connection is opened.
 // Where no reader can run, or it fails, the worker reads them, and fails
 // where it did.
 QCoro::Task<PeriodMetrics> HomeStatisticsLocalService::getCashierMetrics(QDateTime from,
                                                                          QDateTime to) {
     const DayRange range = dayRange(kOrderDay, from, to);
+    if (daysOf(from, to) <= 1) {
+        auto job = [range](Tx& tx) { return cashierMetricsOn(tx.connection(), range); };
+        co_return co_await db_->run(std::move(job));
+    }
     auto queuedBefore = [](Tx&) {};
     co_await db_->run(std::move(queuedBefore));
     auto metrics = std::make_shared<PeriodMetrics>();
@@ -1354,9 +1364,21 @@ HomeStatisticsLocalService::getCashierMetricsAndTopSelling(QDateTime from, QDate
     const DayRange sales = dayRange(kSalesDay, from, to);
     auto figuresJob = [orders](Tx& tx) { return cashierFiguresOn(tx.connection(), orders); };
     QCoro::Task<CashierFiguresAndBestSellers> figures = db_->run(std::move(figuresJob));
+    // Each part's orders and sales invoices. A single day is walked whole:
+    // cut in two, it would cost more in connections opened than it saves.
+    using Walk = std::pair<std::optional<DayRange>, std::optional<DayRange>>;
+    std::vector<Walk> walks;
+    if (const qint64 days = daysOf(from, to); days > 1) {
+        const QDate last = from.date().addDays((days + 1) / 2 - 1);
+        walks.emplace_back(dayRange(kOrderDay, from.date(), last), std::nullopt);
+        walks.emplace_back(dayRange(kOrderDay, last.addDays(1), to.date()), sales);
+    } else {
+        walks.emplace_back(orders, sales);
+    }
     struct Split {
-        std::vector<BestSellersPart> parts{2};
-        std::atomic<int> running{2};
+        explicit Split(std::size_t count) : parts(count), running(static_cast<int>(count)) {}
+        std::vector<BestSellersPart> parts;
+        std::atomic<int> running;
         QList<TopSellingProduct> top;
 
         void ended(SQLite::Database& reader) {
@@ -1364,24 +1386,13 @@ HomeStatisticsLocalService::getCashierMetricsAndTopSelling(QDateTime from, QDate
                 top = bestSellersOf(reader, parts);
         }
     };
-    auto split = std::make_shared<Split>();
-    std::optional<DayRange> earlier = orders;
-    std::optional<DayRange> later;
-    const qint64 days = from.date().daysTo(to.date()) + 1;
-    if (days > 1) {
-        const QDate last = from.date().addDays((days + 1) / 2 - 1);
-        earlier = dayRange(kOrderDay, from.date(), last);
-        later = dayRange(kOrderDay, last.addDays(1), to.date());
-    }
-    std::vector<std::function<void(SQLite::Database&)>> parts{
-        [split, earlier](SQLite::Database& reader) {
-            split->parts[0] = bestSellersPartOn(reader, earlier, std::nullopt);
+    auto split = std::make_shared<Split>(walks.size());
+    std::vector<std::function<void(SQLite::Database&)>> parts;
+    for (std::size_t i = 0; i < walks.size(); ++i)
+        parts.push_back([split, i, walk = walks[i]](SQLite::Database& reader) {
+            split->parts[i] = bestSellersPartOn(reader, walk.first, walk.second);
             split->ended(reader);
-        },
-        [split, later, sales](SQLite::Database& reader) {
-            split->parts[1] = bestSellersPartOn(reader, later, sales);
-            split->ended(reader);
-        }};
+        });
     const bool aside = co_await db_->readAsideAtOnce(std::move(parts));
     CashierFiguresAndBestSellers out = co_await std::move(figures);
     if (aside) {
