@@ -212,3 +212,78 @@ TEST_F(HomeStatistics, BestSellersMergeCashierAndSalesLinesAndRankFive) {
     EXPECT_EQ(top()[0].name, "قهوة");
     EXPECT_EQ(top()[2].name, "قهوة");
 }
+
+// The dashboard reads the orders of a period's earlier and later days apart
+// and puts the two together; ids need not follow the days (an order synced
+// late, or dated by its creation after a later one was opened). Orders 1, 4
+// and 6 are of the later days, 2, 3 and 5 of the earlier ones (days 1 to 16
+// of 31), so the first met of each count is across the halves: X and P are
+// met first in order 1 (X under the name of that line), Q in order 2, A in
+// order 3; Z leads only with both halves added up. Each case leaves a
+// different set of orders with stored tallies.
+class HomeStatisticsHalves : public HomeStatistics,
+                             public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HomeStatisticsHalves, BestSellersAreThoseOfOneWalkOverTheOrders) {
+    order(day(20), {cartLine(24, 1, 2, "X first"), cartLine(16, 1, 3, "P")});
+    order(day(3), {cartLine(17, 1, 2, "Q"), cartLine(24, 1, 1, "X later")});
+    order(day(4), {cartLine(1, 1, 3, "A"), cartLine(2, 1, 3, "B"), cartLine(3, 1, 3, "C"),
+                   cartLine(4, 1, 3, "D"), cartLine(5, 1, 3, "E")});
+    order(day(21), {cartLine(6, 1, 3, "F"), cartLine(7, 1, 3, "G"), cartLine(8, 1, 3, "H"),
+                    cartLine(9, 1, 3, "I"), cartLine(10, 1, 3, "J")});
+    order(day(5), {cartLine(26, 1, 2, "Z")});
+    order(day(22), {cartLine(26, 1, 2, "Z")});
+    sale(day(10), {salesLine(17, 1, 1, "Q (sales name)"), salesLine(19, 1, 3, "S")});
+    const QString tallied = QString::fromUtf8(GetParam());
+    if (!tallied.isEmpty()) {
+        test::await(db->run([](Tx& tx) { HomeStatisticsLocalService::fillOrderTallies(tx); }));
+        exec(QStringLiteral("UPDATE cashier_invoices SET lines_tallied = NULL WHERE id NOT IN (%1)")
+                 .arg(tallied));
+        exec(QStringLiteral("DELETE FROM cashier_invoice_tallies WHERE order_id NOT IN (%1)")
+                 .arg(tallied));
+    }
+    setCurrentAppLocale(AppLocale::en);
+    const QList<TopSellingProduct> dashboard =
+        test::await(service->getCashierMetricsAndTopSelling(day(1), day(31))).topSelling;
+    const QStringList names{"Z", "X first", "P", "Q", "A"};
+    // Q's sales line is of a real quantity.
+    const QList<Num> counts{Num(4), Num(3), Num(3), Num(3.0), Num(3)};
+    ASSERT_EQ(dashboard.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(dashboard[i].name, names[i]) << i;
+        EXPECT_EQ(dashboard[i].soldCount.isInt(), counts[i].isInt()) << i;
+        EXPECT_EQ(dashboard[i].soldCount, counts[i]) << i;
+        EXPECT_EQ(dashboard[i].rank, i + 1);
+    }
+    // The one walk the figures fall back to gives the same.
+    const QList<TopSellingProduct> walk = top();
+    ASSERT_EQ(walk.size(), 5);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(walk[i].name, names[i]) << i;
+}
+
+// One walk adds order 2's line to order 1's past 64 bits, which makes the
+// count a real; the later days alone (orders 1 and 3) come to 0 and the
+// earlier ones to 2^62, whose whole sum would not. The halves then give way
+// to the one walk.
+TEST_F(HomeStatistics, BestSellersPastSixtyFourBitsAreThoseOfOneWalk) {
+    constexpr qint64 kHuge = qint64{1} << 62;
+    order(day(20), {cartLine(1, 1, kHuge, "Huge")});
+    order(day(3), {cartLine(1, 1, kHuge, "Huge")});
+    order(day(21), {cartLine(1, 1, -kHuge, "Huge")});
+    const QList<TopSellingProduct> dashboard =
+        test::await(service->getCashierMetricsAndTopSelling(day(1), day(31))).topSelling;
+    ASSERT_EQ(dashboard.size(), 1);
+    EXPECT_FALSE(dashboard[0].soldCount.isInt());
+    EXPECT_EQ(dashboard[0].soldCount.toDouble(), static_cast<double>(kHuge));
+    EXPECT_EQ(dashboard, top());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tallies, HomeStatisticsHalves,
+                         ::testing::Values("", "1, 2, 3, 4, 5, 6", "1, 3, 5", "2, 4, 6"),
+                         [](const auto& info) {
+                             const std::string tallied = info.param;
+                             if (tallied.empty()) return std::string("NoneTallied");
+                             if (tallied.size() > 8) return std::string("AllTallied");
+                             return "Tallied" + std::string(1, tallied[0]) +
+                                    std::string(1, tallied[3]) + std::string(1, tallied[6]);
+                         });

@@ -60,6 +60,17 @@ ServiceCall through(Call call) {
     };
 }
 
+// The call with every read on the worker, whose statements are the ones
+// looked at: the dashboard reads on connections of its own only beside a
+// write-ahead log, and the same statements on the worker without one.
+ServiceCall onWorker(ServiceCall call) {
+    return [call](std::shared_ptr<Database> db) {
+        test::await(db->query(QStringLiteral("PRAGMA journal_mode = DELETE")));
+        call(db);
+        test::await(db->query(QStringLiteral("PRAGMA journal_mode = WAL")));
+    };
+}
+
 void PrintTo(const ListedQuery& query, std::ostream* out) {
     *out << query.name;
 }
@@ -140,37 +151,41 @@ const std::vector<ListedQuery>& listedQueries() {
              test::await(s.getAllPendingSync());
              test::await(s.getAllNotCreatedOnline());
          })},
-        {"DashboardDay", through<HomeStatisticsLocalService>([](HomeStatisticsLocalService& s) {
+        {"DashboardDay",
+         onWorker(through<HomeStatisticsLocalService>([](HomeStatisticsLocalService& s) {
              test::await(s.getCashierMetrics(lookupDay(4), lookupDay(4)));
              test::await(s.getSalesMetrics(lookupDay(4), lookupDay(4)));
              test::await(s.getPaymentMethodsBreakdown(lookupDay(4), lookupDay(4)));
-         })},
+         }))},
         {"DashboardMonth",
-         through<HomeStatisticsLocalService>([](HomeStatisticsLocalService& s) {
+         onWorker(through<HomeStatisticsLocalService>([](HomeStatisticsLocalService& s) {
              test::await(s.getCashierMetrics(lookupDay(1), lookupDay(31)));
              test::await(s.getSalesMetrics(lookupDay(1), lookupDay(31)));
              test::await(s.getPaymentMethodsBreakdown(lookupDay(1), lookupDay(31)));
-         })},
+         }))},
         {"DashboardTopProducts",
          through<HomeStatisticsLocalService>([](HomeStatisticsLocalService& s) {
              test::await(s.getTopSellingProducts(lookupDay(1), lookupDay(31)));
          })},
         {"DashboardCashierAndTopProducts",
-         through<HomeStatisticsLocalService>([](HomeStatisticsLocalService& s) {
+         onWorker(through<HomeStatisticsLocalService>([](HomeStatisticsLocalService& s) {
              test::await(s.getCashierMetricsAndTopSelling(lookupDay(1), lookupDay(31)));
-         })},
+         }))},
         {"BarcodeLookup", through<ProductLocalService>([](ProductLocalService& s) {
              test::await(s.getProductsByCategoryId(-1, QStringLiteral("6280000000007"), 1, 1, 50));
-         }), true},
+         }),
+         true},
         {"SaleNameSearch", through<ProductLocalService>([](ProductLocalService& s) {
              test::await(s.getProductsByCategoryId(2, QStringLiteral("Item 1"), 1, 1, 50));
              test::await(s.getProductsByCategoryId(-1, QString(), std::nullopt, 2, 10));
-         }), true},
+         }),
+         true},
         {"ProductsListSearch", through<ProductLocalService>([](ProductLocalService& s) {
              test::await(s.getAllProducts(1, QStringLiteral("0000001")));
              test::await(s.getProductsCount(QStringLiteral("0000001")));
              test::await(s.getAllProducts(2, QString()));
-         }), true},
+         }),
+         true},
     };
     return list;
 }
@@ -383,13 +398,13 @@ TEST_F(LookupIndexWalkTest, TheDashboardVisitsNoRowOfAnOrderWithItsFigures) {
     ASSERT_EQ(rows(QStringLiteral("SELECT id FROM cashier_invoices WHERE lines_tallied IS NULL "
                                   "OR charged_amount IS NULL")),
               Rows{});
-    const QStringList statements = statementsOf([](std::shared_ptr<Database> db) {
+    const QStringList statements = statementsOf(onWorker([](std::shared_ptr<Database> db) {
         HomeStatisticsLocalService s(db);
         test::await(s.getCashierMetricsAndTopSelling(lookupDay(1), lookupDay(31)));
         test::await(s.getCashierMetrics(lookupDay(1), lookupDay(31)));
         test::await(s.getPaymentMethodsBreakdown(lookupDay(4), lookupDay(4)));
         test::await(s.getTopSellingProducts(lookupDay(1), lookupDay(31)));
-    });
+    }));
     static const QRegularExpression ordersRead(
         QStringLiteral("^(SCAN|SEARCH) cashier_invoices\\b(.*)$"));
     int indexReads = 0;

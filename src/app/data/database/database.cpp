@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <QDeadlineTimer>
+#include <QThread>
 #include <QtConcurrent>
 #include <algorithm>
 #include <limits>
@@ -408,14 +409,13 @@ QThreadPool& asidePool() {
     return *pool;
 }
 
-// The parts of a read someone waits on, each on a thread of its own: the
-// reads cut in parts have two.
-constexpr int kPartsAtOnce = 2;
-
+// The parts of a read someone waits on, each on a thread of its own, as
+// many at once as the processor runs: at least two, which the reads cut in
+// parts have (the home dashboard reads three at once).
 QThreadPool& partsPool() {
     static QThreadPool* pool = [] {
         auto* made = new QThreadPool;
-        made->setMaxThreadCount(kPartsAtOnce);
+        made->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
         return made;
     }();
     return *pool;

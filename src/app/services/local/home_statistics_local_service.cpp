@@ -6,6 +6,7 @@
 #include <QMap>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -64,12 +65,21 @@ struct DayRange {
     QString day;
 };
 
-DayRange dayRange(const QString& column, const QDateTime& from, const QDateTime& to) {
+DayRange dayRange(const QString& column, const QDate& from, const QDate& to) {
     const QString format = QStringLiteral("yyyy-MM-dd");
     docs::Conditions c;
-    c.addDayFrom(column, from.date().toString(format));
-    c.addDayTo(column, to.date().toString(format));
+    c.addDayFrom(column, from.toString(format));
+    c.addDayTo(column, to.toString(format));
     return {c.where(), c.params(), column};
+}
+
+DayRange dayRange(const QString& column, const QDateTime& from, const QDateTime& to) {
+    return dayRange(column, from.date(), to.date());
+}
+
+// How many days the range covers (none when it ends before it begins).
+qint64 daysOf(const QDateTime& from, const QDateTime& to) {
+    return std::max<qint64>(from.date().daysTo(to.date()) + 1, 0);
 }
 
 // One row per element of the JSON list in `column` of the rows of `table` in
@@ -390,14 +400,27 @@ private:
     std::size_t count_ = 0;
 };
 
+// The order a sales invoice's lines are met at: after every order's.
+constexpr qint64 kAfterOrders = std::numeric_limits<qint64>::max();
+
 struct Tally {
+    qint64 productId = 0;
     Num soldCount;
     // Where the names stand: an entry of the names met in lines, or, when
-    // none (-1), the order and line of the stored tallies they were first
-    // met in, read only for the products shown.
+    // none (-1), the stored tallies of the order first met in, at
+    // `storedPlace`, read only for the products shown.
     std::int32_t named = -1;
-    qint64 storedOrder = 0;
+    // Where the product was first met: its order (kAfterOrders for a sales
+    // line) and its turn among the products of the walk that met it. A walk
+    // takes its orders in id order, so its turns follow the orders; two
+    // walks of the same period read different orders.
+    std::int32_t turn = 0;
+    qint64 firstOrder = 0;
     qint64 storedPlace = 0;
+
+    bool metBefore(const Tally& other) const {
+        return firstOrder != other.firstOrder ? firstOrder < other.firstOrder : turn < other.turn;
+    }
 };
 
 class BestSellers {
@@ -409,6 +432,10 @@ public:
         slots_.expect(expected);
         tallies_.reserve(expected);
     }
+    // How many products it holds.
+    std::size_t size() const { return tallies_.size(); }
+    // The lines added next are order `orderId`'s.
+    void meet(qint64 orderId) { order_ = orderId; }
     void add(qint64 productId, const QString& nameAr, const QString& nameEn, const Num& quantity) {
         if (addKnown(productId, quantity)) return;
         Tally& tally = append(productId, quantity);
@@ -418,9 +445,9 @@ public:
     // A product first met in line `place` of the stored tallies of order
     // `orderId`, whose names stay there until shown.
     void addStored(qint64 productId, qint64 orderId, qint64 place, const Num& quantity) {
+        order_ = orderId;
         if (addKnown(productId, quantity)) return;
         Tally& tally = append(productId, quantity);
-        tally.storedOrder = orderId;
         tally.storedPlace = place;
     }
     // Adds to a product already tallied, whose names are kept from its first
@@ -428,18 +455,55 @@ public:
     bool addKnown(qint64 productId, const Num& quantity) {
         const std::int32_t at = slots_.find(productId);
         if (at < 0) return false;
+        weigh(quantity);
         tallies_[static_cast<std::size_t>(at)].soldCount += quantity;
         return true;
     }
+    // Takes in the tally of a walk of other orders, as if one walk had read
+    // both: the counts add up, and a product stands where it was first met
+    // in either, with the names of that line. Only whole counts whose sums
+    // no order of adding could take past 64 bits are taken, so they are
+    // exactly those of one walk; others throw.
+    void merge(BestSellers&& other) {
+        if (!exact_ || !other.exact_ ||
+            __builtin_add_overflow(magnitude_, other.magnitude_, &magnitude_))
+            throw std::range_error("best sellers' counts not whole");
+        expect(static_cast<qsizetype>(tallies_.size() + other.tallies_.size()));
+        for (Tally& theirs : other.tallies_) {
+            const std::int32_t at = slots_.find(theirs.productId);
+            Tally* ours = at < 0 ? nullptr : &tallies_[static_cast<std::size_t>(at)];
+            if (ours && !theirs.metBefore(*ours)) {
+                ours->soldCount += theirs.soldCount;
+                continue;
+            }
+            if (theirs.named >= 0) {
+                names_.push_back(std::move(other.names_[static_cast<std::size_t>(theirs.named)]));
+                theirs.named = static_cast<std::int32_t>(names_.size() - 1);
+            }
+            if (!ours) {
+                place(theirs);
+                continue;
+            }
+            theirs.soldCount += ours->soldCount;
+            *ours = std::move(theirs);
+        }
+        other = BestSellers();
+    }
     // The first `count` by sold quantity, equal ones in the order they were
-    // first met (as a stable sort by quantity gives them): a later product
-    // passes an earlier one only with more sold.
+    // first met (as a stable sort by quantity over one walk gives them): a
+    // later product passes an earlier one only with more sold.
     QList<TopSellingProduct> top(SQLite::Database& db, qsizetype count) {
+        const auto before = [this](std::size_t a, std::size_t b) {
+            const Tally& x = tallies_[a];
+            const Tally& y = tallies_[b];
+            if (x.soldCount > y.soldCount) return true;
+            if (x.soldCount < y.soldCount) return false;
+            return x.metBefore(y);
+        };
         std::vector<std::size_t> best;
         for (std::size_t i = 0; i < tallies_.size() && count > 0; ++i) {
             auto at = best.end();
-            while (at != best.begin() && tallies_[i].soldCount > tallies_[*(at - 1)].soldCount)
-                --at;
+            while (at != best.begin() && before(i, *(at - 1))) --at;
             if (at - best.begin() >= count) continue;
             best.insert(at, i);
             if (static_cast<qsizetype>(best.size()) > count) best.pop_back();
@@ -456,14 +520,29 @@ public:
 
 private:
     Tally& append(qint64 productId, const Num& quantity) {
+        weigh(quantity);
+        Tally tally;
+        tally.productId = productId;
+        tally.soldCount = quantity;
+        tally.firstOrder = order_;
+        tally.turn = static_cast<std::int32_t>(tallies_.size());
+        return place(tally);
+    }
+    Tally& place(const Tally& tally) {
         // A tally past the slots' reach would be a month of two billion
         // products; the table refuses it rather than wrap.
         if (tallies_.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
             throw std::length_error("too many products to tally");
-        slots_.insert(productId, static_cast<std::int32_t>(tallies_.size()));
-        Tally& tally = tallies_.emplace_back();
-        tally.soldCount = quantity;
-        return tally;
+        slots_.insert(tally.productId, static_cast<std::int32_t>(tallies_.size()));
+        return tallies_.emplace_back(tally);
+    }
+    // Whether every count stays whole whatever the order its quantities
+    // are added in: their magnitudes' sum fits.
+    void weigh(const Num& quantity) {
+        if (!exact_) return;
+        const qint64 value = quantity.isInt() ? quantity.toInt() : 0;
+        exact_ = quantity.isInt() && value != std::numeric_limits<qint64>::min() &&
+                 !__builtin_add_overflow(magnitude_, value < 0 ? -value : value, &magnitude_);
     }
 
     std::pair<QString, QString> namesOf(SQLite::Database& db, const Tally& tally) const {
@@ -473,7 +552,7 @@ private:
         forEachStep(db,
                     QStringLiteral("SELECT name_ar, name_en FROM cashier_invoice_tallies "
                                    "WHERE order_id = ? AND place = ?"),
-                    {tally.storedOrder, tally.storedPlace}, [&](SQLite::Statement& row) {
+                    {tally.firstOrder, tally.storedPlace}, [&](SQLite::Statement& row) {
                         const auto text = [](const SQLite::Column& column) {
                             return column.isText() ? QString::fromUtf8(column.getText())
                                                    : QString();
@@ -488,6 +567,9 @@ private:
     TallySlots slots_;
     std::vector<Tally> tallies_;
     std::vector<std::pair<QString, QString>> names_;
+    qint64 order_ = 0;
+    bool exact_ = true;
+    qint64 magnitude_ = 0;
 };
 
 // A line's total as CashierCartItem prices it: quantity × the variable's
@@ -777,14 +859,16 @@ struct LinesKept {
     }
 };
 
+// The sales invoices' lines, kept in their order to join the tally after
+// every order's.
 struct SalesLineTally {
-    BestSellers& tally;
+    std::vector<TalliedLine>& kept;
     PickedReads<TalliedLine> lines;
 
     void operator()(const SalesInvoiceModel& invoice) {
         for (const SalesItemDto& line : invoice.items)
-            tally.add(salesLineProductId(line), line.product.nameAr, line.product.nameEn,
-                      line.quantity);
+            kept.push_back({salesLineProductId(line), line.product.nameAr, line.product.nameEn,
+                            line.quantity});
     }
     void operator()(SQLite::Database& db, const Group& rows) {
         const auto read = [](const Json& picked) {
@@ -800,8 +884,7 @@ struct SalesLineTally {
         };
         const auto tallied = readElements(rows, lines, read);
         if (!tallied) return (*this)(wholeSale(db, rows.id));
-        for (const TalliedLine& line : *tallied)
-            tally.add(line.productId, line.nameAr, line.nameEn, line.quantity);
+        kept.insert(kept.end(), tallied->begin(), tallied->end());
     }
 };
 
@@ -896,14 +979,18 @@ struct PeriodOrder {
 // The range's orders in id order, read from the day index alone (it holds
 // the figures and the mark), never from the orders' rows. The index gives
 // them by day (and asking for its order keeps the engine from sorting them
-// again); their entries, a few numbers each, are put in id order here.
-std::vector<PeriodOrder> periodOrders(SQLite::Database& db, const DayRange& range) {
-    QStringList columns;
-    for (const char* column : CashierOrderFigures::columns())
-        columns << QString::fromLatin1(column);
-    const QString sql =
-        QStringLiteral("SELECT id, lines_tallied, %1 FROM cashier_invoices%2 ORDER BY %3, id")
-            .arg(columns.join(QStringLiteral(", ")), range.sql, kOrderDay);
+// again); their entries, a few numbers each, are put in id order here. The
+// best sellers read no figures.
+enum class PeriodOrderFigures { read, unread };
+
+std::vector<PeriodOrder> periodOrders(SQLite::Database& db, const DayRange& range,
+                                      PeriodOrderFigures figures = PeriodOrderFigures::read) {
+    QStringList columns{QStringLiteral("id"), QStringLiteral("lines_tallied")};
+    if (figures == PeriodOrderFigures::read)
+        for (const char* column : CashierOrderFigures::columns())
+            columns << QString::fromLatin1(column);
+    const QString sql = QStringLiteral("SELECT %1 FROM cashier_invoices%2 ORDER BY %3, id")
+                            .arg(columns.join(QStringLiteral(", ")), range.sql, kOrderDay);
     std::vector<PeriodOrder> out;
     std::array<Json, 1 + CashierOrderFigures::kKinds> values;
     forEachRawStep(db, sql, range.params, [&](sqlite3_stmt* row) {
@@ -911,6 +998,10 @@ std::vector<PeriodOrder> periodOrders(SQLite::Database& db, const DayRange& rang
         order.id = sqlite3_column_int64(row, 0);
         order.tallied = sqlite3_column_type(row, 1) == SQLITE_INTEGER &&
                         sqlite3_column_int64(row, 1) == 1;
+        if (figures == PeriodOrderFigures::unread) {
+            out.push_back(order);
+            return;
+        }
         for (std::size_t i = 0; i < values.size(); ++i) {
             const int column = static_cast<int>(i) + 2;
             switch (sqlite3_column_type(row, column)) {
@@ -990,10 +1081,12 @@ void tallyOrders(SQLite::Database& db, const DayRange& range,
     // The orders before `id` read from their lines, and whether `id` is a
     // tallied order of the period.
     const auto upTo = [&](qint64 id) {
-        for (; next < orders.size() && orders[next].id < id; ++next)
-            if (!orders[next].tallied)
-                foldPeriod(db, QStringLiteral("cashier_invoices"), QStringLiteral("items"),
-                           oneOrder(orders[next].id), kTalliedLine, orderLines);
+        for (; next < orders.size() && orders[next].id < id; ++next) {
+            if (orders[next].tallied) continue;
+            tally.meet(orders[next].id);
+            foldPeriod(db, QStringLiteral("cashier_invoices"), QStringLiteral("items"),
+                       oneOrder(orders[next].id), kTalliedLine, orderLines);
+        }
         return next < orders.size() && orders[next].id == id && orders[next].tallied;
     };
     std::optional<qint64> current;
@@ -1032,20 +1125,51 @@ QMap<QString, double> paymentsOn(SQLite::Database& db, const DayRange& range) {
     return fold.payments;
 }
 
-// The sales lines join the tally after the orders', as they always did.
-void tallySalesLines(SQLite::Database& db, BestSellers& tally, const DayRange& sales) {
-    SalesLineTally salesLines{tally, {}};
-    foldPeriod(db, QStringLiteral("sales_invoices"), QStringLiteral("items"), sales, kSalesLine,
-               salesLines);
+// A part of the best sellers' walk: the orders of some of the period's days
+// and, in one part, the sales invoices' lines, kept to join the tally after
+// every order's, as they always did.
+struct BestSellersPart {
+    BestSellers orders;
+    std::vector<TalliedLine> salesLines;
+};
+
+BestSellersPart bestSellersPartOn(SQLite::Database& db, const std::optional<DayRange>& orders,
+                                  const std::optional<DayRange>& sales) {
+    BestSellersPart part;
+    if (orders) {
+        OrderLineTally orderLines{part.orders, {}, {}};
+        tallyOrders(db, *orders, periodOrders(db, *orders, PeriodOrderFigures::unread), orderLines);
+    }
+    if (sales) {
+        SalesLineTally salesLines{part.salesLines, {}};
+        foldPeriod(db, QStringLiteral("sales_invoices"), QStringLiteral("items"), *sales,
+                   kSalesLine, salesLines);
+    }
+    return part;
+}
+
+// The parts' walks as one, and its best five.
+QList<TopSellingProduct> bestSellersOf(SQLite::Database& db, std::vector<BestSellersPart>& parts) {
+    // The smaller tallies go into the largest, which has room for most.
+    const auto largest = std::max_element(parts.begin(), parts.end(),
+                                          [](const BestSellersPart& a, const BestSellersPart& b) {
+                                              return a.orders.size() < b.orders.size();
+                                          });
+    BestSellers tally = std::move(largest->orders);
+    for (auto part = parts.begin(); part != parts.end(); ++part)
+        if (part != largest) tally.merge(std::move(part->orders));
+    tally.meet(kAfterOrders);
+    for (const BestSellersPart& part : parts)
+        for (const TalliedLine& line : part.salesLines)
+            tally.add(line.productId, line.nameAr, line.nameEn, line.quantity);
+    return tally.top(db, 5);
 }
 
 QList<TopSellingProduct> bestSellersOn(SQLite::Database& db, const DayRange& orders,
                                        const DayRange& sales) {
-    BestSellers tally;
-    OrderLineTally orderLines{tally, {}, {}};
-    tallyOrders(db, orders, periodOrders(db, orders), orderLines);
-    tallySalesLines(db, tally, sales);
-    return tally.top(db, 5);
+    std::vector<BestSellersPart> parts;
+    parts.push_back(bestSellersPartOn(db, orders, sales));
+    return bestSellersOf(db, parts);
 }
 
 // The range's cashier figures and payments from one read of its orders in
@@ -1173,11 +1297,29 @@ HomeStatisticsLocalService::HomeStatisticsLocalService(std::shared_ptr<Database>
 
 // Each job is named before it is awaited: GCC destroys a lambda temporary
 // inside a co_await expression twice.
+
+// Read on a connection of its own once the worker has run every job queued
+// before, so it sees every write asked for before it, without waiting for
+// the jobs queued after it: the dashboard asks for the previous period's
+// metrics beside the current period's figures and sales, all on the worker.
+// A day's orders are read on the worker sooner than a connection is opened.
+// Where no reader can run, or it fails, the worker reads them, and fails
+// where it did.
 QCoro::Task<PeriodMetrics> HomeStatisticsLocalService::getCashierMetrics(QDateTime from,
                                                                          QDateTime to) {
-    auto job = [range = dayRange(kOrderDay, from, to)](Tx& tx) {
-        return cashierMetricsOn(tx.connection(), range);
-    };
+    const DayRange range = dayRange(kOrderDay, from, to);
+    if (daysOf(from, to) <= 1) {
+        auto job = [range](Tx& tx) { return cashierMetricsOn(tx.connection(), range); };
+        co_return co_await db_->run(std::move(job));
+    }
+    auto queuedBefore = [](Tx&) {};
+    co_await db_->run(std::move(queuedBefore));
+    auto metrics = std::make_shared<PeriodMetrics>();
+    std::vector<std::function<void(SQLite::Database&)>> parts{
+        [metrics, range](SQLite::Database& reader) { *metrics = cashierMetricsOn(reader, range); }};
+    const bool aside = co_await db_->readAsideAtOnce(std::move(parts));
+    if (aside) co_return *metrics;
+    auto job = [range](Tx& tx) { return cashierMetricsOn(tx.connection(), range); };
     co_return co_await db_->run(std::move(job));
 }
 
@@ -1205,26 +1347,56 @@ QCoro::Task<QList<TopSellingProduct>> HomeStatisticsLocalService::getTopSellingP
     co_return co_await db_->run(std::move(job));
 }
 
-// The best sellers, a walk of every line of the period, are read on a
-// connection of their own while the worker reads the figures, and then the
-// dashboard's other figures queued behind them. Where no such reader can
-// run (a file without a write-ahead log) or it fails, the worker reads them
-// after the figures, as it always did, and fails where it did.
+// The best sellers, a walk of every line of the period, are read in two
+// parts at once on connections of their own while the worker reads the
+// figures, and then the dashboard's other figures queued behind them: the
+// orders of the period's earlier days in one, of its later days and the
+// sales invoices in the other, the days being what both can tell an order
+// by without reading it. The part that ends last puts them together. Each
+// part reads a snapshot of its own: an order saved between their starts is
+// counted by one part or by none, never twice, as the figures read beside
+// them may see it or not. Where no such reader can run (a file without a
+// write-ahead log) or one fails, the worker reads them after the figures in
+// one walk, as it always did, and fails where it did.
 QCoro::Task<CashierFiguresAndBestSellers>
 HomeStatisticsLocalService::getCashierMetricsAndTopSelling(QDateTime from, QDateTime to) {
     const DayRange orders = dayRange(kOrderDay, from, to);
     const DayRange sales = dayRange(kSalesDay, from, to);
     auto figuresJob = [orders](Tx& tx) { return cashierFiguresOn(tx.connection(), orders); };
     QCoro::Task<CashierFiguresAndBestSellers> figures = db_->run(std::move(figuresJob));
-    auto best = std::make_shared<QList<TopSellingProduct>>();
-    std::vector<std::function<void(SQLite::Database&)>> parts{
-        [best, orders, sales](SQLite::Database& reader) {
-            *best = bestSellersOn(reader, orders, sales);
-        }};
+    // Each part's orders and sales invoices. A single day is walked whole:
+    // cut in two, it would cost more in connections opened than it saves.
+    using Walk = std::pair<std::optional<DayRange>, std::optional<DayRange>>;
+    std::vector<Walk> walks;
+    if (const qint64 days = daysOf(from, to); days > 1) {
+        const QDate last = from.date().addDays((days + 1) / 2 - 1);
+        walks.emplace_back(dayRange(kOrderDay, from.date(), last), std::nullopt);
+        walks.emplace_back(dayRange(kOrderDay, last.addDays(1), to.date()), sales);
+    } else {
+        walks.emplace_back(orders, sales);
+    }
+    struct Split {
+        explicit Split(std::size_t count) : parts(count), running(static_cast<int>(count)) {}
+        std::vector<BestSellersPart> parts;
+        std::atomic<int> running;
+        QList<TopSellingProduct> top;
+
+        void ended(SQLite::Database& reader) {
+            if (running.fetch_sub(1, std::memory_order_acq_rel) == 1)
+                top = bestSellersOf(reader, parts);
+        }
+    };
+    auto split = std::make_shared<Split>(walks.size());
+    std::vector<std::function<void(SQLite::Database&)>> parts;
+    for (std::size_t i = 0; i < walks.size(); ++i)
+        parts.push_back([split, i, walk = walks[i]](SQLite::Database& reader) {
+            split->parts[i] = bestSellersPartOn(reader, walk.first, walk.second);
+            split->ended(reader);
+        });
     const bool aside = co_await db_->readAsideAtOnce(std::move(parts));
     CashierFiguresAndBestSellers out = co_await std::move(figures);
     if (aside) {
-        out.topSelling = std::move(*best);
+        out.topSelling = std::move(split->top);
         co_return out;
     }
     auto bestJob = [orders, sales](Tx& tx) {
