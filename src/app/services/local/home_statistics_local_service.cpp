@@ -1347,13 +1347,13 @@ QCoro::Task<QList<TopSellingProduct>> HomeStatisticsLocalService::getTopSellingP
     co_return co_await db_->run(std::move(job));
 }
 
-// The best sellers, a walk of every line of the period, are read in two
+// The best sellers, a walk of every line of the period, are read in
 // parts at once on connections of their own while the worker reads the
 // figures, and then the dashboard's other figures queued behind them: the
-// orders of the period's earlier days in one, of its later days and the
-// sales invoices in the other, the days being what both can tell an order
-// by without reading it. The part that ends last puts them together. Each
-// part reads a snapshot of its own: an order saved between their starts is
+// orders of the period's earlier days in one, of its later days in
+// another, the sales invoices in a third, the days being what the parts
+// can tell an order by without reading it. The part that ends last puts
+// them together. Each part reads a snapshot of its own: an order saved between their starts is
 // counted by one part or by none, never twice, as the figures read beside
 // them may see it or not. Where no such reader can run (a file without a
 // write-ahead log) or one fails, the worker reads them after the figures in
@@ -1364,14 +1364,17 @@ HomeStatisticsLocalService::getCashierMetricsAndTopSelling(QDateTime from, QDate
     const DayRange sales = dayRange(kSalesDay, from, to);
     auto figuresJob = [orders](Tx& tx) { return cashierFiguresOn(tx.connection(), orders); };
     QCoro::Task<CashierFiguresAndBestSellers> figures = db_->run(std::move(figuresJob));
-    // Each part's orders and sales invoices. A single day is walked whole:
-    // cut in two, it would cost more in connections opened than it saves.
+    // Each part's orders and sales invoices: the orders' halves and the
+    // sales invoices each on a connection of their own. A single day is
+    // walked whole: cut up, it would cost more in connections opened than it
+    // saves.
     using Walk = std::pair<std::optional<DayRange>, std::optional<DayRange>>;
     std::vector<Walk> walks;
     if (const qint64 days = daysOf(from, to); days > 1) {
         const QDate last = from.date().addDays((days + 1) / 2 - 1);
         walks.emplace_back(dayRange(kOrderDay, from.date(), last), std::nullopt);
-        walks.emplace_back(dayRange(kOrderDay, last.addDays(1), to.date()), sales);
+        walks.emplace_back(dayRange(kOrderDay, last.addDays(1), to.date()), std::nullopt);
+        walks.emplace_back(std::nullopt, sales);
     } else {
         walks.emplace_back(orders, sales);
     }
