@@ -13,8 +13,8 @@ namespace {
 constexpr std::size_t kAsideBytes = 32 * 1024;
 // Each part reads at least this much.
 constexpr std::size_t kPartBytes = 16 * 1024;
-// At most this many parts: the database worker and the screen keep theirs.
-constexpr std::size_t kMostParts = 4;
+// Threads the parts leave to the database worker and the screen.
+constexpr int kThreadsKept = 2;
 
 std::size_t textBytes(const Json& row) {
     std::size_t bytes = 0;
@@ -30,9 +30,9 @@ std::size_t rowReadingParts(const Rows& rows) {
     std::size_t bytes = 0;
     for (const Json& row : rows) bytes += textBytes(row);
     if (bytes < kAsideBytes) return 1;
-    const auto threads = static_cast<std::size_t>(std::max(1, QThread::idealThreadCount()));
-    return std::max<std::size_t>(
-        1, std::min({kMostParts, threads, rows.size(), bytes / kPartBytes}));
+    const auto threads =
+        static_cast<std::size_t>(std::max(2, QThread::idealThreadCount() - kThreadsKept));
+    return std::max<std::size_t>(1, std::min({threads, rows.size(), bytes / kPartBytes}));
 }
 
 QCoro::Task<> runPartsAtOnce(std::vector<std::function<void()>> parts) {
