@@ -45,11 +45,16 @@ struct Spread {
     double p95 = 0;
 };
 
+// The p95 by nearest rank: the smallest figure that at least 95 in 100 of
+// the calls are at or below, that is the ceil(0.95 n)-th of n in order.
+inline size_t p95Index(size_t n) {
+    return n == 0 ? 0 : (95 * n + 99) / 100 - 1;
+}
+
 inline Spread spreadOf(std::vector<double> ms) {
     if (ms.empty()) return {};
     std::sort(ms.begin(), ms.end());
-    const size_t p95 = std::min(ms.size() - 1, static_cast<size_t>(ms.size() * 0.95));
-    return {ms[ms.size() / 2], ms[p95]};
+    return {ms[ms.size() / 2], ms[p95Index(ms.size())]};
 }
 
 inline std::vector<std::string>& missedGoals() {

@@ -80,8 +80,9 @@ YearFile& yearFile(bool small) {
 }
 
 constexpr int kCalls = 40;
-// The month's figures read every order of the month: fewer calls.
-constexpr int kFewCalls = 5;
+// The dashboard's periods read every order of the period: fewer calls, but
+// enough that their p95 is not simply the slowest call.
+constexpr int kFewCalls = 20;
 
 using Call = std::function<void(YearFile&, int)>;
 
@@ -552,7 +553,7 @@ void searchName(std::shared_ptr<Database> db, int run) {
 // warm-up's task completing), to the answer: "after_warm_up_p95_ms" is
 // checked; the time from the key press ("typed_p95_ms") and the warm-up's
 // own ("warm_up_p95_ms", the same runs) are shown beside it.
-constexpr int kAtOnceRuns = 8;
+constexpr int kAtOnceRuns = 20;
 constexpr double kAfterWarmUpGoalMs = 20;
 
 // Parameters rather than a lambda's captures: the coroutine outlives the

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <algorithm>
+#include <optional>
+#include <string>
 
 #include "app/data/database/text_search_index.h"
 #include "app/services/local/document_service_helpers.h"
@@ -371,6 +374,88 @@ TEST_F(OrderSearchFreshnessTest, TheCopyIsReadOnceAndKept) {
     }));
     EXPECT_EQ(held.first, 1);
     EXPECT_EQ(held.second, 64u);
+}
+
+// A shop's year is hundreds of thousands of orders: the copy is then
+// scanned in parts at once, and a page of long orders is read in parts too.
+// Found rows, their order across the parts' seams, counts and an
+// unreadable row are still those of the list's statements.
+class LargeOrderSearchTest : public LocalDbTest {
+protected:
+    static constexpr qint64 kOrders = 40000;
+
+    void SetUp() override {
+        LocalDbTest::SetUp();
+        exec(QStringLiteral(
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                 "INSERT INTO cashier_invoices (id, code, invoice_number, open_at, created_at, "
+                 "client, items, payment_methods, creator_employee_id, branch_id, session_id, "
+                 "remote_id) SELECT i, 'CI-7-' || i, CAST(1 + i % 97 AS TEXT), "
+                 "'2026-03-01T10:00:00', '2026-03-01T10:00:00.000', "
+                 "CASE WHEN i % 13 = 0 THEN NULL ELSE '{\"id\":' || (i % 500) || "
+                 "',\"name\":\"Client ' || (i % 500) || '\",\"phone\":\"05' || i || "
+                 "'\",\"type\":\"individual\"}' END, '[]', '[]', 1, 1 + i % 2, "
+                 "1 + i % 40, CASE WHEN i % 3 = 0 THEN NULL ELSE 100000 + i END FROM n"),
+             {kOrders});
+        // Rows the engine compares by characters and up to a NUL, in
+        // several parts of the scan.
+        for (qint64 id : {7001, 19999, 33333})
+            exec(QStringLiteral("UPDATE cashier_invoices SET invoice_number = "
+                                "CAST(X'41D8A7A73132' AS TEXT) WHERE id = ?"),
+                 {id});
+        exec(QStringLiteral("UPDATE cashier_invoices SET code = CAST(X'43492D3132003939' AS TEXT) "
+                            "WHERE id = 24000"));
+    }
+
+    void expectSameAsReference(const QString& text, std::optional<qint64> branch) {
+        OrderLocalService orders(db);
+        auto rowsOf = [this](const QString& sql, const Params& params) { return rows(sql, params); };
+        const qint64 count =
+            orderReferencePage(text, branch, std::nullopt, std::nullopt, std::nullopt, 1, rowsOf)
+                .count;
+        const qint64 last = std::max<qint64>(1, (count + docs::kPageSize - 1) / docs::kPageSize);
+        for (qint64 page : {qint64{1}, last / 3, last / 2, last}) {
+            if (page < 1) continue;
+            const OrderReferencePage expected = orderReferencePage(
+                text, branch, std::nullopt, std::nullopt, std::nullopt, page, rowsOf);
+            const auto got = test::await(
+                orders.getOrdersPaginated(branch, std::nullopt, page, text, std::nullopt, std::nullopt));
+            Json ids = Json::array();
+            for (const CashierInvoiceModel& o : got.items) ids.push_back(o.id);
+            const std::string where = "text '" + text.toStdString() + "' branch " +
+                                      (branch ? std::to_string(*branch) : "-") + " page " +
+                                      std::to_string(page);
+            ASSERT_EQ(ids, expected.ids) << where;
+            ASSERT_EQ(got.count, expected.count) << where;
+        }
+    }
+};
+
+TEST_F(LargeOrderSearchTest, ThePartsFindWhatTheStatementsFindInTheirOrder) {
+    for (const char* text : {"client 1", "7-3", "12", "99", "zzz"})
+        for (std::optional<qint64> branch : {std::optional<qint64>{}, std::optional<qint64>{2}})
+            expectSameAsReference(QString::fromUtf8(text), branch);
+}
+
+TEST_F(LargeOrderSearchTest, APageOfLongOrdersReadsAsAShortOne) {
+    // Kilobytes of text on each of the newest orders: their page is read in
+    // parts; one of them cannot be read and fails its page.
+    exec(QStringLiteral("UPDATE cashier_invoices SET selected_price_type_key = "
+                        "replace(hex(zeroblob(3000)), '0', 'k') WHERE id > ?"),
+         {kOrders - 40});
+    expectSameAsReference(QStringLiteral("CI-7-399"), std::nullopt);
+    exec(QStringLiteral("UPDATE cashier_invoices SET creator_employee_id = NULL WHERE id = ?"),
+         {kOrders - 3});
+    OrderLocalService orders(db);
+    EXPECT_THROW(test::await(orders.getOrdersPaginated(std::nullopt, std::nullopt, 1,
+                                                       QStringLiteral("CI-7-399"), std::nullopt,
+                                                       std::nullopt)),
+                 std::exception);
+    const auto second = test::await(orders.getOrdersPaginated(
+        std::nullopt, std::nullopt, 2, QStringLiteral("CI-7-399"), std::nullopt, std::nullopt));
+    ASSERT_EQ(second.items.size(), 10);
+    EXPECT_EQ(second.items.first().id, kOrders - 11);
+    EXPECT_EQ(second.items.last().id, kOrders - 20);
 }
 
 }  // namespace

@@ -3,10 +3,17 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -65,6 +72,53 @@ bool wellFormedUtf8(std::string_view s) {
         i += static_cast<std::size_t>(more) + 1;
     }
     return true;
+}
+
+// Fewer rows than this are scanned by the worker alone: handing a part to
+// another thread costs more than it saves.
+constexpr std::size_t kRowsPerScanPart = 16 * 1024;
+
+// A year of orders is 200,000 rows: scanned in parts at once, the wait for
+// a search is a part's. One thread is left to the screen.
+std::size_t scanParts(std::size_t rows) {
+    const auto threads = static_cast<std::size_t>(std::max(2, QThread::idealThreadCount() - 1));
+    return std::max<std::size_t>(1, std::min(threads, rows / kRowsPerScanPart));
+}
+
+// Runs part(0) ... part(count - 1) at once on the thread pool, the calling
+// thread taking parts too, and returns when every part has run. A part no
+// pool thread has taken by then is run by the caller itself, so the worker
+// never waits on a pool that is busy with something else; the first error
+// of a part is thrown here once all have ended.
+void runScanParts(std::size_t count, const std::function<void(std::size_t)>& part) {
+    struct Shared {
+        std::atomic<std::size_t> next{0};
+        std::mutex lock;
+        std::condition_variable ended;
+        std::size_t done = 0;
+        std::exception_ptr error;
+    };
+    const auto shared = std::make_shared<Shared>();
+    // Late pool threads find every part taken and touch nothing but
+    // `shared`, which they keep alive.
+    auto take = [shared, count, &part] {
+        for (std::size_t i = shared->next++; i < count; i = shared->next++) {
+            std::exception_ptr error;
+            try {
+                part(i);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            const std::lock_guard<std::mutex> held(shared->lock);
+            if (error && !shared->error) shared->error = error;
+            if (++shared->done == count) shared->ended.notify_all();
+        }
+    };
+    for (std::size_t i = 1; i < count; ++i) QThreadPool::globalInstance()->start(take);
+    take();
+    std::unique_lock<std::mutex> held(shared->lock);
+    shared->ended.wait(held, [&] { return shared->done == count; });
+    if (shared->error) std::rethrow_exception(shared->error);
 }
 
 // Built so (Debian's engine is), LIKE finds nothing in a BLOB value.
@@ -382,15 +436,31 @@ std::optional<std::vector<qint64>> TextSearchIndex::matching(Tx& tx, const std::
         plainNeedle = needle.find_first_of(std::string_view("%_\0", 3)) == std::string::npos &&
                       wellFormedUtf8(needle);
     }
-    std::vector<qint64> ids;
-    for (auto it = rows_.rbegin(); it != rows_.rend(); ++it) {
-        const Row& row = *it;
-        // NULL equals nothing.
-        if (filter.branch && (!(row.flags & kBranchIsInteger) || row.branch != *filter.branch))
-            continue;
-        if (filter.session && (!(row.flags & kSessionIsInteger) || row.session != *filter.session))
-            continue;
-        if (rowMatches(row, lowered, needle, plainNeedle)) ids.push_back(row.id);
-    }
+    // Each part holds a run of rows and gives its keys highest first; the
+    // parts are then joined from the last run to the first.
+    const std::size_t parts = scanParts(rows_.size());
+    std::vector<std::vector<qint64>> found(parts);
+    const auto scan = [&](std::size_t part) {
+        const std::size_t begin = rows_.size() * part / parts;
+        const std::size_t end = rows_.size() * (part + 1) / parts;
+        std::vector<qint64>& ids = found[part];
+        for (std::size_t i = end; i-- > begin;) {
+            const Row& row = rows_[i];
+            // NULL equals nothing.
+            if (filter.branch && (!(row.flags & kBranchIsInteger) || row.branch != *filter.branch))
+                continue;
+            if (filter.session &&
+                (!(row.flags & kSessionIsInteger) || row.session != *filter.session))
+                continue;
+            if (rowMatches(row, lowered, needle, plainNeedle)) ids.push_back(row.id);
+        }
+    };
+    if (parts < 2)
+        scan(0);
+    else
+        runScanParts(parts, scan);
+    std::vector<qint64> ids = std::move(found.back());
+    for (std::size_t part = parts - 1; part-- > 0;)
+        ids.insert(ids.end(), found[part].begin(), found[part].end());
     return ids;
 }

@@ -78,15 +78,29 @@ struct PagedRows {
 // Count and page in one job, so both see the same rows.
 QCoro::Task<PagedRows> fetchPage(std::shared_ptr<Database> db, PagedQuery query, qint64 page);
 
-template <typename T, typename Map>
-PaginationResultModel<T> toPage(const PagedRows& paged, Map&& map) {
+template <typename T>
+PaginationResultModel<T> pageOf(const PagedRows& paged, QList<T> items) {
     PaginationResultModel<T> result;
-    for (const Json& row : paged.rows) result.items.append(map(row));
+    result.items = std::move(items);
     result.count = paged.count;
     result.numberOfPages = paged.numberOfPages;
     result.page = paged.page;
     result.pageSize = kPageSize;
     return result;
+}
+
+template <typename T, typename Map>
+PaginationResultModel<T> toPage(const PagedRows& paged, Map&& map) {
+    return pageOf<T>(paged, readRows<T>(paged.rows, map));
+}
+
+// As toPage, the page's rows read as readRowsAside reads them: a page of
+// whole orders is tens of kilobytes of lines, read in parts at once off the
+// screen's thread; a first unreadable row still fails the page.
+template <typename T, typename Map>
+QCoro::Task<PaginationResultModel<T>> readPage(PagedRows paged, Map map) {
+    QList<T> items = co_await readRowsAside<T>(std::move(paged.rows), std::move(map));
+    co_return pageOf<T>(paged, std::move(items));
 }
 
 // Each row through `read` (a model's fromJson or fromDb), the record type
@@ -238,8 +252,8 @@ QCoro::Task<PaginationResultModel<T>> searchedPage(std::shared_ptr<Database> db,
     query.orderBy = QStringLiteral("id DESC");
     query.rule = PageCountRule::atLeastOne;
     query.conditions.addSearch(columns, search);
-    const PagedRows paged = co_await fetchPage(std::move(db), std::move(query), page);
-    co_return toPage<T>(paged, read);
+    PagedRows paged = co_await fetchPage(std::move(db), std::move(query), page);
+    co_return co_await readPage<T>(std::move(paged), read);
 }
 
 }  // namespace docs

@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "app/core/utils/document_code.h"
 #include "app/data/database/database.h"
@@ -163,7 +164,8 @@ QCoro::Task<PaginationResultModel<CashierInvoiceModel>> OrderLocalService::getOr
     std::optional<docs::PagedRows> paged = co_await fetchSearchedOrdersPage(
         db_, fromCopy, likeAnywhere(text), byBranch ? branchId : std::nullopt, sessionId, page);
     if (!paged) paged = co_await docs::fetchPage(db_, std::move(query), page);
-    co_return docs::toPage<CashierInvoiceModel>(*paged, &CashierInvoiceModel::fromJson);
+    co_return co_await docs::readPage<CashierInvoiceModel>(std::move(*paged),
+                                                            &CashierInvoiceModel::fromJson);
 }
 
 TextIndexShape OrderLocalService::searchShape() {

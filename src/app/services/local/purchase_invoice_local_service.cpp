@@ -1,6 +1,7 @@
 #include "app/services/local/purchase_invoice_local_service.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "app/core/utils/document_code.h"
 #include "app/services/local/document_service_helpers.h"
@@ -61,8 +62,9 @@ PurchaseInvoiceLocalService::getInvoicesPaginated(std::optional<qint64> branchId
     }
     c.addDateFrom(QStringLiteral("creationDate"), startDate);
     c.addDateTo(QStringLiteral("creationDate"), endDate);
-    const docs::PagedRows paged = co_await docs::fetchPage(db_, std::move(query), page);
-    co_return docs::toPage<PurchaseInvoiceModel>(paged, &PurchaseInvoiceModel::fromJson);
+    docs::PagedRows paged = co_await docs::fetchPage(db_, std::move(query), page);
+    co_return co_await docs::readPage<PurchaseInvoiceModel>(std::move(paged),
+                                                            &PurchaseInvoiceModel::fromJson);
 }
 
 QCoro::Task<QList<PurchaseInvoiceModel>> PurchaseInvoiceLocalService::getAllPurchaseInvoices() {

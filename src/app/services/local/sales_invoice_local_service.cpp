@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "app/core/utils/document_code.h"
 #include "app/services/local/document_service_helpers.h"
@@ -80,8 +81,8 @@ SalesInvoiceLocalService::getInvoicesPaginated(qint64 page, QString search,
     if (branchId && *branchId > 0) c.add(QStringLiteral("branchId = ?"), {*branchId});
     c.addDateFrom(QStringLiteral("creationDate"), from);
     c.addDateTo(QStringLiteral("creationDate"), to);
-    const docs::PagedRows paged = co_await docs::fetchPage(db_, std::move(query), page);
-    co_return docs::toPage<SalesInvoiceModel>(paged, &SalesInvoiceModel::fromJson);
+    docs::PagedRows paged = co_await docs::fetchPage(db_, std::move(query), page);
+    co_return co_await docs::readPage<SalesInvoiceModel>(std::move(paged), &SalesInvoiceModel::fromJson);
 }
 
 QCoro::Task<QList<SalesInvoiceModel>> SalesInvoiceLocalService::getAllNotUploaded(
