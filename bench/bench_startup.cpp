@@ -40,7 +40,7 @@
 namespace {
 
 constexpr const char* kChildFlag = "--start-child";
-constexpr int kStarts = 5;
+constexpr int kStarts = 20;
 constexpr int kChildLimitMs = 120 * 1000;
 constexpr double kFirstWindowGoalMs = 1000;
 constexpr double kStatisticsGoalMs = 1000;
