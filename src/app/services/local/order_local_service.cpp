@@ -165,7 +165,7 @@ QCoro::Task<PaginationResultModel<CashierInvoiceModel>> OrderLocalService::getOr
         db_, fromCopy, likeAnywhere(text), byBranch ? branchId : std::nullopt, sessionId, page);
     if (!paged) paged = co_await docs::fetchPage(db_, std::move(query), page);
     co_return co_await docs::readPage<CashierInvoiceModel>(std::move(*paged),
-                                                            &CashierInvoiceModel::fromJson);
+                                                           &CashierInvoiceModel::fromJson);
 }
 
 TextIndexShape OrderLocalService::searchShape() {

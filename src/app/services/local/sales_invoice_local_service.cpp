@@ -82,7 +82,8 @@ SalesInvoiceLocalService::getInvoicesPaginated(qint64 page, QString search,
     c.addDateFrom(QStringLiteral("creationDate"), from);
     c.addDateTo(QStringLiteral("creationDate"), to);
     docs::PagedRows paged = co_await docs::fetchPage(db_, std::move(query), page);
-    co_return co_await docs::readPage<SalesInvoiceModel>(std::move(paged), &SalesInvoiceModel::fromJson);
+    co_return co_await docs::readPage<SalesInvoiceModel>(std::move(paged),
+                                                         &SalesInvoiceModel::fromJson);
 }
 
 QCoro::Task<QList<SalesInvoiceModel>> SalesInvoiceLocalService::getAllNotUploaded(
