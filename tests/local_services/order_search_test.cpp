@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <algorithm>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -74,6 +74,30 @@ OrderReferencePage orderReferencePage(
                                 pageParams))
         out.ids.push_back(row["id"]);
     return out;
+}
+
+using RowsOf = std::function<Rows(const QString&, const Params&)>;
+
+// One page of the list against the statements' page: its ids in order, the
+// count, the number of pages and the page asked.
+void expectPageAsReference(OrderLocalService& orders, const RowsOf& rowsOf, const QString& text,
+                           std::optional<qint64> branch, std::optional<qint64> session,
+                           std::optional<QDateTime> from, std::optional<QDateTime> to,
+                           qint64 page) {
+    const OrderReferencePage expected =
+        orderReferencePage(text, branch, session, from, to, page, rowsOf);
+    const auto got = test::await(orders.getOrdersPaginated(branch, from, page, text, to, session));
+    Json ids = Json::array();
+    for (const CashierInvoiceModel& o : got.items) ids.push_back(o.id);
+    const std::string where = "text '" + text.toStdString() + "' branch " +
+                              (branch ? std::to_string(*branch) : "-") + " session " +
+                              (session ? std::to_string(*session) : "-") + (from ? " dated" : "") +
+                              " page " + std::to_string(page);
+    ASSERT_EQ(ids, expected.ids) << where;
+    ASSERT_EQ(got.count, expected.count) << where;
+    ASSERT_EQ(got.numberOfPages, docs::pageCount(expected.count, docs::PageCountRule::atLeastOne))
+        << where;
+    ASSERT_EQ(got.page, page) << where;
 }
 
 struct OrderSearchCase {
@@ -160,25 +184,9 @@ protected:
         for (const auto& branch : branches)
             for (const auto& session : sessions)
                 for (const auto& [from, to] : dates)
-                    for (qint64 page : {0, 1, 2, 3, 8}) {
-                        const OrderReferencePage expected =
-                            orderReferencePage(text, branch, session, from, to, page, rowsOf);
-                        const auto got = test::await(
-                            orders.getOrdersPaginated(branch, from, page, text, to, session));
-                        Json ids = Json::array();
-                        for (const CashierInvoiceModel& o : got.items) ids.push_back(o.id);
-                        const std::string where =
-                            "text '" + text.toStdString() + "' branch " +
-                            (branch ? std::to_string(*branch) : "-") + " session " +
-                            (session ? std::to_string(*session) : "-") + (from ? " dated" : "") +
-                            " page " + std::to_string(page);
-                        ASSERT_EQ(ids, expected.ids) << where;
-                        ASSERT_EQ(got.count, expected.count) << where;
-                        ASSERT_EQ(got.numberOfPages,
-                                  docs::pageCount(expected.count, docs::PageCountRule::atLeastOne))
-                            << where;
-                        ASSERT_EQ(got.page, page) << where;
-                    }
+                    for (qint64 page : {0, 1, 2, 3, 8})
+                        ASSERT_NO_FATAL_FAILURE(expectPageAsReference(orders, rowsOf, text, branch,
+                                                                      session, from, to, page));
     }
 };
 
@@ -403,30 +411,24 @@ protected:
             exec(QStringLiteral("UPDATE cashier_invoices SET invoice_number = "
                                 "CAST(X'41D8A7A73132' AS TEXT) WHERE id = ?"),
                  {id});
-        exec(QStringLiteral("UPDATE cashier_invoices SET code = CAST(X'43492D3132003939' AS TEXT) "
-                            "WHERE id = 24000"));
+        exec(
+            QStringLiteral("UPDATE cashier_invoices SET code = CAST(X'43492D3132003939' AS TEXT) "
+                           "WHERE id = 24000"));
     }
 
     void expectSameAsReference(const QString& text, std::optional<qint64> branch) {
         OrderLocalService orders(db);
-        auto rowsOf = [this](const QString& sql, const Params& params) { return rows(sql, params); };
+        const RowsOf rowsOf = [this](const QString& sql, const Params& params) {
+            return rows(sql, params);
+        };
         const qint64 count =
             orderReferencePage(text, branch, std::nullopt, std::nullopt, std::nullopt, 1, rowsOf)
                 .count;
-        const qint64 last = std::max<qint64>(1, (count + docs::kPageSize - 1) / docs::kPageSize);
+        const qint64 last = docs::pageCount(count, docs::PageCountRule::atLeastOne);
         for (qint64 page : {qint64{1}, last / 3, last / 2, last}) {
             if (page < 1) continue;
-            const OrderReferencePage expected = orderReferencePage(
-                text, branch, std::nullopt, std::nullopt, std::nullopt, page, rowsOf);
-            const auto got = test::await(
-                orders.getOrdersPaginated(branch, std::nullopt, page, text, std::nullopt, std::nullopt));
-            Json ids = Json::array();
-            for (const CashierInvoiceModel& o : got.items) ids.push_back(o.id);
-            const std::string where = "text '" + text.toStdString() + "' branch " +
-                                      (branch ? std::to_string(*branch) : "-") + " page " +
-                                      std::to_string(page);
-            ASSERT_EQ(ids, expected.ids) << where;
-            ASSERT_EQ(got.count, expected.count) << where;
+            ASSERT_NO_FATAL_FAILURE(expectPageAsReference(
+                orders, rowsOf, text, branch, std::nullopt, std::nullopt, std::nullopt, page));
         }
     }
 };
@@ -447,10 +449,10 @@ TEST_F(LargeOrderSearchTest, APageOfLongOrdersReadsAsAShortOne) {
     exec(QStringLiteral("UPDATE cashier_invoices SET creator_employee_id = NULL WHERE id = ?"),
          {kOrders - 3});
     OrderLocalService orders(db);
-    EXPECT_THROW(test::await(orders.getOrdersPaginated(std::nullopt, std::nullopt, 1,
-                                                       QStringLiteral("CI-7-399"), std::nullopt,
-                                                       std::nullopt)),
-                 std::exception);
+    EXPECT_THROW(
+        test::await(orders.getOrdersPaginated(
+            std::nullopt, std::nullopt, 1, QStringLiteral("CI-7-399"), std::nullopt, std::nullopt)),
+        std::exception);
     const auto second = test::await(orders.getOrdersPaginated(
         std::nullopt, std::nullopt, 2, QStringLiteral("CI-7-399"), std::nullopt, std::nullopt));
     ASSERT_EQ(second.items.size(), 10);
