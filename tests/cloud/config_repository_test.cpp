@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QLoggingCategory>
 
+#include "app/data/database/database.h"
 #include "repository_fixture.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -143,6 +145,77 @@ TEST_F(ConfigRepositoryTest, AFailedWriteDoesNotBlockTheNextOne) {
     EXPECT_EQ(repo->localInstance().subdomain, std::nullopt);
     test::await(repo->update({.activityCode = QStringLiteral("CODE")}));
     EXPECT_EQ(repo->localInstance().activityCode, QStringLiteral("CODE"));
+}
+
+// A job's writes, its time and its settings commit together; a read back
+// that then fails must not report them lost, nor leave the old ones in
+// memory for the next write to put back.
+TEST_F(ConfigRepositoryTest, WriteWithKeepsWhatItCommittedWhenTheReadBackFails) {
+    auto repo = makeConfig();
+    const QDateTime at(QDate(2025, 3, 8), QTime(12, 30), Qt::UTC);
+    ConfigSource::TxJob job = [at](Tx& tx) {
+        tx.execute(QStringLiteral("CREATE TABLE downloaded (x INTEGER)"));
+        // A column the configuration does not read as its type.
+        tx.execute(QStringLiteral("UPDATE config SET device_status = x'05'"));
+        ConfigSource::TxChanges changes;
+        changes.config.lastDateTimeUpdated = at;
+        changes.setting = LocalSettingModel::Changes{.selectedPriceTypeKey = QStringLiteral("vip")};
+        return changes;
+    };
+    test::await(repo->writeWith(job));
+    EXPECT_EQ(repo->localInstance().lastDateTimeUpdated, at);
+    EXPECT_EQ(repo->localInstance().localeSettings->selectedPriceTypeKey, QStringLiteral("vip"));
+
+    sql(QStringLiteral("UPDATE config SET device_status = 'active'"));
+    test::await(repo->updateSetting({.startNumberCount = 3}));
+    const ConfigModel stored = makeConfig()->localInstance();
+    EXPECT_EQ(stored.lastDateTimeUpdated, at);
+    EXPECT_EQ(stored.localeSettings->selectedPriceTypeKey, QStringLiteral("vip"));
+    EXPECT_EQ(stored.localeSettings->startNumberCount, 3);
+}
+
+// An unreadable stored settings text is copied aside by the write that
+// replaces it, and only by that one: where the copy cannot be made (here a
+// name already taken by a link to nowhere), a write that leaves the settings
+// alone still commits, and one that replaces them fails whole.
+TEST_F(ConfigRepositoryTest, WriteWithCopiesUnreadableSettingsAsideOnlyWhenItReplacesThem) {
+    makeConfig();
+    sql(QStringLiteral("UPDATE config SET local_setting = '{oops'"));
+    const QString aside = dir.file(QStringLiteral("app_database.db.local_setting.bad"));
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("missing/nowhere")), aside));
+    auto repo = makeConfig();
+    const QDateTime first(QDate(2025, 3, 8), QTime(9, 0), Qt::UTC);
+    const QDateTime second(QDate(2025, 3, 9), QTime(9, 0), Qt::UTC);
+    auto jobAt = [](QDateTime at, bool withSetting) {
+        return ConfigSource::TxJob([at, withSetting](Tx& tx) {
+            tx.execute(QStringLiteral("CREATE TABLE IF NOT EXISTS downloaded (x INTEGER)"));
+            tx.execute(QStringLiteral("INSERT INTO downloaded VALUES (1)"));
+            ConfigSource::TxChanges changes;
+            changes.config.lastDateTimeUpdated = at;
+            if (withSetting)
+                changes.setting =
+                    LocalSettingModel::Changes{.selectedPriceTypeKey = QStringLiteral("vip")};
+            return changes;
+        });
+    };
+    test::await(repo->writeWith(jobAt(first, false)));
+    EXPECT_EQ(configRow()["local_setting"], "{oops");
+    EXPECT_EQ(repo->localInstance().lastDateTimeUpdated, first);
+
+    EXPECT_THROW(test::await(repo->writeWith(jobAt(second, true))), std::runtime_error);
+    EXPECT_EQ(configRow()["local_setting"], "{oops");
+    EXPECT_EQ(makeConfig()->localInstance().lastDateTimeUpdated, first);
+    EXPECT_EQ(test::await(db->query(QStringLiteral("SELECT count(*) AS n FROM downloaded")))
+                  .at(0)["n"],
+              1);
+
+    ASSERT_TRUE(QFile::remove(aside));
+    test::await(repo->writeWith(jobAt(second, true)));
+    EXPECT_EQ(repo->localInstance().lastDateTimeUpdated, second);
+    EXPECT_EQ(repo->localInstance().localeSettings->selectedPriceTypeKey, QStringLiteral("vip"));
+    QFile copy(aside);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("{oops"));
 }
 
 TEST_F(ConfigRepositoryTest, ResetAndUpdateSettingKeepWhatTheyDoNotName) {

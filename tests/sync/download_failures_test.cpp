@@ -236,12 +236,19 @@ TEST_P(BadCountTest, IsLoggedWithItsTable) {
         return counters;
     };
     test::LogCapture log;
-    EXPECT_EQ(test::failureText(repo->fullDownload(Schemas::downloadOrder(), nullptr, nullptr)),
-              t.main.somethingErrorTryAgain);
-    EXPECT_EQ(log.count(QStringLiteral("SyncRepository.initLoading: Malformed counts answer: the "
-                                       "count of table branches ") +
-                        QString::fromLatin1(GetParam().logged)),
-              1)
+    const QString why = QStringLiteral("Malformed counts answer: the count of table branches ") +
+                        QString::fromLatin1(GetParam().logged);
+    try {
+        full();
+        ADD_FAILURE() << "the download took the count";
+    } catch (const UnreadableTableCount& e) {
+        // Named where sync-runner and the support log look, not only in the
+        // log; the screen shows the generic text.
+        EXPECT_EQ(e.table, QStringLiteral("branches"));
+        EXPECT_EQ(QString::fromUtf8(e.what()), why);
+        EXPECT_EQ(e.text(), t.main.somethingErrorTryAgain);
+    }
+    EXPECT_EQ(log.count(QStringLiteral("SyncRepository.initLoading: ") + why), 1)
         << log.lines().join(u'\n').toStdString();
     EXPECT_TRUE(pagesRequested().isEmpty());
 }
@@ -361,6 +368,7 @@ protected:
             served(table)[0]["name_en"] = "Renamed";
             served(table)[0]["updated_at"] = "2025-03-07T08:00:00.000000Z";
         }
+        tables0 = server.tenant().masterTables;
         server.clearRequests();
     }
     QCoro::Task<> download() {
@@ -372,6 +380,7 @@ protected:
     std::map<QString, Rows> before;
     QString storedTime;
     std::vector<fake_cloud::FakeEmployee> employees0;
+    std::map<std::string, std::vector<Json>> tables0;
 
 public:
     using DownloadTest::announceCount;
@@ -409,6 +418,7 @@ TEST_P(FewerRowsThanAnnouncedTest, FailsTypedAndWritesNothing) {
     // changes the refused one held back.
     server.shapeCounters = nullptr;
     server.tenant().employees = employees0;
+    server.tenant().masterTables = tables0;
     test::await(download());
     EXPECT_EQ(rowsOf(QStringLiteral("brands"))[0]["name_en"], "Renamed");
     EXPECT_EQ(rowsOf(QStringLiteral("products"))[0]["name_en"], "Renamed");
@@ -450,17 +460,86 @@ const ShortTableCase kProductsPageRepeated{
     },
     150};
 
+// Clients are stored by phone, so their count is checked on the distinct
+// cloud ids received: a row given twice (same id, same phone) is still one
+// client of the three announced.
+const ShortTableCase kClientsRowRepeated{"ClientsRowRepeated", "clients",
+                                         [](FewerRowsThanAnnouncedTest& t) {
+                                             std::vector<Json>& rows = t.served("clients");
+                                             for (Json& row : rows)
+                                                 row["updated_at"] =
+                                                     "2025-03-07T08:00:00.000000Z";
+                                             rows[2] = rows[0];
+                                             return qint64(rows.size());
+                                         },
+                                         2};
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FewerRowsThanAnnouncedTest,
     ::testing::Combine(::testing::Values(DownloadKind::full, DownloadKind::incremental),
                        ::testing::Values(kEmployeesPageEmpty, kProductsLastPageShort,
-                                         kProductsPageRepeated)),
+                                         kProductsPageRepeated, kClientsRowRepeated)),
     [](const auto& info) {
         return std::string(std::get<DownloadKind>(info.param) == DownloadKind::full
                                ? "Full"
                                : "Incremental") +
                std::get<ShortTableCase>(info.param).name;
     });
+
+// ---- clients sharing a phone --------------------------------------------
+
+// Clients are keyed by phone: cloud clients sharing one (a family number, two
+// walk-in clients with an empty phone) are stored as one row, the last given,
+// and clients without a phone each as their own. Every cloud client arrived,
+// so the download takes them and moves its time, full or incremental.
+class ClientsSharingAPhoneTest : public DownloadTest,
+                                 public ::testing::WithParamInterface<DownloadKind> {};
+
+TEST_P(ClientsSharingAPhoneTest, DownloadAndKeepOneRowAPhone) {
+    full();
+    setTenantTime(utc(2025, 3, 7, 9, 30));
+    auto client = [](int id, Json phone) {
+        return Json{{"id", id},
+                    {"name", "Client " + std::to_string(id)},
+                    {"phone", std::move(phone)},
+                    {"active", 1},
+                    {"type", "individual"},
+                    {"updated_at", "2025-03-07T08:00:00.000000Z"}};
+    };
+    served("clients") = {client(1, "0500000001"), client(7, "0500000001"), client(8, ""),
+                         client(9, ""), client(10, nullptr), client(11, nullptr)};
+    const Outcome out =
+        GetParam() == DownloadKind::full ? full() : incremental();
+    qint64 announced = -1;
+    for (const TableCount& c : out.counts)
+        if (c.table == QLatin1String("clients")) announced = c.count;
+    EXPECT_EQ(announced, 6);
+    EXPECT_EQ(lastUpdated(), QStringLiteral("2025-03-07T12:30:00.000"));
+    const Rows stored = test::await(
+        db->query(QStringLiteral("SELECT id, phone FROM clients ORDER BY id, phone")));
+    // The incremental download writes over the stored clients and deletes
+    // none: the demo tenant's second and third stay under their phones.
+    Rows expected{Json{{"id", 7}, {"phone", "0500000001"}}};
+    if (GetParam() == DownloadKind::incremental) {
+        expected.push_back(Json{{"id", 2}, {"phone", "0500000002"}});
+        expected.push_back(Json{{"id", 3}, {"phone", "0500000003"}});
+    }
+    expected.push_back(Json{{"id", 9}, {"phone", ""}});
+    expected.push_back(Json{{"id", 10}, {"phone", nullptr}});
+    expected.push_back(Json{{"id", 11}, {"phone", nullptr}});
+    std::sort(expected.begin(), expected.end(), [](const Json& a, const Json& b) {
+        return a["id"].get<int>() < b["id"].get<int>();
+    });
+    EXPECT_EQ(stored, expected);
+    EXPECT_TRUE(stagingTables().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ClientsSharingAPhoneTest,
+                         ::testing::Values(DownloadKind::full, DownloadKind::incremental),
+                         [](const auto& info) {
+                             return std::string(info.param == DownloadKind::full ? "Full"
+                                                                                 : "Incremental");
+                         });
 
 // ---- rows without a usable id ----------------------------------------
 
@@ -660,6 +739,84 @@ TEST_F(RunnerKillTest, CountsLeavingOutTablesFailTheRunAndKeepTheFile) {
             .at(0)["t"],
         time);
     EXPECT_TRUE(pagesRequested().isEmpty());
+}
+
+// A count that does not read fails either download with an error that names
+// the table and what is wrong, in what sync-runner prints; nothing changes.
+TEST_F(RunnerKillTest, AnUnreadableCountNamesItsTableAndKeepsTheFile) {
+    ASSERT_EQ(run({QStringLiteral("enrol"), server.tenant().activityCode}), 0);
+    ASSERT_EQ(run({QStringLiteral("full-download")}), 0);
+    std::map<QString, Rows> whole;
+    {
+        auto file = test::await(AppDatabase::openAt(runnerDb));
+        whole = snapshotOf(file);
+    }
+    setTenantTime(utc(2025, 3, 8, 9, 30));
+    served("products")[0]["updated_at"] = "2025-03-08T08:00:00.000000Z";
+    const std::string kMalformed = "Malformed counts answer: the count of table products ";
+    const std::string kLeftOut = "Counts answer without a count for table products";
+    const std::vector<std::pair<std::optional<Json>, std::string>> cases{
+        {Json(-1), kMalformed + "is negative"},
+        {Json(nullptr), kLeftOut},
+        {std::nullopt, kLeftOut},
+        {Json("3022"), kMalformed + "is not an integer"},
+        {Json(3022.5), kMalformed + "is not an integer"},
+        {Json::parse("9223372036854775808"), kMalformed + "is past 1099511627776"},
+    };
+    for (const char* command : {"full-download", "incremental-download"}) {
+        for (const auto& [count, error] : cases) {
+            SCOPED_TRACE(std::string(command) + " " + (count ? count->dump() : "missing"));
+            server.shapeCounters = [count = count](Json counters) {
+                if (count)
+                    counters["products"] = *count;
+                else
+                    counters.erase("products");
+                return counters;
+            };
+            QByteArray out;
+            EXPECT_EQ(run({QString::fromLatin1(command)}, &out), 1);
+            const Json result = Json::parse(out.toStdString(), nullptr, false);
+            EXPECT_EQ(result.value("ok", true), false) << out.toStdString();
+            EXPECT_EQ(result.value("error", std::string()), error) << out.toStdString();
+        }
+    }
+    server.shapeCounters = nullptr;
+    auto file = test::await(AppDatabase::openAt(runnerDb));
+    EXPECT_EQ(snapshotOf(file), whole);
+}
+
+// Cloud clients sharing a phone (and clients without one) download, full and
+// incremental, where the count check once refused every download of them.
+TEST_F(RunnerKillTest, ClientsSharingAPhoneDownload) {
+    ASSERT_EQ(run({QStringLiteral("enrol"), server.tenant().activityCode}), 0);
+    std::vector<Json>& clients = served("clients");
+    clients[1]["phone"] = clients[0]["phone"];
+    clients[2]["phone"] = nullptr;
+    clients.push_back(clients[2]);
+    clients.back()["id"] = 4;
+    QByteArray out;
+    ASSERT_EQ(run({QStringLiteral("full-download")}, &out), 0) << out.toStdString();
+    EXPECT_EQ(Json::parse(out.toStdString(), nullptr, false).value("ok", false), true)
+        << out.toStdString();
+
+    setTenantTime(utc(2025, 3, 8, 9, 30));
+    for (Json& client : clients) client["updated_at"] = "2025-03-08T08:00:00.000000Z";
+    clients[0]["name"] = "Renamed";
+    ASSERT_EQ(run({QStringLiteral("incremental-download")}, &out), 0) << out.toStdString();
+    EXPECT_EQ(Json::parse(out.toStdString(), nullptr, false).value("ok", false), true)
+        << out.toStdString();
+    auto file = test::await(AppDatabase::openAt(runnerDb));
+    EXPECT_EQ(test::await(file->query(QStringLiteral(
+                  "SELECT last_date_time_updated AS t FROM config")))
+                  .at(0)["t"],
+              "2025-03-08T12:30:00.000");
+    // One row a phone, each client without one once: downloading them again
+    // stores none twice.
+    EXPECT_EQ(test::await(file->query(QStringLiteral(
+                  "SELECT id, name, phone FROM clients ORDER BY id"))),
+              (Rows{Json{{"id", 2}, {"name", clients[1]["name"]}, {"phone", clients[0]["phone"]}},
+                    Json{{"id", 3}, {"name", clients[2]["name"]}, {"phone", nullptr}},
+                    Json{{"id", 4}, {"name", clients[2]["name"]}, {"phone", nullptr}}}));
 }
 
 TEST_F(RunnerKillTest, KilledWhilePageThreeIsHeldLeavesTheFileWhole) {

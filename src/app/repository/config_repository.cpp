@@ -290,28 +290,57 @@ void ConfigRepository::setAsideBeforeReplacing(const Json& columns) {
 QCoro::Task<> ConfigRepository::writeWith(TxJob job) {
     localInstance();  // a write before init fails like a read
     SerialQueue::Turn turn = co_await writes_.next();
-    // Whether the job gives the local settings is known only inside it.
-    setAsideBeforeReplacing(Json{{"local_setting", nullptr}});
     // No other write runs before this one ends: the row stays as loaded.
     const ConfigModel current = *local_;
-    auto run = [job = std::move(job), current](Tx& tx) {
+    // Whether the job gives the local settings is known only inside it: an
+    // unreadable stored text is copied aside there, by the write that
+    // replaces it, and a copy that fails fails that write alone.
+    const QString settingsColumn = QStringLiteral("local_setting");
+    const auto unread = notSetAside_.constFind(settingsColumn);
+    const std::optional<QByteArray> unreadSettings =
+        unread == notSetAside_.cend() ? std::nullopt : std::optional<QByteArray>(*unread);
+    struct Written {
+        ConfigModel config;
+        bool settingsReplaced = false;
+    };
+    auto written = std::make_shared<Written>();
+    auto run = [job = std::move(job), current, unreadSettings, path = db_->path(), settingsColumn,
+                written](Tx& tx) {
         const TxChanges changes = job(tx);
         if (changes.config.deviceToken)
             throw std::logic_error("The device token is not written with other work");
-        Json columns = givenColumns(changes.config, current.copyWith(changes.config));
+        ConfigModel next = current.copyWith(changes.config);
+        Json columns = givenColumns(changes.config, next);
         if (changes.setting) {
             const LocalSettingModel base = changes.config.localeSettings
                                                ? *changes.config.localeSettings
                                                : current.localeSettings.value_or(LocalSettingModel{});
-            columns["local_setting"] = base.copyWith(*changes.setting).toJsonString();
+            next.localeSettings = base.copyWith(*changes.setting);
+            columns["local_setting"] = next.localeSettings->toJsonString();
         }
+        written->config = std::move(next);
         if (columns.empty()) return;
+        if (unreadSettings && columns.contains("local_setting")) {
+            if (!setAsideSettingsText(path, settingsColumn, *unreadSettings))
+                throw std::runtime_error(
+                    "The unreadable local_setting could not be copied aside; it is not replaced");
+            written->settingsReplaced = true;
+        }
         Params params;
         const QString sql = updateConfigSql(columns, params);
         tx.execute(sql, params);
     };
     co_await db_->transaction(std::move(run));
-    local_ = co_await readConfig();
+    // Committed: whatever the read back below gives, the configuration in
+    // memory is what was written, so that a later write builds on it rather
+    // than putting the old time or price type back.
+    if (written->settingsReplaced) notSetAside_.remove(settingsColumn);
+    local_ = std::move(written->config);
+    try {
+        local_ = co_await readConfig();
+    } catch (const std::exception& e) {
+        qCWarning(configLog()) << "The configuration was written but not read back:" << e.what();
+    }
     qCDebug(configLog()).noquote() << QStringLiteral("Updated Successfully ✔");
 }
 

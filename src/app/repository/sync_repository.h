@@ -84,9 +84,11 @@ public:
     // transaction with the time and the price type: a failure writes
     // nothing. One download at a time (FIFO), shared with fullDownload. Both
     // fail with FewerRowsThanAnnounced for a table whose pages bring, or
-    // whose staged copy keeps (rows repeated), fewer rows than its count,
-    // and with UnusableRowId for a row of a table keyed by an id whose id is
-    // missing or unusable.
+    // whose staged copy keeps (rows repeated), fewer rows than its count
+    // (clients, keyed by phone, by the distinct cloud ids received), with
+    // UnusableRowId for a row of a table keyed by an id whose id is missing
+    // or unusable, and with UnreadableTableCount for a count missing or not
+    // a whole number within bounds.
     QCoro::Task<> incrementalDownload(QStringList tables, OnCounts onCounts,
                                       OnProgress onProgress);
     // Whole tables page by page into the live tables, then

@@ -2,9 +2,13 @@
 // column name. A full download reads into staging tables and swaps them in
 // at the end, so that a failed or killed download leaves the old data whole.
 #include <QCoroTask>
+#include <bit>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <optional>
+#include <string>
+#include <unordered_set>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/data/api/exceptions.h"
@@ -82,6 +86,41 @@ constexpr qint64 kHeldAnswerBytes = 16 * 1024 * 1024;
 constexpr std::size_t kRequestsAhead = 6;
 constexpr int kAnswersBeforeAhead = 4;
 
+// The distinct cloud ids of a table's rows as its pages arrive, by the
+// value's kind and its integer or text (a real id is no id the cloud gives,
+// but each distinct one still counts once). A row without an id cannot be
+// told from another and counts alone. Nothing is kept for a column of -1.
+class DistinctIds {
+public:
+    explicit DistinctIds(int column) : column_(column) {}
+    void add(const master_data::DecodedPage& page) {
+        if (column_ < 0) return;
+        for (int row = 0; row < page.rows(); ++row) {
+            const master_data::PageValue& value = page.value(row, column_);
+            switch (value.kind) {
+            case master_data::PageValue::Kind::null:
+                ++withoutId_;
+                break;
+            case master_data::PageValue::Kind::integer:
+                ids_.insert('i' + std::to_string(value.integer));
+                break;
+            case master_data::PageValue::Kind::real:
+                ids_.insert('r' + std::to_string(std::bit_cast<std::int64_t>(value.real)));
+                break;
+            case master_data::PageValue::Kind::text:
+                ids_.insert('t' + std::string(page.text(value)));
+                break;
+            }
+        }
+    }
+    qint64 count() const { return qint64(ids_.size()) + withoutId_; }
+
+private:
+    int column_;
+    std::unordered_set<std::string> ids_;
+    qint64 withoutId_ = 0;
+};
+
 // A page's write once it has run: its failure, if any. (A task cannot carry
 // an exception_ptr as its value.)
 struct SettledWrite {
@@ -106,8 +145,10 @@ QCoro::Task<SettledWrite> settledWrite(QCoro::Task<> write) {
 // the next only once the page read was full. Answers are taken and pages
 // written in page order, each reported once written. Fewer rows in all than
 // the count announced fail the table with FewerRowsThanAnnounced; more are
-// taken (rows added at the cloud meanwhile).
-QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiService> api,
+// taken (rows added at the cloud meanwhile). Gives the distinct rows received
+// for a table not keyed by the cloud's id (distinct ids, each row without one
+// counting alone), and 0 for the others, whose stored rows tell it.
+QCoro::Task<qint64> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiService> api,
                         QString table, QString target, std::optional<QDateTime> lastUpdated,
                         std::optional<qint64> count, MasterDataDownload::OnProgress onProgress) {
     const int maxPages = maxPagesFor(count);
@@ -145,6 +186,8 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
     int answers = 0;
     // Rows of the pages read so far, the last one included.
     qint64 received = 0;
+    // The cloud ids received, where the stored rows cannot count them.
+    DistinctIds distinct(master_data::keyedByCloudId(table) ? -1 : columns->indexOf("id"));
     auto request = [&](int page) {
         requested = page;
         fetching.push_back(Fetching{api->fetchTablePage(table, page, lastUpdated), page});
@@ -220,6 +263,7 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
             continue;
         }
         received += rowCount;
+        distinct.add(*rows);
         if (!more && count && received < *count) {
             // Checked before the last page is written: a table read in one
             // page (most of them) writes nothing of a short answer.
@@ -251,6 +295,7 @@ QCoro::Task<> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
         queued.push_back(Queued{db->transaction(std::move(write)), rowCount, oldest.bytes});
     }
     if (failure) std::rethrow_exception(failure);
+    co_return distinct.count();
 }
 
 // The given tables page by page into the live tables.
@@ -289,6 +334,15 @@ void swapStagedIn(Tx& tx, const QStringList& order, const QStringList& staged, b
             tx.execute(QStringLiteral("DELETE FROM ") + live);
         }
         if (!staged.contains(table)) continue;
+        if (updatedOnly && !master_data::keyedByCloudId(table)) {
+            // A client changed at the cloud replaces its stored row by its id,
+            // not only by its phone: one without a phone (never equal to
+            // another) would otherwise be stored again at every download that
+            // brings it, and one whose phone changed would stay under the old.
+            tx.execute(QStringLiteral("DELETE FROM ") + live +
+                       QStringLiteral(" WHERE id IN (SELECT id FROM ") +
+                       master_data::stagingName(table) + QStringLiteral(" WHERE id IS NOT NULL)"));
+        }
         QString names;
         for (const std::string& column : master_data::tableColumns(tx, table)) {
             if (!names.isEmpty()) names += QStringLiteral(", ");
@@ -342,15 +396,20 @@ QCoro::Task<> stagedDownload(SyncRepository::Services s, QStringList order, QStr
             co_await s.db->run(std::move(create));
             staged.append(table);
             const std::optional<qint64> count = countOf(counts.tables, table);
-            co_await readTable(s.db, s.api, table, master_data::stagingName(table), since, count,
-                               onProgress);
+            const qint64 distinct = co_await readTable(
+                s.db, s.api, table, master_data::stagingName(table), since, count, onProgress);
             // Rows received can make up the count while rows left out are
-            // replaced by repeated ones; what counts is what is stored.
-            const qint64 stored = co_await stagedRows(s.db, table);
-            if (count && stored < *count) {
+            // replaced by repeated ones; what counts is the distinct rows:
+            // those stored where the table is keyed by the cloud's id, else
+            // the distinct ids received (rows sharing another key are stored
+            // as one, as they always were).
+            const qint64 taken = master_data::keyedByCloudId(table)
+                                     ? co_await stagedRows(s.db, table)
+                                     : distinct;
+            if (count && taken < *count) {
                 qCWarning(logFor(kAllSource)).noquote()
                     << QStringLiteral("Fewer rows than announced for table: ") + table;
-                throw FewerRowsThanAnnounced(table, *count, stored);
+                throw FewerRowsThanAnnounced(table, *count, taken);
             }
         }
         // One transaction, so that the live tables change whole.

@@ -9,24 +9,24 @@
 #include "app/data/database/schemas.h"
 #include "helper/logging.h"
 
-FewerRowsThanAnnounced::FewerRowsThanAnnounced(QString table, qint64 announced, qint64 received)
-    : table(std::move(table)),
-      announced(announced),
-      received(received),
-      detail_(QStringLiteral("Fewer rows than announced for table %1: %2 of %3")
-                  .arg(this->table)
-                  .arg(received)
-                  .arg(announced)
-                  .toStdString()) {}
-
-QString FewerRowsThanAnnounced::text() const {
-    return t.main.somethingErrorTryAgain;
-}
-
-UnusableRowId::UnusableRowId(QString table)
+TableDownloadError::TableDownloadError(QString table, const QString& detail)
     : ApiExceptionMessage(t.main.somethingErrorTryAgain),
       table(std::move(table)),
-      detail_(QStringLiteral("Row without a usable id in table %1").arg(this->table).toStdString()) {}
+      detail_(detail.toStdString()) {}
+
+FewerRowsThanAnnounced::FewerRowsThanAnnounced(QString table, qint64 announced, qint64 received)
+    : TableDownloadError(table, QStringLiteral("Fewer rows than announced for table %1: %2 of %3")
+                                    .arg(table)
+                                    .arg(received)
+                                    .arg(announced)),
+      announced(announced),
+      received(received) {}
+
+UnusableRowId::UnusableRowId(QString table)
+    : TableDownloadError(table, QStringLiteral("Row without a usable id in table %1").arg(table)) {}
+
+UnreadableTableCount::UnreadableTableCount(QString table, const QString& reason)
+    : TableDownloadError(table, reason) {}
 
 namespace master_data {
 
@@ -41,13 +41,19 @@ constexpr int kMaxLoggedName = 80;
     throw ApiExceptionMessage(t.main.somethingErrorTryAgain);
 }
 
-// Why a kept count does not read, naming the table (our own constant).
+// Why a kept count does not read, naming the table (our own constant), in
+// the log and in the error.
 [[noreturn]] void malformedCount(const QString& table, const Json& value) {
+    QString why;
     if (value.is_number_integer() && !value.is_number_unsigned() && value.get<std::int64_t>() < 0)
-        malformedCounts(QStringLiteral("the count of table %1 is negative").arg(table));
-    if (value.is_number_integer())
-        malformedCounts(QStringLiteral("the count of table %1 is past %2").arg(table).arg(kMaxCount));
-    malformedCounts(QStringLiteral("the count of table %1 is not an integer").arg(table));
+        why = QStringLiteral("the count of table %1 is negative").arg(table);
+    else if (value.is_number_integer())
+        why = QStringLiteral("the count of table %1 is past %2").arg(table).arg(kMaxCount);
+    else
+        why = QStringLiteral("the count of table %1 is not an integer").arg(table);
+    const QString text = QStringLiteral("Malformed counts answer: ") + why;
+    qCWarning(logFor(kMasterDataWriterSource)).noquote() << text;
+    throw UnreadableTableCount(table, text);
 }
 
 std::optional<qint64> countOf(const Json& value) {
@@ -122,9 +128,11 @@ CountsAnswer readCounts(const Json& data, const QStringList& requested) {
 
 void requireEveryCount(const CountsAnswer& counts) {
     if (counts.uncounted.isEmpty()) return;
+    const QString& table = counts.uncounted.front();
     qCWarning(logFor(kMasterDataWriterSource)).noquote()
-        << QStringLiteral("Counts answer without a count for table: ") + counts.uncounted.front();
-    throw ApiExceptionMessage(t.main.somethingErrorTryAgain);
+        << QStringLiteral("Counts answer without a count for table: ") + table;
+    throw UnreadableTableCount(table,
+                               QStringLiteral("Counts answer without a count for table ") + table);
 }
 
 std::string requiredIdColumn(const QString& table) {
@@ -135,6 +143,15 @@ std::string requiredIdColumn(const QString& table) {
             column.type.simplified().startsWith(QLatin1String("INTEGER PRIMARY KEY")))
             return "id";
     return {};
+}
+
+bool keyedByCloudId(const QString& table) {
+    const BaseSchema* schema = Schemas::byName(table);
+    if (!schema) return false;
+    for (const SchemaColumn& column : schema->columns())
+        if (column.type.simplified().contains(QLatin1String("PRIMARY KEY")))
+            return column.name == QLatin1String("id");
+    return false;
 }
 
 QString stagingName(const QString& table) {

@@ -16,40 +16,49 @@
 // Table and column names in SQL come only from our schemas and from
 // PRAGMA table_info, never from the answers; every value is bound.
 
-// A table whose pages brought fewer rows than its count announced. The rows
-// left out (or deleted at the cloud between the counts and the pages, or
-// skipped as the pages shifted under them) would be missing while the
-// download reports success: the download fails instead. Shows the generic
-// error text; `what()` names the table and both figures, for the log.
-class FewerRowsThanAnnounced : public ApiException {
+// A downloaded table the download cannot take, named for the log and for
+// whoever reads `what()` (sync-runner, support): the table (our own constant,
+// never the answer's text) and what is wrong with it. Shows the generic error
+// text, as every malformed answer does.
+class TableDownloadError : public ApiExceptionMessage {
 public:
-    FewerRowsThanAnnounced(QString table, qint64 announced, qint64 received);
-    QString text() const override;
+    TableDownloadError(QString table, const QString& detail);
     const char* what() const noexcept override { return detail_.c_str(); }
 
-    QString table;  // our own constant, never the answer's text
-    qint64 announced;
-    qint64 received;
+    QString table;
 
 private:
     std::string detail_;
 };
 
+// A table whose pages brought fewer rows than its count announced. The rows
+// left out (or deleted at the cloud between the counts and the pages, or
+// skipped as the pages shifted under them) would be missing while the
+// download reports success: the download fails instead. `what()` names the
+// table and both figures.
+class FewerRowsThanAnnounced : public TableDownloadError {
+public:
+    FewerRowsThanAnnounced(QString table, qint64 announced, qint64 received);
+
+    qint64 announced;
+    qint64 received;
+};
+
 // A row of a table keyed by an id whose id is missing, null, not an integer
 // or out of range (Parse::toIdOrNull). Stored, it would take an id of the
 // engine's choosing, or that of another row it then replaces, while the
-// download reports success: the download fails instead. A malformed answer
-// as before (the generic error text), typed; `what()` names the table, for
-// the log.
-class UnusableRowId : public ApiExceptionMessage {
+// download reports success: the download fails instead.
+class UnusableRowId : public TableDownloadError {
 public:
     explicit UnusableRowId(QString table);
-    const char* what() const noexcept override { return detail_.c_str(); }
+};
 
-    QString table;  // our own constant, never the answer's text
-
-private:
-    std::string detail_;
+// A requested table whose count in the counts answer is missing, null or not
+// a whole number from 0 to master_data::kMaxCount. `what()` names the table
+// and the reason, as the log does.
+class UnreadableTableCount : public TableDownloadError {
+public:
+    UnreadableTableCount(QString table, const QString& reason);
 };
 
 namespace master_data {
@@ -74,14 +83,15 @@ struct CountsAnswer {
 };
 
 // Reads the counts answer's "data". Fails with ApiExceptionMessage (the
-// generic text) on a "counters" that is not an object, a kept count that is
-// neither null nor an integer in 0..kMaxCount, or a "timestamp" that does not
-// read. A null count is listed as uncounted, like a table left out.
+// generic text) on a "counters" that is not an object or a "timestamp" that
+// does not read, and with UnreadableTableCount on a kept count that is
+// neither null nor an integer in 0..kMaxCount. A null count is listed as
+// uncounted, like a table left out.
 CountsAnswer readCounts(const Json& data, const QStringList& requested);
 
 // What the full and the incremental download require on top of readCounts:
-// an explicit count for every requested table. Fails as readCounts does,
-// naming the first table left out in the log.
+// an explicit count for every requested table. Fails with
+// UnreadableTableCount naming the first table left out.
 void requireEveryCount(const CountsAnswer& counts);
 
 // The tables of `tables` that are among the 22 downloaded ones, as our own
@@ -99,6 +109,13 @@ QString escapedForLog(const std::string& name);
 // or replace the row holding it, and an employee's would go onto the
 // documents of whoever signs in.
 std::string requiredIdColumn(const QString& table);
+
+// Whether the table keeps one row per cloud id (its primary key is "id"), so
+// that the rows its staged copy holds are the distinct rows received. Clients
+// are keyed by phone: two cloud clients sharing a phone (or both without one)
+// are stored as one row, and only the distinct ids received tell a whole
+// table from a repeated page.
+bool keyedByCloudId(const QString& table);
 
 // temp."stage_<table>", for one of our table names.
 QString stagingName(const QString& table);
