@@ -159,7 +159,7 @@ TEST(LanAuth, SignatureIsHexHmacOverMethodPathTimeNonceAndBody) {
 
 TEST(LanAuth, SeenNoncesTakeEachPairOnceWhileItsTimeIsInTheWindow) {
     using Outcome = LanAuth::SeenNonces::Outcome;
-    LanAuth::SeenNonces seen(3);
+    LanAuth::SeenNonces seen(3, 3);
     const QByteArray a(32, 'a'), b(32, 'b'), c(32, 'c'), d(32, 'd');
     const qint64 t0 = 1700000000000;
     EXPECT_EQ(seen.admit(2, a, t0, t0), Outcome::fresh);
@@ -174,6 +174,39 @@ TEST(LanAuth, SeenNoncesTakeEachPairOnceWhileItsTimeIsInTheWindow) {
     EXPECT_EQ(seen.size(), 2);
     EXPECT_EQ(seen.admit(2, a, t0 + 2000, t0 + 2000), Outcome::fresh);
     EXPECT_EQ(seen.admit(2, d, t0, t0 + 2000), Outcome::full);
+}
+
+// One employee, and one address, hold a share of the store at most: past
+// it they are refused while the others still find room, and a pair that
+// leaves the window gives its place back.
+TEST(LanAuth, SeenNoncesKeepAShareForEachEmployeeAndEachAddress) {
+    using Outcome = LanAuth::SeenNonces::Outcome;
+    LanAuth::SeenNonces seen(64);
+    ASSERT_EQ(seen.share(), 64 / LanAuth::SeenNonces::kShares);
+    const QHostAddress first(QStringLiteral("127.0.0.2")), second(QStringLiteral("127.0.0.3")),
+        third(QStringLiteral("127.0.0.4"));
+    int made = 0;
+    const auto nonce = [&made] { return QByteArray::number(++made).rightJustified(32, '0'); };
+    const qint64 t0 = 1700000000000;
+    const qint64 ahead = t0 + 290000;
+    // Employee 2 from two addresses, with times ahead: its share is its own
+    // whatever the address.
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(seen.admit(2, nonce(), ahead, t0, i % 2 ? first : second), Outcome::fresh);
+    EXPECT_EQ(seen.admit(2, nonce(), t0, t0, third), Outcome::beyondShare);
+    EXPECT_EQ(seen.admit(5, nonce(), t0, t0, first), Outcome::fresh);
+    // One address past its share, whoever signs.
+    EXPECT_EQ(seen.admit(10, nonce(), t0, t0, first), Outcome::fresh);
+    EXPECT_EQ(seen.admit(12, nonce(), t0, t0, first), Outcome::beyondShare);
+    EXPECT_EQ(seen.admit(12, nonce(), t0, t0, third), Outcome::fresh);
+    EXPECT_EQ(seen.size(), 7);
+    // The pairs of t0 leave first; employee 2's stay until their own time.
+    const qint64 later = t0 + LanAuth::kWindowMs + 1;
+    EXPECT_EQ(seen.admit(12, nonce(), later, later, first), Outcome::fresh);
+    EXPECT_EQ(seen.admit(2, nonce(), later, later, third), Outcome::beyondShare);
+    const qint64 gone = ahead + LanAuth::kWindowMs + 1;
+    EXPECT_EQ(seen.admit(2, nonce(), gone, gone, third), Outcome::fresh);
+    EXPECT_EQ(seen.size(), 2);
 }
 
 TEST_F(LanServerTest, ARequestSentAgainIsRefused) {

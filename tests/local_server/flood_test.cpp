@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "app/services/local_server/lan_auth.h"
+#include "app/services/local_server/lan_peer_guard.h"
+#include "app/services/local_server/local_http_front.h"
 #include "support/lan_seed.h"
 #include "support/test_helpers.h"
 
@@ -38,17 +40,31 @@ qint64 msSince(Steady::time_point start) {
     return std::chrono::duration_cast<milliseconds>(Steady::now() - start).count();
 }
 
+// Signed by `employee` with the time `aheadMs` ahead of the clock.
 QByteArray signedHead(const QByteArray& method, const QByteArray& path, const QByteArray& body,
-                      qint64 employee = 2, const QString& digest = test::kLanDigest2) {
-    const auto h =
-        LanAuth::sign(method, path, body, employee, digest, QDateTime::currentDateTimeUtc());
+                      qint64 employee = 2, const QString& digest = test::kLanDigest2,
+                      qint64 aheadMs = 0) {
+    const auto h = LanAuth::sign(method, path, body, employee, digest,
+                                 QDateTime::currentDateTimeUtc().addMSecs(aheadMs));
     return "X-Tovan-Employee: " + h.employee + "\r\nX-Tovan-Timestamp: " + h.timestamp +
            "\r\nX-Tovan-Nonce: " + h.nonce + "\r\nX-Tovan-Signature: " + h.signature + "\r\n";
 }
 
-QByteArray signedHealth() {
+QByteArray signedHealth(qint64 employee = 2, const QString& digest = test::kLanDigest2,
+                        qint64 aheadMs = 0) {
     return "GET /local/health HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
-           signedHead("GET", "/local/health", {}) + "Content-Length: 0\r\n\r\n";
+           signedHead("GET", "/local/health", {}, employee, digest, aheadMs) +
+           "Content-Length: 0\r\n\r\n";
+}
+
+// The n-th of many loopback addresses outside 127.0.0.0/16, where the
+// peers and the fixed floods sit.
+QByteArray rotatingAddress(int n) {
+    return QStringLiteral("127.%1.%2.%3")
+        .arg(1 + n / 62500)
+        .arg(2 + n % 62500 / 250)
+        .arg(1 + n % 250)
+        .toLatin1();
 }
 
 // One request on a fresh connection from `from` with plain sockets: what came
@@ -134,18 +150,21 @@ PeerRun askEveryHalfSecond(quint16 port, int seconds, int limitMs) {
 }
 
 // `perAddress` connections from each address, each on a thread of its own:
-// it sends what `request` gives, reads until the server closes, and opens
-// the next at once.
+// it sends what `request` gives, reads until the server closes (handing
+// what came back to `answered`, when given), and opens the next at once.
 class Flood {
 public:
     Flood(quint16 port, int addresses, int perAddress,
-          std::function<QByteArray(int address)> request) {
+          std::function<QByteArray(int address)> request,
+          std::function<void(const QByteArray&)> answered = {}) {
         for (int a = 0; a < addresses; ++a) {
             for (int i = 0; i < perAddress; ++i) {
-                threads_.emplace_back([this, port, a, request] {
+                threads_.emplace_back([this, port, a, request, answered] {
                     const QByteArray from = QStringLiteral("127.0.1.%1").arg(10 + a).toLatin1();
                     while (!stop_) {
-                        exchangeWithin(from.constData(), port, request(a), 60000, &stop_);
+                        const QByteArray answer =
+                            exchangeWithin(from.constData(), port, request(a), 60000, &stop_);
+                        if (answered && !stop_) answered(answer);
                         ++opened_;
                     }
                 });
@@ -177,6 +196,9 @@ qint64 statusKb(qint64 pid, const char* field) {
 
 class LanFloodTest : public ::testing::Test {
 protected:
+    // What the harness is started with beyond the database.
+    virtual QStringList serveOptions() const { return {}; }
+
     void SetUp() override {
         const QString db = dir.file(QStringLiteral("main_device.db"));
         QProcess seed;
@@ -186,8 +208,19 @@ protected:
         ASSERT_EQ(seed.exitCode(), 0);
         serverLog = dir.file(QStringLiteral("server.log"));
         server.setProgram(QStringLiteral(TOVAN_LAN_HARNESS));
-        server.setArguments({QStringLiteral("serve"), QStringLiteral("--db"), db});
+        server.setArguments(QStringList{QStringLiteral("serve"), QStringLiteral("--db"), db} +
+                            serveOptions());
         server.setStandardErrorFile(serverLog);
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer keeps freed blocks aside (256 MB by default): with
+        // a small quarantine the server's memory is its own again.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString options = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           (options.isEmpty() ? QString() : options + QLatin1Char(':')) +
+                               QStringLiteral("quarantine_size_mb=4"));
+        server.setProcessEnvironment(environment);
+#endif
         server.start();
         ASSERT_TRUE(server.waitForStarted(10000));
         ASSERT_TRUE(test::waitUntil([&] { return server.canReadLine(); }));
@@ -200,9 +233,12 @@ protected:
         server.waitForFinished(5000);
     }
 
-    int logLines() {
+    QByteArray logText() {
         QFile file(serverLog);
-        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count('\n')) : -1;
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    int logLines() {
+        return int(logText().count('\n'));
     }
 
     // Runs the flood while the peer asks for `seconds`.
@@ -348,4 +384,265 @@ TEST_F(LanFloodTest, AStreamThatNeverReadsCannotGrowTheServer) {
     stream.abort();
     EXPECT_TRUE(exchangeWithin(kPeerAddress, port, signedHealth(), 5000 * test::timeScale())
                     .startsWith("HTTP/1.1 200"));
+}
+
+namespace {
+
+// The store of nonces made small (a share of 200 for one employee or one
+// address) so that one employee fills its share in seconds, where the
+// store's own 200,000 take minutes.
+class LanNonceStoreTest : public LanFloodTest {
+protected:
+    static constexpr int kSeenNonces = 3200;
+    QStringList serveOptions() const override {
+        return {QStringLiteral("--seen-nonces"), QString::number(kSeenNonces)};
+    }
+};
+
+// Runs `work` on `threads` threads at once and waits for them.
+void onThreads(int threads, const std::function<void()>& work) {
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t) running.emplace_back(work);
+    for (std::thread& t : running) t.join();
+}
+
+// A masked text frame of `size` bytes (the mask is zero, so the payload is
+// as sent).
+QByteArray textFrame(int size) {
+    QByteArray frame("\x81\xfe", 2);
+    frame += char(size >> 8);
+    frame += char(size & 0xff);
+    frame += QByteArray(4, '\0');
+    frame += QByteArray(size, 'a');
+    return frame;
+}
+
+// A signed event stream from `from` sending `chunk` over and over and
+// reading whatever comes back; when the server cuts it, or refuses it, a
+// new one is opened. Counts the bytes sent and the streams opened.
+void streamFlood(const char* from, quint16 port, const QByteArray& chunk,
+                 const std::atomic<bool>& stop, std::atomic<qint64>& sent,
+                 std::atomic<int>& opened) {
+    while (!stop) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return;
+        const timeval slice{0, 100000};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &slice, sizeof slice);
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice);
+        const linger reset{1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &local.sin_addr);
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(port);
+        ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+        const QByteArray upgrade =
+            "GET /local/events HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\n"
+            "Upgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
+            signedHead("GET", "/local/events", {}, 5, test::kLanDigest5) + "\r\n";
+        QByteArray head;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+            ::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0 &&
+            ::send(fd, upgrade.constData(), size_t(upgrade.size()), MSG_NOSIGNAL) ==
+                upgrade.size()) {
+            const auto asked = Steady::now();
+            char chunkIn[4096];
+            while (!stop && !head.contains("\r\n\r\n") && msSince(asked) < 3000) {
+                const ssize_t n = ::recv(fd, chunkIn, sizeof chunkIn, 0);
+                if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) break;
+                if (n > 0) head.append(chunkIn, n);
+            }
+        }
+        if (head.startsWith("HTTP/1.1 101")) {
+            ++opened;
+            qsizetype offset = 0;
+            char in[65536];
+            for (bool open = true; open && !stop;) {
+                const ssize_t n = ::send(fd, chunk.constData() + offset,
+                                         size_t(chunk.size() - offset), MSG_NOSIGNAL);
+                if (n > 0) {
+                    sent += n;
+                    offset = (offset + n) % chunk.size();
+                } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                    open = false;
+                }
+                for (;;) {
+                    const ssize_t got = ::recv(fd, in, sizeof in, MSG_DONTWAIT);
+                    if (got > 0) continue;
+                    if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) open = false;
+                    break;
+                }
+            }
+        } else {
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+// One employee's device signing health checks flat out from 8 addresses,
+// with times 290 s ahead so that each nonce is remembered for almost ten
+// minutes: past its share it is refused (429) alone, while another employee
+// at another address is answered on every try, during the flood and after.
+TEST_F(LanNonceStoreTest, OneEmployeePastItsShareIsRefusedAlone) {
+    constexpr qint64 kAheadMs = 290000;
+    std::atomic<int> flooderServed{0};
+    std::atomic<int> flooderRefused{0};
+    Flood flood(
+        port, 8, 4, [](int) { return signedHealth(2, test::kLanDigest2, kAheadMs); },
+        [&](const QByteArray& answer) {
+            if (answer.startsWith("HTTP/1.1 200")) ++flooderServed;
+            if (answer.startsWith("HTTP/1.1 429") && answer.contains("Too many requests"))
+                ++flooderRefused;
+        });
+    const int limitMs = 3000 * test::timeScale();
+    const auto asks = [&](int& asked, int& served) {
+        const QByteArray answer =
+            exchangeWithin("127.0.0.5", port, signedHealth(5, test::kLanDigest5), limitMs);
+        ++asked;
+        if (answer.startsWith("HTTP/1.1 200")) ++served;
+    };
+    int askedDuring = 0, servedDuring = 0;
+    const auto start = Steady::now();
+    // Until the flood has sent twice what the whole store holds.
+    while ((flood.opened() < 2 * kSeenNonces || askedDuring < 20) &&
+           msSince(start) < 120000 * test::timeScale()) {
+        asks(askedDuring, servedDuring);
+        std::this_thread::sleep_for(milliseconds(50));
+    }
+    const qint64 floodSent = flood.opened();
+    flood.stop();
+    int askedAfter = 0, servedAfter = 0;
+    for (int i = 0; i < 20; ++i) asks(askedAfter, servedAfter);
+    std::printf(
+        "[ figures  ] %lld signed requests of one employee in %lld ms: %d answered, %d refused "
+        "429; another employee %d of %d during, %d of %d after\n",
+        static_cast<long long>(floodSent), static_cast<long long>(msSince(start)),
+        flooderServed.load(), flooderRefused.load(), servedDuring, askedDuring, servedAfter,
+        askedAfter);
+    std::fflush(stdout);
+    ASSERT_GE(floodSent, 2 * kSeenNonces);
+    EXPECT_EQ(servedDuring, askedDuring);
+    EXPECT_EQ(servedAfter, askedAfter);
+    EXPECT_LE(flooderServed, kSeenNonces / LanAuth::SeenNonces::kShares);
+    EXPECT_GT(flooderRefused, kSeenNonces);
+}
+
+// An address serving its cooling stays turned away while one request with a
+// wrong signature from each of 4,300 other addresses overflows what the
+// server remembers of addresses.
+TEST_F(LanFloodTest, ACoolingOutlastsAFloodOfNewAddresses) {
+    constexpr const char* kCooled = "127.0.0.50";
+    constexpr int kOthers = 4300;
+    static_assert(kOthers > LanPeerGuard::kMaxAddresses);
+    const int limitMs = 3000 * test::timeScale();
+    for (int i = 0; i < LanPeerGuard::kStrikes; ++i)
+        ASSERT_TRUE(
+            exchangeWithin(kCooled, port, floodRequest(FloodKind::wrongSignatures, 0), limitMs)
+                .startsWith("HTTP/1.1 401"));
+    const auto cooledAt = Steady::now();
+    // Turned away: the connection is closed unread.
+    EXPECT_TRUE(exchangeWithin(kCooled, port, signedHealth(), limitMs).isEmpty());
+
+    std::atomic<int> next{0};
+    std::atomic<int> refused{0};
+    onThreads(8, [&] {
+        for (int n; (n = next++) < kOthers;) {
+            if (exchangeWithin(rotatingAddress(n).constData(), port,
+                               floodRequest(FloodKind::wrongSignatures, 0), limitMs)
+                    .startsWith("HTTP/1.1 401"))
+                ++refused;
+        }
+    });
+    const qint64 tookMs = msSince(cooledAt);
+    const QByteArray after = exchangeWithin(kCooled, port, signedHealth(), limitMs);
+    std::printf("[ figures  ] %d other addresses refused in %lld ms; then the cooled one got %s\n",
+                refused.load(), static_cast<long long>(tookMs),
+                after.isEmpty() ? "nothing" : after.left(12).constData());
+    std::fflush(stdout);
+    EXPECT_EQ(refused, kOthers);
+    // Its cooling is ten seconds: the check means something only within it
+    // (a slow build, under the sanitizers, may not send them all in time).
+    if (tookMs >= LanPeerGuard::kFirstCoolingMs - 1000)
+        GTEST_SKIP() << "the other addresses took " << tookMs << " ms, past the cooling";
+    EXPECT_TRUE(after.isEmpty()) << after.left(12).data();
+}
+
+// Idle connections from 60,000 addresses in turn, more at once than the
+// server holds, so that every newcomer makes the oldest give way: a refusal
+// of another address each time. The log grows by a few lines a second and
+// one line a second with the count held back, not by a line a refusal.
+TEST_F(LanFloodTest, TheLogOfAFloodOverManyAddressesStaysSmall) {
+    constexpr int kSeconds = 10;
+    constexpr int kAddresses = 60000;
+    const qsizetype logBefore = logText().size();
+    std::atomic<bool> stop{false};
+    std::atomic<int> next{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3 * LocalHttpFront::kMaxConnections / 2; ++t) {
+        threads.emplace_back([&] {
+            while (!stop)
+                exchangeWithin(rotatingAddress(next++ % kAddresses).constData(), port, {}, 60000,
+                               &stop);
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+    stop = true;
+    for (std::thread& t : threads) t.join();
+    // The last line of held-back refusals comes at the end of its second.
+    test::waitUntil([&] { return false; }, 1500);
+    const QByteArray grown = logText().mid(logBefore);
+    std::printf(
+        "[ figures  ] %d connections from rotating addresses in %d s: %lld log bytes, "
+        "%lld lines\n",
+        next.load(), kSeconds, static_cast<long long>(grown.size()),
+        static_cast<long long>(grown.count('\n')));
+    std::fflush(stdout);
+    ASSERT_GT(next, kSeconds * 1000);
+    // Under 1 MB for 30 s of it, and so a third of that for ten.
+    EXPECT_LT(grown.size(), 1000 * 1000 * kSeconds / 30);
+    EXPECT_LE(grown.count('\n'), (LanLogBudget::kLinesPerSecond + 1) * (kSeconds + 2));
+    EXPECT_TRUE(grown.contains("without a line each")) << grown.left(2000).data();
+}
+
+// 32 signed event streams (16 addresses, two each) sending 60,000-byte text
+// frames flat out, reading whatever the server sends and opening again when
+// cut: the server's own memory grows by less than 100 MB, and a signed peer
+// asking every half second is served.
+TEST_F(LanFloodTest, StreamsSendingDataCannotGrowTheServer) {
+    constexpr int kSeconds = 15;
+    const qint64 pid = server.processId();
+    const qint64 residentBefore = statusKb(pid, "VmRSS:");
+    ASSERT_GT(residentBefore, 0);
+    QByteArray chunk;
+    for (int i = 0; i < 4; ++i) chunk += textFrame(60000);
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> sent{0};
+    std::atomic<int> opened{0};
+    std::vector<std::thread> streams;
+    for (int a = 0; a < LocalHttpFront::kMaxStreams; ++a) {
+        streams.emplace_back([&, a] {
+            const QByteArray from = QStringLiteral("127.0.2.%1").arg(10 + a / 2).toLatin1();
+            streamFlood(from.constData(), port, chunk, stop, sent, opened);
+        });
+    }
+    const PeerRun run = askEveryHalfSecond(port, kSeconds, 3000 * test::timeScale());
+    stop = true;
+    for (std::thread& t : streams) t.join();
+    const qint64 peak = statusKb(pid, "VmHWM:");
+    std::printf(
+        "[ figures  ] %lld MB sent over %d streams opened in %d s: server resident %lld MB "
+        "before, peak %lld MB; peer %d of %d served within 3 s, p95 %lld ms\n",
+        static_cast<long long>(sent >> 20), opened.load(), kSeconds,
+        static_cast<long long>(residentBefore >> 10), static_cast<long long>(peak >> 10),
+        run.served, run.asked, static_cast<long long>(run.p95()));
+    std::fflush(stdout);
+    ASSERT_GE(opened, LocalHttpFront::kMaxStreams);
+    EXPECT_LT(peak - residentBefore, 100 * 1024);
+    EXPECT_GE(run.served * 100, run.asked * 95) << run.served << " of " << run.asked;
 }

@@ -70,3 +70,62 @@ TEST(LanPeerGuard, KeepsABoundedNumberOfAddresses) {
         guard.strike(QHostAddress((10u << 24) + i), i);
     EXPECT_LE(guard.addresses(), LanPeerGuard::kMaxAddresses);
 }
+
+// Addresses newly seen, more than the table holds, do not make it forget an
+// address serving its cooling, one with strikes in their window, nor (for
+// addresses that only have refusals to log) the coolings an address served;
+// when no address may give way, a newcomer's strikes go uncounted.
+TEST(LanPeerGuard, NewAddressesDoNotLiftACoolingNorItsHistory) {
+    LanPeerGuard guard;
+    const QHostAddress striking(QStringLiteral("127.0.0.7"));
+    ASSERT_EQ(strikes(guard, 20, 0, 1), 10000);
+    guard.strike(striking, 100);
+    const auto other = [](quint32 i) { return QHostAddress((10u << 24) + i); };
+    for (quint32 i = 0; i < 3 * LanPeerGuard::kMaxAddresses; ++i)
+        guard.strike(other(i), 200 + i / 4);
+    EXPECT_LE(guard.addresses(), LanPeerGuard::kMaxAddresses);
+    EXPECT_TRUE(guard.cooling(kGuarded, 9999));
+    // The table is full of strikes: a stranger's twenty start nothing.
+    const QHostAddress stranger(QStringLiteral("127.0.0.8"));
+    std::optional<qint64> started;
+    for (int i = 0; i < 20; ++i) started = guard.strike(stranger, 4000 + i);
+    EXPECT_EQ(started, std::nullopt);
+    // The one strike of `striking` is still counted with nineteen more.
+    for (int i = 0; i < 18; ++i) EXPECT_EQ(guard.strike(striking, 5000 + i), std::nullopt);
+    EXPECT_EQ(guard.strike(striking, 5100), 10000);
+
+    // Once the strikes have left their window there is room again.
+    for (int i = 0; i < 19; ++i) EXPECT_EQ(guard.strike(stranger, 20000 + i), std::nullopt);
+    EXPECT_EQ(guard.strike(stranger, 20019), 10000);
+    // Refusals of many new addresses to log make no room by forgetting that
+    // kGuarded served a cooling: its next one is twice as long.
+    for (quint32 i = 0; i < 3 * LanPeerGuard::kMaxAddresses; ++i)
+        guard.logRefusal(other(100000 + i), 30000 + i / 4);
+    EXPECT_LE(guard.addresses(), LanPeerGuard::kMaxAddresses);
+    EXPECT_EQ(strikes(guard, 20, 40000, 1), 20000);
+}
+
+// A few refusal lines a second pass for all addresses together; the rest
+// are counted, with the addresses they came from, for one line a second.
+TEST(LanLogBudget, AFewLinesASecondThenTheCountHeldBack) {
+    LanLogBudget budget;
+    const auto from = [](quint32 i) { return QHostAddress((10u << 24) + i); };
+    for (int i = 0; i < LanLogBudget::kLinesPerSecond; ++i)
+        EXPECT_TRUE(budget.take(from(i), 1, 100 + i));
+    EXPECT_FALSE(budget.take(from(100), 3, 200));
+    EXPECT_FALSE(budget.take(from(100), 1, 300));
+    EXPECT_FALSE(budget.takeCooling(from(101), 400));
+    for (quint32 i = 0; i < 2 * LanLogBudget::kCountedAddresses; ++i)
+        EXPECT_FALSE(budget.take(from(1000 + i), 1, 500));
+    EXPECT_EQ(budget.periodEndMs(), 1100);
+    const std::optional<LanLogBudget::HeldBack> held = budget.summary();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->refusals, 4 + 2 * LanLogBudget::kCountedAddresses);
+    EXPECT_EQ(held->coolings, 1);
+    EXPECT_EQ(held->addresses, LanLogBudget::kCountedAddresses);
+    EXPECT_TRUE(held->moreAddresses);
+    EXPECT_FALSE(budget.summary());
+    // The next second has its own few lines.
+    EXPECT_TRUE(budget.take(from(100), 1, 1100));
+    EXPECT_FALSE(budget.summary());
+}

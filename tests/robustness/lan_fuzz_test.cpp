@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSet>
+#include <algorithm>
 #include <map>
 
 #include "app/services/local_server/lan_auth.h"
@@ -98,28 +99,42 @@ TEST(LanFuzz, NonceHeadersOtherThanTheSignedOneAreRefused) {
 
 // Random admissions against a plain model: a pair is a replay exactly while
 // an earlier admission of it lies within the window, and the cache never
-// holds more than its capacity.
+// holds more than its capacity, nor more than its share for one employee or
+// one address.
 TEST(LanFuzz, SeenNoncesFollowTheWindow) {
     fuzz::run("LanAuth::SeenNonces", 39, 20, [](fuzz::Gen& gen, int i) {
         const qsizetype capacity = gen.range(1, 40);
-        LanAuth::SeenNonces seen(capacity);
-        std::map<std::pair<qint64, QByteArray>, qint64> model;  // pair -> expiry
+        const qsizetype share = gen.range(1, capacity);
+        LanAuth::SeenNonces seen(capacity, share);
+        struct Held {
+            qint64 expiry;
+            int address;
+        };
+        std::map<std::pair<qint64, QByteArray>, Held> model;
         qint64 now = 1700000000000;
         for (int step = 0; step < 400; ++step) {
             now += gen.range(0, 40000);
             const qint64 employee = gen.range(1, 3);
+            const int address = int(gen.range(1, 3));
             const QByteArray nonce = QByteArray::number(gen.range(0, 30));
             const qint64 at = now + gen.range(-LanAuth::kWindowMs, LanAuth::kWindowMs);
-            std::erase_if(model, [now](const auto& entry) { return entry.second < now; });
+            std::erase_if(model, [now](const auto& entry) { return entry.second.expiry < now; });
             const auto key = std::make_pair(employee, nonce);
+            const auto held = [&](const auto& same) {
+                return std::count_if(model.begin(), model.end(), same);
+            };
             using Outcome = LanAuth::SeenNonces::Outcome;
             Outcome want = Outcome::fresh;
             if (model.count(key))
                 want = Outcome::replay;
             else if (qsizetype(model.size()) >= capacity)
                 want = Outcome::full;
-            if (want == Outcome::fresh) model[key] = at + LanAuth::kWindowMs;
-            ASSERT_EQ(seen.admit(employee, nonce, at, now), want)
+            else if (held([&](const auto& e) { return e.first.first == employee; }) >= share ||
+                     held([&](const auto& e) { return e.second.address == address; }) >= share)
+                want = Outcome::beyondShare;
+            if (want == Outcome::fresh) model[key] = {at + LanAuth::kWindowMs, address};
+            const QHostAddress from(quint32((127u << 24) + address));
+            ASSERT_EQ(seen.admit(employee, nonce, at, now, from), want)
                 << fuzz::where("LanAuth::SeenNonces", 39, i) << " step " << step;
             ASSERT_LE(seen.size(), capacity);
         }

@@ -2,11 +2,12 @@
 // outside the test programs (curl, a WebSocket client, sqlite3).
 //
 //   lan-harness seed  --db <file>
-//   lan-harness serve --db <file> [--bind 127.0.0.1] [--port 0]
+//   lan-harness serve --db <file> [--bind 127.0.0.1] [--port 0] [--seen-nonces N]
 //   lan-harness sign  --db <file> [--employee 2] [--method GET] [--path /local/health] [--body
 //   text]
 //
-// serve prints the bound port on its first line and runs until killed; sign
+// serve prints the bound port on its first line and runs until killed
+// (--seen-nonces makes the store of nonces hold N, not 200,000); sign
 // prints the four signing headers (a fresh nonce each time) for the
 // employee's stored digest.
 //
@@ -123,7 +124,9 @@ QCoro::Task<int> run(QStringList args) {
           QStringLiteral("GET")},
          {QStringLiteral("path"), QStringLiteral("path"), QStringLiteral("path"),
           QStringLiteral("/local/health")},
-         {QStringLiteral("body"), QStringLiteral("body"), QStringLiteral("text")}});
+         {QStringLiteral("body"), QStringLiteral("body"), QStringLiteral("text")},
+         {QStringLiteral("seen-nonces"), QStringLiteral("nonces remembered"),
+          QStringLiteral("count")}});
     parser.process(args);
     const QString command = parser.positionalArguments().value(0);
     if (!parser.isSet(QStringLiteral("db"))) {
@@ -169,6 +172,8 @@ QCoro::Task<int> run(QStringList args) {
         changes.enabled = true;
         changes.role = LocalDeviceRole::main;
         co_await config()->updateLocalConnection(changes);
+        if (parser.isSet(QStringLiteral("seen-nonces")))
+            LocalServer::_setSeenNonces(parser.value(QStringLiteral("seen-nonces")).toLongLong());
         co_await LocalServer::open(QStringLiteral("Harness"));
         std::printf("%u\n", unsigned(LocalServer::port()));
         std::fflush(stdout);

@@ -100,16 +100,27 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
 }
 
 SeenNonces::Outcome SeenNonces::admit(qint64 employeeId, const QByteArray& nonce,
-                                      qint64 timestampMs, qint64 nowMs) {
+                                      qint64 timestampMs, qint64 nowMs, const QHostAddress& from) {
+    const auto release = [](auto& counts, const auto& key) {
+        const auto it = counts.find(key);
+        if (it != counts.end() && --*it <= 0) counts.erase(it);
+    };
     while (!expiries_.empty() && expiries_.begin()->first < nowMs) {
-        seen_.erase(expiries_.begin()->second);
+        const Entry& gone = expiries_.begin()->second;
+        release(perEmployee_, gone.key.first);
+        release(perAddress_, gone.from);
+        seen_.erase(gone.key);
         expiries_.erase(expiries_.begin());
     }
     Key key{employeeId, nonce};
     if (seen_.count(key)) return Outcome::replay;
     if (size() >= capacity_) return Outcome::full;
+    if (perEmployee_.value(employeeId) >= share_ || perAddress_.value(from) >= share_)
+        return Outcome::beyondShare;
     seen_.insert(key);
-    expiries_.emplace(timestampMs + kWindowMs, std::move(key));
+    ++perEmployee_[employeeId];
+    ++perAddress_[from];
+    expiries_.emplace(timestampMs + kWindowMs, Entry{std::move(key), from});
     return Outcome::fresh;
 }
 

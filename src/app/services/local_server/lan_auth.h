@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
+#include <QHostAddress>
 #include <QString>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -74,27 +77,46 @@ bool sameBytes(const QByteArray& a, const QByteArray& b);
 // The (employee, nonce) pairs of the requests taken within the window. Only
 // requests whose signature holds are entered, so a peer without credentials
 // cannot fill it; a pair leaves once its time is out of the window, when the
-// signature check would refuse the request anyway.
+// signature check would refuse the request anyway. One employee, and one
+// address, may hold a share of it at most: a device gone wild (or anyone
+// holding one digest) fills its own share and is refused alone, while the
+// other employees and addresses keep the rest.
 class SeenNonces {
 public:
-    enum class Outcome { fresh, replay, full };
+    enum class Outcome { fresh, replay, full, beyondShare };
     // Far above what the devices of one shop send in five minutes; it bounds
     // the memory a signing peer gone wild can take (about 100 bytes each).
     static constexpr qsizetype kDefaultCapacity = 200000;
+    // The part of the store one employee or one address may hold: 12,500
+    // pairs by default, over 40 requests a second kept up for the window.
+    static constexpr qsizetype kShares = 16;
 
-    explicit SeenNonces(qsizetype capacity = kDefaultCapacity) : capacity_(capacity) {}
+    explicit SeenNonces(qsizetype capacity = kDefaultCapacity)
+        : SeenNonces(capacity, capacity / kShares) {}
+    SeenNonces(qsizetype capacity, qsizetype share)
+        : capacity_(capacity), share_(std::max<qsizetype>(1, share)) {}
 
-    // Enters the pair of a request that passed refusal(); replay when it was
-    // taken before, full when the window holds `capacity` others.
-    Outcome admit(qint64 employeeId, const QByteArray& nonce, qint64 timestampMs, qint64 nowMs);
+    // Enters the pair of a request from `from` that passed refusal(): replay
+    // when it was taken before, full when the window holds `capacity` others,
+    // beyondShare when its employee or its address holds its share already.
+    Outcome admit(qint64 employeeId, const QByteArray& nonce, qint64 timestampMs, qint64 nowMs,
+                  const QHostAddress& from = {});
     qsizetype size() const { return static_cast<qsizetype>(seen_.size()); }
+    qsizetype share() const { return share_; }
 
 private:
     using Key = std::pair<qint64, QByteArray>;
+    struct Entry {
+        Key key;
+        QHostAddress from;
+    };
     qsizetype capacity_;
+    qsizetype share_;
     std::set<Key> seen_;
     // When each pair may leave: its timestamp plus the window.
-    std::multimap<qint64, Key> expiries_;
+    std::multimap<qint64, Entry> expiries_;
+    QHash<qint64, qsizetype> perEmployee_;
+    QHash<QHostAddress, qsizetype> perAddress_;
 };
 
 }  // namespace LanAuth

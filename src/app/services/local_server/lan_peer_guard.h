@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QSet>
 #include <optional>
 
 // What the LAN server keeps about each peer address between connections:
@@ -23,6 +24,10 @@ public:
     // Addresses remembered at most, so that a network of addresses cannot
     // grow the memory without bound.
     static constexpr qsizetype kMaxAddresses = 4096;
+    // When every address remembered serves a cooling or has strikes in its
+    // window, a new address is not remembered; the table is looked through
+    // again this much later at the soonest.
+    static constexpr qint64 kFullRetryMs = 100;
 
     // Whether the address serves a cooling now: its connections are closed
     // unread.
@@ -45,9 +50,55 @@ private:
         int heldBack = 0;
         qint64 touched = 0;
     };
-    Standing& standing(const QHostAddress& peer, qint64 nowMs);
+    // What forgetting an address would lose, least first.
+    enum class Weight { none, pastCoolings, strikes, cooling };
+    Weight weight(const Standing& s, qint64 nowMs) const;
     bool keeps(const Standing& s, qint64 nowMs) const;
-    void prune(qint64 nowMs);
+    // The address's standing; a new one only when the table has room or an
+    // address of less weight than `newcomer` gives way, else none.
+    Standing* standing(const QHostAddress& peer, qint64 nowMs, Weight newcomer);
+    bool makeRoom(qint64 nowMs, Weight newcomer);
 
     QHash<QHostAddress, Standing> peers_;
+    // Until when the table was found without room for a newcomer of each
+    // weight (none, strikes).
+    qint64 fullUntil_[2] = {-1, -1};
+};
+
+// The refusal lines of all addresses together: a few each second, the rest
+// counted and told in one line a second with the number of addresses, so
+// that a flood rotating over many addresses cannot fill the disk.
+class LanLogBudget {
+public:
+    static constexpr int kLinesPerSecond = 5;
+    static constexpr qint64 kPeriodMs = 1000;
+    // Addresses told apart in one summary; more are told as "over".
+    static constexpr qsizetype kCountedAddresses = 1024;
+
+    // Whether a line for `refusals` refusals of the address may be written
+    // now; else they are held back for the summary.
+    bool take(const QHostAddress& peer, qint64 refusals, qint64 nowMs);
+    // Whether a line telling a cooling may be written now; else it is counted.
+    bool takeCooling(const QHostAddress& peer, qint64 nowMs);
+
+    struct HeldBack {
+        qint64 refusals = 0;
+        qint64 coolings = 0;
+        qsizetype addresses = 0;
+        bool moreAddresses = false;
+    };
+    // What was held back since the last summary, when anything was; starts
+    // afresh.
+    std::optional<HeldBack> summary();
+    // When the summary of what is held back is due (the end of the period).
+    qint64 periodEndMs() const { return periodStart_ + kPeriodMs; }
+
+private:
+    bool line(qint64 nowMs);
+    void hold(const QHostAddress& peer);
+
+    qint64 periodStart_ = -kPeriodMs;
+    int lines_ = 0;
+    HeldBack held_;
+    QSet<QHostAddress> heldFrom_;
 };

@@ -184,7 +184,8 @@ struct Outcome {
 // The refusal of a request whose signature does not hold or whose nonce was
 // taken before; none when it may be served.
 QCoro::Task<std::optional<Outcome>> authRefusal(std::shared_ptr<const LocalSite> site,
-                                                Nonces nonces, Head head, QByteArray body) {
+                                                Nonces nonces, Head head, QByteArray body,
+                                                QHostAddress peer) {
     const LanAuth::Claim claim = claimOf(head);
     QString digest;
     if (const auto id = LanAuth::claimedEmployee(claim)) digest = co_await site->digestOf(*id);
@@ -195,7 +196,7 @@ QCoro::Task<std::optional<Outcome>> authRefusal(std::shared_ptr<const LocalSite>
         LanAuth::refusal(claim, head.method, head.path, body, digest, now);
     if (!refused) {
         switch (nonces->admit(*LanAuth::claimedEmployee(claim), claim.nonce,
-                              *LanAuth::claimedTime(claim), now.toMSecsSinceEpoch())) {
+                              *LanAuth::claimedTime(claim), now.toMSecsSinceEpoch(), peer)) {
             case LanAuth::SeenNonces::Outcome::fresh: co_return std::nullopt;
             case LanAuth::SeenNonces::Outcome::replay:
                 refused = QStringLiteral("nonce used before");
@@ -203,6 +204,10 @@ QCoro::Task<std::optional<Outcome>> authRefusal(std::shared_ptr<const LocalSite>
             case LanAuth::SeenNonces::Outcome::full:
                 co_return Outcome{localErrorResponse(QStringLiteral("Too many requests"), 429),
                                   QStringLiteral("too many recent requests")};
+            case LanAuth::SeenNonces::Outcome::beyondShare:
+                co_return Outcome{
+                    localErrorResponse(QStringLiteral("Too many requests"), 429),
+                    QStringLiteral("too many recent requests of its employee or address")};
         }
     }
     co_return Outcome{localErrorResponse(QStringLiteral("Unauthorized"), 401), *refused};
@@ -237,13 +242,13 @@ struct SlotUse {
 };
 
 QCoro::Task<Outcome> respond(std::shared_ptr<const LocalSite> site, Nonces nonces, Head head,
-                             QByteArray body, std::function<void()> verified) {
+                             QByteArray body, QHostAddress peer, std::function<void()> verified) {
     const QByteArray routeMethod = head.method == "HEAD" ? QByteArray("GET") : head.method;
     const std::optional<LocalRoute> route = site->routes(routeMethod, head.path);
     if (!route) co_return Outcome{text(404, "Route not found"), QStringLiteral("no such route")};
     LocalRequest request{routeMethod, head.path, head.headers, body, 0};
     if (!route->open) {
-        std::optional<Outcome> refused = co_await authRefusal(site, nonces, head, body);
+        std::optional<Outcome> refused = co_await authRefusal(site, nonces, head, body, peer);
         if (refused) co_return std::move(*refused);
         request.employeeId = *LanAuth::claimedEmployee(claimOf(head));
         verified();
@@ -258,7 +263,7 @@ QCoro::Task<Outcome> respond(std::shared_ptr<const LocalSite> site, Nonces nonce
 
 // The event endpoint's own order of checks; none when the upgrade may go on.
 QCoro::Task<std::optional<Outcome>> upgradeRefusal(std::shared_ptr<const LocalSite> site,
-                                                   Nonces nonces, Head head) {
+                                                   Nonces nonces, Head head, QHostAddress peer) {
     const bool upgrade = hasToken(head.headers.value("connection"), "upgrade") &&
                          head.headers.value("upgrade").toLower() == "websocket";
     if (!upgrade)
@@ -266,7 +271,7 @@ QCoro::Task<std::optional<Outcome>> upgradeRefusal(std::shared_ptr<const LocalSi
                           QStringLiteral("not an upgrade")};
     if (head.headers.contains("origin"))
         co_return Outcome{text(403, "Forbidden"), QStringLiteral("from a web page")};
-    std::optional<Outcome> refused = co_await authRefusal(site, nonces, head, {});
+    std::optional<Outcome> refused = co_await authRefusal(site, nonces, head, {}, peer);
     if (refused) co_return refused;
     const QByteArray key = head.headers.value("sec-websocket-key");
     if (head.version != "HTTP/1.1" || head.headers.value("sec-websocket-version") != "13" ||
@@ -279,10 +284,11 @@ QCoro::Task<std::optional<Outcome>> upgradeRefusal(std::shared_ptr<const LocalSi
 // accepted upgrade reaches the WebSocket server unread.
 class Connection : public QObject {
 public:
-    Connection(QTcpSocket* socket, std::shared_ptr<const LocalSite> site, Nonces nonces,
-               QPointer<QWebSocketServer> webSockets, SlotUse use)
+    Connection(QTcpSocket* socket, QHostAddress peer, std::shared_ptr<const LocalSite> site,
+               Nonces nonces, QPointer<QWebSocketServer> webSockets, SlotUse use)
         : QObject(socket),
           socket_(socket),
+          peer_(std::move(peer)),
           site_(std::move(site)),
           nonces_(std::move(nonces)),
           webSockets_(std::move(webSockets)),
@@ -401,7 +407,7 @@ private:
         const QElapsedTimer took = took_;
         const Head head = *head_;
         const SlotUse use = use_;
-        const Outcome outcome = co_await respond(site_, nonces_, head, body_, use.verified);
+        const Outcome outcome = co_await respond(site_, nonces_, head, body_, peer_, use.verified);
         finish(socket, head, outcome, took, use);
     }
 
@@ -422,7 +428,7 @@ private:
         const Head head = *head_;
         QPointer<Connection> self = this;
         const SlotUse use = use_;
-        const std::optional<Outcome> refused = co_await upgradeRefusal(site_, nonces_, head);
+        const std::optional<Outcome> refused = co_await upgradeRefusal(site_, nonces_, head, peer_);
         if (refused) {
             finish(socket, head, *refused, took, use);
             co_return;
@@ -441,7 +447,9 @@ private:
         timer_.stop();
         socket->disconnect(this);
         socket->disconnect(socket);
-        socket->setReadBufferSize(0);
+        // Room for a few whole frames: a stream that sends faster than it is
+        // read waits in the socket buffers and its sender, not in this one.
+        socket->setReadBufferSize(LocalHttpFront::kMaxStreamReadBytes);
         // The WebSocket server owns the socket from here; this object goes.
         setParent(nullptr);
         deleteLater();
@@ -450,6 +458,7 @@ private:
     }
 
     QPointer<QTcpSocket> socket_;
+    QHostAddress peer_;
     std::shared_ptr<const LocalSite> site_;
     Nonces nonces_;
     QPointer<QWebSocketServer> webSockets_;
@@ -469,10 +478,14 @@ LocalHttpFront::LocalHttpFront(std::shared_ptr<const LocalSite> site, QObject* p
 
 LocalHttpFront::LocalHttpFront(std::shared_ptr<const LocalSite> site, StreamTimes times,
                                QObject* parent)
+    : LocalHttpFront(std::move(site), Options{.times = times}, parent) {}
+
+LocalHttpFront::LocalHttpFront(std::shared_ptr<const LocalSite> site, Options options,
+                               QObject* parent)
     : QObject(parent),
       site_(std::move(site)),
-      nonces_(std::make_shared<LanAuth::SeenNonces>()),
-      times_(times),
+      nonces_(std::make_shared<LanAuth::SeenNonces>(options.seenNonces)),
+      times_(options.times),
       server_(new CappedServer(this)),
       webSockets_(
           new QWebSocketServer(QStringLiteral("Tovan"), QWebSocketServer::NonSecureMode, this)) {
@@ -482,7 +495,9 @@ LocalHttpFront::LocalHttpFront(std::shared_ptr<const LocalSite> site, StreamTime
         while (QWebSocket* channel = webSockets_->nextPendingConnection()) {
             channel->setMaxAllowedIncomingFrameSize(kMaxFrameBytes);
             channel->setMaxAllowedIncomingMessageSize(kMaxFrameBytes);
+            channel->setReadBufferSize(kMaxStreamReadBytes);
             keepAlive(channel);
+            limitInbound(channel);
             if (site_->subscribe)
                 site_->subscribe(channel);
             else
@@ -622,7 +637,7 @@ void LocalHttpFront::accept() {
                                  const QString& why, bool strike) {
                         if (self) self->refused(peer, status, method, path, why, strike);
                     }};
-        new Connection(socket, site_, nonces_, webSockets_, std::move(use));
+        new Connection(socket, peer, site_, nonces_, webSockets_, std::move(use));
     }
 }
 
@@ -667,19 +682,46 @@ void LocalHttpFront::refused(const QHostAddress& peer, int status, const QByteAr
                              const QByteArray& path, const QString& why, bool strike) {
     const qint64 now = nowMs();
     if (strike) {
-        if (const std::optional<qint64> cooling = guard_.strike(peer, now))
-            qCWarning(serverLog()).noquote() << "Turning away" << peer.toString() << "for"
-                                             << *cooling / 1000 << "s: its requests keep failing";
+        if (const std::optional<qint64> cooling = guard_.strike(peer, now)) {
+            if (logBudget_.takeCooling(peer, now))
+                qCWarning(serverLog()).noquote()
+                    << "Turning away" << peer.toString() << "for" << *cooling / 1000
+                    << "s: its requests keep failing";
+            else
+                summarizeLater();
+        }
     }
-    if (const std::optional<int> heldBack = guard_.logRefusal(peer, now)) {
+    const std::optional<int> heldBack = guard_.logRefusal(peer, now);
+    if (!heldBack) return;
+    if (!logBudget_.take(peer, 1 + *heldBack, now)) {
+        summarizeLater();
+        return;
+    }
+    QString line =
+        QStringLiteral("Refused %1 %2 of %3: %4")
+            .arg(QString::fromLatin1(method), QString::fromUtf8(path), peer.toString(), why);
+    if (status > 0) line += QStringLiteral(" (%1)").arg(status);
+    if (*heldBack > 0) line += QStringLiteral("; %1 more since the line before").arg(*heldBack);
+    qCInfo(serverLog()).noquote() << line;
+}
+
+void LocalHttpFront::summarizeLater() {
+    if (summaryDue_) return;
+    summaryDue_ = true;
+    const qint64 wait = std::max<qint64>(0, logBudget_.periodEndMs() - nowMs());
+    QTimer::singleShot(wait, this, [this] {
+        summaryDue_ = false;
+        const std::optional<LanLogBudget::HeldBack> held = logBudget_.summary();
+        if (!held) return;
         QString line =
-            QStringLiteral("Refused %1 %2 of %3: %4")
-                .arg(QString::fromLatin1(method), QString::fromUtf8(path), peer.toString(), why);
-        if (status > 0) line += QStringLiteral(" (%1)").arg(status);
-        if (*heldBack > 0)
-            line += QStringLiteral("; %1 more since the line before").arg(*heldBack);
+            QStringLiteral("Refused %1 more requests of %2%3 addresses without a line each")
+                .arg(held->refusals)
+                .arg(held->moreAddresses ? QStringLiteral("over ") : QString())
+                .arg(held->addresses);
+        if (held->coolings > 0)
+            line += QStringLiteral("; %1 addresses turned away").arg(held->coolings);
         qCInfo(serverLog()).noquote() << line;
-    }
+    });
 }
 
 std::optional<int> LocalHttpFront::admitStream(const QTcpSocket* socket) {
@@ -690,6 +732,28 @@ std::optional<int> LocalHttpFront::admitStream(const QTcpSocket* socket) {
     if (openStreams() >= kMaxStreams) return 503;
     mine->use = Use::stream;
     return std::nullopt;
+}
+
+void LocalHttpFront::limitInbound(QWebSocket* channel) {
+    const QPointer<LocalHttpFront> self = this;
+    const QHostAddress peer = peerKey(channel->peerAddress());
+    auto received = std::make_shared<qint64>(0);
+    const auto count = [self, channel, peer, received](qint64 bytes) {
+        if (*received > kMaxStreamInboundBytes) return;
+        *received += bytes;
+        if (*received <= kMaxStreamInboundBytes) return;
+        if (self)
+            self->refused(peer, 0, "GET", kEventsPath,
+                          QStringLiteral("its event stream sent more than %1 bytes of data")
+                              .arg(kMaxStreamInboundBytes),
+                          false);
+        // Not inside the reader's call, which may still use the socket.
+        QTimer::singleShot(0, channel, &QWebSocket::abort);
+    };
+    connect(channel, &QWebSocket::textFrameReceived, channel,
+            [count](const QString& frame, bool) { count(frame.size()); });
+    connect(channel, &QWebSocket::binaryFrameReceived, channel,
+            [count](const QByteArray& frame, bool) { count(frame.size()); });
 }
 
 void LocalHttpFront::keepAlive(QWebSocket* channel) const {

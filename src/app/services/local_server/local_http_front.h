@@ -54,7 +54,8 @@ struct LocalSite {
 // stay open for as long as their peer answers pings, so they are capped per
 // address and in all: whatever the streams hold, half of the slots remain for
 // requests. What waits to be written to any connection is capped, so a peer
-// that does not read cannot grow the server.
+// that does not read cannot grow the server; so is what is read ahead of a
+// stream, and a stream that sends data (the events flow the other way) is cut.
 class LocalHttpFront : public QObject {
     Q_OBJECT
 public:
@@ -88,15 +89,29 @@ public:
     static constexpr int kStreamPingIntervalMs = 30000;
     static constexpr int kStreamPongTimeoutMs = 30000;
     static constexpr qint64 kMaxFrameBytes = 64 * 1024;
+    // What the server reads ahead of one stream: past it the stream's data
+    // waits in the socket buffers and then in its sender.
+    static constexpr qint64 kMaxStreamReadBytes = 4 * kMaxFrameBytes;
+    // The events flow from the server only, so whatever data a stream sends
+    // is read and dropped; past this much in all the stream is cut, so that
+    // the streams cannot keep the server busy with it.
+    static constexpr qint64 kMaxStreamInboundBytes = 1024 * 1024;
     static constexpr const char* kEventsPath = "/local/events";
 
     struct StreamTimes {
         int pingIntervalMs = kStreamPingIntervalMs;
         int pongTimeoutMs = kStreamPongTimeoutMs;
     };
+    // Everything a test may set smaller to reach the caps quickly.
+    struct Options {
+        StreamTimes times{};
+        qsizetype seenNonces = LanAuth::SeenNonces::kDefaultCapacity;
+    };
 
     explicit LocalHttpFront(std::shared_ptr<const LocalSite> site, QObject* parent = nullptr);
     LocalHttpFront(std::shared_ptr<const LocalSite> site, StreamTimes times,
+                   QObject* parent = nullptr);
+    LocalHttpFront(std::shared_ptr<const LocalSite> site, Options options,
                    QObject* parent = nullptr);
     ~LocalHttpFront() override;
 
@@ -135,11 +150,16 @@ private:
     void refused(const QHostAddress& peer, int status, const QByteArray& method,
                  const QByteArray& path, const QString& why, bool strike);
     qint64 nowMs() const;
+    // Writes the line of the refusals held back by the bound of all lines
+    // once its second is over.
+    void summarizeLater();
     // Marks the connection as an event stream when the caps allow one more;
     // else the status to refuse the upgrade with.
     std::optional<int> admitStream(const QTcpSocket* socket);
     // Pings the stream and closes it when its pongs stop.
     void keepAlive(QWebSocket* channel) const;
+    // Cuts the stream once the data it sent passes the cap.
+    void limitInbound(QWebSocket* channel);
 
     struct Open {
         QPointer<QTcpSocket> socket;
@@ -160,5 +180,7 @@ private:
     QList<Open> sockets_;
     int acceptedThisTurn_ = 0;
     LanPeerGuard guard_;
+    LanLogBudget logBudget_;
+    bool summaryDue_ = false;
     QElapsedTimer clock_;
 };

@@ -1,6 +1,7 @@
 #include "app/services/local_server/local_server.h"
 
 #include <QHostAddress>
+#include <algorithm>
 #include <memory>
 
 #include "app/app_settings.h"
@@ -28,6 +29,7 @@ struct Running {
     std::unique_ptr<LocalHttpFront> front;
     QString name;
     std::optional<QString> address;
+    qsizetype seenNonces = LanAuth::SeenNonces::kDefaultCapacity;
 };
 
 Running& state() {
@@ -128,7 +130,8 @@ QCoro::Task<> LocalServer::open(std::optional<QString> deviceName) {
     served->address = _resolveLocalIp();
 
     const auto settings = getIt().get<AppSettings>();
-    auto front = std::make_unique<LocalHttpFront>(buildSite(served));
+    auto front = std::make_unique<LocalHttpFront>(
+        buildSite(served), LocalHttpFront::Options{.seenNonces = state().seenNonces});
     front->listen(QHostAddress(settings->lanBindAddress()), settings->lanPort());
     if (state().front) co_return;  // an overlapping open won; this one's socket closes
     state().front = std::move(front);
@@ -137,6 +140,10 @@ QCoro::Task<> LocalServer::open(std::optional<QString> deviceName) {
     qCInfo(localServerLog()).noquote() << QStringLiteral("Local server running on %1:%2")
                                          .arg(served->address.value_or(QStringLiteral("unknown")))
                                          .arg(port());
+}
+
+void LocalServer::_setSeenNonces(qsizetype capacity) {
+    state().seenNonces = std::max<qsizetype>(1, capacity);
 }
 
 QCoro::Task<> LocalServer::close() {

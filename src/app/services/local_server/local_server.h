@@ -28,6 +28,9 @@ public:
     static std::optional<QString> lastStartError();
 
     static QCoro::Task<QString> _defaultDeviceName();
+    // How many nonces the next server opened remembers (lan-harness sets it
+    // small, so that tests fill it quickly).
+    static void _setSeenNonces(qsizetype capacity);
     static LocalResponse _jsonResponse(const Json& map);
     // This device's address: the [lan] local_address, else the system's
     // IPv4 address, else (for the server only) its Wi-Fi IPv6 address.
