@@ -292,7 +292,8 @@ TEST_F(OffersTest, LineEntriesKeepTheFigureRulesAndANegativeTotalIsNotSaved) {
          "warning: A quantity cannot be below 0"},
         {"price -5", [&] { cubit->updateProductUnitPrice(0, Num(-5)); },
          "warning: A price cannot be below 0"},
-        {"quantity of 15 nines", [&] { cubit->updateItemQuantity(0, Num(qint64{999999999999999})); },
+        {"quantity of 15 nines",
+         [&] { cubit->updateItemQuantity(0, Num(qint64{999999999999999})); },
          "warning: A number can have at most 15 digits"},
     };
     const Num total = cubit->totalAmount();

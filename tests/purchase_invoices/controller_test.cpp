@@ -245,9 +245,11 @@ TEST_F(PurchaseTest, LineEntriesKeepTheFigureRules) {
          "A price cannot be below 0"},
         {"min sale price -1", [](Cubit_& c) { c.updateProductMinSalePrice(0, Num(-1.0)); },
          "A price cannot be below 0"},
-        {"quantity of 15 nines", [](Cubit_& c) { c.updateProductQuantity(0, Num(qint64{999999999999999})); },
+        {"quantity of 15 nines",
+         [](Cubit_& c) { c.updateProductQuantity(0, Num(qint64{999999999999999})); },
          "A number can have at most 15 digits"},
-        {"quantity 2500000000000", [](Cubit_& c) { c.updateProductQuantity(0, Num(qint64{2500000000000})); },
+        {"quantity 2500000000000",
+         [](Cubit_& c) { c.updateProductQuantity(0, Num(qint64{2500000000000})); },
          "A number can have at most 15 digits"},
     };
     const PurchaseItemDto before = cubit->draftItems()[0];

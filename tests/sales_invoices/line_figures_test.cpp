@@ -71,7 +71,8 @@ protected:
     static QStringList lineCells(CreationSalesInvoiceScreen* form) {
         const QAbstractItemModel* model = form->products()->linesTable()->model();
         QStringList out;
-        for (int column = 2; column <= 6; ++column) out << model->index(0, column).data().toString();
+        for (int column = 2; column <= 6; ++column)
+            out << model->index(0, column).data().toString();
         return out;
     }
     // Discount, tax, before tax and after tax as the payment summary shows them.

@@ -13,8 +13,8 @@ bool fits(double amount) {
 }
 
 bool fits(const LineCents& line) {
-    return fits(line.subtotal) && fits(line.discount) && fits(line.tax) &&
-           fits(line.otherTax) && fits(line.total) && fits(line.beforeTax());
+    return fits(line.subtotal) && fits(line.discount) && fits(line.tax) && fits(line.otherTax) &&
+           fits(line.total) && fits(line.beforeTax());
 }
 
 bool fits(const QList<LineCents>& lines) {
@@ -48,18 +48,10 @@ bool allowed(LineEntry entry, double value) {
 bool acceptEntry(LineEntry entry, double value) {
     if (allowed(entry, value)) return true;
     switch (entry) {
-        case LineEntry::quantity:
-            setWarningMassage(t.lineQuantityBelowZero);
-            break;
-        case LineEntry::price:
-            setWarningMassage(t.linePriceBelowZero);
-            break;
-        case LineEntry::discount:
-            setWarningMassage(t.lineDiscountOutOfRange);
-            break;
-        case LineEntry::tax:
-            setWarningMassage(t.lineTaxBelowZero);
-            break;
+        case LineEntry::quantity: setWarningMassage(t.lineQuantityBelowZero); break;
+        case LineEntry::price: setWarningMassage(t.linePriceBelowZero); break;
+        case LineEntry::discount: setWarningMassage(t.lineDiscountOutOfRange); break;
+        case LineEntry::tax: setWarningMassage(t.lineTaxBelowZero); break;
     }
     return false;
 }

@@ -66,8 +66,8 @@ QStringList validateProductForm(const ProductFormData& form) {
         for (qsizetype r = 0; r < variant.quantities.size(); ++r) {
             const ProductFormQuantity& row = variant.quantities[r];
             const QString where = QStringLiteral(" (") + variantText + QStringLiteral(", ") +
-                                  t.productsPageValidationQuantity + u' ' +
-                                  QString::number(r + 1) + u')';
+                                  t.productsPageValidationQuantity + u' ' + QString::number(r + 1) +
+                                  u')';
             if (!rowIsComplete(row, form.tenantPriceTypes)) errors << incomplete + where;
             if (rowHasNumberBelowZero(row)) errors << t.productsPageValidationBelowZero + where;
         }

@@ -23,7 +23,6 @@ const auto kExpenseLineCents = [](const ExpenseInvoiceItemDto& line) {
     return cents;
 };
 
-
 template <typename E>
 QString errorText(const E& e) {
     return QString::fromUtf8(e.what());

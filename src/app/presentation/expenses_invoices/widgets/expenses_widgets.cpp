@@ -1,6 +1,5 @@
 #include "app/presentation/expenses_invoices/widgets/expenses_widgets.h"
 
-
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
