@@ -347,7 +347,7 @@ TEST_F(CashierScreenCart, TotalsFollowTheLinesAndTaxShowsOnlyWhenThere) {
 // theirs. The largest that fits is taken whole.
 TEST_F(CashierScreenCart, AQuantityWhoseTotalPassesFifteenDigitsIsRefused) {
     variablesTaxable = false;
-    sellable(1, "Cake", "100000001", 999999999999999.0, 11.5);
+    sellable(1, "Cake", "100000001", 999999999999999.0, 11.5, 20);
     ASSERT_TRUE(openCashier());
     c().addVarToCartItem(c().products()[0], c().products()[0].vars[0], 1);
     settle();
@@ -376,6 +376,16 @@ TEST_F(CashierScreenCart, AQuantityWhoseTotalPassesFifteenDigitsIsRefused) {
     c().addVarToCartItem(c().products()[0], c().products()[0].vars[0], 1);
     settle();
     EXPECT_EQ(c().selectedCart()->items[0].quantity, 869565217391);
+    EXPECT_TRUE(toasted(ToastKind::warning, digits));
+    // So is a price type that would reprice the line past it.
+    LocalSettingModel::Changes mode;
+    mode.priceMode = PriceMode::variable;
+    test::await(config->updateSetting(mode));
+    toasts.shown.clear();
+    c().updateCartPriceType(QStringLiteral("wholesale"));
+    settle();
+    EXPECT_EQ(c().selectedCart()->items[0].priceTypeKey, "default_price");
+    EXPECT_EQ(cart->totalLabel()->text(), "9999999999996.50");
     EXPECT_TRUE(toasted(ToastKind::warning, digits));
 }
 

@@ -352,8 +352,13 @@ bool CashierCubit::isProductInCart(qint64 productId) const {
 }
 
 void CashierCubit::updateCartPriceType(const QString& key) {
+    // Another price type reprices every line: refused, with the lines kept,
+    // when a line or the total would then pass the figure rule.
+    QList<CashierCartItem> next = selectedCart_->items;
+    for (CashierCartItem& line : next) line.priceTypeKey = key;
+    if (!figure_rules::acceptLines(next, kCartLineCents)) return;
     selectedCart_->selectedPriceTypeKey = key;
-    for (CashierCartItem& line : selectedCart_->items) line.priceTypeKey = key;
+    selectedCart_->items = std::move(next);
     startSave();
     emit cartLinesReset();
     emitState(CashierCarts{});
