@@ -342,6 +342,53 @@ TEST_F(CashierScreenCart, TotalsFollowTheLinesAndTaxShowsOnlyWhenThere) {
     EXPECT_TRUE(toasted(ToastKind::success, "Opened"));
 }
 
+// A quantity typed on a cart line whose quantity × price would pass 15 digits
+// in cents is refused with the digits warning; the line and the total keep
+// theirs. The largest that fits is taken whole.
+TEST_F(CashierScreenCart, AQuantityWhoseTotalPassesFifteenDigitsIsRefused) {
+    variablesTaxable = false;
+    sellable(1, "Cake", "100000001", 999999999999999.0, 11.5, 20);
+    ASSERT_TRUE(openCashier());
+    c().addVarToCartItem(c().products()[0], c().products()[0].vars[0], 1);
+    settle();
+    CashierDesktopCartView* cart = screen->desktopCart();
+    const QString digits = QStringLiteral("A number can have at most 15 digits");
+    const struct {
+        qint64 typed;
+        qint64 kept;
+        const char* total;
+        bool warned;
+    } cases[] = {{999999999999999, 1, "11.50", true},
+                 {869565217392, 1, "11.50", true},
+                 {869565217391, 869565217391, "9999999999996.50", false},
+                 {869565217392, 869565217391, "9999999999996.50", true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.typed);
+        toasts.shown.clear();
+        cart->linesView()->applyTyped(0, Num(k.typed));
+        settle();
+        EXPECT_EQ(c().selectedCart()->items[0].quantity, k.kept);
+        EXPECT_EQ(cart->totalLabel()->text(), k.total);
+        EXPECT_EQ(toasted(ToastKind::warning, digits), k.warned);
+    }
+    // A scan adding one more to the largest line is refused the same way.
+    toasts.shown.clear();
+    c().addVarToCartItem(c().products()[0], c().products()[0].vars[0], 1);
+    settle();
+    EXPECT_EQ(c().selectedCart()->items[0].quantity, 869565217391);
+    EXPECT_TRUE(toasted(ToastKind::warning, digits));
+    // So is a price type that would reprice the line past it.
+    LocalSettingModel::Changes mode;
+    mode.priceMode = PriceMode::variable;
+    test::await(config->updateSetting(mode));
+    toasts.shown.clear();
+    c().updateCartPriceType(QStringLiteral("wholesale"));
+    settle();
+    EXPECT_EQ(c().selectedCart()->items[0].priceTypeKey, "default_price");
+    EXPECT_EQ(cart->totalLabel()->text(), "9999999999996.50");
+    EXPECT_TRUE(toasted(ToastKind::warning, digits));
+}
+
 TEST_F(CashierScreenCart, ContinueHandsOverTheCartItselfAndTheSoldCartLeaves) {
     sellable(1, "Tea", "100000001");
     test::await(get<CashierRepository>()->saveCarts({cartAt(9), cartAt(10)}));

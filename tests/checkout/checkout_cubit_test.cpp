@@ -113,7 +113,17 @@ INSTANTIATE_TEST_SUITE_P(
         ValidationCase{"belowTotal", {100}, {1, 2}, {{1, "30"}, {2, "60"}},
                        "Total paid is less than total amount"},
         ValidationCase{"cashAboveTotal", {100}, {}, {{1, "150"}}, nullptr},
-        ValidationCase{"split", {100}, {1, 2}, {{1, "30"}, {2, "70"}}, nullptr}),
+        ValidationCase{"split", {100}, {1, 2}, {{1, "30"}, {2, "70"}}, nullptr},
+        // Payments, their sum and the change are figures: 15 digits in cents.
+        ValidationCase{"largestPayment", {100}, {}, {{1, "9999999999999.99"}}, nullptr},
+        ValidationCase{"paymentPastTheFigureRule", {100}, {}, {{1, "10000000000000"}},
+                       "A number can have at most 15 digits"},
+        ValidationCase{"paymentsSumPastTheFigureRule", {100}, {1, 2},
+                       {{1, "5000000000000"}, {2, "5000000000000"}},
+                       "A number can have at most 15 digits"},
+        // A cart read back from its file with a line no entry could make.
+        ValidationCase{"cartLinePastTheFigureRule", {1e13}, {}, {},
+                       "A number can have at most 15 digits"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CheckoutCubitTest, OverPaymentIsMeasuredAgainstTheTotalBeforeDiscount) {

@@ -206,14 +206,22 @@ TEST_F(CheckoutScreenTest, CashPastFifteenDigitsIsRefusedAndNeverSaved) {
     EXPECT_EQ(toastTexts(), QStringList{tooLong});
     EXPECT_EQ(orderCount(), 0);
 
+    // Fifteen digits typed, but 15 digits in cents is the most a payment
+    // (and the change it leaves) may hold.
     type(screen()->amountFields()[0], QStringLiteral("999999999999999"));
+    toasts.toasts.clear();
+    click(screen()->saveButton());
+    EXPECT_EQ(toastTexts(), QStringList{tooLong});
+    EXPECT_EQ(orderCount(), 0);
+
+    type(screen()->amountFields()[0], QStringLiteral("9999999999999.99"));
     click(screen()->saveButton());
     ASSERT_TRUE(test::waitUntil([&] { return !createdCalls.isEmpty(); }));
     const Json payments =
         parseJson(rows(QStringLiteral("SELECT payment_methods FROM cashier_invoices"))
                       .front()["payment_methods"]
                       .get<QString>());
-    EXPECT_EQ(payments[0]["amount"], 999999999999999);
+    EXPECT_EQ(payments[0]["amount"], 9999999999999.99);
 }
 
 TEST_F(CheckoutScreenTest, SplitInvoiceIsNotThereYet) {

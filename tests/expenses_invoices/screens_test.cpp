@@ -271,7 +271,9 @@ TEST_P(ExpensesScreensTest, TheUnitPriceReadsAsARealAndTheLabelOrNothingWhileZer
     EXPECT_EQ(expenseUnitPriceText(0), "");
 }
 
-TEST_P(ExpensesScreensTest, ThePriceTypedStopsAtFifteenDigits) {
+// The line's total keeps 15 digits in cents: of twenty 9s typed as the price
+// of one, the line and the field keep thirteen and each further key warns.
+TEST_P(ExpensesScreensTest, ThePriceTypedStopsWhereTheLineTotalKeepsFifteenDigits) {
     openForm(sizeFor(GetParam()));
     if (!mobile()) GTEST_SKIP() << "the desktop's price is a keypad cell";
     auto c = form()->cubit();
@@ -280,13 +282,13 @@ TEST_P(ExpensesScreensTest, ThePriceTypedStopsAtFifteenDigits) {
     price->lineEdit()->setFocus();
     QTest::keyClicks(price->lineEdit(), QStringLiteral("99999999999999999999"));
     settle();
-    EXPECT_EQ(price->text(), "999999999999999");
-    EXPECT_DOUBLE_EQ(c->items()[0].unitPrice, 999999999999999.0);
+    EXPECT_EQ(price->text(), "9999999999999");
+    EXPECT_DOUBLE_EQ(c->items()[0].unitPrice, 9999999999999.0);
     EXPECT_EQ(toasts.shown,
-              QStringList(5, QStringLiteral("1:A number can have at most 15 digits")));
+              QStringList(7, QStringLiteral("1:A number can have at most 15 digits")));
     // Nor does a value over the rule reach the line some other way.
     c->updateItemUnitPrice(0, 1e20);
-    EXPECT_DOUBLE_EQ(c->items()[0].unitPrice, 999999999999999.0);
+    EXPECT_DOUBLE_EQ(c->items()[0].unitPrice, 9999999999999.0);
 }
 
 TEST_P(ExpensesScreensTest, TheListShowsDatesBadgesAndFiltersAsTheUserTypes) {

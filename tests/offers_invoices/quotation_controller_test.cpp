@@ -1,4 +1,5 @@
 #include <QProcess>
+#include <functional>
 
 #include "app/core/utils/text_controller.h"
 #include "app/models/local_setting_model.h"
@@ -65,17 +66,23 @@ TEST_F(OffersTest, TheDiscountCoversOneUnitAndNotTheQuantity) {
     EXPECT_EQ(cubit->totalAmount(), Num(-10));
 }
 
-TEST_F(OffersTest, DiscountsAboveOneHundredAreIgnoredSilently) {
+TEST_F(OffersTest, DiscountsOutsideZeroToOneHundredAreRefusedWithAWarning) {
     auto cubit = initialized();
     cubit->addProduct(tea());
+    const QString warning = QStringLiteral("warning: A discount must be between 0 and 100 %");
     const struct {
         double given;
         double kept;
-    } cases[] = {{100, 100}, {100.5, 100}, {12.5, 12.5}, {-5, -5}, {250, -5}};
+        bool warned;
+    } cases[] = {{100, 100, false}, {100.5, 100, true}, {12.5, 12.5, false},
+                 {-5, 12.5, true},  {250, 12.5, true},  {0, 0, false}};
     for (const auto& c : cases) {
+        toasts.clear();
         cubit->updateItemDiscount(0, c.given);
         EXPECT_EQ(cubit->items[0].discountPercentage, Num(c.kept)) << c.given;
+        EXPECT_EQ(toasts.contains(warning), c.warned) << c.given;
     }
+    toasts.clear();
     cubit->updateItemDiscount(7, 10);
     EXPECT_TRUE(toasts.isEmpty()) << toasts.join(", ").toStdString();
 }
@@ -269,6 +276,42 @@ TEST_F(OffersTest, ASavedQuotationComesBackWithItsIdAndCode) {
 
     // The next draft continues the serial.
     EXPECT_EQ(initialized()->invoiceNumber, "QUO-2025-002");
+}
+
+// A negative quantity or price and a line past 15 digits in cents are refused
+// where they are typed; a quotation whose total is below 0 (a discount on a
+// quantity of 0) is not saved.
+TEST_F(OffersTest, LineEntriesKeepTheFigureRulesAndANegativeTotalIsNotSaved) {
+    auto cubit = validDraft();
+    const struct {
+        const char* what;
+        std::function<void()> enter;
+        const char* toast;
+    } entries[] = {
+        {"quantity -1", [&] { cubit->updateItemQuantity(0, Num(-1)); },
+         "warning: A quantity cannot be below 0"},
+        {"price -5", [&] { cubit->updateProductUnitPrice(0, Num(-5)); },
+         "warning: A price cannot be below 0"},
+        {"quantity of 15 nines",
+         [&] { cubit->updateItemQuantity(0, Num(qint64{999999999999999})); },
+         "warning: A number can have at most 15 digits"},
+    };
+    const Num total = cubit->totalAmount();
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.what);
+        takeToasts();
+        entry.enter();
+        EXPECT_EQ(cubit->items[0].quantity, Num(1));
+        EXPECT_EQ(cubit->totalAmount(), total);
+        EXPECT_EQ(takeToasts(), QStringList{entry.toast});
+    }
+    cubit->updateItemDiscount(0, 10);
+    cubit->updateItemQuantity(0, Num(0));
+    ASSERT_EQ(cubit->totalAmount(), Num(-10));
+    takeToasts();
+    EXPECT_FALSE(test::await(cubit->saveInvoice()));
+    EXPECT_EQ(takeToasts(), QStringList{"warning: A document's total cannot be below 0"});
+    EXPECT_EQ(count(QStringLiteral("offers_invoices")), 0);
 }
 
 TEST_F(OffersTest, AFailedSaveKeepsTheDraftAndStoresNothing) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/data/api/exceptions.h"
 #include "app/presentation/products/controller/product_form_cubit.h"
 #include "app/presentation/products/controller/products_cubit.h"
@@ -145,6 +147,50 @@ TEST_F(ProductFormTest, AnInvalidFormShowsOnlyTheFirstMessageAndSendsNothing) {
               std::make_pair(ToastKind::error, QStringLiteral("Arabic product name is required")));
     EXPECT_TRUE(saves().empty());
     EXPECT_TRUE(form->is<ProductFormReady>());
+}
+
+// A price or a stock quantity below 0 names its variant and row and sends
+// nothing; 0 goes through.
+TEST_F(ProductFormTest, APriceOrStockBelowZeroIsRefusedWithItsRow) {
+    const QString refused =
+        QStringLiteral("Prices and stock quantity cannot be below 0 (Variant 1, Quantity 1)");
+    const struct {
+        const char* what;
+        std::function<void(ProductFormQuantity&)> set;
+    } cases[] = {
+        {"purchase price -5", [](ProductFormQuantity& r) { r.purchasePrice = Num(-5); }},
+        {"min sale price -1", [](ProductFormQuantity& r) { r.minSalePrice = Num(-1.0); }},
+        {"a price type's -0.01",
+         [](ProductFormQuantity& r) {
+             if (!r.prices.isEmpty()) r.prices.first() = Num(-0.01);
+         }},
+        {"stock -3", [](ProductFormQuantity& r) { r.stockQuantity = QStringLiteral("-3"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        toasts.shown.clear();
+        auto form = newForm();
+        test::await(form->initForCreate());
+        ProductFormData data = completed(form->formData());
+        ASSERT_FALSE(data.variants[0].quantities[0].prices.isEmpty());
+        c.set(data.variants[0].quantities[0]);
+        form->updateForm(data);
+        EXPECT_FALSE(test::await(form->submit()));
+        ASSERT_EQ(toasts.shown.size(), 1u);
+        EXPECT_EQ(toasts.shown[0], std::make_pair(ToastKind::error, refused));
+        EXPECT_TRUE(saves().empty());
+    }
+    auto form = newForm();
+    test::await(form->initForCreate());
+    ProductFormData data = completed(form->formData());
+    ProductFormQuantity& row = data.variants[0].quantities[0];
+    row.purchasePrice = Num(0);
+    row.minSalePrice = Num(0);
+    row.stockQuantity = QStringLiteral("0");
+    for (Num& price : row.prices) price = Num(0);
+    form->updateForm(data);
+    EXPECT_TRUE(test::await(form->submit()));
+    ASSERT_EQ(saves().size(), 1u);
 }
 
 TEST_F(ProductFormTest, ARefusedCreateKeepsEveryValue) {

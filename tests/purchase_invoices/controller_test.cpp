@@ -1,6 +1,8 @@
 #include <QProcess>
+#include <functional>
 
 #include "app/data/database/app_database.h"
+#include "helper/text_forms.h"
 
 #include "purchase_fixture.h"
 
@@ -224,6 +226,53 @@ TEST_F(PurchaseTest, NumbersPastFifteenDigitsLeaveTheDraftAsItWas) {
     EXPECT_EQ(cubit->draftItems()[0].minSalePrice, Num(6.0));
     EXPECT_EQ(cubit->paidAmount(), Num(1));
     EXPECT_EQ(toasts, QStringList(4, QStringLiteral("A number can have at most 15 digits")));
+}
+
+// A negative quantity or price and a line total past 15 digits in cents are
+// refused where they are typed, the line keeping its value; the largest line
+// the rule takes is saved with figures that agree with it.
+TEST_F(PurchaseTest, LineEntriesKeepTheFigureRules) {
+    auto cubit = readyDraft();
+    ASSERT_EQ(cubit->draftItems()[0].purchasePrice, Num(4));
+    const struct {
+        const char* what;
+        std::function<void(Cubit_&)> enter;
+        const char* toast;
+    } entries[] = {
+        {"quantity -1", [](Cubit_& c) { c.updateProductQuantity(0, Num(-1)); },
+         "A quantity cannot be below 0"},
+        {"purchase price -5", [](Cubit_& c) { c.updateProductPurchasePrice(0, Num(-5)); },
+         "A price cannot be below 0"},
+        {"min sale price -1", [](Cubit_& c) { c.updateProductMinSalePrice(0, Num(-1.0)); },
+         "A price cannot be below 0"},
+        {"quantity of 15 nines",
+         [](Cubit_& c) { c.updateProductQuantity(0, Num(qint64{999999999999999})); },
+         "A number can have at most 15 digits"},
+        {"quantity 2500000000000",
+         [](Cubit_& c) { c.updateProductQuantity(0, Num(qint64{2500000000000})); },
+         "A number can have at most 15 digits"},
+    };
+    const PurchaseItemDto before = cubit->draftItems()[0];
+    for (const auto& entry : entries) {
+        SCOPED_TRACE(entry.what);
+        toasts.clear();
+        entry.enter(*cubit);
+        EXPECT_EQ(cubit->draftItems()[0].quantity, before.quantity);
+        EXPECT_EQ(cubit->draftItems()[0].purchasePrice, before.purchasePrice);
+        EXPECT_EQ(cubit->draftItems()[0].minSalePrice, before.minSalePrice);
+        EXPECT_EQ(cubit->totalAmount(), Num(4));
+        EXPECT_EQ(toasts, QStringList{entry.toast});
+    }
+    toasts.clear();
+    cubit->updateProductQuantity(0, Num(qint64{2499999999999}));
+    EXPECT_EQ(toPrice(cubit->totalAmount()), "9999999999996");
+    EXPECT_TRUE(toasts.isEmpty());
+    ASSERT_TRUE(test::await(cubit->saveInvoice()));
+    const PurchaseInvoiceModel back =
+        test::await(get<PurchaseInvoiceLocalService>()->getAllPurchaseInvoices()).front();
+    EXPECT_TRUE(back.figuresAgree());
+    EXPECT_EQ(toPrice(back.totalAmount), "9999999999996");
+    EXPECT_EQ(toPrice(back.paymentDetails.paidAmount), "9999999999996");
 }
 
 TEST_F(PurchaseTest, InvalidPositionsAreLoggedUnderTheOperation) {

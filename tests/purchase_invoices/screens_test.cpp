@@ -319,18 +319,21 @@ TEST_F(FormScreenTest, ASecondSaveTapWhileSavingOnlyAsksToWait) {
 }
 
 // Twenty 9s as the paid amount once paid 0: the keypad keeps the fifteen
-// digits it can read, says so at each one too many, and the form takes them.
-TEST_F(FormScreenTest, ATooLongPaidAmountKeepsTheDigitsTheKeypadTook) {
+// digits it can read, says so at each one too many, and the form caps them at
+// the largest total a line can make (15 digits in cents).
+TEST_F(FormScreenTest, ATooLongPaidAmountStopsAtFifteenDigitsAndTheTotal) {
     auto* screen = form(kDesktop);
     auto cubit = screen->cubit();
     addBySearch(screen, QStringLiteral("Cake"));
-    cubit->updateProductQuantity(0, Num(qint64(400000000000000)));  // × 2.5 = 10^15
+    cubit->updateProductQuantity(0, Num(qint64(3999999999999)));  // × 2.5 = 9999999999997.50
     settle();
     toasts.clear();
     click(screen->payment()->paidField()->lineEdit());
     keypad(QString(20, u'9'));
-    EXPECT_EQ(toasts, QStringList(5, QStringLiteral("A number can have at most 15 digits")));
-    EXPECT_EQ(cubit->paidAmount().toDouble(), 999999999999999.0);
+    QStringList warned(5, QStringLiteral("A number can have at most 15 digits"));
+    warned << QStringLiteral("Paid amount cannot exceed total amount");
+    EXPECT_EQ(toasts, warned);
+    EXPECT_EQ(cubit->paidAmount().toDouble(), 9999999999997.5);
     EXPECT_NE(screen->payment()->paidField()->lineEdit()->text(), QStringLiteral("0"));
 }
 

@@ -58,13 +58,18 @@ TEST_F(SalesForm, LineAmountsAndPaidAmountFollowTheTotal) {
     EXPECT_EQ(c->paidAmountText.text(), "207");
     EXPECT_NEAR(c->customerAmountDue(), 0, 1e-9);
 
-    // Zero and negative quantities are kept as typed.
+    // A quantity of 0 is kept; a negative one is refused with what is
+    // allowed, and the line and the totals keep theirs.
     c->updateProductQuantity(0, 0);
     EXPECT_EQ(c->items().size(), 1);
     EXPECT_DOUBLE_EQ(c->totalAmount(), 0);
     EXPECT_EQ(c->paidAmountText.text(), "0");
+    toasts.clear();
     c->updateProductQuantity(0, -1);
-    EXPECT_LT(c->totalAmount(), 0);
+    EXPECT_EQ(c->items().first().quantity.toString(), "0.0");
+    EXPECT_DOUBLE_EQ(c->totalAmount(), 0);
+    EXPECT_EQ(c->paidAmountText.text(), "0");
+    EXPECT_EQ(toasts, QStringList{"warning A quantity cannot be below 0"});
 }
 
 // Whatever hands the form a number past the keypad's 15 digits (a pasted

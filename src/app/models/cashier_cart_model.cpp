@@ -55,6 +55,15 @@ double CashierCartItem::totalWithoutTax() const {
     return quantity * price().priceWithOutTax;
 }
 
+LineCents CashierCartItem::cents() const {
+    LineCents line;
+    line.subtotal = computedCents(totalWithoutTax());
+    line.tax = computedCents(tax());
+    line.otherTax = computedCents(tobaccoTax());
+    line.total = computedCents(total());
+    return line;
+}
+
 QString CashierCartItem::name(AppLocale locale) const {
     if (!product.isMultivariate) return product.name(locale);
     return product.name(locale) + QStringLiteral(" - ") + variable.name(locale);

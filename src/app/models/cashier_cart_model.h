@@ -8,6 +8,7 @@
 #include "app/core/enums/enums.h"
 #include "app/models/client_model.h"
 #include "app/models/employee_model.h"
+#include "app/models/line_cents.h"
 #include "app/models/order_type_model.h"
 #include "app/models/price_details_model.h"
 #include "app/models/product_model.h"
@@ -65,6 +66,8 @@ public:
     double tax() const;
     double tobaccoTax() const;
     double totalWithoutTax() const;
+    // The figures above in cents, as the figure rule judges them.
+    LineCents cents() const;
 
     // "Product - Variable" for a multivariate product, else the product name.
     QString name(AppLocale locale) const;

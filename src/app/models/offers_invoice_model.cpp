@@ -1,9 +1,11 @@
 #include "app/models/offers_invoice_model.h"
 
 #include "app/models/document_fields.h"
+#include "app/models/figure_rules.h"
 #include "app/models/json_fields.h"
 #include "helper/clock.h"
 #include "helper/dates.h"
+#include "helper/text_forms.h"
 
 namespace {
 
@@ -74,6 +76,17 @@ QString OffersInvoiceModel::quotationCode() const {
 
 LineCents OffersInvoiceModel::lineFigures() const {
     return LineCents::sum(items, [](const OffersItemDto& line) { return line.cents(); });
+}
+
+bool OffersInvoiceModel::figuresAgree() const {
+    if (!figure_rules::linesFit(items, [](const OffersItemDto& line) { return line.cents(); }))
+        return false;
+    const LineCents sums = lineFigures();
+    const auto same = [](const Num& stored, double sum) {
+        return figure_rules::fits(stored.toDouble()) && toCents(stored.toDouble()) == sum;
+    };
+    return sums.total >= 0 && same(totalAmount, sums.total) && same(finalAmount, sums.total) &&
+           same(totalDiscount, sums.discount) && same(totalTaxAmount, sums.tax);
 }
 
 Json OffersInvoiceModel::toUploadJson() const {

@@ -46,5 +46,8 @@ public:
     QString quotationCode() const;
     // The sums of the lines' cents, as the form stored them in the totals.
     LineCents lineFigures() const;
+    // Its figures as a save may store them: every line and sum within the
+    // figure rule, and the stored totals the sums of the lines, 0 or more.
+    bool figuresAgree() const;
     Json toUploadJson() const;
 };

@@ -1,10 +1,12 @@
 #include "app/models/purchase_invoice_model.h"
 
 #include "app/models/document_fields.h"
+#include "app/models/figure_rules.h"
 #include "app/models/json_fields.h"
 #include "helper/dates.h"
 #include "helper/model_error.h"
 #include "helper/parse.h"
+#include "helper/text_forms.h"
 
 namespace {
 
@@ -106,6 +108,19 @@ QString PurchaseInvoiceModel::invoiceCode() const {
 
 void PurchaseInvoiceModel::assignItemLocalIds() {
     for (qsizetype i = 0; i < items.size(); ++i) items[i].localId = i + 1;
+}
+
+bool PurchaseInvoiceModel::figuresAgree() const {
+    if (!figure_rules::linesFit(items, [](const PurchaseItemDto& line) { return line.cents(); }))
+        return false;
+    const double total = totalAmount.toDouble();
+    const double paid = paymentDetails.paidAmount.toDouble();
+    const double due = paymentDetails.supplierAmountDue.toDouble();
+    if (!figure_rules::fits(total) || !figure_rules::fits(paid) || !figure_rules::fits(due))
+        return false;
+    if (total < 0 || toCents(total) != toCents(PurchaseItemDto::linesTotal(items).toDouble()))
+        return false;
+    return toCents(paid) <= toCents(total) && centsLeftToPay(total, paid) == toCents(due);
 }
 
 Json PurchaseInvoiceModel::toUploadJson() const {

@@ -53,6 +53,10 @@ public:
     // The code, else "SUP-<year>-<id padded to 3>".
     QString invoiceCode() const;
     void assignItemLocalIds();
+    // Its figures as a save may store them: every line and the total within
+    // the figure rule, the total the sum of the lines and 0 or more, and the
+    // paid amount and the amount due adding up to it in cents, neither past it.
+    bool figuresAgree() const;
     // Empty due and delivery dates are sent as the creation date.
     Json toUploadJson() const;
 

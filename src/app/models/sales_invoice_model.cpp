@@ -1,6 +1,7 @@
 #include "app/models/sales_invoice_model.h"
 
 #include "app/models/document_fields.h"
+#include "app/models/figure_rules.h"
 #include "app/models/json_fields.h"
 #include "helper/dates.h"
 #include "helper/parse.h"
@@ -68,6 +69,16 @@ LineCents SalesInvoiceModel::figures() const {
 Num SalesInvoiceModel::getTotal() const {
     // No lines: the integer 0 the upload always sent.
     return items.isEmpty() ? Num(0) : Num(figures().total);
+}
+
+bool SalesInvoiceModel::figuresAgree() const {
+    if (!figure_rules::linesFit(items, [](const SalesItemDto& line) { return line.cents(); }))
+        return false;
+    const double total = getTotal().toDouble();
+    const double paid = paidAmount.toDouble();
+    const double due = customerAmountDue.toDouble();
+    if (!figure_rules::fits(paid) || !figure_rules::fits(due) || total < 0) return false;
+    return toCents(paid) <= total && centsLeftToPay(total, paid) == toCents(due);
 }
 
 double SalesInvoiceModel::amountLeftToPay() const {

@@ -44,6 +44,10 @@ public:
     // The sums of the lines' cents.
     LineCents figures() const;
     Num getTotal() const;
+    // Its figures as a save may store them: every line and sum within the
+    // figure rule, a total of 0 or more, and the paid amount and the amount
+    // due adding up to the total in cents, neither past it.
+    bool figuresAgree() const;
     // What the customer still owes, judged in cents against the total; the
     // screens and prints show this rather than the stored amount due, which
     // older saves computed against the unrounded total.

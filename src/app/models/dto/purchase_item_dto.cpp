@@ -43,6 +43,12 @@ Num PurchaseItemDto::lineTotal() const {
     return amount.isInt() ? amount : Num(computedCents(amount.toDouble()));
 }
 
+LineCents PurchaseItemDto::cents() const {
+    LineCents line;
+    line.subtotal = line.total = lineTotal().toDouble();
+    return line;
+}
+
 Num PurchaseItemDto::linesTotal(const QList<PurchaseItemDto>& lines) {
     Num total(0);
     for (const PurchaseItemDto& line : lines) total += line.lineTotal();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <optional>
 
+#include "app/models/line_cents.h"
 #include "app/models/product_model.h"
 #include "app/models/product_variable_model.h"
 #include "helper/json.h"
@@ -35,6 +36,8 @@ public:
     Num lineTotal() const;
     // The lines' totals added up.
     static Num linesTotal(const QList<PurchaseItemDto>& lines);
+    // The line total as the figure rule judges it: no discount and no tax.
+    LineCents cents() const;
 
     // "productId_variableId", the key of return quantities and label counts.
     QString id() const;

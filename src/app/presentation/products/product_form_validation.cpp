@@ -13,6 +13,18 @@ bool rowIsComplete(const ProductFormQuantity& row, const QList<TenantPriceTypeIt
     return true;
 }
 
+// A price or a stock quantity below 0: a product the shop would buy or sell
+// at a negative amount. A stock quantity that reads as no number is sent as 0.
+bool rowHasNumberBelowZero(const ProductFormQuantity& row) {
+    bool ok = false;
+    const double stock = row.stockQuantity.trimmed().toDouble(&ok);
+    if (ok && stock < 0) return true;
+    if (row.purchasePrice < Num(0) || row.minSalePrice < Num(0)) return true;
+    for (const Num& price : row.prices)
+        if (price < Num(0)) return true;
+    return false;
+}
+
 // Every number the form takes keeps the keypad's digit rule, however it
 // reached the form.
 bool numbersFitDigits(const ProductFormData& form) {
@@ -52,9 +64,12 @@ QStringList validateProductForm(const ProductFormData& form) {
         if (variant.branches.isEmpty())
             errors << incomplete + QStringLiteral(" (") + variantText + u')';
         for (qsizetype r = 0; r < variant.quantities.size(); ++r) {
-            if (rowIsComplete(variant.quantities[r], form.tenantPriceTypes)) continue;
-            errors << incomplete + QStringLiteral(" (") + variantText + QStringLiteral(", ") +
-                          t.productsPageValidationQuantity + u' ' + QString::number(r + 1) + u')';
+            const ProductFormQuantity& row = variant.quantities[r];
+            const QString where = QStringLiteral(" (") + variantText + QStringLiteral(", ") +
+                                  t.productsPageValidationQuantity + u' ' + QString::number(r + 1) +
+                                  u')';
+            if (!rowIsComplete(row, form.tenantPriceTypes)) errors << incomplete + where;
+            if (rowHasNumberBelowZero(row)) errors << t.productsPageValidationBelowZero + where;
         }
     }
     if (form.isTaxable && form.tax <= Num(0)) errors << t.productsPageValidationTaxRate;

@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/keypad_input.h"
 #include "app/core/utils/toasts.h"
+#include "app/models/figure_rules.h"
 #include "app/models/local_setting_model.h"
 #include "app/repository/cashier_repository.h"
 #include "app/repository/config_repository.h"
@@ -14,6 +16,8 @@
 #include "helper/logging.h"
 
 namespace {
+
+const auto kCartLineCents = [](const CashierCartItem& line) { return line.cents(); };
 
 const QLoggingCategory& cashierLog() { return logFor(QStringLiteral("CashierCubit")); }
 
@@ -291,8 +295,15 @@ void CashierCubit::addVarToCartItem(const ProductModel& product,
     const bool merged = same != items.end();
     int row = int(items.size());
     if (merged) {
-        same->quantity += quantity;
+        // A quantity × price past the figure rule is refused: the line keeps
+        // the quantity it had.
         row = int(same - items.begin());
+        QList<CashierCartItem> next = items;
+        next[row].quantity = (Num(next[row].quantity) + Num(quantity)).toInt();
+        if (!acceptNumberDigits(Num(next[row].quantity)) ||
+            !figure_rules::acceptLines(next, kCartLineCents))
+            return;
+        items[row].quantity = next[row].quantity;
     } else {
         CashierCartItem line;
         line.localId = 0;
@@ -303,6 +314,9 @@ void CashierCubit::addVarToCartItem(const ProductModel& product,
         line.product.vars.clear();
         line.variable = variable;
         line.priceTypeKey = effectivePriceTypeKey();
+        QList<CashierCartItem> next = items;
+        next.append(line);
+        if (!figure_rules::acceptLines(next, kCartLineCents)) return;
         items.append(line);
     }
     startSave();
@@ -323,6 +337,10 @@ void CashierCubit::removeCartItem(int index) {
 
 void CashierCubit::updateCartItemQuantity(int index, qint64 quantity) {
     if (index < 0 || index >= selectedCart_->items.size()) return;
+    QList<CashierCartItem> next = selectedCart_->items;
+    next[index].quantity = quantity;
+    if (!acceptNumberDigits(Num(quantity)) || !figure_rules::acceptLines(next, kCartLineCents))
+        return;
     selectedCart_->items[index].quantity = quantity;
     emit cartLineChanged(index);
     emitState(CashierCarts{});
@@ -334,8 +352,13 @@ bool CashierCubit::isProductInCart(qint64 productId) const {
 }
 
 void CashierCubit::updateCartPriceType(const QString& key) {
+    // Another price type reprices every line: refused, with the lines kept,
+    // when a line or the total would then pass the figure rule.
+    QList<CashierCartItem> next = selectedCart_->items;
+    for (CashierCartItem& line : next) line.priceTypeKey = key;
+    if (!figure_rules::acceptLines(next, kCartLineCents)) return;
     selectedCart_->selectedPriceTypeKey = key;
-    for (CashierCartItem& line : selectedCart_->items) line.priceTypeKey = key;
+    selectedCart_->items = std::move(next);
     startSave();
     emit cartLinesReset();
     emitState(CashierCarts{});

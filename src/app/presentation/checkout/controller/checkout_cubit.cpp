@@ -8,6 +8,7 @@
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/keypad_input.h"
 #include "app/core/utils/toasts.h"
+#include "app/models/figure_rules.h"
 #include "app/printing/services/print_services.h"
 #include "app/services/sync/sync_triggers.h"
 #include "helper/async.h"
@@ -119,18 +120,24 @@ bool CheckoutCubit::validation() const {
         setWarningMassage(t.pleaseSelectPaymentMethod);
         return false;
     }
+    // A cart read back from its file was never judged line by line.
+    if (!figure_rules::acceptLines(cart_->items,
+                                   [](const CashierCartItem& line) { return line.cents(); }))
+        return false;
     double sum = 0;
     for (const PaymentMethodModel& method : selected_) {
         const auto entry = amounts_.value(method.id);
         if (entry && !acceptNumberDigits(entry->text())) return false;
         const double amount = entry ? readAmount(entry->text()) : 0.0;
-        // "1e20" has few digits but is no amount a cashier typed.
-        if (!acceptNumberDigits(Num(amount))) return false;
+        // "1e20" has few digits but is no amount a cashier typed; the
+        // payments and the change they leave are figures like the lines'.
+        if (!acceptNumberDigits(Num(amount)) || !figure_rules::accept(amount)) return false;
         if (!(amount > 0)) {
             setWarningMassage(t.paymentAmountMustBeGreaterThanZero);
             return false;
         }
-        sum += amount;
+        sum = plusCents(sum, amount);
+        if (!figure_rules::accept(sum)) return false;
     }
     if (centsLeftToPay(cart_->totalAfterDiscount(), sum) > 0) {
         setWarningMassage(t.totalPaidIsLessThanTotalAmount);

@@ -7,6 +7,7 @@
 #include "app/core/utils/keypad_input.h"
 #include "app/core/utils/text_controller.h"
 #include "app/core/utils/toasts.h"
+#include "app/models/figure_rules.h"
 #include "app/presentation/common/controller/stored_reload.h"
 #include "app/presentation/inventory/controller/busy_flag.h"
 #include "app/repository/expense_invoice_repository.h"
@@ -14,6 +15,13 @@
 #include "helper/logging.h"
 
 namespace {
+
+// An expense line has no discount and no tax: its total is its only figure.
+const auto kExpenseLineCents = [](const ExpenseInvoiceItemDto& line) {
+    LineCents cents;
+    cents.subtotal = cents.total = line.total();
+    return cents;
+};
 
 template <typename E>
 QString errorText(const E& e) {
@@ -112,7 +120,10 @@ void ExpensesInvoicesCubit::updateItemExpenseType(int index, const ExpenseTypeMo
 
 void ExpensesInvoicesCubit::updateItemQuantity(int index, qint64 quantity) {
     if (!validIndex(index) || !acceptNumberDigits(Num(quantity))) return;
-    items_[index].quantity = quantity < 1 ? 1 : quantity;
+    QList<ExpenseInvoiceItemDto> next = items_;
+    next[index].quantity = quantity < 1 ? 1 : quantity;
+    if (!figure_rules::acceptLines(next, kExpenseLineCents)) return;
+    items_ = std::move(next);
     lineNotices_.changed(index);
     emitState(ExpensesUpdatedState{});
 }
@@ -121,7 +132,10 @@ void ExpensesInvoicesCubit::updateItemUnitPrice(int index, double unitPrice) {
     if (!validIndex(index)) return;
     if (!std::isnan(unitPrice) && !acceptNumberDigits(Num(unitPrice))) return;
     // NaN fails every comparison; it is no price either.
-    items_[index].unitPrice = unitPrice >= 0 ? unitPrice : 0;
+    QList<ExpenseInvoiceItemDto> next = items_;
+    next[index].unitPrice = unitPrice >= 0 ? unitPrice : 0;
+    if (!figure_rules::acceptLines(next, kExpenseLineCents)) return;
+    items_ = std::move(next);
     lineNotices_.changed(index);
     emitState(ExpensesUpdatedState{});
 }
@@ -178,7 +192,7 @@ bool ExpensesInvoicesCubit::validateInvoiceData() {
             return false;
         }
     }
-    return true;
+    return figure_rules::acceptLines(items_, kExpenseLineCents);
 }
 
 QCoro::Task<std::optional<ExpenseInvoiceModel>> ExpensesInvoicesCubit::saveInvoice() {

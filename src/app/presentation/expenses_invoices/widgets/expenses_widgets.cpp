@@ -6,9 +6,11 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include <limits>
+#include <memory>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
@@ -395,11 +397,24 @@ ExpenseLineMobile::ExpenseLineMobile(std::shared_ptr<ExpensesInvoicesCubit> cubi
     price.hint = t.unitPrice;
     price.controller = priceController_;
     price.keyboardType = Qt::ImhFormattedNumbersOnly;
-    price.onChanged = [weak, key](const QString& text) {
+    // The text the line last took: a price the line refuses (its total past
+    // the figure rule) goes back to it, so the field never shows a price the
+    // line does not hold.
+    auto taken = std::make_shared<QString>(priceController_->text());
+    price.onChanged = [weak, key, taken, field = QPointer<TextController>(priceController_)](
+                          const QString& text) {
         auto c = weak.lock();
         if (!c) return;
+        const int index = int(c->itemKeys().indexOf(key));
         const double value = Parse::toNumOrZero(Json(text.toStdString())).toDouble();
-        c->updateItemUnitPrice(int(c->itemKeys().indexOf(key)), value);
+        c->updateItemUnitPrice(index, value);
+        const bool refused = index >= 0 && index < c->items().size() && value >= 0 &&
+                             c->items()[index].unitPrice != value;
+        if (refused && field && text != *taken) {
+            field->setText(*taken);
+            return;
+        }
+        *taken = text;
     };
     price_ = new CustomTextFormField(price);
     // Digits with at most one decimal point and the keypad's digit rule; a

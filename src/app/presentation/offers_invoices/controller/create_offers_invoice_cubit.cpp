@@ -5,6 +5,7 @@
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/keypad_input.h"
 #include "app/core/utils/toasts.h"
+#include "app/models/figure_rules.h"
 #include "app/models/local_setting_model.h"
 #include "app/presentation/inventory/controller/busy_flag.h"
 #include "app/repository/config_repository.h"
@@ -16,6 +17,7 @@
 
 namespace {
 const QString kCustomPriceKey = QStringLiteral("custom_price");
+const auto kOffersLineCents = [](const OffersItemDto& line) { return line.cents(); };
 }  // namespace
 
 CreateOffersInvoiceCubit::CreateOffersInvoiceCubit(
@@ -140,7 +142,10 @@ void CreateOffersInvoiceCubit::appendLine(const ProductModel& product,
     line.quantity = Num(1);
     line.discountPercentage = Num(0);
     line.priceTypeKey = effectivePriceTypeKey();
-    items.append(line);
+    QList<OffersItemDto> next = items;
+    next.append(line);
+    if (!figure_rules::acceptLines(next, kOffersLineCents)) return;
+    items = std::move(next);
     lineNotices_.inserted(int(items.size()) - 1);
     updateTotalAmount();
     emitUpdated();
@@ -164,37 +169,54 @@ void CreateOffersInvoiceCubit::addProductWithVariable(const ProductModel& produc
 }
 
 void CreateOffersInvoiceCubit::updateInvoicePriceType(const QString& key) {
-    invoicePriceTypeKey = key;
     // A typed price stays: the variable's custom price wins over any key.
-    for (OffersItemDto& line : items) line.priceTypeKey = key;
+    QList<OffersItemDto> next = items;
+    for (OffersItemDto& line : next) line.priceTypeKey = key;
+    if (!figure_rules::acceptLines(next, kOffersLineCents)) return;
+    invoicePriceTypeKey = key;
+    items = std::move(next);
     for (int i = 0; i < items.size(); ++i) lineNotices_.changed(i);
     updateTotalAmount();
     emitUpdated();
 }
 
-void CreateOffersInvoiceCubit::updateItemQuantity(int index, Num quantity) {
-    if (!validIndex(index) || !acceptNumberDigits(quantity)) return;
-    items[index].quantity = quantity;
+bool CreateOffersInvoiceCubit::replaceLine(int index, const OffersItemDto& line) {
+    QList<OffersItemDto> next = items;
+    next[index] = line;
+    if (!figure_rules::acceptLines(next, kOffersLineCents)) return false;
+    items = std::move(next);
     lineNotices_.changed(index);
     updateTotalAmount();
     emitUpdated();
+    return true;
+}
+
+void CreateOffersInvoiceCubit::updateItemQuantity(int index, Num quantity) {
+    if (!validIndex(index) || !acceptNumberDigits(quantity) ||
+        !figure_rules::acceptEntry(figure_rules::LineEntry::quantity, quantity.toDouble()))
+        return;
+    OffersItemDto line = items[index];
+    line.quantity = quantity;
+    replaceLine(index, line);
 }
 
 void CreateOffersInvoiceCubit::updateProductUnitPrice(int index, Num price) {
-    if (!validIndex(index) || !acceptNumberDigits(price)) return;
-    items[index].variable = items[index].variable.copyWith(price);
-    items[index].priceTypeKey = kCustomPriceKey;
-    lineNotices_.changed(index);
-    updateTotalAmount();
-    emitUpdated();
+    if (!validIndex(index) || !acceptNumberDigits(price) ||
+        !figure_rules::acceptEntry(figure_rules::LineEntry::price, price.toDouble()))
+        return;
+    OffersItemDto line = items[index];
+    line.variable = line.variable.copyWith(price);
+    line.priceTypeKey = kCustomPriceKey;
+    replaceLine(index, line);
 }
 
 void CreateOffersInvoiceCubit::updateItemDiscount(int index, double percentage) {
-    if (!validIndex(index) || percentage > 100) return;
-    items[index].discountPercentage = Num(percentage);
-    lineNotices_.changed(index);
-    updateTotalAmount();
-    emitUpdated();
+    if (!validIndex(index) || !acceptNumberDigits(Num(percentage)) ||
+        !figure_rules::acceptEntry(figure_rules::LineEntry::discount, percentage))
+        return;
+    OffersItemDto line = items[index];
+    line.discountPercentage = Num(percentage);
+    replaceLine(index, line);
 }
 
 void CreateOffersInvoiceCubit::removeProduct(int index) {
@@ -223,7 +245,7 @@ bool CreateOffersInvoiceCubit::validateInvoiceData() {
     if (invoiceNumber.isEmpty()) return fail(t.invalidInvoiceNumber);
     if (!selectedDelegate) return fail(t.selectDelegate);
     if (!selectedPaymentMethod) return fail(t.pleaseSelectPaymentMethod);
-    return true;
+    return figure_rules::acceptTotal(totalAmount().toDouble());
 }
 
 QCoro::Task<bool> CreateOffersInvoiceCubit::saveInvoice() {
@@ -248,6 +270,11 @@ QCoro::Task<bool> CreateOffersInvoiceCubit::saveInvoice() {
     invoice.totalTaxAmount = totalTaxAmount();
     invoice.delegate = selectedDelegate;
     invoice.paymentMethod = selectedPaymentMethod;
+    if (!invoice.figuresAgree()) {
+        figure_rules::refuseDisagreeingFigures();
+        emitUpdated();
+        co_return false;
+    }
     std::optional<OffersInvoiceModel> saved;
     {
         // Released before the state that ends the save, so the buttons it

@@ -100,6 +100,9 @@ private:
     void emitUpdated();
     bool validIndex(int index) const { return index >= 0 && index < items.size(); }
     void appendLine(const ProductModel& product, const ProductVariableModel& variable);
+    // The line at `index` becomes `line` unless a figure of the lines would
+    // then pass the figure rule (warned); true when it did.
+    bool replaceLine(int index, const OffersItemDto& line);
     std::optional<BranchModel> branchFor(qint64 id, bool firstWhenUnknown) const;
 
     std::shared_ptr<OffersInvoiceRepository> repository_;

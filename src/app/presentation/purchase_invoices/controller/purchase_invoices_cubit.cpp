@@ -6,6 +6,7 @@
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/keypad_input.h"
 #include "app/core/utils/toasts.h"
+#include "app/models/figure_rules.h"
 #include "app/presentation/common/controller/stored_reload.h"
 #include "app/presentation/inventory/controller/busy_flag.h"
 #include "app/repository/purchase_invoice_repository.h"
@@ -15,6 +16,10 @@
 
 namespace {
 const QString kPurchaseInvoicesCubitSource = QStringLiteral("PurchaseInvoicesCubit");
+
+const auto kPurchaseLineCents = [](const PurchaseItemDto& line) { return line.cents(); };
+
+struct PurchaseFiguresDisagree {};
 
 void logInvalidIndex(const char* operation, qsizetype index) {
     qCWarning(logFor(QString::fromLatin1(operation))).noquote()
@@ -84,7 +89,10 @@ void PurchaseInvoicesCubit::appendLine(const ProductModel& product,
     line.quantity = Num(1);
     line.purchasePrice = variable.purchasePrice;
     line.minSalePrice = variable.minSalePrice;
-    draftItems_.append(std::move(line));
+    QList<PurchaseItemDto> next = draftItems_;
+    next.append(std::move(line));
+    if (!figure_rules::acceptLines(next, kPurchaseLineCents)) return;
+    draftItems_ = std::move(next);
     lineNotices_.inserted(int(draftItems_.size()) - 1);
     updatePaidAmount(totalAmount());
     emitState(PurchaseUpdatedState{});
@@ -113,22 +121,37 @@ bool PurchaseInvoicesCubit::validIndex(qsizetype index, const char* operation) c
 }
 
 void PurchaseInvoicesCubit::updateProductQuantity(qsizetype index, Num value) {
-    if (!validIndex(index, "Update Product Quantity") || !acceptNumberDigits(value)) return;
-    draftItems_[index].quantity = value;
+    if (!validIndex(index, "Update Product Quantity") || !acceptNumberDigits(value) ||
+        !figure_rules::acceptEntry(figure_rules::LineEntry::quantity, value.toDouble()))
+        return;
+    QList<PurchaseItemDto> next = draftItems_;
+    next[index].quantity = value;
+    if (!figure_rules::acceptLines(next, kPurchaseLineCents)) return;
+    draftItems_ = std::move(next);
     lineNotices_.changed(int(index));
     updatePaidAmount(totalAmount());
 }
 
 void PurchaseInvoicesCubit::updateProductPurchasePrice(qsizetype index, Num value) {
-    if (!validIndex(index, "Update Product Purchase Price") || !acceptNumberDigits(value)) return;
-    draftItems_[index].purchasePrice = value;
+    if (!validIndex(index, "Update Product Purchase Price") || !acceptNumberDigits(value) ||
+        !figure_rules::acceptEntry(figure_rules::LineEntry::price, value.toDouble()))
+        return;
+    QList<PurchaseItemDto> next = draftItems_;
+    next[index].purchasePrice = value;
+    if (!figure_rules::acceptLines(next, kPurchaseLineCents)) return;
+    draftItems_ = std::move(next);
     lineNotices_.changed(int(index));
     updatePaidAmount(totalAmount());
 }
 
 void PurchaseInvoicesCubit::updateProductMinSalePrice(qsizetype index, Num value) {
-    if (!validIndex(index, "Update Product Min Sale Price") || !acceptNumberDigits(value)) return;
-    draftItems_[index].minSalePrice = value;
+    if (!validIndex(index, "Update Product Min Sale Price") || !acceptNumberDigits(value) ||
+        !figure_rules::acceptEntry(figure_rules::LineEntry::price, value.toDouble()))
+        return;
+    QList<PurchaseItemDto> next = draftItems_;
+    next[index].minSalePrice = value;
+    if (!figure_rules::acceptLines(next, kPurchaseLineCents)) return;
+    draftItems_ = std::move(next);
     lineNotices_.changed(int(index));
     emitState(PurchaseUpdatedState{});
 }
@@ -215,7 +238,7 @@ bool PurchaseInvoicesCubit::validateInvoiceData() {
         setWarningMassage(t.pleaseSelectProductDeliveryDate);
         return false;
     }
-    return true;
+    return figure_rules::acceptTotal(totalAmount().toDouble());
 }
 
 QCoro::Task<bool> PurchaseInvoicesCubit::saveInvoice() {
@@ -229,6 +252,7 @@ QCoro::Task<bool> PurchaseInvoicesCubit::saveInvoice() {
     BusyFlag busy(this, &saving_);
     auto repository = repository_;
     std::optional<QString> failure;
+    bool disagrees = false;
     try {
         PaymentDetailsModel payment;
         payment.paidAmount = paidAmount_;
@@ -250,16 +274,24 @@ QCoro::Task<bool> PurchaseInvoicesCubit::saveInvoice() {
         invoice.remoteId = 0;
         invoice.code.clear();
         invoice.creationDate = creationDate_;
+        if (!invoice.figuresAgree()) throw PurchaseFiguresDisagree{};
         PurchaseInvoiceModel stored = co_await repository->addPurchaseInvoice(std::move(invoice));
         if (!self) co_return true;
         saved_ = std::move(stored);
+    } catch (const PurchaseFiguresDisagree&) {
+        failure = QStringLiteral("figures disagree with the lines");
+        disagrees = true;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     } catch (...) {
         failure = QStringLiteral("unknown error");
     }
     if (failure) {
-        setErrorMassage(t.failedToAddPurchaseInvoice);
+        if (disagrees) {
+            figure_rules::refuseDisagreeingFigures();
+        } else {
+            setErrorMassage(t.failedToAddPurchaseInvoice);
+        }
         qCWarning(logFor(QStringLiteral("Save Purchase Invoice"))).noquote() << *failure;
         if (self) emitState(PurchaseInvoicesErrorState{});
         co_return false;

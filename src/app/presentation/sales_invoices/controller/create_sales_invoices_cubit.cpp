@@ -6,6 +6,7 @@
 #include "app/core/utils/keypad_input.h"
 #include "app/core/utils/my_exception.h"
 #include "app/core/utils/toasts.h"
+#include "app/models/figure_rules.h"
 #include "app/models/local_setting_model.h"
 #include "app/repository/config_repository.h"
 #include "app/repository/customer_repository.h"
@@ -20,6 +21,8 @@
 namespace {
 
 const QString kCreateSalesSource = QStringLiteral("CreateSalesInvoicesCubit");
+
+const auto kSalesLineCents = [](const SalesItemDto& line) { return line.cents(); };
 
 QString errorText(std::exception_ptr error) {
     try {
@@ -184,9 +187,22 @@ void CreateSalesInvoicesCubit::appendLine(const ProductModel& product,
     line.discountPercentage = Num(0);
     line.taxPercentage = product.tax;
     line.priceTypeKey = key;
-    items_.append(line);
+    QList<SalesItemDto> next = items_;
+    next.append(line);
+    if (!figure_rules::acceptLines(next, kSalesLineCents)) return;
+    items_ = std::move(next);
     lineNotices_.inserted(int(items_.size()) - 1);
     afterLinesChanged();
+}
+
+bool CreateSalesInvoicesCubit::replaceLine(int index, const SalesItemDto& line) {
+    QList<SalesItemDto> next = items_;
+    next[index] = line;
+    if (!figure_rules::acceptLines(next, kSalesLineCents)) return false;
+    items_ = std::move(next);
+    lineNotices_.changed(index);
+    afterLinesChanged();
+    return true;
 }
 
 void CreateSalesInvoicesCubit::afterLinesChanged() {
@@ -224,40 +240,50 @@ void CreateSalesInvoicesCubit::removeProduct(int index) {
 }
 
 void CreateSalesInvoicesCubit::updateProductQuantity(int index, double value) {
-    if (!validIndex(index, "Update Product Quantity") || !acceptNumberDigits(Num(value))) return;
-    items_[index].quantity = Num(value);
-    lineNotices_.changed(index);
-    afterLinesChanged();
+    if (!validIndex(index, "Update Product Quantity") || !acceptNumberDigits(Num(value)) ||
+        !figure_rules::acceptEntry(figure_rules::LineEntry::quantity, value))
+        return;
+    SalesItemDto line = items_[index];
+    line.quantity = Num(value);
+    replaceLine(index, line);
 }
 
 void CreateSalesInvoicesCubit::updateProductSellingPrice(int index, double value) {
-    if (!validIndex(index, "Update Product Selling Price") || !acceptNumberDigits(Num(value)))
+    if (!validIndex(index, "Update Product Selling Price") || !acceptNumberDigits(Num(value)) ||
+        !figure_rules::acceptEntry(figure_rules::LineEntry::price, value))
         return;
-    items_[index].sellingPrice = Num(value);
-    lineNotices_.changed(index);
-    afterLinesChanged();
+    SalesItemDto line = items_[index];
+    line.sellingPrice = Num(value);
+    replaceLine(index, line);
 }
 
 void CreateSalesInvoicesCubit::updateProductDiscount(int index, double value) {
-    if (!validIndex(index, "Update Product Discount") || !acceptNumberDigits(Num(value))) return;
-    items_[index].discountPercentage = Num(value);
-    lineNotices_.changed(index);
-    afterLinesChanged();
+    if (!validIndex(index, "Update Product Discount") || !acceptNumberDigits(Num(value)) ||
+        !figure_rules::acceptEntry(figure_rules::LineEntry::discount, value))
+        return;
+    SalesItemDto line = items_[index];
+    line.discountPercentage = Num(value);
+    replaceLine(index, line);
 }
 
 void CreateSalesInvoicesCubit::updateProductTax(int index, double value) {
-    if (!validIndex(index, "Update Product Tax") || !acceptNumberDigits(Num(value))) return;
-    items_[index].taxPercentage = Num(value);
-    lineNotices_.changed(index);
-    afterLinesChanged();
+    if (!validIndex(index, "Update Product Tax") || !acceptNumberDigits(Num(value)) ||
+        !figure_rules::acceptEntry(figure_rules::LineEntry::tax, value))
+        return;
+    SalesItemDto line = items_[index];
+    line.taxPercentage = Num(value);
+    replaceLine(index, line);
 }
 
 void CreateSalesInvoicesCubit::updateInvoicePriceType(const QString& key) {
-    invoicePriceTypeKey_ = key;
-    for (SalesItemDto& line : items_) {
+    QList<SalesItemDto> next = items_;
+    for (SalesItemDto& line : next) {
         line.priceTypeKey = key;
         line.sellingPrice = SalesItemDto::startingSellingPrice(line.variable.priceByKey(key));
     }
+    if (!figure_rules::acceptLines(next, kSalesLineCents)) return;
+    invoicePriceTypeKey_ = key;
+    items_ = std::move(next);
     for (int i = 0; i < items_.size(); ++i) lineNotices_.changed(i);
     afterLinesChanged();
 }
@@ -315,7 +341,7 @@ bool CreateSalesInvoicesCubit::validateInvoiceData() {
         setWarningMassage(t.pleaseAddAtLeastOneProduct);
         return false;
     }
-    return true;
+    return figure_rules::acceptTotal(totalAmount());
 }
 
 QCoro::Task<bool> CreateSalesInvoicesCubit::saveInvoice() {
@@ -329,6 +355,7 @@ QCoro::Task<bool> CreateSalesInvoicesCubit::saveInvoice() {
     auto repository = repository_;
     std::optional<SalesInvoiceModel> stored;
     bool duplicate = false;
+    bool disagrees = false;
     QString failure;
     try {
         SalesInvoiceModel invoice;
@@ -351,7 +378,11 @@ QCoro::Task<bool> CreateSalesInvoicesCubit::saveInvoice() {
         invoice.invoiceNotes = notes.text().trimmed();
         invoice.remoteId = std::nullopt;
         invoice.countOfReturns = 0;
-        stored = co_await repository->addSalesInvoice(std::move(invoice));
+        if (invoice.figuresAgree()) {
+            stored = co_await repository->addSalesInvoice(std::move(invoice));
+        } else {
+            disagrees = true;
+        }
     } catch (const DuplicateInvoiceNumber&) {
         duplicate = true;
     } catch (...) {
@@ -367,6 +398,8 @@ QCoro::Task<bool> CreateSalesInvoicesCubit::saveInvoice() {
     }
     if (duplicate) {
         setWarningMassage(t.invalidInvoiceNumber);
+    } else if (disagrees) {
+        figure_rules::refuseDisagreeingFigures();
     } else {
         qCWarning(logFor(QStringLiteral("Save Sales Invoice"))).noquote() << failure;
         setErrorMassage(t.failedToAddSalesInvoice);

@@ -105,6 +105,9 @@ public:
 private:
     bool validIndex(int index, const char* operation) const;
     void appendLine(const ProductModel& product, const ProductVariableModel& variable);
+    // The line at `index` becomes `line` unless a figure of the lines would
+    // then pass the figure rule (warned); true when it did.
+    bool replaceLine(int index, const SalesItemDto& line);
     void afterLinesChanged();
 
     std::shared_ptr<SalesInvoiceRepository> repository_;
