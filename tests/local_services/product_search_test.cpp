@@ -571,6 +571,31 @@ TEST_F(ProductSearchBase, CategoryCountsAreTheStatementsBeforeAndAfterWrites) {
     }
 }
 
+// A download writes its rows without the triggers, then counts the kept
+// branches again in its own transaction: the next run reads counts that are
+// the statement's, and the branches counted before stay counted.
+TEST_F(ProductSearchBase, ADownloadLeavesTheKeptCountsCountedAnew) {
+    fillOddCatalogue(*db);
+    expectCountsAsReference("before");
+    test::await(db->transaction([](Tx& tx) {
+        AppDatabase::writeDownloadedRows(tx, [&tx] {
+            tx.execute(QStringLiteral(
+                "INSERT OR REPLACE INTO products (id, name_ar, name_en, barcode, category_id, "
+                "unit_measure_id) VALUES (21, 'x', 'x', '21', 1, 1), (90, 'y', 'y', '90', 2, 1)"));
+            tx.execute(QStringLiteral(
+                "INSERT OR REPLACE INTO product_variables (id, product_id, branch_id, name_ar, "
+                "name_en) VALUES (1, 90, 7, 'x', 'x'), (4, 20, 3, 'x', 'x')"));
+            tx.execute(QStringLiteral("DELETE FROM product_variables WHERE product_id = 30"));
+        });
+    }));
+    for (qint64 branch : {1, 2, 3, 7}) {
+        EXPECT_EQ(countedBranches(branch), 1) << "branch " << branch;
+        EXPECT_EQ(categoryCounts(branch, newRun()), referenceCategoryCounts(branch))
+            << "branch " << branch;
+    }
+    expectCountsAsReference("after");
+}
+
 // A search typed while the screen's warm-up reads the products waits for
 // it: the products are indexed once, aside, not a second time on the
 // worker, and the search answers after the warm-up ended.
@@ -863,6 +888,11 @@ TEST_P(ProductSearchRandomWrites, EverySearchAndCountIsTheEnginesAfterEachWrite)
             what += QStringLiteral(", then a sale of %1").arg(product);
         }
         const std::string when = "step " + std::to_string(step) + ": " + what.toStdString();
+        // The counts kept before the write were changed by its rows, not
+        // dropped: a new run reads them (below).
+        if (step > 0)
+            for (qint64 branch : {1, 2, 3, 7})
+                EXPECT_EQ(countedBranches(branch), 1) << "branch " << branch << " kept, " << when;
         for (const SearchCase& c : searches) expectSameAsReference(c, when);
         expectCountsAsReference(when);
         if (HasFailure()) return;
