@@ -287,6 +287,34 @@ void BM_NameSearch(benchmark::State& state) {
     });
 }
 
+class BenchYearDevice : public DeviceConfigSource {
+public:
+    DeviceConfigSnapshot deviceConfig() const override {
+        return {std::nullopt, std::nullopt, QStringLiteral("7")};
+    }
+};
+
+// One product's category moved (`back`: moved back) or its variable moved
+// to branch 2, by the cashier's own write or by a download's, by turns.
+void changeCategoryOrBranch(const std::shared_ptr<Database>& db, int run, qint64 id, bool back) {
+    const bool category = run % 2 == 0;
+    const bool download = run % 4 >= 2;
+    const QString sql =
+        category ? (back ? QStringLiteral("UPDATE products SET category_id = 1 + (category_id + 28) "
+                                          "% 30 WHERE id = ?")
+                         : QStringLiteral("UPDATE products SET category_id = 1 + category_id % 30 "
+                                          "WHERE id = ?"))
+                 : QStringLiteral("UPDATE product_variables SET branch_id = %1 WHERE id = ?")
+                       .arg(back ? 1 : 2);
+    if (!download) {
+        bench::settle(db->execute(sql, {id}));
+        return;
+    }
+    bench::settle(db->transaction([sql, id](Tx& tx) {
+        AppDatabase::writeDownloadedRows(tx, [&] { tx.execute(sql, {id}); });
+    }));
+}
+
 // The cashier screen as it opens in a new process (no search index in
 // memory), on the catalogue of 30 categories: the categories with their
 // product counts in the branch, then the first page of "All Categories",
@@ -323,18 +351,41 @@ void BM_CashierScreenOpen(benchmark::State& state) {
             const bench::Spread spread = bench::spreadOf(opens);
             state.counters["median_ms"] = spread.median;
             state.counters["p95_ms"] = spread.p95;
-            // Reported only: the one open after a change of the products'
-            // categories or branches, which counts them anew and keeps them.
-            {
+            // The first open after a change of the products' categories or
+            // branches, by the cashier's own write (the triggers change the
+            // kept counts by its rows) or by a download (which counts the
+            // kept branches again before it ends): each run writes on one
+            // connection, then opens the screen on another, as a new
+            // process would.
+            std::vector<double> afterChange;
+            for (int run = 0; run < kOpenRuns; ++run) {
+                const qint64 id = 1 + (static_cast<qint64>(run) * 4111) % kYearProducts;
+                {
+                    auto db = bench::settle(AppDatabase::openAt(path));
+                    changeCategoryOrBranch(db, run, id, false);
+                }
                 auto db = bench::settle(AppDatabase::openAt(path));
-                bench::settle(db->execute(QStringLiteral("DELETE FROM category_counts")));
                 CategoryLocalService categories(db);
+                ProductLocalService products(db);
                 QElapsedTimer open;
                 open.start();
-                benchmark::DoNotOptimize(bench::settle(categories.getCategoriesWithProductCount(1)));
-                state.counters["after_change_ms"] = open.nsecsElapsed() / 1e6;
+                const auto counted = bench::settle(categories.getCategoriesWithProductCount(1));
+                const auto page =
+                    bench::settle(products.getProductsByCategoryId(-1, QString(), 1, 1, 50));
+                afterChange.push_back(open.nsecsElapsed() / 1e6);
+                changeCategoryOrBranch(db, run, id, true);
+                qint64 counts = 0;
+                for (const auto& category : counted) counts += category.productCount;
+                // A variable moved away takes its product out of the branch.
+                if (counted.size() != kCatalogueCategories || page.size() != 50 ||
+                    counts != kYearProducts - (run % 2 == 1 ? 1 : 0))
+                    throw std::runtime_error("the opening after a change counted the wrong products");
             }
+            const bench::Spread changed = bench::spreadOf(afterChange);
+            state.counters["after_change_median_ms"] = changed.median;
+            state.counters["after_change_p95_ms"] = changed.p95;
             bench::checkGoal(state, name, "p95_ms", spread.p95, 30);
+            bench::checkGoal(state, name, "after_change_p95_ms", changed.p95, 30);
         }
     });
 }
@@ -454,37 +505,191 @@ std::shared_ptr<Database> preparedCatalogue() {
     return db;
 }
 
-// The code's page as the default view lists a scan, and the category
-// counts, right after each kind of write, the search index made before:
-// it is patched for the rows written rather than made again.
+// The writes that change what the search index holds of a product beyond
+// its texts: its category, its branches, a variable or the product itself
+// added or deleted. Each is done and undone like writeCatalogue's (a row
+// deleted is added first, untimed, and the index patched for it); the code
+// the default view then lists, and the product it finds (0: none).
+enum class RowWrite { Category, Branch, VariableAdded, VariableDeleted, ProductAdded, ProductDeleted, Kinds };
+
+struct RowWritten {
+    std::function<void()> undo;
+    QString code;
+    qint64 found = 0;
+};
+
+RowWritten writeRows(const std::shared_ptr<Database>& db, RowWrite kind, qint64 id, int call) {
+    const auto set = [db](const char* sql, const Params& params) {
+        bench::settle(db->execute(QString::fromLatin1(sql), params));
+    };
+    const std::string details =
+        R"([{"tenant_price_type_id":1,"price_with_out_any_tax":12.5,"price_type":{"id":1,"key":"retail","is_default":1}}])";
+    const auto addVariable = [set, details](qint64 variable, qint64 product, qint64 branch) {
+        set("INSERT INTO product_variables (id, product_id, branch_id, name_ar, name_en, "
+            "price_details) VALUES (?, ?, ?, 'حجم', 'Size', ?)",
+            {variable, product, branch, details});
+    };
+    // Rows added for this call take ids past the catalogue's.
+    const qint64 extra = kYearProducts + 1 + call;
+    const QString extraCode = QStringLiteral("N%1").arg(extra);
+    const auto addProduct = [set, addVariable, extra, extraCode] {
+        set("INSERT INTO products (id, name_ar, name_en, sku, barcode, category_id, "
+            "unit_measure_id) VALUES (?, 'منتج', 'Product', ?, ?, 1, 1)",
+            {extra, extraCode.toStdString(), extraCode.toStdString()});
+        addVariable(extra, extra, 1);
+    };
+    const auto removeProduct = [set, extra] {
+        set("DELETE FROM product_variables WHERE id = ?", {extra});
+        set("DELETE FROM products WHERE id = ?", {extra});
+    };
+    const auto patched = [db](const QString& code) {
+        ProductLocalService products(db);
+        bench::settle(products.getProductsByCategoryId(-1, code, 1, 1, 50));
+    };
+    const QString code = yearBarcode(static_cast<int>(id));
+    switch (kind) {
+        case RowWrite::Category:
+            set("UPDATE products SET category_id = 1 + category_id % 30 WHERE id = ?", {id});
+            return {[set, id] {
+                        set("UPDATE products SET category_id = 1 + (category_id + 28) % 30 WHERE id = ?",
+                            {id});
+                    },
+                    code, id};
+        case RowWrite::Branch:
+            set("UPDATE product_variables SET branch_id = 2 WHERE id = ?", {id});
+            return {[set, id] { set("UPDATE product_variables SET branch_id = 1 WHERE id = ?", {id}); },
+                    code, 0};
+        case RowWrite::VariableAdded:
+            addVariable(extra, id, 2);
+            return {[set, extra] { set("DELETE FROM product_variables WHERE id = ?", {extra}); }, code,
+                    id};
+        case RowWrite::VariableDeleted:
+            addVariable(extra, id, 1);
+            patched(code);
+            set("DELETE FROM product_variables WHERE id = ?", {extra});
+            return {[] {}, code, id};
+        case RowWrite::ProductAdded:
+            addProduct();
+            return {removeProduct, extraCode, extra};
+        case RowWrite::ProductDeleted:
+            addProduct();
+            patched(extraCode);
+            removeProduct();
+            return {[] {}, extraCode, 0};
+        case RowWrite::Kinds: break;
+    }
+    return {[] {}, code, id};
+}
+
+// An order of the year's shape saved as the cashier saves one: its row,
+// figures and line tallies (a table without rowid) in one transaction.
+void saveOrder(const std::shared_ptr<Database>& db, int call) {
+    getIt().replaceInstance<DeviceConfigSource>(std::make_shared<BenchYearDevice>());
+    OrderLocalService orders(db);
+    Json row = yearOrder(kYear, 1 + call, 1, 1);
+    row.erase("code");
+    row.erase("remote_id");
+    benchmark::DoNotOptimize(bench::settle(orders.createNewOrder(std::move(row))));
+}
+
+// The orders saved on the catalogue file are taken out again, their tallies
+// with them (by the orders' trigger): the kept file stays as filled.
+void forgetSavedOrders(const std::shared_ptr<Database>& db) {
+    bench::settle(db->execute(QStringLiteral("DELETE FROM cashier_invoices")));
+}
+
+// The code's page as the default view lists a scan right after each kind of
+// write, each followed by a saved order, the search index made before: it
+// is patched for the rows written rather than made again ("builds" 0), the
+// order's tallies in a table the update hook does not report included.
 void BM_SearchAfterWrites(benchmark::State& state) {
     const char* name = __func__;
     bench::guarded(state, name, [&] {
         const std::shared_ptr<Database> db = preparedCatalogue();
         ProductLocalService products(db);
+        constexpr int kKinds = int(CatalogueWrite::Kinds) + int(RowWrite::Kinds);
         for (auto _ : state) {
             std::vector<double> searches;
+            std::map<int, std::vector<double>> byKind;
             const int buildsBefore = ProductSearchIndex::builds();
-            for (int i = 0; i < kCalls; ++i) {
-                const auto write = CatalogueWrite(i % int(CatalogueWrite::Kinds));
+            for (int i = 0; i < kCalls * 2; ++i) {
+                const int kind = i % kKinds;
                 const qint64 id = writtenProduct(i);
-                const std::function<void()> undo = writeCatalogue(db, write, id);
+                std::function<void()> undo;
+                QString code;
+                qint64 expected = 0;
+                if (kind < int(CatalogueWrite::Kinds)) {
+                    const auto write = CatalogueWrite(kind);
+                    undo = writeCatalogue(db, write, id);
+                    code = codeAfter(write, id);
+                    expected = id;
+                } else {
+                    RowWritten written = writeRows(db, RowWrite(kind - int(CatalogueWrite::Kinds)), id, i);
+                    undo = std::move(written.undo);
+                    code = written.code;
+                    expected = written.found;
+                }
+                saveOrder(db, i);
                 QElapsedTimer timer;
                 timer.start();
-                const auto found =
-                    bench::settle(products.getProductsByCategoryId(-1, codeAfter(write, id), 1, 1, 50));
-                searches.push_back(timer.nsecsElapsed() / 1e6);
+                const auto found = bench::settle(products.getProductsByCategoryId(-1, code, 1, 1, 50));
+                const double ms = timer.nsecsElapsed() / 1e6;
+                searches.push_back(ms);
+                byKind[kind].push_back(ms);
                 undo();
-                if (found.size() != 1 || found.front().id != id)
+                if (expected ? (found.size() != 1 || found.front().id != expected) : !found.isEmpty())
                     throw std::runtime_error("the code's page found the wrong products");
             }
+            forgetSavedOrders(db);
             const bench::Spread spread = bench::spreadOf(searches);
             state.counters["median_ms"] = spread.median;
             state.counters["p95_ms"] = spread.p95;
-            state.counters["builds"] = ProductSearchIndex::builds() - buildsBefore;
+            static const char* const kinds[kKinds] = {
+                "stock", "name", "barcode", "many_stocks", "category", "branch",
+                "variable_added", "variable_deleted", "product_added", "product_deleted"};
+            for (const auto& [kind, ms] : byKind)
+                state.counters[std::string(kinds[kind]) + "_max_ms"] =
+                    *std::max_element(ms.begin(), ms.end());
+            const int builds = ProductSearchIndex::builds() - buildsBefore;
+            state.counters["builds"] = builds;
             bench::checkGoal(state, name, "p95_ms", spread.p95, 20);
+            bench::checkGoal(state, name, "builds", builds, 0);
         }
     });
+}
+
+// The category counts right after each kind of write that may change them
+// (or not): a name, one product's category moved, a category's own row
+// written, one variable replaced as a download page writes it. Each undone
+// after the count.
+enum class CountWrite { Name, CategoryMove, CategoryRow, VariableReplaced, Kinds };
+
+std::function<void()> writeForCount(const std::shared_ptr<Database>& db, CountWrite kind, qint64 id) {
+    const auto set = [db](const char* sql, const Params& params) {
+        bench::settle(db->execute(QString::fromLatin1(sql), params));
+    };
+    switch (kind) {
+        case CountWrite::Name: return writeCatalogue(db, CatalogueWrite::Name, id);
+        case CountWrite::CategoryMove:
+            set("UPDATE products SET category_id = 1 + category_id % 30 WHERE id = ?", {id});
+            return [set, id] {
+                set("UPDATE products SET category_id = 1 + (category_id + 28) % 30 WHERE id = ?", {id});
+            };
+        case CountWrite::CategoryRow: {
+            const qint64 category = 1 + id % kCatalogueCategories;
+            set("UPDATE categories SET name_en = name_en || ' new' WHERE id = ?", {category});
+            return [set, category] {
+                set("UPDATE categories SET name_en = substr(name_en, 1, length(name_en) - 4) WHERE id = ?",
+                    {category});
+            };
+        }
+        case CountWrite::VariableReplaced:
+            set("INSERT OR REPLACE INTO product_variables SELECT * FROM product_variables WHERE id = ?",
+                {id});
+            return [] {};
+        case CountWrite::Kinds: break;
+    }
+    return [] {};
 }
 
 void BM_CategoryCountAfterEdit(benchmark::State& state) {
@@ -494,13 +699,16 @@ void BM_CategoryCountAfterEdit(benchmark::State& state) {
         CategoryLocalService categories(db);
         for (auto _ : state) {
             std::vector<double> counts;
-            for (int i = 0; i < kCalls; ++i) {
-                const std::function<void()> undo =
-                    writeCatalogue(db, CatalogueWrite::Name, writtenProduct(i));
+            std::map<int, std::vector<double>> byKind;
+            for (int i = 0; i < kCalls * 2; ++i) {
+                const int kind = i % int(CountWrite::Kinds);
+                const std::function<void()> undo = writeForCount(db, CountWrite(kind), writtenProduct(i));
                 QElapsedTimer timer;
                 timer.start();
                 const auto counted = bench::settle(categories.getCategoriesWithProductCount(1));
-                counts.push_back(timer.nsecsElapsed() / 1e6);
+                const double ms = timer.nsecsElapsed() / 1e6;
+                counts.push_back(ms);
+                byKind[kind].push_back(ms);
                 undo();
                 if (counted.size() != kCatalogueCategories)
                     throw std::runtime_error("the count read the wrong categories");
@@ -508,7 +716,14 @@ void BM_CategoryCountAfterEdit(benchmark::State& state) {
             const bench::Spread spread = bench::spreadOf(counts);
             state.counters["median_ms"] = spread.median;
             state.counters["p95_ms"] = spread.p95;
+            static const char* const kinds[] = {"name", "category_move", "category_row",
+                                                "variable_replaced"};
+            for (const auto& [kind, ms] : byKind)
+                state.counters[std::string(kinds[kind]) + "_p95_ms"] = bench::spreadOf(ms).p95;
             bench::checkGoal(state, name, "p95_ms", spread.p95, 20);
+            for (const auto& [kind, ms] : byKind)
+                bench::checkGoal(state, name, std::string(kinds[kind]) + "_p95_ms",
+                                 bench::spreadOf(ms).p95, 20);
         }
     });
 }
@@ -721,13 +936,6 @@ void BM_FirstProductPageOnOpen(benchmark::State& state) {
         }
     });
 }
-
-class BenchYearDevice : public DeviceConfigSource {
-public:
-    DeviceConfigSnapshot deviceConfig() const override {
-        return {std::nullopt, std::nullopt, QStringLiteral("7")};
-    }
-};
 
 // Saves into the open session; the saved orders and the session's totals
 // are put back afterwards, so the kept file stays as filled.

@@ -336,7 +336,7 @@ inline QString filledFile(const Shape& shape) {
 // The year's catalogue alone, over 30 categories: what the cashier screen
 // reads as it opens. Filled once, in seconds rather than the year's minutes.
 constexpr int kCatalogueCategories = 30;
-constexpr int kCatalogueFillVersion = 1;
+constexpr int kCatalogueFillVersion = 2;
 
 inline QString filledCatalogueFile() {
     const QDir dir(QStringLiteral(TOVAN_BENCH_DATA_DIR));

@@ -156,11 +156,50 @@ INSTANTIATE_TEST_SUITE_P(
                          tx.execute(QStringLiteral("DELETE FROM unit_measures WHERE id = 2"));
                      },
                      false, false, {}},
-        // The tables a sale does not write keep their stamp whatever it does.
-        TrackedWrite{"AnotherTableEmptiedAtOnce",
+        // A DELETE without a condition is done row by row, each row told.
+        TrackedWrite{"AnotherTableEmptied",
                      [](Tx& tx) { tx.execute(QStringLiteral("DELETE FROM unit_measures")); },
+                     false, false, {}},
+        TrackedWrite{"TableEmptied", emptyBrands, true, false, {1, 2, 3, 4, 5, 6}},
+        TrackedWrite{"TableEmptiedByATrigger",
+                     [](Tx& tx) {
+                         tx.execute(QStringLiteral(
+                             "CREATE TEMP TRIGGER empty_brands AFTER UPDATE ON main.unit_measures "
+                             "BEGIN DELETE FROM brands; END"));
+                         tx.execute(QStringLiteral("UPDATE unit_measures SET name_en = 'Box' "
+                                                   "WHERE id = 1"));
+                         tx.execute(QStringLiteral("DROP TRIGGER temp.empty_brands"));
+                     },
+                     true, false, {1, 2, 3, 4, 5, 6}},
+        // Rows of a table without rowid, which the hook never reports, as a
+        // sale writes its tallies: told apart by the statement's run.
+        TrackedWrite{"RowsOfATableWithoutRowid",
+                     [](Tx& tx) {
+                         detail::runInTransaction(tx, [&] {
+                             for (int place = 0; place < 3; ++place)
+                                 tx.execute(QStringLiteral(
+                                                "INSERT INTO cashier_invoice_tallies (order_id, "
+                                                "place, product_id, quantity, name_ar, name_en) "
+                                                "VALUES (1, ?, 2, 1, 'ص', 'P')"),
+                                            {place});
+                             tx.execute(QStringLiteral(
+                                 "DELETE FROM cashier_invoice_tallies WHERE place = 1"));
+                             tx.execute(QStringLiteral("DELETE FROM cashier_invoice_tallies"));
+                         });
+                     },
+                     false, false, {}},
+        // The same written by a statement of a caller's own, whose runs the
+        // tracker does not measure: the mark moves, as for any change not
+        // told.
+        TrackedWrite{"RowsOfATableWithoutRowidThroughItsOwnStatement",
+                     [](Tx& tx) {
+                         sqlite3_stmt* statement = tx.statement(
+                             "INSERT INTO cashier_invoice_tallies (order_id, place, product_id, "
+                             "quantity, name_ar, name_en) VALUES (1, 0, 2, 1, 'ص', 'P')");
+                         ASSERT_EQ(sqlite3_step(statement), SQLITE_DONE);
+                         sqlite3_reset(statement);
+                     },
                      false, true, {}},
-        TrackedWrite{"TableEmptiedAtOnce", emptyBrands, true, true, {}},
         TrackedWrite{"TableSwappedInOneTransaction",
                      [](Tx& tx) {
                          tx.execute(QStringLiteral(
@@ -171,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                          });
                          tx.execute(QStringLiteral("DROP TABLE temp.stage"));
                      },
-                     true, true, {}},
+                     true, false, {1, 2, 3, 4, 5, 6}},
         TrackedWrite{"WrittenByAnotherConnection",
                      [](Tx& tx) {
                          SQLite::Database other(tx.connection().getFilename(),
@@ -185,6 +224,39 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      true, true, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Deletes are done row by row, but a drop still drops: the table, its
+// indexes and triggers, a view, whatever rows they hold.
+TEST(ChangeTrackerDrops, EveryKindOfDropStillDrops) {
+    DbFolder folder;
+    std::shared_ptr<Database> db = folder.open();
+    const auto objects = [&db] {
+        return test::await(db->query(QStringLiteral(
+                                         "SELECT count(*) AS n FROM sqlite_master WHERE name "
+                                         "LIKE 'gone%'")))
+            .at(0)["n"]
+            .get<qint64>();
+    };
+    test::await(db->run([](Tx& tx) {
+        tx.execute(QStringLiteral("CREATE TABLE gone (id INTEGER PRIMARY KEY, v)"));
+        tx.execute(QStringLiteral("CREATE TABLE gone_keyed (k PRIMARY KEY, v) WITHOUT ROWID"));
+        tx.execute(QStringLiteral("CREATE INDEX gone_v ON gone(v)"));
+        tx.execute(QStringLiteral("CREATE VIEW gone_view AS SELECT * FROM gone"));
+        tx.execute(QStringLiteral(
+            "CREATE TRIGGER gone_trigger AFTER INSERT ON gone BEGIN DELETE FROM gone_keyed; END"));
+        tx.execute(QStringLiteral("INSERT INTO gone_keyed VALUES (1, 1), (2, 2)"));
+        tx.execute(QStringLiteral("INSERT INTO gone (v) VALUES (1), (2)"));
+    }));
+    ASSERT_EQ(objects(), 5);
+    test::await(db->run([](Tx& tx) {
+        tx.execute(QStringLiteral("DROP TRIGGER gone_trigger"));
+        tx.execute(QStringLiteral("DROP VIEW gone_view"));
+        tx.execute(QStringLiteral("DROP INDEX gone_v"));
+        tx.execute(QStringLiteral("DROP TABLE gone_keyed"));
+        tx.execute(QStringLiteral("DROP TABLE gone"));
+    }));
+    EXPECT_EQ(objects(), 0);
+}
 
 // The notice screens follow: after each job that wrote, the tables it wrote,
 // told on the application's thread; a read tells nothing.

@@ -21,9 +21,9 @@ const std::string kCountTriggersSql =
     "SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name IN ('products', "
     "'product_variables') ORDER BY name";
 const std::vector<std::string> kCountTriggers{
-    "product_variables_counts_gone", "product_variables_counts_moved",
-    "product_variables_counts_new",  "products_counts_gone",
-    "products_counts_moved",         "products_counts_new"};
+    "product_variables_counted_again", "product_variables_counted_in",
+    "product_variables_counted_out",   "products_counted_again",
+    "products_counted_in",             "products_counted_out"};
 
 std::set<ColumnShape> shapeOf(const std::vector<ColumnInfo>& columns) {
     std::set<ColumnShape> out;
@@ -438,4 +438,19 @@ TEST(Ladder, AnOpenMakesAMissingCountTriggerAgainAndDropsTheCounts) {
         EXPECT_TRUE(m.query("SELECT * FROM category_counts").empty()) << trigger;
         EXPECT_EQ(FileView(m.folder.path()).strings(kCountTriggersSql), kCountTriggers) << trigger;
     }
+    // A file of the versions whose triggers emptied the counts at any write:
+    // those give way to the ones that change them row by row, and the counts
+    // kept meanwhile are dropped.
+    m.db.reset();
+    {
+        FileView file(m.folder.path(), true);
+        for (const std::string& trigger : kCountTriggers) file.db().exec("DROP TRIGGER " + trigger);
+        file.db().exec(
+            "CREATE TRIGGER products_counts_moved AFTER UPDATE OF id, category_id ON products "
+            "BEGIN DELETE FROM category_counts; END");
+        file.db().exec(keep);
+    }
+    m.db = m.folder.open();
+    EXPECT_TRUE(m.query("SELECT * FROM category_counts").empty());
+    EXPECT_EQ(FileView(m.folder.path()).strings(kCountTriggersSql), kCountTriggers);
 }

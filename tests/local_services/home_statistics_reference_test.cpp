@@ -77,8 +77,9 @@ PeriodMetrics referenceCashier(const std::shared_ptr<Database>& db, const QDateT
     qint64 count = 0;
     double total = 0;
     for (const CashierInvoiceModel& order : referenceOrders(db, from, to)) {
-        // The amount the receipt charged.
-        total += order.totalAfterDiscount();
+        // The amount the receipt charged, added in cents: a sum in binary
+        // drifts off the cent (402.40999999999997 for 402.41).
+        total = plusCents(total, order.totalAfterDiscount());
         ++count;
     }
     return {count, Num(total)};

@@ -158,6 +158,42 @@ TEST_F(HomeStatistics, PaymentsAreSplitOverFourKinds) {
     EXPECT_DOUBLE_EQ(slices[3].percent, 20);
 }
 
+// Summed in binary, a thousand orders of 0.10, 0.20, 0.30, 1.15 and 7.07
+// come to 1763.9999999999973: the figure is the sum of their cents, whether
+// the orders' figures are stored or read from their lines.
+class HomeStatisticsInCents : public HomeStatistics, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HomeStatisticsInCents, CashierTotalIsTheSumOfTheOrdersCents) {
+    const bool storedFigures = GetParam();
+    const double prices[] = {0.1, 0.2, 0.3, 1.15, 7.07};
+    test::await(db->transaction([&](Tx& tx) {
+        for (int i = 0; i < 1000; ++i) {
+            CashierInvoiceModel o;
+            o.id = i + 1;
+            o.openAt = day(1 + i % 28);
+            o.createdAt = o.openAt;
+            o.items = {cartLine(1 + i % 5, prices[i % 5], 1)};
+            o.paymentMethods = {paid("cash", prices[i % 5])};
+            tx.insert(QStringLiteral("cashier_invoices"), o.toJson());
+            if (storedFigures)
+                tx.update(QStringLiteral("cashier_invoices"),
+                          CashierOrderFigures::toRow(CashierOrderFigures::of(o)), Json(o.id));
+        }
+    }));
+    const PeriodMetrics m = test::await(service->getCashierMetrics(day(1), day(31)));
+    EXPECT_EQ(m.count, 1000);
+    EXPECT_EQ(m.total.toDouble(), 1764);
+    const auto figures = test::await(service->getCashierMetricsAndTopSelling(day(1), day(31)));
+    EXPECT_EQ(figures.cashier.total.toDouble(), 1764);
+    ASSERT_EQ(figures.paymentMethods.size(), 4);
+    EXPECT_EQ(figures.paymentMethods[0].amount, 1764);
+}
+
+INSTANTIATE_TEST_SUITE_P(Figures, HomeStatisticsInCents, ::testing::Values(false, true),
+                         [](const auto& info) {
+                             return std::string(info.param ? "Stored" : "FromLines");
+                         });
+
 // The chart shows the money as it settled each order, as the drawer holds
 // it: the change handed back out of the cash is no payment. Coffee 11.50 +
 // croissant 14.95 at 10 % off charged 23.80 and was paid with 30; a fixed 5

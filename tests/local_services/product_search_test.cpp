@@ -15,6 +15,7 @@
 
 #include "app/services/local/category_local_service.h"
 #include "app/services/local/local_service_helpers.h"
+#include "app/services/local/order_local_service.h"
 #include "app/services/local/product_local_service.h"
 #include "app/services/local/product_search_index.h"
 #include "local_db.h"
@@ -150,6 +151,25 @@ protected:
             EXPECT_EQ(countedBranches(branch), 1) << "branch " << branch << ' ' << when;
         }
     }
+    // An order of one unit of `productId`, written as the cashier's sale
+    // writes one: the row, then its figures and line tallies, in one
+    // transaction. Its id.
+    qint64 saveOrderOf(qint64 productId) {
+        CashierInvoiceModel order;
+        order.openAt = QDateTime(QDate(2025, 3, 5), QTime(10, 0));
+        order.createdAt = order.openAt;
+        order.items = {cartLine(productId, 10, 1, QStringLiteral("Item"), QStringLiteral("صنف"))};
+        order.branchId = 1;
+        order.sessionId = 1;
+        order.id = ++orders_;
+        test::await(db->transaction([order](Tx& tx) {
+            tx.insert(QStringLiteral("cashier_invoices"), order.toJson());
+            tx.update(QStringLiteral("cashier_invoices"),
+                      CashierOrderFigures::toRow(CashierOrderFigures::of(order)), Json(order.id));
+            OrderLocalService::storeOrderTallies(tx, order.id, CashierOrderTally::of(order));
+        }));
+        return order.id;
+    }
     bool indexed() {
         return test::await(db->run([](Tx& tx) { return ProductSearchIndex::isCurrent(tx); }));
     }
@@ -174,6 +194,7 @@ protected:
 
 private:
     std::shared_ptr<Database> newRun_;
+    qint64 orders_ = 0;
 };
 
 // Stored texts as the engine may hold them after any download: Arabic,
@@ -550,6 +571,31 @@ TEST_F(ProductSearchBase, CategoryCountsAreTheStatementsBeforeAndAfterWrites) {
     }
 }
 
+// A download writes its rows without the triggers, then counts the kept
+// branches again in its own transaction: the next run reads counts that are
+// the statement's, and the branches counted before stay counted.
+TEST_F(ProductSearchBase, ADownloadLeavesTheKeptCountsCountedAnew) {
+    fillOddCatalogue(*db);
+    expectCountsAsReference("before");
+    test::await(db->transaction([](Tx& tx) {
+        AppDatabase::writeDownloadedRows(tx, [&tx] {
+            tx.execute(QStringLiteral(
+                "INSERT OR REPLACE INTO products (id, name_ar, name_en, barcode, category_id, "
+                "unit_measure_id) VALUES (21, 'x', 'x', '21', 1, 1), (90, 'y', 'y', '90', 2, 1)"));
+            tx.execute(QStringLiteral(
+                "INSERT OR REPLACE INTO product_variables (id, product_id, branch_id, name_ar, "
+                "name_en) VALUES (1, 90, 7, 'x', 'x'), (4, 20, 3, 'x', 'x')"));
+            tx.execute(QStringLiteral("DELETE FROM product_variables WHERE product_id = 30"));
+        });
+    }));
+    for (qint64 branch : {1, 2, 3, 7}) {
+        EXPECT_EQ(countedBranches(branch), 1) << "branch " << branch;
+        EXPECT_EQ(categoryCounts(branch, newRun()), referenceCategoryCounts(branch))
+            << "branch " << branch;
+    }
+    expectCountsAsReference("after");
+}
+
 // A search typed while the screen's warm-up reads the products waits for
 // it: the products are indexed once, aside, not a second time on the
 // worker, and the search answers after the warm-up ended.
@@ -613,6 +659,28 @@ TEST_P(ProductIndexAfterOneWrite, PatchedWithoutABuild) {
     EXPECT_EQ(ProductSearchIndex::builds() - before, 0);
 }
 
+// A sale right after the write, its order's line tallies and all, as the
+// cashier saves one; the category counts kept in the file, as a run leaves
+// them: the write and the sale are still patched in, never a build.
+TEST_P(ProductIndexAfterOneWrite, PatchedWithoutABuildWithASaleAfter) {
+    const IndexedWrite& w = GetParam();
+    expectCountsAsReference("before");
+    expectSameAsReference(w.search, "before");
+    ASSERT_TRUE(indexed());
+    const int before = ProductSearchIndex::builds();
+    exec(QString::fromUtf8(w.sql));
+    const qint64 sold = saveOrderOf(12);
+    ASSERT_EQ(rows(QStringLiteral("SELECT count(*) AS n FROM cashier_invoice_tallies "
+                                  "WHERE order_id = ?"),
+                   {sold})
+                  .at(0)["n"]
+                  .get<qint64>(),
+              1);
+    expectSameAsReference(w.search, "after");
+    EXPECT_EQ(ProductSearchIndex::builds() - before, 0);
+    expectCountsAsReference("after");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Writes, ProductIndexAfterOneWrite,
     ::testing::Values(
@@ -664,13 +732,22 @@ INSTANTIATE_TEST_SUITE_P(
         IndexedWrite{"VariableDeleted",
                      "DELETE FROM product_variables WHERE id = 14",
                      true,
-                     {"", QStringLiteral("Item 1"), -1, 1}}),
+                     {"", QStringLiteral("Item 1"), -1, 1}},
+        IndexedWrite{"ProductAdded",
+                     "INSERT INTO products (id, name_ar, name_en, barcode, category_id, "
+                     "unit_measure_id) VALUES (60, 'ج', 'Item 160', '160', 2, 1)",
+                     true,
+                     {"", QStringLiteral("Item 1")}},
+        IndexedWrite{"ProductDeleted",
+                     "DELETE FROM products WHERE id = 13",
+                     true,
+                     {"", QStringLiteral("Item 1")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Random runs of writes to the products and their variables, one at a time
-// or several in a transaction, each followed by searches of every kind and
-// the counts (of this run, and of a new one reading what the file keeps),
-// all compared with the engine's statements.
+// or several in a transaction, sales between some, each followed by
+// searches of every kind and the counts (of this run, and of a new one
+// reading what the file keeps), all compared with the engine's statements.
 class ProductSearchRandomWrites : public ProductSearchBase,
                                   public ::testing::WithParamInterface<unsigned> {};
 
@@ -803,7 +880,19 @@ TEST_P(ProductSearchRandomWrites, EverySearchAndCountIsTheEnginesAfterEachWrite)
         } else {
             test::await(db->run([&](Tx& tx) { what = oneWrite(tx); }));
         }
+        // A sale between writes stores its order's tallies, in a table the
+        // update hook does not report.
+        if (pick(0, 2) == 0) {
+            const int product = pick(1, static_cast<int>(nextProduct));
+            saveOrderOf(product);
+            what += QStringLiteral(", then a sale of %1").arg(product);
+        }
         const std::string when = "step " + std::to_string(step) + ": " + what.toStdString();
+        // The counts kept before the write were changed by its rows, not
+        // dropped: a new run reads them (below).
+        if (step > 0)
+            for (qint64 branch : {1, 2, 3, 7})
+                EXPECT_EQ(countedBranches(branch), 1) << "branch " << branch << " kept, " << when;
         for (const SearchCase& c : searches) expectSameAsReference(c, when);
         expectCountsAsReference(when);
         if (HasFailure()) return;

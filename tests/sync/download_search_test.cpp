@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "app/data/database/app_database.h"
+#include "app/data/database/category_counts.h"
 #include "app/services/local/category_local_service.h"
 #include "app/services/local/product_local_service.h"
 #include "download_fixture.h"
@@ -53,7 +56,16 @@ protected:
     // The counts a new run shows (kept in the file, or counted and then
     // kept) are the statement's in every branch; after them the file keeps
     // each branch's, so the next download must drop them.
-    void expectNewRunCounts(const std::string& when) {
+    qint64 countedBranches() {
+        return test::await(db->query(QStringLiteral(
+                               "SELECT count(*) AS n FROM category_counts WHERE category_id IS NULL")))
+            .at(0)["n"]
+            .get<qint64>();
+    }
+    // `keptBefore`: the branches counted before the write are still counted
+    // as the new run opens, the write having changed their counts.
+    void expectNewRunCounts(const std::string& when, bool keptBefore = true) {
+        if (keptBefore) EXPECT_EQ(countedBranches(), 3) << "kept " << when;
         auto run = test::await(AppDatabase::openAt(db->path()));
         CategoryLocalService categories(run);
         for (qint64 branch : {1, 2, 3}) {
@@ -67,12 +79,7 @@ protected:
                     {row["category_id"].get<qint64>(), row["product_count"].get<qint64>()});
             EXPECT_EQ(shown, counted) << when << ", branch " << branch;
         }
-        EXPECT_EQ(
-            test::await(db->query(QStringLiteral(
-                            "SELECT count(*) AS n FROM category_counts WHERE category_id IS NULL")))
-                .at(0)["n"],
-            3)
-            << when;
+        EXPECT_EQ(countedBranches(), 3) << when;
     }
 
     std::shared_ptr<ProductLocalService> service;
@@ -117,12 +124,13 @@ TEST_F(DownloadSearchTest, SearchesFollowIncrementalAndFullDownloads) {
 }
 
 // The downloads write the products and their variables with the triggers
-// set aside and drop the kept counts themselves: the next run counts what
-// each download brought, incremental, full or straight into the live tables,
-// and a write after them drops the counts again.
+// set aside and count the kept branches again themselves: the next run
+// reads counts that are what each download brought, incremental, full or
+// straight into the live tables, and a write after them changes them by its
+// rows.
 TEST_F(DownloadSearchTest, CountsKeptInTheFileFollowEveryDownload) {
     full();
-    expectNewRunCounts("after the first download");
+    expectNewRunCounts("after the first download", false);
     servedRow("products", 2)["category_id"] = 2;
     servedRow("products", 2)["updated_at"] = "2025-03-06T10:00:00.000000Z";
     setTenantTime(utc(2025, 3, 6, 11, 0));
@@ -152,15 +160,20 @@ TEST_F(DownloadSearchTest, CountsKeptInTheFileFollowEveryDownload) {
 }
 
 // Setting the triggers aside for a download is only sound while the
-// downloaded tables have no trigger but those that drop the kept counts.
+// downloaded tables have no trigger but those that keep the counts, which
+// the download counts again itself.
 TEST_F(DownloadTest, TheDownloadedTablesHaveNoTriggersButTheCountsOnes) {
+    std::vector<std::string> countTriggers;
+    for (const category_counts::Trigger& trigger : category_counts::triggers())
+        countTriggers.push_back(trigger.name);
     for (const QString& table : Schemas::downloadOrder())
         for (const Json& row : test::await(db->query(
-                 QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND "
+                 QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND "
                                 "tbl_name = ?"),
                  {table.toStdString()})))
-            EXPECT_TRUE(
-                row["sql"].get<std::string>().ends_with("BEGIN DELETE FROM category_counts; END"))
+            EXPECT_NE(std::find(countTriggers.begin(), countTriggers.end(),
+                                row["name"].get<std::string>()),
+                      countTriggers.end())
                 << row["name"];
 }
 

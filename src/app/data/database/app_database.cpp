@@ -31,6 +31,7 @@
 #include <unistd.h>
 #endif
 
+#include "app/data/database/category_counts.h"
 #include "app/data/database/database_check.h"
 #include "app/data/database/schemas.h"
 #include "helper/async.h"
@@ -131,6 +132,9 @@ QCoro::Task<std::shared_ptr<Database>> AppDatabase::openAt(QString path) {
     restrictToOwner(path);
     auto db = co_await Database::open(path);
     auto prepareTables = [](Tx& tx) {
+        // The kept category counts follow a REPLACE through the delete
+        // triggers of the rows in its way, which the engine runs only so.
+        tx.execute(QStringLiteral("PRAGMA recursive_triggers = ON"));
         _handleVersion(tx);
         _onOpen(tx);
     };
@@ -572,11 +576,21 @@ void AppDatabase::writeDownloadedRows(Tx& tx, const std::function<void()>& write
         write();
         return;
     }
-    tx.execute(QStringLiteral("DELETE FROM category_counts"));
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    struct Restore {
-        sqlite3* db;
-        ~Restore() { sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr); }
-    } restore{db};
-    write();
+    // The rows are written without the triggers (a row's trigger costs about
+    // what the row does); the kept counts are then counted again, once, in
+    // the download's transaction, when the products or variables changed.
+    const std::vector<qint64> counted = category_counts::keptBranches(tx);
+    const auto catalogue = [&tx] { return tx.changes().stamp({"products", "product_variables"}); };
+    const ChangeTracker::Stamp before = catalogue();
+    {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+        struct Restore {
+            sqlite3* db;
+            ~Restore() { sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr); }
+        } restore{db};
+        write();
+    }
+    if (counted.empty() || catalogue() == before) return;
+    for (qint64 branch : counted)
+        category_counts::keep(tx, branch, category_counts::countedFromIndexes(db, branch));
 }

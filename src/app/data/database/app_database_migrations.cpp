@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "app/data/database/app_database.h"
+#include "app/data/database/category_counts.h"
 #include "app/data/database/schemas.h"
 #include "helper/logging.h"
 
@@ -246,29 +247,19 @@ void AppDatabase::_makeOrderTalliesTriggers(Tx& tx) {
 
 void AppDatabase::_makeCategoryCountsTriggers(Tx& tx) {
     // The counts are of the products (by their id and category) that have a
-    // variable in the branch (by its product and branch): any write that
-    // may change those sets drops every stored count. A REPLACE removes the
-    // rows in its way without their delete triggers, but its insert empties
-    // the table all the same. After the first row of a bulk write the table
-    // is empty and the rest cost next to nothing.
-    const char* const triggers[][3] = {
-        {"products_counts_new", "INSERT", "products"},
-        {"products_counts_gone", "DELETE", "products"},
-        {"products_counts_moved", "UPDATE OF id, category_id", "products"},
-        {"product_variables_counts_new", "INSERT", "product_variables"},
-        {"product_variables_counts_gone", "DELETE", "product_variables"},
-        {"product_variables_counts_moved", "UPDATE OF product_id, branch_id", "product_variables"},
-    };
+    // variable in the branch (by its product and branch): every write that
+    // may change those sets changes the counts by its rows.
+    for (const char* name : category_counts::retiredTriggers())
+        tx.execute(QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(QLatin1String(name)));
     bool made = false;
-    for (const auto& [name, event, table] : triggers) {
+    for (const category_counts::Trigger& trigger : category_counts::triggers()) {
         if (!tx.query(QStringLiteral(
                           "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?"),
-                      {name})
+                      {trigger.name})
                  .empty())
             continue;
-        tx.execute(QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 "
-                                  "BEGIN DELETE FROM category_counts; END")
-                       .arg(QLatin1String(name), QLatin1String(event), QLatin1String(table)));
+        tx.execute(QStringLiteral("CREATE TRIGGER %1 ").arg(QLatin1String(trigger.name)) +
+                   trigger.sql);
         made = true;
     }
     // Counts kept while a trigger was missing may miss writes.

@@ -106,10 +106,11 @@ ChangeTracker::Mark ChangeTracker::mark() {
     Mark mark;
     mark.schemaVersion = pragmaNumber(schemaVersion_);
     mark.dataVersion = pragmaNumber(dataVersion_);
-    // Every row change of this connection goes through the update hook but
-    // a delete of every row without a condition: when the changes the
-    // engine counts and those the hook reported part, some went by unseen.
-    mark.unseen = sqlite3_total_changes64(db_) - hooked_;
+    // Every row change of this connection to a table with rowids goes
+    // through the update hook: when the changes the engine counts and those
+    // the hook reported or a cached statement's run set apart part, some
+    // went by unseen.
+    mark.unseen = sqlite3_total_changes64(db_) - hooked_ - setApart_;
     return mark;
 }
 
@@ -125,9 +126,18 @@ std::vector<std::string> ChangeTracker::takeWritten() {
     return written;
 }
 
-void ChangeTracker::statementRan(const std::vector<std::string>& writes) {
+ChangeTracker::RunStart ChangeTracker::statementStarts() const {
+    return {sqlite3_total_changes64(db_), hooked_, setApart_};
+}
+
+void ChangeTracker::statementRan(const std::vector<std::string>& writes, const RunStart& start) {
     for (const std::string& name : writes) ++table(name).writes;
     if (!writes.empty()) untold_ = true;
+    // Statements run inside this one (by a caller reading its rows) set
+    // their own apart.
+    const qint64 unreported = (sqlite3_total_changes64(db_) - start.engine) -
+                              (hooked_ - start.hooked) - (setApart_ - start.setApart);
+    if (unreported > 0) setApart_ += unreported;
 }
 
 void ChangeTracker::onRowChange(void* context, int, const char* database, const char* name,
@@ -141,13 +151,25 @@ void ChangeTracker::onRowChange(void* context, int, const char* database, const 
     for (RowFollower* follower : table.followers) follower->rows_.insert(rowid);
 }
 
-// Never refuses anything: it only notes which tables a statement writes.
+// Never refuses anything: it notes which tables a statement writes, and has
+// every delete from a table of the main schema done row by row, so that the
+// hook reports each row (the engine empties a table at once for a DELETE
+// without a condition, reporting none). A DROP TABLE asks about a delete
+// from the table it drops after the drop itself: that one is let be, or the
+// drop would silently do nothing, as for the schema's own tables.
 int ChangeTracker::onCompile(void* context, int action, const char* first, const char*,
                              const char* database, const char*) {
     auto* tracker = static_cast<ChangeTracker*>(context);
+    const int before = tracker->lastAction_;
+    tracker->lastAction_ = action;
     const bool writes =
         action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE;
     if (!writes || !first || !database || std::strcmp(database, "main") != 0) return SQLITE_OK;
+    const bool dropping = before == SQLITE_DROP_TABLE || before == SQLITE_DROP_VIEW ||
+                          before == SQLITE_DROP_VTABLE || before == SQLITE_DROP_TEMP_TABLE ||
+                          before == SQLITE_DROP_TEMP_VIEW;
+    const bool rowByRow = action == SQLITE_DELETE && !dropping &&
+                          sqlite3_strnicmp(first, "sqlite_", 7) != 0;
     if (tracker->compiling_) {
         auto& list = *tracker->compiling_;
         if (std::find(list.begin(), list.end(), first) == list.end()) list.emplace_back(first);
@@ -157,7 +179,8 @@ int ChangeTracker::onCompile(void* context, int action, const char* first, const
         ++tracker->table(first).writes;
         tracker->untold_ = true;
     }
-    return SQLITE_OK;
+    // The delete still runs, each row through the hook.
+    return rowByRow ? SQLITE_IGNORE : SQLITE_OK;
 }
 
 ChangeTracker::RowFollower::RowFollower(ChangeTracker& tracker, std::string_view table)

@@ -23,9 +23,16 @@ struct sqlite3_stmt;
 // - a follower of one table's rows, which is told the key of every row this
 //   connection writes there, and a mark of the whole file, which moves when
 //   rows changed that no follower was told of (another connection's commit,
-//   a change of the schema, a delete of every row without a condition, which
-//   the engine does at once without the hook): while the mark holds, the
-//   rows told are every change.
+//   a change of the schema, rows the engine counted and the hook did not
+//   report): while the mark holds, the rows told are every change.
+//
+// The hook reports every row of a table with rowids this connection writes:
+// the authorizer keeps the engine from emptying such a table at once, which
+// it would do without reporting the rows. It never reports the rows of a
+// table without rowid (or of another schema), which no follower can follow:
+// those a statement of the cache writes are set apart by measuring its run,
+// so that a sale's tallies leave the mark alone. What any other statement
+// changes unreported still moves it.
 //
 // Lives on the worker thread with the connection and is only touched by its
 // jobs.
@@ -40,7 +47,8 @@ public:
     struct Mark {
         qint64 schemaVersion = -1;
         qint64 dataVersion = -1;
-        // Rows the engine counts as changed and the hook did not report.
+        // Rows the engine counts as changed that the hook did not report and
+        // no statement's run set apart.
         qint64 unseen = 0;
         bool operator==(const Mark&) const = default;
     };
@@ -87,10 +95,20 @@ public:
 
     // The statement cache's part: while a statement is compiled for it, the
     // main-schema tables it writes are gathered in `writes` rather than
-    // counted; each run of it then counts them once, since a delete of every
-    // row reports none of its rows.
+    // counted; each run of it then counts them once, since the rows of a
+    // table without rowid are never reported.
     void compiling(std::vector<std::string>* writes) { compiling_ = writes; }
-    void statementRan(const std::vector<std::string>& writes);
+    // Taken before a run of a cached statement, and handed back once it ran.
+    struct RunStart {
+        qint64 engine = 0;
+        qint64 hooked = 0;
+        qint64 setApart = 0;
+    };
+    RunStart statementStarts() const;
+    // Its rows the hook did not report are in tables without rowid or of
+    // another schema (its deletes were compiled row by row): set apart from
+    // the mark.
+    void statementRan(const std::vector<std::string>& writes, const RunStart& start);
 
 private:
     // Names compared as the engine compares them: ASCII letters without case.
@@ -132,6 +150,12 @@ private:
     std::size_t nextRecent_ = 0;
     // Rows of the main schema the hook reported.
     qint64 hooked_ = 0;
+    // Rows the engine counted in runs of cached statements that the hook
+    // did not report.
+    qint64 setApart_ = 0;
+    // The action the authorizer was last asked about: a DROP TABLE asks
+    // about a delete from the table next, which must not be ignored.
+    int lastAction_ = 0;
     // Some table's writes moved since the last takeWritten.
     bool untold_ = false;
     std::vector<std::string>* compiling_ = nullptr;

@@ -115,8 +115,8 @@ struct Tx::Worker {
     struct Cached {
         std::unique_ptr<SQLite::Statement> statement;
         // Main-schema tables the statement writes, as the engine named them
-        // while compiling it: a DELETE without WHERE empties a table without
-        // reporting its rows, so each run of it counts here.
+        // while compiling it: the rows of a table without rowid are never
+        // reported, so each run of it counts here.
         std::vector<std::string> writes;
     };
     // Declared after db so that statements are finalised before it closes.
@@ -160,15 +160,16 @@ struct Tx::Worker {
         struct Reset {
             Worker& worker;
             Cached& cached;
+            ChangeTracker::RunStart start;
             ~Reset() {
                 cached.statement->tryReset();
                 try {
                     cached.statement->clearBindings();
                 } catch (...) {
                 }
-                worker.changes->statementRan(cached.writes);
+                worker.changes->statementRan(cached.writes, start);
             }
-        } reset{*this, cached};
+        } reset{*this, cached, changes->statementStarts()};
         int index = 1;
         for (const Json& value : values) bindValue(statement, index++, value);
         return use(statement);

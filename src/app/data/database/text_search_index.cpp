@@ -271,7 +271,7 @@ bool TextSearchIndex::adoptAside(Tx& tx, quint64 ticket, TextSearchIndex&& stage
     asideTicket_ = 0;
     // Another connection's commit may have come before or after the
     // reader's snapshot, a schema change may have moved the columns, and a
-    // delete the hook was not told of leaves no rows to read again: the rows
+    // change the tracker could not tell leaves no rows to read again: the rows
     // read cannot be told apart from those, so they are not taken.
     if (tx.changes().mark() != asideMark_) return false;
     rows_ = std::move(staged.rows_);

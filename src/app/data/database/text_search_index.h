@@ -44,8 +44,8 @@ struct TextIndexFilter {
 // Lives on the database worker and is only touched by its jobs. It follows
 // its table's rows through the connection's ChangeTracker, and is built again
 // when the tracker's mark moved: another connection changed the file, the
-// schema changed, or this connection changed rows the hook was not told of
-// (a delete of every row without a condition is done so).
+// schema changed, or this connection changed rows the tracker could not
+// tell apart (see ChangeTracker).
 class TextSearchIndex {
 public:
     // Above this many bytes of copied text the index is not kept: the list
@@ -80,7 +80,7 @@ public:
     // On the worker: takes the rows of `staged` (read after beginAside gave
     // `ticket`) and the changes this connection made since, when nothing it
     // cannot follow happened meanwhile (another connection's commit, a
-    // change of the schema, a delete the hook was not told of, a build of
+    // change of the schema, a change the tracker could not tell, a build of
     // its own). Whether the copy is now in place.
     bool adoptAside(Tx& tx, quint64 ticket, TextSearchIndex&& staged);
 

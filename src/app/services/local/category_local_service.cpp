@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/data/database/category_counts.h"
 #include "app/data/database/database.h"
 #include "app/data/database/raw_statement.h"
 #include "app/services/local/local_service_helpers.h"
@@ -27,92 +28,19 @@ const QString kCategoriesSql = QStringLiteral(
 const QString kAllSql = QStringLiteral(
     "SELECT c.id AS category_id, c.name_ar, c.name_en, 0 AS product_count "
     "FROM categories c ORDER BY c.sort ASC");
-// Read from idx_product_variables_product_branch and idx_products_category
-// alone. The join's equalities hold for integers only: a product id or a
-// category id stored as text or real joins nothing.
-const std::string kBranchProductsSql =
-    "SELECT product_id FROM product_variables WHERE branch_id = ?";
-const std::string kProductCategoriesSql = "SELECT category_id, id FROM products";
 const QString kStoredCountsSql =
     QStringLiteral("SELECT category_id, product_count FROM category_counts WHERE branch_id = ?");
-const QString kForgetCountsSql = QStringLiteral("DELETE FROM category_counts WHERE branch_id = ?");
-const QString kKeepCountSql = QStringLiteral(
-    "INSERT INTO category_counts (branch_id, category_id, product_count) VALUES (?, ?, ?)");
 
 const QLoggingCategory& countsLog() {
     return logFor(QStringLiteral("CategoryLocalService"));
 }
 
-// What "COUNT(DISTINCT pv.product_id)" over the categories joined to their
-// products and to those products' variables in the branch gives, from two
-// walks of an index each: the join made the engine build a temporary index
-// of every product's category on each call.
-using CategoryCounts = std::unordered_map<qint64, qint64>;
-
-// The products with a variable in the branch, ascending.
-std::vector<qint64> productsInBranch(sqlite3* db, qint64 branchId) {
-    std::vector<qint64> inBranch;
-    RawStatement read(db, kBranchProductsSql);
-    read.check(sqlite3_bind_int64(read.get(), 1, branchId));
-    while (read.step())
-        if (sqlite3_column_type(read.get(), 0) == SQLITE_INTEGER)
-            inBranch.push_back(sqlite3_column_int64(read.get(), 0));
-    // The index gives them in order.
-    if (!std::is_sorted(inBranch.begin(), inBranch.end())) std::sort(inBranch.begin(), inBranch.end());
-    return inBranch;
-}
-
-struct CategorisedProduct {
-    qint64 category = 0;
-    qint64 product = 0;
-};
-
-// Every product with an integer category, category by category as the
-// index gives them.
-std::vector<CategorisedProduct> categorisedProducts(sqlite3* db) {
-    std::vector<CategorisedProduct> products;
-    RawStatement read(db, kProductCategoriesSql);
-    sqlite3_stmt* row = read.get();
-    while (read.step())
-        if (sqlite3_column_type(row, 0) == SQLITE_INTEGER)
-            products.push_back({sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1)});
-    return products;
-}
-
-CategoryCounts countedFrom(const std::vector<qint64>& inBranch,
-                           const std::vector<CategorisedProduct>& products) {
-    CategoryCounts counts;
-    if (inBranch.empty()) return counts;
-    // A product id is one bit of the ids' span when that span is not much
-    // wider than their number.
-    const qint64 first = inBranch.front();
-    const auto span = static_cast<quint64>(inBranch.back()) - static_cast<quint64>(first);
-    std::vector<bool> bits;
-    if (span < quint64(inBranch.size()) * 64) {
-        bits.assign(span + 1, false);
-        for (qint64 id : inBranch) bits[static_cast<quint64>(id) - static_cast<quint64>(first)] = true;
-    }
-    const auto sells = [&](qint64 id) {
-        if (bits.empty()) return std::binary_search(inBranch.begin(), inBranch.end(), id);
-        if (id < first || id > inBranch.back()) return false;
-        return bool(bits[static_cast<quint64>(id) - static_cast<quint64>(first)]);
-    };
-    // A category's products come together: its count is added once per run
-    // rather than looked up for every product.
-    qint64 run = 0;
-    for (std::size_t i = 0; i < products.size(); ++i) {
-        if (sells(products[i].product)) ++run;
-        if (i + 1 == products.size() || products[i + 1].category != products[i].category) {
-            if (run > 0) counts[products[i].category] += run;
-            run = 0;
-        }
-    }
-    return counts;
-}
-
-CategoryCounts countedFromIndexes(sqlite3* db, qint64 branchId) {
-    return countedFrom(productsInBranch(db, branchId), categorisedProducts(db));
-}
+using CategoryCounts = category_counts::Counts;
+using category_counts::CategorisedProduct;
+using category_counts::categorisedProducts;
+using category_counts::countedFrom;
+using category_counts::countedFromIndexes;
+using category_counts::productsInBranch;
 
 // Where the tables the counts are read from stand.
 ChangeTracker::Stamp catalogueStamp(Tx& tx) {
@@ -156,16 +84,7 @@ std::optional<CategoryCounts> storedCounts(Tx& tx, qint64 branchId) {
 // a file that refuses the write keeps none and counts again.
 void keepCounts(Tx& tx, qint64 branchId, const CategoryCounts& counts) {
     try {
-        detail::runInTransaction(tx, [&] {
-            tx.execute(kForgetCountsSql, {branchId});
-            qint64 kept = 0;
-            for (const auto& [category, products] : counts) {
-                if (products <= 0) continue;
-                tx.execute(kKeepCountSql, {branchId, category, products});
-                ++kept;
-            }
-            tx.execute(kKeepCountSql, {branchId, nullptr, kept});
-        });
+        detail::runInTransaction(tx, [&] { category_counts::keep(tx, branchId, counts); });
     } catch (const std::exception& e) {
         qCWarning(countsLog()) << "Category counts not kept:" << e.what();
     }

@@ -14,8 +14,9 @@ public:
 
     // Every category by its sort number, with the number of its products
     // that have a variable in the branch (0 for none). A branch counted from
-    // the tables has its counts kept in the file until the products or their
-    // variables change, so the next run reads them rather than every product.
+    // the tables has its counts kept in the file, changed with every write
+    // to the products or their variables, so the next run reads them rather
+    // than every product.
     QCoro::Task<QList<CategoryWithProductCount>> getCategoriesWithProductCount(qint64 branchId);
     // Every category by its sort number, each with the count 0.
     QCoro::Task<QList<CategoryWithProductCount>> getAllCategories();

@@ -688,8 +688,9 @@ double addedCents(double sum, double amount) {
 // as they are; an order without them is read from its lines. The payments
 // are read beside the lines, since capping the cash needs the amount
 // charged; a fold without them (`withPayments` off) neither reads them nor
-// fails on them. Orders come in id order, and each figure is added as its
-// order's payments were one by one, so the sums keep their last digits.
+// fails on them. Orders come in id order, and each figure is added in cents
+// as its order's payments were one by one: a month of amounts summed in
+// binary drifts off the cent (2551543.1599998185 for 2551543.16).
 struct CashierTotals {
     bool withPayments = true;
     qint64 count = 0;
@@ -702,7 +703,7 @@ struct CashierTotals {
         return withPayments ? kOrderDiscountAndPayments : kOrderDiscount;
     }
     void add(double charged, const QList<SelectedPaymentMethod>& paidBy) {
-        total += charged;
+        total = addedCents(total, charged);
         ++count;
         if (!withPayments) return;
         for (const SelectedPaymentMethod& payment :
@@ -712,7 +713,7 @@ struct CashierTotals {
         }
     }
     void add(const CashierOrderFigures& figures) {
-        total += figures.charged;
+        total = addedCents(total, figures.charged);
         ++count;
         if (!withPayments) return;
         for (int i = 0; i < CashierOrderFigures::kKinds; ++i) {

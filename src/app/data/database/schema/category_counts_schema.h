@@ -5,9 +5,9 @@
 // The cashier screen's product count of each category in a branch, kept so
 // that a new run reads a few rows rather than walking every product and
 // variable. A row without a category says the branch was counted (a branch
-// whose counts are all 0 has no other row). Triggers on the products and
-// their variables empty the table whenever what it counts may change; it
-// stays on the device.
+// whose counts are all 0 has no other row; a count may fall to 0 and stay
+// listed). Triggers on the products and their variables change the counts
+// by each row written (category_counts::triggers); it stays on the device.
 class CategoryCountsSchema final : public BaseSchema {
 public:
     QString tableName() const override { return QStringLiteral("category_counts"); }

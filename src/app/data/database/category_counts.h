@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <unordered_map>
+#include <vector>
+
+class Tx;
+struct sqlite3;
+
+// The cashier screen's product count of each category in a branch: how many
+// products of the category have a variable in the branch, as
+// "COUNT(DISTINCT pv.product_id)" over the products joined to their category
+// and to their variables in the branch counts them. The file keeps the
+// counts of the branches counted so far (category_counts), which triggers on
+// the products and their variables change by the rows written.
+namespace category_counts {
+
+using Counts = std::unordered_map<qint64, qint64>;
+
+struct CategorisedProduct {
+    qint64 category = 0;
+    qint64 product = 0;
+};
+
+// The products with a variable in the branch, ascending.
+std::vector<qint64> productsInBranch(sqlite3* db, qint64 branchId);
+// Every product with an integer category, category by category as the
+// index gives them.
+std::vector<CategorisedProduct> categorisedProducts(sqlite3* db);
+Counts countedFrom(const std::vector<qint64>& inBranch,
+                   const std::vector<CategorisedProduct>& products);
+// Both walks on `db`, in whatever snapshot it reads.
+Counts countedFromIndexes(sqlite3* db, qint64 branchId);
+
+// Replaces the branch's kept counts, in the caller's transaction if any.
+void keep(Tx& tx, qint64 branchId, const Counts& counts);
+// The branches whose counts the file keeps.
+std::vector<qint64> keptBranches(Tx& tx);
+
+// The SQL of the triggers that change the kept counts by each row written,
+// by name; made at every open (AppDatabase), with `retired` the names of
+// earlier triggers they replace.
+struct Trigger {
+    const char* name;
+    const char* table;
+    QString sql;
+};
+const std::vector<Trigger>& triggers();
+const std::vector<const char*>& retiredTriggers();
+
+}  // namespace category_counts
