@@ -232,22 +232,24 @@ void KeyboardNumber::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Delete: onKeyTap(KeypadInput::kClear); return;
         default: break;
     }
-    const QString typed = e->text();
-    if (typed.size() == 1 &&
-        !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        const QChar c = typed.front();
-        // An Arabic keyboard types Arabic-Indic digits and its own decimal
-        // separator; the entered text keeps ASCII, which the number reads.
-        if (c.isDigit()) {
-            onKeyTap(QString::number(c.digitValue()));
-            return;
-        }
-        if (c == u'.' || c == u'\u066B') {
-            onKeyTap(QStringLiteral("."));
-            return;
-        }
+    const QChar key = typedKey(e);
+    if (!key.isNull()) {
+        onKeyTap(QString(key));
+        return;
     }
     QWidget::keyPressEvent(e);
+}
+
+QChar KeyboardNumber::typedKey(const QKeyEvent* e) {
+    const QString typed = e->text();
+    if (typed.size() != 1 || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return {};
+    const QChar c = typed.front();
+    // An Arabic keyboard types Arabic-Indic digits and its own decimal
+    // separator; the entered text keeps ASCII, which the number reads.
+    if (c.isDigit() && c.digitValue() >= 0) return QChar(u'0' + c.digitValue());
+    if (c == u'.' || c == u'\u066B') return QChar(u'.');
+    return {};
 }
 
 QString KeyboardNumber::displayText() const { return display_->text(); }
@@ -261,9 +263,11 @@ void KeyboardNumber::onSubmit() {
 
 void KeyboardNumber::close() { popDialog(this); }
 
-void KeyboardNumber::show(const QWidget* context, OnSubmitted onSubmitted) {
-    detach(showAlert(new KeyboardNumber(std::move(onSubmitted)), context),
-           QStringLiteral("KeyboardNumber"));
+KeyboardNumber* KeyboardNumber::show(const QWidget* context, OnSubmitted onSubmitted, const QString& typed) {
+    auto* keypad = new KeyboardNumber(std::move(onSubmitted));
+    for (QChar key : typed) keypad->onKeyTap(QString(key));
+    detach(showAlert(keypad, context), QStringLiteral("KeyboardNumber"));
+    return keypad;
 }
 
 // ---- UpdateCounter ----

@@ -181,11 +181,14 @@ void catchUpLines(LinesModel* model, int count) {
 void LineActionsTable::showKeypad(const QModelIndex& index, QWidget* over, std::function<QVariant(Num)> value) {
     QPersistentModelIndex target(index);
     QPointer<QAbstractItemModel> shown(model());
-    KeyboardNumber::show(over, [target, shown, value = std::move(value)](Num n) {
-        // The line may have gone while the keypad was open.
-        if (!shown || !target.isValid()) return;
-        shown->setData(target, value(n), Qt::EditRole);
-    });
+    KeyboardNumber::show(
+        over,
+        [target, shown, value = std::move(value)](Num n) {
+            // The line may have gone while the keypad was open.
+            if (!shown || !target.isValid()) return;
+            shown->setData(target, value(n), Qt::EditRole);
+        },
+        firstKey_);
 }
 
 void LineActionsTable::mouseReleaseEvent(QMouseEvent* e) {
@@ -206,6 +209,16 @@ void LineActionsTable::mouseMoveEvent(QMouseEvent* e) {
 
 void LineActionsTable::keyPressEvent(QKeyEvent* e) {
     const QModelIndex index = currentIndex();
+    const QChar typed = KeyboardNumber::typedKey(e);
+    // The keypad takes the keyboard as it opens: the keys after this one go
+    // to it.
+    if (!typed.isNull() && index.isValid() && opensKeypad(index)) {
+        firstKey_ = QString(typed);
+        act(index);
+        firstKey_.clear();
+        e->accept();
+        return;
+    }
     if (index.isValid() && actsOnKey(index, e->key())) {
         act(index);
         e->accept();
@@ -244,6 +257,10 @@ bool DocumentLinesTable::actsAt(const QModelIndex& index, const QPoint& pos) con
 bool DocumentLinesTable::actsOnKey(const QModelIndex& index, int key) const {
     const bool opens = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2 || key == Qt::Key_Space;
     return opens && documentCellOf(index) == DocumentLineCell::keypad;
+}
+
+bool DocumentLinesTable::opensKeypad(const QModelIndex& index) const {
+    return documentCellOf(index) == DocumentLineCell::keypad && (index.flags() & Qt::ItemIsEditable);
 }
 
 void DocumentLinesTable::act(const QModelIndex& index) {

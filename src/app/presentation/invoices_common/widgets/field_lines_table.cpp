@@ -182,6 +182,10 @@ bool FieldLinesTable::actsOnKey(const QModelIndex& index, int key) const {
            delegate_->kindOf(index.column()) != FieldLineCell::index;
 }
 
+bool FieldLinesTable::opensKeypad(const QModelIndex& index) const {
+    return delegate_->kindOf(index.column()) == FieldLineCell::keypad;
+}
+
 void FieldLinesTable::act(const QModelIndex& index) {
     switch (delegate_->kindOf(index.column())) {
     case FieldLineCell::keypad:
