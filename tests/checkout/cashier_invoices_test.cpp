@@ -75,15 +75,23 @@ TEST_F(InvoicesCubitTest, TenOrdersFillOnePageAndTheEleventhPushesTheOldestOnwar
     test::await(cubit->fetchInvoices(1));
     EXPECT_EQ(cubit->page().numberOfPages, 2);
     EXPECT_EQ(cubit->page().count, 11);
-    const int before = int(orders->pages.size());
+    // Only the loads asked for show the loading state: the list's quiet
+    // re-read after the write may come at any time, on a slow machine inside
+    // the pages asked below.
+    int asked = 0;
+    QObject counting;
+    QObject::connect(cubit.get(), &Cubit::changed, &counting, [&] {
+        if (cubit->is<CashierInvoiceLoading>()) ++asked;
+    });
     cubit->loadPage(0);
     cubit->loadPage(3);
-    EXPECT_EQ(orders->pages.size(), before);
+    EXPECT_EQ(asked, 0);
     cubit->loadPage(2);
     ASSERT_TRUE(test::waitUntil([&] { return cubit->page().page == 2; }));
     EXPECT_EQ(ids(*cubit), QList<qint64>{saved.front()});
     cubit->loadPage(2);
-    EXPECT_EQ(orders->pages.size(), before + 2);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(orders->pages.mid(orders->pages.size() - 1), QList<qint64>{2});
 }
 
 TEST_F(InvoicesCubitTest, ASlowOlderFetchLeavesTheNewerPageAndMarks) {
