@@ -119,6 +119,13 @@ void ConfirmDialog::show(const QWidget*, ConfirmDialogParams params) {
 // ---- KeyboardNumber ----
 
 namespace {
+// The display's border (2 px) and padding (16 px) on each side.
+constexpr int kDisplayChrome = 2 * (2 + 16);
+// Kept free beside the number inside the padding.
+constexpr int kDisplayIndent = 8;
+// Fifteen digits and a point fit the keypad's width at this size.
+constexpr int kSmallestDisplayPixels = 20;
+
 QString keyStyle(const QColor& fill, const QColor& border) {
     return QStringLiteral("QFrame#keypadKey { background: %1; border: 2px solid %2; border-radius: 12px; }")
         .arg(cssColor(fill), cssColor(border));
@@ -144,6 +151,8 @@ KeyboardNumber::KeyboardNumber(OnSubmitted onSubmitted, QWidget* parent)
     display_ = styledLabel({}, TextStyles::medium40Primary());
     display_->setObjectName(QStringLiteral("keypadDisplay"));
     display_->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    // Set rather than left to the frame's font, so the room a number has is known.
+    display_->setIndent(kDisplayIndent);
     display_->setStyleSheet(QStringLiteral("QLabel#keypadDisplay { color: %1; background: white;"
                                            " border: 2px solid %2; border-radius: 8px; padding: 12px 16px; }")
                                 .arg(cssColor(AppColors::primary), cssColor(AppColors::primaryLight)));
@@ -186,7 +195,16 @@ KeyboardNumber::KeyboardNumber(OnSubmitted onSubmitted, QWidget* parent)
         grid->addWidget(key, i / 3, i % 3);
     }
     col->addLayout(grid);
-    display_->setText(input_.display());
+    showInput();
+}
+
+void KeyboardNumber::showInput() {
+    // The whole number shows, however many digits it has: a long one is
+    // drawn smaller rather than cut at its start.
+    const QString text = input_.display();
+    display_->setFont(fontFitting(TextStyles::medium40Primary().font, text,
+                                  maximumWidth() - kDisplayChrome - 2 * kDisplayIndent, kSmallestDisplayPixels));
+    display_->setText(text);
 }
 
 QWidget* KeyboardNumber::buildButton(const QString& key) {
@@ -221,7 +239,7 @@ void KeyboardNumber::onKeyTap(const QString& key) {
         setWarningMassage(t.numberTooLong(KeypadInput::kMaxDigits));
         return;
     }
-    display_->setText(input_.display());
+    showInput();
 }
 
 void KeyboardNumber::keyPressEvent(QKeyEvent* e) {

@@ -86,6 +86,7 @@ protected:
 
 private:
     QWidget* buildButton(const QString& key);
+    void showInput();
     OnSubmitted onSubmitted_;
     KeypadInput input_;
     QLabel* display_;

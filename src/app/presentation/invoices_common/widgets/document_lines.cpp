@@ -39,7 +39,8 @@ Qt::Alignment documentEndAlign(bool rtl) {
     return Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight);
 }
 
-// Lines of `text` centred as a block in `rect`, each elided to its width.
+// Lines of `text` centred as a block in `rect`, each elided to its width; a
+// number too wide is drawn smaller instead, whole.
 void drawDocumentLineText(QPainter* p, const QRect& rect, const QString& text, const TextStyle& style,
                           Qt::Alignment horizontal) {
     const QFontMetrics metrics(style.font);
@@ -47,12 +48,17 @@ void drawDocumentLineText(QPainter* p, const QRect& rect, const QString& text, c
     const int lineHeight = metrics.height();
     const int shown = std::max<int>(1, std::min<int>(int(lines.size()), std::max(1, rect.height() / lineHeight)));
     int top = rect.top() + (rect.height() - shown * lineHeight) / 2;
-    p->setFont(style.font);
     p->setPen(style.color);
     for (int i = 0; i < shown; ++i) {
         const QRect line(rect.left(), top, rect.width(), lineHeight);
-        p->drawText(line, horizontal | Qt::AlignVCenter,
-                    metrics.elidedText(lines[i].trimmed(), Qt::ElideRight, rect.width()));
+        const QString content = lines[i].trimmed();
+        if (isNumberText(content)) {
+            p->setFont(fontFitting(style.font, content, rect.width()));
+            p->drawText(line, horizontal | Qt::AlignVCenter, content);
+        } else {
+            p->setFont(style.font);
+            p->drawText(line, horizontal | Qt::AlignVCenter, metrics.elidedText(content, Qt::ElideRight, rect.width()));
+        }
         top += lineHeight;
     }
 }
