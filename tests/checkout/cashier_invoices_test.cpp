@@ -1,6 +1,9 @@
 #include <QComboBox>
+#include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
+#include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/choice_elements.h"
 #include "app/presentation/common/widgets/invoices_filter_dialog.h"
@@ -8,6 +11,7 @@
 #include "app/core/widgets/dialogs/pdf_preview_dialog.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/table/table_elements.h"
 #include "app/data/database/database.h"
 #include "app/data/database/text_search_index.h"
 #include "app/presentation/cashier_invoice/screens/cashier_invoice_screen_desc.h"
@@ -286,6 +290,40 @@ TEST_F(InvoicesScreenTest, ViewOpensTheDisplayInTheShellOrAsARoute) {
     auto* display = qobject_cast<DisplayCashierInvoiceScreen*>(nav->topPage());
     ASSERT_TRUE(display);
     EXPECT_EQ(display->order().id, order.id);
+}
+
+// At 400 × 800, in a window that does not fill the screen, a card's menu
+// opens inside the window in either language, wherever the window stands.
+TEST_F(InvoicesScreenTest, OnAPhoneTheCardsMenuOpensInsideTheWindow) {
+    addOrder();
+    const AppLocale saved = currentAppLocale();
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        SCOPED_TRACE(locale == AppLocale::ar ? "ar" : "en");
+        test::await(LocaleSettings::setLocale(locale));
+        openRouter({400, 800});
+        nav->move(160, 0);
+        pushRoute(CashierInvoiceRoute());
+        auto* mobile = qobject_cast<CashierInvoiceScreen*>(nav->topPage());
+        ASSERT_TRUE(mobile);
+        ASSERT_TRUE(test::waitUntil([&] { return mobile->cubit()->is<CashierInvoiceLoaded>(); }));
+        settle();
+        BuildActionsCell* cell = nullptr;
+        for (BuildActionsCell* c : mobile->findChildren<BuildActionsCell*>())
+            if (c->isVisible()) cell = c;
+        ASSERT_TRUE(cell);
+        QRect opened;
+        QTimer::singleShot(0, cell, [&] {
+            opened = cell->menu()->geometry();
+            cell->menu()->close();
+        });
+        QTest::mouseClick(cell->trigger(), Qt::LeftButton);
+        settle();
+        const QRect window(nav->mapToGlobal(QPoint(0, 0)), nav->size());
+        ASSERT_FALSE(opened.isEmpty());
+        EXPECT_TRUE(window.contains(opened)) << opened.x() << "," << opened.y() << " " << opened.width() << "x"
+                                             << opened.height() << " in " << window.x() << "," << window.y();
+    }
+    test::await(LocaleSettings::setLocale(saved));
 }
 
 TEST_F(InvoicesScreenTest, ShareNamesTheFileByTheCodeElseTheId) {
