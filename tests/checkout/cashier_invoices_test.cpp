@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
@@ -322,6 +323,39 @@ TEST_F(InvoicesScreenTest, OnAPhoneTheCardsMenuOpensInsideTheWindow) {
         ASSERT_FALSE(opened.isEmpty());
         EXPECT_TRUE(window.contains(opened)) << opened.x() << "," << opened.y() << " " << opened.width() << "x"
                                              << opened.height() << " in " << window.x() << "," << window.y();
+    }
+    test::await(LocaleSettings::setLocale(saved));
+}
+
+// The list's search hint, too long for a phone, is cut after a word with
+// three dots that read as such (the line's own "…" shows as one dot in the
+// Arabic face); on the desktop it shows whole.
+TEST_F(InvoicesScreenTest, TheSearchHintIsCutAfterAWordWithDots) {
+    const AppLocale saved = currentAppLocale();
+    for (const AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        SCOPED_TRACE(locale == AppLocale::ar ? "ar" : "en");
+        test::await(LocaleSettings::setLocale(locale));
+        const QString full = t.searchByCustomerNameOrSessionNumber;
+        for (const QSize size : {QSize(400, 800), QSize(1920, 1080)}) {
+            openRouter(size);
+            pushRoute(CashierInvoiceRoute());
+            auto* screen = qobject_cast<CashierInvoiceScreen*>(nav->topPage());
+            ASSERT_TRUE(screen);
+            settle();
+            QLineEdit* line = nullptr;
+            for (auto* field : screen->findChildren<CustomTextFormField*>())
+                if (field->isVisible() && field->lineEdit()) line = field->lineEdit();
+            ASSERT_TRUE(line);
+            const QString hint = line->placeholderText();
+            if (size.width() > 600) {
+                EXPECT_EQ(hint, full);
+                continue;
+            }
+            const QString ar = QStringLiteral("ابحث باسم العميل أو رقم الجلسة أو رقم...");
+            const QString en = QStringLiteral("Search by customer name, session...");
+            EXPECT_EQ(hint, locale == AppLocale::ar ? ar : en);
+            EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(hint), line->width() - 40);
+        }
     }
     test::await(LocaleSettings::setLocale(saved));
 }
