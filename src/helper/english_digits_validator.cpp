@@ -10,15 +10,25 @@ QValidator::State EnglishDigitsInputFormatter::validate(QString& input, int& pos
 
 void EnglishDigitsInputFormatter::fixup(QString& input) const { input = toAsciiDigits(input); }
 
-std::pair<QString, int> decimalCharactersOnly(const QString& text, int cursor) {
+namespace {
+std::pair<QString, int> keptCharacters(const QString& text, int cursor, bool point) {
     const QString ascii = toAsciiDigits(text);
     QString out;
     int newCursor = 0;
     for (int i = 0; i < ascii.size(); ++i) {
         const QChar c = ascii[i];
-        if (!(c == u'.' || (c >= u'0' && c <= u'9'))) continue;
+        if (!((point && c == u'.') || (c >= u'0' && c <= u'9'))) continue;
         out += c;
         if (i < cursor) ++newCursor;
     }
     return {out, newCursor};
+}
+}  // namespace
+
+std::pair<QString, int> decimalCharactersOnly(const QString& text, int cursor) {
+    return keptCharacters(text, cursor, true);
+}
+
+std::pair<QString, int> digitCharactersOnly(const QString& text, int cursor) {
+    return keptCharacters(text, cursor, false);
 }

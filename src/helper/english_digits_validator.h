@@ -19,3 +19,5 @@ public:
 // digits turned into ASCII first; returns the text and where the cursor
 // lands once the dropped characters before it are gone.
 std::pair<QString, int> decimalCharactersOnly(const QString& text, int cursor);
+// The same without the point, for whole numbers (a counter, a count).
+std::pair<QString, int> digitCharactersOnly(const QString& text, int cursor);

@@ -1,6 +1,10 @@
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
+#include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/choice_elements.h"
 #include "app/presentation/common/widgets/invoices_filter_dialog.h"
@@ -8,6 +12,7 @@
 #include "app/core/widgets/dialogs/pdf_preview_dialog.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/core/widgets/table/table_elements.h"
 #include "app/data/database/database.h"
 #include "app/data/database/text_search_index.h"
 #include "app/presentation/cashier_invoice/screens/cashier_invoice_screen_desc.h"
@@ -75,15 +80,23 @@ TEST_F(InvoicesCubitTest, TenOrdersFillOnePageAndTheEleventhPushesTheOldestOnwar
     test::await(cubit->fetchInvoices(1));
     EXPECT_EQ(cubit->page().numberOfPages, 2);
     EXPECT_EQ(cubit->page().count, 11);
-    const int before = int(orders->pages.size());
+    // Only the loads asked for show the loading state: the list's quiet
+    // re-read after the write may come at any time, on a slow machine inside
+    // the pages asked below.
+    int asked = 0;
+    QObject counting;
+    QObject::connect(cubit.get(), &Cubit::changed, &counting, [&] {
+        if (cubit->is<CashierInvoiceLoading>()) ++asked;
+    });
     cubit->loadPage(0);
     cubit->loadPage(3);
-    EXPECT_EQ(orders->pages.size(), before);
+    EXPECT_EQ(asked, 0);
     cubit->loadPage(2);
     ASSERT_TRUE(test::waitUntil([&] { return cubit->page().page == 2; }));
     EXPECT_EQ(ids(*cubit), QList<qint64>{saved.front()});
     cubit->loadPage(2);
-    EXPECT_EQ(orders->pages.size(), before + 2);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(orders->pages.mid(orders->pages.size() - 1), QList<qint64>{2});
 }
 
 TEST_F(InvoicesCubitTest, ASlowOlderFetchLeavesTheNewerPageAndMarks) {
@@ -278,6 +291,73 @@ TEST_F(InvoicesScreenTest, ViewOpensTheDisplayInTheShellOrAsARoute) {
     auto* display = qobject_cast<DisplayCashierInvoiceScreen*>(nav->topPage());
     ASSERT_TRUE(display);
     EXPECT_EQ(display->order().id, order.id);
+}
+
+// At 400 × 800, in a window that does not fill the screen, a card's menu
+// opens inside the window in either language, wherever the window stands.
+TEST_F(InvoicesScreenTest, OnAPhoneTheCardsMenuOpensInsideTheWindow) {
+    addOrder();
+    const AppLocale saved = currentAppLocale();
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        SCOPED_TRACE(locale == AppLocale::ar ? "ar" : "en");
+        test::await(LocaleSettings::setLocale(locale));
+        openRouter({400, 800});
+        nav->move(160, 0);
+        pushRoute(CashierInvoiceRoute());
+        auto* mobile = qobject_cast<CashierInvoiceScreen*>(nav->topPage());
+        ASSERT_TRUE(mobile);
+        ASSERT_TRUE(test::waitUntil([&] { return mobile->cubit()->is<CashierInvoiceLoaded>(); }));
+        settle();
+        BuildActionsCell* cell = nullptr;
+        for (BuildActionsCell* c : mobile->findChildren<BuildActionsCell*>())
+            if (c->isVisible()) cell = c;
+        ASSERT_TRUE(cell);
+        QRect opened;
+        QTimer::singleShot(0, cell, [&] {
+            opened = cell->menu()->geometry();
+            cell->menu()->close();
+        });
+        QTest::mouseClick(cell->trigger(), Qt::LeftButton);
+        settle();
+        const QRect window(nav->mapToGlobal(QPoint(0, 0)), nav->size());
+        ASSERT_FALSE(opened.isEmpty());
+        EXPECT_TRUE(window.contains(opened)) << opened.x() << "," << opened.y() << " " << opened.width() << "x"
+                                             << opened.height() << " in " << window.x() << "," << window.y();
+    }
+    test::await(LocaleSettings::setLocale(saved));
+}
+
+// The list's search hint, too long for a phone, is cut after a word with
+// three dots that read as such (the line's own "…" shows as one dot in the
+// Arabic face); on the desktop it shows whole.
+TEST_F(InvoicesScreenTest, TheSearchHintIsCutAfterAWordWithDots) {
+    const AppLocale saved = currentAppLocale();
+    for (const AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        SCOPED_TRACE(locale == AppLocale::ar ? "ar" : "en");
+        test::await(LocaleSettings::setLocale(locale));
+        const QString full = t.searchByCustomerNameOrSessionNumber;
+        for (const QSize size : {QSize(400, 800), QSize(1920, 1080)}) {
+            openRouter(size);
+            pushRoute(CashierInvoiceRoute());
+            auto* screen = qobject_cast<CashierInvoiceScreen*>(nav->topPage());
+            ASSERT_TRUE(screen);
+            settle();
+            QLineEdit* line = nullptr;
+            for (auto* field : screen->findChildren<CustomTextFormField*>())
+                if (field->isVisible() && field->lineEdit()) line = field->lineEdit();
+            ASSERT_TRUE(line);
+            const QString hint = line->placeholderText();
+            if (size.width() > 600) {
+                EXPECT_EQ(hint, full);
+                continue;
+            }
+            const QString ar = QStringLiteral("ابحث باسم العميل أو رقم الجلسة أو رقم...");
+            const QString en = QStringLiteral("Search by customer name, session...");
+            EXPECT_EQ(hint, locale == AppLocale::ar ? ar : en);
+            EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(hint), line->width() - 40);
+        }
+    }
+    test::await(LocaleSettings::setLocale(saved));
 }
 
 TEST_F(InvoicesScreenTest, ShareNamesTheFileByTheCodeElseTheId) {

@@ -1,4 +1,6 @@
+#include <QAction>
 #include <QLabel>
+#include <QMenu>
 #include <QToolButton>
 #include <vector>
 
@@ -196,6 +198,77 @@ TEST_P(ShellFollow, TheOpenListShowsTheStoredUploadStateOnItsPage) {
 INSTANTIATE_TEST_SUITE_P(Lists, ShellFollow, ::testing::ValuesIn(kFollowedLists),
                          [](const ::testing::TestParamInfo<FollowedList>& info) {
                              QString name = QString::fromLatin1(info.param.entry);
+                             return name.remove(u' ').toStdString();
+                         });
+
+// The visible labels of the shell's screen that read `text`, whole.
+int labelsReading(QWidget* content, const QString& text) {
+    int n = 0;
+    if (!content) return n;
+    for (const QLabel* label : content->findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == text) ++n;
+    return n;
+}
+
+// A stored document's display, and a write behind its back that changes
+// what it shows: an upload marking it, or for an order (whose display shows
+// no upload state) a change of its discount type.
+struct FollowedDisplay {
+    const FollowedList& list;
+    const char* change;
+    const char* before;
+    const char* after;
+};
+
+void PrintTo(const FollowedDisplay& display, std::ostream* out) { *out << display.list.entry; }
+
+const FollowedDisplay kFollowedDisplays[] = {
+    {kFollowedLists[0], "UPDATE cashier_invoices SET discount_type = 'percentage'", "Fixed Amount", "Percentage"},
+    {kFollowedLists[1], kFollowedLists[1].markUploaded, "Is Not Uploaded", "Is Uploaded"},
+    {kFollowedLists[2], kFollowedLists[2].markUploaded, "Is Not Uploaded", "Is Uploaded"},
+    {kFollowedLists[3], kFollowedLists[3].markUploaded, "Is Not Uploaded", "Is Uploaded"},
+    {kFollowedLists[4], kFollowedLists[4].markUploaded, "Is Not Uploaded", "Is Uploaded"},
+};
+
+class ShellDisplayFollow : public shelltest::ShellTest, public ::testing::WithParamInterface<FollowedDisplay> {};
+
+// A document's display opened from its list follows its stored row as the
+// list does: a write made behind its back shows there without opening it
+// again.
+TEST_P(ShellDisplayFollow, TheOpenDisplayShowsItsStoredRow) {
+    const FollowedDisplay& display = GetParam();
+    const QString before = QString::fromUtf8(display.before);
+    const QString after = QString::fromUtf8(display.after);
+    signIn();
+    sql("INSERT INTO branches (id, name, active) VALUES (1, 'Main', 1), (2, 'North', 1)");
+    display.list.store(*db, *configRepo->localInstance().userLoggedInId, 1);
+    click(entry(QString::fromLatin1(display.list.entry)));
+    ASSERT_TRUE(test::waitUntil([&] { return shownRows(shell->content()).size() == 1; }));
+    shelltest::settle();
+    RowTable* row = nullptr;
+    for (RowTable* r : shell->content()->findChildren<RowTable*>())
+        if (r->isVisible() && r->actionsCell()) row = r;
+    ASSERT_TRUE(row);
+    QAction* view = nullptr;
+    for (QAction* action : row->actionsCell()->menu()->actions())
+        if (action->text() == ActionTable(ActionTable::show).label()) view = action;
+    ASSERT_TRUE(view);
+    view->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return labelsReading(shell->content(), t.viewInvoice) == 1; }));
+    shelltest::settle();
+    EXPECT_EQ(labelsReading(shell->content(), before), 1);
+    EXPECT_EQ(labelsReading(shell->content(), after), 0);
+
+    test::await(db->execute(QString::fromLatin1(display.change)));
+
+    ASSERT_TRUE(test::waitUntil([&] { return labelsReading(shell->content(), after) == 1; }));
+    EXPECT_EQ(labelsReading(shell->content(), before), 0);
+    EXPECT_EQ(labelsReading(shell->content(), t.viewInvoice), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, ShellDisplayFollow, ::testing::ValuesIn(kFollowedDisplays),
+                         [](const ::testing::TestParamInfo<FollowedDisplay>& info) {
+                             QString name = QString::fromLatin1(info.param.list.entry);
                              return name.remove(u' ').toStdString();
                          });
 

@@ -34,7 +34,8 @@ protected:
 };
 
 // From the sidebar to the display of the stored invoice, every step a click
-// or a key.
+// or a key. The display follows its row to the cloud's answer, and has taken
+// the form's place: back leads to the list.
 TEST_F(ExpensesMainPath, SidebarAddLineKeypadPriceSaveAndTheDisplayShowsTheCode) {
     sql("INSERT INTO branches (id, name, active) VALUES (1, 'Main', 1), (2, 'Airport', 1)");
     sql("INSERT INTO branch_employees (branch_id, employee_id) VALUES (1, 1), (2, 1)");
@@ -86,10 +87,22 @@ TEST_F(ExpensesMainPath, SidebarAddLineKeypadPriceSaveAndTheDisplayShowsTheCode)
     auto* shownCode = keyed<QLabel>(QStringLiteral("viewerCode"));
     ASSERT_TRUE(shownCode);
     EXPECT_EQ(shownCode->text(), code);
+    EXPECT_EQ(keyed<QLabel>(QStringLiteral("viewerUploadBadge"))->text(), "Is Not Uploaded");
     // The push reaches the fake cloud in the background.
     EXPECT_TRUE(test::waitUntil([&] {
         return !server.requestsTo("POST", QStringLiteral("/mobile/expense/create")).empty();
     }));
+    EXPECT_TRUE(test::waitUntil([&] {
+        auto* badge = keyed<QLabel>(QStringLiteral("viewerUploadBadge"));
+        return badge && badge->text() == QStringLiteral("Is Uploaded");
+    }));
+    EXPECT_EQ(keyed<QLabel>(QStringLiteral("viewerCode"))->text(), code);
+
+    QWidget* keys = window->focusWidget();
+    QTest::keyClick(keys && keys->isVisible() ? keys : shell->content(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return shown<ExpensesInvoicesScreen>() != nullptr; }));
+    EXPECT_EQ(shown<CreationExpensesInvoiceScreen>(), nullptr);
+    EXPECT_EQ(shown<DisplayExpensesInvoiceScreen>(), nullptr);
 }
 
 // On a phone the sidebar's route opens the list, and an empty list still

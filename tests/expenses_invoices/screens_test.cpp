@@ -197,8 +197,13 @@ TEST_P(ExpensesScreensTest, WithoutAnActiveTypeAddDoesNothing) {
     EXPECT_EQ(form()->linesEditor()->emptyLabel()->text(), t.noExpensesAddedYet);
 }
 
-TEST_P(ExpensesScreensTest, SavingLeadsToTheDisplayOfTheStoredInvoice) {
-    openForm(sizeFor(GetParam()));
+// The form gives way to the display of what it saved: back from the display
+// leads to the list, not to the form emptied or kept.
+TEST_P(ExpensesScreensTest, SavingPutsTheDisplayOfTheStoredInvoiceInTheFormsPlace) {
+    openList(sizeFor(GetParam()));
+    click(list()->addButton());
+    ASSERT_TRUE(test::waitUntil([&] { return form() && !form()->cubit()->expenseTypes().isEmpty(); }));
+    settle();
     auto c = form()->cubit();
     click(form()->linesEditor()->addButton());
     click(form()->linesEditor()->addButton());
@@ -214,18 +219,19 @@ TEST_P(ExpensesScreensTest, SavingLeadsToTheDisplayOfTheStoredInvoice) {
     auto code = keyed<QLabel>(display(), "viewerCode");
     ASSERT_EQ(code.size(), 1);
     EXPECT_EQ(code.first()->text(), "EXP-7-1");
-    if (!mobile()) {
+    if (mobile()) {
+        EXPECT_EQ(nav->topRoute()->name, "DisplayExpensesInvoiceRoute");
+        EXPECT_EQ(nav->pageCount(), 2);
+        nav->pop();
+    } else {
         EXPECT_EQ(host->stack->currentScreen()->kind, ScreenKind::displayExpensesInvoice);
-        return;
+        EXPECT_EQ(host->stack->screens().size(), 2);
+        host->stack->popScreen();
     }
-    // The form stays under the display, with its draft and the saved total.
-    EXPECT_EQ(nav->topRoute()->name, "DisplayExpensesInvoiceRoute");
-    nav->pop();
     settle();
-    ASSERT_TRUE(test::waitUntil([&] { return form() != nullptr; }));
-    EXPECT_EQ(fieldTexts("expenseLineName"), (QStringList{"Rent", "Ink"}));
-    ASSERT_TRUE(form()->summary()->amountLabel());
-    EXPECT_EQ(form()->summary()->amountLabel()->text(), toPrice(1025.0));
+    ASSERT_TRUE(test::waitUntil([&] { return list() != nullptr; }));
+    EXPECT_EQ(form(), nullptr);
+    EXPECT_EQ(display(), nullptr);
 }
 
 TEST_P(ExpensesScreensTest, SaveAndShareHandsTheStoredInvoicesPdfOn) {

@@ -95,6 +95,8 @@ const std::pair<const char*, const char*> kOurArabicTexts[] = {
     {"searchAboutUsbPrinters", "البحث عن طابعات USB"},
     {"searchAboutBluetoothPrinters", "البحث عن طابعات بلوتوث"},
     {"searchingForPrinters", "جاري البحث عن الطابعات..."},
+    {"printerIpNotValid", "عنوان IP للطابعة غير صالح: اكتب أربعة أرقام من 0 إلى 255 تفصل بينها نقاط، مثل 192.168.1.50"},
+    {"printerPortNotValid", "منفذ الطابعة غير صالح: اكتب عددًا صحيحًا من 1 إلى 65535"},
 };
 
 TEST(StringTable, OurArabicTexts) {

@@ -4,10 +4,13 @@
 #include <QVBoxLayout>
 
 #include "app/core/theme/app_colors.h"
+#include "app/core/theme/text_styles.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
+#include "app/presentation/invoices_common/widgets/field_lines_table.h"
 #include "kit_test_support.h"
 
 namespace {
@@ -233,6 +236,34 @@ TEST_F(KitTest, AKeypadGivesTheKeysBackToTheTableItWasOpenedFrom) {
         kit::typeText(host->focusWidget(), QStringLiteral("42"));
         EXPECT_EQ(before->text(), QString());
     }
+}
+
+// However many digits it holds, the display shows the number whole: a long
+// one is drawn smaller rather than cut at its start; the cells it goes to
+// keep it whole as well.
+TEST_F(KitTest, KeypadShowsALongNumberWhole) {
+    for (const QString& typed : {QString(15, u'9'), QStringLiteral("99999999999999.9"), QStringLiteral("12")}) {
+        SCOPED_TRACE(typed.toStdString());
+        auto* keypad = openKeypad(dialogs(), [](Num) {});
+        kit::typeText(keypad, typed);
+        settle();
+        auto* display = keypad->findChild<QLabel*>(QStringLiteral("keypadDisplay"));
+        ASSERT_TRUE(display);
+        EXPECT_EQ(display->text(), typed);
+        // Inside the border (2), the padding (16) and the indent on each side.
+        EXPECT_LE(QFontMetrics(display->font()).horizontalAdvance(typed),
+                  display->width() - 36 - 2 * display->indent());
+        if (typed.size() < 3) EXPECT_EQ(display->font().pixelSize(), 40);
+        QTest::keyClick(keypad, Qt::Key_Escape);
+        settle();
+        ASSERT_FALSE(dialogs()->hasDialog());
+    }
+    const QFont cell = TextStyles::medium16SecondaryDark().font;
+    EXPECT_EQ(fieldLineElided(QStringLiteral("999999999999999.0"), QFontMetrics(cell), 60), "999999999999999.0");
+    EXPECT_LE(QFontMetrics(fontFitting(cell, QStringLiteral("999999999999999.0"), 120))
+                  .horizontalAdvance(QStringLiteral("999999999999999.0")),
+              120);
+    EXPECT_EQ(fieldLineElided(QStringLiteral("Chocolate cake"), QFontMetrics(cell), 40).right(1), u'\u2026');
 }
 
 TEST_F(KitTest, KeypadLayout) {

@@ -13,7 +13,9 @@
 #include "app/printing/thermal/thermal_pdf.h"
 #include "app/service_registry.h"
 #include "helper/clock.h"
+#include "helper/text_forms.h"
 #include "platform/pdf_printer.h"
+#include "support/locale_scope.h"
 #include "support/recording_raster_sink.h"
 #include "support/test_helpers.h"
 #include "support/ticket_fixtures.h"
@@ -206,6 +208,52 @@ TEST(SessionReport, ScriptsOfBothReports) {
                                        "row: 0 | Number of Products", "row: 0 | Total Items",
                                        "row: 0 | Number of invoices", "row: 0 | Total Sales",
                                        "feed 1", "centred: 5/3/2025 4:07 PM"}));
+}
+
+// On both papers and in both languages, no label of the session reports
+// breaks inside a word and no figure or date breaks at all: a word too wide
+// for its column prints smaller, a figure takes room from its label.
+TEST(SessionReport, NoLabelBreaksInAWordAndNoFigureOrDateBreaks) {
+    Clock::fix(test::ticketTestTime());
+    SessionModel session = test::sampleSession();
+    session.endBalance = Num(1000000000000033.5);
+    const QString closing = toPrice(1000000000000033.5);
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        test::LocaleScope scope(locale);
+        for (const ThermalPaper paper : {ThermalPaper(ThermalPaper::mm58), ThermalPaper(ThermalPaper::mm80)}) {
+            SCOPED_TRACE(QStringLiteral("%1 mm, %2").arg(paper.widthMm()).arg(t.quantity).toStdString());
+            RecordingRasterSink report(paper);
+            RecordingRasterSink sales(paper);
+            buildSessionReportContent({test::sampleOrder()}, paper, session, report);
+            buildSessionSalesReportContent({test::sampleOrder()}, paper, session, sales);
+            int rows = 0;
+            for (const RecordingRasterSink* sink : {&report, &sales}) {
+                for (const RecordingRasterSink::Event& e : sink->events()) {
+                    if (e.kind != RecordingRasterSink::Event::row) continue;
+                    const QList<QStringList> lines = rasterRowLines(e.columns, e.spacing, paper.widthDots(), 0);
+                    ASSERT_EQ(lines.size(), e.columns.size());
+                    for (qsizetype i = 0; i < lines.size(); ++i) {
+                        const RasterColumn& column = e.columns[i];
+                        if (column.text.isEmpty()) continue;
+                        ++rows;
+                        if (column.whole)
+                            EXPECT_EQ(lines[i], QStringList{column.text});
+                        else
+                            EXPECT_EQ(lines[i].join(u' '), column.text.simplified());
+                    }
+                }
+            }
+            EXPECT_GT(rows, 40);
+            const RecordingRasterSink::Event* balance = report.rowLabelled(t.closingBoxBalance);
+            ASSERT_TRUE(balance);
+            EXPECT_EQ(rasterRowLines(balance->columns, balance->spacing, paper.widthDots(), 0).front(),
+                      QStringList{closing});
+            const RecordingRasterSink::Event* header = sales.rowLabelled(t.productName);
+            ASSERT_TRUE(header);
+            EXPECT_EQ(rasterRowLines(header->columns, header->spacing, paper.widthDots(), 0)[2],
+                      QStringList{t.quantity});
+        }
+    }
 }
 
 TEST(SessionReport, SalesReportCountsTheGivenOrders) {

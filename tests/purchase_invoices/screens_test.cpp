@@ -287,6 +287,15 @@ TEST_F(FormScreenTest, TheDesktopTableFollowsChangesAndOpensTheKeypadFromTheKeys
     QTest::keyClick(table, Qt::Key_Return);
     keypad(QStringLiteral("8"));
     EXPECT_EQ(cubit->draftItems()[1].purchasePrice, Num(8));
+    // A digit typed on the cell opens the keypad holding it.
+    QTest::keyClick(table, Qt::Key_1);
+    KeyboardNumber* typedPad = dialogOf<KeyboardNumber>();
+    ASSERT_TRUE(typedPad);
+    QTest::keyClick(typedPad, Qt::Key_2);
+    EXPECT_EQ(typedPad->displayText(), "12");
+    QTest::keyClick(typedPad, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return dialogOf<KeyboardNumber>() == nullptr; }));
+    EXPECT_EQ(cubit->draftItems()[1].purchasePrice, Num(12));
     // Enter on a plain cell opens nothing; on the delete cell it removes.
     table->setCurrentIndex(table->model()->index(1, 1));
     QTest::keyClick(table, Qt::Key_Return);
@@ -296,7 +305,7 @@ TEST_F(FormScreenTest, TheDesktopTableFollowsChangesAndOpensTheKeypadFromTheKeys
     QTest::keyClick(table, Qt::Key_Space);
     settle();
     ASSERT_EQ(cubit->draftItems().size(), 1);
-    EXPECT_EQ(cubit->draftItems()[0].purchasePrice, Num(8));
+    EXPECT_EQ(cubit->draftItems()[0].purchasePrice, Num(12));
     EXPECT_EQ(table->model()->rowCount(), 1);
 }
 

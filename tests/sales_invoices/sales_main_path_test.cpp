@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QTest>
 
@@ -87,8 +88,9 @@ TEST_F(SalesMainPath, AnInvoiceFromTheSidebarToItsRow) {
 }
 
 // A line's quantity keypad closed with Esc hands the keys back to the lines,
-// not to the customer picked before it: digits typed then change neither the
-// customer nor the quantity.
+// not to the customer picked before it: digits typed then open the keypad
+// again holding them (Arabic-Indic ones and the Arabic decimal separator
+// as well), and the customer stays.
 TEST_F(SalesMainPath, AfterTheQuantityKeypadTheKeysStayWithTheLines) {
     seedTeaShop();
     sql("INSERT OR REPLACE INTO clients (id, name, phone) VALUES (5, 'Ahmad', '0551112222')");
@@ -127,13 +129,18 @@ TEST_F(SalesMainPath, AfterTheQuantityKeypadTheKeysStayWithTheLines) {
     const struct {
         const char* name;
         std::function<void()> open;
+        QString typed;
+        QString shown;
+        double quantity;
     } openings[] = {
         {"a tap on the cell",
          [&] {
              QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                                table->cellRect(0, 2).center());
-         }},
-        {"the table's own call", [&] { table->openKeypad(table->model()->index(0, 2)); }},
+         },
+         QStringLiteral("42"), QStringLiteral("42"), 42},
+        {"the table's own call", [&] { table->openKeypad(table->model()->index(0, 2)); },
+         QStringLiteral("\u0663\u066B\u0665"), QStringLiteral("3.5"), 3.5},
     };
     for (const auto& opening : openings) {
         SCOPED_TRACE(opening.name);
@@ -149,11 +156,23 @@ TEST_F(SalesMainPath, AfterTheQuantityKeypadTheKeysStayWithTheLines) {
         ASSERT_TRUE(test::waitUntil([&] { return !DialogHost::instance()->hasDialog(); }));
         settle();
         EXPECT_EQ(QApplication::focusWidget(), table);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("42"));
+        // Each key to the focus of its moment, as the window system sends it.
+        for (QChar ch : opening.typed) {
+            QKeyEvent press(QEvent::KeyPress, ch.unicode() < 128 ? ch.unicode() : 0, Qt::NoModifier,
+                            QString(ch));
+            QCoreApplication::sendEvent(QApplication::focusWidget(), &press);
+        }
+        ASSERT_TRUE(test::waitUntil([&] {
+            keypad = window->findChild<KeyboardNumber*>();
+            return keypad && keypad->isVisible();
+        }));
+        EXPECT_EQ(keypad->displayText(), opening.shown);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(test::waitUntil([&] { return !DialogHost::instance()->hasDialog(); }));
         settle();
         EXPECT_EQ(customer->lineEdit()->text(), customerText);
-        EXPECT_EQ(table->model()->index(0, 2).data().toString(), QStringLiteral("1.0"));
-        EXPECT_EQ(form->cubit()->items().first().quantity.toDouble(), 1);
+        EXPECT_EQ(form->cubit()->items().first().quantity.toDouble(), opening.quantity);
+        EXPECT_EQ(QApplication::focusWidget(), table);
     }
 }
 

@@ -102,8 +102,12 @@ TEST_F(SettingsTest, TheCounterStartRuleCorrectsWhatIsTyped) {
         {"both emptied", CounterNumberType::both, 6, empty, {}, 1, "", {}},
         {"both zero", CounterNumberType::both, 3, replace, "0", 1, "1",
          "Enter a valid count greater than zero"},
-        {"even negative", CounterNumberType::even, 4, replace, "-4", 2, "2",
-         "Enter a valid count greater than zero"},
+        // Digits only, as every number field: a sign, a letter or a point
+        // typed or pasted is dropped, Arabic-Indic digits read as digits.
+        {"even minus 4", CounterNumberType::even, 2, replace, "-4", 4, "4", {}},
+        {"both letters", CounterNumberType::both, 1, replace, "a1b2", 12, "12", {}},
+        {"both pasted", CounterNumberType::both, 1, replace, "7.5x", 75, "75", {}},
+        {"odd Arabic-Indic", CounterNumberType::odd, 1, replace, "\u0661\u0665", 15, "15", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,7 +123,9 @@ TEST_F(SettingsTest, TheCounterStartRuleCorrectsWhatIsTyped) {
         } else {
             edit->selectAll();
             if (c.edit == empty) QTest::keyClick(edit, Qt::Key_Backspace);
-            else if (c.typed.startsWith(QLatin1Char('-'))) sendText(edit, c.typed);
+            else if (c.typed.startsWith(QLatin1Char('-')) || c.typed.contains(QLatin1Char('.')) ||
+                     c.typed.front().unicode() > 127)
+                sendText(edit, c.typed);
             else QTest::keyClicks(edit, c.typed);
         }
         waitWrites();

@@ -141,6 +141,10 @@ QCoro::Task<> CashierRepository::prepareInvoiceSearch() {
                           QStringLiteral("CashierRepository.prepareInvoiceSearch"));
 }
 
+QCoro::Task<std::optional<CashierInvoiceModel>> CashierRepository::getInvoice(qint64 id) {
+    return orders_->getById(id);
+}
+
 QCoro::Task<PaginationResultModel<CashierInvoiceModel>> CashierRepository::fetchInvoices(
     std::optional<qint64> branchId, std::optional<QDateTime> from, qint64 page, QString search,
     std::optional<QDateTime> to, std::optional<qint64> sessionId) {

@@ -66,6 +66,8 @@ public:
     QCoro::Task<> prepareProductSearch();
     QCoro::Task<> prepareInvoiceSearch();
     // Virtual so that tests can hold a page back.
+    // The stored order as it is now; nothing when it is gone.
+    QCoro::Task<std::optional<CashierInvoiceModel>> getInvoice(qint64 id);
     virtual QCoro::Task<PaginationResultModel<CashierInvoiceModel>> fetchInvoices(
         std::optional<qint64> branchId, std::optional<QDateTime> from, qint64 page, QString search,
         std::optional<QDateTime> to, std::optional<qint64> sessionId = std::nullopt);

@@ -43,6 +43,10 @@ QCoro::Task<QList<ExpenseInvoiceModel>> ExpenseInvoiceRepository::getAllExpenseI
     return expenseInvoices_->getAllExpenseInvoices();
 }
 
+QCoro::Task<std::optional<ExpenseInvoiceModel>> ExpenseInvoiceRepository::getExpenseInvoice(qint64 id) {
+    return expenseInvoices_->getById(id);
+}
+
 QCoro::Task<std::optional<EmployeeModel>> ExpenseInvoiceRepository::signedInEmployee() {
     const std::optional<qint64> id = repo::signedInId(*config_);
     if (!id) co_return std::nullopt;

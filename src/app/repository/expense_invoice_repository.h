@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <memory>
+#include <optional>
 
 #include "app/models/branch_model.h"
 #include "app/models/expense_invoice_model.h"
@@ -33,6 +34,8 @@ public:
     // Active ones only; empty with nobody signed in.
     QCoro::Task<QList<BranchModel>> getBranchesForEmployee();
     QCoro::Task<QList<ExpenseInvoiceModel>> getAllExpenseInvoices();
+    // The stored invoice as it is now; nothing when it is gone.
+    QCoro::Task<std::optional<ExpenseInvoiceModel>> getExpenseInvoice(qint64 id);
     // Gives the stored invoice as soon as it is committed; the push of the
     // pending invoices runs on in the background and records its outcome on
     // the rows, so a save never fails (or is retried into a duplicate)

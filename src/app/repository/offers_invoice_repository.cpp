@@ -70,6 +70,10 @@ QCoro::Task<OffersInvoiceModel> OffersInvoiceRepository::addOffersInvoice(
     return offersInvoices_->addOffersInvoice(std::move(invoice));
 }
 
+QCoro::Task<std::optional<OffersInvoiceModel>> OffersInvoiceRepository::getOffersInvoice(qint64 id) {
+    return offersInvoices_->getById(id);
+}
+
 QCoro::Task<PaginationResultModel<OffersInvoiceModel>> OffersInvoiceRepository::getOffersInvoices(
     qint64 page, QString search) {
     try {

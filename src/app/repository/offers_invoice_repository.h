@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 #include "app/models/branch_model.h"
 #include "app/models/client_model.h"
@@ -51,6 +52,8 @@ public:
     QCoro::Task<OffersInvoiceModel> addOffersInvoice(OffersInvoiceModel invoice);
     QCoro::Task<PaginationResultModel<OffersInvoiceModel>> getOffersInvoices(qint64 page,
                                                                              QString search);
+    // The stored invoice as it is now; nothing when it is gone.
+    QCoro::Task<std::optional<OffersInvoiceModel>> getOffersInvoice(qint64 id);
 
 private:
     std::shared_ptr<BranchesLocalService> branches_;

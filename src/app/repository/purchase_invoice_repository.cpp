@@ -61,6 +61,10 @@ PurchaseInvoiceRepository::getPurchaseInvoices(std::optional<qint64> branchId,
     }
 }
 
+QCoro::Task<std::optional<PurchaseInvoiceModel>> PurchaseInvoiceRepository::getPurchaseInvoice(qint64 id) {
+    return purchaseInvoices_->getById(id);
+}
+
 QCoro::Task<QList<PurchaseInvoiceModel>> PurchaseInvoiceRepository::getAllPurchaseInvoices() {
     return purchaseInvoices_->getAllPurchaseInvoices();
 }

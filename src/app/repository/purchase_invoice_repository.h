@@ -41,6 +41,8 @@ public:
         std::optional<qint64> branchId, std::optional<QDateTime> startDate, qint64 page,
         QString search, std::optional<QDateTime> endDate);
     QCoro::Task<QList<PurchaseInvoiceModel>> getAllPurchaseInvoices();
+    // The stored invoice as it is now; nothing when it is gone.
+    QCoro::Task<std::optional<PurchaseInvoiceModel>> getPurchaseInvoice(qint64 id);
 
 private:
     std::shared_ptr<BranchesLocalService> branches_;

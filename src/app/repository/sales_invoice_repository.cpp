@@ -65,6 +65,10 @@ QCoro::Task<SalesInvoiceModel> SalesInvoiceRepository::addSalesInvoice(SalesInvo
     return salesInvoices_->addSalesInvoice(std::move(invoice));
 }
 
+QCoro::Task<std::optional<SalesInvoiceModel>> SalesInvoiceRepository::getSalesInvoice(qint64 id) {
+    return salesInvoices_->getById(id);
+}
+
 QCoro::Task<PaginationResultModel<SalesInvoiceModel>> SalesInvoiceRepository::getSalesInvoices(
     qint64 page, QString search, std::optional<qint64> branchId, std::optional<QDateTime> from,
     std::optional<QDateTime> to) {

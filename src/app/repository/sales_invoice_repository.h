@@ -53,6 +53,8 @@ public:
     // DuplicateInvoiceNumber for a number already stored.
     QCoro::Task<SalesInvoiceModel> addSalesInvoice(SalesInvoiceModel invoice);
     // Virtual so that tests can hold an answer back.
+    // The stored invoice as it is now; nothing when it is gone.
+    QCoro::Task<std::optional<SalesInvoiceModel>> getSalesInvoice(qint64 id);
     virtual QCoro::Task<PaginationResultModel<SalesInvoiceModel>> getSalesInvoices(
         qint64 page, QString search, std::optional<qint64> branchId = std::nullopt,
         std::optional<QDateTime> from = std::nullopt, std::optional<QDateTime> to = std::nullopt);

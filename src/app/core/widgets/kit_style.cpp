@@ -1,7 +1,9 @@
 #include "app/core/widgets/kit_style.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include "app/core/utils/layout_notifier.h"
@@ -72,4 +74,16 @@ QString valueText(const QVariant& value) {
     if (type == QMetaType::Double || type == QMetaType::Float) return realText(value.toDouble());
     if (isNumberValue(value)) return intText(value.toLongLong());
     return value.toString();
+}
+
+bool isNumberText(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^[-+]?[0-9\u0660-\u0669][0-9\u0660-\u0669.,\u066B\u066C]*$"));
+    return number.match(text.trimmed()).hasMatch();
+}
+
+QFont fontFitting(QFont font, const QString& text, int width, int smallestPixels) {
+    if (font.pixelSize() <= 0) return font;
+    while (font.pixelSize() > smallestPixels && QFontMetrics(font).horizontalAdvance(text) > width)
+        font.setPixelSize(font.pixelSize() - 1);
+    return font;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -36,5 +37,11 @@ void paintCard(QWidget* widget, const QString& name, const QColor& fill, const Q
 // The text form of a value a caller passes as "any value": "5" for an
 // integer, "5.0" or "2.5" for a real, the value's own text otherwise.
 QString valueText(const QVariant& value);
+// Whether `text` is a number as a cell shows it (digits with a sign, point
+// or group marks): cut short, it would read as another number.
+bool isNumberText(const QString& text);
+// `font` made smaller, down to `smallestPixels`, until `text` fits `width` on
+// one line: a number shows whole rather than cut.
+QFont fontFitting(QFont font, const QString& text, int width, int smallestPixels = 9);
 // True when the value is a number (integer or real), not a text.
 bool isNumberValue(const QVariant& value);

@@ -1,8 +1,18 @@
 #include "app/printing/thermal/raster_rows.h"
 
+#include <QRegularExpression>
+
 #include "app/printing/escpos/esc_pos_bytes.h"
 #include "app/printing/escpos/esc_pos_ticket.h"
 #include "helper/text_forms.h"
+
+namespace {
+// A number as a ticket prints it, rather than a header's word.
+bool isFigure(const QString& text) {
+    static const QRegularExpression figure(QStringLiteral("^[-+]?[0-9][0-9.,]*$"));
+    return figure.match(text.trimmed()).hasMatch();
+}
+}  // namespace
 
 void rasterCenteredText(ThermalRasterSink& sink, ThermalPaper /*paper*/, const QString& text,
                         const RasterTextStyle& style, Qt::LayoutDirection textDirection) {
@@ -11,17 +21,19 @@ void rasterCenteredText(ThermalRasterSink& sink, ThermalPaper /*paper*/, const Q
 
 void labelValueRasterRow(ThermalRasterSink& sink, const QString& label, const QString& value,
                          const RasterTextStyle& style) {
-    sink.rowRaster({{value, 4, RasterAlign::left, style, Qt::LeftToRight},
-                    {label, 6, RasterAlign::right, style, Qt::RightToLeft}},
+    sink.rowRaster({{value, 4, RasterAlign::left, style, Qt::LeftToRight, true},
+                    {label, 6, RasterAlign::right, style, Qt::RightToLeft, false, true}},
                    4);
 }
 
 void itemTableRasterRow(ThermalRasterSink& sink, const QString& price, const QString& name,
                         Qt::LayoutDirection nameDirection, const QString& quantity,
                         const RasterTextStyle& style, const QString& total) {
-    sink.rowRaster({{total, 3, RasterAlign::center, style, Qt::LeftToRight},
-                    {price, 3, RasterAlign::center, style, Qt::LeftToRight},
-                    {quantity, 2, RasterAlign::center, style, Qt::LeftToRight},
+    // The figures print whole; a header word too wide for its column prints
+    // smaller. Every row keeps the same columns, so none moves room.
+    sink.rowRaster({{total, 3, RasterAlign::center, style, Qt::LeftToRight, isFigure(total)},
+                    {price, 3, RasterAlign::center, style, Qt::LeftToRight, isFigure(price)},
+                    {quantity, 2, RasterAlign::center, style, Qt::LeftToRight, isFigure(quantity)},
                     {name, 8, RasterAlign::right, style, nameDirection}},
                    2);
 }

@@ -35,6 +35,13 @@ struct RasterColumn {
     RasterAlign align = RasterAlign::left;
     RasterTextStyle style = ticketBodyStyle;
     Qt::LayoutDirection textDirection = Qt::RightToLeft;
+    // An amount or a date: kept on one line, never broken. Where its share
+    // is too narrow it takes room from a column that `yields`, then prints
+    // smaller.
+    bool whole = false;
+    // A label that gives room to a `whole` neighbour, as long as its longest
+    // word still fits.
+    bool yields = false;
 
     bool operator==(const RasterColumn&) const = default;
 };

@@ -30,21 +30,51 @@ QFont rasterFont(const RasterTextStyle& style) {
     return font;
 }
 
-QList<QImage> renderTextLines(const QString& text, const RasterTextStyle& style, int maxWidth,
-                              Qt::LayoutDirection direction) {
-    QList<QImage> out;
-    if (text.isEmpty() || maxWidth <= 0) return out;
+namespace {
 
-    const QFont font = rasterFont(style);
+// The paragraph laid out in lines of `maxWidth`; `lines` gets them.
+void layOut(QTextLayout& layout, const QString& text, const QFont& font, int maxWidth,
+            Qt::LayoutDirection direction, QList<QTextLine>& lines) {
     QString paragraph = text;
     paragraph.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(paragraph, font);
+    layout.setText(paragraph);
+    layout.setFont(font);
     QTextOption option;
     option.setTextDirection(direction);
     option.setAlignment(direction == Qt::RightToLeft ? Qt::AlignRight | Qt::AlignAbsolute
                                                      : Qt::AlignLeft | Qt::AlignAbsolute);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        if (lines.size() >= kMaxLines) break;
+        line.setLineWidth(maxWidth);
+        line.setPosition(QPointF(0, 0));
+        lines.append(line);
+    }
+    layout.endLayout();
+}
+
+}  // namespace
+
+QStringList renderedTextLines(const QString& text, const RasterTextStyle& style, int maxWidth,
+                              Qt::LayoutDirection direction) {
+    QStringList out;
+    if (text.isEmpty() || maxWidth <= 0) return out;
+    QTextLayout layout;
+    QList<QTextLine> lines;
+    layOut(layout, text, rasterFont(style), maxWidth, direction, lines);
+    for (const QTextLine& line : lines)
+        out << layout.text().mid(line.textStart(), line.textLength()).trimmed();
+    return out;
+}
+
+QList<QImage> renderTextLines(const QString& text, const RasterTextStyle& style, int maxWidth,
+                              Qt::LayoutDirection direction) {
+    QList<QImage> out;
+    if (text.isEmpty() || maxWidth <= 0) return out;
+
+    const QFont font = rasterFont(style);
 
     // The line box is size × factor, shared between ascent and descent as the
     // font shares them.
@@ -55,15 +85,9 @@ QList<QImage> renderTextLines(const QString& text, const RasterTextStyle& style,
     const double ascent = fontHeight > 0 ? box * metrics.ascent() / fontHeight : box;
     const double descent = box - ascent;
 
+    QTextLayout layout;
     QList<QTextLine> lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        if (lines.size() >= kMaxLines) break;
-        line.setLineWidth(maxWidth);
-        line.setPosition(QPointF(0, 0));
-        lines.append(line);
-    }
-    layout.endLayout();
+    layOut(layout, text, font, maxWidth, direction, lines);
     if (lines.isEmpty() || box <= 0) return out;
 
     // Each line is painted alone on a canvas as tall as the font, then cut to

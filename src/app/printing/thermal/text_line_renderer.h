@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 #include "app/printing/thermal/raster_style.h"
@@ -12,6 +13,10 @@
 // flush right); left-to-right lines are cut after their ink to a multiple of 8
 // dots. An empty text gives no lines.
 QList<QImage> renderTextLines(const QString& text, const RasterTextStyle& style, int maxWidth,
+                              Qt::LayoutDirection direction);
+
+// The text of each line renderTextLines draws, in order.
+QStringList renderedTextLines(const QString& text, const RasterTextStyle& style, int maxWidth,
                               Qt::LayoutDirection direction);
 
 // The font a style draws with.

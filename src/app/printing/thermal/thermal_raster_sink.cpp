@@ -1,6 +1,8 @@
 #include "app/printing/thermal/thermal_raster_sink.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +15,60 @@ constexpr int kCaptureMargin = 32;
 
 int roundHalfAway(double v) {
     return static_cast<int>(std::lround(v));
+}
+
+// A text never prints smaller than this share of its style's size.
+constexpr double kSmallestShare = 0.55;
+
+int textWidth(const QString& text, const RasterTextStyle& style) {
+    return static_cast<int>(std::ceil(QFontMetricsF(rasterFont(style)).horizontalAdvance(text)));
+}
+
+// The widest of the text's lines, or of its words: what must fit a column
+// for the text to print whole, or without a word broken.
+int neededWidth(const RasterColumn& column) {
+    int widest = 0;
+    const QStringList lines = column.text.split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        if (column.whole) {
+            widest = std::max(widest, textWidth(line.trimmed(), column.style));
+            continue;
+        }
+        for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            widest = std::max(widest, textWidth(word, column.style));
+    }
+    return widest;
+}
+
+// The style made smaller, not below kSmallestShare, until the column's text
+// needs no more than `width`.
+RasterTextStyle fittedStyle(RasterColumn column, int width) {
+    const double smallest = column.style.size * kSmallestShare;
+    while (column.style.size > smallest && neededWidth(column) > width) column.style.size -= 1;
+    return column.style;
+}
+
+// Room moved to `whole` columns too narrow for their text from the columns
+// that yield it, each keeping its longest word; the columns stay in order.
+void giveRoomToWholeColumns(const QList<RasterColumn>& columns, QList<RasterColumnBox>& boxes, int spacing) {
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        if (!columns[i].whole) continue;
+        int short_ = neededWidth(columns[i]) - boxes[i].width;
+        for (qsizetype j = 0; j < columns.size() && short_ > 0; ++j) {
+            if (!columns[j].yields) continue;
+            const int spare = boxes[j].width - neededWidth(columns[j]);
+            const int moved = std::clamp(short_, 0, std::max(0, spare));
+            boxes[j].width -= moved;
+            boxes[i].width += moved;
+            short_ -= moved;
+        }
+    }
+    if (boxes.isEmpty()) return;
+    int x = boxes.front().x;
+    for (RasterColumnBox& box : boxes) {
+        box.x = x;
+        x += box.width + spacing;
+    }
 }
 }  // namespace
 
@@ -39,14 +95,28 @@ QList<RasterColumnBox> rasterColumnBoxes(const QList<RasterColumn>& columns, int
     return boxes;
 }
 
+QList<QStringList> rasterRowLines(const QList<RasterColumn>& columns, int spacing, int width, int margin) {
+    QList<RasterColumnBox> boxes = rasterColumnBoxes(columns, spacing, width, margin);
+    giveRoomToWholeColumns(columns, boxes, spacing);
+    QList<QStringList> out;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const int room = std::max(1, boxes[i].width);
+        out << renderedTextLines(columns[i].text, fittedStyle(columns[i], room), room, columns[i].textDirection);
+    }
+    return out;
+}
+
 QImage layoutRasterRow(const QList<RasterColumn>& columns, int spacing, int width, int margin) {
-    const QList<RasterColumnBox> boxes = rasterColumnBoxes(columns, spacing, width, margin);
+    QList<RasterColumnBox> boxes = rasterColumnBoxes(columns, spacing, width, margin);
+    giveRoomToWholeColumns(columns, boxes, spacing);
     QList<QList<QImage>> lines;
     int rowHeight = 0;
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const RasterColumn& c = columns[i];
-        lines.append(
-            renderTextLines(c.text, c.style, std::max(1, boxes[i].width), c.textDirection));
+        // A word wider than its column, or an amount wider than its room,
+        // prints smaller rather than broken.
+        const int room = std::max(1, boxes[i].width);
+        lines.append(renderTextLines(c.text, fittedStyle(c, room), room, c.textDirection));
         int h = 0;
         for (const QImage& line : lines.last()) h += line.height();
         rowHeight = std::max(rowHeight, h);

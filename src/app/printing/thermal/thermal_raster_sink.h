@@ -85,6 +85,8 @@ QList<RasterColumnBox> rasterColumnBoxes(const QList<RasterColumn>& columns, int
 // One row of columns laid out across width with margin on both sides; a null
 // image when every column is empty.
 QImage layoutRasterRow(const QList<RasterColumn>& columns, int spacing, int width, int margin);
+// The text of the lines each column of such a row prints, in order.
+QList<QStringList> rasterRowLines(const QList<RasterColumn>& columns, int spacing, int width, int margin);
 
 // A white image, RGB, of the given size.
 QImage whiteImage(int width, int height);

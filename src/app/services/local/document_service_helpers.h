@@ -117,6 +117,17 @@ QCoro::Task<PaginationResultModel<T>> searchedPage(std::shared_ptr<Database> db,
                                                    QStringList columns, QString search, qint64 page,
                                                    T (*read)(const Json&));
 
+// Row `id` of `table` through `read`; nothing when it is gone.
+template <typename T>
+QCoro::Task<std::optional<T>> readById(std::shared_ptr<Database> db, QString table, qint64 id,
+                                       T (*read)(const Json&)) {
+    const Params params{id};
+    QString sql = QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE id = ?");
+    const Rows rows = co_await db->query(std::move(sql), params);
+    if (rows.empty()) co_return std::nullopt;
+    co_return read(rows.front());
+}
+
 // "?,?,?" for n values.
 QString placeholders(qsizetype n);
 // Runs head + "(?,…)" + tail once per chunk of `values`, with `leading`

@@ -66,10 +66,10 @@ QCoro::Task<ExpenseInvoiceModel> ExpenseInvoiceLocalService::addExpenseInvoice(
 }
 
 QCoro::Task<QList<ExpenseInvoiceModel>> ExpenseInvoiceLocalService::readInvoices(
-    QString sql, UnreadableRows setAside) {
+    QString sql, Params params, UnreadableRows setAside) {
     // The list set aside is only touched by this job until the caller
     // resumes after it.
-    auto job = [sql = std::move(sql), setAside](Tx& tx) {
+    auto job = [sql = std::move(sql), params = std::move(params), setAside](Tx& tx) {
         const auto read = [&tx](const Json& header) {
             QList<ExpenseInvoiceItemDto> lines;
             const Rows rows = tx.query(QStringLiteral("SELECT * FROM expense_invoice_items WHERE "
@@ -78,7 +78,7 @@ QCoro::Task<QList<ExpenseInvoiceModel>> ExpenseInvoiceLocalService::readInvoices
             for (const Json& row : rows) lines.append(ExpenseInvoiceItemDto::fromJson(row));
             return ExpenseInvoiceModel::fromHeaderJson(header, lines);
         };
-        return readRows<ExpenseInvoiceModel>(tx.query(sql), read, setAside, "code");
+        return readRows<ExpenseInvoiceModel>(tx.query(sql, params), read, setAside, "code");
     };
     co_return co_await db_->run(std::move(job));
 }
@@ -87,12 +87,20 @@ QCoro::Task<QList<ExpenseInvoiceModel>> ExpenseInvoiceLocalService::getAllExpens
     return readInvoices(QStringLiteral("SELECT * FROM expense_invoices ORDER BY id DESC"));
 }
 
+QCoro::Task<std::optional<ExpenseInvoiceModel>> ExpenseInvoiceLocalService::getById(qint64 id) {
+    QString sql = QStringLiteral("SELECT * FROM expense_invoices WHERE id = ?");
+    Params params{id};
+    QList<ExpenseInvoiceModel> found = co_await readInvoices(std::move(sql), std::move(params));
+    if (found.isEmpty()) co_return std::nullopt;
+    co_return found.front();
+}
+
 QCoro::Task<QList<ExpenseInvoiceModel>> ExpenseInvoiceLocalService::getAllNotUploaded(
     UnreadableRows setAside) {
     return readInvoices(
         QStringLiteral(
             "SELECT * FROM expense_invoices WHERE remoteId IS NULL OR remoteId = 0 ORDER BY id ASC"),
-        std::move(setAside));
+        {}, std::move(setAside));
 }
 
 QCoro::Task<qint64> ExpenseInvoiceLocalService::getNotUploadedCount() {

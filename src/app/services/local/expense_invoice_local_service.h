@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <memory>
+#include <optional>
 
 #include "app/data/database/database.h"
 #include "app/models/expense_invoice_model.h"
@@ -18,6 +19,8 @@ public:
     // its new id, its code and its lines numbered from 1.
     QCoro::Task<ExpenseInvoiceModel> addExpenseInvoice(ExpenseInvoiceModel invoice);
     QCoro::Task<QList<ExpenseInvoiceModel>> getAllExpenseInvoices();
+    // With its lines; nothing when it is gone.
+    QCoro::Task<std::optional<ExpenseInvoiceModel>> getById(qint64 id);
     // With `setAside`, a row that does not read is listed there and the
     // others are still given (the upload run); without, it fails the read.
     QCoro::Task<QList<ExpenseInvoiceModel>> getAllNotUploaded(UnreadableRows setAside = nullptr);
@@ -27,7 +30,7 @@ public:
     QCoro::Task<> markFailed(qint64 localId, QString error);
 
 private:
-    QCoro::Task<QList<ExpenseInvoiceModel>> readInvoices(QString sql,
+    QCoro::Task<QList<ExpenseInvoiceModel>> readInvoices(QString sql, Params params = {},
                                                          UnreadableRows setAside = nullptr);
     std::shared_ptr<Database> db_;
 };

@@ -77,6 +77,10 @@ QCoro::Task<QList<OffersInvoiceModel>> OffersInvoiceLocalService::getAllNotUploa
         std::move(rows), &OffersInvoiceModel::fromJson, setAside, "invoiceNumber");
 }
 
+QCoro::Task<std::optional<OffersInvoiceModel>> OffersInvoiceLocalService::getById(qint64 id) {
+    return docs::readById(db_, kOffersTable, id, &OffersInvoiceModel::fromJson);
+}
+
 QCoro::Task<qint64> OffersInvoiceLocalService::getNotUploadedCount() {
     co_return docs::firstInt(co_await db_->query(QStringLiteral(
         "SELECT COUNT(*) as count FROM offers_invoices WHERE remote_id IS NULL OR remote_id = 0")));

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <memory>
+#include <optional>
 
 #include "app/data/database/database.h"
 #include "app/models/dto/pagination_result_model.h"
@@ -27,6 +28,8 @@ public:
     // With `setAside`, a row that does not read is listed there and the
     // others are still given (the upload run); without, it fails the read.
     QCoro::Task<QList<OffersInvoiceModel>> getAllNotUploaded(UnreadableRows setAside = nullptr);
+    // Nothing when it is gone.
+    QCoro::Task<std::optional<OffersInvoiceModel>> getById(qint64 id);
     QCoro::Task<qint64> getNotUploadedCount();
 
 private:

@@ -100,6 +100,10 @@ QCoro::Task<QList<CashierInvoiceModel>> OrderLocalService::list(QString sql, Par
         setAside, "invoice_number");
 }
 
+QCoro::Task<std::optional<CashierInvoiceModel>> OrderLocalService::getById(qint64 id) {
+    return docs::readById(db_, kOrdersTable, id, &CashierInvoiceModel::fromJson);
+}
+
 QCoro::Task<CashierInvoiceModel> OrderLocalService::createNewOrder(
     Json row, std::optional<SessionTotalsDelta> delta) {
     const QString deviceId = registeredDeviceId();

@@ -40,6 +40,8 @@ public:
         QString search, std::optional<QDateTime> endDate,
         std::optional<qint64> sessionId = std::nullopt);
     QCoro::Task<QList<CashierInvoiceModel>> getOrdersBySession(qint64 sessionId);
+    // Nothing when it is gone.
+    QCoro::Task<std::optional<CashierInvoiceModel>> getById(qint64 id);
     QCoro::Task<QList<CashierInvoiceModel>> getNotUploadedBySession(qint64 sessionId);
     // With `setAside`, a row that does not read is listed there and the
     // others are still given (the upload run); without, it fails the read.

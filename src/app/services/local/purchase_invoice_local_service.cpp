@@ -79,6 +79,10 @@ QCoro::Task<QList<PurchaseInvoiceModel>> PurchaseInvoiceLocalService::getAllNotU
         &PurchaseInvoiceModel::fromJson, setAside, "code");
 }
 
+QCoro::Task<std::optional<PurchaseInvoiceModel>> PurchaseInvoiceLocalService::getById(qint64 id) {
+    return docs::readById(db_, kPurchaseTable, id, &PurchaseInvoiceModel::fromJson);
+}
+
 QCoro::Task<qint64> PurchaseInvoiceLocalService::getNotUploadedCount() {
     co_return docs::firstInt(co_await db_->query(QStringLiteral(
         "SELECT COUNT(*) as count FROM purchase_invoices WHERE remoteId IS NULL OR remoteId = 0")));

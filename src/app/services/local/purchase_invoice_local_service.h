@@ -29,6 +29,8 @@ public:
     // With `setAside`, a row that does not read is listed there and the
     // others are still given (the upload run); without, it fails the read.
     QCoro::Task<QList<PurchaseInvoiceModel>> getAllNotUploaded(UnreadableRows setAside = nullptr);
+    // Nothing when it is gone.
+    QCoro::Task<std::optional<PurchaseInvoiceModel>> getById(qint64 id);
     QCoro::Task<qint64> getNotUploadedCount();
     // Every invoice whose supplier number is exactly `number`, lowest id first;
     // the caller decides what more than one means.

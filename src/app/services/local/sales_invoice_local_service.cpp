@@ -94,6 +94,10 @@ QCoro::Task<QList<SalesInvoiceModel>> SalesInvoiceLocalService::getAllNotUploade
                                                         setAside, "invoiceNumber");
 }
 
+QCoro::Task<std::optional<SalesInvoiceModel>> SalesInvoiceLocalService::getById(qint64 id) {
+    return docs::readById(db_, kInvoices, id, &SalesInvoiceModel::fromJson);
+}
+
 QCoro::Task<qint64> SalesInvoiceLocalService::getNotUploadedCount() {
     co_return docs::firstInt(co_await db_->query(QStringLiteral(
         "SELECT COUNT(*) as count FROM sales_invoices WHERE remoteId IS NULL OR remoteId = 0")));

@@ -42,6 +42,8 @@ public:
     // With `setAside`, a row that does not read is listed there and the
     // others are still given (the upload run); without, it fails the read.
     QCoro::Task<QList<SalesInvoiceModel>> getAllNotUploaded(UnreadableRows setAside = nullptr);
+    // Nothing when it is gone.
+    QCoro::Task<std::optional<SalesInvoiceModel>> getById(qint64 id);
     QCoro::Task<qint64> getNotUploadedCount();
 
 private:

@@ -119,6 +119,13 @@ void ConfirmDialog::show(const QWidget*, ConfirmDialogParams params) {
 // ---- KeyboardNumber ----
 
 namespace {
+// The display's border (2 px) and padding (16 px) on each side.
+constexpr int kDisplayChrome = 2 * (2 + 16);
+// Kept free beside the number inside the padding.
+constexpr int kDisplayIndent = 8;
+// Fifteen digits and a point fit the keypad's width at this size.
+constexpr int kSmallestDisplayPixels = 20;
+
 QString keyStyle(const QColor& fill, const QColor& border) {
     return QStringLiteral("QFrame#keypadKey { background: %1; border: 2px solid %2; border-radius: 12px; }")
         .arg(cssColor(fill), cssColor(border));
@@ -144,6 +151,8 @@ KeyboardNumber::KeyboardNumber(OnSubmitted onSubmitted, QWidget* parent)
     display_ = styledLabel({}, TextStyles::medium40Primary());
     display_->setObjectName(QStringLiteral("keypadDisplay"));
     display_->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
+    // Set rather than left to the frame's font, so the room a number has is known.
+    display_->setIndent(kDisplayIndent);
     display_->setStyleSheet(QStringLiteral("QLabel#keypadDisplay { color: %1; background: white;"
                                            " border: 2px solid %2; border-radius: 8px; padding: 12px 16px; }")
                                 .arg(cssColor(AppColors::primary), cssColor(AppColors::primaryLight)));
@@ -186,7 +195,16 @@ KeyboardNumber::KeyboardNumber(OnSubmitted onSubmitted, QWidget* parent)
         grid->addWidget(key, i / 3, i % 3);
     }
     col->addLayout(grid);
-    display_->setText(input_.display());
+    showInput();
+}
+
+void KeyboardNumber::showInput() {
+    // The whole number shows, however many digits it has: a long one is
+    // drawn smaller rather than cut at its start.
+    const QString text = input_.display();
+    display_->setFont(fontFitting(TextStyles::medium40Primary().font, text,
+                                  maximumWidth() - kDisplayChrome - 2 * kDisplayIndent, kSmallestDisplayPixels));
+    display_->setText(text);
 }
 
 QWidget* KeyboardNumber::buildButton(const QString& key) {
@@ -221,7 +239,7 @@ void KeyboardNumber::onKeyTap(const QString& key) {
         setWarningMassage(t.numberTooLong(KeypadInput::kMaxDigits));
         return;
     }
-    display_->setText(input_.display());
+    showInput();
 }
 
 void KeyboardNumber::keyPressEvent(QKeyEvent* e) {
@@ -232,22 +250,24 @@ void KeyboardNumber::keyPressEvent(QKeyEvent* e) {
         case Qt::Key_Delete: onKeyTap(KeypadInput::kClear); return;
         default: break;
     }
-    const QString typed = e->text();
-    if (typed.size() == 1 &&
-        !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-        const QChar c = typed.front();
-        // An Arabic keyboard types Arabic-Indic digits and its own decimal
-        // separator; the entered text keeps ASCII, which the number reads.
-        if (c.isDigit()) {
-            onKeyTap(QString::number(c.digitValue()));
-            return;
-        }
-        if (c == u'.' || c == u'\u066B') {
-            onKeyTap(QStringLiteral("."));
-            return;
-        }
+    const QChar key = typedKey(e);
+    if (!key.isNull()) {
+        onKeyTap(QString(key));
+        return;
     }
     QWidget::keyPressEvent(e);
+}
+
+QChar KeyboardNumber::typedKey(const QKeyEvent* e) {
+    const QString typed = e->text();
+    if (typed.size() != 1 || (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return {};
+    const QChar c = typed.front();
+    // An Arabic keyboard types Arabic-Indic digits and its own decimal
+    // separator; the entered text keeps ASCII, which the number reads.
+    if (c.isDigit() && c.digitValue() >= 0) return QChar(u'0' + c.digitValue());
+    if (c == u'.' || c == u'\u066B') return QChar(u'.');
+    return {};
 }
 
 QString KeyboardNumber::displayText() const { return display_->text(); }
@@ -261,9 +281,11 @@ void KeyboardNumber::onSubmit() {
 
 void KeyboardNumber::close() { popDialog(this); }
 
-void KeyboardNumber::show(const QWidget* context, OnSubmitted onSubmitted) {
-    detach(showAlert(new KeyboardNumber(std::move(onSubmitted)), context),
-           QStringLiteral("KeyboardNumber"));
+KeyboardNumber* KeyboardNumber::show(const QWidget* context, OnSubmitted onSubmitted, const QString& typed) {
+    auto* keypad = new KeyboardNumber(std::move(onSubmitted));
+    for (QChar key : typed) keypad->onKeyTap(QString(key));
+    detach(showAlert(keypad, context), QStringLiteral("KeyboardNumber"));
+    return keypad;
 }
 
 // ---- UpdateCounter ----

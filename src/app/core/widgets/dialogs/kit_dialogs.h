@@ -62,9 +62,14 @@ class KeyboardNumber : public QWidget {
 public:
     using OnSubmitted = std::function<void(Num)>;
     explicit KeyboardNumber(OnSubmitted onSubmitted, QWidget* parent = nullptr);
-    // Shows a fresh keypad in the alert frame and returns at once; the keys
-    // go back to the field it was opened from (`context`) when it closes.
-    static void show(const QWidget* context, OnSubmitted onSubmitted);
+    // Shows a fresh keypad in the alert frame, holding what `typed` types,
+    // and returns it at once; the keys go back to the field it was opened
+    // from (`context`) when it closes.
+    static KeyboardNumber* show(const QWidget* context, OnSubmitted onSubmitted,
+                                const QString& typed = {});
+    // The digit (ASCII or Arabic-Indic) or decimal point a key event types,
+    // as the keypad's own key; null for any other key.
+    static QChar typedKey(const QKeyEvent* e);
 
     void onKeyTap(const QString& key);
     void onSubmit();
@@ -81,6 +86,7 @@ protected:
 
 private:
     QWidget* buildButton(const QString& key);
+    void showInput();
     OnSubmitted onSubmitted_;
     KeypadInput input_;
     QLabel* display_;

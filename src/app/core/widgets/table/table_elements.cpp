@@ -1,6 +1,7 @@
 #include "app/core/widgets/table/table_elements.h"
 
 #include <QClipboard>
+#include <algorithm>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -100,6 +101,41 @@ void HeadTable::changeEvent(QEvent* e) {
 
 // ---- BuildActionsCell ----
 
+namespace {
+
+// Keeps a menu inside the window it opens from: a window narrower than the
+// screen (the phone layout on a desktop) would otherwise leave the menu
+// hanging past its edge.
+class MenuInItsWindow : public QObject {
+public:
+    MenuInItsWindow(QMenu* menu, QWidget* opener) : QObject(menu), opener_(opener) {
+        menu->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Show || !opener_) return false;
+        auto* menu = static_cast<QMenu*>(watched);
+        const QWidget* window = opener_->window();
+        const QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+        QRect shown = menu->geometry();
+        if (shown.right() > area.right()) shown.moveRight(area.right());
+        if (shown.left() < area.left()) shown.moveLeft(area.left());
+        // Below the opener when it fits, else above it.
+        if (shown.bottom() > area.bottom()) {
+            const int above = opener_->mapToGlobal(QPoint(0, 0)).y() - shown.height();
+            shown.moveTop(std::max(area.top(), above));
+        }
+        if (shown.topLeft() != menu->pos()) menu->move(shown.topLeft());
+        return false;
+    }
+
+private:
+    QPointer<QWidget> opener_;
+};
+
+}  // namespace
+
 BuildActionsCell::BuildActionsCell(QList<ActionTable> actions, std::function<void(ActionTable)> onSelected,
                                    QWidget* parent)
     : QWidget(parent) {
@@ -134,6 +170,7 @@ BuildActionsCell::BuildActionsCell(QList<ActionTable> actions, std::function<voi
         });
     }
     trigger_->setMenu(menu_);
+    new MenuInItsWindow(menu_, trigger_);
     trigger_->setToolTip(t.main.moreActions);
     l->addWidget(trigger_, 0, Qt::AlignCenter);
 }

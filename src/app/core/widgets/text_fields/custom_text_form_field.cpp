@@ -218,8 +218,36 @@ void CustomTextFormField::changeEvent(QEvent* e) {
 void CustomTextFormField::retranslate() {
     const QString hint = params_.hint ? *params_.hint
                                       : t.main.enter + QLatin1Char(' ') + params_.label.value_or(QString());
-    if (line_) line_->setPlaceholderText(hint);
+    fullHint_ = hint;
+    if (line_) fitHint();
     else plain_->setPlaceholderText(hint);
+}
+
+// A hint longer than the line is cut after its last word that fits, with
+// three dots: the line's own cut ends it with "…", which the Arabic face
+// draws as one dot, so a cut hint looked whole.
+void CustomTextFormField::fitHint() {
+    if (!line_) return;
+    int room = line_->width() - line_->textMargins().left() - line_->textMargins().right() - 4;
+    // The icons inside the line take their room and a margin.
+    for (const QWidget* side : line_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (side->isVisibleTo(line_) && side->inherits("QToolButton")) room -= side->width() + 8;
+    const QFontMetrics metrics(line_->font());
+    QString shown = fullHint_;
+    if (metrics.horizontalAdvance(shown) > room) {
+        const QString dots = QStringLiteral("...");
+        QStringList words = fullHint_.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        shown = dots;
+        while (words.size() > 1) {
+            words.removeLast();
+            const QString candidate = words.join(QLatin1Char(' ')) + dots;
+            if (metrics.horizontalAdvance(candidate) <= room) {
+                shown = candidate;
+                break;
+            }
+        }
+    }
+    if (line_->placeholderText() != shown) line_->setPlaceholderText(shown);
 }
 
 void CustomTextFormField::restyle() {
@@ -232,6 +260,7 @@ void CustomTextFormField::restyle() {
     if (params_.style) pal.setColor(QPalette::Text, params_.style->color);
     editor()->setPalette(pal);
     if (!params_.style) editor()->setFont(hint.font);
+    fitHint();
 }
 
 void CustomTextFormField::onEdited() {
@@ -296,6 +325,7 @@ bool CustomTextFormField::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
         case QEvent::FocusIn:
         case QEvent::FocusOut: refreshOutline(); break;
+        case QEvent::Resize: fitHint(); break;
         case QEvent::MouseButtonPress:
             if (params_.onTap) params_.onTap();
             break;

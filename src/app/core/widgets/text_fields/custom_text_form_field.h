@@ -126,6 +126,9 @@ protected:
 private:
     void retranslate();
     void restyle();
+    // The hint as the line has room for it (see the definition).
+    void fitHint();
+    QString fullHint_;
     void onEdited();
     void refreshOutline();
 

@@ -19,6 +19,7 @@
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/cashier_return/ui/open_cashier_return.h"
+#include "app/presentation/common/controller/stored_row_follow.h"
 #include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/printing/services/print_services.h"
@@ -280,6 +281,16 @@ DisplayCashierInvoiceScreen::DisplayCashierInvoiceScreen(CashierInvoiceModel ord
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     rebuild();
+    auto orders = ::find<CashierRepository>();
+    const qint64 id = order_.id;
+    followStoredRow<CashierInvoiceModel>(
+        this, {QStringLiteral("cashier_invoices")},
+        {[orders, id] { return orders->getInvoice(id); },
+         [this](const CashierInvoiceModel& stored) { return order_.toJson() != stored.toJson(); },
+         [this](CashierInvoiceModel stored) {
+             order_ = std::move(stored);
+             rebuild();
+         }});
 }
 
 void DisplayCashierInvoiceScreen::onReturn() {

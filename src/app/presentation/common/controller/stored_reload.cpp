@@ -12,17 +12,19 @@ namespace {
 const QString kStoredReloadSource = QStringLiteral("StoredReload");
 }
 
-StoredReload::StoredReload(Cubit* owner, QStringList tables, Reread reread, int coalesceMs)
-    : QObject(owner), owner_(owner), reread_(std::move(reread)) {
+StoredReload::StoredReload(QObject* owner, QStringList tables, Reread reread, int coalesceMs)
+    : QObject(owner), owner_(qobject_cast<Cubit*>(owner)), reread_(std::move(reread)) {
     followTables(this, std::move(tables), [this] { request(); }, coalesceMs);
 }
 
 void StoredReload::start() { started_ = true; }
 
-bool StoredReload::mayRun() const { return started_ && !paused_ && !owner_->isClosed(); }
+bool StoredReload::ownerClosed() const { return owner_ && owner_->isClosed(); }
+
+bool StoredReload::mayRun() const { return started_ && !paused_ && !ownerClosed(); }
 
 void StoredReload::request() {
-    if (!started_ || owner_->isClosed()) return;
+    if (!started_ || ownerClosed()) return;
     pending_ = true;
     if (!running_ && mayRun()) detach(run(), kStoredReloadSource);
 }

@@ -16,13 +16,15 @@ class Cubit;
 // runs ask for a single one more after it, however many they are. Nothing
 // runs before `start` (the first load reads anyway), once the controller is
 // closed, or while paused (a hidden page); a write missed while paused is
-// read when resumed. A child of the controller, so it ends with it.
+// read when resumed. A child of the controller, so it ends with it. Its
+// owner may also be a plain object (a display that follows its row), which
+// closes by going away.
 class StoredReload : public QObject {
     Q_OBJECT
 public:
     using Reread = std::function<QCoro::Task<>()>;
 
-    StoredReload(Cubit* owner, QStringList tables, Reread reread, int coalesceMs = 100);
+    StoredReload(QObject* owner, QStringList tables, Reread reread, int coalesceMs = 100);
 
     void start();
     // Asks for a re-read, as a write to the tables does.
@@ -33,7 +35,9 @@ public:
 private:
     QCoro::Task<> run();
     bool mayRun() const;
+    bool ownerClosed() const;
 
+    // Null when the owner is no controller.
     Cubit* owner_;
     Reread reread_;
     bool started_ = false;

@@ -23,12 +23,14 @@
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/expenses_invoices/controller/expenses_invoices_cubit.h"
 #include "app/presentation/expenses_invoices/expenses_invoices_routes.h"
+#include "app/presentation/common/controller/stored_row_follow.h"
 #include "app/presentation/expenses_invoices/widgets/expenses_widgets.h"
 #include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/inventory/widgets/counting_widgets.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/printing/ui/invoice_print_helper.h"
+#include "app/repository/expense_invoice_repository.h"
 #include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
 #include "app/presentation/main/ui/open_screen.h"
@@ -72,6 +74,20 @@ void showExpense(QWidget* from, bool mobile, const ExpenseInvoiceModel& invoice)
            kExpensesInvoicesScreensSource);
 }
 
+// After a save the form gives way to the display of what it saved: back
+// from the display leads to the list, not to an emptied form.
+void showSavedExpense(QWidget* form, bool mobile, const ExpenseInvoiceModel& invoice) {
+    detach(openScreenInstead(form, !mobile, std::make_shared<DisplayExpensesInvoiceScreenDesc>(invoice),
+                             DisplayExpensesInvoiceRoute(invoice)),
+           kExpensesInvoicesScreensSource);
+}
+
+// Whether two reads of an invoice show the same.
+bool sameExpense(const ExpenseInvoiceModel& a, const ExpenseInvoiceModel& b) {
+    return a.id == b.id && a.remoteId == b.remoteId && a.syncError == b.syncError &&
+           a.toUploadJson() == b.toUploadJson();
+}
+
 void openCreation(QWidget* from, bool mobile) {
     detach(openScreen(from, !mobile, ScreenDesc::of(ScreenKind::creationExpensesInvoice),
                       CreationExpensesInvoiceRoute()),
@@ -94,7 +110,7 @@ QCoro::Task<> saveFlow(QPointer<CreationExpensesInvoiceScreen> screen,
         }
         if (!screen) co_return;
     }
-    showExpense(screen, mobile, *stored);
+    showSavedExpense(screen, mobile, *stored);
 }
 
 QWidget* centred(QWidget* w) {
@@ -418,9 +434,19 @@ DisplayExpensesInvoiceScreen::DisplayExpensesInvoiceScreen(
     provide<ExpensesInvoicesCubit>(this, cubit_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    const qint64 id = invoice.id;
     cubit_->setInvoice(invoice);
     connect(cubit_.get(), &Cubit::changed, this, &DisplayExpensesInvoiceScreen::rebuild);
     rebuild();
+    auto invoices = getIt().get<ExpenseInvoiceRepository>();
+    followStoredRow<ExpenseInvoiceModel>(
+        this, {QStringLiteral("expense_invoices"), QStringLiteral("expense_invoice_items")},
+        {[invoices, id] { return invoices->getExpenseInvoice(id); },
+         [this](const ExpenseInvoiceModel& stored) {
+             const std::optional<ExpenseInvoiceModel>& shown = cubit_->currentInvoice();
+             return !shown || !sameExpense(*shown, stored);
+         },
+         [this](ExpenseInvoiceModel stored) { cubit_->setInvoice(stored); }});
 }
 
 DisplayExpensesInvoiceScreen::~DisplayExpensesInvoiceScreen() { cubit_->close(); }

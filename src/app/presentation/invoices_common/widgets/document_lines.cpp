@@ -39,7 +39,8 @@ Qt::Alignment documentEndAlign(bool rtl) {
     return Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignLeft : Qt::AlignRight);
 }
 
-// Lines of `text` centred as a block in `rect`, each elided to its width.
+// Lines of `text` centred as a block in `rect`, each elided to its width; a
+// number too wide is drawn smaller instead, whole.
 void drawDocumentLineText(QPainter* p, const QRect& rect, const QString& text, const TextStyle& style,
                           Qt::Alignment horizontal) {
     const QFontMetrics metrics(style.font);
@@ -47,12 +48,17 @@ void drawDocumentLineText(QPainter* p, const QRect& rect, const QString& text, c
     const int lineHeight = metrics.height();
     const int shown = std::max<int>(1, std::min<int>(int(lines.size()), std::max(1, rect.height() / lineHeight)));
     int top = rect.top() + (rect.height() - shown * lineHeight) / 2;
-    p->setFont(style.font);
     p->setPen(style.color);
     for (int i = 0; i < shown; ++i) {
         const QRect line(rect.left(), top, rect.width(), lineHeight);
-        p->drawText(line, horizontal | Qt::AlignVCenter,
-                    metrics.elidedText(lines[i].trimmed(), Qt::ElideRight, rect.width()));
+        const QString content = lines[i].trimmed();
+        if (isNumberText(content)) {
+            p->setFont(fontFitting(style.font, content, rect.width()));
+            p->drawText(line, horizontal | Qt::AlignVCenter, content);
+        } else {
+            p->setFont(style.font);
+            p->drawText(line, horizontal | Qt::AlignVCenter, metrics.elidedText(content, Qt::ElideRight, rect.width()));
+        }
         top += lineHeight;
     }
 }
@@ -181,11 +187,14 @@ void catchUpLines(LinesModel* model, int count) {
 void LineActionsTable::showKeypad(const QModelIndex& index, QWidget* over, std::function<QVariant(Num)> value) {
     QPersistentModelIndex target(index);
     QPointer<QAbstractItemModel> shown(model());
-    KeyboardNumber::show(over, [target, shown, value = std::move(value)](Num n) {
-        // The line may have gone while the keypad was open.
-        if (!shown || !target.isValid()) return;
-        shown->setData(target, value(n), Qt::EditRole);
-    });
+    KeyboardNumber::show(
+        over,
+        [target, shown, value = std::move(value)](Num n) {
+            // The line may have gone while the keypad was open.
+            if (!shown || !target.isValid()) return;
+            shown->setData(target, value(n), Qt::EditRole);
+        },
+        firstKey_);
 }
 
 void LineActionsTable::mouseReleaseEvent(QMouseEvent* e) {
@@ -206,6 +215,16 @@ void LineActionsTable::mouseMoveEvent(QMouseEvent* e) {
 
 void LineActionsTable::keyPressEvent(QKeyEvent* e) {
     const QModelIndex index = currentIndex();
+    const QChar typed = KeyboardNumber::typedKey(e);
+    // The keypad takes the keyboard as it opens: the keys after this one go
+    // to it.
+    if (!typed.isNull() && index.isValid() && opensKeypad(index)) {
+        firstKey_ = QString(typed);
+        act(index);
+        firstKey_.clear();
+        e->accept();
+        return;
+    }
     if (index.isValid() && actsOnKey(index, e->key())) {
         act(index);
         e->accept();
@@ -244,6 +263,10 @@ bool DocumentLinesTable::actsAt(const QModelIndex& index, const QPoint& pos) con
 bool DocumentLinesTable::actsOnKey(const QModelIndex& index, int key) const {
     const bool opens = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2 || key == Qt::Key_Space;
     return opens && documentCellOf(index) == DocumentLineCell::keypad;
+}
+
+bool DocumentLinesTable::opensKeypad(const QModelIndex& index) const {
+    return documentCellOf(index) == DocumentLineCell::keypad && (index.flags() & Qt::ItemIsEditable);
 }
 
 void DocumentLinesTable::act(const QModelIndex& index) {

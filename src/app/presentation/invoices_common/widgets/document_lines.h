@@ -49,7 +49,9 @@ void catchUpLines(LinesModel* model, int count);
 
 // A desktop lines table whose cells act on a tap or on a key: the number
 // keypad opens over a keypad cell, the delete icon asks for the line's
-// removal. Each table says which cells act and what they do.
+// removal. Each table says which cells act and what they do. A digit or a
+// decimal point typed on a keypad cell opens its keypad holding it, which
+// takes the keys that follow: a number typed on the keyboard is never lost.
 class LineActionsTable : public LinesTableView {
     Q_OBJECT
 public:
@@ -63,6 +65,8 @@ protected:
     virtual bool actsAt(const QModelIndex& index, const QPoint& pos) const = 0;
     // Whether `key` on the keyboard's current cell acts.
     virtual bool actsOnKey(const QModelIndex& index, int key) const = 0;
+    // Whether acting on the cell opens its number keypad.
+    virtual bool opensKeypad(const QModelIndex& index) const = 0;
     virtual void act(const QModelIndex& index) = 0;
     // The number keypad over `over`; its answer, as `value` carries it, goes
     // to the cell through the model.
@@ -71,10 +75,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    // What the keypad about to open starts with: the key that opened it.
+    QString firstKey_;
 };
 
 // The desktop table: text cells, bordered keypad cells that open the number
-// keypad on a tap (or Enter, Space or F2 on the current cell), and a delete
+// keypad on a tap (or Enter, Space, F2 or a digit on the current cell), and a delete
 // icon per line.
 class DocumentLinesTable : public LineActionsTable {
     Q_OBJECT
@@ -88,6 +96,7 @@ public:
 protected:
     bool actsAt(const QModelIndex& index, const QPoint& pos) const override;
     bool actsOnKey(const QModelIndex& index, int key) const override;
+    bool opensKeypad(const QModelIndex& index) const override;
     void act(const QModelIndex& index) override;
 
 private:

@@ -5,6 +5,7 @@
 
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
+#include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/presentation/invoices_common/controller/line_notices.h"
 
@@ -23,6 +24,8 @@ QVariant fieldLineNumber(const Num& value) {
 }
 
 QString fieldLineElided(const QString& text, const QFontMetrics& metrics, int width) {
+    // A number is never cut: its cell draws it smaller instead.
+    if (isNumberText(text)) return text;
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& line : lines) line = metrics.elidedText(line, Qt::ElideRight, std::max(1, width));
     return lines.join(QLatin1Char('\n'));
@@ -103,16 +106,18 @@ void FieldLineCellDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
         p->setPen(QPen(AppColors::secondaryDark, 1));
         p->setBrush(Qt::NoBrush);
         p->drawRoundedRect(box, 8, 8);
-        p->setFont(style.font);
-        p->setPen(style.color);
         const QRect inner = box.toRect().adjusted(4, 0, -4, 0);
-        p->drawText(inner, Qt::AlignCenter, fieldLineElided(text, QFontMetrics(style.font), inner.width()));
+        const QFont font = isNumberText(text) ? fontFitting(style.font, text, inner.width()) : style.font;
+        p->setFont(font);
+        p->setPen(style.color);
+        p->drawText(inner, Qt::AlignCenter, fieldLineElided(text, QFontMetrics(font), inner.width()));
     } else {
         const TextStyle style = TextStyles::medium14Primary();
-        p->setFont(style.font);
-        p->setPen(style.color);
         const QRect inner = cell.adjusted(4, 0, -4, 0);
-        p->drawText(inner, Qt::AlignCenter, fieldLineElided(text, QFontMetrics(style.font), inner.width()));
+        const QFont font = isNumberText(text) ? fontFitting(style.font, text, inner.width()) : style.font;
+        p->setFont(font);
+        p->setPen(style.color);
+        p->drawText(inner, Qt::AlignCenter, fieldLineElided(text, QFontMetrics(font), inner.width()));
     }
     p->restore();
 }
@@ -180,6 +185,10 @@ bool FieldLinesTable::actsOnKey(const QModelIndex& index, int key) const {
     return (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
            delegate_->kindOf(index.column()) != FieldLineCell::text &&
            delegate_->kindOf(index.column()) != FieldLineCell::index;
+}
+
+bool FieldLinesTable::opensKeypad(const QModelIndex& index) const {
+    return delegate_->kindOf(index.column()) == FieldLineCell::keypad;
 }
 
 void FieldLinesTable::act(const QModelIndex& index) {

@@ -93,6 +93,7 @@ public:
 protected:
     bool actsAt(const QModelIndex& index, const QPoint& pos) const override;
     bool actsOnKey(const QModelIndex& index, int key) const override;
+    bool opensKeypad(const QModelIndex& index) const override;
     void act(const QModelIndex& index) override;
 
 private:

@@ -11,6 +11,11 @@ void MainDesktopCubit::setNewScreen(ScreenDescPtr screen) {
     emitNewScreen();
 }
 
+void MainDesktopCubit::replaceScreen(ScreenDescPtr screen) {
+    if (!screens_.isEmpty()) screens_.removeLast();
+    setNewScreen(std::move(screen));
+}
+
 void MainDesktopCubit::popScreen() {
     if (screens_.isEmpty()) return;
     screens_.removeLast();

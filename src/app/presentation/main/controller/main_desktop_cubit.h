@@ -24,6 +24,9 @@ public:
     const QList<ScreenDescPtr>& screens() const { return screens_; }
 
     void setNewScreen(ScreenDescPtr screen);
+    // The screen takes the place of the current entry: back from it leads to
+    // the entry before.
+    void replaceScreen(ScreenDescPtr screen);
     void popScreen();
     void resetScreens();
 

@@ -24,6 +24,12 @@ std::shared_ptr<MainDesktopCubit> shellOf(const QWidget* context);
 QCoro::Task<std::optional<QVariant>> openScreen(QWidget* context, bool desktop, ScreenDescPtr screen,
                                                 PageRoute route);
 
+// As openScreen, but the screen takes the place of the one that holds
+// `context` (a form giving way to the document it saved): back from it leads
+// to what was before that one.
+QCoro::Task<std::optional<QVariant>> openScreenInstead(QWidget* context, bool desktop,
+                                                       ScreenDescPtr screen, PageRoute route);
+
 // Leaves the screen that holds `context`: pops the desktop shell's stack when
 // `desktop` holds and a shell holds the context, else pops the context's page
 // with `result`.

@@ -35,6 +35,8 @@
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/printing/ui/invoice_print_helper.h"
 #include "app/navigation/ui/navigation.h"
+#include "app/presentation/common/controller/stored_row_follow.h"
+#include "app/repository/offers_invoice_repository.h"
 #include "app/service_registry.h"
 #include "app/presentation/main/ui/open_screen.h"
 #include "helper/async.h"
@@ -495,6 +497,7 @@ DisplayOffersInvoiceScreen::DisplayOffersInvoiceScreen(OffersInvoiceModel invoic
     : QWidget(parent), cubit_(::find<OffersInvoicesCubit>()) {
     setObjectName(QStringLiteral("displayOffersInvoiceScreen"));
     provide<OffersInvoicesCubit>(this, cubit_);
+    const std::optional<qint64> id = invoice.id;
     // The quotation is there before the first frame is built.
     detach(cubit_->setInvoice(std::move(invoice)),
            QStringLiteral("OffersInvoicesCubit.setInvoice"));
@@ -507,6 +510,19 @@ DisplayOffersInvoiceScreen::DisplayOffersInvoiceScreen(OffersInvoiceModel invoic
     layout->addWidget(new CustomScaffold(params));
     connect(cubit_.get(), &Cubit::changed, this, [this] { refresh(); });
     refresh();
+    // A quotation never stored has no row to follow.
+    if (!id) return;
+    auto quotations = ::find<OffersInvoiceRepository>();
+    followStoredRow<OffersInvoiceModel>(
+        this, {QStringLiteral("offers_invoices")},
+        {[quotations, id = *id] { return quotations->getOffersInvoice(id); },
+         [this](const OffersInvoiceModel& stored) {
+             const std::optional<OffersInvoiceModel>& shown = cubit_->selectedInvoice();
+             return !shown || shown->toJson() != stored.toJson();
+         },
+         [this](OffersInvoiceModel stored) {
+             detach(cubit_->setInvoice(std::move(stored)), QStringLiteral("OffersInvoicesCubit.setInvoice"));
+         }});
 }
 
 DisplayOffersInvoiceScreen::~DisplayOffersInvoiceScreen() {

@@ -29,6 +29,18 @@ std::optional<qint64> validPort(const QString& text) {
     if (port < 1 || port > 65535) return std::nullopt;
     return port;
 }
+
+// Four whole numbers from 0 to 255 joined by dots, blanks around allowed:
+// the address the tickets go to, which a typing slip must not leave
+// pointing nowhere.
+bool validIpv4(const QString& text) {
+    static const QRegularExpression quad(QStringLiteral("^([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})$"));
+    const QRegularExpressionMatch match = quad.match(text.trimmed());
+    if (!match.hasMatch()) return false;
+    for (int i = 1; i <= 4; ++i)
+        if (match.captured(i).toInt() > 255) return false;
+    return true;
+}
 }  // namespace
 
 const QString PrintersCubit::kMainPrinters = QStringLiteral("MainPrinters");
@@ -202,12 +214,22 @@ PrinterModel PrintersCubit::editorAsModel() const {
 bool PrintersCubit::validateEditor() const {
     switch (state_.selectedPrinterType) {
         case MyConnectionType::network:
-            // A port that is not a whole number in range would be stored as
-            // "no port" and print to 9100 without the user knowing.
             if (nameController.text().trimmed().isEmpty() ||
                 addressController.text().trimmed().isEmpty() ||
-                portController.text().trimmed().isEmpty() || !validPort(portController.text())) {
+                portController.text().trimmed().isEmpty()) {
                 setWarningMassage(t.pleaseCompletePrinterInfoFields);
+                return false;
+            }
+            // Filled but not usable: the warning names the field, in the
+            // form's order.
+            if (!validIpv4(addressController.text())) {
+                setWarningMassage(t.printerIpNotValid);
+                return false;
+            }
+            // A port that is not a whole number in range would be stored as
+            // "no port" and print to 9100 without the user knowing.
+            if (!validPort(portController.text())) {
+                setWarningMassage(t.printerPortNotValid);
                 return false;
             }
             break;

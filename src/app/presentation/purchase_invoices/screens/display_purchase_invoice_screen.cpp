@@ -14,10 +14,12 @@
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/presentation/common/controller/stored_row_follow.h"
 #include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/purchase_invoices/controller/purchase_invoices_cubit.h"
 #include "app/presentation/purchase_invoices/ui/purchase_invoice_actions.h"
 #include "app/presentation/purchase_invoices/widgets/purchase_invoice_sections.h"
+#include "app/repository/purchase_invoice_repository.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 #include "helper/dates.h"
@@ -44,6 +46,16 @@ DisplayPurchaseInvoiceScreen::DisplayPurchaseInvoiceScreen(PurchaseInvoiceModel 
     layout->setContentsMargins(0, 0, 0, 0);
     rebuild();
     detach(cubit_->initialize(), kDisplayPurchaseInvoiceScreenSource);
+    auto invoices = ::find<PurchaseInvoiceRepository>();
+    const qint64 id = invoice_.id;
+    followStoredRow<PurchaseInvoiceModel>(
+        this, {QStringLiteral("purchase_invoices")},
+        {[invoices, id] { return invoices->getPurchaseInvoice(id); },
+         [this](const PurchaseInvoiceModel& stored) { return invoice_.toJson() != stored.toJson(); },
+         [this](PurchaseInvoiceModel stored) {
+             invoice_ = std::move(stored);
+             rebuild();
+         }});
 }
 
 DisplayPurchaseInvoiceScreen::~DisplayPurchaseInvoiceScreen() { cubit_->close(); }

@@ -14,11 +14,13 @@
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/presentation/common/controller/stored_row_follow.h"
 #include "app/presentation/invoices_common/widgets/invoice_screen_parts.h"
 #include "app/presentation/sales_invoices/controller/sales_invoices_cubit.h"
 #include "app/presentation/sales_invoices/widgets/sales_invoice_actions.h"
 #include "app/presentation/sales_invoices/widgets/sales_invoice_sections.h"
 #include "app/presentation/sales_returns/ui/open_sales_return.h"
+#include "app/repository/sales_invoice_repository.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 #include "helper/dates.h"
@@ -34,8 +36,21 @@ DisplaySalesInvoiceScreen::DisplaySalesInvoiceScreen(SalesInvoiceModel invoice, 
     provide<SalesInvoicesCubit>(this, cubit_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    const qint64 id = invoice.id;
     detach(cubit_->setInvoice(std::move(invoice)), kDisplaySalesInvoiceScreenSource);
     rebuild();
+    auto invoices = ::find<SalesInvoiceRepository>();
+    followStoredRow<SalesInvoiceModel>(
+        this, {QStringLiteral("sales_invoices")},
+        {[invoices, id] { return invoices->getSalesInvoice(id); },
+         [this](const SalesInvoiceModel& stored) {
+             const std::optional<SalesInvoiceModel>& shown = cubit_->selectedInvoice();
+             return !shown || shown->toJson() != stored.toJson();
+         },
+         [this](SalesInvoiceModel stored) {
+             detach(cubit_->setInvoice(std::move(stored)), kDisplaySalesInvoiceScreenSource);
+             rebuild();
+         }});
 }
 
 DisplaySalesInvoiceScreen::~DisplaySalesInvoiceScreen() {

@@ -33,6 +33,7 @@
 #include "app/service_registry.h"
 #include "app/services/local/price_type_local_service.h"
 #include "helper/async.h"
+#include "helper/english_digits_validator.h"
 #include "helper/layout_tests.h"
 
 namespace {
@@ -389,6 +390,8 @@ QWidget* SettingScreen::buildDesktop() {
          .controller = counterText_,
          .keyboardType = Qt::ImhDigitsOnly,
          .onChanged = [this](const QString& text) { onCounterEdited(text); },
+         // A whole number: letters, signs and points never stand in it.
+         .inputFormatters = {digitCharactersOnly},
          .number = true});
     counterStart_->setObjectName(QStringLiteral("counterStartField"));
     const int typeValue = s.counterNumberType.index();
