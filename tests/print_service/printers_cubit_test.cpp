@@ -216,7 +216,11 @@ TEST_F(PrintersCubitTest, ValidationWarnsInOrderAndStoresNothing) {
          QStringLiteral("The printer IP is not valid: write four numbers from 0 to 255 separated by dots, "
                         "such as 192.168.1.50")},
         {"network, three numbers", [&] { networkEditor("Bar", "127.0.1", "9100"); }, t.printerIpNotValid},
-        {"network, a letter", [&] { networkEditor("Bar", "127.0.0.x", "9100"); }, t.printerIpNotValid},
+        {"network, five numbers", [&] { networkEditor("Bar", "127.0.0.1.5", "9100"); }, t.printerIpNotValid},
+        {"network, a blank inside", [&] { networkEditor("Bar", "kitchen printer", "9100"); },
+         t.printerIpNotValid},
+        {"network, a label ending in a hyphen", [&] { networkEditor("Bar", "bar-.local", "9100"); },
+         t.printerIpNotValid},
         {"network, port 70000", [&] { networkEditor("Bar", "127.0.0.1", "70000"); },
          QStringLiteral("The printer port is not valid: write a whole number from 1 to 65535")},
         {"network, port abc", [&] { networkEditor("Bar", "127.0.0.1", "abc"); }, t.printerPortNotValid},
@@ -227,6 +231,9 @@ TEST_F(PrintersCubitTest, ValidationWarnsInOrderAndStoresNothing) {
          std::nullopt, 65535},
         {"network, port padded", [&] { networkEditor("Bar", "127.0.0.1", " 9100 "); }, std::nullopt,
          9100},
+        // A printer known by its host name on the shop's network.
+        {"network, host name", [&] { networkEditor("Bar", "bar-printer.local", "9100"); },
+         std::nullopt, 9100},
         {"usb, name without queue", [&] { cubit->setDeviceName(QStringLiteral("EPSON")); },
          t.pleaseSelectPrinter},
         {"usb, blank queue", [&] { cubit->setUsbSelection(QStringLiteral("  ")); },

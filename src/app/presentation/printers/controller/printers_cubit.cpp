@@ -30,16 +30,27 @@ std::optional<qint64> validPort(const QString& text) {
     return port;
 }
 
-// Four whole numbers from 0 to 255 joined by dots, blanks around allowed:
-// the address the tickets go to, which a typing slip must not leave
-// pointing nowhere.
-bool validIpv4(const QString& text) {
-    static const QRegularExpression quad(QStringLiteral("^([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})$"));
-    const QRegularExpressionMatch match = quad.match(text.trimmed());
-    if (!match.hasMatch()) return false;
-    for (int i = 1; i <= 4; ++i)
-        if (match.captured(i).toInt() > 255) return false;
-    return true;
+// Where the tickets go, which a typing slip must not leave pointing nowhere:
+// four whole numbers from 0 to 255 joined by dots, or a host name (letters,
+// digits and hyphens in dot-separated labels, as a printer may be known on
+// its network). Text of digits and dots alone is an IP and must be a whole
+// one; blanks around are allowed.
+bool validPrinterAddress(const QString& text) {
+    const QString address = text.trimmed();
+    static const QRegularExpression digitsAndDots(QStringLiteral("^[0-9.]+$"));
+    if (digitsAndDots.match(address).hasMatch()) {
+        static const QRegularExpression quad(
+            QStringLiteral("^([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})$"));
+        const QRegularExpressionMatch match = quad.match(address);
+        if (!match.hasMatch()) return false;
+        for (int i = 1; i <= 4; ++i)
+            if (match.captured(i).toInt() > 255) return false;
+        return true;
+    }
+    static const QRegularExpression hostName(QStringLiteral(
+        "^(?=.{1,253}$)[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?"
+        "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
+    return hostName.match(address).hasMatch();
 }
 }  // namespace
 
@@ -222,7 +233,7 @@ bool PrintersCubit::validateEditor() const {
             }
             // Filled but not usable: the warning names the field, in the
             // form's order.
-            if (!validIpv4(addressController.text())) {
+            if (!validPrinterAddress(addressController.text())) {
                 setWarningMassage(t.printerIpNotValid);
                 return false;
             }
