@@ -253,7 +253,9 @@ TEST_F(KitTest, KeypadShowsALongNumberWhole) {
         // Inside the border (2), the padding (16) and the indent on each side.
         EXPECT_LE(QFontMetrics(display->font()).horizontalAdvance(typed),
                   display->width() - 36 - 2 * display->indent());
-        if (typed.size() < 3) EXPECT_EQ(display->font().pixelSize(), 40);
+        if (typed.size() < 3) {
+            EXPECT_EQ(display->font().pixelSize(), 40);
+        }
         QTest::keyClick(keypad, Qt::Key_Escape);
         settle();
         ASSERT_FALSE(dialogs()->hasDialog());
