@@ -67,6 +67,21 @@ QByteArray rotatingAddress(int n) {
         .toLatin1();
 }
 
+// Binds `fd` to `from` and connects it to the server on loopback; a
+// non-blocking socket may still be connecting when this returns.
+bool bindAndConnect(int fd, const char* from, quint16 port) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+    return ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+           (::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0 ||
+            errno == EINPROGRESS);
+}
+
 // One request on a fresh connection from `from` with plain sockets: what came
 // back until the server closed, or until the limit (or until `stop` is set).
 // A flooding client resets its connections when it closes them, so that its
@@ -84,17 +99,8 @@ QByteArray exchangeWithin(const char* from, quint16 port, const QByteArray& requ
         const linger reset{1, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     }
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    ::inet_pton(AF_INET, from, &local.sin_addr);
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(port);
-    ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
     QByteArray in;
-    const bool started = ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
-                         (::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0 ||
-                          errno == EINPROGRESS);
+    const bool started = bindAndConnect(fd, from, port);
     pollfd p{fd, POLLOUT, 0};
     // Waits in slices while a flood may be told to stop.
     const auto ready = [&] {
@@ -431,21 +437,13 @@ void streamFlood(const char* from, quint16 port, const QByteArray& chunk,
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &slice, sizeof slice);
         const linger reset{1, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, from, &local.sin_addr);
-        sockaddr_in server{};
-        server.sin_family = AF_INET;
-        server.sin_port = htons(port);
-        ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
         const QByteArray upgrade =
             "GET /local/events HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\n"
             "Upgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
             "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
             signedHead("GET", "/local/events", {}, 5, test::kLanDigest5) + "\r\n";
         QByteArray head;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
-            ::connect(fd, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0 &&
+        if (bindAndConnect(fd, from, port) &&
             ::send(fd, upgrade.constData(), size_t(upgrade.size()), MSG_NOSIGNAL) ==
                 upgrade.size()) {
             const auto asked = Steady::now();
