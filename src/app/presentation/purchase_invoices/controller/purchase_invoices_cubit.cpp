@@ -120,40 +120,36 @@ bool PurchaseInvoicesCubit::validIndex(qsizetype index, const char* operation) c
     return false;
 }
 
-void PurchaseInvoicesCubit::updateProductQuantity(qsizetype index, Num value) {
-    if (!validIndex(index, "Update Product Quantity") || !acceptNumberDigits(value) ||
-        !figure_rules::acceptEntry(figure_rules::LineEntry::quantity, value.toDouble()))
-        return;
+bool PurchaseInvoicesCubit::changeLine(qsizetype index, const char* operation,
+                                       figure_rules::LineEntry entry, Num PurchaseItemDto::*field,
+                                       Num value) {
+    if (!validIndex(index, operation) || !acceptNumberDigits(value) ||
+        !figure_rules::acceptEntry(entry, value.toDouble()))
+        return false;
     QList<PurchaseItemDto> next = draftItems_;
-    next[index].quantity = value;
-    if (!figure_rules::acceptLines(next, kPurchaseLineCents)) return;
+    next[index].*field = value;
+    if (!figure_rules::acceptLines(next, kPurchaseLineCents)) return false;
     draftItems_ = std::move(next);
     lineNotices_.changed(int(index));
-    updatePaidAmount(totalAmount());
+    return true;
+}
+
+void PurchaseInvoicesCubit::updateProductQuantity(qsizetype index, Num value) {
+    if (changeLine(index, "Update Product Quantity", figure_rules::LineEntry::quantity,
+                   &PurchaseItemDto::quantity, value))
+        updatePaidAmount(totalAmount());
 }
 
 void PurchaseInvoicesCubit::updateProductPurchasePrice(qsizetype index, Num value) {
-    if (!validIndex(index, "Update Product Purchase Price") || !acceptNumberDigits(value) ||
-        !figure_rules::acceptEntry(figure_rules::LineEntry::price, value.toDouble()))
-        return;
-    QList<PurchaseItemDto> next = draftItems_;
-    next[index].purchasePrice = value;
-    if (!figure_rules::acceptLines(next, kPurchaseLineCents)) return;
-    draftItems_ = std::move(next);
-    lineNotices_.changed(int(index));
-    updatePaidAmount(totalAmount());
+    if (changeLine(index, "Update Product Purchase Price", figure_rules::LineEntry::price,
+                   &PurchaseItemDto::purchasePrice, value))
+        updatePaidAmount(totalAmount());
 }
 
 void PurchaseInvoicesCubit::updateProductMinSalePrice(qsizetype index, Num value) {
-    if (!validIndex(index, "Update Product Min Sale Price") || !acceptNumberDigits(value) ||
-        !figure_rules::acceptEntry(figure_rules::LineEntry::price, value.toDouble()))
-        return;
-    QList<PurchaseItemDto> next = draftItems_;
-    next[index].minSalePrice = value;
-    if (!figure_rules::acceptLines(next, kPurchaseLineCents)) return;
-    draftItems_ = std::move(next);
-    lineNotices_.changed(int(index));
-    emitState(PurchaseUpdatedState{});
+    if (changeLine(index, "Update Product Min Sale Price", figure_rules::LineEntry::price,
+                   &PurchaseItemDto::minSalePrice, value))
+        emitState(PurchaseUpdatedState{});
 }
 
 void PurchaseInvoicesCubit::removeProduct(qsizetype index) {

@@ -14,6 +14,7 @@
 #include "app/models/branch_model.h"
 #include "app/models/dto/pagination_result_model.h"
 #include "app/models/dto/purchase_item_dto.h"
+#include "app/models/figure_rules.h"
 #include "app/models/product_model.h"
 #include "app/models/purchase_invoice_model.h"
 #include "app/models/supplier_model.h"
@@ -121,6 +122,10 @@ public:
 private:
     void appendLine(const ProductModel& product, const ProductVariableModel& variable);
     bool validIndex(qsizetype index, const char* operation) const;
+    // One figure of a line as entered: refused (the line keeps its value)
+    // when the entry or the figures it makes break the line rules.
+    bool changeLine(qsizetype index, const char* operation, figure_rules::LineEntry entry,
+                    Num PurchaseItemDto::*field, Num value);
     void _onSearchChanged();
     // A quiet load shows no loading state, keeps the rows when it fails and
     // leaves the page alone when it finds it unchanged.
