@@ -571,6 +571,61 @@ TEST_F(LanFloodTest, ACoolingOutlastsAFloodOfNewAddresses) {
     EXPECT_TRUE(after.isEmpty()) << after.left(12).data();
 }
 
+// An address cooled once and let in again is not forgotten when, after its
+// cooling, one request with a wrong signature from each of 5,000 other
+// addresses fills what the server keeps of addresses: twenty more wrong
+// requests of its own turn it away again, and for twice as long (still
+// turned away once the first cooling's length has passed).
+TEST_F(LanFloodTest, ARepeatOffenderIsNotForgottenForAFloodOfNewAddresses) {
+    constexpr const char* kOffender = "127.0.15.50";
+    constexpr int kOthers = 5000;
+    static_assert(kOthers > LanPeerGuard::kMaxAddresses);
+    const int limitMs = 3000 * test::timeScale();
+    const auto wrong = [&] {
+        return exchangeWithin(kOffender, port, floodRequest(FloodKind::wrongSignatures, 0), limitMs);
+    };
+    for (int i = 0; i < LanPeerGuard::kStrikes; ++i) ASSERT_TRUE(wrong().startsWith("HTTP/1.1 401"));
+    ASSERT_TRUE(exchangeWithin(kOffender, port, signedHealth(), limitMs).isEmpty());
+    // Let in again once its ten seconds are over.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            std::this_thread::sleep_for(milliseconds(200));
+            return exchangeWithin(kOffender, port, signedHealth(), limitMs)
+                .startsWith("HTTP/1.1 200");
+        },
+        LanPeerGuard::kFirstCoolingMs + 5000));
+
+    std::atomic<int> next{0};
+    std::atomic<int> refused{0};
+    const auto othersFrom = Steady::now();
+    onThreads(8, [&] {
+        for (int n; (n = next++) < kOthers;) {
+            if (exchangeWithin(rotatingAddress(n).constData(), port,
+                               floodRequest(FloodKind::wrongSignatures, 0), limitMs)
+                    .startsWith("HTTP/1.1 401"))
+                ++refused;
+        }
+    });
+    const qint64 othersTookMs = msSince(othersFrom);
+    int answered = 0;
+    for (int i = 0; i < LanPeerGuard::kStrikes; ++i)
+        if (wrong().startsWith("HTTP/1.1 401")) ++answered;
+    const auto cooledAt = Steady::now();
+    const QByteArray next21 = wrong();
+    std::printf(
+        "[ figures  ] %d other addresses refused in %lld ms; then %d of %d wrong requests of the "
+        "offender answered, the next got %s\n",
+        refused.load(), static_cast<long long>(othersTookMs), answered, LanPeerGuard::kStrikes,
+        next21.isEmpty() ? "nothing" : next21.left(12).constData());
+    std::fflush(stdout);
+    EXPECT_EQ(refused, kOthers);
+    EXPECT_EQ(answered, LanPeerGuard::kStrikes);
+    EXPECT_TRUE(next21.isEmpty()) << next21.left(12).data();
+    // Twenty seconds this time, not ten.
+    std::this_thread::sleep_until(cooledAt + milliseconds(LanPeerGuard::kFirstCoolingMs + 2000));
+    EXPECT_TRUE(exchangeWithin(kOffender, port, signedHealth(), limitMs).isEmpty());
+}
+
 // Idle connections from 60,000 addresses in turn, more at once than the
 // server holds, so that every newcomer makes the oldest give way: a refusal
 // of another address each time. The log grows by a few lines a second and
