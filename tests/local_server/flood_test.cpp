@@ -329,6 +329,23 @@ INSTANTIATE_TEST_SUITE_P(
         return name.toStdString();
     });
 
+// Bound to another loopback address than 127.0.0.1, the harness names the
+// address it listens on, not the device's own.
+class LanHarnessBindTest : public LanFloodTest {
+protected:
+    QStringList serveOptions() const override {
+        return {QStringLiteral("--bind"), QStringLiteral("127.0.15.2")};
+    }
+};
+
+TEST_F(LanHarnessBindTest, TheStartLineNamesTheAddressListenedOn) {
+    ASSERT_TRUE(test::waitUntil([&] { return logText().contains("Local server running on"); }));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Local server running on 127.0.15.2:%1\n")
+                                       .arg(port)
+                                       .toLatin1()))
+        << logText().data();
+}
+
 // A signed event stream that sends pings and never reads: what the server
 // holds for it stays small, and it is closed once its unread answers pass
 // the cap.
@@ -624,6 +641,39 @@ TEST_F(LanFloodTest, ARepeatOffenderIsNotForgottenForAFloodOfNewAddresses) {
     // Twenty seconds this time, not ten.
     std::this_thread::sleep_until(cooledAt + milliseconds(LanPeerGuard::kFirstCoolingMs + 2000));
     EXPECT_TRUE(exchangeWithin(kOffender, port, signedHealth(), limitMs).isEmpty());
+}
+
+// Valid signed requests from eight addresses sent flat out: the log grows by
+// a few lines a second and one line a second with the count held back, not by
+// a line a request.
+TEST_F(LanFloodTest, TheLogOfValidRequestsSentFlatOutStaysSmall) {
+    constexpr int kSeconds = 10;
+    const qsizetype logBefore = logText().size();
+    std::atomic<int> served{0};
+    {
+        Flood flood(
+            port, 8, 2,
+            [](int address) {
+                return address % 2 ? signedHealth(5, test::kLanDigest5) : signedHealth();
+            },
+            [&](const QByteArray& answer) {
+                if (answer.startsWith("HTTP/1.1 200")) ++served;
+            });
+        std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+    }
+    // The last line of what was held back comes at the end of its second.
+    test::waitUntil([&] { return false; }, 1500);
+    const QByteArray grown = logText().mid(logBefore);
+    std::printf("[ figures  ] %d valid requests served in %d s: %lld log bytes, %lld lines\n",
+                served.load(), kSeconds, static_cast<long long>(grown.size()),
+                static_cast<long long>(grown.count('\n')));
+    std::fflush(stdout);
+    ASSERT_GT(served, kSeconds * 100);
+    // Served and refused lines (past a share of the nonces) each under their
+    // own bound.
+    EXPECT_LE(grown.count('\n'), 2 * (LanLogBudget::kLinesPerSecond + 1) * (kSeconds + 2));
+    EXPECT_TRUE(grown.contains("Served ")) << grown.left(2000).data();
+    EXPECT_TRUE(grown.contains("more requests of")) << grown.left(2000).data();
 }
 
 // Idle connections from 60,000 addresses in turn, more at once than the

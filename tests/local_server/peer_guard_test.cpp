@@ -194,7 +194,7 @@ TEST(LanLogBudget, AFewLinesASecondThenTheCountHeldBack) {
     EXPECT_EQ(budget.periodEndMs(), 1100);
     const std::optional<LanLogBudget::HeldBack> held = budget.summary();
     ASSERT_TRUE(held);
-    EXPECT_EQ(held->refusals, 4 + 2 * LanLogBudget::kCountedAddresses);
+    EXPECT_EQ(held->requests, 4 + 2 * LanLogBudget::kCountedAddresses);
     EXPECT_EQ(held->coolings, 1);
     EXPECT_EQ(held->addresses, LanLogBudget::kCountedAddresses);
     EXPECT_TRUE(held->moreAddresses);

@@ -147,9 +147,9 @@ void LanLogBudget::hold(const QHostAddress& peer) {
         held_.moreAddresses = true;
 }
 
-bool LanLogBudget::take(const QHostAddress& peer, qint64 refusals, qint64 nowMs) {
+bool LanLogBudget::take(const QHostAddress& peer, qint64 requests, qint64 nowMs) {
     if (line(nowMs)) return true;
-    held_.refusals += refusals;
+    held_.requests += requests;
     hold(peer);
     return false;
 }
@@ -162,7 +162,7 @@ bool LanLogBudget::takeCooling(const QHostAddress& peer, qint64 nowMs) {
 }
 
 std::optional<LanLogBudget::HeldBack> LanLogBudget::summary() {
-    if (held_.refusals == 0 && held_.coolings == 0) return std::nullopt;
+    if (held_.requests == 0 && held_.coolings == 0) return std::nullopt;
     HeldBack out = held_;
     out.addresses = heldFrom_.size();
     held_ = {};

@@ -89,9 +89,10 @@ private:
     qint64 offendersFullUntil_ = -1;
 };
 
-// The refusal lines of all addresses together: a few each second, the rest
-// counted and told in one line a second with the number of addresses, so
-// that a flood rotating over many addresses cannot fill the disk.
+// The lines of one kind (requests refused, requests served) of all
+// addresses together: a few each second, the rest counted and told in one
+// line a second with the number of addresses, so that a flood rotating over
+// many addresses, or valid requests sent flat out, cannot fill the disk.
 class LanLogBudget {
 public:
     static constexpr int kLinesPerSecond = 5;
@@ -99,14 +100,14 @@ public:
     // Addresses told apart in one summary; more are told as "over".
     static constexpr qsizetype kCountedAddresses = 1024;
 
-    // Whether a line for `refusals` refusals of the address may be written
+    // Whether a line for `requests` requests of the address may be written
     // now; else they are held back for the summary.
-    bool take(const QHostAddress& peer, qint64 refusals, qint64 nowMs);
+    bool take(const QHostAddress& peer, qint64 requests, qint64 nowMs);
     // Whether a line telling a cooling may be written now; else it is counted.
     bool takeCooling(const QHostAddress& peer, qint64 nowMs);
 
     struct HeldBack {
-        qint64 refusals = 0;
+        qint64 requests = 0;
         qint64 coolings = 0;
         qsizetype addresses = 0;
         bool moreAddresses = false;
