@@ -340,9 +340,8 @@ protected:
 
 TEST_F(LanHarnessBindTest, TheStartLineNamesTheAddressListenedOn) {
     ASSERT_TRUE(test::waitUntil([&] { return logText().contains("Local server running on"); }));
-    EXPECT_TRUE(logText().contains(QStringLiteral("Local server running on 127.0.15.2:%1\n")
-                                       .arg(port)
-                                       .toLatin1()))
+    EXPECT_TRUE(logText().contains(
+        QStringLiteral("Local server running on 127.0.15.2:%1\n").arg(port).toLatin1()))
         << logText().data();
 }
 
@@ -427,6 +426,22 @@ void onThreads(int threads, const std::function<void()>& work) {
     std::vector<std::thread> running;
     for (int t = 0; t < threads; ++t) running.emplace_back(work);
     for (std::thread& t : running) t.join();
+}
+
+// One request with a wrong signature from each of `others` addresses, eight
+// at a time: how many were answered 401.
+int wrongSignaturesFromOthers(quint16 port, int others, int limitMs) {
+    std::atomic<int> next{0};
+    std::atomic<int> refused{0};
+    onThreads(8, [&] {
+        for (int n; (n = next++) < others;) {
+            if (exchangeWithin(rotatingAddress(n).constData(), port,
+                               floodRequest(FloodKind::wrongSignatures, 0), limitMs)
+                    .startsWith("HTTP/1.1 401"))
+                ++refused;
+        }
+    });
+    return refused;
 }
 
 // A masked text frame of `size` bytes (the mask is zero, so the payload is
@@ -564,20 +579,11 @@ TEST_F(LanFloodTest, ACoolingOutlastsAFloodOfNewAddresses) {
     // Turned away: the connection is closed unread.
     EXPECT_TRUE(exchangeWithin(kCooled, port, signedHealth(), limitMs).isEmpty());
 
-    std::atomic<int> next{0};
-    std::atomic<int> refused{0};
-    onThreads(8, [&] {
-        for (int n; (n = next++) < kOthers;) {
-            if (exchangeWithin(rotatingAddress(n).constData(), port,
-                               floodRequest(FloodKind::wrongSignatures, 0), limitMs)
-                    .startsWith("HTTP/1.1 401"))
-                ++refused;
-        }
-    });
+    const int refused = wrongSignaturesFromOthers(port, kOthers, limitMs);
     const qint64 tookMs = msSince(cooledAt);
     const QByteArray after = exchangeWithin(kCooled, port, signedHealth(), limitMs);
     std::printf("[ figures  ] %d other addresses refused in %lld ms; then the cooled one got %s\n",
-                refused.load(), static_cast<long long>(tookMs),
+                refused, static_cast<long long>(tookMs),
                 after.isEmpty() ? "nothing" : after.left(12).constData());
     std::fflush(stdout);
     EXPECT_EQ(refused, kOthers);
@@ -599,9 +605,11 @@ TEST_F(LanFloodTest, ARepeatOffenderIsNotForgottenForAFloodOfNewAddresses) {
     static_assert(kOthers > LanPeerGuard::kMaxAddresses);
     const int limitMs = 3000 * test::timeScale();
     const auto wrong = [&] {
-        return exchangeWithin(kOffender, port, floodRequest(FloodKind::wrongSignatures, 0), limitMs);
+        return exchangeWithin(kOffender, port, floodRequest(FloodKind::wrongSignatures, 0),
+                              limitMs);
     };
-    for (int i = 0; i < LanPeerGuard::kStrikes; ++i) ASSERT_TRUE(wrong().startsWith("HTTP/1.1 401"));
+    for (int i = 0; i < LanPeerGuard::kStrikes; ++i)
+        ASSERT_TRUE(wrong().startsWith("HTTP/1.1 401"));
     ASSERT_TRUE(exchangeWithin(kOffender, port, signedHealth(), limitMs).isEmpty());
     // Let in again once its ten seconds are over.
     ASSERT_TRUE(test::waitUntil(
@@ -612,17 +620,8 @@ TEST_F(LanFloodTest, ARepeatOffenderIsNotForgottenForAFloodOfNewAddresses) {
         },
         LanPeerGuard::kFirstCoolingMs + 5000));
 
-    std::atomic<int> next{0};
-    std::atomic<int> refused{0};
     const auto othersFrom = Steady::now();
-    onThreads(8, [&] {
-        for (int n; (n = next++) < kOthers;) {
-            if (exchangeWithin(rotatingAddress(n).constData(), port,
-                               floodRequest(FloodKind::wrongSignatures, 0), limitMs)
-                    .startsWith("HTTP/1.1 401"))
-                ++refused;
-        }
-    });
+    const int refused = wrongSignaturesFromOthers(port, kOthers, limitMs);
     const qint64 othersTookMs = msSince(othersFrom);
     int answered = 0;
     for (int i = 0; i < LanPeerGuard::kStrikes; ++i)
@@ -632,7 +631,7 @@ TEST_F(LanFloodTest, ARepeatOffenderIsNotForgottenForAFloodOfNewAddresses) {
     std::printf(
         "[ figures  ] %d other addresses refused in %lld ms; then %d of %d wrong requests of the "
         "offender answered, the next got %s\n",
-        refused.load(), static_cast<long long>(othersTookMs), answered, LanPeerGuard::kStrikes,
+        refused, static_cast<long long>(othersTookMs), answered, LanPeerGuard::kStrikes,
         next21.isEmpty() ? "nothing" : next21.left(12).constData());
     std::fflush(stdout);
     EXPECT_EQ(refused, kOthers);

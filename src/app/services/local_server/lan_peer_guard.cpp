@@ -22,8 +22,7 @@ bool LanPeerGuard::counted(QList<qint64>& strikes, qint64 nowMs) {
 }
 
 qint64 LanPeerGuard::cool(Record& record, qint64 nowMs) {
-    if (record.coolUntil >= 0 && record.coolUntil + kForgetCoolingsMs <= nowMs)
-        record.coolings = 0;
+    if (record.coolUntil >= 0 && record.coolUntil + kForgetCoolingsMs <= nowMs) record.coolings = 0;
     const qint64 length =
         std::min(kLongestCoolingMs, kFirstCoolingMs << std::min(record.coolings, 16));
     ++record.coolings;
@@ -85,8 +84,8 @@ LanPeerGuard::Record* LanPeerGuard::newOffender(const QHostAddress& peer, qint64
                 if (soonestEnd < 0 || it->coolUntil < soonestEnd) soonestEnd = it->coolUntil;
                 continue;
             }
-            if (gives == offenders_.end() ||
-                std::pair(it->coolings, it->coolUntil) < std::pair(gives->coolings, gives->coolUntil))
+            if (gives == offenders_.end() || std::pair(it->coolings, it->coolUntil) <
+                                                 std::pair(gives->coolings, gives->coolUntil))
                 gives = it;
         }
         if (gives == offenders_.end()) {

@@ -244,8 +244,7 @@ struct SlotUse {
                        const QString& why, bool strike)>
         refused;
     // A request answered (or an event stream opened).
-    std::function<void(int status, const QByteArray& method, const QByteArray& path,
-                       qint64 tookMs)>
+    std::function<void(int status, const QByteArray& method, const QByteArray& path, qint64 tookMs)>
         served;
 };
 
@@ -636,7 +635,8 @@ void LocalHttpFront::accept() {
                         if (!self || !which) return 503;
                         return self->admitUnverified(which);
                     },
-                    markAs(Use::checking), markAs(Use::request),
+                    markAs(Use::checking),
+                    markAs(Use::request),
                     [self, which]() -> std::optional<int> {
                         if (!self || !which) return 503;
                         return self->admitStream(which);
