@@ -1,6 +1,7 @@
 #include "app/services/local_server/lan_peer_guard.h"
 
 #include <algorithm>
+#include <utility>
 
 bool LanPeerGuard::cooling(const QHostAddress& peer, qint64 nowMs) const {
     const auto it = offenders_.constFind(peer);
