@@ -1,5 +1,6 @@
 #include "app/core/i18n/locale_settings.h"
 #include "app/presentation/waiter/controller/waiter_cubits.h"
+#include "app/services/local_server/lan_peer_guard.h"
 #include "client_fixture.h"
 #include "support/fake_printing.h"
 
@@ -73,6 +74,13 @@ int tableFetches(const test::LogCapture& logs) {
     return n;
 }
 
+// The server logs a few served requests a second and counts the rest: the
+// requests counted above are all logged when they start a second of their
+// own.
+void awaitFreshLogSecond() {
+    QTest::qWait(LanLogBudget::kPeriodMs + 50);
+}
+
 }  // namespace
 
 TEST_F(WaiterCubitsTest, WithoutAStoredAddressTheHomeMakesNoRequest) {
@@ -114,6 +122,7 @@ TEST_F(WaiterCubitsTest, ConnectedWithoutASessionShowsNoTablesAndEventsFetchNoth
     EXPECT_FALSE(cubit->state().hasActiveSession);
     EXPECT_TRUE(cubit->state().tables.isEmpty());
 
+    awaitFreshLogSecond();
     emit waiterRepository()->client().eventReceived(LocalClientEvent{QStringLiteral("order.updated")});
     QTest::qWait(100);
     EXPECT_EQ(tableFetches(logs), 0);
@@ -131,6 +140,7 @@ TEST_F(WaiterCubitsTest, EventsRefreshTheTablesOnlyWhileConnected) {
     ASSERT_TRUE(test::await(waiterRepository()->connectToMain(QStringLiteral("127.0.0.1"))));
     ASSERT_TRUE(test::waitUntil([&] { return cubit->state().tables.size() == 2; }));
     const int before = tableFetches(logs);
+    awaitFreshLogSecond();
     // A save on the main device raises its events, which reach the home.
     test::await(waiterRepository()->saveOrder({CashierCartItem::fromJson(line(10, 1))}, 4, 2));
     ASSERT_TRUE(test::waitUntil([&] {

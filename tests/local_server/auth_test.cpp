@@ -157,14 +157,16 @@ TEST(LanAuth, SignatureIsHexHmacOverMethodPathTimeNonceAndBody) {
               LanAuth::sign("GET", "/", {}, 2, "key", now).nonce);
 }
 
-TEST(LanAuth, SeenNoncesTakeEachPairOnceWhileItsTimeIsInTheWindow) {
+TEST(LanAuth, SeenNoncesTakeEachNonceOnceWhileItsTimeIsInTheWindow) {
     using Outcome = LanAuth::SeenNonces::Outcome;
     LanAuth::SeenNonces seen(3, 3);
-    const QByteArray a(32, 'a'), b(32, 'b'), c(32, 'c'), d(32, 'd');
+    const QByteArray a(32, 'a'), b(32, 'b'), c(32, 'c'), d(32, 'd'), e(32, 'e');
     const qint64 t0 = 1700000000000;
     EXPECT_EQ(seen.admit(2, a, t0, t0), Outcome::fresh);
     EXPECT_EQ(seen.admit(2, a, t0 + 5, t0 + 10), Outcome::replay);
-    EXPECT_EQ(seen.admit(5, a, t0, t0), Outcome::fresh);  // another employee's own nonce
+    // The id is not signed: under another employee's it is the same request.
+    EXPECT_EQ(seen.admit(5, a, t0, t0), Outcome::replay);
+    EXPECT_EQ(seen.admit(5, e, t0, t0), Outcome::fresh);
     EXPECT_EQ(seen.admit(2, b, t0 + 1000, t0 + 1000), Outcome::fresh);
     EXPECT_EQ(seen.admit(2, c, t0, t0 + 1000), Outcome::full);
     EXPECT_EQ(seen.admit(2, b, t0 + 1000, t0 + 1000), Outcome::replay);  // full or not
@@ -250,19 +252,100 @@ TEST_F(LanServerTest, ARequestSentAgainIsRefused) {
     EXPECT_EQ(rawExchange(port, pay, QHostAddress(QStringLiteral("127.0.0.3"))).status, 401);
     EXPECT_EQ(active(), 1);
 
-    // A nonce is taken per employee, whatever the route; the event upgrade
-    // checks the same way.
+    // A nonce is taken once, whatever the route and whoever signs; the event
+    // upgrade checks the same way.
     EXPECT_EQ(call(port, {.path = "/local/health", .signer = captured}).status, 401);
     EXPECT_EQ(call(port, {.path = "/local/health",
                           .signer = Signer{.employee = 5, .digest = kDigest5, .nonce = captured.nonce}})
                   .status,
-              200);
+              401);
     const QByteArray upgrade = "GET /local/events HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                "Connection: Upgrade\r\nUpgrade: websocket\r\n"
                                "Sec-WebSocket-Version: 13\r\n"
                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n" +
                                signedHeaders("GET", "/local/events", {}, captured) + "\r\n";
     EXPECT_EQ(rawExchange(port, upgrade).status, 401);
+}
+
+// Employees 2 and 8 have the same password, and so the same digest, and the
+// employee id is not signed: a request of 2 caught on the network and sent
+// again from another address under the id of 8 is refused for each kind of
+// request, and undoes nothing done since.
+TEST_F(LanServerTest, ARequestSentAgainUnderAnotherEmployeeIsRefused) {
+    const quint16 port = start();
+    const QHostAddress waiter(QStringLiteral("127.0.15.2")), thief(QStringLiteral("127.0.15.3"));
+    const auto under = [](QByteArray request, const QByteArray& employee) {
+        request.replace("X-Tovan-Employee: 2\r\n", "X-Tovan-Employee: " + employee + "\r\n");
+        return request;
+    };
+    const auto order = [this](const char* field) {
+        const Rows found = rows("SELECT * FROM table_orders WHERE table_id = 4");
+        return found.size() == 1 ? found[0][field] : Json();
+    };
+    const auto sent = [&](const Call& c) {
+        const Reply r = call(port, c);
+        EXPECT_EQ(r.status, 200) << c.method.data() << ' ' << c.path.data() << ' ' << r.body.data();
+    };
+    struct Case {
+        const char* what;
+        // What the devices do before the capture, and after it.
+        std::function<void()> before;
+        Call captured;
+        std::function<void()> meanwhile;
+        // What must hold once the copy is refused.
+        std::function<void()> unchanged;
+    };
+    const auto nothing = [] {};
+    const std::vector<Case> cases{
+        {"GET", nothing, {.path = "/local/tables", .source = waiter}, nothing, nothing},
+        {"POST", nothing,
+         {.method = "POST",
+          .path = "/local/tables/4/order",
+          .body = orderBody(Json::array({line(10, 1)})),
+          .source = waiter},
+         [&] {
+             sent({.method = "POST",
+                   .path = "/local/tables/4/order",
+                   .body = orderBody(Json::array({line(10, 3)})),
+                   .source = waiter});
+         },
+         [&] { EXPECT_EQ(order("total").get<double>(), 75); }},
+        {"PATCH",
+         [&] {
+             sent({.method = "POST",
+                   .path = "/local/tables/4/order/send-kitchen",
+                   .source = waiter});
+         },
+         {.method = "PATCH",
+          .path = "/local/tables/4/order/status",
+          .body = R"({"status":"preparing"})",
+          .source = waiter},
+         [&] {
+             sent({.method = "PATCH",
+                   .path = "/local/tables/4/order/status",
+                   .body = R"({"status":"ready"})"});
+         },
+         [&] { EXPECT_EQ(order("status"), "ready"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        const QByteArray captured = requestBytes(c.captured);
+        ASSERT_EQ(rawExchange(port, captured, waiter).status, 200);
+        c.meanwhile();
+        for (const QByteArray& employee : {QByteArray("8"), QByteArray("2")}) {
+            const Reply again = rawExchange(port, under(captured, employee), thief);
+            EXPECT_EQ(again.status, 401) << "as employee " << employee.data();
+            EXPECT_EQ(again.body, kUnauthorized);
+        }
+        c.unchanged();
+    }
+    // Employee 8 signing its own requests is served.
+    EXPECT_EQ(call(port, {.path = "/local/tables",
+                          .signer = Signer{.employee = 8, .digest = kDigest2},
+                          .source = thief})
+                  .status,
+              200);
 }
 
 TEST_F(LanServerTest, ABodyOfExactlyTheCapIsReadWhole) {

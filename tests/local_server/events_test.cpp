@@ -1,6 +1,7 @@
 #include <QNetworkRequest>
 
 #include "app/repository/tables_repository.h"
+#include "app/services/local_server/local_http_front.h"
 #include "lan_fixture.h"
 
 using namespace lantest;
@@ -186,4 +187,27 @@ TEST_F(LanServerTest, AnOversizedIncomingFrameEndsThatClientOnly) {
         test::waitUntil([&] { return LocalEventBus::instance()->channelCount() == before + 1; }));
     LocalEventBus::instance()->notifyTableUpdated(4, 1);
     EXPECT_TRUE(test::waitUntil([&] { return small.frames.size() == 1; }));
+}
+
+// The cap on what a stream sends counts bytes: text of three-byte characters
+// past it, though of fewer characters, ends that stream with a close frame
+// telling why (1009); a stream that sent less stays open.
+TEST_F(LanServerTest, AStreamPastTheInboundCapInBytesIsToldAndClosed) {
+    const quint16 port = start();
+    EventClient chatty(port);
+    EventClient quiet(port);
+    ASSERT_TRUE(chatty.connected() && quiet.connected());
+    // 20,000 euro signs are 60,000 bytes, under the size of one frame.
+    const QString text(20000, QChar(0x20AC));
+    constexpr qint64 kTextBytes = 60000;
+    const qint64 frames = LocalHttpFront::kMaxStreamInboundBytes / kTextBytes + 1;
+    ASSERT_LT(frames * text.size(), LocalHttpFront::kMaxStreamInboundBytes);
+    for (qint64 i = 0; i < frames; ++i) chatty.socket.sendTextMessage(text);
+    for (qint64 i = 0; i < frames / 2; ++i) quiet.socket.sendTextMessage(text);
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return chatty.socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(chatty.socket.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+    EXPECT_EQ(quiet.socket.state(), QAbstractSocket::ConnectedState);
+    LocalEventBus::instance()->notifyTableUpdated(4, 1);
+    EXPECT_TRUE(test::waitUntil([&] { return quiet.frames.size() == 1; }));
 }

@@ -329,6 +329,22 @@ INSTANTIATE_TEST_SUITE_P(
         return name.toStdString();
     });
 
+// Bound to another loopback address than 127.0.0.1, the harness names the
+// address it listens on, not the device's own.
+class LanHarnessBindTest : public LanFloodTest {
+protected:
+    QStringList serveOptions() const override {
+        return {QStringLiteral("--bind"), QStringLiteral("127.0.15.2")};
+    }
+};
+
+TEST_F(LanHarnessBindTest, TheStartLineNamesTheAddressListenedOn) {
+    ASSERT_TRUE(test::waitUntil([&] { return logText().contains("Local server running on"); }));
+    EXPECT_TRUE(logText().contains(
+        QStringLiteral("Local server running on 127.0.15.2:%1\n").arg(port).toLatin1()))
+        << logText().data();
+}
+
 // A signed event stream that sends pings and never reads: what the server
 // holds for it stays small, and it is closed once its unread answers pass
 // the cap.
@@ -410,6 +426,22 @@ void onThreads(int threads, const std::function<void()>& work) {
     std::vector<std::thread> running;
     for (int t = 0; t < threads; ++t) running.emplace_back(work);
     for (std::thread& t : running) t.join();
+}
+
+// One request with a wrong signature from each of `others` addresses, eight
+// at a time: how many were answered 401.
+int wrongSignaturesFromOthers(quint16 port, int others, int limitMs) {
+    std::atomic<int> next{0};
+    std::atomic<int> refused{0};
+    onThreads(8, [&] {
+        for (int n; (n = next++) < others;) {
+            if (exchangeWithin(rotatingAddress(n).constData(), port,
+                               floodRequest(FloodKind::wrongSignatures, 0), limitMs)
+                    .startsWith("HTTP/1.1 401"))
+                ++refused;
+        }
+    });
+    return refused;
 }
 
 // A masked text frame of `size` bytes (the mask is zero, so the payload is
@@ -547,20 +579,11 @@ TEST_F(LanFloodTest, ACoolingOutlastsAFloodOfNewAddresses) {
     // Turned away: the connection is closed unread.
     EXPECT_TRUE(exchangeWithin(kCooled, port, signedHealth(), limitMs).isEmpty());
 
-    std::atomic<int> next{0};
-    std::atomic<int> refused{0};
-    onThreads(8, [&] {
-        for (int n; (n = next++) < kOthers;) {
-            if (exchangeWithin(rotatingAddress(n).constData(), port,
-                               floodRequest(FloodKind::wrongSignatures, 0), limitMs)
-                    .startsWith("HTTP/1.1 401"))
-                ++refused;
-        }
-    });
+    const int refused = wrongSignaturesFromOthers(port, kOthers, limitMs);
     const qint64 tookMs = msSince(cooledAt);
     const QByteArray after = exchangeWithin(kCooled, port, signedHealth(), limitMs);
     std::printf("[ figures  ] %d other addresses refused in %lld ms; then the cooled one got %s\n",
-                refused.load(), static_cast<long long>(tookMs),
+                refused, static_cast<long long>(tookMs),
                 after.isEmpty() ? "nothing" : after.left(12).constData());
     std::fflush(stdout);
     EXPECT_EQ(refused, kOthers);
@@ -569,6 +592,87 @@ TEST_F(LanFloodTest, ACoolingOutlastsAFloodOfNewAddresses) {
     if (tookMs >= LanPeerGuard::kFirstCoolingMs - 1000)
         GTEST_SKIP() << "the other addresses took " << tookMs << " ms, past the cooling";
     EXPECT_TRUE(after.isEmpty()) << after.left(12).data();
+}
+
+// An address cooled once and let in again is not forgotten when, after its
+// cooling, one request with a wrong signature from each of 5,000 other
+// addresses fills what the server keeps of addresses: twenty more wrong
+// requests of its own turn it away again, and for twice as long (still
+// turned away once the first cooling's length has passed).
+TEST_F(LanFloodTest, ARepeatOffenderIsNotForgottenForAFloodOfNewAddresses) {
+    constexpr const char* kOffender = "127.0.15.50";
+    constexpr int kOthers = 5000;
+    static_assert(kOthers > LanPeerGuard::kMaxAddresses);
+    const int limitMs = 3000 * test::timeScale();
+    const auto wrong = [&] {
+        return exchangeWithin(kOffender, port, floodRequest(FloodKind::wrongSignatures, 0),
+                              limitMs);
+    };
+    for (int i = 0; i < LanPeerGuard::kStrikes; ++i)
+        ASSERT_TRUE(wrong().startsWith("HTTP/1.1 401"));
+    ASSERT_TRUE(exchangeWithin(kOffender, port, signedHealth(), limitMs).isEmpty());
+    // Let in again once its ten seconds are over.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            std::this_thread::sleep_for(milliseconds(200));
+            return exchangeWithin(kOffender, port, signedHealth(), limitMs)
+                .startsWith("HTTP/1.1 200");
+        },
+        LanPeerGuard::kFirstCoolingMs + 5000));
+
+    const auto othersFrom = Steady::now();
+    const int refused = wrongSignaturesFromOthers(port, kOthers, limitMs);
+    const qint64 othersTookMs = msSince(othersFrom);
+    int answered = 0;
+    for (int i = 0; i < LanPeerGuard::kStrikes; ++i)
+        if (wrong().startsWith("HTTP/1.1 401")) ++answered;
+    const auto cooledAt = Steady::now();
+    const QByteArray next21 = wrong();
+    std::printf(
+        "[ figures  ] %d other addresses refused in %lld ms; then %d of %d wrong requests of the "
+        "offender answered, the next got %s\n",
+        refused, static_cast<long long>(othersTookMs), answered, LanPeerGuard::kStrikes,
+        next21.isEmpty() ? "nothing" : next21.left(12).constData());
+    std::fflush(stdout);
+    EXPECT_EQ(refused, kOthers);
+    EXPECT_EQ(answered, LanPeerGuard::kStrikes);
+    EXPECT_TRUE(next21.isEmpty()) << next21.left(12).data();
+    // Twenty seconds this time, not ten.
+    std::this_thread::sleep_until(cooledAt + milliseconds(LanPeerGuard::kFirstCoolingMs + 2000));
+    EXPECT_TRUE(exchangeWithin(kOffender, port, signedHealth(), limitMs).isEmpty());
+}
+
+// Valid signed requests from eight addresses sent flat out: the log grows by
+// a few lines a second and one line a second with the count held back, not by
+// a line a request.
+TEST_F(LanFloodTest, TheLogOfValidRequestsSentFlatOutStaysSmall) {
+    constexpr int kSeconds = 10;
+    const qsizetype logBefore = logText().size();
+    std::atomic<int> served{0};
+    {
+        Flood flood(
+            port, 8, 2,
+            [](int address) {
+                return address % 2 ? signedHealth(5, test::kLanDigest5) : signedHealth();
+            },
+            [&](const QByteArray& answer) {
+                if (answer.startsWith("HTTP/1.1 200")) ++served;
+            });
+        std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
+    }
+    // The last line of what was held back comes at the end of its second.
+    test::waitUntil([&] { return false; }, 1500);
+    const QByteArray grown = logText().mid(logBefore);
+    std::printf("[ figures  ] %d valid requests served in %d s: %lld log bytes, %lld lines\n",
+                served.load(), kSeconds, static_cast<long long>(grown.size()),
+                static_cast<long long>(grown.count('\n')));
+    std::fflush(stdout);
+    ASSERT_GT(served, kSeconds * 100);
+    // Served and refused lines (past a share of the nonces) each under their
+    // own bound.
+    EXPECT_LE(grown.count('\n'), 2 * (LanLogBudget::kLinesPerSecond + 1) * (kSeconds + 2));
+    EXPECT_TRUE(grown.contains("Served ")) << grown.left(2000).data();
+    EXPECT_TRUE(grown.contains("more requests of")) << grown.left(2000).data();
 }
 
 // Idle connections from 60,000 addresses in turn, more at once than the

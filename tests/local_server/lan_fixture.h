@@ -156,7 +156,8 @@ inline Json jsonOf(const Reply& r) {
 
 // A main device on loopback: an open session of branch 1, active tables 4
 // and 7 of branch 1, table 9 of branch 2, product 1 with variable 10 of
-// branch 1 (price 25) and variable 20 of branch 2, employees 2 and 5.
+// branch 1 (price 25) and variable 20 of branch 2, employees 2 and 5, and 8
+// with the digest of 2.
 class LanServerTest : public ::testing::Test {
 protected:
     void SetUp() override {

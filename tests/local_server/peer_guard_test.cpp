@@ -105,6 +105,80 @@ TEST(LanPeerGuard, NewAddressesDoNotLiftACoolingNorItsHistory) {
     EXPECT_EQ(strikes(guard, 20, 40000, 1), 20000);
 }
 
+// An address cooled three times (10, 20, 40 s) keeps its doubling when more
+// new addresses than the table holds send a wrong signature each, after its
+// third cooling or from before its end to after it: twenty refusals of its own
+// turn it away again, for 80 s, while the table is full of the others'
+// strikes.
+TEST(LanPeerGuard, ARepeatOffenderKeepsItsDoublingThroughAFloodOfNewAddresses) {
+    struct Case {
+        const char* what;
+        int others;
+        // When the others start and how long they take, from the end of the
+        // third cooling.
+        qint64 fromMs;
+        qint64 spanMs;
+    };
+    for (const Case& c : {Case{"5,000 after its third cooling", 5000, 1000, 2500},
+                          Case{"60,000 across the end of its third cooling", 60000, -5000, 9000}}) {
+        SCOPED_TRACE(c.what);
+        LanPeerGuard guard;
+        qint64 at = 0;
+        for (const qint64 length : {10000, 20000, 40000}) {
+            ASSERT_EQ(strikes(guard, LanPeerGuard::kStrikes, at, 1), length);
+            at += LanPeerGuard::kStrikes - 1 + length;
+        }
+        const qint64 cooledUntil = at;
+        for (int i = 0; i < c.others; ++i)
+            guard.strike(QHostAddress((10u << 24) + quint32(i)),
+                         cooledUntil + c.fromMs + c.spanMs * i / c.others);
+        EXPECT_LE(guard.addresses(), LanPeerGuard::kMaxAddresses);
+        const qint64 back = cooledUntil + c.fromMs + c.spanMs + 100;
+        EXPECT_FALSE(guard.cooling(kGuarded, back));
+        // The table is full of strikes in their window: a stranger's twenty
+        // start nothing, the known address's do.
+        const QHostAddress stranger(QStringLiteral("127.0.15.8"));
+        std::optional<qint64> started;
+        for (int i = 0; i < LanPeerGuard::kStrikes; ++i) started = guard.strike(stranger, back + i);
+        EXPECT_EQ(started, std::nullopt);
+        EXPECT_EQ(strikes(guard, LanPeerGuard::kStrikes - 1, back, 1), std::nullopt);
+        EXPECT_EQ(guard.strike(kGuarded, back + 50), 80000);
+        EXPECT_TRUE(guard.cooling(kGuarded, back + 50 + 79999));
+    }
+}
+
+// The records of coolings are bounded too: addresses cooled once each, more
+// than they hold, take the places of those cooled once before them, never of
+// the repeat offender nor of one serving its cooling; when every record is of
+// an address serving its cooling, a newcomer's twenty start none.
+TEST(LanPeerGuard, RecordsOfCoolingsAreBoundedAndRepeatOffendersStay) {
+    const auto other = [](quint32 i) { return QHostAddress((10u << 24) + i); };
+    const auto cool = [](LanPeerGuard& guard, const QHostAddress& peer, qint64 at) {
+        std::optional<qint64> started;
+        for (int i = 0; i < LanPeerGuard::kStrikes; ++i) started = guard.strike(peer, at);
+        return started;
+    };
+    LanPeerGuard guard;
+    ASSERT_EQ(cool(guard, kGuarded, 0), 10000);
+    ASSERT_EQ(cool(guard, kGuarded, 10000), 20000);
+    qint64 at = 30000;
+    const quint32 many = LanPeerGuard::kMaxOffenders + 500;
+    // A new address every 5 ms: the first ones' ten seconds are over long
+    // before the last come.
+    for (quint32 i = 0; i < many; ++i, at += 5) ASSERT_EQ(cool(guard, other(i), at), 10000) << i;
+    EXPECT_LE(guard.offenders(), LanPeerGuard::kMaxOffenders);
+    EXPECT_TRUE(guard.cooling(other(many - 1), at));
+    EXPECT_EQ(cool(guard, kGuarded, at), 40000);
+
+    LanPeerGuard full;
+    for (quint32 i = 0; i < LanPeerGuard::kMaxOffenders; ++i)
+        ASSERT_EQ(cool(full, other(i), 0), 10000) << i;
+    EXPECT_EQ(cool(full, kGuarded, 100), std::nullopt);
+    EXPECT_TRUE(full.cooling(other(0), 9999));
+    // Once the coolings end, it takes a place.
+    EXPECT_EQ(full.strike(kGuarded, 10000), 10000);
+}
+
 // A few refusal lines a second pass for all addresses together; the rest
 // are counted, with the addresses they came from, for one line a second.
 TEST(LanLogBudget, AFewLinesASecondThenTheCountHeldBack) {
@@ -120,7 +194,7 @@ TEST(LanLogBudget, AFewLinesASecondThenTheCountHeldBack) {
     EXPECT_EQ(budget.periodEndMs(), 1100);
     const std::optional<LanLogBudget::HeldBack> held = budget.summary();
     ASSERT_TRUE(held);
-    EXPECT_EQ(held->refusals, 4 + 2 * LanLogBudget::kCountedAddresses);
+    EXPECT_EQ(held->requests, 4 + 2 * LanLogBudget::kCountedAddresses);
     EXPECT_EQ(held->coolings, 1);
     EXPECT_EQ(held->addresses, LanLogBudget::kCountedAddresses);
     EXPECT_TRUE(held->moreAddresses);

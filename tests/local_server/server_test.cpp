@@ -37,8 +37,9 @@ TEST_F(LanServerTest, ServedNameAndDiscoveryAnswer) {
     quint16 port = start(QStringLiteral("   "));
     EXPECT_EQ(jsonOf(call(port, {.path = "/discover", .signer = std::nullopt}))["name"],
               "Tovan-Main-7");
+    // It listens on 127.0.0.1 only, so that is the address it names.
     EXPECT_TRUE(
-        log.has(QStringLiteral("LocalServer: Local server running on 10.0.0.7:%1").arg(port)))
+        log.has(QStringLiteral("LocalServer: Local server running on 127.0.0.1:%1").arg(port)))
         << log.lines().join('\n').toStdString();
     test::await(LocalServer::close());
 
@@ -58,11 +59,25 @@ TEST_F(LanServerTest, NoAddressGivesEmptyIpAndUnknownInTheLog) {
     const quint16 port = start(QStringLiteral("Bar"));
     EXPECT_EQ(jsonOf(call(port, {.path = "/discover", .signer = std::nullopt}))["ip"], "");
     EXPECT_TRUE(
-        log.has(QStringLiteral("LocalServer: Local server running on unknown:%1").arg(port)));
+        log.has(QStringLiteral("LocalServer: Local server running on 127.0.0.1:%1").arg(port)));
     addresses->v4 = QStringLiteral("0.0.0.0");
     EXPECT_EQ(test::await(LocalServer::_defaultDeviceName()), "Tovan-Main");
     addresses->v6 = QStringLiteral("fe80::1");
     EXPECT_EQ(test::await(LocalServer::getLocalIp()), QStringLiteral("fe80::1"));
+}
+
+// The start-up line names the address the server listens on: the one it is
+// bound to, or, bound to every address, this device's own.
+TEST(LanServerStart, TheLineNamesTheAddressListenedOn) {
+    const std::optional<QString> own = QStringLiteral("10.0.0.7");
+    EXPECT_EQ(LocalServer::_listeningOn(QHostAddress(QStringLiteral("127.0.15.2")), own),
+              "127.0.15.2");
+    EXPECT_EQ(LocalServer::_listeningOn(QHostAddress(QStringLiteral("127.0.15.2")), std::nullopt),
+              "127.0.15.2");
+    EXPECT_EQ(LocalServer::_listeningOn(QHostAddress(QStringLiteral("0.0.0.0")), own), "10.0.0.7");
+    EXPECT_EQ(LocalServer::_listeningOn(QHostAddress::Any, own), "10.0.0.7");
+    EXPECT_EQ(LocalServer::_listeningOn(QHostAddress(QStringLiteral("0.0.0.0")), std::nullopt),
+              "unknown");
 }
 
 TEST_F(LanServerTest, OnlyTheEnabledMainDeviceServes) {

@@ -97,8 +97,8 @@ TEST(LanFuzz, NonceHeadersOtherThanTheSignedOneAreRefused) {
     });
 }
 
-// Random admissions against a plain model: a pair is a replay exactly while
-// an earlier admission of it lies within the window, and the cache never
+// Random admissions against a plain model: a nonce is a replay exactly while
+// an earlier admission of it, under any employee, lies within the window, and the cache never
 // holds more than its capacity, nor more than its share for one employee or
 // one address.
 TEST(LanFuzz, SeenNoncesFollowTheWindow) {
@@ -108,9 +108,10 @@ TEST(LanFuzz, SeenNoncesFollowTheWindow) {
         LanAuth::SeenNonces seen(capacity, share);
         struct Held {
             qint64 expiry;
+            qint64 employee;
             int address;
         };
-        std::map<std::pair<qint64, QByteArray>, Held> model;
+        std::map<QByteArray, Held> model;
         qint64 now = 1700000000000;
         for (int step = 0; step < 400; ++step) {
             now += gen.range(0, 40000);
@@ -119,20 +120,19 @@ TEST(LanFuzz, SeenNoncesFollowTheWindow) {
             const QByteArray nonce = QByteArray::number(gen.range(0, 30));
             const qint64 at = now + gen.range(-LanAuth::kWindowMs, LanAuth::kWindowMs);
             std::erase_if(model, [now](const auto& entry) { return entry.second.expiry < now; });
-            const auto key = std::make_pair(employee, nonce);
             const auto held = [&](const auto& same) {
                 return std::count_if(model.begin(), model.end(), same);
             };
             using Outcome = LanAuth::SeenNonces::Outcome;
             Outcome want = Outcome::fresh;
-            if (model.count(key))
+            if (model.count(nonce))
                 want = Outcome::replay;
             else if (qsizetype(model.size()) >= capacity)
                 want = Outcome::full;
-            else if (held([&](const auto& e) { return e.first.first == employee; }) >= share ||
+            else if (held([&](const auto& e) { return e.second.employee == employee; }) >= share ||
                      held([&](const auto& e) { return e.second.address == address; }) >= share)
                 want = Outcome::beyondShare;
-            if (want == Outcome::fresh) model[key] = {at + LanAuth::kWindowMs, address};
+            if (want == Outcome::fresh) model[nonce] = {at + LanAuth::kWindowMs, employee, address};
             const QHostAddress from(quint32((127u << 24) + address));
             ASSERT_EQ(seen.admit(employee, nonce, at, now, from), want)
                 << fuzz::where("LanAuth::SeenNonces", 39, i) << " step " << step;

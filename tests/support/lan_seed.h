@@ -24,13 +24,14 @@ inline QString retailPriceDetails(double price) {
 // A main device's data: an open session of branch 1, active tables 4 and 7
 // of branch 1, table 9 of branch 2, product 1 with variable 10 of branch 1
 // (price 25) and variable 20 of branch 2 (price 30), employees 2 and 5 with
-// digests and 6 without.
+// digests, 6 without, and 8 with the digest of 2 (the same password).
 inline void seedLanFixture(Tx& tx) {
     tx.execute("INSERT INTO branches (id, name) VALUES (1, 'Main'), (2, 'North')");
     tx.execute(
         "INSERT INTO employees (id, name, email, password, job_employee_id) VALUES "
-        "(2, 'waiter', 'w@x', ?, 1), (5, 'other', 'o@x', ?, 1), (6, 'nodigest', 'n@x', '', 1)",
-        {kLanDigest2, kLanDigest5});
+        "(2, 'waiter', 'w@x', ?, 1), (5, 'other', 'o@x', ?, 1), (6, 'nodigest', 'n@x', '', 1), "
+        "(8, 'cashier', 'c@x', ?, 1)",
+        {kLanDigest2, kLanDigest5, kLanDigest2});
     tx.execute(
         "INSERT INTO sessions (branch_id, employee_id, start_balance, start_date, "
         "information_session) VALUES (1, 2, 0, '2026-03-01T08:00:00.000', ?)",

@@ -107,20 +107,19 @@ SeenNonces::Outcome SeenNonces::admit(qint64 employeeId, const QByteArray& nonce
     };
     while (!expiries_.empty() && expiries_.begin()->first < nowMs) {
         const Entry& gone = expiries_.begin()->second;
-        release(perEmployee_, gone.key.first);
+        release(perEmployee_, gone.employee);
         release(perAddress_, gone.from);
-        seen_.erase(gone.key);
+        seen_.erase(gone.nonce);
         expiries_.erase(expiries_.begin());
     }
-    Key key{employeeId, nonce};
-    if (seen_.count(key)) return Outcome::replay;
+    if (seen_.count(nonce)) return Outcome::replay;
     if (size() >= capacity_) return Outcome::full;
     if (perEmployee_.value(employeeId) >= share_ || perAddress_.value(from) >= share_)
         return Outcome::beyondShare;
-    seen_.insert(key);
+    seen_.insert(nonce);
     ++perEmployee_[employeeId];
     ++perAddress_[from];
-    expiries_.emplace(timestampMs + kWindowMs, Entry{std::move(key), from});
+    expiries_.emplace(timestampMs + kWindowMs, Entry{nonce, employeeId, from});
     return Outcome::fresh;
 }
 

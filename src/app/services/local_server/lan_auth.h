@@ -9,16 +9,17 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <utility>
 
 // Signing of LAN requests between devices of one tenant. A request carries
 // the signed-in employee's id, the time in milliseconds since the epoch, a
 // random nonce and an HMAC-SHA256 over method, path, time, nonce and body,
 // keyed by that employee's stored password digest, which every device of the
 // tenant holds from the master-data download. Nothing secret travels: the
-// digest only keys the code. The receiver takes each (employee, nonce) once
-// within the time window, so a request caught on the shop's network cannot
-// be sent again.
+// digest only keys the code. The receiver takes each nonce once within the
+// time window, whatever employee id comes with it, so a request caught on the
+// shop's network cannot be sent again: not as it was, nor under the id of
+// another employee whose password, and so whose digest, is the same (the id
+// is not signed).
 namespace LanAuth {
 
 inline constexpr const char* kEmployeeHeader = "x-tovan-employee";
@@ -74,13 +75,16 @@ std::optional<QString> refusal(const Claim& claim, const QByteArray& method, con
 // Compares in time that does not depend on where the texts differ.
 bool sameBytes(const QByteArray& a, const QByteArray& b);
 
-// The (employee, nonce) pairs of the requests taken within the window. Only
-// requests whose signature holds are entered, so a peer without credentials
-// cannot fill it; a pair leaves once its time is out of the window, when the
-// signature check would refuse the request anyway. One employee, and one
-// address, may hold a share of it at most: a device gone wild (or anyone
-// holding one digest) fills its own share and is refused alone, while the
-// other employees and addresses keep the rest.
+// The nonces of the requests taken within the window, each with the
+// employee and the address it came with. A nonce is taken once whoever
+// claims it: 128 random bits never come twice from honest devices, and the
+// employee id is outside the signature. Only requests whose signature holds
+// are entered, so a peer without credentials cannot fill it; a nonce leaves
+// once its time is out of the window, when the signature check would refuse
+// the request anyway. One employee, and one address, may hold a share of it
+// at most: a device gone wild (or anyone holding one digest) fills its own
+// share and is refused alone, while the other employees and addresses keep
+// the rest.
 class SeenNonces {
 public:
     enum class Outcome { fresh, replay, full, beyondShare };
@@ -96,24 +100,25 @@ public:
     SeenNonces(qsizetype capacity, qsizetype share)
         : capacity_(capacity), share_(std::max<qsizetype>(1, share)) {}
 
-    // Enters the pair of a request from `from` that passed refusal(): replay
-    // when it was taken before, full when the window holds `capacity` others,
-    // beyondShare when its employee or its address holds its share already.
+    // Enters the nonce of a request from `from` that passed refusal(): replay
+    // when it was taken before (under any employee id), full when the window
+    // holds `capacity` others, beyondShare when its employee or its address
+    // holds its share already.
     Outcome admit(qint64 employeeId, const QByteArray& nonce, qint64 timestampMs, qint64 nowMs,
                   const QHostAddress& from = {});
     qsizetype size() const { return static_cast<qsizetype>(seen_.size()); }
     qsizetype share() const { return share_; }
 
 private:
-    using Key = std::pair<qint64, QByteArray>;
     struct Entry {
-        Key key;
+        QByteArray nonce;
+        qint64 employee;
         QHostAddress from;
     };
     qsizetype capacity_;
     qsizetype share_;
-    std::set<Key> seen_;
-    // When each pair may leave: its timestamp plus the window.
+    std::set<QByteArray> seen_;
+    // When each nonce may leave: its timestamp plus the window.
     std::multimap<qint64, Entry> expiries_;
     QHash<qint64, qsizetype> perEmployee_;
     QHash<QHostAddress, qsizetype> perAddress_;

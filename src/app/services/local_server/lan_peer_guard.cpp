@@ -1,85 +1,123 @@
 #include "app/services/local_server/lan_peer_guard.h"
 
 #include <algorithm>
-#include <tuple>
+#include <utility>
 
 bool LanPeerGuard::cooling(const QHostAddress& peer, qint64 nowMs) const {
-    const auto it = peers_.constFind(peer);
-    return it != peers_.cend() && it->coolUntil > nowMs;
+    const auto it = offenders_.constFind(peer);
+    return it != offenders_.cend() && it->coolUntil > nowMs;
 }
 
-LanPeerGuard::Weight LanPeerGuard::weight(const Standing& s, qint64 nowMs) const {
-    if (s.coolUntil > nowMs) return Weight::cooling;
-    if (!s.strikes.isEmpty() && s.strikes.last() + kStrikeWindowMs > nowMs) return Weight::strikes;
-    if (s.coolUntil >= 0 && s.coolUntil + kForgetCoolingsMs > nowMs) return Weight::pastCoolings;
-    return Weight::none;
+bool LanPeerGuard::striking(const Standing& s, qint64 nowMs) {
+    return !s.strikes.isEmpty() && s.strikes.last() + kStrikeWindowMs > nowMs;
 }
 
-bool LanPeerGuard::keeps(const Standing& s, qint64 nowMs) const {
-    return weight(s, nowMs) != Weight::none || (s.heldBack > 0 && s.loggedAt + kLogEveryMs > nowMs);
+bool LanPeerGuard::keeps(const Standing& s, qint64 nowMs) {
+    return striking(s, nowMs) || (s.heldBack > 0 && s.loggedAt + kLogEveryMs > nowMs);
 }
 
-bool LanPeerGuard::makeRoom(qint64 nowMs, Weight newcomer) {
-    qint64& fullUntil = fullUntil_[newcomer == Weight::none ? 0 : 1];
-    if (nowMs < fullUntil) return false;
-    peers_.removeIf([&](QHash<QHostAddress, Standing>::iterator entry) {
+bool LanPeerGuard::counted(QList<qint64>& strikes, qint64 nowMs) {
+    strikes.append(nowMs);
+    if (strikes.size() > kStrikes) strikes.removeFirst();
+    return strikes.size() == kStrikes && nowMs - strikes.first() <= kStrikeWindowMs;
+}
+
+qint64 LanPeerGuard::cool(Record& record, qint64 nowMs) {
+    if (record.coolUntil >= 0 && record.coolUntil + kForgetCoolingsMs <= nowMs) record.coolings = 0;
+    const qint64 length =
+        std::min(kLongestCoolingMs, kFirstCoolingMs << std::min(record.coolings, 16));
+    ++record.coolings;
+    record.coolUntil = nowMs + length;
+    record.strikes.clear();
+    return length;
+}
+
+bool LanPeerGuard::makeRoom(qint64 nowMs) {
+    if (nowMs < fullUntil_) return false;
+    peers_.removeIf([nowMs](QHash<QHostAddress, Standing>::iterator entry) {
         return !keeps(entry.value(), nowMs);
     });
     if (peers_.size() < kMaxAddresses) return true;
-    // Still full: those that lose least give way, the ones left alone longest
-    // first. An address serving a cooling or with strikes in its window is
-    // never forgotten for one with none, else a flood of new addresses would
-    // lift its cooling. A quarter at once, so that this runs once per many
+    // Still full: those kept only for the count of their log lines give way,
+    // the ones left alone longest first. One with strikes in its window is
+    // never forgotten, else a flood of new addresses would let an address
+    // fail without end. A quarter at once, so that this runs once per many
     // newcomers, not at each.
-    using Candidate = std::tuple<Weight, qint64, QHostAddress>;
-    QList<Candidate> candidates;
-    for (auto it = peers_.cbegin(); it != peers_.cend(); ++it) {
-        const Weight w = weight(*it, nowMs);
-        if (w == Weight::none || w < newcomer) candidates.append({w, it->touched, it.key()});
-    }
+    QList<std::pair<qint64, QHostAddress>> candidates;
+    for (auto it = peers_.cbegin(); it != peers_.cend(); ++it)
+        if (!striking(*it, nowMs)) candidates.append({it->touched, it.key()});
     if (candidates.isEmpty()) {
-        fullUntil = nowMs + kFullRetryMs;
+        fullUntil_ = nowMs + kFullRetryMs;
         return false;
     }
-    const auto byLoss = [](const Candidate& a, const Candidate& b) {
-        return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
-    };
     const qsizetype cut = std::min<qsizetype>(candidates.size(), kMaxAddresses / 4);
-    std::nth_element(candidates.begin(), candidates.begin() + (cut - 1), candidates.end(), byLoss);
-    for (qsizetype i = 0; i < cut; ++i) peers_.remove(std::get<2>(candidates[i]));
+    std::nth_element(candidates.begin(), candidates.begin() + (cut - 1), candidates.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (qsizetype i = 0; i < cut; ++i) peers_.remove(candidates[i].second);
     return true;
 }
 
-LanPeerGuard::Standing* LanPeerGuard::standing(const QHostAddress& peer, qint64 nowMs,
-                                               Weight newcomer) {
+LanPeerGuard::Standing* LanPeerGuard::standing(const QHostAddress& peer, qint64 nowMs) {
     auto it = peers_.find(peer);
     if (it == peers_.end()) {
-        if (peers_.size() >= kMaxAddresses && !makeRoom(nowMs, newcomer)) return nullptr;
+        if (peers_.size() >= kMaxAddresses && !makeRoom(nowMs)) return nullptr;
         it = peers_.insert(peer, Standing{});
     }
     it->touched = nowMs;
     return &*it;
 }
 
+LanPeerGuard::Record* LanPeerGuard::newOffender(const QHostAddress& peer, qint64 nowMs) {
+    if (offenders_.size() >= kMaxOffenders) {
+        if (nowMs < offendersFullUntil_) return nullptr;
+        offenders_.removeIf([nowMs](QHash<QHostAddress, Record>::iterator entry) {
+            return entry->coolUntil + kForgetCoolingsMs <= nowMs;
+        });
+    }
+    if (offenders_.size() >= kMaxOffenders) {
+        // The one that loses least gives way: the fewest coolings, then the
+        // one whose last cooling ended longest ago. A cooling being served is
+        // never lifted; the newcomer waits until the first of them ends.
+        auto gives = offenders_.end();
+        qint64 soonestEnd = -1;
+        for (auto it = offenders_.begin(); it != offenders_.end(); ++it) {
+            if (it->coolUntil > nowMs) {
+                if (soonestEnd < 0 || it->coolUntil < soonestEnd) soonestEnd = it->coolUntil;
+                continue;
+            }
+            if (gives == offenders_.end() || std::pair(it->coolings, it->coolUntil) <
+                                                 std::pair(gives->coolings, gives->coolUntil))
+                gives = it;
+        }
+        if (gives == offenders_.end()) {
+            offendersFullUntil_ = soonestEnd;
+            return nullptr;
+        }
+        offenders_.erase(gives);
+    }
+    return &*offenders_.insert(peer, Record{});
+}
+
 std::optional<qint64> LanPeerGuard::strike(const QHostAddress& peer, qint64 nowMs) {
+    // An address known for its coolings counts in its own record, whatever
+    // room the table of standings has.
+    const auto known = offenders_.find(peer);
+    if (known != offenders_.end()) {
+        if (known->coolUntil > nowMs || !counted(known->strikes, nowMs)) return std::nullopt;
+        return cool(*known, nowMs);
+    }
     // With no room, the strike of a new address goes uncounted: the
     // addresses already remembered weigh more.
-    Standing* s = standing(peer, nowMs, Weight::strikes);
-    if (!s || s->coolUntil > nowMs) return std::nullopt;
-    s->strikes.append(nowMs);
-    if (s->strikes.size() > kStrikes) s->strikes.removeFirst();
-    if (s->strikes.size() < kStrikes || nowMs - s->strikes.first() > kStrikeWindowMs)
-        return std::nullopt;
-    if (s->coolUntil >= 0 && s->coolUntil + kForgetCoolingsMs <= nowMs) s->coolings = 0;
-    const qint64 length = std::min(kLongestCoolingMs, kFirstCoolingMs << std::min(s->coolings, 16));
-    ++s->coolings;
-    s->coolUntil = nowMs + length;
+    Standing* s = standing(peer, nowMs);
+    if (!s || !counted(s->strikes, nowMs)) return std::nullopt;
+    Record* record = newOffender(peer, nowMs);
+    if (!record) return std::nullopt;
     s->strikes.clear();
-    return length;
+    return cool(*record, nowMs);
 }
 
 std::optional<int> LanPeerGuard::logRefusal(const QHostAddress& peer, qint64 nowMs) {
-    Standing* s = standing(peer, nowMs, Weight::none);
+    Standing* s = standing(peer, nowMs);
     // Not remembered: the bound of all the lines together holds it.
     if (!s) return 0;
     if (s->loggedAt >= 0 && nowMs - s->loggedAt < kLogEveryMs) {
@@ -109,9 +147,9 @@ void LanLogBudget::hold(const QHostAddress& peer) {
         held_.moreAddresses = true;
 }
 
-bool LanLogBudget::take(const QHostAddress& peer, qint64 refusals, qint64 nowMs) {
+bool LanLogBudget::take(const QHostAddress& peer, qint64 requests, qint64 nowMs) {
     if (line(nowMs)) return true;
-    held_.refusals += refusals;
+    held_.requests += requests;
     hold(peer);
     return false;
 }
@@ -124,7 +162,7 @@ bool LanLogBudget::takeCooling(const QHostAddress& peer, qint64 nowMs) {
 }
 
 std::optional<LanLogBudget::HeldBack> LanLogBudget::summary() {
-    if (held_.refusals == 0 && held_.coolings == 0) return std::nullopt;
+    if (held_.requests == 0 && held_.coolings == 0) return std::nullopt;
     HeldBack out = held_;
     out.addresses = heldFrom_.size();
     held_ = {};

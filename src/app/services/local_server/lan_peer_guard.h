@@ -10,6 +10,14 @@
 // the requests refused for their signature, the cooling an address serves
 // when those keep coming, and when its refusals were last logged. Times are
 // milliseconds of a monotonic clock the caller reads.
+//
+// Two tables, each bounded. Any address refused lately has a standing (its
+// strikes and its log lines), which many new addresses may push out. An
+// address that earned a cooling has a record of its coolings apart, kept
+// until its quiet time is over: only another address that earned a cooling
+// can take its place, so a crowd of addresses with a strike each can neither
+// lift a cooling nor reset the doubling of a repeat offender, whose strikes
+// are counted in its record even while the table of standings is full.
 class LanPeerGuard {
 public:
     // This many refused within the window starts a cooling.
@@ -21,12 +29,17 @@ public:
     // An address that served no cooling for this long starts at the first one again.
     static constexpr qint64 kForgetCoolingsMs = 30 * 60000;
     static constexpr qint64 kLogEveryMs = 1000;
-    // Addresses remembered at most, so that a network of addresses cannot
-    // grow the memory without bound.
+    // Standings kept at most, so that a network of addresses cannot grow the
+    // memory without bound.
     static constexpr qsizetype kMaxAddresses = 4096;
-    // When every address remembered serves a cooling or has strikes in its
-    // window, a new address is not remembered; the table is looked through
-    // again this much later at the soonest.
+    // Records of coolings kept at most. Each costs its address twenty
+    // refusals, so they fill only from a network of addresses that keep
+    // failing; then the one with the fewest coolings, not serving one now,
+    // gives way.
+    static constexpr qsizetype kMaxOffenders = 4096;
+    // When every standing kept has strikes in its window, a new address is
+    // not remembered; the table is looked through again this much later at
+    // the soonest.
     static constexpr qint64 kFullRetryMs = 100;
 
     // Whether the address serves a cooling now: its connections are closed
@@ -40,34 +53,46 @@ public:
     // the count held back since the last line.
     std::optional<int> logRefusal(const QHostAddress& peer, qint64 nowMs);
     qsizetype addresses() const { return peers_.size(); }
+    // Addresses whose coolings are remembered.
+    qsizetype offenders() const { return offenders_.size(); }
 
 private:
     struct Standing {
         QList<qint64> strikes;  // the latest, oldest first, at most kStrikes
-        qint64 coolUntil = -1;
-        int coolings = 0;
         qint64 loggedAt = -1;
         int heldBack = 0;
         qint64 touched = 0;
     };
-    // What forgetting an address would lose, least first.
-    enum class Weight { none, pastCoolings, strikes, cooling };
-    Weight weight(const Standing& s, qint64 nowMs) const;
-    bool keeps(const Standing& s, qint64 nowMs) const;
+    struct Record {
+        QList<qint64> strikes;  // since its last cooling, as in Standing
+        qint64 coolUntil = -1;
+        int coolings = 0;
+    };
+    static bool striking(const Standing& s, qint64 nowMs);
+    static bool keeps(const Standing& s, qint64 nowMs);
+    // Counts a strike; whether the last kStrikes lie within the window.
+    static bool counted(QList<qint64>& strikes, qint64 nowMs);
+    // Starts the record's next cooling; its length.
+    static qint64 cool(Record& record, qint64 nowMs);
     // The address's standing; a new one only when the table has room or an
-    // address of less weight than `newcomer` gives way, else none.
-    Standing* standing(const QHostAddress& peer, qint64 nowMs, Weight newcomer);
-    bool makeRoom(qint64 nowMs, Weight newcomer);
+    // address without strikes in its window gives way, else none.
+    Standing* standing(const QHostAddress& peer, qint64 nowMs);
+    bool makeRoom(qint64 nowMs);
+    // A new record for the address; none when every record kept is of an
+    // address serving its cooling.
+    Record* newOffender(const QHostAddress& peer, qint64 nowMs);
 
     QHash<QHostAddress, Standing> peers_;
-    // Until when the table was found without room for a newcomer of each
-    // weight (none, strikes).
-    qint64 fullUntil_[2] = {-1, -1};
+    QHash<QHostAddress, Record> offenders_;
+    // Until when each table was found without room for a newcomer.
+    qint64 fullUntil_ = -1;
+    qint64 offendersFullUntil_ = -1;
 };
 
-// The refusal lines of all addresses together: a few each second, the rest
-// counted and told in one line a second with the number of addresses, so
-// that a flood rotating over many addresses cannot fill the disk.
+// The lines of one kind (requests refused, requests served) of all
+// addresses together: a few each second, the rest counted and told in one
+// line a second with the number of addresses, so that a flood rotating over
+// many addresses, or valid requests sent flat out, cannot fill the disk.
 class LanLogBudget {
 public:
     static constexpr int kLinesPerSecond = 5;
@@ -75,14 +100,14 @@ public:
     // Addresses told apart in one summary; more are told as "over".
     static constexpr qsizetype kCountedAddresses = 1024;
 
-    // Whether a line for `refusals` refusals of the address may be written
+    // Whether a line for `requests` requests of the address may be written
     // now; else they are held back for the summary.
-    bool take(const QHostAddress& peer, qint64 refusals, qint64 nowMs);
+    bool take(const QHostAddress& peer, qint64 requests, qint64 nowMs);
     // Whether a line telling a cooling may be written now; else it is counted.
     bool takeCooling(const QHostAddress& peer, qint64 nowMs);
 
     struct HeldBack {
-        qint64 refusals = 0;
+        qint64 requests = 0;
         qint64 coolings = 0;
         qsizetype addresses = 0;
         bool moreAddresses = false;

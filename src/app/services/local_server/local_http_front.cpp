@@ -159,11 +159,15 @@ void answer(const QPointer<QTcpSocket>& socket, const QByteArray& method,
         QTimer::singleShot(LocalHttpFront::kLingerMs, socket.data(), &QAbstractSocket::abort);
 }
 
-void logServed(const QByteArray& method, const QByteArray& path, int status,
-               const QElapsedTimer& took) {
-    qCDebug(serverLog()).noquote()
-        << QDateTime::currentDateTime().toString(Qt::ISODateWithMs) << took.elapsed() << "ms"
-        << QString::fromLatin1(method) << status << QString::fromUtf8(path);
+// What a text frame took on the wire: its UTF-8 bytes, not its characters.
+qint64 utf8Bytes(const QString& text) {
+    qint64 bytes = 0;
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        // Each half of a surrogate pair is half of four bytes.
+        bytes += unit < 0x80 ? 1 : unit < 0x800 || c.isSurrogate() ? 2 : 3;
+    }
+    return bytes;
 }
 
 using Nonces = std::shared_ptr<LanAuth::SeenNonces>;
@@ -239,6 +243,9 @@ struct SlotUse {
     std::function<void(int status, const QByteArray& method, const QByteArray& path,
                        const QString& why, bool strike)>
         refused;
+    // A request answered (or an event stream opened).
+    std::function<void(int status, const QByteArray& method, const QByteArray& path, qint64 tookMs)>
+        served;
 };
 
 QCoro::Task<Outcome> respond(std::shared_ptr<const LocalSite> site, Nonces nonces, Head head,
@@ -414,7 +421,7 @@ private:
     static void finish(const QPointer<QTcpSocket>& socket, const Head& head, const Outcome& outcome,
                        const QElapsedTimer& took, const SlotUse& use) {
         if (outcome.refused.isEmpty())
-            logServed(head.method, head.path, outcome.response.status, took);
+            use.served(outcome.response.status, head.method, head.path, took.elapsed());
         else
             use.refused(outcome.response.status, head.method, head.path, outcome.refused,
                         outcome.response.status == 401);
@@ -443,7 +450,7 @@ private:
                    took, use);
             co_return;
         }
-        logServed(head.method, head.path, 101, took);
+        use.served(101, head.method, head.path, took.elapsed());
         timer_.stop();
         socket->disconnect(this);
         socket->disconnect(socket);
@@ -628,7 +635,8 @@ void LocalHttpFront::accept() {
                         if (!self || !which) return 503;
                         return self->admitUnverified(which);
                     },
-                    markAs(Use::checking), markAs(Use::request),
+                    markAs(Use::checking),
+                    markAs(Use::request),
                     [self, which]() -> std::optional<int> {
                         if (!self || !which) return 503;
                         return self->admitStream(which);
@@ -636,6 +644,10 @@ void LocalHttpFront::accept() {
                     [self, peer](int status, const QByteArray& method, const QByteArray& path,
                                  const QString& why, bool strike) {
                         if (self) self->refused(peer, status, method, path, why, strike);
+                    },
+                    [self, peer](int status, const QByteArray& method, const QByteArray& path,
+                                 qint64 tookMs) {
+                        if (self) self->served(peer, status, method, path, tookMs);
                     }};
         new Connection(socket, peer, site_, nonces_, webSockets_, std::move(use));
     }
@@ -683,18 +695,18 @@ void LocalHttpFront::refused(const QHostAddress& peer, int status, const QByteAr
     const qint64 now = nowMs();
     if (strike) {
         if (const std::optional<qint64> cooling = guard_.strike(peer, now)) {
-            if (logBudget_.takeCooling(peer, now))
+            if (refusals_.budget.takeCooling(peer, now))
                 qCWarning(serverLog()).noquote()
                     << "Turning away" << peer.toString() << "for" << *cooling / 1000
                     << "s: its requests keep failing";
             else
-                summarizeLater();
+                summarizeLater(refusals_);
         }
     }
     const std::optional<int> heldBack = guard_.logRefusal(peer, now);
     if (!heldBack) return;
-    if (!logBudget_.take(peer, 1 + *heldBack, now)) {
-        summarizeLater();
+    if (!refusals_.budget.take(peer, 1 + *heldBack, now)) {
+        summarizeLater(refusals_);
         return;
     }
     QString line =
@@ -705,22 +717,36 @@ void LocalHttpFront::refused(const QHostAddress& peer, int status, const QByteAr
     qCInfo(serverLog()).noquote() << line;
 }
 
-void LocalHttpFront::summarizeLater() {
-    if (summaryDue_) return;
-    summaryDue_ = true;
-    const qint64 wait = std::max<qint64>(0, logBudget_.periodEndMs() - nowMs());
-    QTimer::singleShot(wait, this, [this] {
-        summaryDue_ = false;
-        const std::optional<LanLogBudget::HeldBack> held = logBudget_.summary();
+void LocalHttpFront::served(const QHostAddress& peer, int status, const QByteArray& method,
+                            const QByteArray& path, qint64 tookMs) {
+    if (!served_.budget.take(peer, 1, nowMs())) {
+        summarizeLater(served_);
+        return;
+    }
+    qCDebug(serverLog()).noquote()
+        << QDateTime::currentDateTime().toString(Qt::ISODateWithMs) << tookMs << "ms"
+        << QString::fromLatin1(method) << status << QString::fromUtf8(path);
+}
+
+void LocalHttpFront::summarizeLater(BudgetedLog& log) {
+    if (log.summaryDue) return;
+    log.summaryDue = true;
+    const qint64 wait = std::max<qint64>(0, log.budget.periodEndMs() - nowMs());
+    QTimer::singleShot(wait, this, [this, &log] {
+        log.summaryDue = false;
+        const std::optional<LanLogBudget::HeldBack> held = log.budget.summary();
         if (!held) return;
-        QString line =
-            QStringLiteral("Refused %1 more requests of %2%3 addresses without a line each")
-                .arg(held->refusals)
-                .arg(held->moreAddresses ? QStringLiteral("over ") : QString())
-                .arg(held->addresses);
+        QString line = QStringLiteral("%1 %2 more requests of %3%4 addresses without a line each")
+                           .arg(log.verb)
+                           .arg(held->requests)
+                           .arg(held->moreAddresses ? QStringLiteral("over ") : QString())
+                           .arg(held->addresses);
         if (held->coolings > 0)
             line += QStringLiteral("; %1 addresses turned away").arg(held->coolings);
-        qCInfo(serverLog()).noquote() << line;
+        if (log.debug)
+            qCDebug(serverLog()).noquote() << line;
+        else
+            qCInfo(serverLog()).noquote() << line;
     });
 }
 
@@ -747,11 +773,16 @@ void LocalHttpFront::limitInbound(QWebSocket* channel) {
                           QStringLiteral("its event stream sent more than %1 bytes of data")
                               .arg(kMaxStreamInboundBytes),
                           false);
-        // Not inside the reader's call, which may still use the socket.
-        QTimer::singleShot(0, channel, &QWebSocket::abort);
+        // Not inside the reader's call, which may still use the socket. The
+        // peer is told why; one that does not take the close in is cut.
+        QTimer::singleShot(0, channel, [channel] {
+            channel->close(QWebSocketProtocol::CloseCodeTooMuchData,
+                           QStringLiteral("Too much data"));
+            QTimer::singleShot(LocalHttpFront::kLingerMs, channel, &QWebSocket::abort);
+        });
     };
     connect(channel, &QWebSocket::textFrameReceived, channel,
-            [count](const QString& frame, bool) { count(frame.size()); });
+            [count](const QString& frame, bool) { count(utf8Bytes(frame)); });
     connect(channel, &QWebSocket::binaryFrameReceived, channel,
             [count](const QByteArray& frame, bool) { count(frame.size()); });
 }

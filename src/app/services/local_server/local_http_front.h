@@ -150,9 +150,21 @@ private:
     void refused(const QHostAddress& peer, int status, const QByteArray& method,
                  const QByteArray& path, const QString& why, bool strike);
     qint64 nowMs() const;
-    // Writes the line of the refusals held back by the bound of all lines
-    // once its second is over.
-    void summarizeLater();
+    // A request served: logged while the bound of all such lines allows.
+    void served(const QHostAddress& peer, int status, const QByteArray& method,
+                const QByteArray& path, qint64 tookMs);
+    // The lines of one kind under one bound, and whether the line telling
+    // what it held back is due.
+    struct BudgetedLog {
+        // The first word of the line telling what was held back.
+        QString verb;
+        // Served requests go to the debug output, refusals to the info one.
+        bool debug = false;
+        LanLogBudget budget{};
+        bool summaryDue = false;
+    };
+    // Writes the line of what the bound held back once its second is over.
+    void summarizeLater(BudgetedLog& log);
     // Marks the connection as an event stream when the caps allow one more;
     // else the status to refuse the upgrade with.
     std::optional<int> admitStream(const QTcpSocket* socket);
@@ -180,7 +192,9 @@ private:
     QList<Open> sockets_;
     int acceptedThisTurn_ = 0;
     LanPeerGuard guard_;
-    LanLogBudget logBudget_;
-    bool summaryDue_ = false;
+    BudgetedLog refusals_{QStringLiteral("Refused")};
+    // Served requests are logged under a bound of their own: a peer's valid
+    // traffic can neither fill the disk nor crowd the refusals out.
+    BudgetedLog served_{QStringLiteral("Served"), true};
     QElapsedTimer clock_;
 };

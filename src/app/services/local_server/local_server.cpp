@@ -137,9 +137,17 @@ QCoro::Task<> LocalServer::open(std::optional<QString> deviceName) {
     state().front = std::move(front);
     state().name = served->name;
     state().address = served->address;
-    qCInfo(localServerLog()).noquote() << QStringLiteral("Local server running on %1:%2")
-                                         .arg(served->address.value_or(QStringLiteral("unknown")))
-                                         .arg(port());
+    qCInfo(localServerLog()).noquote()
+        << QStringLiteral("Local server running on %1:%2")
+               .arg(_listeningOn(QHostAddress(settings->lanBindAddress()), served->address))
+               .arg(port());
+}
+
+QString LocalServer::_listeningOn(const QHostAddress& bound, const std::optional<QString>& served) {
+    // Bound to one address (a loopback one in trials), the server is reached
+    // there only, whatever this device's own address is.
+    if (bound != QHostAddress::AnyIPv4 && bound != QHostAddress::Any) return bound.toString();
+    return served.value_or(QStringLiteral("unknown"));
 }
 
 void LocalServer::_setSeenNonces(qsizetype capacity) {

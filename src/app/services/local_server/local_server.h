@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QHostAddress>
 #include <QString>
 #include <optional>
 
@@ -32,6 +33,9 @@ public:
     // small, so that tests fill it quickly).
     static void _setSeenNonces(qsizetype capacity);
     static LocalResponse _jsonResponse(const Json& map);
+    // The address the start-up line names: the one the server is bound to,
+    // or this device's own (else "unknown") when it listens on every one.
+    static QString _listeningOn(const QHostAddress& bound, const std::optional<QString>& served);
     // This device's address: the [lan] local_address, else the system's
     // IPv4 address, else (for the server only) its Wi-Fi IPv6 address.
     static std::optional<QString> _resolveLocalIp();
