@@ -474,7 +474,8 @@ TEST_F(CashierSuperMarket, AScanAfterAnUnknownCodeReadsOnItsOwn) {
     EXPECT_EQ(c().searchText().text(), "");
 }
 
-// The real repository whose categories wait for a gate.
+// The real repository whose categories wait for a gate, and so does the
+// look-up of one code when a test names it.
 class HeldCategoriesRepository : public CashierRepository {
 public:
     using CashierRepository::CashierRepository;
@@ -483,7 +484,19 @@ public:
         co_await gate.passed();
         co_return co_await CashierRepository::getCategoriesWithProductCount(branchId);
     }
+    QCoro::Task<std::optional<ProductModel>> getScannedProduct(QString barcode,
+                                                               std::optional<qint64> branchId) override {
+        ++scansAsked;
+        if (heldCode && barcode == *heldCode) co_await scanGate.passed();
+        std::optional<ProductModel> found = co_await CashierRepository::getScannedProduct(std::move(barcode), branchId);
+        ++scansAnswered;
+        co_return found;
+    }
     test::Gate gate;
+    std::optional<QString> heldCode;
+    test::Gate scanGate;
+    int scansAsked = 0;
+    int scansAnswered = 0;
 };
 
 // A scanner is quicker than the category strip of a year's catalogue: its
@@ -517,6 +530,47 @@ TEST_F(CashierSuperMarket, ScansBeforeTheCategoriesArriveLandInTheCart) {
     held->gate.open();
     ASSERT_TRUE(test::waitUntil([&] { return c().is<CashierProducts>() && !c().categories().isEmpty(); }));
     EXPECT_EQ(c().selectedCart()->items.size(), 2);
+}
+
+// The first code's look-up answers after the second's, as when the
+// database was busy as the first one asked: the cart takes them in the
+// order they were read all the same.
+TEST_F(CashierSuperMarket, ScansLandInTheOrderTheyWereRead) {
+    sellable(2, "Cake", "200000002", 10, 10, 8, 1, false, 2);
+    auto held = std::make_shared<HeldCategoriesRepository>(
+        get<SessionsLocalService>(), get<CategoryLocalService>(), get<ProductLocalService>(),
+        get<CartLocalService>(), get<OrderLocalService>(), get<BranchesLocalService>(), config);
+    held->heldCode = QStringLiteral("200000002");
+    getIt().replaceInstance<CashierRepository>(held);
+    detach(nav->push(CashierRoute(makeRouteCallback([] {}))), QStringLiteral("test"));
+    settle();
+    screen = nav->topPage() ? nav->topPage()->findChild<CashierScreen*>() : nullptr;
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->superMarketView());
+    ASSERT_TRUE(test::waitUntil([&] { return c().is<CashierLoading>(); }));
+
+    keys(QStringLiteral("200000002"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    keys(QStringLiteral("100000001"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // Every look-up asked by now has answered but the held one (the second
+    // code may wait for the first before it is looked up at all).
+    ASSERT_TRUE(test::waitUntil([&] { return held->scansAnswered == held->scansAsked - 1; }));
+    settle();
+    EXPECT_TRUE(c().selectedCart()->items.isEmpty());
+
+    held->scanGate.open();
+    ASSERT_TRUE(test::waitUntil([&] { return c().selectedCart()->items.size() == 2; }));
+    EXPECT_EQ(c().selectedCart()->items[0].productId, 2);
+    EXPECT_EQ(c().selectedCart()->items[1].productId, 1);
+    EXPECT_TRUE(c().categories().isEmpty());
+    EXPECT_FALSE(toasted(ToastKind::warning, "Failed to recognize barcode"));
+
+    held->gate.open();
+    ASSERT_TRUE(test::waitUntil([&] { return c().is<CashierProducts>() && !c().categories().isEmpty(); }));
+    ASSERT_EQ(c().selectedCart()->items.size(), 2);
+    EXPECT_EQ(c().selectedCart()->items[0].productId, 2);
+    EXPECT_EQ(c().selectedCart()->items[1].productId, 1);
 }
 
 TEST_F(CashierSuperMarket, TheNameFieldPicksAProductToAdd) {
