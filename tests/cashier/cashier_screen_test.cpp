@@ -417,6 +417,31 @@ TEST_F(CashierScreenCart, ContinueHandsOverTheCartItselfAndTheSoldCartLeaves) {
     EXPECT_EQ(c().selectedCart()->openAt, test::local(2025, 3, 5, 10));
 }
 
+// The real repository whose categories wait for a gate, and so does the
+// look-up of one code when a test names it.
+class HeldCategoriesRepository : public CashierRepository {
+public:
+    using CashierRepository::CashierRepository;
+    QCoro::Task<QList<CategoryWithProductCount>> getCategoriesWithProductCount(
+        std::optional<qint64> branchId) override {
+        co_await gate.passed();
+        co_return co_await CashierRepository::getCategoriesWithProductCount(branchId);
+    }
+    QCoro::Task<std::optional<ProductModel>> getScannedProduct(QString barcode,
+                                                               std::optional<qint64> branchId) override {
+        ++scansAsked;
+        if (heldCode && barcode == *heldCode) co_await scanGate.passed();
+        std::optional<ProductModel> found = co_await CashierRepository::getScannedProduct(std::move(barcode), branchId);
+        ++scansAnswered;
+        co_return found;
+    }
+    test::Gate gate;
+    std::optional<QString> heldCode;
+    test::Gate scanGate;
+    int scansAsked = 0;
+    int scansAnswered = 0;
+};
+
 class CashierSuperMarket : public CashierScreenTest {
 protected:
     void SetUp() override {
@@ -424,6 +449,32 @@ protected:
         setSuperMarket(true);
         sellable(1, "Tea", "100000001");
     }
+
+    // The screen over `held`, still loading its categories, with a cake in
+    // another category than the tea; the look-up of `heldCode` waits too.
+    void openWithCategoriesHeld(std::optional<QString> heldCode = std::nullopt) {
+        sellable(2, "Cake", "200000002", 10, 10, 8, 1, false, 2);
+        held = std::make_shared<HeldCategoriesRepository>(
+            get<SessionsLocalService>(), get<CategoryLocalService>(), get<ProductLocalService>(),
+            get<CartLocalService>(), get<OrderLocalService>(), get<BranchesLocalService>(), config);
+        held->heldCode = std::move(heldCode);
+        getIt().replaceInstance<CashierRepository>(held);
+        detach(nav->push(CashierRoute(makeRouteCallback([] {}))), QStringLiteral("test"));
+        settle();
+        screen = nav->topPage() ? nav->topPage()->findChild<CashierScreen*>() : nullptr;
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(screen->superMarketView());
+        ASSERT_TRUE(test::waitUntil([&] { return c().is<CashierLoading>(); }));
+    }
+    // The cake's code and the tea's, each with its Enter, as a scanner types them.
+    void scanCakeThenTea() {
+        keys(QStringLiteral("200000002"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        keys(QStringLiteral("100000001"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+
+    std::shared_ptr<HeldCategoriesRepository> held;
 };
 
 TEST_F(CashierSuperMarket, ScansAddTheirProductAndUnknownCodesWarn) {
@@ -474,38 +525,13 @@ TEST_F(CashierSuperMarket, AScanAfterAnUnknownCodeReadsOnItsOwn) {
     EXPECT_EQ(c().searchText().text(), "");
 }
 
-// The real repository whose categories wait for a gate.
-class HeldCategoriesRepository : public CashierRepository {
-public:
-    using CashierRepository::CashierRepository;
-    QCoro::Task<QList<CategoryWithProductCount>> getCategoriesWithProductCount(
-        std::optional<qint64> branchId) override {
-        co_await gate.passed();
-        co_return co_await CashierRepository::getCategoriesWithProductCount(branchId);
-    }
-    test::Gate gate;
-};
 
 // A scanner is quicker than the category strip of a year's catalogue: its
 // code, in a category the screen has not selected, lands in the cart, and so
 // does the next one typed before the first was answered.
 TEST_F(CashierSuperMarket, ScansBeforeTheCategoriesArriveLandInTheCart) {
-    sellable(2, "Cake", "200000002", 10, 10, 8, 1, false, 2);
-    auto held = std::make_shared<HeldCategoriesRepository>(
-        get<SessionsLocalService>(), get<CategoryLocalService>(), get<ProductLocalService>(),
-        get<CartLocalService>(), get<OrderLocalService>(), get<BranchesLocalService>(), config);
-    getIt().replaceInstance<CashierRepository>(held);
-    detach(nav->push(CashierRoute(makeRouteCallback([] {}))), QStringLiteral("test"));
-    settle();
-    screen = nav->topPage() ? nav->topPage()->findChild<CashierScreen*>() : nullptr;
-    ASSERT_TRUE(screen);
-    ASSERT_TRUE(screen->superMarketView());
-    ASSERT_TRUE(test::waitUntil([&] { return c().is<CashierLoading>(); }));
-
-    keys(QStringLiteral("200000002"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    keys(QStringLiteral("100000001"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_NO_FATAL_FAILURE(openWithCategoriesHeld());
+    scanCakeThenTea();
     ASSERT_TRUE(test::waitUntil([&] { return c().selectedCart()->items.size() == 2; }));
     EXPECT_EQ(c().selectedCart()->items[0].productId, 2);
     EXPECT_EQ(c().selectedCart()->items[1].productId, 1);
@@ -514,9 +540,37 @@ TEST_F(CashierSuperMarket, ScansBeforeTheCategoriesArriveLandInTheCart) {
     settle();
     EXPECT_EQ(c().searchText().text(), "");
 
+    // The first page listed; the state itself may tell the carts' save by
+    // then, which the early lines start.
     held->gate.open();
-    ASSERT_TRUE(test::waitUntil([&] { return c().is<CashierProducts>() && !c().categories().isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !c().products().isEmpty() && !c().categories().isEmpty(); }));
     EXPECT_EQ(c().selectedCart()->items.size(), 2);
+}
+
+// The first code's look-up answers after the second's, as when the
+// database was busy as the first one asked: the cart takes them in the
+// order they were read all the same.
+TEST_F(CashierSuperMarket, ScansLandInTheOrderTheyWereRead) {
+    ASSERT_NO_FATAL_FAILURE(openWithCategoriesHeld(QStringLiteral("200000002")));
+    scanCakeThenTea();
+    // Every look-up asked by now has answered but the held one (the second
+    // code may wait for the first before it is looked up at all).
+    ASSERT_TRUE(test::waitUntil([&] { return held->scansAnswered == held->scansAsked - 1; }));
+    settle();
+    EXPECT_TRUE(c().selectedCart()->items.isEmpty());
+
+    held->scanGate.open();
+    ASSERT_TRUE(test::waitUntil([&] { return c().selectedCart()->items.size() == 2; }));
+    EXPECT_EQ(c().selectedCart()->items[0].productId, 2);
+    EXPECT_EQ(c().selectedCart()->items[1].productId, 1);
+    EXPECT_TRUE(c().categories().isEmpty());
+    EXPECT_FALSE(toasted(ToastKind::warning, "Failed to recognize barcode"));
+
+    held->gate.open();
+    ASSERT_TRUE(test::waitUntil([&] { return !c().products().isEmpty() && !c().categories().isEmpty(); }));
+    ASSERT_EQ(c().selectedCart()->items.size(), 2);
+    EXPECT_EQ(c().selectedCart()->items[0].productId, 2);
+    EXPECT_EQ(c().selectedCart()->items[1].productId, 1);
 }
 
 TEST_F(CashierSuperMarket, TheNameFieldPicksAProductToAdd) {

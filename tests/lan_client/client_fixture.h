@@ -56,9 +56,11 @@ protected:
     // everything else a busy machine runs: the limits are the scaled wait of
     // every test, so that a slow answer is not taken for a silent peer. A
     // test of the time-out itself sets short ones.
-    static LocalClientService::Options clientOptions(quint16 port) {
+    static LocalClientService::Options clientOptions(
+        quint16 port, int healthIntervalMs = LocalClientService::Options{}.healthIntervalMs) {
         LocalClientService::Options o;
         o.port = port;
+        o.healthIntervalMs = healthIntervalMs;
         o.answerHeadTimeoutMs = 5000 * test::timeScale();
         o.transferTimeoutMs = 5000 * test::timeScale();
         return o;
@@ -89,7 +91,8 @@ protected:
 
     // The registry of a waiter device talking to the fixture's server at the
     // port: the client, the repository and what they need.
-    void registerWaiterServices(quint16 port) {
+    void registerWaiterServices(
+        quint16 port, int healthIntervalMs = LocalClientService::Options{}.healthIntervalMs) {
         usePort(port);
         auto& r = getIt();
         r.replaceInstance(std::make_shared<CategoryLocalService>(db));
@@ -107,7 +110,7 @@ protected:
         r.replaceInstance(std::make_shared<LocalDiscoveryService>(addresses, prober,
                                                                   r.get<AppSettings>()));
         auto client = std::make_shared<LocalClientService>(
-            clientOptions(port), LocalClientService::registryCredentials());
+            clientOptions(port, healthIntervalMs), LocalClientService::registryCredentials());
         r.replaceInstance(client);
         r.replaceInstance(std::make_shared<WaiterRepository>(
             client, r.get<CashierRepository>(), r.get<AuthRepository>(), r.get<ConfigRepository>(),

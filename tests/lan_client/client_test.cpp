@@ -113,7 +113,7 @@ TEST_F(ClientTest, AChangedDigestIsRefusedWith401) {
     EXPECT_EQ(failure.status, 401);
 }
 
-TEST_F(ClientTest, StaysFailedAfterTheServerEndsUntilConnectIsCalledAgain) {
+TEST_F(ClientTest, ComesBackAtTheFirstTickThatReachesTheServerAgain) {
     const quint16 port = start();
     // The restart must find the server on the same port.
     AppSettings::Values values = AppSettings::defaults();
@@ -131,12 +131,17 @@ TEST_F(ClientTest, StaysFailedAfterTheServerEndsUntilConnectIsCalledAgain) {
     ASSERT_EQ(LocalServer::port(), port);
     QTest::qWait(300);
     EXPECT_EQ(client.state(), State::failed);
-    // A tick that reaches the server changes nothing.
+    // A tick that reaches the server opens the stream again, and only then
+    // says connected.
     QSignalSpy states(&client, &LocalClientService::stateChanged);
     test::await(client.healthTick());
+    EXPECT_EQ(statesOf(states), QList<State>{State::connected});
+    EXPECT_EQ(client.state(), State::connected);
+    EXPECT_TRUE(client.webSocketOpen());
+    // The next one changes nothing.
+    test::await(client.healthTick());
     QTest::qWait(100);
-    EXPECT_EQ(states.count(), 0);
-    EXPECT_EQ(client.state(), State::failed);
+    EXPECT_EQ(states.count(), 1);
 
     EXPECT_TRUE(test::await(client.connect(QStringLiteral("127.0.0.1"))));
     EXPECT_EQ(client.state(), State::connected);
@@ -168,12 +173,16 @@ TEST_F(ClientTest, AFailingTickSetsFailedAndOpensANewWebSocket) {
     EXPECT_TRUE(test::waitUntil([&] { return states.count() >= 2; }));
     QTest::qWait(100);
 
+    // A main device that answers its health but refuses the stream: the
+    // tick tries the stream again and the state stays failed.
     healthy = true;
     states.clear();
     test::await(client.healthTick());
     QTest::qWait(100);
-    EXPECT_EQ(states.count(), 0);
-    EXPECT_EQ(upgrades(), 2);
+    EXPECT_GE(states.count(), 1);
+    EXPECT_FALSE(statesOf(states).contains(State::connected));
+    EXPECT_EQ(upgrades(), 3);
+    EXPECT_EQ(client.state(), State::failed);
 }
 
 TEST_F(ClientTest, APeerThatNeverAnswersTimesOut) {

@@ -219,6 +219,7 @@ TEST_F(LanScreens, SettingsListFoundDevicesAndConnectWithoutARequest) {
     auto* screen = push<LocalConnectionsSettingScreen>(LocalConnectionsSettingRoute());
     ASSERT_TRUE(test::waitUntil([&] { return screen->cubit().state().discoveredDevices.size() == 1; }, 20000));
     EXPECT_EQ(screen->cubit().state().discoveredDevices[0].value("ip"), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(screen->details()->addressLabel()->text(), QStringLiteral("127.0.0.2"));
     shootAll(QStringLiteral("settings_devices"), [&] {
         return screen->pages()->currentIndex() == 1 && screen->availableDevices()->tiles().size() == 1;
     });
@@ -245,6 +246,10 @@ TEST_F(LanScreens, SettingsListFoundDevicesAndConnectWithoutARequest) {
     }));
     EXPECT_EQ(screen->pages()->currentIndex(), 2);
     EXPECT_EQ(config()->localInstance().localConnection->mainDeviceName, QStringLiteral("Bar"));
+    // The details card keeps this device's own address; the chosen main
+    // device's shows on its page.
+    EXPECT_EQ(screen->details()->addressLabel()->text(), QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(screen->connectedMainIpLabel()->text(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(find<LocalClientService>()->state(), LocalClientConnectionState::disconnected);
     shootAll(QStringLiteral("settings_connected"), [&] { return screen->pages()->currentIndex() == 2; });
 

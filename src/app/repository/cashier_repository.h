@@ -49,8 +49,9 @@ public:
                                                  std::optional<qint64> branchId = std::nullopt);
     // The product a scanned code stands for in the branch (without a branch
     // id the current session's), whatever category it is in; none when no
-    // product for sale there has that barcode.
-    QCoro::Task<std::optional<ProductModel>> getScannedProduct(
+    // product for sale there has that barcode. Virtual so that tests can
+    // hold one look-up back.
+    virtual QCoro::Task<std::optional<ProductModel>> getScannedProduct(
         QString barcode, std::optional<qint64> branchId = std::nullopt);
     QCoro::Task<std::optional<ProductModel>> getProductWithVariations(qint64 branchId,
                                                                       qint64 productId);

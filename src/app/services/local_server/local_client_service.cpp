@@ -1,6 +1,7 @@
 #include "app/services/local_server/local_client_service.h"
 
 #include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -238,17 +239,51 @@ void LocalClientService::scheduleHealthChecks() {
 }
 
 QCoro::Task<> LocalClientService::healthTick() {
-    if (!address_ || address_->isEmpty()) co_return;
+    if (!address_ || address_->isEmpty() || ticking_) co_return;
+    const QPointer<LocalClientService> self(this);
+    ticking_ = true;
+    const TickEnd end{self};
     bool failed = false;
+    QByteArray answer;
     try {
-        co_await request("GET", QStringLiteral("/local/health"), {});
+        answer = co_await request("GET", QStringLiteral("/local/health"), {});
     } catch (const std::exception& e) {
         qCWarning(log("LocalClientService.health")).noquote() << e.what();
         failed = true;
     }
-    if (!failed) co_return;
-    setState(LocalClientConnectionState::failed);
-    co_await openWebSocket();
+    if (!self) co_return;
+    if (failed) {
+        setState(LocalClientConnectionState::failed);
+        co_await openWebSocket();
+    } else if (state_ == LocalClientConnectionState::failed && LocalClientReaders::healthy(answer)) {
+        // The main device is back (restarted, or the network returned): a
+        // state that says failed while every check succeeds would keep the
+        // waiter without tables until someone connects by hand.
+        qCInfo(log("LocalClientService.health")).noquote() << "The main device answers again";
+        co_await resume();
+    }
+}
+
+QCoro::Task<bool> LocalClientService::resume() {
+    if (state_ == LocalClientConnectionState::connected) co_return true;
+    // Never connected, or a connect under way that decides by itself.
+    if (state_ != LocalClientConnectionState::failed) co_return false;
+    const QPointer<LocalClientService> self(this);
+    try {
+        co_await openWebSocket(/*connectOnOpen=*/true);
+    } catch (const std::exception& e) {
+        qCWarning(log("LocalClientService.ws")).noquote() << e.what();
+        co_return false;
+    }
+    if (!self) co_return false;
+    if (!socket_ || state_ != LocalClientConnectionState::failed)
+        co_return state_ == LocalClientConnectionState::connected;
+    // The next state tells how the handshake ended: connected once the
+    // stream is open, failed when it was refused or ended.
+    const auto next = co_await qCoro(this, &LocalClientService::stateChanged,
+                                     std::chrono::milliseconds(options_.answerHeadTimeoutMs));
+    Q_UNUSED(next);
+    co_return self && state_ == LocalClientConnectionState::connected;
 }
 
 void LocalClientService::dropWebSocket() {
@@ -261,7 +296,7 @@ void LocalClientService::dropWebSocket() {
     old->deleteLater();
 }
 
-QCoro::Task<> LocalClientService::openWebSocket() {
+QCoro::Task<> LocalClientService::openWebSocket(bool connectOnOpen) {
     dropWebSocket();
     const std::optional<QString> host = address_ ? ipv4Literal(*address_) : std::nullopt;
     if (!host || !LanTargets::allows(*host)) {
@@ -305,6 +340,13 @@ QCoro::Task<> LocalClientService::openWebSocket() {
         if (socket_ != socket) return;
         setState(LocalClientConnectionState::failed);
     });
+    if (connectOnOpen) {
+        QObject::connect(socket, &QWebSocket::connected, this, [this, socket] {
+            // A connect started meanwhile decides by itself.
+            if (socket_ != socket || state_ != LocalClientConnectionState::failed) return;
+            setState(LocalClientConnectionState::connected);
+        });
+    }
     socket->open(upgrade);
 }
 

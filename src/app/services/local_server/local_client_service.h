@@ -140,8 +140,16 @@ public:
     bool webSocketOpen() const;
     bool healthTimerActive() const;
 
-    // One health check, as the timer runs it.
+    // One health check, as the timer runs it. A failed check sets the state
+    // failed and opens the event stream again; a check answered "ok" while
+    // failed brings the connection back (see resume).
     QCoro::Task<> healthTick();
+
+    // When the state is failed: opens the event stream again and, once it is
+    // open, sets the state connected (every listener then reads afresh).
+    // True when connected at the end; never throws. For a caller that just
+    // reached the main device (a health check, an order sent).
+    QCoro::Task<bool> resume();
 
     // An IPv4 literal in its plain dotted form, else none.
     static std::optional<QString> ipv4Literal(const QString& text);
@@ -154,7 +162,9 @@ signals:
 private:
     QCoro::Task<QByteArray> request(QByteArray method, QString path,
                                     std::optional<QByteArray> body);
-    QCoro::Task<> openWebSocket();
+    // With `connectOnOpen`, the stream's handshake moves a failed state to
+    // connected.
+    QCoro::Task<> openWebSocket(bool connectOnOpen = false);
     void dropWebSocket();
     void receiveFrame(const QByteArray& frame);
     void setState(LocalClientConnectionState state);
@@ -166,5 +176,15 @@ private:
     std::optional<QString> address_;
     QPointer<QWebSocket> socket_;
     QTimer* healthTimer_ = nullptr;
+    // A tick still waiting for its answer (or for the stream it opened)
+    // lets the next ones pass.
+    bool ticking_ = false;
+    // Lets the next tick pass however this one ends.
+    struct TickEnd {
+        QPointer<LocalClientService> owner;
+        ~TickEnd() {
+            if (owner) owner->ticking_ = false;
+        }
+    };
     LocalClientConnectionState state_ = LocalClientConnectionState::disconnected;
 };

@@ -111,17 +111,22 @@ QCoro::Task<> chooseVariableAndAdd(QPointer<QWidget> context, std::shared_ptr<Ca
 
 }  // namespace
 
-void addProductFromTile(QWidget* context, std::shared_ptr<CashierCubit> cubit,
-                        const ProductModel& product) {
+QCoro::Task<> addProductInTurn(QPointer<QWidget> context, std::shared_ptr<CashierCubit> cubit,
+                               ProductModel product) {
     if (product.vars.isEmpty()) {
         setWarningMassage(t.productHasNoVariables);
-        return;
+        co_return;
     }
     if (!product.isMultivariate) {
         cubit->addVarToCartItem(product, product.vars.front(), 1);
-        return;
+        co_return;
     }
-    detach(chooseVariableAndAdd(QPointer<QWidget>(context), cubit, product),
+    co_await chooseVariableAndAdd(std::move(context), std::move(cubit), std::move(product));
+}
+
+void addProductFromTile(QWidget* context, std::shared_ptr<CashierCubit> cubit,
+                        const ProductModel& product) {
+    detach(addProductInTurn(QPointer<QWidget>(context), std::move(cubit), product),
            QStringLiteral("ProductItem.selectVariable"));
 }
 

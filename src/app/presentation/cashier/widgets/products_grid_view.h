@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QCoroTask>
 #include <QListView>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <memory>
 
@@ -39,6 +41,10 @@ ProductTileFigures productTileFigures(const CashierCubit& cubit, const ProductMo
 // the variable choice for a multivariate one, else its first variable once.
 void addProductFromTile(QWidget* context, std::shared_ptr<CashierCubit> cubit,
                         const ProductModel& product);
+// The same, ending once the line is in the cart or the variable choice was
+// left, for a caller that adds products one after another.
+QCoro::Task<> addProductInTurn(QPointer<QWidget> context, std::shared_ptr<CashierCubit> cubit,
+                               ProductModel product);
 
 // Paints one `ProductItem` tile.
 class ProductItemDelegate : public QStyledItemDelegate {

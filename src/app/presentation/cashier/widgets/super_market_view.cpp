@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <deque>
 #include <exception>
 #include <optional>
 
@@ -39,7 +40,7 @@ QCoro::Task<std::vector<ProductModel>> findForPickList(std::weak_ptr<CashierCubi
 }
 
 // The scanned product goes into the cart; an unknown code (or a failed
-// look-up) is told, never dropped in silence.
+// look-up) is told, never dropped in silence. Ends once the line is in.
 QCoro::Task<> addScannedProduct(QPointer<SuperMarketDesktopView> view, std::weak_ptr<CashierCubit> weak,
                                 QString code) {
     std::optional<ProductModel> scanned;
@@ -59,9 +60,38 @@ QCoro::Task<> addScannedProduct(QPointer<SuperMarketDesktopView> view, std::weak
     auto cubit = weak.lock();
     if (!view || !cubit || cubit->isClosed()) co_return;
     if (answered && scanned)
-        addProductFromTile(view, cubit, *scanned);
+        co_await addProductInTurn(QPointer<QWidget>(view.data()), std::move(cubit), std::move(*scanned));
     else
         setWarningMassage(t.barcodeNotRecognized);
+}
+
+}  // namespace
+
+// Codes read and not yet in the cart, oldest first. Two look-ups running at
+// once may answer in either order (the database busy with the category
+// strip when the first one asks, a variable to choose), so one scan is added
+// after the other.
+struct SuperMarketDesktopView::PendingScans {
+    std::deque<QString> codes;
+    bool adding = false;
+};
+
+namespace {
+
+QCoro::Task<> addScansInOrder(QPointer<SuperMarketDesktopView> view, std::weak_ptr<CashierCubit> weak,
+                              std::shared_ptr<SuperMarketDesktopView::PendingScans> pending) {
+    while (!pending->codes.empty()) {
+        QString code = std::move(pending->codes.front());
+        pending->codes.pop_front();
+        try {
+            co_await addScannedProduct(view, weak, std::move(code));
+        } catch (const std::exception& e) {
+            qCWarning(logFor(QStringLiteral("SuperMarketDesktopView.scan"))) << "Scan not added:" << e.what();
+        }
+        // A view gone takes its scans with it, as the field they were typed in.
+        if (!view) break;
+    }
+    pending->adding = false;
 }
 
 constexpr int kTillDeleteIcon = 22;
@@ -182,7 +212,7 @@ void SuperMarketLinesView::mouseMoveEvent(QMouseEvent* e) {
 }
 
 SuperMarketDesktopView::SuperMarketDesktopView(std::shared_ptr<CashierCubit> cubit, QWidget* parent)
-    : QFrame(parent), cubit_(std::move(cubit)) {
+    : QFrame(parent), cubit_(std::move(cubit)), pendingScans_(std::make_shared<PendingScans>()) {
     setObjectName(QStringLiteral("superMarketView"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -283,7 +313,10 @@ void SuperMarketDesktopView::startScan() {
     // Hit or miss, the next scan starts a code of its own: an unknown code
     // left in the field would be the front of the next one.
     cubit_->searchText().clear();
-    detach(addScannedProduct(this, cubit_, code), QStringLiteral("SuperMarketDesktopView.scan"));
+    pendingScans_->codes.push_back(code);
+    if (pendingScans_->adding) return;
+    pendingScans_->adding = true;
+    detach(addScansInOrder(this, cubit_, pendingScans_), QStringLiteral("SuperMarketDesktopView.scan"));
 }
 
 int SuperMarketDesktopView::rowCount() const { return linesModel_->rowCount(); }

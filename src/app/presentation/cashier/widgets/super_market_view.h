@@ -67,11 +67,14 @@ public:
     LinesModel* linesModel() const { return linesModel_; }
     void refresh();
 
+    struct PendingScans;
+
 private:
-    // Enter after a code: the code is looked up on its own and the field
-    // cleared at once, so a scan typed before the answer is a scan too.
+    // Enter after a code: the field is cleared at once, so a scan typed
+    // before the answer is a scan too, and the code waits its turn.
     void startScan();
     std::shared_ptr<CashierCubit> cubit_;
+    std::shared_ptr<PendingScans> pendingScans_;
     CustomTextFormField* barcode_;
     CustomMultiSelectDropList<ProductModel>* name_;
     LinesModel* linesModel_;

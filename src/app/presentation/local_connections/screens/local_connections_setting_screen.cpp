@@ -231,7 +231,9 @@ void LocalConnectionsSettingScreen::rebuildDetails() {
     QPointer<LocalConnectionsSettingScreen> self(this);
     ScreenDetailsParams params{
         .screenName = s.deviceName,
-        .address = main ? s.localIp : s.connectedMainIp,
+        // The card describes this device, whatever its role: the chosen main
+        // device's address shows on its own page.
+        .address = s.localIp,
         .showConnectionSwitch = main,
         .connectionEnabled = s.enabled,
         .onConnectionChanged =

@@ -53,6 +53,7 @@ public:
     QWidget* statusDot() const { return dot_; }
     QLabel* startErrorLabel() const { return startError_; }
     PrimaryButton* disconnectButton() const { return disconnect_; }
+    QLabel* connectedMainIpLabel() const { return connectedIp_; }
     CircularProgress* loadingIndicator() const { return loading_; }
 
 protected:

@@ -357,6 +357,13 @@ QCoro::Task<bool> WaiterOrderCubit::sendToKitchen() {
         qCWarning(log("WaiterOrderCubit.sendToKitchen")).noquote() << e.what();
         failure = t.main.somethingErrorTryAgain;
     }
+    if (!failure) {
+        // The main device took the order, so it is reachable: a connection
+        // left failed (the main device restarted while this screen was
+        // open) comes back before the waiter lands on the home.
+        auto resuming = repository_->client().resume();
+        co_await std::move(resuming);
+    }
     update([](WaiterOrderState& s) { s.isSaving = false; });
     if (failure) {
         setErrorMassage(*failure);
