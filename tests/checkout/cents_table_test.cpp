@@ -251,7 +251,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "43.28", "Cash (43.28)", "43.28", {}, {43.28}, 44.275},
         // 21.275 − 10 % = 19.1475, paid 20 in cash.
         CentsCase{"discountPercent", {{1, 0, 1}, {3, 0, 1}}, {}, "10", {"20"}, "19.15", {"20"}, false,
-                  "19.15", "Cash (20)", "20", "0.85", {20}, 21.275}),
+                  "19.15", "Cash (20)", "20", "0.85", {20}, 21.275},
+        // Cash typed past the cent is taken in cents: the ticket's change is
+        // a cent the order and the upload hold too.
+        CentsCase{"cashPastTheCent", {{1, 0, 1}}, {}, {}, {"11.505"}, "11.50", {"11.505"}, true,
+                  "11.50", "Cash (11.51)", "11.51", "0.01", {11.51}, 11.5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -193,6 +193,74 @@ TEST_F(ProductFormTest, APriceOrStockBelowZeroIsRefusedWithItsRow) {
     ASSERT_EQ(saves().size(), 1u);
 }
 
+// A product sold past its stock comes with a stock below 0. Left as the cloud
+// gave it, the stock goes back as it was; what the user types below 0 (a
+// price, another stock, a new row's stock) is still refused.
+TEST_F(ProductFormTest, AStockBelowZeroFromTheCloudSavesWhileATypedOneIsRefused) {
+    const Json soldPastItsStock = Json::parse(R"({"id":42,"name_ar":"قهوة","name_en":"Coffee",
+        "sku":"SKU-42","barcode":"420042","category":{"id":1,"name_en":"Drinks"},
+        "unit_measure":{"id":1,"name_en":"Piece"},
+        "variables":[{"branch_id":1,"stock_quantity":-3,"purchase_price":4,
+                      "prices":[{"tenant_price_type_id":1,"price":10}]}]})");
+    const QString refused =
+        QStringLiteral("Prices and stock quantity cannot be below 0 (Variant 1, Quantity 1)");
+    const struct {
+        const char* what;
+        std::function<void(ProductFormData&)> edit;
+        const char* sentStock;  // nullptr: refused
+    } cases[] = {
+        {"renamed", [](ProductFormData& d) { d.nameEn = QStringLiteral("Dark coffee"); }, "-3"},
+        {"stock typed again as -3.0",
+         [](ProductFormData& d) {
+             d.variants[0].quantities[0].stockQuantity = QStringLiteral("-3.0");
+         },
+         "-3.0"},
+        {"purchase price typed -5",
+         [](ProductFormData& d) { d.variants[0].quantities[0].purchasePrice = Num(-5); }, nullptr},
+        {"stock typed -4",
+         [](ProductFormData& d) {
+             d.variants[0].quantities[0].stockQuantity = QStringLiteral("-4");
+         },
+         nullptr},
+        {"the row copied with its -3",
+         [](ProductFormData& d) {
+             ProductFormVariant copy = d.variants[0];
+             copy.id = newFormId();
+             copy.quantities[0].id = newFormId();
+             d.variants = {copy};
+         },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        toasts.shown.clear();
+        server.tenant().products[42] = soldPastItsStock;
+        server.clearRequests();
+        auto form = newForm();
+        test::await(form->initForEdit(42));
+        ASSERT_TRUE(form->is<ProductFormReady>());
+        ASSERT_EQ(form->formData().variants[0].quantities[0].stockQuantity, QStringLiteral("-3"));
+        ProductFormData data = form->formData();
+        c.edit(data);
+        form->updateForm(data);
+        EXPECT_EQ(test::await(form->submit()), c.sentStock != nullptr);
+        if (!c.sentStock) {
+            ASSERT_EQ(toasts.shown.size(), 1u);
+            EXPECT_EQ(toasts.shown[0], std::make_pair(ToastKind::error, refused));
+            EXPECT_TRUE(saves().empty());
+            continue;
+        }
+        const auto sent = saves();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].path, QStringLiteral("/mobile/product/update/42"));
+        ASSERT_TRUE(sent[0].json);
+        const Json& variables = (*sent[0].json)["variables"];
+        ASSERT_EQ(variables.size(), 1u);
+        EXPECT_EQ(variables[0]["stock_quantity"].dump(), c.sentStock);
+        EXPECT_TRUE(form->is<ProductFormSuccess>());
+    }
+}
+
 TEST_F(ProductFormTest, ARefusedCreateKeepsEveryValue) {
     auto form = newForm();
     test::await(form->initForCreate());

@@ -1,10 +1,14 @@
 #include "app/models/figure_rules.h"
 
 #include <cmath>
+#include <optional>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/keypad_input.h"
 #include "app/core/utils/toasts.h"
+#include "helper/json.h"
+#include "helper/parse.h"
+#include "helper/text_forms.h"
 
 namespace figure_rules {
 
@@ -54,6 +58,27 @@ bool acceptEntry(LineEntry entry, double value) {
         case LineEntry::tax: setWarningMassage(t.lineTaxBelowZero); break;
     }
     return false;
+}
+
+double enteredMoney(double typed) {
+    // A non-finite amount stays as it is, for the digit rule to refuse; a
+    // rounded -0.001 is 0, not -0.
+    return std::isfinite(typed) ? toCents(typed) + 0.0 : typed;
+}
+
+Num enteredMoney(const Num& typed) {
+    return typed.isInt() ? typed : Num(enteredMoney(typed.toDouble()));
+}
+
+QString enteredMoneyText(const QString& typed) {
+    // A text past the digit rule stays for the save to refuse as typed.
+    if (!fitsNumberDigits(typed)) return typed;
+    const std::optional<Num> value = Parse::toNumOrNull(Json(typed.toStdString()));
+    if (!value) return typed;
+    const Num taken = enteredMoney(*value);
+    // Already whole cents, the text stays as typed ("12.5", "0.0").
+    if (taken == *value) return typed;
+    return toPrice(taken);
 }
 
 bool acceptTotal(double total) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QString>
 
 #include "app/models/line_cents.h"
+#include "helper/num.h"
 
 // The keypad's 15-digit rule for what a document or a cart computes, not only
 // for what is typed: every figure (quantity × price, a discount, a tax, a
@@ -46,6 +48,20 @@ enum class LineEntry { quantity, price, discount, tax };
 bool allowed(LineEntry entry, double value);
 // allowed, with a warning that says what is allowed when not.
 bool acceptEntry(LineEntry entry, double value);
+
+// Money a user types as it changes hands: an amount paid, received or
+// counted (a document's paid amount, the checkout's payments, a session's
+// opening balance). Nobody hands over half a cent, so it is taken in whole
+// cents where it is typed, half away from zero on its decimal value (1.005 is
+// 1.01), and the screen, the stored row, the ticket and the upload all hold
+// that one amount. Prices are not such money: they keep the decimals typed.
+double enteredMoney(double typed);
+// The same keeping a whole number whole (5 stays the integer 5).
+Num enteredMoney(const Num& typed);
+// A typed text as the field shows it once taken: "1.005" is "1.01"; a text
+// already in whole cents ("12.5") stays as typed, as does one that reads as
+// no number or breaks the digit rule, for the save to refuse.
+QString enteredMoneyText(const QString& typed);
 
 // Save: a document's total of 0 or more, with a warning when not.
 bool acceptTotal(double total);

@@ -1,5 +1,7 @@
 #include "app/presentation/products/product_form_validation.h"
 
+#include <optional>
+
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/keypad_input.h"
 
@@ -13,12 +15,25 @@ bool rowIsComplete(const ProductFormQuantity& row, const QList<TenantPriceTypeIt
     return true;
 }
 
-// A price or a stock quantity below 0: a product the shop would buy or sell
-// at a negative amount. A stock quantity that reads as no number is sent as 0.
-bool rowHasNumberBelowZero(const ProductFormQuantity& row) {
+// A stock quantity that reads as no number is sent as 0.
+std::optional<double> stockOf(const QString& text) {
     bool ok = false;
-    const double stock = row.stockQuantity.trimmed().toDouble(&ok);
-    if (ok && stock < 0) return true;
+    const double stock = text.trimmed().toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return stock;
+}
+
+// A price or a stock quantity below 0: a product the shop would buy or sell
+// at a negative amount. A stock below 0 the cloud gave is no such entry: a
+// product sold past its stock shows it on purpose, and a save that leaves it
+// as it was sends it back as it was.
+bool rowHasNumberBelowZero(const ProductFormQuantity& row, const CloudStockQuantities& fromCloud) {
+    const std::optional<double> stock = stockOf(row.stockQuantity);
+    if (stock && *stock < 0) {
+        const auto given = fromCloud.constFind(row.id);
+        const bool unchanged = given != fromCloud.cend() && stockOf(*given) == stock;
+        if (!unchanged) return true;
+    }
     if (row.purchasePrice < Num(0) || row.minSalePrice < Num(0)) return true;
     for (const Num& price : row.prices)
         if (price < Num(0)) return true;
@@ -43,7 +58,16 @@ bool numbersFitDigits(const ProductFormData& form) {
 
 }  // namespace
 
-QStringList validateProductForm(const ProductFormData& form) {
+CloudStockQuantities cloudStockQuantities(const ProductFormData& form) {
+    CloudStockQuantities out;
+    for (const ProductFormVariant& variant : form.variants)
+        for (const ProductFormQuantity& row : variant.quantities)
+            out.insert(row.id, row.stockQuantity);
+    return out;
+}
+
+QStringList validateProductForm(const ProductFormData& form,
+                                const CloudStockQuantities& fromCloud) {
     QStringList errors;
     if (form.nameAr.isEmpty()) errors << t.productsPageValidationProductNameAr;
     if (form.nameEn.isEmpty()) errors << t.productsPageValidationProductNameEn;
@@ -69,7 +93,8 @@ QStringList validateProductForm(const ProductFormData& form) {
                                   t.productsPageValidationQuantity + u' ' + QString::number(r + 1) +
                                   u')';
             if (!rowIsComplete(row, form.tenantPriceTypes)) errors << incomplete + where;
-            if (rowHasNumberBelowZero(row)) errors << t.productsPageValidationBelowZero + where;
+            if (rowHasNumberBelowZero(row, fromCloud))
+                errors << t.productsPageValidationBelowZero + where;
         }
     }
     if (form.isTaxable && form.tax <= Num(0)) errors << t.productsPageValidationTaxRate;

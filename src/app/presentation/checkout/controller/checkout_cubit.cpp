@@ -38,6 +38,10 @@ double CheckoutCubit::readAmount(const QString& text) {
     return std::isfinite(value) ? value : 0.0;
 }
 
+double CheckoutCubit::paymentOf(const QString& text) {
+    return figure_rules::enteredMoney(readAmount(text));
+}
+
 QHash<qint64, QString> CheckoutCubit::amountTexts() const {
     QHash<qint64, QString> texts;
     for (auto it = amounts_.cbegin(); it != amounts_.cend(); ++it)
@@ -94,7 +98,7 @@ void CheckoutCubit::setPaymentAmount(qint64 methodId, const QString& text) {
             // the two add up to the pre-filled amount.
             const double total = toCents(cart_->totalAfterDiscount());
             const double other =
-                std::clamp(centsLeftToPay(total, readAmount(text)), 0.0, std::max(total, 0.0));
+                std::clamp(centsLeftToPay(total, paymentOf(text)), 0.0, std::max(total, 0.0));
             const QString written = toPrice(other);
             it.value()->setValue(written, int(written.size()));
         }
@@ -102,11 +106,22 @@ void CheckoutCubit::setPaymentAmount(qint64 methodId, const QString& text) {
     emitState(CheckoutUpdate{});
 }
 
+void CheckoutCubit::commitPaymentAmount(qint64 methodId) {
+    const auto entry = amounts_.value(methodId);
+    if (!entry) return;
+    const QString taken = figure_rules::enteredMoneyText(entry->text());
+    // Unchanged, nothing is told: a field left while its screen rebuilds
+    // must not start another rebuild.
+    if (taken == entry->text()) return;
+    entry->setValue(taken, int(taken.size()));
+    setPaymentAmount(methodId, taken);
+}
+
 void CheckoutCubit::clearSelectedPaymentMethods() { releaseAmounts(); }
 
 bool CheckoutCubit::isHaveOverPayment() const {
     double sum = 0;
-    for (const auto& entry : amounts_) sum += readAmount(entry->text());
+    for (const auto& entry : amounts_) sum = plusCents(sum, paymentOf(entry->text()));
     // The pre-filled 44.28 of a 44.275 total is no over-payment.
     return centsLeftToPay(cart_->getTotal(), sum) < 0;
 }
@@ -128,7 +143,7 @@ bool CheckoutCubit::validation() const {
     for (const PaymentMethodModel& method : selected_) {
         const auto entry = amounts_.value(method.id);
         if (entry && !acceptNumberDigits(entry->text())) return false;
-        const double amount = entry ? readAmount(entry->text()) : 0.0;
+        const double amount = entry ? paymentOf(entry->text()) : 0.0;
         // "1e20" has few digits but is no amount a cashier typed; the
         // payments and the change they leave are figures like the lines'.
         if (!acceptNumberDigits(Num(amount)) || !figure_rules::accept(amount)) return false;
@@ -162,7 +177,12 @@ QCoro::Task<std::optional<SavedOrder>> CheckoutCubit::saveOrder(OnStored onStore
     const SaveInFlight inFlight;
     // A second tap while the first order is being stored would store,
     // print and upload the same cart twice.
-    if (saving_ || !validation()) co_return std::nullopt;
+    if (saving_) co_return std::nullopt;
+    // What was typed last is taken as every amount is, so the screen shows
+    // what the order, its ticket and its upload hold.
+    for (const PaymentMethodModel& method : QList<PaymentMethodModel>(selected_))
+        commitPaymentAmount(method.id);
+    if (!validation()) co_return std::nullopt;
     saving_ = true;
     emitState(CheckoutUpdate{});
     // Held by this frame, so the printing below goes on once the screen

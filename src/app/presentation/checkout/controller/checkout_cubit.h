@@ -44,6 +44,9 @@ public:
 
     void setNewSelectedPaymentMethods(const QList<PaymentMethodModel>& methods);
     void setPaymentAmount(qint64 methodId, const QString& text);
+    // The amount of the method as it is taken once typed: in whole cents
+    // (4.005 becomes 4.01), its entry rewritten to show it.
+    void commitPaymentAmount(qint64 methodId);
     void clearSelectedPaymentMethods();
     bool isHaveOverPayment() const;
     bool validation() const;
@@ -83,6 +86,8 @@ public:
 
     // An amount entry's text as a number: anything but a number reads 0.
     static double readAmount(const QString& text);
+    // The same as the payment it stands for: in whole cents.
+    static double paymentOf(const QString& text);
 
 private:
     void selectFirst(const QList<PaymentMethodModel>& methods);

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <vector>
@@ -231,6 +232,10 @@ void CheckoutScreen::rebuildAmounts() {
             if (self) self->cubit_->setPaymentAmount(id, text);
         };
         auto* field = new CustomTextFormField(p);
+        // Enter or leaving the field takes the amount in cents and shows it so.
+        connect(field->lineEdit(), &QLineEdit::editingFinished, this, [self, id] {
+            if (self) self->cubit_->commitPaymentAmount(id);
+        });
         field->setProperty("key", QStringLiteral("checkoutAmount"));
         field->setProperty("methodId", id);
         amountFields_ << field;

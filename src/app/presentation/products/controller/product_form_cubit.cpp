@@ -5,7 +5,6 @@
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/toasts.h"
 #include "app/data/api/exceptions.h"
-#include "app/presentation/products/product_form_validation.h"
 #include "app/repository/product_repository.h"
 #include "helper/logging.h"
 
@@ -57,6 +56,7 @@ QCoro::Task<> ProductFormCubit::initForCreate() {
     }
     lists_ = std::move(lists);
     productId_.reset();
+    cloudStock_.clear();
     applyTaxFeatureFlags(defaults);
     form_ = applyCreateVariantDefaults(
         enforceTaxFeatureFlags(applyDefaultsToForm(ProductFormData(), defaults, false)),
@@ -100,6 +100,7 @@ QCoro::Task<> ProductFormCubit::initForEdit(qint64 productId) {
     const QList<TenantPriceTypeItem> priceTypes = priceTypesFromDefaults(defaults);
     form_ = enforceTaxFeatureFlags(
         applyDefaultsToForm(productFormFromApi(product, priceTypes), defaults, true));
+    cloudStock_ = cloudStockQuantities(form_);
     emitState(ProductFormReady{});
 }
 
@@ -153,7 +154,7 @@ QCoro::Task<bool> ProductFormCubit::submit() {
     if (is<ProductFormSubmitting>() || is<ProductFormSuccess>()) co_return false;
     QPointer<ProductFormCubit> self(this);
     const ProductFormData data = form_;
-    const QStringList errors = validateProductForm(data);
+    const QStringList errors = validateProductForm(data, cloudStock_);
     if (!errors.isEmpty()) {
         setErrorMassage(errors.front());
         co_return false;

@@ -8,6 +8,7 @@
 
 #include "app/core/utils/cubit.h"
 #include "app/models/product_form_data.h"
+#include "app/presentation/products/product_form_validation.h"
 #include "app/repository/product_form_transform.h"
 
 class ProductRepository;
@@ -56,5 +57,8 @@ private:
     ProductFormData form_;
     ProductFormLists lists_;
     std::optional<qint64> productId_;
+    // The stock of each row of the product as loaded: left as it was, it is
+    // sent as it was, below 0 too.
+    CloudStockQuantities cloudStock_;
     ProductTaxFeatures taxFeatures_;
 };

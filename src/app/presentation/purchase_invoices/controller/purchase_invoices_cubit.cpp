@@ -13,6 +13,7 @@
 #include "helper/async.h"
 #include "helper/clock.h"
 #include "helper/logging.h"
+#include "helper/text_forms.h"
 
 namespace {
 const QString kPurchaseInvoicesCubitSource = QStringLiteral("PurchaseInvoicesCubit");
@@ -162,6 +163,7 @@ void PurchaseInvoicesCubit::removeProduct(qsizetype index) {
 
 void PurchaseInvoicesCubit::updatePaidAmount(Num value) {
     if (!acceptNumberDigits(value)) return;
+    value = figure_rules::enteredMoney(value);
     const Num total = totalAmount();
     if (value > total) {
         setWarningMassage(t.paidAmountCannotExceedTotalAmount);
@@ -204,6 +206,13 @@ void PurchaseInvoicesCubit::setProductDeliveryDate(const QDateTime& date) {
     if (productDeliveryDate == date) return;
     productDeliveryDate = date;
     emitState(PurchaseUpdatedState{});
+}
+
+Num PurchaseInvoicesCubit::supplierAmountDue() const {
+    const Num total = totalAmount();
+    if (total.isInt() && paidAmount_.isInt()) return total - paidAmount_;
+    // Taken again in cents: 4 - 1.01 in binary is not 2.99.
+    return Num(centsLeftToPay(total.toDouble(), paidAmount_.toDouble()));
 }
 
 Num PurchaseInvoicesCubit::totalAmount() const {

@@ -70,7 +70,8 @@ public:
     void setSupplierInvoiceNumber(const QString& number) { supplierInvoiceNumber = number; }
     void setInvoiceNotes(const QString& notes) { invoiceNotes = notes; }
     Num totalAmount() const;
-    Num supplierAmountDue() const { return totalAmount() - paidAmount_; }
+    // What is left to pay, in cents as the paid amount is.
+    Num supplierAmountDue() const;
     bool validateInvoiceData();
     // True when stored; a call while another save runs is refused.
     QCoro::Task<bool> saveInvoice();

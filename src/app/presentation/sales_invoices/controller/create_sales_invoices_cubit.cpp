@@ -292,11 +292,12 @@ void CreateSalesInvoicesCubit::updatePaidAmount(double amount) {
     if (!acceptNumberDigits(Num(amount))) return;
     // The total as it is paid: 29.10 settles a total of 29.095 in full.
     const double total = toCents(totalAmount());
-    if (toCents(amount) > total) {
+    amount = figure_rules::enteredMoney(amount);
+    if (amount > total) {
         setWarningMassage(t.paidAmountCannotExceedTotalAmount);
         amount = total;
     }
-    paidAmountText.setText(toPrice(toCents(amount)));
+    paidAmountText.setText(toPrice(amount));
     emitState(SalesUpdatedState{});
 }
 

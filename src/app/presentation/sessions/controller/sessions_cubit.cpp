@@ -10,6 +10,7 @@
 #include "app/core/utils/my_exception.h"
 #include "app/core/utils/text_controller.h"
 #include "app/core/utils/toasts.h"
+#include "app/models/figure_rules.h"
 #include "app/presentation/common/controller/stored_reload.h"
 #include "app/repository/sessions_repository.h"
 #include "app/services/sync/sync_triggers.h"
@@ -175,11 +176,18 @@ void SessionsCubit::selectedBranchId(qint64 branchId) {
         }
 }
 
+void SessionsCubit::commitOpeningBalance() {
+    openingBalance_->setText(figure_rules::enteredMoneyText(openingBalance_->text()));
+}
+
 QCoro::Task<> SessionsCubit::startSession() {
     if (!selectedBranch_) {
         setWarningMassage(t.pleaseSelectBranchBeforeStartingSession);
         co_return;
     }
+    // What was typed last is taken as every amount is, so the field, the
+    // stored session, its report and its upload hold the same cents.
+    commitOpeningBalance();
     const QString text = openingBalance_->text();
     if (text.isEmpty()) {
         setWarningMassage(t.pleaseEnterBoxBalanceBeforeStartingSession);
@@ -188,12 +196,13 @@ QCoro::Task<> SessionsCubit::startSession() {
     if (!acceptNumberDigits(text)) co_return;
     // QString::toDouble reads the C locale only, so "12,5" is refused.
     bool ok = false;
-    const double balance = text.toDouble(&ok);
+    double balance = text.toDouble(&ok);
     if (!ok || !std::isfinite(balance) || balance < 0) {
         setWarningMassage(t.pleaseEnterValidBoxBalance);
         co_return;
     }
     if (!acceptNumberDigits(Num(balance))) co_return;
+    balance = figure_rules::enteredMoney(balance);
     const BranchModel branch = *selectedBranch_;
     logInfo("SessionsCubit.startSession", QStringLiteral("Starting session for branch: ") +
                                               branch.name + QStringLiteral(" with balance: ") +

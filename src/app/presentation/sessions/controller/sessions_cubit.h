@@ -88,6 +88,9 @@ public:
     const QList<BranchModel>& filterBranches() const { return filterBranches_; }
     TextController* searchField() const { return search_; }
     TextController* openingBalanceField() const { return openingBalance_; }
+    // The opening balance as it is taken once typed: counted money, in whole
+    // cents (1.005 becomes 1.01), its field rewritten to show it.
+    void commitOpeningBalance();
     const QString& lastSearch() const { return lastSearch_; }
     std::optional<qint64> filterBranchId() const { return filterBranchId_; }
     std::optional<QDateTime> filterFromDate() const { return filterFrom_; }

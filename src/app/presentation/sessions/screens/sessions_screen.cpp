@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -121,6 +122,11 @@ QWidget* SessionsBody::balanceField() {
     p.keyboardType = Qt::ImhFormattedNumbersOnly;
     p.number = true;
     auto* field = new CustomTextFormField(p);
+    // Enter or leaving the field takes the balance in cents and shows it so.
+    std::weak_ptr<SessionsCubit> weak = cubit_;
+    connect(field->lineEdit(), &QLineEdit::editingFinished, field, [weak] {
+        if (auto c = weak.lock()) c->commitOpeningBalance();
+    });
     field->setProperty("key", QStringLiteral("sessionBoxBalance"));
     return field;
 }
