@@ -6,6 +6,7 @@
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/provider.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/repository/session_guard.h"
 #include "app/core/utils/toasts.h"
 #include "app/presentation/cashier_return/widgets/cashier_return_session_guard.h"
@@ -131,7 +132,7 @@ protected:
 };
 
 QWidget* labelPage(const PageRoute& route) {
-    auto* page = new QLabel(route.name);
+    auto* page = new PlainLabel(route.name);
     if (route.name == "Shell") provide(page, std::make_shared<MainDesktopCubit>());
     return page;
 }
@@ -143,7 +144,7 @@ TEST_F(SessionNavigation, GuardShowsTheChildWithAnOpenSession) {
     int built = 0;
     CashierReturnSessionGuard guard([&] {
         ++built;
-        return new QLabel("content");
+        return new PlainLabel("content");
     });
     EXPECT_TRUE(guard.isChecking());
     ASSERT_TRUE(test::waitUntil([&] { return !guard.isChecking(); }));
@@ -159,7 +160,7 @@ TEST_F(SessionNavigation, GuardWithoutSessionWarnsAndLeaves) {
     int built = 0;
     auto* guard = new CashierReturnSessionGuard([&] {
         ++built;
-        return new QLabel;
+        return new PlainLabel;
     }, nav.topPage());
     QSignalSpy checked(guard, &CashierReturnSessionGuard::checked);
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 1; }));
@@ -175,7 +176,7 @@ TEST_F(SessionNavigation, GuardOnDesktopPopsTheShellStack) {
     provide(&shellPage, shell);
     shell->setNewScreen(desc(ScreenKind::cashierInvoice));
     shell->setNewScreen(desc(ScreenKind::cashierReturnInvoice));
-    new CashierReturnSessionGuard([] { return new QLabel; }, &shellPage);
+    new CashierReturnSessionGuard([] { return new PlainLabel; }, &shellPage);
     ASSERT_TRUE(test::waitUntil([&] { return shell->screens().size() == 1; }));
     EXPECT_EQ(shell->currentScreen()->kind, ScreenKind::cashierInvoice);
 }
@@ -185,7 +186,7 @@ TEST_F(SessionNavigation, GuardDestroyedBeforeTheAnswerDoesNothing) {
     int built = 0;
     auto* guard = new CashierReturnSessionGuard([&] {
         ++built;
-        return new QLabel;
+        return new PlainLabel;
     });
     delete guard;
     QTest::qWait(20);

@@ -7,6 +7,7 @@
 #include <QTextLayout>
 
 #include "app/core/i18n/locale_settings.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/ui/app_root.h"
 #include "app/ui/application_theme.h"
 #include "app/ui/bootstrap_widget.h"
@@ -61,7 +62,7 @@ TEST(Screenshot, SplashAndErrorPages) {
                                       throw std::runtime_error("database file cannot be opened");
                                       co_return;
                                   }}};
-    BootstrapWidget bad(failing, [] { return new QLabel; });
+    BootstrapWidget bad(failing, [] { return new PlainLabel; });
     bad.resize(1366, 768);
     bad.show();
     QSignalSpy failed(&bad, &BootstrapWidget::finished);

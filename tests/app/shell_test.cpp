@@ -12,6 +12,7 @@
 #include "app/core/utils/cubit.h"
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/toast_layer.h"
 #include "app/navigation/routes.h"
 #include "app/ui/app_router.h"
@@ -47,7 +48,7 @@ QList<BootstrapStep> sevenSteps(Recorder& r, int failing = 0) {
 
 TEST(Bootstrap, ShowsLoadingThenRoot) {
     Recorder r;
-    BootstrapWidget w(sevenSteps(r), [] { return new QLabel(QStringLiteral("root")); });
+    BootstrapWidget w(sevenSteps(r), [] { return new PlainLabel(QStringLiteral("root")); });
     w.resize(1366, 768);
     w.show();
     EXPECT_EQ(w.currentWidget(), w.loadingPage());
@@ -84,7 +85,7 @@ TEST_P(BootstrapFailure, StopsAndShowsTheError) {
     int builtRoots = 0;
     BootstrapWidget w(sevenSteps(r, GetParam()), [&] {
         ++builtRoots;
-        return new QLabel;
+        return new PlainLabel;
     });
     QSignalSpy done(&w, &BootstrapWidget::finished);
     w.initialize();
@@ -178,9 +179,9 @@ QWidget* testPage(const PageRoute& route) {
     if (route.name == "Own") {
         return new OwnControllerPage<CountingCubit>(
             std::make_shared<CountingCubit>(), nullptr,
-            [](std::shared_ptr<CountingCubit>) { return new QLabel; });
+            [](std::shared_ptr<CountingCubit>) { return new PlainLabel; });
     }
-    auto* page = new QLabel(route.name);
+    auto* page = new PlainLabel(route.name);
     page->setObjectName(route.name);
     return page;
 }
@@ -248,7 +249,7 @@ TEST(Navigator, PopClosesADialogFirst) {
     detach(nav->push(shellTestNamed("A")), "test");
     EXPECT_FALSE(nav->canPop());
     std::optional<std::optional<QVariant>> result;
-    auto open = [&]() -> QCoro::Task<> { result = co_await host->show(new QLabel("dialog")); };
+    auto open = [&]() -> QCoro::Task<> { result = co_await host->show(new PlainLabel("dialog")); };
     detach(open(), "test");
     EXPECT_TRUE(nav->canPop());
     nav->pop(QVariant("ok"));
@@ -437,7 +438,7 @@ TEST(Dialogs, ListDialogHeightAndCustomWidth) {
     window.resize(1920, 1000);
     auto* host = new DialogHost(&window);
     window.show();
-    detach(showListDialog({new QLabel("a"), new QLabel("b")}), "test");
+    detach(showListDialog({new PlainLabel("a"), new PlainLabel("b")}), "test");
     QWidget* shortList = host->topPanel();
     ASSERT_TRUE(shortList);
     EXPECT_LT(shortList->height(), 200);
@@ -445,12 +446,12 @@ TEST(Dialogs, ListDialogHeightAndCustomWidth) {
     host->closeTop();
 
     QList<QWidget*> many;
-    for (int i = 0; i < 100; ++i) many << new QLabel(QString::number(i));
+    for (int i = 0; i < 100; ++i) many << new PlainLabel(QString::number(i));
     detach(showListDialog(many), "test");
     EXPECT_EQ(host->topPanel()->height(), 700);
     host->closeTop();
 
-    detach(customDialog(new QLabel("x"), 0.6), "test");
+    detach(customDialog(new PlainLabel("x"), 0.6), "test");
     EXPECT_EQ(host->topPanel()->width(), 1152);
     host->closeTop();
 }
@@ -461,7 +462,7 @@ TEST(Dialogs, BarrierTapClosesWithNoResult) {
     auto* host = new DialogHost(&window);
     window.show();
     std::optional<std::optional<QVariant>> result;
-    auto open = [&]() -> QCoro::Task<> { result = co_await showCustomAlertDialog(new QLabel("hi")); };
+    auto open = [&]() -> QCoro::Task<> { result = co_await showCustomAlertDialog(new PlainLabel("hi")); };
     detach(open(), "test");
     QTest::mouseClick(host, Qt::LeftButton, {}, QPoint(3, 3));
     ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));

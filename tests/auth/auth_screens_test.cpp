@@ -10,6 +10,7 @@
 #include "app/core/widgets/circular_progress.h"
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/auth/screens/setup_screen.h"
@@ -70,7 +71,7 @@ protected:
         AppRouter::setPageOverride([](const PageRoute& route) -> QWidget* {
             if (route.name == QStringLiteral("MainRoute") ||
                 route.name == QStringLiteral("WaiterHomeRoute")) {
-                auto* page = new QLabel(route.name);
+                auto* page = new PlainLabel(route.name);
                 page->setObjectName(QStringLiteral("standIn"));
                 return page;
             }

@@ -8,6 +8,7 @@
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/models/local_setting_model.h"
 #include "app/presentation/cashier/screens/cashier_screen.h"
 #include "app/presentation/cashier/widgets/cart_views.h"
@@ -66,7 +67,7 @@ protected:
         nav->setGeometry(root->rect());
         AppRouter::setPageOverride([this](const PageRoute& route) -> QWidget* {
             if (route.name == QStringLiteral("SessionsRoute")) {
-                auto* page = new QLabel(QStringLiteral("sessions"));
+                auto* page = new PlainLabel(QStringLiteral("sessions"));
                 page->setObjectName(QStringLiteral("sessionsStandIn"));
                 return page;
             }
@@ -75,7 +76,7 @@ protected:
             checkout.cart = args->initCart;
             checkout.onCreateOrder = args->onCreateOrder;
             ++checkout.opened;
-            auto* page = new QLabel(QStringLiteral("checkout"));
+            auto* page = new PlainLabel(QStringLiteral("checkout"));
             page->setObjectName(QStringLiteral("checkoutStandIn"));
             return page;
         });

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "app/core/widgets/choice_elements.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/checkout/controller/checkout_cubit.h"
@@ -158,7 +159,7 @@ TEST_P(CheckoutCentsTable, ScreenTicketAndUploadAgreeInCents) {
     const CentsCase k = GetParam();
     int sold = 0;
     nav = std::make_unique<Navigator>([](const PageRoute& r) -> QWidget* {
-        if (r.name == QStringLiteral("StandInCashier")) return new QLabel(r.name);
+        if (r.name == QStringLiteral("StandInCashier")) return new PlainLabel(r.name);
         return AppRouter::buildPage(r);
     });
     nav->resize(1920, 1080);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QProcess>
 
+#include "app/core/widgets/plain_text.h"
 #include "app/presentation/checkout/controller/checkout_cubit.h"
 #include "app/presentation/checkout/screens/checkout_screen.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
@@ -164,7 +165,7 @@ TEST_F(EndToEndSale, FromEnrolmentToTheUploadedOrder) {
     int sold = 0;
     {
         Navigator nav([](const PageRoute& r) -> QWidget* {
-            if (r.name == QStringLiteral("StandInCashier")) return new QLabel(r.name);
+            if (r.name == QStringLiteral("StandInCashier")) return new PlainLabel(r.name);
             return AppRouter::buildPage(r);
         });
         nav.resize(1920, 1080);

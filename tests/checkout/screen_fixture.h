@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app/core/i18n/locale_settings.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/ui/app_router.h"
 #include "app/navigation/ui/navigator.h"
 #include "app/navigation/ui/own_controller_page.h"
@@ -55,7 +56,7 @@ protected:
         windowSize = size;
         nav = std::make_unique<Navigator>([](const PageRoute& r) -> QWidget* {
             if (r.name.startsWith(QStringLiteral("StandIn"))) {
-                auto* label = new QLabel(r.name);
+                auto* label = new PlainLabel(r.name);
                 label->setObjectName(r.name);
                 return label;
             }

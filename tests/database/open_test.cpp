@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "app/app_info.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/dependencies.h"
 #include "app/service_registry.h"
 #include "app/startup.h"
@@ -206,7 +207,7 @@ TEST(Open, ASharedOpenThatFailsReachesTheErrorPageAndIsTriedAgain) {
             }
         }
 
-        BootstrapWidget page({setup}, [] { return new QLabel; });
+        BootstrapWidget page({setup}, [] { return new PlainLabel; });
         QSignalSpy done(&page, &BootstrapWidget::finished);
         page.initialize();
         ASSERT_TRUE(test::waitUntil([&] { return done.count() == 1; }));

@@ -14,6 +14,7 @@
 #include "app/app_settings.h"
 #include "app/core/utils/toasts.h"
 #include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/data/database/app_database.h"
 #include "app/dependencies.h"
 #include "app/models/cashier_invoice_model.h"
@@ -152,7 +153,7 @@ protected:
     void openRoot(QSize size = {1920, 1080}) {
         AppRouter::setPageOverride([](const PageRoute& route) -> QWidget* {
             if (route.name != QStringLiteral("SplashRoute")) return nullptr;
-            auto* page = new QLabel(QStringLiteral("start"));
+            auto* page = new PlainLabel(QStringLiteral("start"));
             page->setObjectName(QStringLiteral("startStandIn"));
             return page;
         });

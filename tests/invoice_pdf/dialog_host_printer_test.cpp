@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QTest>
 
+#include "app/core/widgets/plain_text.h"
 #include "app/navigation/ui/navigator.h"
 #include "helper/async.h"
 #include "invoice_pdf_support.h"
@@ -14,7 +15,7 @@ namespace {
 using kit::KitTest;
 
 QLabel* panel(const char* text) {
-    return new QLabel(QString::fromLatin1(text));
+    return new PlainLabel(QString::fromLatin1(text));
 }
 
 TEST_F(KitTest, ANonDismissibleDialogIgnoresBarrierEscAndBack) {

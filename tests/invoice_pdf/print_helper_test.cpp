@@ -7,6 +7,7 @@
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/dialogs/pdf_preview_dialog.h"
 #include "app/core/widgets/dialogs/print_paper_dialog.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/printing/pdf/invoice_pdf_exporters.h"
 #include "app/printing/ui/invoice_print_helper.h"
 #include "app/service_registry.h"
@@ -190,7 +191,7 @@ TEST_F(PrintHelperTest, OnlyItsOwnerClosesTheProgressDialog) {
     settle();
     EXPECT_EQ(dialogs()->topPanel(), progress);
     // A dialog opened above it stays when the progress dialog closes.
-    above = new QLabel(QStringLiteral("above"));
+    above = new PlainLabel(QStringLiteral("above"));
     detach(dialogs()->show(above), QStringLiteral("test"));
     settle();
     build.gate->complete(std::nullopt);

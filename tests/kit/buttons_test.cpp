@@ -6,6 +6,7 @@
 #include "app/core/theme/text_styles.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/circular_progress.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/shimmer/shimmer_box.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
@@ -188,7 +189,7 @@ TEST_F(KitTest, ShimmerRadiusFollowsHeightUnlessGiven) {
 
 TEST_F(KitTest, ContainerIsFlatOnMobileAndShadowedElsewhere) {
     auto* c = put(new CustomContainer({.color = Qt::white,
-                                       .child = new QLabel(QStringLiteral("x")),
+                                       .child = new PlainLabel(QStringLiteral("x")),
                                        .margin = QMargins(0, 0, 0, 12)}));
     EXPECT_EQ(c->layout()->contentsMargins(), QMargins(16, 16, 16, 28));
     EXPECT_EQ(c->radius(), 12);

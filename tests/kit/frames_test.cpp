@@ -8,6 +8,7 @@
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/error_support_actions.h"
 #include "app/core/widgets/headers.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
@@ -58,7 +59,7 @@ struct SupportChatFakes {
     std::shared_ptr<RecordingUrlOpener> opener = std::make_shared<RecordingUrlOpener>();
 };
 
-QLabel* bodyLabel(const char* text) { return new QLabel(QString::fromUtf8(text)); }
+QLabel* bodyLabel(const char* text) { return new PlainLabel(QString::fromUtf8(text)); }
 
 struct ScaffoldCase {
     QSize window;
@@ -129,7 +130,7 @@ TEST_F(KitTest, AppBarsAndTheBackArrow) {
     window.resize(400, 800);
     auto* nav = new Navigator([](const PageRoute& r) -> QWidget* {
         if (r.name == "B") return new CustomAppBar(QStringLiteral("Second"));
-        return new QLabel(r.name);
+        return new PlainLabel(r.name);
     }, &window);
     detach(nav->push(PageRoute{"A", nullptr, {}, {}}), "test");
     detach(nav->push(PageRoute{"B", nullptr, {}, {}}), "test");

@@ -21,6 +21,7 @@
 #include "app/core/widgets/error_support_actions.h"
 #include "app/core/widgets/headers.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/shimmer/shimmer_box.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/table/table_elements.h"
@@ -88,7 +89,7 @@ QWidget* scaffoldPage() {
         auto* scaffold = new CustomScaffold({.mobileBody = mobile,
                                              .desktopBody = desktop,
                                              .appBar = new CustomAppBar(t.main.confirm),
-                                             .drawer = new QLabel(QStringLiteral("Drawer")),
+                                             .drawer = new PlainLabel(QStringLiteral("Drawer")),
                                              .floatingButton = fab});
         scaffold->setFixedHeight(260);
         col->addWidget(scaffold);

@@ -10,6 +10,7 @@
 #include "app/presentation/kitchen/widgets/kitchen_widgets.h"
 #include "app/ui/application_theme.h"
 #include "kitchen_fixture.h"
+#include "support/plain_text_checks.h"
 #include "support/render_checks.h"
 
 using namespace kitchentest;
@@ -101,6 +102,34 @@ TEST_F(KitchenRenderTest, EveryKitchenAndHelpScreenRendersInBothLanguagesAndSize
             render(tracker, QStringLiteral("track_order"), size);
         }
     }
+}
+
+// Order lines come from the waiter's device: a product name typed there shows
+// on the kitchen card as its characters, in both languages, and an <img> in it
+// reads no file.
+TEST_F(KitchenRenderTest, ATypedProductNameShowsAsItsCharactersOnTheCard) {
+    test::TypedNames typed;
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::await(LocaleSettings::setLocale(locale));
+        for (const auto& name : typed.names()) {
+            SCOPED_TRACE(name.kind);
+            TableOrderModel order;
+            order.id = 7;
+            order.status = TableOrderStatus::sentToKitchen;
+            CashierCartItem line;
+            line.quantity = 2;
+            line.product.nameAr = line.product.nameEn = name.text;
+            order.items = {line};
+            QWidget window;
+            auto* layout = new QVBoxLayout(&window);
+            layout->addWidget(new KitchenOrderCard(order, [] {}, [] {}));
+            window.show();
+            settle();
+            window.grab();
+            test::expectNameShownAsText(&window, name.text, QStringLiteral("kitchen card"));
+        }
+    }
+    EXPECT_FALSE(typed.pictureOpened());
 }
 
 }  // namespace

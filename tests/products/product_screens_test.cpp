@@ -1,3 +1,4 @@
+#include "app/core/widgets/plain_text.h"
 #include "app/presentation/products/screens/product_screens.h"
 
 #include <gtest/gtest.h>
@@ -464,7 +465,7 @@ TEST_F(ProductScreensTest, WithoutTaxFeaturesOrPriceTypesTheFormShrinks) {
 TEST(ProductFormGridLayout, ColumnsShareTheWidth) {
     QList<QWidget*> children;
     for (int i = 0; i < 5; ++i)
-        children << new QLabel(QStringLiteral("a rather long caption %1").arg(i));
+        children << new PlainLabel(QStringLiteral("a rather long caption %1").arg(i));
     ProductFormGrid grid(children, 3, false);
     grid.resize(600, 300);
     grid.show();

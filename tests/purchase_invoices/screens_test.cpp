@@ -20,6 +20,7 @@
 #include "app/presentation/sales_invoices/widgets/invoice_product_search_field.h"
 #include "app/printing/ui/invoice_print_helper.h"
 #include "screens_fixture.h"
+#include "support/plain_text_checks.h"
 
 namespace purchasetest {
 namespace {
@@ -553,6 +554,39 @@ TEST_F(DisplayScreenTest, ThePhonePrintsAskingForThePaper) {
     click(screen->otherButton());
     EXPECT_TRUE(test::waitUntil([&] { return asked == 1; }));
     hooks.choosePaper = saved;
+}
+
+// A supplier's invoice number is typed by people (here, or on another device
+// and downloaded): the list's rows and the display draw it as its characters,
+// on both layouts, and an <img> in it reads no file.
+TEST_F(ListScreenTest, ATypedInvoiceNumberShowsAsItsCharactersInTheListAndTheDisplay) {
+    test::TypedNames typed;
+    std::vector<PurchaseInvoiceModel> invoices;
+    for (const auto& name : typed.names()) invoices.push_back(stored(name.text));
+    for (QSize size : {kDesktop, kPhone}) {
+        open(size, listDesc(), PurchaseInvoicesRoute());
+        auto* screen = list();
+        loaded(screen);
+        screen->grab();
+        for (const auto& name : typed.names())
+            test::expectNameShownAsText(screen, name.text,
+                                        QStringLiteral("list: ") + QLatin1String(name.kind));
+        host.reset();
+    }
+    for (const PurchaseInvoiceModel& invoice : invoices) {
+        for (QSize size : {kDesktop, kPhone}) {
+            open(size, std::make_shared<DisplayPurchaseInvoiceScreenDesc>(invoice),
+                 DisplayPurchaseInvoiceRoute(invoice));
+            auto* screen = waitShown<DisplayPurchaseInvoiceScreen>();
+            ASSERT_TRUE(screen);
+            settle();
+            screen->grab();
+            test::expectNameShownAsText(screen, invoice.supplierInvoiceNumber,
+                                        QStringLiteral("display"));
+            host.reset();
+        }
+    }
+    EXPECT_FALSE(typed.pictureOpened());
 }
 
 // ---- pictures ----------------------------------------------------------------

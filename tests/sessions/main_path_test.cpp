@@ -4,6 +4,7 @@
 
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/presentation/sessions/controller/sessions_cubit.h"
 #include "app/presentation/sessions/dialogs/session_close_print_dialog.h"
 #include "app/presentation/sessions/screens/sessions_screen.h"
@@ -41,7 +42,7 @@ protected:
 TEST_F(SessionsMainPath, OpenSellCloseAndPrintThroughTheShell) {
     AppRouter::setPageOverride([](const PageRoute& r) -> QWidget* {
         if (r.name != QStringLiteral("CashierRoute")) return nullptr;
-        auto* page = new QLabel(QStringLiteral("cashier"));
+        auto* page = new PlainLabel(QStringLiteral("cashier"));
         page->setObjectName(QStringLiteral("cashierStandIn"));
         return page;
     });

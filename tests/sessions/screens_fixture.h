@@ -18,6 +18,7 @@
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/dialogs/pdf_preview_dialog.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
@@ -75,7 +76,7 @@ public:
             current->deleteLater();
         }
         current = buildDesktopScreen(*stack->currentScreen());
-        if (!current) current = new QLabel(QStringLiteral("noScreen"));
+        if (!current) current = new PlainLabel(QStringLiteral("noScreen"));
         layout()->addWidget(current);
     }
     std::shared_ptr<MainDesktopCubit> stack = std::make_shared<MainDesktopCubit>();
@@ -118,7 +119,7 @@ protected:
             if (r.name == QStringLiteral("CashierRoute")) {
                 if (const auto* a = r.argsAs<CashierRouteArgs>())
                     openInvoices = a->openInvoiceScreen;
-                auto* page = new QLabel(QStringLiteral("cashier"));
+                auto* page = new PlainLabel(QStringLiteral("cashier"));
                 page->setObjectName(QStringLiteral("cashierStandIn"));
                 return page;
             }

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/auth/screens/sign_in_screen.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
@@ -107,7 +108,7 @@ protected:
         if (hasDesktopScreen(kind)) return;
         standIns.push_back(kind);
         registerDesktopScreen(kind, [](const ScreenDesc& d) -> QWidget* {
-            auto* w = new QLabel(QStringLiteral("standIn%1").arg(int(d.kind)));
+            auto* w = new PlainLabel(QStringLiteral("standIn%1").arg(int(d.kind)));
             w->setObjectName(QStringLiteral("standIn"));
             return w;
         });

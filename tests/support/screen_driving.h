@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "app/core/utils/provider.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/main/ui/desktop_screens.h"
 #include "platform/pdf_printer.h"
@@ -67,7 +68,7 @@ public:
             current->deleteLater();
         }
         current = buildDesktopScreen(*stack->currentScreen());
-        if (!current) current = new QLabel(QStringLiteral("noScreen"));
+        if (!current) current = new PlainLabel(QStringLiteral("noScreen"));
         layout()->addWidget(current);
     }
     std::shared_ptr<MainDesktopCubit> stack = std::make_shared<MainDesktopCubit>();

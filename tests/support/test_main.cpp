@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "app/core/widgets/plain_text.h"
 #include "app/data/database/app_database.h"
 #include "app/services/local/home_statistics_local_service.h"
 #include "app/services/local_server/lan_targets.h"
@@ -60,6 +61,13 @@ int main(int argc, char** argv) {
     // The program's own application object, so its guarded zone is under test too.
     GuardedApplication app(argc, argv);
     screens.remove();
+    // The program sets such a label plain and logs it; a test that shows one
+    // fails, so a screen that makes a label outside the kit is caught.
+    setPlainTextReporter([](const QString& where) {
+        ADD_FAILURE() << "A label reached the screen guessing rich text; make it a PlainLabel "
+                         "(or with styledLabel): "
+                      << where.toStdString();
+    });
     ::testing::InitGoogleMock(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new test::ClockResetListener);
     const int result = RUN_ALL_TESTS();

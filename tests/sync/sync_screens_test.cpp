@@ -9,6 +9,7 @@
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/error_support_actions.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/auth/widgets/auth_body.h"
 #include "app/presentation/main/ui/desktop_screens.h"
@@ -57,7 +58,7 @@ protected:
             [this](const PageRoute& route) -> QWidget* {
                 if (route.name == QStringLiteral("SignInRoute")) {
                     signInArgs.push_back(route.argsAs<SignInRouteArgs>()->toString());
-                    auto* page = new QLabel(QStringLiteral("sign in"));
+                    auto* page = new PlainLabel(QStringLiteral("sign in"));
                     page->setObjectName(QStringLiteral("signInStandIn"));
                     return page;
                 }
@@ -297,7 +298,7 @@ TEST_F(SyncScreensTest, CloudErrorTextIsPlainAndBounded) {
 // layout only, the support button floating on the mobile layout only.
 TEST_F(SyncScreensTest, AuthBodyFramesTheContentForTheLayout) {
     for (bool support : {true, false}) {
-        auto* body = new AuthBody(new QLabel(QStringLiteral("content")), support, root);
+        auto* body = new AuthBody(new PlainLabel(QStringLiteral("content")), support, root);
         body->setGeometry(root->rect());
         body->show();
         body->raise();

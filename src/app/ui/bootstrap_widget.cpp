@@ -8,6 +8,7 @@
 
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/circular_progress.h"
+#include "app/core/widgets/plain_text.h"
 #include "helper/async.h"
 #include "helper/logging.h"
 
@@ -21,7 +22,7 @@ QWidget* makeLoadingPage() {
     pal.setColor(QPalette::Window, AppColors::primaryDark);
     page->setPalette(pal);
 
-    auto* logo = new QLabel;
+    auto* logo = new PlainLabel;
     logo->setObjectName(QStringLiteral("bootstrapLogo"));
     logo->setFixedSize(96, 96);
     logo->setPixmap(QPixmap(QStringLiteral(":/png/logo.png"))
@@ -29,7 +30,7 @@ QWidget* makeLoadingPage() {
 
     auto* spinner = new CircularProgress(AppColors::secondary);
 
-    auto* name = new QLabel(QStringLiteral("Tovan Cashier"));
+    auto* name = new PlainLabel(QStringLiteral("Tovan Cashier"));
     QFont font = name->font();
     font.setPixelSize(18);
     name->setFont(font);
@@ -62,7 +63,7 @@ BootstrapWidget::BootstrapWidget(QList<BootstrapStep> steps, std::function<QWidg
     error_ = new QWidget;
     error_->setObjectName(QStringLiteral("bootstrapError"));
     error_->setAutoFillBackground(true);
-    errorLabel_ = new QLabel;
+    errorLabel_ = new PlainLabel;
     errorLabel_->setObjectName(QStringLiteral("bootstrapErrorText"));
     errorLabel_->setAlignment(Qt::AlignCenter);
     errorLabel_->setWordWrap(true);

@@ -52,8 +52,12 @@ int runCashierProgram(int& argc, char** argv, const ProgramHooks& hooks) {
     steps.insert(language == steps.end() ? steps.begin() : language + 1,
                  instanceLockStep(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
                                   instanceLock, [&window](const QString& text) {
-                                      QMessageBox::critical(&window,
-                                                            QStringLiteral("Tovan Cashier"), text);
+                                      // The text names the data folder, which may hold anything.
+                                      QMessageBox box(QMessageBox::Critical,
+                                                      QStringLiteral("Tovan Cashier"), text,
+                                                      QMessageBox::Ok, &window);
+                                      box.setTextFormat(Qt::PlainText);
+                                      box.exec();
                                       // Queued: the event loop may not run yet.
                                       QTimer::singleShot(0, [] { QCoreApplication::exit(3); });
                                   }));

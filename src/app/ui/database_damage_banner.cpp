@@ -30,7 +30,6 @@ DatabaseDamageBanner::DatabaseDamageBanner(std::shared_ptr<DatabaseHealth> healt
         Qt::AlignVCenter);
     text_ = styledLabel({}, TextStyles::medium14Danger());
     text_->setObjectName(QStringLiteral("databaseDamageText"));
-    text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
     message->addWidget(text_, 1);
     layout_->addLayout(message, 1);

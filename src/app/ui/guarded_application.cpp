@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "app/core/widgets/plain_text.h"
 #include "helper/async.h"
 #include "helper/logging.h"
 
@@ -19,7 +20,11 @@ QString shortBacktrace() {
 }
 }  // namespace
 
-GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+// Every program and test program runs on this application object, so the
+// text guard holds wherever a widget is shown.
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    installPlainTextGuard(this);
+}
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     try {

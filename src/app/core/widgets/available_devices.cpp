@@ -14,6 +14,7 @@
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/circular_progress.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/toast_layer.h"
 #include "helper/layout_tests.h"
@@ -26,7 +27,7 @@ DeviceTile::DeviceTile(const DeviceEntry& entry, bool chosen, std::function<void
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(8);
-    auto* badge = new QLabel;
+    auto* badge = new PlainLabel;
     badge->setFixedSize(32, 32);
     badge->setAlignment(Qt::AlignCenter);
     badge->setStyleSheet(

@@ -11,6 +11,7 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/plain_text.h"
 #include "helper/num.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
@@ -29,7 +30,7 @@ ProductCardWidget::ProductCardWidget(ProductCardWidgetParams params, QWidget* pa
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    name_ = new QLabel(params_.name);
+    name_ = new PlainLabel(params_.name);
     name_->setAlignment(Qt::AlignCenter);
     name_->setWordWrap(true);
     col->addWidget(name_);
@@ -247,7 +248,7 @@ ScreenDetails::ScreenDetails(ScreenDetailsParams params, QWidget* parent) : QWid
     auto* col = new QVBoxLayout(content);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
-    title_ = new QLabel;
+    title_ = new PlainLabel;
     title_->setObjectName(QStringLiteral("screenDetailsTitle"));
     col->addWidget(title_);
     col->addSpacing(8);

@@ -18,6 +18,7 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
@@ -32,7 +33,7 @@ CustomDropList::CustomDropList(CustomDropListParams params, QWidget* parent)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
     if (params_.label) {
-        label_ = new QLabel(*params_.label);
+        label_ = new PlainLabel(*params_.label);
         label_->setObjectName(QStringLiteral("dropListLabel"));
         alignToStart(label_);
         col->addWidget(label_);

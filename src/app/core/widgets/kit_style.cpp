@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "app/core/utils/layout_notifier.h"
+#include "app/core/widgets/plain_text.h"
 #include "helper/text_forms.h"
 
 QString cssColor(const QColor& c) {
@@ -19,7 +20,7 @@ void styleLabel(QLabel* label, const TextStyle& style) {
 }
 
 QLabel* styledLabel(const QString& text, const TextStyle& style, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new PlainLabel(text, parent);
     styleLabel(label, style);
     return label;
 }

@@ -99,7 +99,7 @@ bool tapBackControl(QWidget* screen) {
     return false;
 }
 
-ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : PlainLabel(parent) {
     setFullText(text);
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/core/theme/text_style.h"
+#include "app/core/widgets/plain_text.h"
 
 class SvgLabel;
 
@@ -68,7 +69,7 @@ void markBackControl(QWidget* control);
 bool tapBackControl(QWidget* screen);
 
 // One line of text cut with an ellipsis when it does not fit.
-class ElidedLabel : public QLabel {
+class ElidedLabel : public PlainLabel {
     Q_OBJECT
 public:
     explicit ElidedLabel(const QString& text = {}, QWidget* parent = nullptr);

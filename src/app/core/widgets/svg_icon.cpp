@@ -113,7 +113,7 @@ QPixmap directionalSvg(const QString& assetPath, QSize size, std::optional<QColo
 }
 
 SvgLabel::SvgLabel(const QString& assetPath, QSize size, std::optional<QColor> tint, QWidget* parent)
-    : QLabel(parent), size_(size) {
+    : PlainLabel(parent), size_(size) {
     setFixedSize(size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setIcon(assetPath, tint);

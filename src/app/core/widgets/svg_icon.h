@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+#include "app/core/widgets/plain_text.h"
+
 // The one way icons are drawn: the SVG asset ("assets/svg/x.svg") rendered at
 // the size and pixel ratio, then filled with the tint over its own shape
 // (source-in). Results are cached by path, size, colour and pixel ratio.
@@ -30,7 +32,7 @@ QString assetResource(const QString& assetPath);
 
 // A label showing one tinted icon; it keeps the asset path in the property
 // "iconPath" and the tint in "iconColor".
-class SvgLabel : public QLabel {
+class SvgLabel : public PlainLabel {
     Q_OBJECT
 public:
     SvgLabel(const QString& assetPath, QSize size, std::optional<QColor> tint = std::nullopt,

@@ -1,4 +1,5 @@
 #include "app/core/theme/ui/text_style_apply.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/toast_layer.h"
 
 #include <QEvent>
@@ -158,7 +159,7 @@ void ToastLayer::showToast(ToastKind kind, const QString& text) {
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
     row->addWidget(new ToastIcon(kind, box), 0, Qt::AlignTop);
-    auto* label = new QLabel(text, box);
+    auto* label = new PlainLabel(text, box);
     label->setObjectName(QStringLiteral("toastText"));
     label->setWordWrap(true);
     applyTextStyle(label, TextStyles::regular14White());
@@ -174,7 +175,7 @@ void ToastLayer::showSnackBar(const QString& text, std::optional<QColor> backgro
                            .arg(background.value_or(AppColors::danger).name()));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 14, 16, 14);
-    auto* label = new QLabel(text, bar);
+    auto* label = new PlainLabel(text, bar);
     label->setWordWrap(true);
     QFont font;
     font.setFamilies({QStringLiteral("Cairo")});

@@ -12,6 +12,7 @@
 #include "app/core/utils/toasts.h"
 #include "app/core/widgets/circular_progress.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/svg_icon.h"
 
 PrimaryButton::PrimaryButton(PrimaryButtonParams params, QWidget* parent)
@@ -24,7 +25,7 @@ PrimaryButton::PrimaryButton(PrimaryButtonParams params, QWidget* parent)
     row->setSpacing(8);
     row->addStretch(1);
     leading_ = new SvgLabel(QString(), {20, 20});
-    label_ = new QLabel;
+    label_ = new PlainLabel;
     label_->setObjectName(QStringLiteral("primaryButtonLabel"));
     label_->setAlignment(Qt::AlignCenter);
     label_->setWordWrap(true);

@@ -13,6 +13,7 @@
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/svg_icon.h"
 
 namespace {
@@ -27,7 +28,7 @@ _PaperChoice::_PaperChoice(const QString& label, QWidget* parent) : QAbstractBut
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(64);
-    label_ = new QLabel(label, this);
+    label_ = new PlainLabel(label, this);
     label_->setAlignment(Qt::AlignCenter);
     auto* box = new QVBoxLayout(this);
     box->addWidget(label_);

@@ -17,6 +17,7 @@
 #include "app/core/utils/keypad_input.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
 #include "helper/text_forms.h"
@@ -45,7 +46,7 @@ QLabel* centred(QLabel* l) {
 }  // namespace
 
 QLabel* uploadStatusPill(bool uploaded, const QString& padding) {
-    auto* pill = new QLabel(uploaded ? t.isUploaded : t.isNotUploaded);
+    auto* pill = new PlainLabel(uploaded ? t.isUploaded : t.isNotUploaded);
     pill->setObjectName(QStringLiteral("statusPill"));
     pill->setFont(TextStyles::medium12Primary().font);
     pill->setAlignment(Qt::AlignCenter);

@@ -15,6 +15,7 @@
 #include "app/core/utils/keypad_input.h"
 #include "app/core/utils/text_controller.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/svg_icon.h"
 #include "helper/english_digits_validator.h"
 #include "helper/layout_tests.h"
@@ -94,7 +95,7 @@ CustomTextFormField::CustomTextFormField(CustomTextFormFieldParams params, QWidg
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     if (params_.label) {
-        label_ = new QLabel(*params_.label);
+        label_ = new PlainLabel(*params_.label);
         label_->setObjectName(QStringLiteral("fieldLabel"));
         label_->setContentsMargins(8, 0, 0, 8);
         alignToStart(label_);

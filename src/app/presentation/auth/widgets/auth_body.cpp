@@ -12,6 +12,7 @@
 #include "app/core/utils/links.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
 #include "helper/async.h"
@@ -37,16 +38,16 @@ AuthBody::AuthBody(QWidget* content, bool showSupport, QWidget* parent)
     auto* brandCol = new QVBoxLayout(brand_);
     brandCol->setContentsMargins(24, 24, 24, 24);
     brandCol->setSpacing(16);
-    welcome_ = new QLabel;
+    welcome_ = new PlainLabel;
     welcome_->setObjectName(QStringLiteral("authWelcome"));
-    welcome_->setTextFormat(Qt::RichText);
+    allowMarkup(welcome_);
     welcome_->setAlignment(Qt::AlignCenter);
     welcome_->setFont(TextStyles::bold32Primary().font);
     slogan_ = styledLabel({}, TextStyles::medium18SubText());
     slogan_->setObjectName(QStringLiteral("authSlogan"));
     slogan_->setAlignment(Qt::AlignCenter);
     slogan_->setWordWrap(true);
-    picture_ = new QLabel;
+    picture_ = new PlainLabel;
     picture_->setObjectName(QStringLiteral("authPicture"));
     brandCol->addStretch();
     brandCol->addWidget(welcome_);

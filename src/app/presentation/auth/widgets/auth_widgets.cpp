@@ -11,11 +11,12 @@
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 
 QLabel* authLogo(int size) {
-    auto* logo = new QLabel;
+    auto* logo = new PlainLabel;
     logo->setObjectName(QStringLiteral("authLogo"));
     logo->setPixmap(QPixmap(QStringLiteral(":/png/logo.png"))
                         .scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));

@@ -1,4 +1,5 @@
 #include "app/presentation/cashier/widgets/redraw.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/presentation/cashier/dialogs/select_variable_dialog.h"
 
 #include <QHBoxLayout>
@@ -84,7 +85,7 @@ SelectVariableDialog::SelectVariableDialog(ProductModel product, QString priceTy
     card->setStyleSheet(QStringLiteral("#variableProductCard { background: %1; border-radius: 12px; }")
                             .arg(cssColor(AppColors::secondaryLight2)));
     auto* cardRow = new QHBoxLayout(card);
-    auto* picture = new QLabel;
+    auto* picture = new PlainLabel;
     picture->setFixedSize(isMobileView() ? QSize(30, 30) : QSize(100, 70));
     picture->setPixmap(productPlaceholderPixmap(picture->size()));
     cardRow->addWidget(picture);

@@ -15,6 +15,7 @@
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
@@ -232,7 +233,7 @@ QWidget* CashierScreen::buildFloatingButton() {
     button->setFixedSize(70, 70);
     button->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: 35px; }")
                               .arg(cssColor(AppColors::primary)));
-    badge_ = new QLabel(button);
+    badge_ = new PlainLabel(button);
     badge_->setObjectName(QStringLiteral("floatingCartBadge"));
     badge_->setAlignment(Qt::AlignCenter);
     badge_->setFixedSize(24, 24);

@@ -12,6 +12,7 @@
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/cashier/controller/cashier_cubit.h"
 #include "app/presentation/cashier/dialogs/select_variable_dialog.h"
@@ -34,7 +35,7 @@ ProductDetailsDialog::ProductDetailsDialog(ProductModel product, bool sheet, QWi
                             .arg(cssColor(AppColors::secondaryLight2)));
     auto* cardColumn = new QVBoxLayout(card);
     auto* top = new QHBoxLayout;
-    auto* picture = new QLabel;
+    auto* picture = new PlainLabel;
     picture->setFixedSize(sheet ? QSize(54, 54) : QSize(107, 71));
     picture->setPixmap(productPlaceholderPixmap(picture->size()));
     top->addWidget(picture);

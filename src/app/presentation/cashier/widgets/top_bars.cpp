@@ -1,4 +1,5 @@
 #include "app/presentation/cashier/widgets/redraw.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/presentation/cashier/widgets/top_bars.h"
 
 #include <QHBoxLayout>
@@ -157,7 +158,7 @@ CashierDesktopTopBarView::CashierDesktopTopBarView(std::shared_ptr<CashierCubit>
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(24, 12, 24, 12);
     row->setSpacing(12);
-    auto* logo = new QLabel;
+    auto* logo = new PlainLabel;
     logo->setFixedSize(45, 45);
     logo->setPixmap(QPixmap(QStringLiteral(":/png/logo.png"))
                         .scaled(45, 45, Qt::KeepAspectRatio, Qt::SmoothTransformation));

@@ -8,6 +8,7 @@
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/plain_text.h"
 
 CheckoutDesktopTopBar::CheckoutDesktopTopBar(std::function<void()> onClose, QWidget* parent)
     : QFrame(parent) {
@@ -15,7 +16,7 @@ CheckoutDesktopTopBar::CheckoutDesktopTopBar(std::function<void()> onClose, QWid
     setStyleSheet(QStringLiteral("#CheckoutDesktopTopBar{background:white;}"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(24, 10, 24, 10);
-    auto* logo = new QLabel;
+    auto* logo = new PlainLabel;
     logo->setPixmap(QPixmap(QStringLiteral(":/png/logo.png"))
                         .scaled(60, 60, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logo->setFixedSize(60, 60);

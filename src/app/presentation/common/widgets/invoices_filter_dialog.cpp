@@ -15,6 +15,7 @@
 #include "app/core/widgets/date_fields/date_picker.h"
 #include "app/core/widgets/dialog_host.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/svg_icon.h"
 #include "helper/async.h"
 #include "helper/clock.h"
@@ -37,7 +38,7 @@ FilterDateBox::FilterDateBox(const QString& label, std::function<void()> onClear
     box_ = dateBox(48, this);
     auto* row = new QHBoxLayout(box_);
     row->setContentsMargins(12, 0, 12, 0);
-    text_ = new QLabel;
+    text_ = new PlainLabel;
     row->addWidget(text_, 1);
     clear_ = new QToolButton;
     clear_->setAutoRaise(true);

@@ -157,7 +157,6 @@ void DisplayHelpScreensScreen::rebuild() {
     badge_ = styledLabel(QStringLiteral("شاشة ") + cubit_->selectedScreenTypeLabel(),
                          TextStyles::medium14().withColor(AppColors::secondaryDark));
     badge_->setObjectName(QStringLiteral("helpScreenBadge"));
-    badge_->setTextFormat(Qt::PlainText);
     badge_->setContentsMargins(12, 4, 12, 4);
     badge_->setStyleSheet(
         QStringLiteral("QLabel#helpScreenBadge{background:%1;border-radius:14px;color:%2;}")

@@ -27,13 +27,6 @@ QColor faded(QColor c) {
     return c;
 }
 
-// Text from a device entry or from data is never read as markup.
-QLabel* plainLabel(const QString& text, const TextStyle& style) {
-    QLabel* label = styledLabel(text, style);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 }  // namespace
 
 ConnectedScreen::ConnectedScreen(std::shared_ptr<HelpScreensCubit> cubit, QWidget* parent)
@@ -60,9 +53,9 @@ ConnectedScreen::ConnectedScreen(std::shared_ptr<HelpScreensCubit> cubit, QWidge
     };
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    name_ = plainLabel(valueOr("name"), TextStyles::medium14MainText());
+    name_ = styledLabel(valueOr("name"), TextStyles::medium14MainText());
     name_->setObjectName(QStringLiteral("connectedDeviceName"));
-    address_ = plainLabel(valueOr("ip"), TextStyles::regular14SubText());
+    address_ = styledLabel(valueOr("ip"), TextStyles::regular14SubText());
     address_->setObjectName(QStringLiteral("connectedDeviceAddress"));
     texts->addWidget(name_);
     texts->addWidget(address_);

@@ -18,6 +18,7 @@
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/headers.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/presentation/home/controller/home_statistics_cubit.h"
@@ -301,7 +302,7 @@ QWidget* HomeScreen::buildMobile() {
     col->setSpacing(12);
     auto* top = new QHBoxLayout;
     top->setSpacing(12);
-    auto* logo = new QLabel;
+    auto* logo = new PlainLabel;
     logo->setPixmap(QPixmap(assetResource(QStringLiteral("assets/png/logo.png")))
                         .scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logo->setFixedSize(48, 48);

@@ -306,7 +306,7 @@ DifferenceLook differenceLook(const Num& difference) {
     return {toPrice(difference), AppColors::subText, AppColors::primaryLight};
 }
 
-DifferenceChip::DifferenceChip(const Num& difference, QWidget* parent) : QLabel(parent) {
+DifferenceChip::DifferenceChip(const Num& difference, QWidget* parent) : PlainLabel(parent) {
     setObjectName(QStringLiteral("differenceChip"));
     const DifferenceLook look = differenceLook(difference);
     setText(look.text);
@@ -445,7 +445,7 @@ void CountedItemDelegate::paintTile(QPainter* p, const QRect& card, const QAbstr
                          name, amounts, rtl);
 }
 
-SessionStatusChip::SessionStatusChip(bool open, QWidget* parent) : QLabel(parent) {
+SessionStatusChip::SessionStatusChip(bool open, QWidget* parent) : PlainLabel(parent) {
     setObjectName(QStringLiteral("sessionStatusChip"));
     const QColor ink = open ? AppColors::success : AppColors::subText;
     setText(QStringLiteral("● ") + (open ? t.sessionOpen : t.sessionClosed));
@@ -454,7 +454,7 @@ SessionStatusChip::SessionStatusChip(bool open, QWidget* parent) : QLabel(parent
 }
 
 TransferStatusChip::TransferStatusChip(const StockTransferModel& transfer, QWidget* parent)
-    : QLabel(parent) {
+    : PlainLabel(parent) {
     setObjectName(QStringLiteral("transferStatusChip"));
     const bool draft = transfer.isDraft();
     setText(draft ? t.stockTransferDraft : t.stockTransferSubmitted);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "app/core/theme/text_style.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/table/lines_model.h"
 #include "app/models/inventory_session_model.h"
 #include "app/models/product_model.h"
@@ -127,7 +128,7 @@ private:
     QLabel* newQuantity_ = nullptr;
 };
 
-class DifferenceChip : public QLabel {
+class DifferenceChip : public PlainLabel {
     Q_OBJECT
 public:
     explicit DifferenceChip(const Num& difference, QWidget* parent = nullptr);
@@ -236,13 +237,13 @@ protected:
                    bool rtl) const override;
 };
 
-class SessionStatusChip : public QLabel {
+class SessionStatusChip : public PlainLabel {
     Q_OBJECT
 public:
     explicit SessionStatusChip(bool open, QWidget* parent = nullptr);
 };
 
-class TransferStatusChip : public QLabel {
+class TransferStatusChip : public PlainLabel {
     Q_OBJECT
 public:
     explicit TransferStatusChip(const StockTransferModel& transfer, QWidget* parent = nullptr);

@@ -18,13 +18,6 @@
 
 namespace {
 
-// Order lines come from other devices: never read them as markup.
-QLabel* plainLabel(const QString& text, const TextStyle& style) {
-    QLabel* label = styledLabel(text, style);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QColor statusColor(TableOrderStatus status) {
     if (status == TableOrderStatus::preparing) return AppColors::warning;
     if (status == TableOrderStatus::ready) return AppColors::success;
@@ -44,13 +37,13 @@ KitchenOrderCard::KitchenOrderCard(TableOrderModel order, std::function<void()> 
     col->setSpacing(12);
 
     auto* header = new QHBoxLayout;
-    title_ = plainLabel(QStringLiteral("#") + QString::number(order_.id),
+    title_ = styledLabel(QStringLiteral("#") + QString::number(order_.id),
                         TextStyles::bold20PrimaryDark());
     title_->setObjectName(QStringLiteral("kitchenOrderTitle"));
     header->addWidget(title_);
     header->addStretch(1);
     const QColor color = statusColor(order_.status);
-    status_ = plainLabel(order_.status.label(), TextStyles::medium14().withColor(color));
+    status_ = styledLabel(order_.status.label(), TextStyles::medium14().withColor(color));
     status_->setObjectName(QStringLiteral("kitchenOrderStatus"));
     status_->setContentsMargins(10, 4, 10, 4);
     QColor fill = color;
@@ -69,11 +62,11 @@ KitchenOrderCard::KitchenOrderCard(TableOrderModel order, std::function<void()> 
     for (const CashierCartItem& item : order_.items) {
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
-        auto* name = plainLabel(item.name(), TextStyles::medium14MainText());
+        auto* name = styledLabel(item.name(), TextStyles::medium14MainText());
         name->setObjectName(QStringLiteral("kitchenLineName"));
         name->setWordWrap(true);
         row->addWidget(name, 1);
-        auto* quantity = plainLabel(QStringLiteral("x") + QString::number(item.quantity),
+        auto* quantity = styledLabel(QStringLiteral("x") + QString::number(item.quantity),
                                     TextStyles::semiBold14Primary());
         quantity->setObjectName(QStringLiteral("kitchenLineQuantity"));
         row->addWidget(quantity, 0, Qt::AlignTop);

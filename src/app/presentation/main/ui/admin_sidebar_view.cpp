@@ -17,6 +17,7 @@
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/presentation/help_screens/help_screens_routes.h"
@@ -132,7 +133,7 @@ AdminSidebarView::AdminSidebarView(QWidget* parent) : QFrame(parent) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(12, 16, 12, 16);
     col->setSpacing(12);
-    auto* logo = new QLabel;
+    auto* logo = new PlainLabel;
     logo->setObjectName(QStringLiteral("sidebarLogo"));
     logo->setPixmap(QPixmap(assetResource(QStringLiteral("assets/png/logo.png")))
                         .scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));

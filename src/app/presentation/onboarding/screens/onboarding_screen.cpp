@@ -11,6 +11,7 @@
 #include "app/core/theme/text_styles.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/presentation/onboarding/controller/onboarding_item.h"
 #include "app/navigation/ui/navigation.h"
@@ -32,7 +33,7 @@ OnboardingScreen::OnboardingScreen(QWidget* parent) : QWidget(parent) {
     };
     welcome_ = centred(TextStyles::bold32().withColor(AppColors::white), "onboardingWelcome");
     slogan_ = centred(TextStyles::medium18().withColor(AppColors::white), "onboardingSlogan");
-    picture_ = new QLabel;
+    picture_ = new PlainLabel;
     picture_->setObjectName(QStringLiteral("onboardingPicture"));
     picture_->setAlignment(Qt::AlignCenter);
     title_ = centred(TextStyles::bold24().withColor(AppColors::secondary), "onboardingTitle");

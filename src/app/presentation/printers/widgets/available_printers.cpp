@@ -11,6 +11,7 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/svg_icon.h"
 
 AvailablePrinterTile::AvailablePrinterTile(const QString& name, bool chosen,
@@ -27,7 +28,7 @@ AvailablePrinterTile::AvailablePrinterTile(const QString& name, bool chosen,
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(12);
-    auto* badge = new QLabel(this);
+    auto* badge = new PlainLabel(this);
     badge->setFixedSize(36, 36);
     badge->setAlignment(Qt::AlignCenter);
     badge->setStyleSheet(

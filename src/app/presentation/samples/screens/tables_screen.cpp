@@ -14,6 +14,7 @@
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/drop_lists/flow_layout.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
@@ -118,7 +119,7 @@ TabletDesktopTopBar::TabletDesktopTopBar(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    auto* logo = new QLabel;
+    auto* logo = new PlainLabel;
     logo->setPixmap(QPixmap(assetResource(QStringLiteral("assets/png/logo.png")))
                         .scaled(45, 45, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logo->setFixedSize(45, 45);

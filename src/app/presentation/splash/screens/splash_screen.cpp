@@ -17,6 +17,7 @@
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/presentation/auth/ui/auth_navigation.h"
 #include "app/repository/config_repository.h"
 #include "app/navigation/ui/navigation.h"
@@ -136,14 +137,14 @@ void SplashScreen::setDelay(Delay delay) {
 SplashScreen::SplashScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("splashScreen"));
     badge_ = new SplashBadge;
-    tagline_ = new QLabel;
+    tagline_ = new PlainLabel;
     tagline_->setObjectName(QStringLiteral("splashTagline"));
     tagline_->setAlignment(Qt::AlignCenter);
     tagline_->setWordWrap(true);
     // Fixed, so that the wrapped lines get their height.
     tagline_->setFixedWidth(300);
     applyTextStyle(tagline_, TextStyles::medium18().withColor(AppColors::white));
-    version_ = new QLabel;
+    version_ = new PlainLabel;
     version_->setObjectName(QStringLiteral("splashVersion"));
     version_->setAlignment(Qt::AlignCenter);
     applyTextStyle(version_, TextStyles::regular14White());

@@ -10,6 +10,7 @@
 #include "app/core/theme/text_styles.h"
 #include "app/core/widgets/error_support_actions.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/presentation/auth/widgets/auth_body.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/presentation/sync/widgets/sync_paint.h"
@@ -31,7 +32,7 @@ InitSyncScreen::InitSyncScreen(std::shared_ptr<SyncCubit> controller, QWidget* p
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(16);
 
-    auto* logo = new QLabel;
+    auto* logo = new PlainLabel;
     logo->setObjectName(QStringLiteral("initSyncLogo"));
     logo->setPixmap(QPixmap(QStringLiteral(":/png/logo.png"))
                         .scaled(130, 130, Qt::KeepAspectRatio, Qt::SmoothTransformation));

@@ -12,6 +12,7 @@
 #include "app/core/theme/app_colors.h"
 #include "app/core/theme/text_styles.h"
 #include "app/core/utils/layout_notifier.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
 #include "helper/layout_tests.h"
@@ -132,9 +133,9 @@ LoadingCard::LoadingCard(double progress, QString label, std::function<void()> o
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     badge_ = new LoadingCardBadge;
-    label_ = new QLabel(std::move(label));
+    label_ = new PlainLabel(std::move(label));
     label_->setObjectName(QStringLiteral("loadingCardLabel"));
-    percent_ = new QLabel;
+    percent_ = new PlainLabel;
     percent_->setObjectName(QStringLiteral("loadingCardPercent"));
     row->addWidget(badge_);
     row->addWidget(label_, 1);

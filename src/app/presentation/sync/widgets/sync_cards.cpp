@@ -18,6 +18,7 @@
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/kit_style.h"
+#include "app/core/widgets/plain_text.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/svg_icon.h"
 #include "app/presentation/sync/controller/sync_cubit.h"
@@ -93,7 +94,7 @@ void wrapIn(QWidget* owner, QWidget* content, const QColor& color, const QColor&
 }
 
 QLabel* pillLabel(QWidget* parent = nullptr) {
-    auto* label = new QLabel(parent);
+    auto* label = new PlainLabel(parent);
     label->setObjectName(QStringLiteral("failureKind"));
     label->setStyleSheet(
         QStringLiteral("QLabel#failureKind { background: rgb(233,39,39); color: white;"
@@ -461,15 +462,12 @@ void UnuploadedInvoicesMobile::refresh() {
 FailureRow::FailureRow(const SyncFailure& failure, bool mobile, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("failureRow"));
     auto* inner = new QWidget;
-    // Texts that came from the cloud are never read as markup.
     kind_ = pillLabel();
-    kind_->setTextFormat(Qt::PlainText);
     kind_->setText(failure.kind);
     auto* pillRow = hbox(8);
     pillRow->addWidget(kind_);
     if (!failure.reference.isEmpty()) {
         code_ = styledLabel({}, TextStyles::semiBold14Primary());
-        code_->setTextFormat(Qt::PlainText);
         code_->setText(failure.reference);
         code_->setObjectName(QStringLiteral("failureCode"));
         pillRow->addWidget(code_);

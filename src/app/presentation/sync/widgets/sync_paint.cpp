@@ -88,9 +88,8 @@ void CountBadge::paintEvent(QPaintEvent*) {
     p.drawText(rect(), Qt::AlignCenter, text());
 }
 
-ClampedLabel::ClampedLabel(int maxLines, QWidget* parent) : QLabel(parent), maxLines_(maxLines) {
+ClampedLabel::ClampedLabel(int maxLines, QWidget* parent) : PlainLabel(parent), maxLines_(maxLines) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setTextFormat(Qt::PlainText);
 }
 
 void ClampedLabel::setFullText(const QString& text) {

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include "app/core/widgets/plain_text.h"
+
 // The first download's ring: an arc filled to the progress with round ends
 // and the whole percentage, cut down, in its centre.
 class SyncProgressRing : public QWidget {
@@ -50,7 +52,7 @@ private:
 
 // Wrapped text cut after a number of lines, the last one ending in an
 // ellipsis when the text goes on.
-class ClampedLabel : public QLabel {
+class ClampedLabel : public PlainLabel {
     Q_OBJECT
 public:
     explicit ClampedLabel(int maxLines, QWidget* parent = nullptr);
