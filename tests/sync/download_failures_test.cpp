@@ -785,6 +785,46 @@ TEST_F(RunnerKillTest, AnUnreadableCountNamesItsTableAndKeepsTheFile) {
     EXPECT_EQ(snapshotOf(file), whole);
 }
 
+// A count past what an int holds in pages, up to the largest taken, still
+// bounds the pages: rows short of it fail either download naming the table,
+// and nothing changes. Every product is changed, so that the incremental
+// download reads full pages too.
+TEST_F(RunnerKillTest, ALargeCountShortOfRowsNamesItsTableAndKeepsTheFile) {
+    ASSERT_EQ(run({QStringLiteral("enrol"), server.tenant().activityCode}), 0);
+    ASSERT_EQ(run({QStringLiteral("full-download")}), 0);
+    std::map<QString, Rows> whole;
+    {
+        auto file = test::await(AppDatabase::openAt(runnerDb));
+        whole = snapshotOf(file);
+    }
+    setTenantTime(utc(2025, 3, 8, 9, 30));
+    std::vector<Json>& products = served("products");
+    ASSERT_GT(products.size(), 200u);
+    for (Json& product : products) product["updated_at"] = "2025-03-08T08:00:00.000000Z";
+    for (const char* command : {"full-download", "incremental-download"}) {
+        // 2^31 pages of 100 rows, one page more than an int holds, then the
+        // largest count taken.
+        for (const qint64 count : {qint64(214748364800), master_data::kMaxCount}) {
+            SCOPED_TRACE(std::string(command) + " " + std::to_string(count));
+            server.shapeCounters = [count](Json counters) {
+                counters["products"] = count;
+                return counters;
+            };
+            QByteArray out;
+            EXPECT_EQ(run({QString::fromLatin1(command)}, &out), 1);
+            const Json result = Json::parse(out.toStdString(), nullptr, false);
+            EXPECT_EQ(result.value("ok", true), false) << out.toStdString();
+            EXPECT_EQ(result.value("error", std::string()),
+                      "Fewer rows than announced for table products: " +
+                          std::to_string(products.size()) + " of " + std::to_string(count))
+                << out.toStdString();
+        }
+    }
+    server.shapeCounters = nullptr;
+    auto file = test::await(AppDatabase::openAt(runnerDb));
+    EXPECT_EQ(snapshotOf(file), whole);
+}
+
 // Cloud clients sharing a phone (and clients without one) download, full and
 // incremental, where the count check once refused every download of them.
 TEST_F(RunnerKillTest, ClientsSharingAPhoneDownload) {

@@ -2,10 +2,12 @@
 // column name. A full download reads into staging tables and swaps them in
 // at the end, so that a failed or killed download leaves the old data whole.
 #include <QCoroTask>
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -42,9 +44,12 @@ void logLine(const QString& source, const QString& text) {
 // Pages a table may take: its announced count with room for rows added at the
 // cloud meanwhile, or a wide bound when nothing was announced. A cloud that
 // sends full pages for ever then fails the download instead of holding it.
-int maxPagesFor(std::optional<qint64> count) {
+// Counted in 64 bits: a count near kMaxCount announces more pages than an
+// int holds. Page numbers are ints, so no table goes past the last of them.
+qint64 maxPagesFor(std::optional<qint64> count) {
     if (!count) return master_data::kMaxUncountedPages;
-    return int(*count / SyncApiService::kPageLimit) + 1 + master_data::kSparePages;
+    return std::min<qint64>(*count / SyncApiService::kPageLimit + 1 + master_data::kSparePages,
+                            std::numeric_limits<int>::max());
 }
 
 std::optional<qint64> countOf(const TableCounts& counts, const QString& table) {
@@ -151,7 +156,7 @@ QCoro::Task<SettledWrite> settledWrite(QCoro::Task<> write) {
 QCoro::Task<qint64> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiService> api,
                         QString table, QString target, std::optional<QDateTime> lastUpdated,
                         std::optional<qint64> count, MasterDataDownload::OnProgress onProgress) {
-    const int maxPages = maxPagesFor(count);
+    const qint64 maxPages = maxPagesFor(count);
     const qint64 announcedPages = count ? *count / SyncApiService::kPageLimit + 1 : 1;
     auto readColumns = [table](Tx& tx) { return master_data::tableColumns(tx, table); };
     std::vector<std::string> names = co_await db->run(std::move(readColumns));
@@ -201,7 +206,7 @@ QCoro::Task<qint64> readTable(std::shared_ptr<Database> db, std::shared_ptr<Sync
         const bool going = !failure && !ended;
         const std::size_t ahead = answers < kAnswersBeforeAhead ? 1 : kRequestsAhead;
         while (going && answers > 0 && fetching.size() < ahead && held < kHeldAnswerBytes &&
-               requested + 1 <= announcedPages && requested + 1 <= maxPages)
+               qint64(requested) + 1 <= announcedPages && qint64(requested) + 1 <= maxPages)
             request(requested + 1);
         // Up to the first write that fails; at the end, or after any failure,
         // every queued write is waited for.
@@ -256,7 +261,7 @@ QCoro::Task<qint64> readTable(std::shared_ptr<Database> db, std::shared_ptr<Sync
         const int page = oldest.page;
         const int rowCount = rows->rows();
         const bool more = rowCount >= SyncApiService::kPageLimit;
-        if (more && page + 1 > maxPages) {
+        if (more && qint64(page) + 1 > maxPages) {
             qCWarning(logFor(kAllSource)).noquote()
                 << QStringLiteral("More pages than announced for table: ") + table;
             failure = std::make_exception_ptr(ApiExceptionMessage(t.main.somethingErrorTryAgain));
