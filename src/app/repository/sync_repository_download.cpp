@@ -152,17 +152,19 @@ QCoro::Task<SettledWrite> settledWrite(QCoro::Task<> write) {
 // the count announced fail the table with FewerRowsThanAnnounced; more are
 // taken (rows added at the cloud meanwhile). Gives the distinct rows received
 // for a table not keyed by the cloud's id (distinct ids, each row without one
-// counting alone), and 0 for the others, whose stored rows tell it.
+// counting alone), and 0 for the others, whose stored rows tell it. Pages
+// written into the live table go through `liveCounts`; with `lastTable` the
+// table's last page is the download's, and brings the kept counts up to date.
 QCoro::Task<qint64> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiService> api,
                         QString table, QString target, std::optional<QDateTime> lastUpdated,
-                        std::optional<qint64> count, MasterDataDownload::OnProgress onProgress) {
+                        std::optional<qint64> count, MasterDataDownload::OnProgress onProgress,
+                        std::shared_ptr<AppDatabase::DownloadedCounts> liveCounts = nullptr,
+                        bool lastTable = false) {
     const qint64 maxPages = maxPagesFor(count);
     const qint64 announcedPages = count ? *count / SyncApiService::kPageLimit + 1 : 1;
     auto readColumns = [table](Tx& tx) { return master_data::tableColumns(tx, table); };
     std::vector<std::string> names = co_await db->run(std::move(readColumns));
     const std::string sql = master_data::insertOrReplaceSql(target, names).toStdString();
-    // Pages written straight into the live table rather than a staging copy.
-    const bool live = target == quoteIdentifier(table);
     const auto columns = std::make_shared<const master_data::PageColumns>(
         std::move(names), master_data::requiredIdColumn(table), table.toStdString());
     // Set by the worker when a page fails and read only there: the pages
@@ -281,14 +283,17 @@ QCoro::Task<qint64> readTable(std::shared_ptr<Database> db, std::shared_ptr<Sync
             ended = true;
         else if (requested < page + 1)
             request(page + 1);
-        auto write = [sql, live, pageFailed, rows = std::move(*rows)](Tx& tx) mutable {
+        const bool finishes = lastTable && !more;
+        auto write = [sql, liveCounts, finishes, pageFailed,
+                      rows = std::move(*rows)](Tx& tx) mutable {
             if (*pageFailed) return;
             try {
-                if (live)
-                    AppDatabase::writeDownloadedRows(
-                        tx, [&] { master_data::writePage(tx, sql, rows); });
-                else
+                if (liveCounts) {
+                    liveCounts->write(tx, [&] { master_data::writePage(tx, sql, rows); });
+                    if (finishes) liveCounts->finish(tx);
+                } else {
                     master_data::writePage(tx, sql, rows);
+                }
             } catch (...) {
                 *pageFailed = true;
                 throw;
@@ -307,14 +312,33 @@ QCoro::Task<qint64> readTable(std::shared_ptr<Database> db, std::shared_ptr<Sync
 QCoro::Task<> writeLive(std::shared_ptr<Database> db, std::shared_ptr<SyncApiService> api,
                         QStringList tables, bool updatedOnly, std::optional<QDateTime> lastUpdated,
                         MasterDataDownload::OnProgress onProgress) {
-    for (const QString& table : tables) {
-        if (updatedOnly)
-            logLine(kUpdatedSource, QStringLiteral("Syncing updated table: ") + table);
-        else
-            logLine(kAllSource, QStringLiteral("Syncing all table: ") + table);
-        co_await readTable(db, api, table, quoteIdentifier(table), lastUpdated, std::nullopt,
-                           onProgress);
+    const auto counts = std::make_shared<AppDatabase::DownloadedCounts>();
+    std::exception_ptr failure;
+    try {
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            const QString& table = tables[i];
+            if (updatedOnly)
+                logLine(kUpdatedSource, QStringLiteral("Syncing updated table: ") + table);
+            else
+                logLine(kAllSource, QStringLiteral("Syncing all table: ") + table);
+            co_await readTable(db, api, table, quoteIdentifier(table), lastUpdated, std::nullopt,
+                               onProgress, counts, i + 1 == tables.size());
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (!failure) co_return;
+    // The pages written before the failure dropped the kept counts they
+    // changed: counted again now rather than by the next screen that asks.
+    if (counts->pending()) {
+        try {
+            auto finish = [counts](Tx& tx) { counts->finish(tx); };
+            co_await db->transaction(std::move(finish));
+        } catch (const std::exception& e) {
+            qCWarning(logFor(kAllSource)) << "Category counts not counted again:" << e.what();
+        }
+    }
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<> dropStaging(std::shared_ptr<Database> db) {
