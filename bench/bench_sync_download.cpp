@@ -4,19 +4,30 @@
 // bulk insert of the same rows from native values with one prepared SQLiteCpp
 // statement per table in one transaction. The goal: the download within three
 // times the direct insert.
+//
+// The product form's save on the same catalogue (its products over the
+// tenant's three categories, its variables over three branches): every
+// product and variable downloaded again straight into their tables, page by
+// page, with the cashier signed in and no branch's category counts kept in
+// the file, then with three kept. The goals: the save with three kept within
+// 1.2 times the save with none, and the first cashier screen of the cashier's
+// branch after it (never counted before the save) under 30 ms.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,12 +36,16 @@
 #include "app/app_settings.h"
 #include "app/data/api/dio_client.h"
 #include "app/data/database/app_database.h"
+#include "app/data/database/schemas.h"
 #include "app/repository/config_repository.h"
+#include "app/repository/product_repository.h"
 #include "app/repository/sync_repository.h"
 #include "app/data/api/device_config_source.h"
 #include "app/service_registry.h"
 #include "app/services/api/sync_api_service.h"
+#include "app/services/local/category_local_service.h"
 #include "app/services/local/price_type_local_service.h"
+#include "app/services/local/product_local_service.h"
 #include "app/services/sync/download_page.h"
 #include "app/services/sync/post_sync_operations.h"
 #include "fake_cloud/fake_cloud_server.h"
@@ -76,6 +91,15 @@ struct Cloud {
         tenant.masterTables["products"].clear();
         tenant.masterTables["product_variables"].clear();
         tenant.seedProducts(kProducts);
+        // As a shop's catalogue spreads: each product in one of the tenant's
+        // three categories, its variable in one of three branches.
+        for (Json& product : tenant.masterTables["products"])
+            product["category_id"] = 1 + product["id"].get<qint64>() % 3;
+        for (Json& variable : tenant.masterTables["product_variables"])
+            variable["branch_id"] = 1 + variable["id"].get<qint64>() % 3;
+        Json third = tenant.masterTables["branches"].back();
+        third["id"] = 3;
+        tenant.masterTables["branches"].push_back(third);
         fake_cloud::FakeDevice d;
         d.guid = QStringLiteral("{BENCH}");
         d.id = 1;
@@ -175,6 +199,16 @@ QString freshFile(QTemporaryDir& dir, const QString& name) {
     return path;
 }
 
+SyncRepository::Services syncServices(const std::shared_ptr<Database>& db,
+                                      const std::shared_ptr<ConfigRepository>& config) {
+    SyncRepository::Services services;
+    services.db = db;
+    services.api = std::make_shared<SyncApiService>(std::make_shared<DioClient>());
+    services.config = config;
+    services.postSync = std::make_shared<PostSyncOperations>(config);
+    return services;
+}
+
 void BM_FullDownload(benchmark::State& state) {
     QTemporaryDir dir;
     qint64 rows = 0;
@@ -184,12 +218,7 @@ void BM_FullDownload(benchmark::State& state) {
             bench::settle(AppDatabase::openAt(freshFile(dir, QStringLiteral("download.db"))));
         auto config = std::make_shared<ConfigRepository>(db);
         bench::settle(config->init());
-        SyncRepository::Services services;
-        services.db = db;
-        services.api = std::make_shared<SyncApiService>(std::make_shared<DioClient>());
-        services.config = config;
-        services.postSync = std::make_shared<PostSyncOperations>(config);
-        SyncRepository repo(std::move(services));
+        SyncRepository repo(syncServices(db, config));
         rows = 0;
         MasterDataDownload::OnProgress onProgress = [&rows](int n) { rows += n; };
         state.ResumeTiming();
@@ -289,10 +318,117 @@ void BM_DecodePagesOnly(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 2 * kProducts);
 }
 
+// The demo tenant's cashier, who works in branches 1 and 2.
+constexpr qint64 kCashier = 1;
+constexpr int kSaveRuns = 3;
+
+// What the cashier screen's counts stand for, counted by the engine.
+const QString kRecountSql = QStringLiteral(
+    "SELECT p.category_id, COUNT(DISTINCT v.product_id) AS product_count FROM products p "
+    "JOIN product_variables v ON v.product_id = p.id AND v.branch_id = ? "
+    "WHERE typeof(p.category_id) = 'integer' GROUP BY p.category_id");
+
+std::vector<qint64> keptBranches(const std::shared_ptr<Database>& db) {
+    std::vector<qint64> out;
+    for (const Json& row : bench::settle(db->query(QStringLiteral(
+             "SELECT branch_id FROM category_counts WHERE category_id IS NULL ORDER BY branch_id"))))
+        out.push_back(row["branch_id"].get<qint64>());
+    return out;
+}
+
+// Every branch the file keeps holds what a recount gives.
+void checkKeptCounts(const std::shared_ptr<Database>& db) {
+    for (qint64 branch : keptBranches(db)) {
+        std::map<qint64, qint64> kept;
+        for (const Json& row : bench::settle(db->query(
+                 QStringLiteral("SELECT category_id, product_count FROM category_counts WHERE "
+                                "branch_id = ? AND category_id IS NOT NULL AND product_count > 0"),
+                 {branch})))
+            kept[row["category_id"].get<qint64>()] = row["product_count"].get<qint64>();
+        std::map<qint64, qint64> counted;
+        for (const Json& row : bench::settle(db->query(kRecountSql, {branch})))
+            counted[row["category_id"].get<qint64>()] = row["product_count"].get<qint64>();
+        if (kept != counted) throw std::runtime_error("a kept branch's counts are not a recount");
+    }
+}
+
+// The cashier screen of `branch` as a new run opens it: its categories with
+// their counts, then the first page of "All Categories".
+double firstCashierScreen(const QString& path, qint64 branch) {
+    auto db = bench::settle(AppDatabase::openAt(path));
+    CategoryLocalService categories(db);
+    ProductLocalService products(db);
+    QElapsedTimer open;
+    open.start();
+    const auto counted = bench::settle(categories.getCategoriesWithProductCount(branch));
+    const auto page = bench::settle(products.getProductsByCategoryId(-1, QString(), branch, 1, 50));
+    const double ms = open.nsecsElapsed() / 1e6;
+    qint64 total = 0;
+    for (const auto& category : counted) total += category.productCount;
+    if (page.size() != 50 || total != kProducts / 3)
+        throw std::runtime_error("the cashier screen read the wrong products");
+    return ms;
+}
+
+void BM_ProductSave(benchmark::State& state) {
+    const char* name = __func__;
+    bench::guarded(state, name, [&] {
+        QTemporaryDir dir;
+        const QString path = freshFile(dir, QStringLiteral("save.db"));
+        auto db = bench::settle(AppDatabase::openAt(path));
+        auto config = std::make_shared<ConfigRepository>(db);
+        bench::settle(config->init());
+        auto sync = std::make_shared<SyncRepository>(syncServices(db, config));
+        bench::settle(sync->fullDownload(Schemas::downloadOrder(), nullptr, nullptr));
+        ConfigModel::Changes signIn;
+        signIn.userLoggedInId = kCashier;
+        bench::settle(config->update(signIn));
+        ProductRepository products(nullptr, nullptr, nullptr, sync);
+        for (auto _ : state) {
+            std::map<int, std::vector<double>> saves;
+            std::vector<double> firstScreens;
+            // By turns, so that a change of the machine's load meets both.
+            for (int run = 0; run < kSaveRuns; ++run) {
+                for (const int kept : {0, 3}) {
+                    bench::settle(db->execute(QStringLiteral("DELETE FROM category_counts")));
+                    CategoryLocalService categories(db);
+                    for (qint64 branch = 1; branch <= kept; ++branch)
+                        bench::settle(categories.getCategoriesWithProductCount(branch));
+                    if (keptBranches(db).size() != std::size_t(kept))
+                        throw std::runtime_error("the branches were not kept");
+                    QElapsedTimer save;
+                    save.start();
+                    bench::settle(products.syncProductsAfterSave());
+                    saves[kept].push_back(save.nsecsElapsed() / 1e6);
+                    checkKeptCounts(db);
+                    if (keptBranches(db).size() < std::size_t(kept))
+                        throw std::runtime_error("the save forgot a kept branch");
+                    if (kept == 0) firstScreens.push_back(firstCashierScreen(path, 1));
+                }
+            }
+            const double none = bench::spreadOf(saves[0]).median;
+            const double three = bench::spreadOf(saves[3]).median;
+            const double pages = 2.0 * (kProducts / SyncApiService::kPageLimit + 1);
+            state.counters["none_ms"] = none;
+            state.counters["three_kept_ms"] = three;
+            state.counters["none_page_ms"] = none / pages;
+            state.counters["three_kept_page_ms"] = three / pages;
+            const double screen = *std::max_element(firstScreens.begin(), firstScreens.end());
+            state.counters["first_screen_max_ms"] = screen;
+            std::printf("product save: none kept %.0f ms, three kept %.0f ms (%.1f / %.1f ms a "
+                        "page); first cashier screen after it %.1f ms at most\n",
+                        none, three, none / pages, three / pages, screen);
+            bench::checkGoal(state, name, "three_kept_over_none", three / none, 1.2);
+            bench::checkGoal(state, name, "first_screen_max_ms", screen, 30);
+        }
+    });
+}
+
 BENCHMARK(BM_FullDownload)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DirectInsert)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ParsePagesOnly)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DecodePagesOnly)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProductSave)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Prints the usual table, then the download time over the direct time.
 class RatioReporter : public benchmark::ConsoleReporter {

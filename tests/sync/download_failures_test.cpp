@@ -681,6 +681,13 @@ protected:
         return out;
     }
 
+    // The runner's file enrolled and downloaded whole, as it then stands.
+    std::map<QString, Rows> enrolledAndDownloaded() {
+        EXPECT_EQ(run({QStringLiteral("enrol"), server.tenant().activityCode}), 0);
+        EXPECT_EQ(run({QStringLiteral("full-download")}), 0);
+        return snapshotOf(test::await(AppDatabase::openAt(runnerDb)));
+    }
+
     QString runMarker() const {
         return QDir(QFileInfo(runnerDb).absolutePath()).filePath(QString::fromLatin1(RunMarker::kFileName));
     }
@@ -744,13 +751,8 @@ TEST_F(RunnerKillTest, CountsLeavingOutTablesFailTheRunAndKeepTheFile) {
 // A count that does not read fails either download with an error that names
 // the table and what is wrong, in what sync-runner prints; nothing changes.
 TEST_F(RunnerKillTest, AnUnreadableCountNamesItsTableAndKeepsTheFile) {
-    ASSERT_EQ(run({QStringLiteral("enrol"), server.tenant().activityCode}), 0);
-    ASSERT_EQ(run({QStringLiteral("full-download")}), 0);
-    std::map<QString, Rows> whole;
-    {
-        auto file = test::await(AppDatabase::openAt(runnerDb));
-        whole = snapshotOf(file);
-    }
+    const std::map<QString, Rows> whole = enrolledAndDownloaded();
+    ASSERT_FALSE(whole.at(QStringLiteral("products")).empty());
     setTenantTime(utc(2025, 3, 8, 9, 30));
     served("products")[0]["updated_at"] = "2025-03-08T08:00:00.000000Z";
     const std::string kMalformed = "Malformed counts answer: the count of table products ";
@@ -778,6 +780,41 @@ TEST_F(RunnerKillTest, AnUnreadableCountNamesItsTableAndKeepsTheFile) {
             const Json result = Json::parse(out.toStdString(), nullptr, false);
             EXPECT_EQ(result.value("ok", true), false) << out.toStdString();
             EXPECT_EQ(result.value("error", std::string()), error) << out.toStdString();
+        }
+    }
+    server.shapeCounters = nullptr;
+    auto file = test::await(AppDatabase::openAt(runnerDb));
+    EXPECT_EQ(snapshotOf(file), whole);
+}
+
+// A count past what an int holds in pages, up to the largest taken, still
+// bounds the pages: rows short of it fail either download naming the table,
+// and nothing changes. Every product is changed, so that the incremental
+// download reads full pages too.
+TEST_F(RunnerKillTest, ALargeCountShortOfRowsNamesItsTableAndKeepsTheFile) {
+    const std::map<QString, Rows> whole = enrolledAndDownloaded();
+    ASSERT_FALSE(whole.at(QStringLiteral("products")).empty());
+    setTenantTime(utc(2025, 3, 8, 9, 30));
+    std::vector<Json>& products = served("products");
+    ASSERT_GT(products.size(), 200u);
+    for (Json& product : products) product["updated_at"] = "2025-03-08T08:00:00.000000Z";
+    for (const char* command : {"full-download", "incremental-download"}) {
+        // 2^31 pages of 100 rows, one page more than an int holds, then the
+        // largest count taken.
+        for (const qint64 count : {qint64(214748364800), master_data::kMaxCount}) {
+            SCOPED_TRACE(std::string(command) + " " + std::to_string(count));
+            server.shapeCounters = [count](Json counters) {
+                counters["products"] = count;
+                return counters;
+            };
+            QByteArray out;
+            EXPECT_EQ(run({QString::fromLatin1(command)}, &out), 1);
+            const Json result = Json::parse(out.toStdString(), nullptr, false);
+            EXPECT_EQ(result.value("ok", true), false) << out.toStdString();
+            EXPECT_EQ(result.value("error", std::string()),
+                      "Fewer rows than announced for table products: " +
+                          std::to_string(products.size()) + " of " + std::to_string(count))
+                << out.toStdString();
         }
     }
     server.shapeCounters = nullptr;

@@ -10,6 +10,7 @@
 
 #include "app/data/database/app_database.h"
 #include "app/data/database/category_counts.h"
+#include "app/repository/product_repository.h"
 #include "app/services/local/category_local_service.h"
 #include "app/services/local/product_local_service.h"
 #include "download_fixture.h"
@@ -80,6 +81,27 @@ protected:
             EXPECT_EQ(shown, counted) << when << ", branch " << branch;
         }
         EXPECT_EQ(countedBranches(), 3) << when;
+    }
+
+    // The branches whose counts the file keeps, ascending.
+    QList<qint64> keptBranches() {
+        QList<qint64> out;
+        for (const Json& row : test::await(db->query(QStringLiteral(
+                 "SELECT branch_id FROM category_counts WHERE category_id IS NULL "
+                 "ORDER BY branch_id"))))
+            out.append(row["branch_id"].get<qint64>());
+        return out;
+    }
+    // The product form's save: every product and variable downloaded again
+    // straight into their tables.
+    void saveProduct() {
+        ProductRepository products(nullptr, nullptr, nullptr, repo);
+        test::await(products.syncProductsAfterSave());
+    }
+    void signIn(qint64 employee) {
+        ConfigModel::Changes changes;
+        changes.userLoggedInId = employee;
+        test::await(configRepo->update(changes));
     }
 
     std::shared_ptr<ProductLocalService> service;
@@ -157,6 +179,86 @@ TEST_F(DownloadSearchTest, CountsKeptInTheFileFollowEveryDownload) {
     expectNewRunCounts("after the products written straight into their tables");
     test::await(db->execute(QStringLiteral("UPDATE products SET category_id = 2 WHERE id = 8")));
     expectNewRunCounts("after a write of this run");
+}
+
+// The product save writes its pages each in a transaction of its own: the
+// kept branches are counted again once, with the last page, not after every
+// page (on a year of products each count walks them all), and what the file
+// then keeps is what a recount gives.
+TEST_F(DownloadSearchTest, TheProductSaveCountsTheKeptBranchesOnceAsItEnds) {
+    server.tenant().seedProducts(250);
+    full();
+    expectNewRunCounts("after the first download", false);
+    ASSERT_EQ(keptBranches(), (QList<qint64>{1, 2, 3}));
+    // Each time a branch's counts are kept, on the download's connection.
+    test::await(db->execute(QStringLiteral("CREATE TEMP TABLE kept_log (branch_id)")));
+    test::await(db->execute(QStringLiteral(
+        "CREATE TEMP TRIGGER kept_logged AFTER INSERT ON main.category_counts "
+        "WHEN NEW.category_id IS NULL BEGIN INSERT INTO kept_log VALUES (NEW.branch_id); END")));
+    servedRow("products", 1)["category_id"] = 3;
+    servedRow("products", 8)["category_id"] = 1;
+    for (Json& row : served("product_variables"))
+        if (row.value("product_id", 0LL) == 2) row["branch_id"] = 3;
+    server.clearRequests();
+    saveProduct();
+    EXPECT_EQ(pagesRequested(),
+              (QStringList{"products:1", "products:2", "products:3", "product_variables:1",
+                           "product_variables:2", "product_variables:3"}));
+    QList<std::pair<qint64, qint64>> kept;
+    for (const Json& row : test::await(db->query(QStringLiteral(
+             "SELECT branch_id, count(*) AS n FROM kept_log GROUP BY branch_id ORDER BY branch_id"))))
+        kept.append({row["branch_id"].get<qint64>(), row["n"].get<qint64>()});
+    EXPECT_EQ(kept, (QList<std::pair<qint64, qint64>>{{1, 1}, {2, 1}, {3, 1}}));
+    expectNewRunCounts("after the product save");
+}
+
+// A save that fails half-way has written some pages: the counts they made
+// wrong are not left in the file, and the kept branches stay kept.
+TEST_F(DownloadSearchTest, AProductSaveThatFailsHalfWayLeavesNoWrongCount) {
+    server.tenant().seedProducts(250);
+    full();
+    expectNewRunCounts("after the first download", false);
+    servedRow("products", 1)["category_id"] = 3;
+    for (Json& row : served("product_variables"))
+        if (row.value("product_id", 0LL) == 2) row["branch_id"] = 3;
+    // The products are written; the variables' second page fails.
+    auto fault = fake_cloud::FaultRule::answer("GET", QStringLiteral("/mobile/get-pagination"),
+                                               500, R"({"message":"down"})", "application/json", 1);
+    fault.skip = 4;
+    server.addFault(fault);
+    EXPECT_ANY_THROW(saveProduct());
+    // Counted again as the save failed, rather than by the next screen.
+    EXPECT_EQ(keptBranches(), (QList<qint64>{1, 2, 3}));
+    expectNewRunCounts("after a failed product save");
+}
+
+// Where the cashier signed in works: the download keeps those branches
+// counted as it keeps the others, so the first cashier screen there reads
+// its counts rather than walking every product. Her branches (1 and 2) and
+// the branch of her open session (3) after each kind of download.
+TEST_F(DownloadSearchTest, EveryDownloadKeepsTheSignedInEmployeesBranchesCounted) {
+    full();
+    signIn(1);
+    test::await(db->execute(QStringLiteral(
+        "INSERT INTO sessions (branch_id, employee_id, start_balance, start_date) "
+        "VALUES (3, 1, 0, '2025-03-06T08:00:00.000')")));
+    int minute = 0;
+    for (const std::string name : {"full", "incremental", "product save"}) {
+        test::await(db->execute(QStringLiteral("DELETE FROM category_counts")));
+        servedRow("products", 2)["category_id"] = 1 + minute % 2;
+        // Changed after the last download's time, so that each brings it.
+        servedRow("products", 2)["updated_at"] =
+            QStringLiteral("2025-03-06T11:%1:30.000000Z").arg(minute, 2, 10, QLatin1Char('0'));
+        setTenantTime(utc(2025, 3, 6, 11, ++minute));
+        if (name == "full")
+            full();
+        else if (name == "incremental")
+            incremental();
+        else
+            saveProduct();
+        EXPECT_EQ(keptBranches(), (QList<qint64>{1, 2, 3})) << name;
+        expectNewRunCounts("after the " + name + " download");
+    }
 }
 
 // Setting the triggers aside for a download is only sound while the

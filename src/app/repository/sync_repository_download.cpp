@@ -2,10 +2,12 @@
 // column name. A full download reads into staging tables and swaps them in
 // at the end, so that a failed or killed download leaves the old data whole.
 #include <QCoroTask>
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -42,9 +44,12 @@ void logLine(const QString& source, const QString& text) {
 // Pages a table may take: its announced count with room for rows added at the
 // cloud meanwhile, or a wide bound when nothing was announced. A cloud that
 // sends full pages for ever then fails the download instead of holding it.
-int maxPagesFor(std::optional<qint64> count) {
+// Counted in 64 bits: a count near kMaxCount announces more pages than an
+// int holds. Page numbers are ints, so no table goes past the last of them.
+qint64 maxPagesFor(std::optional<qint64> count) {
     if (!count) return master_data::kMaxUncountedPages;
-    return int(*count / SyncApiService::kPageLimit) + 1 + master_data::kSparePages;
+    return std::min<qint64>(*count / SyncApiService::kPageLimit + 1 + master_data::kSparePages,
+                            std::numeric_limits<int>::max());
 }
 
 std::optional<qint64> countOf(const TableCounts& counts, const QString& table) {
@@ -147,17 +152,19 @@ QCoro::Task<SettledWrite> settledWrite(QCoro::Task<> write) {
 // the count announced fail the table with FewerRowsThanAnnounced; more are
 // taken (rows added at the cloud meanwhile). Gives the distinct rows received
 // for a table not keyed by the cloud's id (distinct ids, each row without one
-// counting alone), and 0 for the others, whose stored rows tell it.
+// counting alone), and 0 for the others, whose stored rows tell it. Pages
+// written into the live table go through `liveCounts`; with `lastTable` the
+// table's last page is the download's, and brings the kept counts up to date.
 QCoro::Task<qint64> readTable(std::shared_ptr<Database> db, std::shared_ptr<SyncApiService> api,
                         QString table, QString target, std::optional<QDateTime> lastUpdated,
-                        std::optional<qint64> count, MasterDataDownload::OnProgress onProgress) {
-    const int maxPages = maxPagesFor(count);
+                        std::optional<qint64> count, MasterDataDownload::OnProgress onProgress,
+                        std::shared_ptr<AppDatabase::DownloadedCounts> liveCounts = nullptr,
+                        bool lastTable = false) {
+    const qint64 maxPages = maxPagesFor(count);
     const qint64 announcedPages = count ? *count / SyncApiService::kPageLimit + 1 : 1;
     auto readColumns = [table](Tx& tx) { return master_data::tableColumns(tx, table); };
     std::vector<std::string> names = co_await db->run(std::move(readColumns));
     const std::string sql = master_data::insertOrReplaceSql(target, names).toStdString();
-    // Pages written straight into the live table rather than a staging copy.
-    const bool live = target == quoteIdentifier(table);
     const auto columns = std::make_shared<const master_data::PageColumns>(
         std::move(names), master_data::requiredIdColumn(table), table.toStdString());
     // Set by the worker when a page fails and read only there: the pages
@@ -201,7 +208,7 @@ QCoro::Task<qint64> readTable(std::shared_ptr<Database> db, std::shared_ptr<Sync
         const bool going = !failure && !ended;
         const std::size_t ahead = answers < kAnswersBeforeAhead ? 1 : kRequestsAhead;
         while (going && answers > 0 && fetching.size() < ahead && held < kHeldAnswerBytes &&
-               requested + 1 <= announcedPages && requested + 1 <= maxPages)
+               qint64(requested) + 1 <= announcedPages && qint64(requested) + 1 <= maxPages)
             request(requested + 1);
         // Up to the first write that fails; at the end, or after any failure,
         // every queued write is waited for.
@@ -256,7 +263,7 @@ QCoro::Task<qint64> readTable(std::shared_ptr<Database> db, std::shared_ptr<Sync
         const int page = oldest.page;
         const int rowCount = rows->rows();
         const bool more = rowCount >= SyncApiService::kPageLimit;
-        if (more && page + 1 > maxPages) {
+        if (more && qint64(page) + 1 > maxPages) {
             qCWarning(logFor(kAllSource)).noquote()
                 << QStringLiteral("More pages than announced for table: ") + table;
             failure = std::make_exception_ptr(ApiExceptionMessage(t.main.somethingErrorTryAgain));
@@ -276,14 +283,17 @@ QCoro::Task<qint64> readTable(std::shared_ptr<Database> db, std::shared_ptr<Sync
             ended = true;
         else if (requested < page + 1)
             request(page + 1);
-        auto write = [sql, live, pageFailed, rows = std::move(*rows)](Tx& tx) mutable {
+        const bool finishes = lastTable && !more;
+        auto write = [sql, liveCounts, finishes, pageFailed,
+                      rows = std::move(*rows)](Tx& tx) mutable {
             if (*pageFailed) return;
             try {
-                if (live)
-                    AppDatabase::writeDownloadedRows(
-                        tx, [&] { master_data::writePage(tx, sql, rows); });
-                else
+                if (liveCounts) {
+                    liveCounts->write(tx, [&] { master_data::writePage(tx, sql, rows); });
+                    if (finishes) liveCounts->finish(tx);
+                } else {
                     master_data::writePage(tx, sql, rows);
+                }
             } catch (...) {
                 *pageFailed = true;
                 throw;
@@ -302,14 +312,33 @@ QCoro::Task<qint64> readTable(std::shared_ptr<Database> db, std::shared_ptr<Sync
 QCoro::Task<> writeLive(std::shared_ptr<Database> db, std::shared_ptr<SyncApiService> api,
                         QStringList tables, bool updatedOnly, std::optional<QDateTime> lastUpdated,
                         MasterDataDownload::OnProgress onProgress) {
-    for (const QString& table : tables) {
-        if (updatedOnly)
-            logLine(kUpdatedSource, QStringLiteral("Syncing updated table: ") + table);
-        else
-            logLine(kAllSource, QStringLiteral("Syncing all table: ") + table);
-        co_await readTable(db, api, table, quoteIdentifier(table), lastUpdated, std::nullopt,
-                           onProgress);
+    const auto counts = std::make_shared<AppDatabase::DownloadedCounts>();
+    std::exception_ptr failure;
+    try {
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            const QString& table = tables[i];
+            if (updatedOnly)
+                logLine(kUpdatedSource, QStringLiteral("Syncing updated table: ") + table);
+            else
+                logLine(kAllSource, QStringLiteral("Syncing all table: ") + table);
+            co_await readTable(db, api, table, quoteIdentifier(table), lastUpdated, std::nullopt,
+                               onProgress, counts, i + 1 == tables.size());
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (!failure) co_return;
+    // The pages written before the failure dropped the kept counts they
+    // changed: counted again now rather than by the next screen that asks.
+    if (counts->pending()) {
+        try {
+            auto finish = [counts](Tx& tx) { counts->finish(tx); };
+            co_await db->transaction(std::move(finish));
+        } catch (const std::exception& e) {
+            qCWarning(logFor(kAllSource)) << "Category counts not counted again:" << e.what();
+        }
+    }
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<> dropStaging(std::shared_ptr<Database> db) {

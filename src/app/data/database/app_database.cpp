@@ -15,12 +15,14 @@
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <vector>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -569,6 +571,12 @@ QCoro::Task<BackupFile> AppDatabase::exportBackupFile(std::shared_ptr<Database> 
 }
 
 void AppDatabase::writeDownloadedRows(Tx& tx, const std::function<void()>& write) {
+    DownloadedCounts counts;
+    counts.write(tx, write);
+    counts.finish(tx);
+}
+
+void AppDatabase::DownloadedCounts::write(Tx& tx, const std::function<void()>& write) {
     sqlite3* db = tx.connection().getHandle();
     int enabled = 1;
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &enabled);
@@ -577,9 +585,8 @@ void AppDatabase::writeDownloadedRows(Tx& tx, const std::function<void()>& write
         return;
     }
     // The rows are written without the triggers (a row's trigger costs about
-    // what the row does); the kept counts are then counted again, once, in
-    // the download's transaction, when the products or variables changed.
-    const std::vector<qint64> counted = category_counts::keptBranches(tx);
+    // what the row does); the kept counts they change are dropped instead, a
+    // few rows whatever the catalogue's size, and counted again once.
     const auto catalogue = [&tx] { return tx.changes().stamp({"products", "product_variables"}); };
     const ChangeTracker::Stamp before = catalogue();
     {
@@ -590,7 +597,18 @@ void AppDatabase::writeDownloadedRows(Tx& tx, const std::function<void()>& write
         } restore{db};
         write();
     }
-    if (counted.empty() || catalogue() == before) return;
-    for (qint64 branch : counted)
-        category_counts::keep(tx, branch, category_counts::countedFromIndexes(db, branch));
+    if (catalogue() == before) return;
+    for (qint64 branch : category_counts::keptBranches(tx)) {
+        category_counts::forget(tx, branch);
+        noted_.insert(branch);
+    }
+}
+
+void AppDatabase::DownloadedCounts::finish(Tx& tx) const {
+    std::vector<qint64> branches(noted_.begin(), noted_.end());
+    const std::vector<qint64> kept = category_counts::keptBranches(tx);
+    for (qint64 branch : category_counts::signedInBranches(tx))
+        if (!noted_.contains(branch) && std::find(kept.begin(), kept.end(), branch) == kept.end())
+            branches.push_back(branch);
+    category_counts::keepCounted(tx, branches);
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "app/data/database/backup_file.h"
 #include "app/data/database/database.h"
@@ -76,7 +77,32 @@ public:
     // thousand products and variables took a second longer through the
     // triggers), and a DELETE of a whole table empties it at once again
     // rather than row by row.
+    // The kept branches it changed are counted again at its end, in the same
+    // transaction, with the signed-in employee's branches not kept yet.
     static void writeDownloadedRows(Tx& tx, const std::function<void()>& write);
+
+    // The kept category counts through a download whose rows are written in
+    // several transactions (the pages written straight into the live
+    // tables): counted again once, as the download ends, never after each
+    // page (each count walks every product). Used on the worker only.
+    class DownloadedCounts {
+    public:
+        // Runs `write` as writeDownloadedRows does. When it changed the
+        // products or their variables, the kept branches' counts are dropped
+        // in the same transaction and the branches noted: a download that
+        // stops half-way leaves no count that its pages made wrong, only
+        // branches to count when asked.
+        void write(Tx& tx, const std::function<void()>& write);
+        // In the download's last transaction: counts the noted branches
+        // again, and the signed-in employee's branches not kept yet
+        // (category_counts::signedInBranches), and keeps them.
+        void finish(Tx& tx) const;
+        // Whether a write dropped counts that finish has to count again.
+        bool pending() const { return !noted_.empty(); }
+
+    private:
+        std::set<qint64> noted_;
+    };
 
 private:
     static QString _databaseDirectory();

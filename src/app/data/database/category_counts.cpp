@@ -1,5 +1,6 @@
 #include "app/data/database/category_counts.h"
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -22,6 +23,13 @@ const QString kKeepCountSql = QStringLiteral(
     "INSERT INTO category_counts (branch_id, category_id, product_count) VALUES (?, ?, ?)");
 const QString kKeptBranchesSql =
     QStringLiteral("SELECT branch_id FROM category_counts WHERE category_id IS NULL");
+const QString kSignedInBranchesSql = QStringLiteral(
+    "WITH me(id) AS (SELECT user_logged_in_id FROM config LIMIT 1) "
+    "SELECT branch_id, min(o) AS o FROM ("
+    "SELECT branch_id, 0 AS o FROM sessions WHERE employee_id = (SELECT id FROM me) "
+    "AND end_date IS NULL UNION ALL "
+    "SELECT branch_id, 1 AS o FROM branch_employees WHERE employee_id = (SELECT id FROM me)) "
+    "WHERE typeof(branch_id) = 'integer' GROUP BY branch_id ORDER BY o, branch_id LIMIT ?");
 
 // The counted branches (a row without a category marks one) where product
 // `product` has a variable.
@@ -147,6 +155,24 @@ void keep(Tx& tx, qint64 branchId, const Counts& counts) {
         ++kept;
     }
     tx.execute(kKeepCountSql, {branchId, nullptr, kept});
+}
+
+void keepCounted(Tx& tx, const std::vector<qint64>& branches) {
+    if (branches.empty()) return;
+    sqlite3* db = tx.connection().getHandle();
+    const std::vector<CategorisedProduct> products = categorisedProducts(db);
+    for (qint64 branch : branches) keep(tx, branch, countedFrom(productsInBranch(db, branch), products));
+}
+
+void forget(Tx& tx, qint64 branchId) {
+    tx.execute(kForgetCountsSql, {branchId});
+}
+
+std::vector<qint64> signedInBranches(Tx& tx) {
+    std::vector<qint64> branches;
+    for (const Json& row : tx.query(kSignedInBranchesSql, {kSignedInBranches}))
+        branches.push_back(row["branch_id"].get<qint64>());
+    return branches;
 }
 
 std::vector<qint64> keptBranches(Tx& tx) {

@@ -35,8 +35,18 @@ Counts countedFromIndexes(sqlite3* db, qint64 branchId);
 
 // Replaces the branch's kept counts, in the caller's transaction if any.
 void keep(Tx& tx, qint64 branchId, const Counts& counts);
+// Counts each of `branches` (one walk of the products for all of them) and
+// keeps their counts.
+void keepCounted(Tx& tx, const std::vector<qint64>& branches);
+// Drops the branch's kept counts: it is counted again when asked.
+void forget(Tx& tx, qint64 branchId);
 // The branches whose counts the file keeps.
 std::vector<qint64> keptBranches(Tx& tx);
+// Where the signed-in employee sells: the branch of her open session, then
+// those she works in, at most kSignedInBranches of them (the file is
+// outside input, and each costs a walk of its variables).
+inline constexpr int kSignedInBranches = 8;
+std::vector<qint64> signedInBranches(Tx& tx);
 
 // The SQL of the triggers that change the kept counts by each row written,
 // by name; made at every open (AppDatabase), with `retired` the names of
