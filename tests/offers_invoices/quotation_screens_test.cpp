@@ -232,7 +232,7 @@ TEST_F(QuotationScreensTest, ABranchChangeThatWouldDropLinesAsksFirst) {
     EXPECT_EQ(cubit->selectedBranch->name, "Main");
 }
 
-TEST_F(QuotationScreensTest, ALinePricedZeroShowsTheColumnWordsAndTheKeypadEditsCells) {
+TEST_F(QuotationScreensTest, ALinePricedZeroShowsZerosAndTheKeypadEditsCells) {
     Host host;
     auto* screen = openForm(host);
     auto cubit = screen->cubit();

@@ -64,7 +64,7 @@ class LineActionsTable : public LinesTableView {
 public:
     // Longer than the gap between the keys of a scanner or a typing tool,
     // short enough for no one to wait on.
-    static constexpr int kTypedPauseMs = 60;
+    static constexpr int kTypedPauseMs = 150;
 
     explicit LineActionsTable(LinesModel* model, QWidget* parent = nullptr);
 
