@@ -17,6 +17,21 @@ namespace {
 
 class SalesLinesModel : public SalesTest {};
 
+// A form's desktop lines in a window with its dialog layer, shown.
+struct LinesWindow {
+    explicit LinesWindow(std::shared_ptr<CreateSalesInvoicesCubit> form)
+        : dialogs(new DialogHost(&window)), desktop(new SalesInvoiceProductsDesktop(std::move(form))) {
+        (new QVBoxLayout(&window))->addWidget(desktop);
+        window.resize(1400, 700);
+        window.show();
+        dialogs->resize(window.size());
+        QCoreApplication::processEvents();
+    }
+    QWidget window;
+    DialogHost* dialogs;
+    SalesInvoiceProductsDesktop* desktop;
+};
+
 // Title, quantity, price, discount, tax and total as the table shows them.
 QStringList salesModelRow(const LinesModel& model, int row) {
     QStringList out;
@@ -106,16 +121,10 @@ TEST_F(SalesLinesModel, ANumberCellShowsItsValueZeroIncluded) {
 TEST_F(SalesLinesModel, KeysTypedAtOnceOnAKeypadCellAllReachItsKeypad) {
     auto c = form();
     c->addProduct(salesProduct(5));
-    QWidget window;
-    auto* dialogs = new DialogHost(&window);
-    auto* layout = new QVBoxLayout(&window);
-    auto* desktop = new SalesInvoiceProductsDesktop(c);
-    layout->addWidget(desktop);
-    window.resize(1400, 700);
-    window.show();
-    dialogs->resize(window.size());
-    QCoreApplication::processEvents();
-    DocumentLinesTable* table = desktop->linesTable();
+    LinesWindow shown(c);
+    QWidget& window = shown.window;
+    DialogHost* dialogs = shown.dialogs;
+    DocumentLinesTable* table = shown.desktop->linesTable();
     const struct {
         QString typed;
         QString shown;
@@ -193,16 +202,9 @@ TEST_F(SalesLinesModel, TheKeypadOpensFromTheKeyboardAndTheCardsDeleteIconRemove
     auto c = form();
     c->addProduct(salesProduct(5));
     c->addProduct(salesProduct(6, {100}, 15, QStringLiteral("Coffee")));
-    QWidget window;
-    auto* dialogs = new DialogHost(&window);
-    auto* layout = new QVBoxLayout(&window);
-    auto* desktop = new SalesInvoiceProductsDesktop(c);
-    layout->addWidget(desktop);
-    window.resize(1400, 700);
-    window.show();
-    dialogs->resize(window.size());
-    QCoreApplication::processEvents();
-    DocumentLinesTable* table = desktop->linesTable();
+    LinesWindow shown(c);
+    QWidget& window = shown.window;
+    DocumentLinesTable* table = shown.desktop->linesTable();
     table->setFocus();
     table->setCurrentIndex(table->model()->index(1, 2));
     QTest::keyClick(table, Qt::Key_Return);
