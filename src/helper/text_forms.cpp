@@ -76,6 +76,31 @@ QString toPrice(const Num& value) {
     return value.isInt() ? intText(value.toInt()) : toPrice(value.toDouble());
 }
 
+QString figureText(double value, Figure kind) {
+    if (kind == Figure::money) return toPrice(value);
+    QString text;
+    if (!std::isfinite(value)) {
+        text = realText(value);
+    } else if (value == 0) {
+        // -0 reads as 0.
+        text = QStringLiteral("0");
+    } else {
+        // Fixed notation still gives the shortest digits that read back.
+        char buf[512];
+        const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+        text = QString::fromLatin1(buf, int(res.ptr - buf));
+    }
+    return kind == Figure::percent ? text + QLatin1Char('%') : text;
+}
+
+QString figureText(const Num& value, Figure kind) {
+    if (value.isInt() && kind != Figure::money) {
+        const QString text = intText(value.toInt());
+        return kind == Figure::percent ? text + QLatin1Char('%') : text;
+    }
+    return kind == Figure::money ? toPrice(value) : figureText(value.toDouble(), kind);
+}
+
 double roundHalfAwayFromZero(double value, int decimals) {
     if (!std::isfinite(value)) return value;
     // Past 330 places no double has digits left to round. from_chars, unlike

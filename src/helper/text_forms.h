@@ -15,6 +15,15 @@ QString intText(qint64 value);
 QString toPrice(double value);
 QString toPrice(const Num& value);
 
+// What a figure is, for the number cell that shows it.
+enum class Figure { plain, money, percent };
+// The one rule for the number cells of lines tables: the value, 0 included.
+// A plain figure (and a percent, with its sign) in the shortest decimal text
+// that reads back as the same number, without an exponent or a ".0" (2, 2.5,
+// 0.1, 756143667296); money as amounts are written (`toPrice`, to the cent).
+QString figureText(double value, Figure kind);
+QString figureText(const Num& value, Figure kind);
+
 // value rounded to the given decimals, ties half away from zero, judged on the
 // shortest decimal text of the double (so 0.125 is a tie, as a person reads it).
 double roundHalfAwayFromZero(double value, int decimals);

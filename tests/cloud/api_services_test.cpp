@@ -299,7 +299,7 @@ protected:
 
 TEST_F(ProductApiTest, ReadsGiveTheDataObject) {
     const Json lists = test::await(service->fetchLists());
-    EXPECT_EQ(lists["categories"].size(), 2u);
+    EXPECT_EQ(lists["categories"].size(), 3u);
     EXPECT_EQ(test::await(service->fetchProduct(1))["name_en"], "Coffee");
     test::await(service->fetchDefaults());
     test::await(service->fetchDefaults(5));

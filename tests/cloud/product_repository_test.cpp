@@ -73,9 +73,9 @@ TEST_F(ProductRepositoryTest, FormListsHoldTheSignedInEmployeesActiveBranches) {
     // Nobody signed in: no branches, but the lists load.
     ProductFormLists lists = test::await(repo->fetchFormLists());
     EXPECT_TRUE(lists.branches.isEmpty());
-    EXPECT_EQ(lists.categories.size(), 2);
+    EXPECT_EQ(lists.categories.size(), 3);
     EXPECT_TRUE(lists.brands.isEmpty());
-    EXPECT_EQ(lists.unitMeasures.size(), 1);
+    EXPECT_EQ(lists.unitMeasures.size(), 2);
 
     test::await(configRepo->update({.userLoggedInId = 4}));
     lists = test::await(repo->fetchFormLists());

@@ -30,6 +30,46 @@ TEST(ToPrice, IntegerNum) {
     EXPECT_EQ(toPrice(Num(5.0)), "5");
 }
 
+struct FigureCase {
+    double value;
+    Figure kind;
+    const char* text;
+};
+
+class FigureText : public ::testing::TestWithParam<FigureCase> {};
+
+// A cell shows its value, 0 included, in the fewest digits that read back;
+// money to the cent.
+TEST_P(FigureText, ShortestThatReadsBack) {
+    const FigureCase c = GetParam();
+    EXPECT_EQ(figureText(c.value, c.kind), c.text);
+    if (c.kind == Figure::plain) EXPECT_EQ(QString(c.text).toDouble(), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cells, FigureText,
+    ::testing::Values(FigureCase{0.0, Figure::plain, "0"}, FigureCase{-0.0, Figure::plain, "0"},
+                      FigureCase{2.0, Figure::plain, "2"}, FigureCase{2.5, Figure::plain, "2.5"},
+                      FigureCase{0.1, Figure::plain, "0.1"}, FigureCase{8.05, Figure::plain, "8.05"},
+                      FigureCase{11.5 * 0.7, Figure::plain, "8.049999999999999"},
+                      FigureCase{756143667296.0, Figure::plain, "756143667296"},
+                      FigureCase{1e15, Figure::plain, "1000000000000000"},
+                      FigureCase{1234567.25, Figure::plain, "1234567.25"},
+                      FigureCase{0.000001, Figure::plain, "0.000001"},
+                      FigureCase{-3.0, Figure::plain, "-3"},
+                      FigureCase{0.0, Figure::percent, "0%"}, FigureCase{15.0, Figure::percent, "15%"},
+                      FigureCase{12.5, Figure::percent, "12.5%"}, FigureCase{0.0, Figure::money, "0"},
+                      FigureCase{11.5 * 0.7, Figure::money, "8.05"},
+                      FigureCase{46.58, Figure::money, "46.58"}, FigureCase{12.0, Figure::money, "12"}));
+
+TEST(FigureText, NumOfEitherKind) {
+    EXPECT_EQ(figureText(Num(0), Figure::plain), "0");
+    EXPECT_EQ(figureText(Num(17.0), Figure::plain), "17");
+    EXPECT_EQ(figureText(Num(17), Figure::percent), "17%");
+    EXPECT_EQ(figureText(Num(11.5 * 0.7), Figure::money), "8.05");
+    EXPECT_EQ(figureText(Num(qint64(9007199254740993)), Figure::plain), "9007199254740993");
+}
+
 struct LeftCase {
     double total;
     double paid;

@@ -34,19 +34,19 @@ TEST_F(ExpensesTest, TheLinesModelFollowsTheDraftLineByLine) {
     c->addItem(c->expenseTypes()[1]);
     ASSERT_EQ(model->rowCount(), 2);
     EXPECT_EQ(inserted.size(), 2);
-    EXPECT_EQ(texts(0), (QStringList{"-", "Rent", "1", t.unitPrice}));
+    EXPECT_EQ(texts(0), (QStringList{"-", "Rent", "1", "0"}));
 
     changed.clear();
     c->updateItemName(1, QStringLiteral("Power"));
     ASSERT_EQ(changed.size(), 1);
     EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 1);
-    EXPECT_EQ(texts(1), (QStringList{"Power", "Electricity", "1", t.unitPrice}));
+    EXPECT_EQ(texts(1), (QStringList{"Power", "Electricity", "1", "0"}));
 
     ASSERT_TRUE(model->setData(model->index(1, 4), fieldLineNumber(Num(12.5)), Qt::EditRole));
     EXPECT_DOUBLE_EQ(c->items()[1].unitPrice, 12.5);
-    EXPECT_EQ(model->index(1, 4).data().toString(), "12.5");
+    EXPECT_EQ(model->index(1, 4).data().toString(), "12.50");
     ASSERT_TRUE(model->setData(model->index(1, 4), fieldLineNumber(Num(15)), Qt::EditRole));
-    EXPECT_EQ(model->index(1, 4).data().toString(), "15.0");
+    EXPECT_EQ(model->index(1, 4).data().toString(), "15");
     ASSERT_TRUE(model->setData(model->index(0, 3), fieldLineNumber(Num(3)), Qt::EditRole));
     EXPECT_EQ(c->items()[0].quantity, 3);
     // Nothing typed is 0, which the controller lifts to 1.

@@ -246,7 +246,7 @@ TEST_P(ExpensesScreensTest, SaveAndShareHandsTheStoredInvoicesPdfOn) {
     EXPECT_EQ(share->files, QStringList{"expense_EXP-7-1.pdf"});
 }
 
-TEST_P(ExpensesScreensTest, TheUnitPriceReadsAsARealAndTheLabelOrNothingWhileZero) {
+TEST_P(ExpensesScreensTest, TheUnitPriceCellReadsAsMoneyZeroIncludedAndTheFieldNothingWhileZero) {
     openForm(sizeFor(GetParam()));
     auto c = form()->cubit();
     click(form()->linesEditor()->addButton());
@@ -255,10 +255,13 @@ TEST_P(ExpensesScreensTest, TheUnitPriceReadsAsARealAndTheLabelOrNothingWhileZer
             // The unit price's keypad cell, as the table paints it.
             return form()->linesEditor()->linesModel()->index(0, 4).data().toString();
         };
-        EXPECT_EQ(priceCell(), t.unitPrice);
+        EXPECT_EQ(priceCell(), "0");
         c->updateItemUnitPrice(0, 15);
         settle();
-        EXPECT_EQ(priceCell(), "15.0");
+        EXPECT_EQ(priceCell(), "15");
+        c->updateItemUnitPrice(0, 12.5);
+        settle();
+        EXPECT_EQ(priceCell(), "12.50");
         return;
     }
     auto* price = keyed<CustomTextFormField>(form(), "expenseLinePrice").first();

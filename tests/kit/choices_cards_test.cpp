@@ -110,6 +110,61 @@ TEST_F(KitTest, AWheelOverAClosedDropListScrollsThePageAndLeavesTheValue) {
     EXPECT_EQ(picks[0], (DropItem{"Two", 2}));
 }
 
+// A long list opens under its field at most ten entries tall with a scroll
+// bar, and every entry can be reached by the scroll bar, the wheel and the
+// keys, in both languages.
+TEST_F(KitTest, EveryEntryOfALongDropListCanBeReached) {
+    QList<DropItem> many;
+    for (int i = 1; i <= 30; ++i) many.append({QStringLiteral("Entry %1").arg(i), i});
+    for (AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        SCOPED_TRACE(languageCode(locale).toStdString());
+        test::await(LocaleSettings::setLocale(locale));
+        std::vector<std::optional<DropItem>> picks;
+        auto* drop = put(new CustomDropList(
+            {.items = many, .onChanged = [&](std::optional<DropItem> i) { picks.push_back(i); }}));
+        tap(drop->combo());
+        QAbstractItemView* view = drop->combo()->view();
+        ASSERT_TRUE(test::waitUntil([&] { return view->isVisible(); }));
+        settle();
+        auto shown = [&](int row) {
+            return view->viewport()->rect().contains(view->visualRect(view->model()->index(row, 0)));
+        };
+        QScrollBar* bar = view->verticalScrollBar();
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_GT(bar->maximum(), 0);
+        EXPECT_TRUE(shown(0));
+        EXPECT_FALSE(shown(29));
+        // No taller than ten entries and its frame, under the field.
+        EXPECT_LE(view->window()->height(), 10 * view->visualRect(view->model()->index(0, 0)).height() + 16);
+        EXPECT_GE(view->window()->geometry().top(), drop->combo()->mapToGlobal(QPoint(0, 0)).y());
+
+        bar->setValue(bar->maximum());
+        settle();
+        EXPECT_TRUE(shown(29));
+        bar->setValue(0);
+        settle();
+        for (int turn = 0; turn < 30 && !shown(29); ++turn) {
+            const QPointF at = view->viewport()->rect().center();
+            QWheelEvent e(at, view->viewport()->mapToGlobal(at), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view->viewport(), &e);
+            settle();
+        }
+        EXPECT_TRUE(shown(29));
+        bar->setValue(0);
+        settle();
+        view->setCurrentIndex(view->model()->index(0, 0));
+        for (int row = 1; row < 30; ++row) QTest::keyClick(view, Qt::Key_Down);
+        settle();
+        EXPECT_EQ(view->currentIndex().row(), 29);
+        EXPECT_TRUE(shown(29));
+        QTest::keyClick(view, Qt::Key_Return);
+        settle();
+        ASSERT_EQ(picks.size(), 1u);
+        EXPECT_EQ(picks[0], (DropItem{QStringLiteral("Entry 30"), 30}));
+    }
+}
+
 // WCAG contrast ratio of two colours (1 = the same, 21 = black on white).
 double dropListContrast(const QColor& a, const QColor& b) {
     auto luminance = [](const QColor& c) {

@@ -232,7 +232,7 @@ TEST_F(QuotationScreensTest, ABranchChangeThatWouldDropLinesAsksFirst) {
     EXPECT_EQ(cubit->selectedBranch->name, "Main");
 }
 
-TEST_F(QuotationScreensTest, ALinePricedZeroShowsTheColumnWordsAndTheKeypadEditsCells) {
+TEST_F(QuotationScreensTest, ALinePricedZeroShowsZerosAndTheKeypadEditsCells) {
     Host host;
     auto* screen = openForm(host);
     auto cubit = screen->cubit();
@@ -264,10 +264,13 @@ TEST_F(QuotationScreensTest, ALinePricedZeroShowsTheColumnWordsAndTheKeypadEdits
     QStringList texts;
     for (int column = 0; column < table->model()->columnCount(); ++column)
         texts << table->model()->index(0, column).data().toString();
-    EXPECT_TRUE(texts.contains(t.unitPrice)) << texts.join("|").toStdString();
-    // 0 − 15 % of 0 is exactly 0.
-    EXPECT_TRUE(texts.contains(t.totalPrice)) << texts.join("|").toStdString();
-    EXPECT_TRUE(texts.contains(QStringLiteral("15%")));
+    // A 0 shows as 0, never as its column's name: 0 − 15 % of 0 is exactly 0.
+    ASSERT_EQ(texts.size(), 8) << texts.join("|").toStdString();
+    EXPECT_EQ(texts[2], QStringLiteral("1"));
+    EXPECT_EQ(texts[3], QStringLiteral("0"));
+    EXPECT_EQ(texts[4], QStringLiteral("15%"));
+    EXPECT_EQ(texts[6], QStringLiteral("0"));
+    EXPECT_FALSE(texts.contains(t.unitPrice) || texts.contains(t.totalPrice)) << texts.join("|").toStdString();
 }
 
 TEST_F(QuotationScreensTest, SummariesListTheirRowsInTheirLayoutsOrder) {

@@ -60,7 +60,7 @@ TEST_F(ProductFormTest, ANewProductStartsInTheEmployeesActiveBranchesWithoutExcl
               (QList<LabelValue>{{QStringLiteral("Main"), 1}, {QStringLiteral("North"), 2}}));
     EXPECT_TRUE(form->productTaxEnabled());
     EXPECT_FALSE(form->tobaccoTaxEnabled());
-    EXPECT_EQ(form->lists().categories.size(), 2);
+    EXPECT_EQ(form->lists().categories.size(), 3);
     EXPECT_FALSE(form->formData().tenantPriceTypes.isEmpty());
     const auto defaults = server.requestsTo("GET", QStringLiteral("/mobile/product/defaults"));
     ASSERT_EQ(defaults.size(), 1u);

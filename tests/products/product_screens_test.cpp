@@ -285,7 +285,18 @@ TEST_F(ProductScreensTest, TheMainPathCreatesAProductThatListsFirst) {
     EXPECT_EQ(line(QStringLiteral("productSku"))->text(), form->cubit()->formData().sku);
     typeInto(line(QStringLiteral("productBarcode")), QStringLiteral("123456789012"));
     EXPECT_EQ(form->cubit()->formData().barcode, QStringLiteral("123456789"));
-    byKey<CustomDropList>(form, QStringLiteral("Category"))->pick(0);
+    // Every category and unit the tenant has, by its English name on the
+    // English screen.
+    auto entries = [&](const QString& key) {
+        QStringList out;
+        const QComboBox* combo = byKey<CustomDropList>(form, key)->combo();
+        for (int i = 0; i < combo->count(); ++i) out << combo->itemText(i);
+        return out;
+    };
+    EXPECT_EQ(entries(QStringLiteral("Category")), (QStringList{"Drinks", "Sweets", "Groceries"}));
+    EXPECT_EQ(entries(QStringLiteral("Unit measure")), (QStringList{"Piece", "Kilogram"}));
+    EXPECT_EQ(entries(QStringLiteral("Brand")), (QStringList{"Tovan", "Oasis"}));
+    byKey<CustomDropList>(form, QStringLiteral("Category"))->pick(2);
     form = qobject_cast<ProductFormScreen*>(host.current.data());
     byKey<CustomDropList>(form, QStringLiteral("Unit measure"))->pick(0);
     typeInto(line(QStringLiteral("Stock quantity")), QStringLiteral("12"));
@@ -312,6 +323,14 @@ TEST_F(ProductScreensTest, TheMainPathCreatesAProductThatListsFirst) {
     EXPECT_EQ((*body)["variables"][0]["prices"][0]["tenant_price_type_id"], "1");
     EXPECT_EQ((*body)["variables"][0]["prices"][1]["tenant_price_type_id"], "2");
     EXPECT_EQ((*body)["variables"][0]["stock_quantity"], 12);
+    // A variable named after its unit takes the unit's own name in each
+    // language, whatever the screen's.
+    for (const Json& variable : (*body)["variables"]) {
+        EXPECT_EQ(variable["name_ar"], "حبة");
+        EXPECT_EQ(variable["name_en"], "Piece");
+    }
+    EXPECT_EQ((*body)["category_id"], 3);
+    EXPECT_EQ((*body)["unit_measure_id"], 1);
     EXPECT_EQ((*body)["barcode"], "123456789");
     const Rows rows = test::await(
         db->query(QStringLiteral("SELECT name_ar, sku FROM products ORDER BY id DESC LIMIT 1")));

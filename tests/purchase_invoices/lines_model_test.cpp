@@ -35,7 +35,7 @@ TEST_F(PurchaseTest, TheLinesModelFollowsTheDraftLineByLine) {
     cubit->addProductWithVariable(tea, tea.vars[1]);
     ASSERT_EQ(model->rowCount(), 2);
     EXPECT_EQ(inserted.size(), 2);
-    EXPECT_EQ(texts(0), (QStringList{cubit->draftItems()[0].name(), "1", "2.5", "4.0"}));
+    EXPECT_EQ(texts(0), (QStringList{cubit->draftItems()[0].name(), "1", "2.50", "4"}));
     EXPECT_EQ(texts(1)[0], cubit->draftItems()[1].name());
 
     // A keypad answer through the model: the controller's operation runs and
@@ -48,13 +48,13 @@ TEST_F(PurchaseTest, TheLinesModelFollowsTheDraftLineByLine) {
     EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 1);
     EXPECT_EQ(model->index(1, 2).data().toString(), "12");
     EXPECT_EQ(model->index(1, 2).data(kPurchaseLinePlainRole).toString(), "12");
-    // A real answer stays a real; a 0 shows its column's name on the desktop
-    // and the plain value on the phone's card.
+    // A real answer stays a real; a 0 shows as 0 on the desktop and on the
+    // phone's card.
     ASSERT_TRUE(model->setData(model->index(0, 3), fieldLineNumber(Num(3.5)), Qt::EditRole));
     EXPECT_EQ(cubit->draftItems()[0].purchasePrice, Num(3.5));
     EXPECT_TRUE(cubit->draftItems()[0].purchasePrice.isReal());
     ASSERT_TRUE(model->setData(model->index(0, 4), fieldLineNumber(Num(0)), Qt::EditRole));
-    EXPECT_EQ(model->index(0, 4).data().toString(), "Minimum Selling Price");
+    EXPECT_EQ(model->index(0, 4).data().toString(), "0");
     EXPECT_EQ(model->index(0, 4).data(kPurchaseLinePlainRole).toString(), "0");
     // The name, the row number and the delete column take no value.
     EXPECT_FALSE(model->setData(model->index(0, 1), QStringLiteral("x"), Qt::EditRole));

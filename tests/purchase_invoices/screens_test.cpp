@@ -216,16 +216,16 @@ TEST_F(FormScreenTest, TheDesktopFormFillsTheDraftThroughItsWidgets) {
     addBySearch(screen, QStringLiteral("Cake"));
     ASSERT_EQ(lineCount(screen->products()), 1);
     EXPECT_EQ(lineTexts(screen->products(), 0).mid(1),
-              (QStringList{"1", "2.5", "4.0"}));
+              (QStringList{"1", "2.50", "4"}));
 
     tapKeypadCell(screen, 0, 1);
     keypad(QStringLiteral("120"));
     EXPECT_EQ(cubit->draftItems()[0].quantity, Num(120));
-    // Nothing typed is 0, and a 0 cell shows its column's name.
+    // Nothing typed is 0, and a 0 cell shows 0.
     tapKeypadCell(screen, 0, 3);
     keypad(QString());
     EXPECT_EQ(lineTexts(screen->products(), 0).mid(1),
-              (QStringList{"120", "2.5", "Minimum Selling Price"}));
+              (QStringList{"120", "2.50", "0"}));
 
     // 500 paid of 300: the warning and the total.
     toasts.clear();
@@ -288,15 +288,33 @@ TEST_F(FormScreenTest, TheDesktopTableFollowsChangesAndOpensTheKeypadFromTheKeys
     QTest::keyClick(table, Qt::Key_Return);
     keypad(QStringLiteral("8"));
     EXPECT_EQ(cubit->draftItems()[1].purchasePrice, Num(8));
-    // A digit typed on the cell opens the keypad holding it.
+    // A digit typed on the cell opens the keypad holding it, which takes the
+    // keys typed after it opened.
     QTest::keyClick(table, Qt::Key_1);
-    KeyboardNumber* typedPad = dialogOf<KeyboardNumber>();
-    ASSERT_TRUE(typedPad);
+    KeyboardNumber* typedPad = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (typedPad = dialogOf<KeyboardNumber>()) != nullptr; }));
+    EXPECT_EQ(typedPad->displayText(), "1");
     QTest::keyClick(typedPad, Qt::Key_2);
     EXPECT_EQ(typedPad->displayText(), "12");
     QTest::keyClick(typedPad, Qt::Key_Return);
     ASSERT_TRUE(test::waitUntil([&] { return dialogOf<KeyboardNumber>() == nullptr; }));
     EXPECT_EQ(cubit->draftItems()[1].purchasePrice, Num(12));
+    // Keys sent at once, before the event loop runs (a scanner, a typing
+    // tool), all reach the keypad in order, in either digit set, and the
+    // Enter after them enters the number.
+    for (const QString& typed : {QStringLiteral("\u0662\u066B\u0665"), QStringLiteral("2.5")}) {
+        SCOPED_TRACE(typed.toStdString());
+        table->setCurrentIndex(table->model()->index(1, 4));
+        for (QChar ch : typed) {
+            const int key = ch.digitValue() >= 0 ? Qt::Key_0 + ch.digitValue() : int(ch.unicode());
+            QCoreApplication::postEvent(table, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(ch)));
+        }
+        QCoreApplication::postEvent(table, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        ASSERT_TRUE(test::waitUntil([&] { return cubit->draftItems()[1].minSalePrice == Num(2.5); }));
+        ASSERT_TRUE(test::waitUntil([&] { return dialogOf<KeyboardNumber>() == nullptr; }));
+        EXPECT_EQ(lineTexts(screen->products(), 1)[3], "2.50");
+        cubit->updateProductMinSalePrice(1, Num(0));
+    }
     // Enter on a plain cell opens nothing; on the delete cell it removes.
     table->setCurrentIndex(table->model()->index(1, 1));
     QTest::keyClick(table, Qt::Key_Return);

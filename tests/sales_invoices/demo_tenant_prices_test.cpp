@@ -139,7 +139,7 @@ TEST_F(SalesDemoTenantPrices, TheFormPricesBeforeVatAndTheUploadAgreesWithItsTot
     pick(QStringLiteral("100000012"));
 
     // 22 before VAT, 15 % on top: what the till and the quotation charge.
-    EXPECT_EQ(firstLine(), "1.0|22|0.0%|15.0%|25.30");
+    EXPECT_EQ(firstLine(), "1|22|0%|15%|25.30");
     const SalesItemDto line = form->cubit()->items().first();
     OffersItemDto quoted;
     quoted.product = line.product;
@@ -153,7 +153,7 @@ TEST_F(SalesDemoTenantPrices, TheFormPricesBeforeVatAndTheUploadAgreesWithItsTot
     // Two at a price typed by hand.
     typeIntoCell(1, QStringLiteral("2"));
     typeIntoCell(2, QStringLiteral("20"));
-    EXPECT_EQ(firstLine(), "2.0|20|0.0%|15.0%|46");
+    EXPECT_EQ(firstLine(), "2|20|0%|15%|46");
     EXPECT_EQ(form->paymentDetails()->paidField()->lineEdit()->text(), "46");
 
     ASSERT_TRUE(test::await(form->cubit()->saveInvoice()));

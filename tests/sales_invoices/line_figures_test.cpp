@@ -102,7 +102,7 @@ struct FigureEntry {
     QStringList toasts;
 };
 
-const QStringList kCakeCells{"1.0", "11.50", "0.0%", "15.0%", "13.23"};
+const QStringList kCakeCells{"1", "11.50", "0%", "15%", "13.23"};
 const QStringList kCakeSummary{"0", "1.73", "11.50", "13.23"};
 const QString kDigits = QStringLiteral("warning A number can have at most 15 digits");
 
@@ -114,7 +114,7 @@ TEST_F(SalesLineFigures, EntriesOutsideTheLineRulesAreRefusedAndTheLineKeepsItsV
         {"discount 150", 4, "150", {}, kCakeCells, kCakeSummary, "13.23",
          {"warning A discount must be between 0 and 100 %"}},
         {"discount 100", 4, "100", {},
-         {"1.0", "11.50", "100.0%", "15.0%", "Total Price"}, {"11.50", "0", "11.50", "0"}, "0", {}},
+         {"1", "11.50", "100%", "15%", "0"}, {"11.50", "0", "11.50", "0"}, "0", {}},
         {"discount -5", 4, "", -5.0, kCakeCells, kCakeSummary, "13.23",
          {"warning A discount must be between 0 and 100 %"}},
         {"quantity -1", 2, "", -1.0, kCakeCells, kCakeSummary, "13.23",
@@ -130,7 +130,7 @@ TEST_F(SalesLineFigures, EntriesOutsideTheLineRulesAreRefusedAndTheLineKeepsItsV
          "13.23", QStringList(6, kDigits)},
         // The largest quantity whose total keeps 15 digits in cents, and one more.
         {"quantity 756143667296", 2, "756143667296", {},
-         {"756143667296.0", "11.50", "0.0%", "15.0%", "9999999999989.60"},
+         {"756143667296", "11.50", "0%", "15%", "9999999999989.60"},
          {"0", "1304347826085.60", "8695652173904", "9999999999989.60"}, "9999999999989.60", {}},
         {"quantity 756143667297", 2, "756143667297", {}, kCakeCells, kCakeSummary, "13.23",
          {kDigits}},

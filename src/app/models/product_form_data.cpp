@@ -6,6 +6,11 @@
 #include "app/models/json_fields.h"
 #include "helper/parse.h"
 
+QString LabelValue::nameFor(AppLocale locale) const {
+    const QString& own = locale == AppLocale::ar ? nameAr : nameEn;
+    return own.isEmpty() ? label : own;
+}
+
 QString newFormId() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }

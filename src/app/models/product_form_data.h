@@ -5,6 +5,7 @@
 #include <QString>
 #include <optional>
 
+#include "helper/app_locale.h"
 #include "helper/json.h"
 #include "helper/num.h"
 
@@ -12,6 +13,17 @@
 struct LabelValue {
     QString label{};
     qint64 value = 0;
+    // The record's own names where the cloud gave them (a category, a unit,
+    // a brand); empty for a choice of one name (a branch).
+    QString nameAr{};
+    QString nameEn{};
+
+    // The record's name in `locale` where it has one there, else `label`:
+    // what a list shows in that language and what a record saved from the
+    // choice takes as its name in it.
+    QString nameFor(AppLocale locale) const;
+    // The name in the interface language.
+    QString shown() const { return nameFor(currentAppLocale()); }
 
     bool operator==(const LabelValue&) const = default;
 };

@@ -35,6 +35,13 @@ bool isFalse(const Json& map, const char* key) {
     return value.is_boolean() && !value.get<bool>();
 }
 
+// The record's own Arabic and English names, where it has them.
+LabelValue withOwnNames(LabelValue choice, const Json& map) {
+    choice.nameAr = textOrEmpty(map, "name_ar");
+    choice.nameEn = textOrEmpty(map, "name_en");
+    return choice;
+}
+
 Json choiceId(const std::optional<LabelValue>& choice) {
     return choice ? Json(choice->value) : Json();
 }
@@ -58,7 +65,7 @@ QList<LabelValue> parseDropList(const Json& list) {
             }
         }
         choice.value = Parse::toIntOrZero(Parse::member(item, "id"));
-        choices.append(choice);
+        choices.append(withOwnNames(std::move(choice), item));
     }
     return choices;
 }
@@ -72,7 +79,7 @@ QString langName(const Json& map) {
 std::optional<LabelValue> dropFromRelation(const Json& map) {
     const Json& id = Parse::member(map, "id");
     if (id.is_null()) return std::nullopt;
-    return LabelValue{langName(map), Parse::toIntOrZero(id)};
+    return withOwnNames(LabelValue{langName(map), Parse::toIntOrZero(id)}, map);
 }
 
 QList<TenantPriceTypeItem> priceTypesFromDefaults(const Json& defaults) {
@@ -238,7 +245,10 @@ std::optional<QString> formatDateToInputDate(const Json& value) {
 }
 
 Json formatProductDataForSubmit(const ProductFormData& form) {
-    const QString unitLabel = form.unit ? form.unit->label : QString();
+    // A row without names of its own is named after the unit, in each
+    // language by the unit's name in it.
+    const QString unitAr = form.unit ? form.unit->nameFor(AppLocale::ar) : QString();
+    const QString unitEn = form.unit ? form.unit->nameFor(AppLocale::en) : QString();
     Json variables = Json::array();
     for (const ProductFormVariant& variant : form.variants) {
         for (const LabelValue& branch : variant.branches) {
@@ -251,8 +261,8 @@ Json formatProductDataForSubmit(const ProductFormData& form) {
                 }
                 Json entry = Json::object();
                 entry["branch_id"] = branch.value;
-                entry["name_ar"] = (row.nameAr.isEmpty() ? unitLabel : row.nameAr).toStdString();
-                entry["name_en"] = (row.nameEn.isEmpty() ? unitLabel : row.nameEn).toStdString();
+                entry["name_ar"] = (row.nameAr.isEmpty() ? unitAr : row.nameAr).toStdString();
+                entry["name_en"] = (row.nameEn.isEmpty() ? unitEn : row.nameEn).toStdString();
                 entry["expiry_date"] =
                     variant.expiryDate.isEmpty() ? Json() : Json(variant.expiryDate.toStdString());
                 entry["stock_quantity"] = ProductInput::stockQuantity(row.stockQuantity);

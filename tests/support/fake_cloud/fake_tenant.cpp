@@ -21,10 +21,12 @@ FakeTenant FakeTenant::demo(const QByteArray& digestKey) {
         {2, QStringLiteral("waiter"), QStringLiteral("waiter@demo.test"), QStringLiteral("1234"), 2,
          QStringLiteral("waiter")},
     };
+    // The product form's lists hold what the tenant's tables hold (below).
     tenant.productLists = Json{
-        {"categories", Json::array({named(1, "مشروبات", "Drinks"), named(2, "حلويات", "Sweets")})},
-        {"brands", Json::array({named(1, "توفان", "Tovan")})},
-        {"unit_measures", Json::array({named(1, "حبة", "Piece")})},
+        {"categories", Json::array({named(1, "مشروبات", "Drinks"), named(2, "حلويات", "Sweets"),
+                                    named(3, "مواد غذائية", "Groceries")})},
+        {"brands", Json::array({named(1, "توفان", "Tovan"), named(2, "الواحة", "Oasis")})},
+        {"unit_measures", Json::array({named(1, "حبة", "Piece"), named(2, "كيلوغرام", "Kilogram")})},
     };
     tenant.priceTypes = Json::array({
         Json{{"id", 1}, {"name_ar", "سعر التجزئة"}, {"name_en", "Retail"}, {"is_default", 1}},

@@ -109,9 +109,14 @@ void CustomDropList::restyle() {
     // hint colours. The opened list is framed, and its highlighted entry
     // (under the pointer or the keys) is dark text on a light tint: the
     // theme's highlight is the dark brand colour, under which the entries'
-    // own dark text would vanish.
+    // own dark text would vanish. It opens under the field as a list of at
+    // most `maxVisibleItems` entries with a scroll bar: the style's own popup
+    // grows to the screen's height and scrolls only by hovering arrows that
+    // the rules here do not draw, so entries past the window were out of
+    // reach.
     combo_->setStyleSheet(
-        QStringLiteral("QComboBox { border: none; background: transparent; padding: 0 32px 0 12px; }"
+        QStringLiteral("QComboBox { combobox-popup: 0; border: none; background: transparent;"
+                       " padding: 0 32px 0 12px; }"
                        "QComboBox::drop-down { border: none; width: 0px; }"
                        "QComboBox::down-arrow { image: none; }"
                        "QComboBox QAbstractItemView { background: %2; color: %1; border: 1px solid %3;"
@@ -122,6 +127,8 @@ void CustomDropList::restyle() {
                        " QComboBox QAbstractItemView::item:selected { background: %4; color: %5; }")
             .arg(cssColor(text), cssColor(AppColors::white), cssColor(AppColors::placeholderText),
                  cssColor(AppColors::primaryLight), cssColor(AppColors::primary)));
+    // The list took the style's popup rule when it was made: no scroll bar.
+    combo_->view()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QPalette pal = combo_->palette();
     pal.setColor(QPalette::PlaceholderText, hint);
     pal.setColor(QPalette::Text, text);

@@ -212,7 +212,7 @@ LinesModel* makeExpenseLinesModel(std::shared_ptr<ExpensesInvoicesCubit> cubit, 
          .alignment = Qt::AlignCenter,
          .display = [line](int row) -> QVariant {
              const auto l = line(row);
-             return l ? QVariant(intText(l->quantity)) : QVariant();
+             return l ? QVariant(figureText(Num(l->quantity), Figure::plain)) : QVariant();
          },
          .edit = [line](int row) -> QVariant {
              const auto l = line(row);
@@ -228,8 +228,7 @@ LinesModel* makeExpenseLinesModel(std::shared_ptr<ExpensesInvoicesCubit> cubit, 
          .alignment = Qt::AlignCenter,
          .display = [line](int row) -> QVariant {
              const auto l = line(row);
-             if (!l) return {};
-             return l->unitPrice == 0 ? t.unitPrice : realText(l->unitPrice);
+             return l ? QVariant(figureText(l->unitPrice, Figure::money)) : QVariant();
          },
          .edit = [line](int row) -> QVariant {
              const auto l = line(row);
@@ -561,10 +560,10 @@ LinesModel* makeExpenseStoredLinesModel(std::function<const QList<ExpenseInvoice
          .display = value([](const ExpenseInvoiceItemDto& l) { return expenseTypeName(l.expenseType); })},
         {.header = [] { return t.quantity; },
          .alignment = Qt::AlignCenter,
-         .display = value([](const ExpenseInvoiceItemDto& l) { return intText(l.quantity); })},
+         .display = value([](const ExpenseInvoiceItemDto& l) { return figureText(Num(l.quantity), Figure::plain); })},
         {.header = [] { return t.unitPrice; },
          .alignment = Qt::AlignCenter,
-         .display = value([](const ExpenseInvoiceItemDto& l) { return toPrice(l.unitPrice); })},
+         .display = value([](const ExpenseInvoiceItemDto& l) { return figureText(l.unitPrice, Figure::money); })},
     };
     return new LinesModel(std::move(columns), [items] { return int(items().size()); }, parent);
 }

@@ -10,6 +10,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <algorithm>
+#include <utility>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
@@ -184,10 +185,16 @@ void catchUpLines(LinesModel* model, int count) {
 
 // ---- Desktop tables ----------------------------------------------------------------
 
+LineActionsTable::LineActionsTable(LinesModel* model, QWidget* parent) : LinesTableView(model, parent) {
+    typedPause_.setSingleShot(true);
+    typedPause_.setInterval(kTypedPauseMs);
+    connect(&typedPause_, &QTimer::timeout, this, [this] { openTyped(); });
+}
+
 void LineActionsTable::showKeypad(const QModelIndex& index, QWidget* over, std::function<QVariant(Num)> value) {
     QPersistentModelIndex target(index);
     QPointer<QAbstractItemModel> shown(model());
-    KeyboardNumber::show(
+    keypad_ = KeyboardNumber::show(
         over,
         [target, shown, value = std::move(value)](Num n) {
             // The line may have gone while the keypad was open.
@@ -195,6 +202,26 @@ void LineActionsTable::showKeypad(const QModelIndex& index, QWidget* over, std::
             shown->setData(target, value(n), Qt::EditRole);
         },
         firstKey_);
+}
+
+KeyboardNumber* LineActionsTable::openTyped() {
+    typedPause_.stop();
+    const QPersistentModelIndex cell = std::exchange(typedCell_, {});
+    firstKey_ = std::exchange(typed_, {});
+    keypad_.clear();
+    if (cell.isValid() && isVisible() && opensKeypad(cell)) act(cell);
+    firstKey_.clear();
+    return keypad_;
+}
+
+void LineActionsTable::mousePressEvent(QMouseEvent* e) {
+    // The number typed goes to its own cell before the tap does anything.
+    if (!typed_.isEmpty()) {
+        openTyped();
+        e->accept();
+        return;
+    }
+    LinesTableView::mousePressEvent(e);
 }
 
 void LineActionsTable::mouseReleaseEvent(QMouseEvent* e) {
@@ -216,14 +243,21 @@ void LineActionsTable::mouseMoveEvent(QMouseEvent* e) {
 void LineActionsTable::keyPressEvent(QKeyEvent* e) {
     const QModelIndex index = currentIndex();
     const QChar typed = KeyboardNumber::typedKey(e);
-    // The keypad takes the keyboard as it opens: the keys after this one go
-    // to it.
-    if (!typed.isNull() && index.isValid() && opensKeypad(index)) {
-        firstKey_ = QString(typed);
-        act(index);
-        firstKey_.clear();
+    if (!typed.isNull() && index.isValid() && opensKeypad(index) &&
+        (typed_.isEmpty() || typedCell_ == index)) {
+        typedCell_ = index;
+        typed_ += typed;
+        typedPause_.start();
         e->accept();
         return;
+    }
+    if (!typed_.isEmpty()) {
+        // The keys keep their order: the number typed, then this key, in
+        // its keypad.
+        if (KeyboardNumber* keypad = openTyped()) {
+            QCoreApplication::sendEvent(keypad, e);
+            return;
+        }
     }
     if (index.isValid() && actsOnKey(index, e->key())) {
         act(index);

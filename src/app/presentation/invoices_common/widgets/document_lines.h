@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -8,6 +11,7 @@
 #include "app/core/widgets/table/lines_model.h"
 #include "helper/num.h"
 
+class KeyboardNumber;
 class LineNotices;
 class QBoxLayout;
 
@@ -49,13 +53,20 @@ void catchUpLines(LinesModel* model, int count);
 
 // A desktop lines table whose cells act on a tap or on a key: the number
 // keypad opens over a keypad cell, the delete icon asks for the line's
-// removal. Each table says which cells act and what they do. A digit or a
-// decimal point typed on a keypad cell opens its keypad holding it, which
-// takes the keys that follow: a number typed on the keyboard is never lost.
+// removal. Each table says which cells act and what they do. Digits (ASCII or
+// Arabic-Indic) and decimal points typed on a keypad cell open its keypad
+// holding them all, once the keys pause (`kTypedPauseMs`); the keypad takes
+// the keys after that. Any other key first opens the keypad with what was
+// typed, then goes to it (Enter after a scanned number enters it). A number
+// typed on the keyboard is never lost, however fast its keys come.
 class LineActionsTable : public LinesTableView {
     Q_OBJECT
 public:
-    using LinesTableView::LinesTableView;
+    // Longer than the gap between the keys of a scanner or a typing tool,
+    // short enough for no one to wait on.
+    static constexpr int kTypedPauseMs = 150;
+
+    explicit LineActionsTable(LinesModel* model, QWidget* parent = nullptr);
 
 signals:
     void removeRequested(int row);
@@ -72,13 +83,27 @@ protected:
     // to the cell through the model.
     void showKeypad(const QModelIndex& index, QWidget* over, std::function<QVariant(Num)> value);
 
+    void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
-    // What the keypad about to open starts with: the key that opened it.
+    // Opens the keypad of the cell typed on, holding the keys typed; the
+    // keypad, or null when none opened (the line went meanwhile).
+    KeyboardNumber* openTyped();
+
+    // What the keypad about to open starts with: the keys that opened it.
     QString firstKey_;
+    // Keys typed on `typedCell_` whose keypad is not open yet. Opening it
+    // builds a dialog, and the keys that come meanwhile must not wait on
+    // that: a typing tool that maps each key as it sends it (an
+    // Arabic-Indic digit on a keyboard without one) would have them read
+    // under the next key's map.
+    QString typed_;
+    QPersistentModelIndex typedCell_;
+    QTimer typedPause_;
+    QPointer<KeyboardNumber> keypad_;
 };
 
 // The desktop table: text cells, bordered keypad cells that open the number

@@ -49,11 +49,6 @@ namespace {
 
 const QString kBoxIcon = QStringLiteral("assets/svg/shopping-cart_icon.svg");
 
-QString numberText(const Num& n) {
-    const double v = n.toDouble();
-    return v == std::floor(v) ? QString::number(qint64(v)) : QString::number(v);
-}
-
 QList<DropItem> methodItems(const QList<PaymentMethodModel>& methods) {
     QList<DropItem> items;
     for (const PaymentMethodModel& m : methods) items.append({m.name(), int(m.id)});
@@ -331,8 +326,7 @@ LinesModel* makeOffersLinesModel(const std::shared_ptr<CreateOffersInvoiceCubit>
         [] { return t.quantity; },
         [line](int row) -> QVariant {
             const auto l = line(row);
-            if (!l) return {};
-            return l->quantity == Num(0) ? t.quantity : numberText(l->quantity);
+            return l ? QVariant(figureText(l->quantity, Figure::plain)) : QVariant();
         },
         [weak](int row, Num n) {
             if (auto c = weak.lock()) c->updateItemQuantity(row, Num(qint64(std::trunc(n.toDouble()))));
@@ -341,15 +335,13 @@ LinesModel* makeOffersLinesModel(const std::shared_ptr<CreateOffersInvoiceCubit>
         if (role == kDocumentLineCellRole) return int(DocumentLineCell::keypad);
         if (role != kDocumentLineCardRole) return {};
         const auto l = line(row);
-        return l ? QVariant(numberText(l->quantity)) : QVariant();
+        return l ? QVariant(figureText(l->quantity, Figure::plain)) : QVariant();
     };
     LineColumn price = documentLineKeypadColumn(
         [] { return t.unitPrice; },
         [line](int row) -> QVariant {
             const auto l = line(row);
-            if (!l) return {};
-            const auto before = l->price().priceWithOutTax;
-            return before == 0 ? t.unitPrice : toPrice(before);
+            return l ? QVariant(figureText(l->price().priceWithOutTax, Figure::money)) : QVariant();
         },
         [weak](int row, Num n) {
             if (auto c = weak.lock()) c->updateProductUnitPrice(row, n);
@@ -364,7 +356,7 @@ LinesModel* makeOffersLinesModel(const std::shared_ptr<CreateOffersInvoiceCubit>
         [] { return t.discount + QStringLiteral("%"); },
         [line](int row) -> QVariant {
             const auto l = line(row);
-            return l ? QVariant(numberText(l->discountPercentage) + QStringLiteral("%")) : QVariant();
+            return l ? QVariant(figureText(l->discountPercentage, Figure::percent)) : QVariant();
         },
         [weak](int row, Num n) {
             if (auto c = weak.lock()) c->updateItemDiscount(row, n.toDouble());
@@ -390,15 +382,13 @@ LinesModel* makeOffersLinesModel(const std::shared_ptr<CreateOffersInvoiceCubit>
          .alignment = Qt::AlignCenter,
          .display = [line](int row) -> QVariant {
              const auto l = line(row);
-             return l ? QVariant(numberText(l->product.tax) + QStringLiteral("%")) : QVariant();
+             return l ? QVariant(figureText(l->product.tax, Figure::percent)) : QVariant();
          }},
         {.header = [] { return t.totalPrice; },
          .alignment = Qt::AlignCenter,
          .display = [line](int row) -> QVariant {
              const auto l = line(row);
-             if (!l) return {};
-             const Num total = l->total();
-             return total == Num(0) ? t.totalPrice : toPrice(total);
+             return l ? QVariant(figureText(l->total(), Figure::money)) : QVariant();
          }},
         documentLineRemoveColumn(),
     };
@@ -458,7 +448,7 @@ void OffersInvoiceProductsEdit::openLineSheet(int index) {
     };
     CustomTextFormFieldParams quantity;
     quantity.label = t.quantity;
-    quantity.hint = numberText(line.quantity);
+    quantity.hint = figureText(line.quantity, Figure::plain);
     quantity.keyboardType = Qt::ImhDigitsOnly;
     quantity.inputFormatters = {digits};
     quantity.number = true;
@@ -466,7 +456,7 @@ void OffersInvoiceProductsEdit::openLineSheet(int index) {
     quantityField->setObjectName(QStringLiteral("offersSheetQuantity"));
     CustomTextFormFieldParams discount;
     discount.label = t.discount;
-    discount.hint = numberText(line.discountPercentage);
+    discount.hint = figureText(line.discountPercentage, Figure::plain);
     discount.keyboardType = Qt::ImhDigitsOnly;
     discount.inputFormatters = {digits};
     discount.number = true;

@@ -55,12 +55,6 @@ const QLoggingCategory& offersInvoicesScreensLog() {
     return logFor(QStringLiteral("OffersInvoiceScreen"));
 }
 
-// Whole quantities read as "3", not "3.0".
-QVariant quantityValue(const Num& quantity) {
-    const double v = quantity.toDouble();
-    return v == std::floor(v) ? QVariant(qint64(v)) : QVariant(v);
-}
-
 QCoro::Task<InvoicePdfBuildResult> buildFor(OffersInvoiceModel invoice, bool useA4) {
     co_return co_await OffersInvoicePdfExporter::buildPdfWithFormat(std::move(invoice), useA4);
 }
@@ -402,7 +396,6 @@ LinesModel* makeStoredOffersLinesModel(const QList<OffersItemDto>* items, QObjec
     auto line = [items](int row) -> const OffersItemDto* {
         return row >= 0 && row < items->size() ? &(*items)[row] : nullptr;
     };
-    auto percent = [](const Num& n) { return quantityValue(n).toString() + QStringLiteral("%"); };
     QList<LineColumn> columns{
         documentLineIndexColumn(),
         {.header = [] { return t.productNameOrSKU; },
@@ -420,13 +413,13 @@ LinesModel* makeStoredOffersLinesModel(const QList<OffersItemDto>* items, QObjec
          .alignment = Qt::AlignCenter,
          .display = [line](int row) -> QVariant {
              const auto* l = line(row);
-             return l ? QVariant(quantityValue(l->quantity).toString()) : QVariant();
+             return l ? QVariant(figureText(l->quantity, Figure::plain)) : QVariant();
          }},
         {.header = [] { return t.unitPrice; },
          .alignment = Qt::AlignCenter,
          .display = [line](int row) -> QVariant {
              const auto* l = line(row);
-             return l ? QVariant(toPrice(l->price().priceWithOutTax)) : QVariant();
+             return l ? QVariant(figureText(l->price().priceWithOutTax, Figure::money)) : QVariant();
          },
          .extra = [line](int row, int role) -> QVariant {
              const auto* l = line(row);
@@ -434,9 +427,9 @@ LinesModel* makeStoredOffersLinesModel(const QList<OffersItemDto>* items, QObjec
          }},
         {.header = [] { return t.discount + QStringLiteral("%"); },
          .alignment = Qt::AlignCenter,
-         .display = [line, percent](int row) -> QVariant {
+         .display = [line](int row) -> QVariant {
              const auto* l = line(row);
-             return l ? QVariant(percent(l->discountPercentage)) : QVariant();
+             return l ? QVariant(figureText(l->discountPercentage, Figure::percent)) : QVariant();
          },
          .extra = [line](int row, int role) -> QVariant {
              const auto* l = line(row);
@@ -444,15 +437,15 @@ LinesModel* makeStoredOffersLinesModel(const QList<OffersItemDto>* items, QObjec
          }},
         {.header = [] { return t.tax + QStringLiteral("%"); },
          .alignment = Qt::AlignCenter,
-         .display = [line, percent](int row) -> QVariant {
+         .display = [line](int row) -> QVariant {
              const auto* l = line(row);
-             return l ? QVariant(percent(l->product.tax)) : QVariant();
+             return l ? QVariant(figureText(l->product.tax, Figure::percent)) : QVariant();
          }},
         {.header = [] { return t.totalPrice; },
          .alignment = Qt::AlignCenter,
          .display = [line](int row) -> QVariant {
              const auto* l = line(row);
-             return l ? QVariant(toPrice(l->total())) : QVariant();
+             return l ? QVariant(figureText(l->total(), Figure::money)) : QVariant();
          }},
     };
     return new LinesModel(std::move(columns), [items] { return int(items->size()); }, parent);

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/theme/app_colors.h"
@@ -35,7 +36,7 @@ namespace {
 
 QList<DropItem> dropItems(const QList<LabelValue>& choices) {
     QList<DropItem> items;
-    for (const LabelValue& c : choices) items.append(DropItem{c.label, int(c.value)});
+    for (const LabelValue& c : choices) items.append(DropItem{c.shown(), int(c.value)});
     return items;
 }
 
@@ -194,11 +195,13 @@ private:
         p.items = dropItems(choices);
         p.selectedValue = selected(current);
         auto self = *this;
-        p.onChanged = [self, apply](std::optional<DropItem> item) mutable {
+        // The form keeps the record picked, with its names in both languages.
+        p.onChanged = [self, apply, choices](std::optional<DropItem> item) mutable {
             if (!item) return;
-            self.update([&](ProductFormData& f) {
-                apply(f, LabelValue{item->label, item->value});
-            });
+            const auto picked = std::find_if(choices.cbegin(), choices.cend(),
+                                             [&](const LabelValue& c) { return c.value == item->value; });
+            const LabelValue choice = picked != choices.cend() ? *picked : LabelValue{item->label, item->value};
+            self.update([&](ProductFormData& f) { apply(f, choice); });
         };
         auto* list = new CustomDropList(p);
         setWidgetKey(list, label);

@@ -234,10 +234,6 @@ DocumentHeaderParams purchaseHeader(const std::shared_ptr<PurchaseInvoicesCubit>
 
 }  // namespace
 
-QString purchaseCellText(const Num& value, const QString& label) {
-    return value == Num(0) ? label : value.toString();
-}
-
 // ---- main information ------------------------------------------------------
 
 PurchaseMainInformationEdit::PurchaseMainInformationEdit(
@@ -263,13 +259,13 @@ LinesModel* makePurchaseLinesModel(std::shared_ptr<PurchaseInvoicesCubit> cubit,
     };
     using Field = Num PurchaseItemDto::*;
     using Update = void (PurchaseInvoicesCubit::*)(qsizetype, Num);
-    auto number = [weak, line](std::function<QString()> label, Field field, Update update) {
+    auto number = [weak, line](std::function<QString()> label, Field field, Figure kind, Update update) {
         LineColumn column;
         column.header = label;
         column.alignment = Qt::AlignCenter;
-        column.display = [line, label, field](int row) -> QVariant {
+        column.display = [line, field, kind](int row) -> QVariant {
             const auto l = line(row);
-            return l ? QVariant(purchaseCellText((*l).*field, label())) : QVariant();
+            return l ? QVariant(figureText((*l).*field, kind)) : QVariant();
         };
         column.edit = [line, field](int row) -> QVariant {
             const auto l = line(row);
@@ -295,10 +291,11 @@ LinesModel* makePurchaseLinesModel(std::shared_ptr<PurchaseInvoicesCubit> cubit,
              const auto l = line(row);
              return l ? QVariant(l->name()) : QVariant();
          }},
-        number([] { return t.quantity; }, &PurchaseItemDto::quantity, &PurchaseInvoicesCubit::updateProductQuantity),
-        number([] { return t.purchasePrice; }, &PurchaseItemDto::purchasePrice,
+        number([] { return t.quantity; }, &PurchaseItemDto::quantity, Figure::plain,
+               &PurchaseInvoicesCubit::updateProductQuantity),
+        number([] { return t.purchasePrice; }, &PurchaseItemDto::purchasePrice, Figure::money,
                &PurchaseInvoicesCubit::updateProductPurchasePrice),
-        number([] { return t.minSalePrice; }, &PurchaseItemDto::minSalePrice,
+        number([] { return t.minSalePrice; }, &PurchaseItemDto::minSalePrice, Figure::money,
                &PurchaseInvoicesCubit::updateProductMinSalePrice),
         {.header = [] { return QString(); }, .width = 66},
     };
@@ -706,13 +703,13 @@ LinesModel* makePurchaseStoredLinesModel(std::function<const QList<PurchaseItemD
          .display = value([](const PurchaseItemDto& l) { return l.name(); })},
         {.header = [] { return t.quantity; },
          .alignment = Qt::AlignCenter,
-         .display = value([](const PurchaseItemDto& l) { return l.quantity.toString(); })},
+         .display = value([](const PurchaseItemDto& l) { return figureText(l.quantity, Figure::plain); })},
         {.header = [] { return t.purchasePrice; },
          .alignment = Qt::AlignCenter,
-         .display = value([](const PurchaseItemDto& l) { return toPrice(l.purchasePrice.toDouble()); })},
+         .display = value([](const PurchaseItemDto& l) { return figureText(l.purchasePrice, Figure::money); })},
         {.header = [] { return t.minSalePrice; },
          .alignment = Qt::AlignCenter,
-         .display = value([](const PurchaseItemDto& l) { return toPrice(l.minSalePrice.toDouble()); })},
+         .display = value([](const PurchaseItemDto& l) { return figureText(l.minSalePrice, Figure::money); })},
     };
     return new LinesModel(std::move(columns), [items] { return int(items().size()); }, parent);
 }

@@ -21,10 +21,6 @@ class PurchaseInvoicesCubit;
 class QLabel;
 class QMouseEvent;
 
-// The plain text of a line value ("23.0" for a whole real), or the column's
-// label in place of a 0, as the line cells of the form show it.
-QString purchaseCellText(const Num& value, const QString& label);
-
 // ---- the form's sections: each redraws its values on every state ----------
 
 // Supplier, branch, supplier number, creation date and notes.

@@ -311,9 +311,7 @@ LinesModel* makeSalesLinesModel(const std::shared_ptr<CreateSalesInvoicesCubit>&
         [] { return t.quantity; },
         [line](int row) -> QVariant {
             const auto l = line(row);
-            if (!l) return {};
-            const double q = l->quantity.toDouble();
-            return q == 0 ? t.quantity : realText(q);
+            return l ? QVariant(figureText(l->quantity, Figure::plain)) : QVariant();
         },
         commit(&CreateSalesInvoicesCubit::updateProductQuantity));
     quantity.extra = cardText(&SalesItemDto::quantity);
@@ -321,9 +319,7 @@ LinesModel* makeSalesLinesModel(const std::shared_ptr<CreateSalesInvoicesCubit>&
         [] { return t.unitPrice; },
         [line](int row) -> QVariant {
             const auto l = line(row);
-            if (!l) return {};
-            const double p = l->sellingPrice.toDouble();
-            return p == 0 ? t.unitPrice : toPrice(p);
+            return l ? QVariant(figureText(l->sellingPrice, Figure::money)) : QVariant();
         },
         commit(&CreateSalesInvoicesCubit::updateProductSellingPrice));
     price.extra = cardText(&SalesItemDto::sellingPrice);
@@ -341,25 +337,21 @@ LinesModel* makeSalesLinesModel(const std::shared_ptr<CreateSalesInvoicesCubit>&
             [] { return t.discount + QStringLiteral("%"); },
             [line](int row) -> QVariant {
                 const auto l = line(row);
-                return l ? QVariant(realText(l->discountPercentage.toDouble()) + QStringLiteral("%")) : QVariant();
+                return l ? QVariant(figureText(l->discountPercentage, Figure::percent)) : QVariant();
             },
             commit(&CreateSalesInvoicesCubit::updateProductDiscount)),
         documentLineKeypadColumn(
             [] { return t.tax + QStringLiteral("%"); },
             [line](int row) -> QVariant {
                 const auto l = line(row);
-                if (!l) return {};
-                const double tax = l->taxPercentage.toDouble();
-                return (tax == 0 ? t.tax : realText(tax)) + QStringLiteral("%");
+                return l ? QVariant(figureText(l->taxPercentage, Figure::percent)) : QVariant();
             },
             commit(&CreateSalesInvoicesCubit::updateProductTax)),
         {.header = [] { return t.totalPrice; },
          .alignment = Qt::AlignCenter,
          .display = [line](int row) -> QVariant {
              const auto l = line(row);
-             if (!l) return {};
-             const double total = l->total().toDouble();
-             return total == 0 ? t.totalPrice : toPrice(total);
+             return l ? QVariant(figureText(l->total(), Figure::money)) : QVariant();
          }},
         documentLineRemoveColumn(),
     };
@@ -609,13 +601,13 @@ LinesModel* makeStoredSalesLinesModel(const QList<SalesItemDto>* items, QObject*
          .alignment = Qt::AlignCenter,
          .display = [line](int row) -> QVariant {
              const auto* l = line(row);
-             return l ? QVariant(realText(l->quantity.toDouble())) : QVariant();
+             return l ? QVariant(figureText(l->quantity, Figure::plain)) : QVariant();
          }},
         {.header = [] { return t.unitPrice; },
          .alignment = Qt::AlignCenter,
          .display = [line](int row) -> QVariant {
              const auto* l = line(row);
-             return l ? QVariant(toPrice(l->sellingPrice.toDouble())) : QVariant();
+             return l ? QVariant(figureText(l->sellingPrice, Figure::money)) : QVariant();
          },
          .extra = [line](int row, int role) -> QVariant {
              const auto* l = line(row);
@@ -625,7 +617,7 @@ LinesModel* makeStoredSalesLinesModel(const QList<SalesItemDto>* items, QObject*
          .alignment = Qt::AlignCenter,
          .display = [line](int row) -> QVariant {
              const auto* l = line(row);
-             return l ? QVariant(realText(l->discountPercentage.toDouble()) + QStringLiteral("%")) : QVariant();
+             return l ? QVariant(figureText(l->discountPercentage, Figure::percent)) : QVariant();
          },
          .extra = [line](int row, int role) -> QVariant {
              const auto* l = line(row);
@@ -635,7 +627,7 @@ LinesModel* makeStoredSalesLinesModel(const QList<SalesItemDto>* items, QObject*
          .alignment = Qt::AlignCenter,
          .display = [line](int row) -> QVariant {
              const auto* l = line(row);
-             return l ? QVariant(toPrice(l->total().toDouble())) : QVariant();
+             return l ? QVariant(figureText(l->total(), Figure::money)) : QVariant();
          }},
     };
     return new LinesModel(std::move(columns), [items] { return int(items->size()); }, parent);
