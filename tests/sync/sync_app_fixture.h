@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <chrono>
 #include <memory>
@@ -69,6 +70,15 @@ protected:
         });
     }
     void TearDown() override {
+        // A load the test left running (an overtaken page, say) still holds
+        // its service: let each of its steps on the worker finish before the
+        // services are released under it.
+        if (db) {
+            for (int i = 0; i < 3; ++i) {
+                test::await(db->execute(QStringLiteral("SELECT 1")));
+                QCoreApplication::processEvents();
+            }
+        }
         setToastSink(nullptr);
         DioClient::resetTransport();
         getIt().reset();
