@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSignalSpy>
+#include <QTest>
 #include <memory>
 
 #include "app/repository/auth_repository.h"
@@ -48,6 +49,13 @@ protected:
     }
 
     void TearDown() override {
+        // A health check or a read still on its way holds its client: let its
+        // database steps and its answer (or refused connection) come in
+        // before the clients and the services go.
+        for (int i = 0; i < 3 && db; ++i) {
+            test::await(db->execute(QStringLiteral("SELECT 1")));
+            QTest::qWait(50);
+        }
         clients_.clear();
         LanServerTest::TearDown();
     }
