@@ -6,12 +6,12 @@
 #include <QBluetoothLocalDevice>
 #include <QBluetoothSocket>
 #include <QBluetoothUuid>
-#include <QCoroIODevice>
-#include <QCoroSignal>
 #include <QLowEnergyController>
 #include <QLowEnergyService>
 #include <QPointer>
 #include <stdexcept>
+
+#include "helper/wait_once.h"
 
 namespace {
 constexpr std::chrono::milliseconds kConnectTimeout{10000};
@@ -55,11 +55,14 @@ QCoro::Task<> QtBluetoothPrinterManager::connect(QString address) {
         socket->connectToService(target,
                                  QBluetoothUuid(QBluetoothUuid::ServiceClassUuid::SerialPort));
         using S = QBluetoothSocket::SocketState;
-        while (socket->state() == S::ServiceLookupState || socket->state() == S::ConnectingState) {
-            const auto changed =
-                co_await qCoro(socket, &QBluetoothSocket::stateChanged, kConnectTimeout);
-            if (!changed) break;
-        }
+        const auto settled = [socket] {
+            return socket->state() != S::ServiceLookupState &&
+                   socket->state() != S::ConnectingState;
+        };
+        // Ends at the first settled state, however many follow in one pass.
+        if (!settled())
+            co_await waitForSignal(socket, &QBluetoothSocket::stateChanged, kConnectTimeout,
+                                   settled);
         if (socket->state() != QBluetoothSocket::SocketState::ConnectedState) {
             const QString error = socket->errorString();
             d_->socket.reset();
@@ -72,23 +75,25 @@ QCoro::Task<> QtBluetoothPrinterManager::connect(QString address) {
         QLowEnergyController::createCentral(QBluetoothDeviceInfo(target, address, 0)));
     QLowEnergyController* controller = d_->controller.get();
     controller->connectToDevice();
-    const auto connected =
-        co_await qCoro(controller, &QLowEnergyController::connected, kConnectTimeout);
+    const bool connected =
+        co_await waitForSignal(controller, &QLowEnergyController::connected, kConnectTimeout);
     if (!connected) throw std::runtime_error("Bluetooth LE connect failed");
     controller->discoverServices();
-    const auto discovered =
-        co_await qCoro(controller, &QLowEnergyController::discoveryFinished, kConnectTimeout);
+    const bool discovered = co_await waitForSignal(
+        controller, &QLowEnergyController::discoveryFinished, kConnectTimeout);
     if (!discovered) throw std::runtime_error("Bluetooth LE services not found");
     for (const QBluetoothUuid& uuid : controller->services()) {
         std::unique_ptr<QLowEnergyService> service(controller->createServiceObject(uuid));
         if (!service) continue;
+        QLowEnergyService* pending = service.get();
+        const auto discoveredDetails = [pending] {
+            return pending->state() == QLowEnergyService::RemoteServiceDiscovered ||
+                   pending->state() == QLowEnergyService::InvalidService;
+        };
         service->discoverDetails();
-        while (service->state() != QLowEnergyService::RemoteServiceDiscovered &&
-               service->state() != QLowEnergyService::InvalidService) {
-            const auto changed =
-                co_await qCoro(service.get(), &QLowEnergyService::stateChanged, kConnectTimeout);
-            if (!changed) break;
-        }
+        if (!discoveredDetails())
+            co_await waitForSignal(pending, &QLowEnergyService::stateChanged, kConnectTimeout,
+                                   discoveredDetails);
         for (const QLowEnergyCharacteristic& c : service->characteristics()) {
             if (c.properties() &
                 (QLowEnergyCharacteristic::Write | QLowEnergyCharacteristic::WriteNoResponse)) {
@@ -109,8 +114,8 @@ QCoro::Task<> QtBluetoothPrinterManager::write(QByteArray bytes) {
         QBluetoothSocket* socket = d_->socket.get();
         if (socket->write(bytes) != bytes.size()) throw std::runtime_error("write refused");
         while (socket->bytesToWrite() > 0) {
-            const auto written = co_await qCoro(socket).waitForBytesWritten(kWriteStall);
-            if (!written || *written <= 0) throw std::runtime_error("printer stopped taking data");
+            const bool written = co_await waitForSignal(socket, &QIODevice::bytesWritten, kWriteStall);
+            if (!written) throw std::runtime_error("printer stopped taking data");
         }
         co_return;
     }
@@ -122,8 +127,8 @@ QCoro::Task<> QtBluetoothPrinterManager::write(QByteArray bytes) {
         d_->service->writeCharacteristic(d_->characteristic, bytes.mid(offset, d_->lePayload),
                                          mode);
         if (mode != QLowEnergyService::WriteWithResponse) continue;
-        const auto written = co_await qCoro(d_->service.get(),
-                                            &QLowEnergyService::characteristicWritten, kWriteStall);
+        const bool written = co_await waitForSignal(
+            d_->service.get(), &QLowEnergyService::characteristicWritten, kWriteStall);
         if (!written) throw std::runtime_error("printer stopped taking data");
     }
 }

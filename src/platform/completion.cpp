@@ -1,6 +1,6 @@
 #include "platform/completion.h"
 
-#include <QCoroSignal>
+#include "helper/wait_once.h"
 
 void Completion::complete(std::optional<QVariant> v) {
     if (done) return;
@@ -10,6 +10,6 @@ void Completion::complete(std::optional<QVariant> v) {
 }
 
 QCoro::Task<std::optional<QVariant>> awaitCompletion(std::shared_ptr<Completion> completion) {
-    if (!completion->done) co_await qCoro(completion.get(), &Completion::completed);
+    if (!completion->done) co_await waitForSignal(completion.get(), &Completion::completed);
     co_return completion->value;
 }

@@ -2,8 +2,9 @@
 
 #include <qt6keychain/keychain.h>
 
-#include <QCoroSignal>
 #include <memory>
+
+#include "helper/wait_once.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ JobT* makeJob(const QString& key) {
 // A job still running at the limit deletes itself when it ends.
 QCoro::Task<bool> run(QKeychain::Job* job, std::chrono::milliseconds timeout) {
     job->start();
-    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, timeout);
+    const bool finished = co_await waitForSignal(job, &QKeychain::Job::finished, timeout);
     if (!finished) {
         job->setAutoDelete(true);
         co_return false;

@@ -114,6 +114,32 @@ TEST(TcpPrinterTransport, PrinterThatStopsReadingEndsTheAttemptInsteadOfHanging)
     EXPECT_FALSE(logs.lines().filter(QStringLiteral("printer stopped taking data")).isEmpty());
 }
 
+// A printer that takes each connection and resets it at once: the connect's
+// state changes twice within a pass or two, round after round, with the
+// time-out close behind. Each send ends once: a ticket that got out before
+// the reset counts as sent, any other ends in the usual toast.
+TEST(TcpPrinterTransport, APrinterThatResetsAtOnceFailsEveryAttemptCleanly) {
+    QTcpServer resetting;
+    ASSERT_TRUE(resetting.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&resetting, &QTcpServer::newConnection, [&resetting] {
+        while (QTcpSocket* s = resetting.nextPendingConnection()) {
+            s->abort();
+            s->deleteLater();
+        }
+    });
+    test::RecordedPauses pauses;
+    TcpPrinterTransport transport(pauses.pause());
+    ToastRecorder toasts;
+    int failed = 0;
+    for (int round = 0; round < 60; ++round) {
+        transport.setConnectTimeoutMs(1 + round % 3);
+        const bool sent = test::await(
+            transport.send(QStringLiteral("127.0.0.1"), resetting.serverPort(), sampleTicket()));
+        if (!sent) ++failed;
+    }
+    EXPECT_EQ(toasts.toasts, QList<ToastRecorder::Toast>(failed, printFailed));
+}
+
 class RawQueueTest : public ::testing::Test {
 protected:
     std::shared_ptr<test::FakeRawPrintQueue> queue = std::make_shared<test::FakeRawPrintQueue>();

@@ -1,6 +1,5 @@
 #include "app/core/utils/internet_connection.h"
 
-#include <QCoroSignal>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
@@ -9,6 +8,7 @@
 #include "app/app_settings.h"
 #include "app/service_registry.h"
 #include "helper/logging.h"
+#include "helper/wait_once.h"
 
 QCoro::Task<bool> AppInternetConnection::hasAccess(std::chrono::milliseconds timeout) {
     std::optional<QUrl> target;
@@ -36,7 +36,7 @@ QCoro::Task<bool> AppInternetConnection::hasAccess(std::chrono::milliseconds tim
     QObject::connect(timer, &QTimer::timeout, reply, &QNetworkReply::abort);
     timer->start(timeout);
 
-    if (!reply->isFinished()) co_await qCoro(reply, &QNetworkReply::finished);
+    if (!reply->isFinished()) co_await waitForSignal(reply, &QNetworkReply::finished);
     timer->stop();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // Never deleted inside its own signal.

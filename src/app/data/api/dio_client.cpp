@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QCoroFuture>
-#include <QCoroSignal>
 #include <QFile>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
@@ -24,6 +23,7 @@
 #include "app/service_registry.h"
 #include "helper/app_locale.h"
 #include "helper/logging.h"
+#include "helper/wait_once.h"
 
 namespace {
 
@@ -369,7 +369,7 @@ QCoro::Task<ApiResponse> DioClient::send(Call call) {
 
     guard(rawReply, options_, call.form ? options_.uploadDeadline : options_.requestDeadline,
           call.progress);
-    if (!rawReply->isFinished()) co_await qCoro(rawReply, &QNetworkReply::finished);
+    if (!rawReply->isFinished()) co_await waitForSignal(rawReply, &QNetworkReply::finished);
 
     const QByteArray abortedBy = rawReply->property(kAbortedByProperty).toByteArray();
     if (abortedBy == kTooLarge) {

@@ -1,10 +1,6 @@
 #include "app/printing/hardware/tcp_printer_transport.h"
 
-#include <QCoroAbstractSocket>
-#include <QCoroSignal>
 #include <QCoroTimer>
-#include <QDeadlineTimer>
-#include <QPointer>
 #include <QTcpSocket>
 #include <memory>
 #include <stdexcept>
@@ -14,6 +10,7 @@
 #include "app/printing/escpos/esc_pos_bytes.h"
 #include "helper/async.h"
 #include "helper/logging.h"
+#include "helper/wait_once.h"
 
 namespace {
 constexpr int kAttempts = 3;
@@ -51,8 +48,11 @@ QCoro::Task<> TcpPrinterTransport::sendPayload(QTcpSocket* socket, QByteArray by
         // The flush: every byte handed to the system before the next chunk. A
         // printer that stops reading would otherwise hold the job forever.
         while (socket->bytesToWrite() > 0) {
-            const auto written = co_await qCoro(socket).waitForBytesWritten(writeStallMs_);
-            if (!written || *written <= 0) {
+            // A reset ends the wait as well as progress does.
+            const bool moved = co_await waitForAny(
+                socket, std::chrono::milliseconds(writeStallMs_), [] { return true; },
+                &QIODevice::bytesWritten, &QAbstractSocket::stateChanged);
+            if (!moved || socket->state() != QAbstractSocket::ConnectedState) {
                 throw std::runtime_error(socket->state() == QAbstractSocket::ConnectedState
                                              ? "printer stopped taking data"
                                              : socket->errorString().toStdString());
@@ -70,23 +70,28 @@ QCoro::Task<> TcpPrinterTransport::attempt(QString host, quint16 port, QByteArra
     // Waits for the outcome, not only for success: a refused connection ends
     // the attempt at once instead of after the whole time-out.
     QTcpSocket* raw = socket.get();
+    const auto settled = [raw] {
+        return raw->state() != QAbstractSocket::HostLookupState &&
+               raw->state() != QAbstractSocket::ConnectingState;
+    };
     raw->connectToHost(host, port);
-    const QDeadlineTimer deadline(connectTimeoutMs_);
-    while (raw->state() == QAbstractSocket::HostLookupState ||
-           raw->state() == QAbstractSocket::ConnectingState) {
-        if (deadline.hasExpired()) throw std::runtime_error("connection timed out");
-        const auto left = std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime()));
+    if (!settled()) {
         // Awaited apart from the test: g++ 12 leaks the frame of a task
-        // awaited inside a condition.
-        const auto changed = co_await qCoro(raw, &QAbstractSocket::stateChanged, left);
-        if (!changed) throw std::runtime_error("connection timed out");
+        // awaited inside a condition. A printer that accepts and resets in
+        // one pass changes the state twice before the wait ends: it ends at
+        // the first settled state, and the state read next is the last.
+        const bool inTime = co_await waitForSignal(raw, &QAbstractSocket::stateChanged,
+                                                   std::chrono::milliseconds(connectTimeoutMs_),
+                                                   settled);
+        if (!inTime) throw std::runtime_error("connection timed out");
     }
     if (raw->state() != QAbstractSocket::ConnectedState)
         throw std::runtime_error(raw->errorString().toStdString());
-    co_await sendPayload(socket.get(), bytes);
-    socket->disconnectFromHost();
-    if (socket->state() != QAbstractSocket::UnconnectedState)
-        co_await qCoro(socket.get()).waitForDisconnected(std::chrono::milliseconds(writeStallMs_));
+    co_await sendPayload(raw, bytes);
+    raw->disconnectFromHost();
+    if (raw->state() != QAbstractSocket::UnconnectedState)
+        co_await waitForSignal(raw, &QAbstractSocket::disconnected,
+                               std::chrono::milliseconds(writeStallMs_));
 }
 
 QCoro::Task<bool> TcpPrinterTransport::send(QString host, quint16 port, QByteArray bytes) {

@@ -1,6 +1,5 @@
 #include "app/presentation/printers/widgets/printer_discovery_step.h"
 
-#include <QCoroSignal>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -19,6 +18,7 @@
 #include "app/presentation/printers/widgets/available_printers.h"
 #include "app/printing/hardware/unified_bluetooth_escpos.h"
 #include "helper/async.h"
+#include "helper/wait_once.h"
 
 namespace {
 std::chrono::milliseconds& bluetoothWait() {
@@ -209,8 +209,8 @@ QCoro::Task<> PrinterDiscoveryStep::runScan(QPointer<PrinterDiscoveryStep> self,
                     step->refresh();
                 });
         if (!scan->isClosed()) {
-            const auto ended =
-                co_await qCoro(scan.get(), &BluetoothPrinterScan::settled, bluetoothWait());
+            const bool ended =
+                co_await waitForSignal(scan.get(), &BluetoothPrinterScan::settled, bluetoothWait());
             (void)ended;
         }
         if (!self) co_return;
