@@ -71,6 +71,7 @@ protected:
         o.healthIntervalMs = healthIntervalMs;
         o.answerHeadTimeoutMs = 5000 * test::timeScale();
         o.transferTimeoutMs = 5000 * test::timeScale();
+        o.healthDeadlineMs = 5000 * test::timeScale();
         return o;
     }
 

@@ -147,7 +147,7 @@ TEST_F(ClientTest, ComesBackAtTheFirstTickThatReachesTheServerAgain) {
     EXPECT_EQ(client.state(), State::connected);
 }
 
-TEST_F(ClientTest, AFailingTickSetsFailedAndOpensANewWebSocket) {
+TEST_F(ClientTest, AFailingTickSetsFailedAndTheNextHealthyOneAsksForTheStream) {
     Stub stub;
     bool healthy = true;
     stub.answer = [&](const QByteArray&, const QByteArray& path) {
@@ -163,25 +163,20 @@ TEST_F(ClientTest, AFailingTickSetsFailedAndOpensANewWebSocket) {
     const auto upgrades = [&] { return stub.asked.count("GET /local/events"); };
     EXPECT_TRUE(test::waitUntil([&] { return upgrades() == 1; }));
 
+    // A main device that fails its checks is not asked for a stream.
     healthy = false;
     QSignalSpy states(&client, &LocalClientService::stateChanged);
     test::await(client.healthTick());
-    EXPECT_EQ(statesOf(states).value(0), State::failed);
-    EXPECT_TRUE(test::waitUntil([&] { return upgrades() == 2; }));
-    // The stub refuses the new socket too; its end is reported after the
-    // stub has seen the request, and must not count below.
-    EXPECT_TRUE(test::waitUntil([&] { return states.count() >= 2; }));
-    QTest::qWait(100);
+    EXPECT_EQ(statesOf(states), QList<State>{State::failed});
+    EXPECT_EQ(upgrades(), 1);
 
     // A main device that answers its health but refuses the stream: the
-    // tick tries the stream again and the state stays failed.
+    // tick asks for the stream again, to its end, and the state stays failed.
     healthy = true;
     states.clear();
     test::await(client.healthTick());
-    QTest::qWait(100);
-    EXPECT_GE(states.count(), 1);
-    EXPECT_FALSE(statesOf(states).contains(State::connected));
-    EXPECT_EQ(upgrades(), 3);
+    EXPECT_EQ(upgrades(), 2);
+    EXPECT_EQ(statesOf(states), QList<State>{State::failed});
     EXPECT_EQ(client.state(), State::failed);
 }
 

@@ -94,6 +94,7 @@ void RawHttpServer::readFrom(Connection* connection) {
     if (path.startsWith("/api")) path.remove(0, 4);
     ++requests_;
     connection->answering = true;
+    requestHead_ = head;
     answer(connection, script_(method, path));
 }
 
@@ -120,6 +121,7 @@ void RawHttpServer::tick(Connection* connection) {
         return;
     }
     if (!answer.filler.isEmpty()) {
+        if (answer.fillerPaced && socket->bytesToWrite() > 0) return;
         bytesWritten_ += std::max<qint64>(0, socket->write(answer.filler));
         return;
     }

@@ -21,6 +21,10 @@ struct RawAnswer {
     int intervalMs = 10;
     // Written once per tick after those, for as long as the peer stays.
     QByteArray filler;
+    // Filler only once the last one has left this side: the peer's reading
+    // sets the pace, and bytesWritten() counts what it took (beside the
+    // system's buffers).
+    bool fillerPaced = false;
     // Closes once `bytes` and `drip` are out (never while filler flows);
     // false keeps the connection open and silent.
     bool closeAfter = true;
@@ -50,6 +54,9 @@ public:
     // http://127.0.0.1:<port>/api
     QString baseUrl() const;
     void setScript(Script script) { script_ = std::move(script); }
+    // The head of the request being answered, for a script that reads its
+    // headers.
+    const QByteArray& requestHead() const { return requestHead_; }
 
     // Answer bytes written so far, over every connection.
     qint64 bytesWritten() const { return bytesWritten_; }
@@ -68,6 +75,7 @@ private:
     Script script_;
     QTcpServer server_;
     std::vector<Connection*> connections_;
+    QByteArray requestHead_;
     qint64 bytesWritten_ = 0;
     int requests_ = 0;
 };

@@ -1,7 +1,6 @@
 #include "app/services/local_server/local_client_service.h"
 
 #include <QCoroNetworkReply>
-#include <QCoroSignal>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -10,6 +9,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
+#include <algorithm>
 
 #include "app/service_registry.h"
 #include "app/services/config_source.h"
@@ -19,11 +19,15 @@
 #include "helper/async.h"
 #include "helper/clock.h"
 #include "helper/logging.h"
+#include "helper/wait_once.h"
 
 namespace {
 
-constexpr char kTimedOutProperty[] = "tovanTimedOut";
-constexpr char kTooLargeProperty[] = "tovanTooLarge";
+// What the network thread may hold of an answer not read yet: the bytes move
+// only as fast as they are read here, so the cap acts where they arrive.
+constexpr qint64 kReplyBuffer = 64 * 1024;
+// Room in the stream's buffer beside its frames, for the handshake's head.
+constexpr qint64 kStreamHeadroom = 64 * 1024;
 
 const QLoggingCategory& log(const char* name) {
     return logFor(QLatin1String(name));
@@ -44,6 +48,66 @@ auto reading(const char* what, F&& read) -> decltype(read()) {
         throw badAnswer(QStringLiteral("Unreadable %1: %2").arg(QLatin1String(what),
                                                                QString::fromUtf8(e.what())));
     }
+}
+
+// One answer as it comes, and what ended it.
+struct PeerAnswer {
+    QByteArray bytes;
+    bool tooLarge = false;
+    bool timedOut = false;
+
+    // Reads what the reply holds, one byte past the cap at most. False once
+    // past it: the bytes are let go and the rest is never read.
+    bool take(QNetworkReply& reply, qint64 cap) {
+        if (tooLarge) return false;
+        bytes += reply.read(cap + 1 - bytes.size());
+        if (bytes.size() <= cap) return true;
+        tooLarge = true;
+        bytes = QByteArray();
+        return false;
+    }
+};
+
+// Bounds one reply: its head by `headMs`, its end by `deadlineMs` however the
+// bytes trickle, and its size by `cap`, read as it arrives.
+void boundReply(QNetworkReply* reply, const std::shared_ptr<PeerAnswer>& answer, qint64 cap, int headMs,
+           int deadlineMs) {
+    reply->setReadBufferSize(kReplyBuffer);
+    // Marked at once so that nothing more is read; the abort itself waits for
+    // the event loop, never running inside the reply's own signal.
+    const auto refuse = [reply, answer] {
+        answer->tooLarge = true;
+        answer->bytes = QByteArray();
+        QTimer::singleShot(0, reply, [reply] {
+            if (!reply->isFinished()) reply->abort();
+        });
+    };
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, answer, cap, refuse] {
+        if (!answer->tooLarge && !answer->take(*reply, cap)) refuse();
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, answer, cap, refuse] {
+        bool known = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && length > cap && !answer->tooLarge) refuse();
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [answer, cap, refuse](qint64, qint64 total) {
+                         if (total > cap && !answer->tooLarge) refuse();
+                     });
+    const auto timeOut = [reply, answer] {
+        if (reply->isFinished()) return;
+        answer->timedOut = true;
+        reply->abort();
+    };
+    auto* head = new QTimer(reply);
+    head->setSingleShot(true);
+    QObject::connect(head, &QTimer::timeout, reply, timeOut);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, head, [head] { head->stop(); });
+    head->start(headMs);
+    auto* whole = new QTimer(reply);
+    whole->setSingleShot(true);
+    QObject::connect(whole, &QTimer::timeout, reply, timeOut);
+    whole->start(deadlineMs);
 }
 
 }  // namespace
@@ -202,6 +266,9 @@ bool LocalClientService::healthTimerActive() const {
 QCoro::Task<bool> LocalClientService::connect(QString address) {
     const QString trimmed = address.trimmed();
     address_ = trimmed;
+    // Asked for by hand: the stream is tried at once, whatever came before.
+    streamFailures_ = {};
+    streamTicksToSkip_ = 0;
     if (!ipv4Literal(trimmed)) {
         qCWarning(log("LocalClientService.connect")).noquote()
             << "Not an IPv4 address:" << (trimmed.isEmpty() ? QStringLiteral("(empty)") : trimmed);
@@ -209,8 +276,10 @@ QCoro::Task<bool> LocalClientService::connect(QString address) {
         co_return false;
     }
     setState(LocalClientConnectionState::connecting);
+    const QPointer<LocalClientService> self(this);
     try {
-        const QByteArray answer = co_await request("GET", QStringLiteral("/local/health"), {});
+        const QByteArray answer =
+            co_await request("GET", QStringLiteral("/local/health"), {}, options_.healthDeadlineMs);
         if (!LocalClientReaders::healthy(answer)) {
             qCWarning(log("LocalClientService.connect")).noquote()
                 << "The main device is not healthy";
@@ -219,10 +288,13 @@ QCoro::Task<bool> LocalClientService::connect(QString address) {
         }
     } catch (const std::exception& e) {
         qCWarning(log("LocalClientService.connect")).noquote() << e.what();
-        setState(LocalClientConnectionState::failed);
+        if (self) setState(LocalClientConnectionState::failed);
         co_return false;
     }
-    co_await openWebSocket();
+    if (!self) co_return false;
+    // Perhaps another address: the stream starts again.
+    dropWebSocket();
+    openStream();
     setState(LocalClientConnectionState::connected);
     scheduleHealthChecks();
     co_return true;
@@ -243,25 +315,47 @@ QCoro::Task<> LocalClientService::healthTick() {
     const QPointer<LocalClientService> self(this);
     ticking_ = true;
     const TickEnd end{self};
-    bool failed = false;
+    std::optional<QString> failure;
     QByteArray answer;
     try {
-        answer = co_await request("GET", QStringLiteral("/local/health"), {});
+        answer =
+            co_await request("GET", QStringLiteral("/local/health"), {}, options_.healthDeadlineMs);
     } catch (const std::exception& e) {
-        qCWarning(log("LocalClientService.health")).noquote() << e.what();
-        failed = true;
+        failure = QString::fromUtf8(e.what());
     }
     if (!self) co_return;
-    if (failed) {
+    if (failure) {
+        if (healthFailures_.fail()) {
+            qCWarning(log("LocalClientService.health")).noquote()
+                << (healthFailures_.count == 1
+                        ? *failure
+                        : QStringLiteral("%1 health checks failed in a row, the last: %2")
+                              .arg(healthFailures_.count)
+                              .arg(*failure));
+        }
+        // A stream that outlived its main device's answers is not trusted:
+        // the one opened when the checks pass again starts afresh.
+        dropWebSocket();
         setState(LocalClientConnectionState::failed);
-        co_await openWebSocket();
-    } else if (state_ == LocalClientConnectionState::failed && LocalClientReaders::healthy(answer)) {
-        // The main device is back (restarted, or the network returned): a
-        // state that says failed while every check succeeds would keep the
-        // waiter without tables until someone connects by hand.
-        qCInfo(log("LocalClientService.health")).noquote() << "The main device answers again";
-        co_await resume();
+        co_return;
     }
+    if (!LocalClientReaders::healthy(answer)) co_return;
+    if (healthFailures_.count > 0) {
+        qCInfo(log("LocalClientService.health")).noquote()
+            << QStringLiteral("The main device answers again after %1 failed checks")
+                   .arg(healthFailures_.count);
+        healthFailures_ = {};
+    }
+    if (state_ != LocalClientConnectionState::failed) co_return;
+    // The main device is back (restarted, or the network returned): a state
+    // that says failed while every check succeeds would keep the waiter
+    // without tables until someone connects by hand. A main device that
+    // answers but refuses the stream is asked less and less often.
+    if (streamTicksToSkip_ > 0) {
+        --streamTicksToSkip_;
+        co_return;
+    }
+    co_await resume();
 }
 
 QCoro::Task<bool> LocalClientService::resume() {
@@ -269,24 +363,56 @@ QCoro::Task<bool> LocalClientService::resume() {
     // Never connected, or a connect under way that decides by itself.
     if (state_ != LocalClientConnectionState::failed) co_return false;
     const QPointer<LocalClientService> self(this);
-    try {
-        co_await openWebSocket(/*connectOnOpen=*/true);
-    } catch (const std::exception& e) {
-        qCWarning(log("LocalClientService.ws")).noquote() << e.what();
-        co_return false;
-    }
+    bool started = false;
+    const std::shared_ptr<Once<bool>> opening = openStream(&started);
+    // The opening ends by itself (open, refused, or past its handshake
+    // deadline); the wait has a bound of its own for the credentials read
+    // before it.
+    const std::optional<bool> opened =
+        co_await opening->wait(std::chrono::milliseconds(2LL * options_.answerHeadTimeoutMs));
     if (!self) co_return false;
-    if (!socket_ || state_ != LocalClientConnectionState::failed)
-        co_return state_ == LocalClientConnectionState::connected;
-    // The next state tells how the handshake ended: connected once the
-    // stream is open, failed when it was refused or ended.
-    const auto next = co_await qCoro(this, &LocalClientService::stateChanged,
-                                     std::chrono::milliseconds(options_.answerHeadTimeoutMs));
-    Q_UNUSED(next);
-    co_return self && state_ == LocalClientConnectionState::connected;
+    if (state_ == LocalClientConnectionState::failed && opened.value_or(false) &&
+        stream_ == opening && webSocketOpen()) {
+        if (streamFailures_.count > 0) {
+            qCInfo(log("LocalClientService.ws")).noquote()
+                << QStringLiteral("The event stream is open again after %1 failed tries")
+                       .arg(streamFailures_.count);
+        }
+        streamFailures_ = {};
+        streamTicksToSkip_ = 0;
+        setState(LocalClientConnectionState::connected);
+    } else if (started && state_ != LocalClientConnectionState::connected) {
+        if (!opened) {
+            // Past the bound: whatever it still does, it is not this client's stream.
+            if (stream_ == opening) dropWebSocket();
+            streamError_ = QStringLiteral("The event stream did not open in time");
+        }
+        streamFailed();
+    }
+    co_return state_ == LocalClientConnectionState::connected;
+}
+
+void LocalClientService::streamFailed() {
+    if (streamFailures_.fail()) {
+        qCWarning(log("LocalClientService.ws")).noquote()
+            << (streamFailures_.count == 1
+                    ? QStringLiteral("The event stream did not open: %1").arg(streamError_)
+                    : QStringLiteral("The event stream failed %1 times in a row, the last: %2")
+                          .arg(streamFailures_.count)
+                          .arg(streamError_));
+    }
+    // 1, 2, 4… ticks apart, up to the longest gap.
+    const qint64 interval = std::max(1, options_.healthIntervalMs);
+    const qint64 longest = std::max<qint64>(1, options_.maxStreamRetryGapMs / interval);
+    const qint64 gap = std::min<qint64>(qint64(1) << std::min(streamFailures_.count - 1, 30), longest);
+    streamTicksToSkip_ = gap - 1;
 }
 
 void LocalClientService::dropWebSocket() {
+    if (stream_) {
+        stream_->settle(false);
+        stream_.reset();
+    }
     if (!socket_) return;
     QWebSocket* old = socket_;
     socket_.clear();
@@ -296,15 +422,50 @@ void LocalClientService::dropWebSocket() {
     old->deleteLater();
 }
 
-QCoro::Task<> LocalClientService::openWebSocket(bool connectOnOpen) {
+void LocalClientService::streamEnded(QWebSocket* socket) {
+    const bool wasOpen = stream_ && stream_->value().value_or(false);
+    if (stream_) {
+        stream_->settle(false);
+        stream_.reset();
+    }
+    socket_.clear();
+    // Called from the socket's own signals: it is neither aborted nor
+    // deleted under them, and whatever else it emits is not heard.
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    socket->deleteLater();
+    if (wasOpen && state_ == LocalClientConnectionState::connected) {
+        qCWarning(log("LocalClientService.ws")).noquote()
+            << QStringLiteral("The event stream ended: %1").arg(streamError_);
+    }
+    setState(LocalClientConnectionState::failed);
+}
+
+std::shared_ptr<Once<bool>> LocalClientService::openStream(bool* started) {
+    if (started) *started = false;
+    if (stream_ && (!stream_->settled() || webSocketOpen())) return stream_;
     dropWebSocket();
+    stream_ = std::make_shared<Once<bool>>();
+    if (started) *started = true;
+    const std::shared_ptr<Once<bool>> opening = stream_;
+    detach(startStream(opening), QStringLiteral("LocalClientService.ws"));
+    return opening;
+}
+
+QCoro::Task<> LocalClientService::startStream(std::shared_ptr<Once<bool>> opening) {
+    const QPointer<LocalClientService> self(this);
     const std::optional<QString> host = address_ ? ipv4Literal(*address_) : std::nullopt;
     if (!host || !LanTargets::allows(*host)) {
+        streamError_ = QStringLiteral("Address not allowed");
+        dropWebSocket();
         setState(LocalClientConnectionState::failed);
         co_return;
     }
     const std::optional<LanCredentials> who = co_await credentials_();
+    // Replaced or dropped meanwhile: that opening has already ended.
+    if (!self || stream_ != opening) co_return;
     if (!who) {
+        streamError_ = QStringLiteral("Nobody is signed in");
+        dropWebSocket();
         setState(LocalClientConnectionState::failed);
         co_return;
     }
@@ -324,29 +485,47 @@ QCoro::Task<> LocalClientService::openWebSocket(bool connectOnOpen) {
     // An empty origin: the upgrade carries no Origin header.
     auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     socket->setProxy(QNetworkProxy::NoProxy);
-    socket->setMaxAllowedIncomingMessageSize(1024 * 1024);
+    // A frame is refused by its header, before its bytes are read; the
+    // socket buffers one whole frame at most, and a handshake answer that
+    // never ends fills no more than that.
+    socket->setMaxAllowedIncomingFrameSize(quint64(options_.maxEventBytes));
+    socket->setMaxAllowedIncomingMessageSize(quint64(options_.maxEventBytes));
+    socket->setReadBufferSize(2 * options_.maxEventBytes + kStreamHeadroom);
     socket_ = socket;
     QObject::connect(socket, &QWebSocket::textMessageReceived, this,
-                     [this](const QString& text) { receiveFrame(text.toUtf8()); });
-    QObject::connect(socket, &QWebSocket::binaryMessageReceived, this, [](const QByteArray&) {
-        qCWarning(log("LocalClientService.ws")).noquote() << "Binary frame dropped";
-    });
-    QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, [this, socket] {
-        if (socket_ != socket) return;
-        qCWarning(log("LocalClientService.ws")).noquote() << socket->errorString();
-        setState(LocalClientConnectionState::failed);
-    });
+                     [this, socket](const QString& text) {
+                         if (socket_ == socket) receiveFrame(text.toUtf8());
+                     });
+    QObject::connect(socket, &QWebSocket::binaryMessageReceived, this,
+                     [this, socket](const QByteArray&) {
+                         if (socket_ != socket) return;
+                         qCWarning(log("LocalClientService.ws")).noquote() << "Binary frame dropped";
+                     });
+    QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+                     [this, socket] {
+                         if (socket_ != socket) return;
+                         streamError_ = socket->errorString();
+                         streamEnded(socket);
+                     });
     QObject::connect(socket, &QWebSocket::disconnected, this, [this, socket] {
         if (socket_ != socket) return;
-        setState(LocalClientConnectionState::failed);
+        streamError_ = QStringLiteral("closed with %1").arg(int(socket->closeCode()));
+        streamEnded(socket);
     });
-    if (connectOnOpen) {
-        QObject::connect(socket, &QWebSocket::connected, this, [this, socket] {
-            // A connect started meanwhile decides by itself.
-            if (socket_ != socket || state_ != LocalClientConnectionState::failed) return;
-            setState(LocalClientConnectionState::connected);
-        });
-    }
+    auto* handshake = new QTimer(socket);
+    handshake->setSingleShot(true);
+    QObject::connect(handshake, &QTimer::timeout, this, [this, socket] {
+        if (socket_ != socket) return;
+        streamError_ = QStringLiteral("The event stream did not open in time");
+        streamEnded(socket);
+    });
+    QObject::connect(socket, &QWebSocket::connected, this, [this, socket, handshake, opening] {
+        if (socket_ != socket) return;
+        handshake->stop();
+        streamError_.clear();
+        opening->settle(true);
+    });
+    handshake->start(options_.answerHeadTimeoutMs);
     socket->open(upgrade);
 }
 
@@ -361,7 +540,8 @@ void LocalClientService::receiveFrame(const QByteArray& frame) {
 }
 
 QCoro::Task<QByteArray> LocalClientService::request(QByteArray method, QString path,
-                                                    std::optional<QByteArray> body) {
+                                                    std::optional<QByteArray> body,
+                                                    int deadlineMs) {
     using Kind = LocalClientFailure::Kind;
     const std::optional<QString> host = address_ ? ipv4Literal(*address_) : std::nullopt;
     if (!host) throw LocalClientFailure(Kind::badAddress, QStringLiteral("No main device address"));
@@ -394,39 +574,19 @@ QCoro::Task<QByteArray> LocalClientService::request(QByteArray method, QString p
     } else {
         reply = network_->sendCustomRequest(req, method, payload);
     }
-    auto* head = new QTimer(reply);
-    head->setSingleShot(true);
-    QObject::connect(head, &QTimer::timeout, reply, [reply] {
-        if (!reply || reply->isFinished()) return;
-        reply->setProperty(kTimedOutProperty, true);
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, head, [head] { head->stop(); });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply, cap = options_.maxAnswerBytes](qint64 received, qint64 total) {
-                         if (!reply || reply->isFinished()) return;
-                         if (received > cap || total > cap) {
-                             reply->setProperty(kTooLargeProperty, true);
-                             QTimer::singleShot(0, reply, [reply] {
-                                 if (reply && !reply->isFinished()) reply->abort();
-                             });
-                         }
-                     });
-    head->start(options_.answerHeadTimeoutMs);
+    const auto answer = std::make_shared<PeerAnswer>();
+    boundReply(reply.data(), answer, options_.maxAnswerBytes, options_.answerHeadTimeoutMs, deadlineMs);
     co_await reply.get();
     if (!reply) throw LocalClientFailure(Kind::connection, QStringLiteral("Request lost"));
     reply->deleteLater();
 
-    if (reply->property(kTooLargeProperty).toBool())
-        throw badAnswer(QStringLiteral("The answer is too large"));
+    if (!answer->tooLarge) answer->take(*reply, options_.maxAnswerBytes);
+    if (answer->tooLarge) throw badAnswer(QStringLiteral("The answer is too large"));
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
-    const bool timedOut = reply->property(kTimedOutProperty).toBool() ||
-                          error == QNetworkReply::TimeoutError ||
+    const bool timedOut = answer->timedOut || error == QNetworkReply::TimeoutError ||
                           (error == QNetworkReply::OperationCanceledError && status == 0);
-    const QByteArray raw = reply->read(options_.maxAnswerBytes + 1);
-    if (raw.size() > options_.maxAnswerBytes)
-        throw badAnswer(QStringLiteral("The answer is too large"));
+    const QByteArray& raw = answer->bytes;
     if (status == 0) {
         if (timedOut)
             throw LocalClientFailure(Kind::timeout,
@@ -454,13 +614,13 @@ QCoro::Task<QByteArray> LocalClientService::request(QByteArray method, QString p
 }
 
 QCoro::Task<QList<WaiterTableModel>> LocalClientService::getTables() {
-    const QByteArray raw = co_await request("GET", QStringLiteral("/local/tables"), {});
+    const QByteArray raw = co_await get(QStringLiteral("/local/tables"));
     co_return LocalClientReaders::tables(raw);
 }
 
 QCoro::Task<std::optional<WaiterSessionModel>> LocalClientService::getCurrentSession() {
     try {
-        const QByteArray raw = co_await request("GET", QStringLiteral("/local/session/current"), {});
+        const QByteArray raw = co_await get(QStringLiteral("/local/session/current"));
         co_return LocalClientReaders::session(raw);
     } catch (const LocalClientFailure& failure) {
         if (failure.kind == LocalClientFailure::Kind::status && failure.status == 404)
@@ -471,7 +631,7 @@ QCoro::Task<std::optional<WaiterSessionModel>> LocalClientService::getCurrentSes
 
 QCoro::Task<std::optional<TableOrderModel>> LocalClientService::getTableOrder(qint64 tableId) {
     const QByteArray raw =
-        co_await request("GET", QStringLiteral("/local/tables/%1/order").arg(tableId), {});
+        co_await get(QStringLiteral("/local/tables/%1/order").arg(tableId));
     co_return LocalClientReaders::optionalOrder(raw);
 }
 
@@ -483,13 +643,15 @@ QCoro::Task<TableOrderModel> LocalClientService::saveTableOrder(QList<CashierCar
     const QByteArray body = QByteArray::fromStdString(
         dumpJson(Json{{"waiter_employee_id", waiterEmployeeId}, {"items", std::move(items)}}));
     const QByteArray raw =
-        co_await request("POST", QStringLiteral("/local/tables/%1/order").arg(tableId), body);
+        co_await request("POST", QStringLiteral("/local/tables/%1/order").arg(tableId), body,
+                         options_.requestDeadlineMs);
     co_return LocalClientReaders::order(raw);
 }
 
 QCoro::Task<TableOrderModel> LocalClientService::sendToKitchen(qint64 tableId) {
     const QByteArray raw = co_await request(
-        "POST", QStringLiteral("/local/tables/%1/order/send-kitchen").arg(tableId), QByteArray());
+        "POST", QStringLiteral("/local/tables/%1/order/send-kitchen").arg(tableId), QByteArray(),
+        options_.requestDeadlineMs);
     co_return LocalClientReaders::order(raw);
 }
 
@@ -499,11 +661,11 @@ QCoro::Task<TableOrderModel> LocalClientService::updateOrderStatus(QString statu
     if (orderId) body["order_id"] = *orderId;
     const QByteArray raw =
         co_await request("PATCH", QStringLiteral("/local/tables/%1/order/status").arg(tableId),
-                         QByteArray::fromStdString(dumpJson(body)));
+                         QByteArray::fromStdString(dumpJson(body)), options_.requestDeadlineMs);
     co_return LocalClientReaders::order(raw);
 }
 
 QCoro::Task<QList<TableOrderModel>> LocalClientService::getKitchenOrders() {
-    const QByteArray raw = co_await request("GET", QStringLiteral("/local/kitchen/orders"), {});
+    const QByteArray raw = co_await get(QStringLiteral("/local/kitchen/orders"));
     co_return LocalClientReaders::orders(raw);
 }

@@ -21,6 +21,8 @@
 class QNetworkAccessManager;
 class QTimer;
 class QWebSocket;
+template <typename T>
+class Once;
 
 // The order matters: screens colour and label by it.
 enum class LocalClientConnectionState { disconnected, connecting, connected, failed };
@@ -103,8 +105,18 @@ public:
         // A transfer with no bytes moving for this long is aborted.
         int transferTimeoutMs = 5000;
         int healthIntervalMs = 15000;
-        // Answers larger than this are failures.
+        // Whole-request bounds, however slowly the bytes come: a health
+        // check, and any other call (the largest answer under the cap over a
+        // slow network).
+        int healthDeadlineMs = 5000;
+        int requestDeadlineMs = 60000;
+        // Answers larger than this are failures; reading stops there.
         qint64 maxAnswerBytes = 8LL * 1024 * 1024;
+        // An event frame or message larger than this ends the stream.
+        qint64 maxEventBytes = 1024 * 1024;
+        // A stream that did not open is tried again at the next health tick,
+        // then at gaps doubling up to this.
+        int maxStreamRetryGapMs = 4 * 60 * 1000;
     };
 
     LocalClientService(Options options, CredentialsSource credentials, QObject* parent = nullptr);
@@ -145,10 +157,11 @@ public:
     // failed brings the connection back (see resume).
     QCoro::Task<> healthTick();
 
-    // When the state is failed: opens the event stream again and, once it is
-    // open, sets the state connected (every listener then reads afresh).
-    // True when connected at the end; never throws. For a caller that just
-    // reached the main device (a health check, an order sent).
+    // When the state is failed: opens the event stream again (or joins the
+    // opening under way) and, once it is open, sets the state connected
+    // (every listener then reads afresh). True when connected at the end;
+    // never throws. For a caller that just reached the main device (a health
+    // check, an order sent).
     QCoro::Task<bool> resume();
 
     // An IPv4 literal in its plain dotted form, else none.
@@ -160,11 +173,30 @@ signals:
     void eventReceived(const LocalClientEvent& event);
 
 private:
+    // A run of failures, logged as it goes: the first one, then a count at
+    // every doubling, so that a main device away for a day costs a dozen
+    // lines instead of one per tick.
+    struct FailureRun {
+        int count = 0;
+        // True when this failure is one to log.
+        bool fail() {
+            ++count;
+            return (count & (count - 1)) == 0;
+        }
+    };
+
     QCoro::Task<QByteArray> request(QByteArray method, QString path,
-                                    std::optional<QByteArray> body);
-    // With `connectOnOpen`, the stream's handshake moves a failed state to
-    // connected.
-    QCoro::Task<> openWebSocket(bool connectOnOpen = false);
+                                    std::optional<QByteArray> body, int deadlineMs);
+    QCoro::Task<QByteArray> get(QString path) {
+        return request("GET", std::move(path), {}, options_.requestDeadlineMs);
+    }
+    // The stream's opening: the one under way or the open stream, else a new
+    // one (`started` then). Settles true once open, false when it ends first.
+    std::shared_ptr<Once<bool>> openStream(bool* started = nullptr);
+    QCoro::Task<> startStream(std::shared_ptr<Once<bool>> opening);
+    // The stream ended: its socket goes and nothing it emits after counts.
+    void streamEnded(QWebSocket* socket);
+    void streamFailed();
     void dropWebSocket();
     void receiveFrame(const QByteArray& frame);
     void setState(LocalClientConnectionState state);
@@ -175,6 +207,13 @@ private:
     std::unique_ptr<QNetworkAccessManager> network_;
     std::optional<QString> address_;
     QPointer<QWebSocket> socket_;
+    // The opening of socket_; none once it ended.
+    std::shared_ptr<Once<bool>> stream_;
+    QString streamError_;
+    FailureRun streamFailures_;
+    FailureRun healthFailures_;
+    // Health ticks that pass before the stream is tried again.
+    qint64 streamTicksToSkip_ = 0;
     QTimer* healthTimer_ = nullptr;
     // A tick still waiting for its answer (or for the stream it opened)
     // lets the next ones pass.

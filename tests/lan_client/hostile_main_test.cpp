@@ -1,0 +1,325 @@
+#include <QCryptographicHash>
+
+#include "client_fixture.h"
+#include "support/log_capture.h"
+
+using namespace lanclient;
+
+namespace {
+
+using Link = LocalClientConnectionState;
+
+// The answer that completes a WebSocket upgrade: its accept key is made from
+// the request's.
+QByteArray switchingProtocols(const QByteArray& requestHead) {
+    QByteArray key;
+    for (const QByteArray& line : requestHead.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == "sec-websocket-key")
+            key = line.mid(colon + 1).trimmed();
+    }
+    const QByteArray accept =
+        QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+                                 QCryptographicHash::Sha1)
+            .toBase64();
+    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+           "Sec-WebSocket-Accept: " +
+           accept + "\r\n\r\n";
+}
+
+// The head of a final text frame from the server, with a 64-bit length.
+QByteArray textFrameHead(quint64 length) {
+    QByteArray out("\x81\x7f", 2);
+    for (int shift = 56; shift >= 0; shift -= 8) out += char((length >> shift) & 0xff);
+    return out;
+}
+
+QByteArray closeFrame(quint16 code) {
+    return QByteArray("\x88\x02", 2) + char(code >> 8) + char(code & 0xff);
+}
+
+const QByteArray kUnsizedHead =
+    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
+
+test::RawAnswer healthOk() {
+    return test::RawAnswer::http(200, "application/json", R"({"status":"ok"})");
+}
+
+// A main device on 127.0.0.1 that answers its health "ok", the stream's
+// upgrade and every other call by script.
+struct FakeMain {
+    std::function<test::RawAnswer()> health = healthOk;
+    // Given the upgrade request's head.
+    std::function<test::RawAnswer(const QByteArray&)> events = [](const QByteArray&) {
+        return test::RawAnswer::http(503, "text/plain", "busy");
+    };
+    std::function<test::RawAnswer(const QByteArray&)> calls = [](const QByteArray&) {
+        return test::RawAnswer::http(200, "application/json", "[]");
+    };
+    int upgrades = 0;
+    test::RawHttpServer server{[this](const QByteArray&, const QByteArray& path) {
+        if (path == "/local/health") return health();
+        if (path == "/local/events") {
+            ++upgrades;
+            return events(server.requestHead());
+        }
+        return calls(path);
+    }};
+};
+
+// An upgrade that completes, then `after` in the same write; the connection
+// stays.
+std::function<test::RawAnswer(const QByteArray&)> upgradeThen(QByteArray after) {
+    return [after](const QByteArray& head) {
+        test::RawAnswer answer;
+        answer.bytes = switchingProtocols(head) + after;
+        answer.closeAfter = false;
+        return answer;
+    };
+}
+
+class HostileMainTest : public ClientTest {
+protected:
+    LocalClientService& clientOf(
+        FakeMain& main, const std::function<void(LocalClientService::Options&)>& adjust = {}) {
+        LocalClientService::Options options = clientOptions(main.server.start());
+        if (adjust) adjust(options);
+        clients_.push_back(
+            std::make_shared<LocalClientService>(options, LocalClientService::registryCredentials()));
+        return *clients_.back();
+    }
+};
+
+struct AbruptStream {
+    const char* name;
+    QByteArray afterUpgrade;
+};
+
+class StreamsThatEndAtOnce : public HostileMainTest,
+                             public ::testing::WithParamInterface<AbruptStream> {};
+
+// The upgrade's answer and the stream's end arrive in one read: the client
+// sees the stream open and end in one pass, round after round, and each
+// resume ends once with the state failed.
+TEST_P(StreamsThatEndAtOnce, EndEveryResumeOnce) {
+    FakeMain main;
+    main.events = upgradeThen(GetParam().afterUpgrade);
+    LocalClientService& client = clientOf(main);
+    ASSERT_TRUE(test::await(client.connect(QStringLiteral("127.0.0.1"))));
+    ASSERT_TRUE(test::waitUntil([&] { return client.state() == Link::failed; }));
+
+    constexpr int kRounds = 40;
+    for (int round = 0; round < kRounds; ++round) {
+        EXPECT_FALSE(test::await(client.resume())) << round;
+        EXPECT_EQ(client.state(), Link::failed) << round;
+    }
+    EXPECT_EQ(main.upgrades, kRounds + 1);
+    EXPECT_FALSE(client.webSocketOpen());
+    // Whatever the last round left queued runs before the client goes.
+    test::await(client.healthTick());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Client, StreamsThatEndAtOnce,
+    ::testing::Values(AbruptStream{"GoingAway", closeFrame(1001)},
+                      AbruptStream{"FrameOfATerabyte", textFrameHead(quint64(1) << 40)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HostileMainTest, TwoResumesAtOnceShareOneStream) {
+    const quint16 port = start();
+    // The restart must find the server on the same port.
+    usePort(port);
+    auto& client = makeClient(port);
+    ASSERT_TRUE(test::await(client.connect(QStringLiteral("127.0.0.1"))));
+    ASSERT_TRUE(test::waitUntil([] { return LocalEventBus::instance()->channelCount() == 1; }));
+    test::await(LocalServer::close());
+    ASSERT_TRUE(test::waitUntil([&] { return client.state() == Link::failed; }));
+    test::await(LocalServer::open());
+    ASSERT_EQ(LocalServer::port(), port);
+
+    // A health tick and a sent order at the same moment.
+    auto first = client.resume();
+    auto second = client.resume();
+    EXPECT_TRUE(test::await(std::move(first)));
+    EXPECT_TRUE(test::await(std::move(second)));
+    ASSERT_TRUE(test::waitUntil([] { return LocalEventBus::instance()->channelCount() >= 1; }));
+
+    QSignalSpy events(&client, &LocalClientService::eventReceived);
+    LocalEventBus::instance()->broadcast(QStringLiteral("table.updated"), Json::object());
+    LocalEventBus::instance()->broadcast(QStringLiteral("order.updated"), Json::object());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !events.isEmpty() &&
+               events.last()[0].value<LocalClientEvent>().event == QStringLiteral("order.updated");
+    }));
+    QStringList names;
+    for (const auto& args : events) names << args[0].value<LocalClientEvent>().event;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("table.updated"), QStringLiteral("order.updated")}));
+    EXPECT_EQ(LocalEventBus::instance()->channelCount(), 1);
+}
+
+// Where the bytes of each call arrive, the cap ends the call: a main device
+// that sends without end costs the cap and the buffers on the way, never
+// what it sends.
+struct Flood {
+    const char* name;
+    QByteArray path;
+    // The call, answering the text of its failure.
+    std::function<QString(LocalClientService&)> call;
+};
+
+QString failureText(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const LocalClientFailure& failure) {
+        return failure.message;
+    }
+    return QStringLiteral("(no failure)");
+}
+
+class FloodedAnswers : public HostileMainTest, public ::testing::WithParamInterface<Flood> {};
+
+TEST_P(FloodedAnswers, StopAtTheCap) {
+    constexpr qint64 kCap = 4 << 20;
+    // The system's socket buffers on both sides and the reply's own.
+    constexpr qint64 kBuffers = 16 << 20;
+    const Flood flood = GetParam();
+    FakeMain main;
+    test::RawAnswer endless;
+    endless.bytes = kUnsizedHead;
+    endless.filler = QByteArray(64 * 1024, ' ');
+    endless.fillerPaced = true;
+    endless.intervalMs = 1;
+    endless.closeAfter = false;
+    LocalClientService& client = clientOf(main, [](LocalClientService::Options& o) {
+        o.maxAnswerBytes = kCap;
+        o.maxEventBytes = kCap;
+    });
+    ASSERT_TRUE(test::await(client.connect(QStringLiteral("127.0.0.1"))));
+    // The stream refused: a resume is what asks for it again.
+    ASSERT_TRUE(test::waitUntil([&] { return client.state() == Link::failed; }));
+    if (flood.path == "/local/events") {
+        main.events = [&](const QByteArray& head) {
+            test::RawAnswer answer = endless;
+            answer.bytes = switchingProtocols(head) + textFrameHead(quint64(1) << 30);
+            return answer;
+        };
+    } else if (flood.path == "/local/health") {
+        main.health = [&] { return endless; };
+    } else {
+        main.calls = [&](const QByteArray&) { return endless; };
+    }
+    const qint64 before = main.server.bytesWritten();
+
+    EXPECT_EQ(flood.call(client), QStringLiteral("The answer is too large"));
+    EXPECT_LT(main.server.bytesWritten() - before, kCap + kBuffers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Client, FloodedAnswers,
+    ::testing::Values(
+        Flood{"Health", "/local/health",
+              [](LocalClientService& c) {
+                  test::LogCapture logs;
+                  test::await(c.healthTick());
+                  return logs.lines().value(0).section(QStringLiteral(": "), 1);
+              }},
+        Flood{"Tables", "/local/tables",
+              [](LocalClientService& c) {
+                  return failureText([&] { test::await(c.getTables()); });
+              }},
+        Flood{"TableOrder", "/local/tables/4/order",
+              [](LocalClientService& c) {
+                  return failureText([&] { test::await(c.getTableOrder(4)); });
+              }},
+        Flood{"KitchenOrders", "/local/kitchen/orders",
+              [](LocalClientService& c) {
+                  return failureText([&] { test::await(c.getKitchenOrders()); });
+              }},
+        // A frame larger than the cap is refused by its head: the stream
+        // ends and its bytes are never read.
+        Flood{"EventFrame", "/local/events",
+              [](LocalClientService& c) {
+                  EXPECT_FALSE(test::await(c.resume()));
+                  return c.state() == Link::failed ? QStringLiteral("The answer is too large")
+                                                   : QStringLiteral("(still open)");
+              }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A head, then a byte now and then: the stall timer never fires, the
+// whole-request deadline does, and the next tick asks again.
+TEST_F(HostileMainTest, ATricklingAnswerEndsAtItsDeadline) {
+    FakeMain main;
+    test::RawAnswer trickle;
+    trickle.bytes = kUnsizedHead;
+    trickle.filler = " ";
+    trickle.intervalMs = 50;
+    trickle.closeAfter = false;
+    LocalClientService& client = clientOf(main, [](LocalClientService::Options& o) {
+        o.healthDeadlineMs = 300;
+        o.requestDeadlineMs = 300;
+    });
+    ASSERT_TRUE(test::await(client.connect(QStringLiteral("127.0.0.1"))));
+    main.health = [&] { return trickle; };
+    main.calls = [&](const QByteArray&) { return trickle; };
+
+    try {
+        test::await(client.getTables());
+        ADD_FAILURE() << "a trickling answer was taken";
+    } catch (const LocalClientFailure& failure) {
+        EXPECT_EQ(failure.kind, LocalClientFailure::Kind::timeout);
+        EXPECT_EQ(failure.message, QStringLiteral("The answer stalled"));
+    }
+    const int asked = main.server.requests();
+    test::await(client.healthTick());
+    EXPECT_EQ(client.state(), Link::failed);
+    test::await(client.healthTick());
+    EXPECT_EQ(main.server.requests(), asked + 2);
+}
+
+// A main device that answers its health but refuses the stream is asked for
+// the stream at ticks 1, 2, 4, 8… up to the longest gap, with a line when it
+// starts failing and a count at each doubling; an opened stream starts the
+// count again.
+TEST_F(HostileMainTest, AStreamRefusedAgainAndAgainIsAskedLessAndLessOften) {
+    FakeMain main;
+    LocalClientService& client = clientOf(main, [](LocalClientService::Options& o) {
+        o.healthIntervalMs = 15000;
+        o.maxStreamRetryGapMs = 16 * 15000;
+    });
+    ASSERT_TRUE(test::await(client.connect(QStringLiteral("127.0.0.1"))));
+    ASSERT_TRUE(test::waitUntil([&] { return client.state() == Link::failed; }));
+    test::LogCapture logs;
+    // The ticks at which the stream was asked for, counted from `from`.
+    const auto tick = [&](int from, int ticks) {
+        QList<int> asked;
+        for (int n = 1; n <= ticks; ++n) {
+            const int before = main.upgrades;
+            test::await(client.healthTick());
+            if (main.upgrades > before) asked << from + n;
+        }
+        return asked;
+    };
+    EXPECT_EQ(tick(0, 47), (QList<int>{1, 2, 4, 8, 16, 32}));
+    EXPECT_EQ(client.state(), Link::failed);
+    const QStringList lines = logs.lines().filter(QStringLiteral("LocalClientService"));
+    ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("LocalClientService.ws: The event stream did not open: ")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("LocalClientService.ws: The event stream failed 2 times in a row, the last: ")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("LocalClientService.ws: The event stream failed 4 times in a row, the last: ")));
+
+    main.events = upgradeThen({});
+    EXPECT_EQ(tick(47, 1), QList<int>{48});
+    EXPECT_EQ(client.state(), Link::connected);
+    EXPECT_EQ(logs.lines().filter(QStringLiteral("LocalClientService")).last(),
+              QStringLiteral("LocalClientService.ws: The event stream is open again after 6 failed tries"));
+
+    // Away once, then refusing again: asked at once, as at the start.
+    main.health = [] { return test::RawAnswer::http(500, "application/json", "{}"); };
+    test::await(client.healthTick());
+    EXPECT_FALSE(client.webSocketOpen());
+    main.health = healthOk;
+    main.events = [](const QByteArray&) { return test::RawAnswer::http(503, "text/plain", "busy"); };
+    EXPECT_EQ(tick(0, 4), (QList<int>{1, 2, 4}));
+}
+
+}  // namespace
