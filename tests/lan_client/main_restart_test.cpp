@@ -117,8 +117,8 @@ TEST_F(MainRestartTest, TheWaiterComesBackWithinATickOfTheMainStartingAgain) {
 }
 
 // An order screen left open while the main device restarts: the order goes
-// through, and the home the waiter lands on is connected with its tables,
-// long before any health check.
+// through, and the home the waiter lands on comes back connected with its
+// tables, long before any health check.
 TEST_F(MainRestartTest, AnOrderSentAfterTheMainStartedAgainLeavesTheHomeConnected) {
     registerWaiterServices(mainPort, 3600 * 1000);
     auto home = std::make_shared<WaiterHomeCubit>(waiterRepository());
@@ -136,9 +136,11 @@ TEST_F(MainRestartTest, AnOrderSentAfterTheMainStartedAgainLeavesTheHomeConnecte
     ASSERT_TRUE(coffee);
     order->addVarToCart(*coffee, coffee->vars[0], 2);
     ASSERT_TRUE(test::await(order->sendToKitchen()));
-    EXPECT_EQ(client.state(), LocalClientConnectionState::connected);
+    // The stream opens beside the success, not before it.
+    EXPECT_TRUE(test::waitUntil([&] {
+        return client.state() == LocalClientConnectionState::connected && home->state().isConnected;
+    }));
     EXPECT_TRUE(client.webSocketOpen());
-    EXPECT_TRUE(home->state().isConnected);
     EXPECT_TRUE(test::waitUntil([&] { return statusOf(*home, 7) == QStringLiteral("sent_to_kitchen"); }));
     EXPECT_EQ(home->state().tables.size(), 2);
     order->close();

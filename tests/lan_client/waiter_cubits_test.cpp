@@ -54,9 +54,12 @@ protected:
         return *test::await(waiterRepository()->getProductWithVariations(1, id));
     }
     // A repository whose client talks to another peer than the fixture's.
-    std::shared_ptr<WaiterRepository> repositoryAt(quint16 port) {
-        auto client = std::make_shared<LocalClientService>(
-            clientOptions(port), LocalClientService::registryCredentials());
+    std::shared_ptr<WaiterRepository> repositoryAt(
+        quint16 port, const std::function<void(LocalClientService::Options&)>& adjust = {}) {
+        LocalClientService::Options options = clientOptions(port);
+        if (adjust) adjust(options);
+        auto client =
+            std::make_shared<LocalClientService>(options, LocalClientService::registryCredentials());
         clients_.push_back(client);
         return std::make_shared<WaiterRepository>(client, find<CashierRepository>(),
                                                   find<AuthRepository>(), config(),
@@ -231,6 +234,53 @@ TEST_F(WaiterCubitsTest, SendingSavesAndSendsThroughTheMainDevice) {
     ASSERT_EQ(again->state().cartItems.size(), 1);
     EXPECT_EQ(again->state().cartItems[0].quantity, 2);
     EXPECT_FALSE(again->state().canEditCart());
+}
+
+// The main device takes the order but never completes the stream's upgrade:
+// the waiter hears of the sent order at once, and the stream is asked for
+// beside it.
+TEST_F(WaiterCubitsTest, ASentOrderIsReportedWithoutWaitingForTheStream) {
+    bool healthy = false;
+    int upgrades = 0;
+    test::RawHttpServer stub([&](const QByteArray& method, const QByteArray& path) {
+        if (path == "/local/health")
+            return healthy ? test::RawAnswer::http(200, "application/json", R"({"status":"ok"})")
+                           : test::RawAnswer::http(500, "application/json", "{}");
+        if (path == "/local/events") {
+            ++upgrades;
+            test::RawAnswer silent;
+            silent.closeAfter = false;
+            return silent;
+        }
+        if (method == "GET") return test::RawAnswer::http(200, "application/json", "");
+        return test::RawAnswer::http(200, "application/json",
+                                     R"({"id":9,"table_id":4,"session_id":1,"branch_id":1,)"
+                                     R"("waiter_employee_id":2,"status":"sent_to_kitchen"})");
+    });
+    // Whatever bounds the handshake, the order's answer must not wait for it.
+    auto repo = repositoryAt(stub.start(), [](LocalClientService::Options& o) {
+        o.answerHeadTimeoutMs = 3600 * 1000;
+    });
+    // Left failed: the order is what reaches the main device again.
+    EXPECT_FALSE(test::await(repo->connectToMain(QStringLiteral("127.0.0.1"))));
+    healthy = true;
+    auto cubit = order(repo);
+    test::await(cubit->init(1, table4(), 2));
+    const ProductModel coffee = product(1);
+    cubit->addVarToCart(coffee, coffee.vars[0], 1);
+
+    std::optional<bool> sent;
+    const auto send = [&]() -> QCoro::Task<> { sent = co_await cubit->sendToKitchen(); };
+    auto sending = send();
+    ASSERT_TRUE(test::waitUntil([&] { return sent.has_value(); }));
+    EXPECT_TRUE(*sent);
+    EXPECT_FALSE(cubit->state().isSaving);
+    ASSERT_FALSE(toasts.toasts.isEmpty());
+    EXPECT_EQ(toasts.toasts.last().kind, ToastKind::success);
+    EXPECT_EQ(toasts.toasts.last().text, t.waiterOrderSentToKitchen);
+    EXPECT_TRUE(test::waitUntil([&] { return upgrades == 1; }));
+    EXPECT_EQ(repo->client().state(), State::failed);
+    test::await(std::move(sending));
 }
 
 struct SendFailure {

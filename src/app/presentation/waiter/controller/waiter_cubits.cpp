@@ -360,9 +360,9 @@ QCoro::Task<bool> WaiterOrderCubit::sendToKitchen() {
     if (!failure) {
         // The main device took the order, so it is reachable: a connection
         // left failed (the main device restarted while this screen was
-        // open) comes back before the waiter lands on the home.
-        auto resuming = repository_->client().resume();
-        co_await std::move(resuming);
+        // open) comes back beside the success, which does not wait for the
+        // stream. The client outlives this screen and guards itself.
+        detach(repository_->client().resume(), QStringLiteral("WaiterOrderCubit.resume"));
     }
     update([](WaiterOrderState& s) { s.isSaving = false; });
     if (failure) {
