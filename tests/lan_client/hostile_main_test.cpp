@@ -1,4 +1,7 @@
 #include <QCryptographicHash>
+#include <QSemaphore>
+#include <QThread>
+#include <atomic>
 
 #include "client_fixture.h"
 #include "support/log_capture.h"
@@ -157,6 +160,78 @@ TEST_F(HostileMainTest, TwoResumesAtOnceShareOneStream) {
     EXPECT_EQ(LocalEventBus::instance()->channelCount(), 1);
 }
 
+// A main device in a thread of its own, as another device would be: it
+// answers its health, refuses the stream, and floods one path as fast as this
+// side's system takes the bytes (or, for the stream, completes the upgrade and
+// floods one frame of a gigabyte).
+class FloodingMain : public QThread {
+public:
+    explicit FloodingMain(QByteArray path) : path_(std::move(path)) {}
+    ~FloodingMain() override {
+        quit();
+        wait();
+    }
+    quint16 listen() {
+        start();
+        ready_.acquire();
+        return port_;
+    }
+    // Flood bytes the system took from this side.
+    qint64 taken() const { return taken_.load(); }
+
+protected:
+    void run() override {
+        QTcpServer server;
+        server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        port_ = server.serverPort();
+        QObject::connect(&server, &QTcpServer::newConnection, [this, &server] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) serve(socket);
+        });
+        ready_.release();
+        exec();
+    }
+
+private:
+    void serve(QTcpSocket* socket) {
+        auto head = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, head] {
+            if (head->endsWith("\r\n\r\n")) return;
+            *head += socket->readAll();
+            if (!head->contains("\r\n\r\n")) return;
+            const QByteArray path = head->split(' ').value(1);
+            if (path != path_) {
+                const QByteArray answer = path == "/local/health" ? R"({"status":"ok"})" : "busy";
+                socket->write(test::RawAnswer::http(path == "/local/health" ? 200 : 503,
+                                                    "application/json", answer)
+                                  .bytes);
+                socket->disconnectFromHost();
+                return;
+            }
+            socket->write(path == "/local/events"
+                              ? switchingProtocols(*head) + textFrameHead(quint64(1) << 30)
+                              : kUnsizedHead);
+            const QByteArray chunk(64 * 1024, ' ');
+            const auto pump = [socket, chunk] {
+                while (socket->state() == QAbstractSocket::ConnectedState &&
+                       socket->bytesToWrite() < 4 * chunk.size())
+                    socket->write(chunk);
+            };
+            QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, pump](qint64 n) {
+                taken_ += n;
+                pump();
+            });
+            pump();
+            *head = "\r\n\r\n";
+        });
+    }
+
+    const QByteArray path_;
+    QSemaphore ready_;
+    quint16 port_ = 0;
+    std::atomic<qint64> taken_{0};
+};
+
 // Where the bytes of each call arrive, the cap ends the call: a main device
 // that sends without end costs the cap and the buffers on the way, never
 // what it sends.
@@ -181,37 +256,23 @@ class FloodedAnswers : public HostileMainTest, public ::testing::WithParamInterf
 TEST_P(FloodedAnswers, StopAtTheCap) {
     constexpr qint64 kCap = 4 << 20;
     // The system's socket buffers on both sides and the reply's own.
-    constexpr qint64 kBuffers = 16 << 20;
+    constexpr qint64 kBuffers = 8 << 20;
     const Flood flood = GetParam();
-    FakeMain main;
-    test::RawAnswer endless;
-    endless.bytes = kUnsizedHead;
-    endless.filler = QByteArray(64 * 1024, ' ');
-    endless.fillerPaced = true;
-    endless.intervalMs = 1;
-    endless.closeAfter = false;
-    LocalClientService& client = clientOf(main, [](LocalClientService::Options& o) {
-        o.maxAnswerBytes = kCap;
-        o.maxEventBytes = kCap;
-    });
-    ASSERT_TRUE(test::await(client.connect(QStringLiteral("127.0.0.1"))));
-    // The stream refused: a resume is what asks for it again.
-    ASSERT_TRUE(test::waitUntil([&] { return client.state() == Link::failed; }));
-    if (flood.path == "/local/events") {
-        main.events = [&](const QByteArray& head) {
-            test::RawAnswer answer = endless;
-            answer.bytes = switchingProtocols(head) + textFrameHead(quint64(1) << 30);
-            return answer;
-        };
-    } else if (flood.path == "/local/health") {
-        main.health = [&] { return endless; };
-    } else {
-        main.calls = [&](const QByteArray&) { return endless; };
+    FloodingMain main(flood.path);
+    LocalClientService::Options options = clientOptions(main.listen());
+    options.maxAnswerBytes = kCap;
+    options.maxEventBytes = kCap;
+    clients_.push_back(
+        std::make_shared<LocalClientService>(options, LocalClientService::registryCredentials()));
+    LocalClientService& client = *clients_.back();
+    if (flood.path != "/local/health") {
+        ASSERT_TRUE(test::await(client.connect(QStringLiteral("127.0.0.1"))));
+        // The stream refused: a resume is what asks for it again.
+        ASSERT_TRUE(test::waitUntil([&] { return client.state() == Link::failed; }));
     }
-    const qint64 before = main.server.bytesWritten();
 
     EXPECT_EQ(flood.call(client), QStringLiteral("The answer is too large"));
-    EXPECT_LT(main.server.bytesWritten() - before, kCap + kBuffers);
+    EXPECT_LT(main.taken(), kCap + kBuffers);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -220,8 +281,11 @@ INSTANTIATE_TEST_SUITE_P(
         Flood{"Health", "/local/health",
               [](LocalClientService& c) {
                   test::LogCapture logs;
-                  test::await(c.healthTick());
-                  return logs.lines().value(0).section(QStringLiteral(": "), 1);
+                  EXPECT_FALSE(test::await(c.connect(QStringLiteral("127.0.0.1"))));
+                  return logs.lines()
+                      .filter(QStringLiteral("LocalClientService.connect: "))
+                      .value(0)
+                      .section(QStringLiteral(": "), 1);
               }},
         Flood{"Tables", "/local/tables",
               [](LocalClientService& c) {

@@ -121,7 +121,6 @@ void RawHttpServer::tick(Connection* connection) {
         return;
     }
     if (!answer.filler.isEmpty()) {
-        if (answer.fillerPaced && socket->bytesToWrite() > 0) return;
         bytesWritten_ += std::max<qint64>(0, socket->write(answer.filler));
         return;
     }

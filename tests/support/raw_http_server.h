@@ -21,10 +21,6 @@ struct RawAnswer {
     int intervalMs = 10;
     // Written once per tick after those, for as long as the peer stays.
     QByteArray filler;
-    // Filler only once the last one has left this side: the peer's reading
-    // sets the pace, and bytesWritten() counts what it took (beside the
-    // system's buffers).
-    bool fillerPaced = false;
     // Closes once `bytes` and `drip` are out (never while filler flows);
     // false keeps the connection open and silent.
     bool closeAfter = true;
