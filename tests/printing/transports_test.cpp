@@ -131,7 +131,7 @@ TEST(TcpPrinterTransport, APrinterThatResetsAtOnceFailsEveryAttemptCleanly) {
     TcpPrinterTransport transport(pauses.pause());
     ToastRecorder toasts;
     int failed = 0;
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 200; ++round) {
         transport.setConnectTimeoutMs(1 + round % 3);
         const bool sent = test::await(
             transport.send(QStringLiteral("127.0.0.1"), resetting.serverPort(), sampleTicket()));
