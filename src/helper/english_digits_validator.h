@@ -21,3 +21,6 @@ public:
 std::pair<QString, int> decimalCharactersOnly(const QString& text, int cursor);
 // The same without the point, for whole numbers (a counter, a count).
 std::pair<QString, int> digitCharactersOnly(const QString& text, int cursor);
+// The same keeping a minus sign (U+2212 as "-"), for a quantity whose sign
+// is checked where it is taken: "-3" must be refused there, not turn into 3.
+std::pair<QString, int> signedDecimalCharactersOnly(const QString& text, int cursor);

@@ -573,6 +573,96 @@ TEST_F(CashierSuperMarket, ScansLandInTheOrderTheyWereRead) {
     EXPECT_EQ(c().selectedCart()->items[1].productId, 1);
 }
 
+// How fast a keyboard-wedge scanner's keys come: all at once (a typing
+// tool), or a millisecond apart, the event loop turning between them.
+struct ScannerPace {
+    const char* name;
+    int keyDelayMs;
+};
+
+// Seven codes as a scanner reads them, each typed into whatever has the keys
+// and ended with Return, the next code right after: a product with
+// variables among them and one unknown code.
+class CashierScanner : public CashierSuperMarket, public testing::WithParamInterface<ScannerPace> {
+protected:
+    void SetUp() override {
+        CashierSuperMarket::SetUp();
+        sellable(3, "Coffee", "300000003");
+        sellable(4, "Milk", "400000004");
+        sellable(5, "Juice", "500000005", 10, 10, 8, 2, true);
+        sellable(6, "Water", "600000006");
+    }
+    void scanAll(QWidget* field) {
+        const int pace = GetParam().keyDelayMs;
+        for (const QString& code : kCodes) {
+            for (QChar digit : code) {
+                QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : field;
+                QTest::keyClick(keys, Qt::Key(Qt::Key_0 + digit.digitValue()), {}, pace);
+            }
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : field, Qt::Key_Return, {},
+                            pace);
+        }
+    }
+    int unknownWarnings() const {
+        return int(std::count(toasts.shown.begin(), toasts.shown.end(),
+                              std::pair(ToastKind::warning, QStringLiteral("Failed to recognize barcode"))));
+    }
+    // One run into a fresh cart: the juice asks for its variable while the
+    // codes after it wait, the unknown code warns, the rest land in order.
+    void scanRun(SuperMarketDesktopView* view, int run) {
+        SCOPED_TRACE(testing::Message() << "run " << run);
+        scanAll(lineOf(view->barcodeField()));
+        ASSERT_TRUE(test::waitUntil([&] { return topDialog<SelectVariableDialog>(root) != nullptr; }));
+        auto* dialog = topDialog<SelectVariableDialog>(root);
+        settle();
+        QList<qint64> before;
+        for (const CashierCartItem& line : c().selectedCart()->items) before.append(line.productId);
+        EXPECT_EQ(before, (QList<qint64>{2, 1}));
+        dialog->choose(1);
+        click(dialog->saveButton());
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return c().selectedCart()->items.size() == 6 && unknownWarnings() == run; }));
+        settle();
+        QList<qint64> products;
+        QList<qint64> quantities;
+        for (const CashierCartItem& line : c().selectedCart()->items) {
+            products.append(line.productId);
+            quantities.append(line.quantity);
+        }
+        EXPECT_EQ(products, (QList<qint64>{2, 1, 5, 3, 4, 6}));
+        EXPECT_EQ(quantities, (QList<qint64>{1, 1, 1, 1, 1, 1}));
+        EXPECT_EQ(c().selectedCart()->items[2].varId, 5002);
+        EXPECT_EQ(view->rowCount(), 6);
+        EXPECT_EQ(c().searchText().text(), "");
+        EXPECT_EQ(view->nameField()->lineEdit()->text(), "");
+        EXPECT_EQ(unknownWarnings(), run);
+    }
+
+    const QStringList kCodes{"200000002", "100000001", "500000005", "999999999",
+                             "300000003", "400000004", "600000006"};
+};
+
+TEST_P(CashierScanner, EveryCodeReadLandsInTheCartInTheOrderRead) {
+    ASSERT_NO_FATAL_FAILURE(openWithCategoriesHeld());
+    auto* view = qobject_cast<SuperMarketDesktopView*>(screen->superMarketView());
+    ASSERT_TRUE(view);
+    click(lineOf(view->barcodeField()));
+    // Just opened, its categories still on their way.
+    ASSERT_NO_FATAL_FAILURE(scanRun(view, 1));
+    held->gate.open();
+    ASSERT_TRUE(test::waitUntil([&] { return !c().categories().isEmpty() && c().is<CashierProducts>(); }));
+    // Open a while: run after run, each into a cart of its own.
+    for (int run = 2; run <= 4; ++run) {
+        c().addCartTab();
+        settle();
+        ASSERT_NO_FATAL_FAILURE(scanRun(view, run));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paces, CashierScanner,
+                         testing::Values(ScannerPace{"AllAtOnce", 0}, ScannerPace{"AMillisecondApart", 1}),
+                         [](const testing::TestParamInfo<ScannerPace>& info) { return info.param.name; });
+
 TEST_F(CashierSuperMarket, TheNameFieldPicksAProductToAdd) {
     sellable(2, "Coffee", "100000002");
     ASSERT_TRUE(openCashier());

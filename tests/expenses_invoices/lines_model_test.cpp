@@ -44,7 +44,7 @@ TEST_F(ExpensesTest, TheLinesModelFollowsTheDraftLineByLine) {
 
     ASSERT_TRUE(model->setData(model->index(1, 4), fieldLineNumber(Num(12.5)), Qt::EditRole));
     EXPECT_DOUBLE_EQ(c->items()[1].unitPrice, 12.5);
-    EXPECT_EQ(model->index(1, 4).data().toString(), "12.50");
+    EXPECT_EQ(model->index(1, 4).data().toString(), "12.5");
     ASSERT_TRUE(model->setData(model->index(1, 4), fieldLineNumber(Num(15)), Qt::EditRole));
     EXPECT_EQ(model->index(1, 4).data().toString(), "15");
     ASSERT_TRUE(model->setData(model->index(0, 3), fieldLineNumber(Num(3)), Qt::EditRole));

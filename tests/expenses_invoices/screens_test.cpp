@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -9,6 +11,8 @@
 
 #include "app/core/utils/provider.h"
 #include "app/core/widgets/buttons/primary_button.h"
+#include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/dialogs/kit_dialogs.h"
 #include "app/core/widgets/small_elements.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
@@ -246,7 +250,96 @@ TEST_P(ExpensesScreensTest, SaveAndShareHandsTheStoredInvoicesPdfOn) {
     EXPECT_EQ(share->files, QStringList{"expense_EXP-7-1.pdf"});
 }
 
-TEST_P(ExpensesScreensTest, TheUnitPriceCellReadsAsMoneyZeroIncludedAndTheFieldNothingWhileZero) {
+// Keys as a keyboard sends them, each with the text it types, in either
+// digit set; a sign or a point has no key code of its own here.
+void sendTyped(QWidget* to, const QString& typed) {
+    for (QChar ch : typed) {
+        const int key = ch.digitValue() >= 0 ? Qt::Key_0 + ch.digitValue() : int(ch.unicode());
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(to, &press);
+    }
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(to, &enter);
+}
+
+KeyboardNumber* keypadOf(DialogHost* dialogs) {
+    QWidget* panel = dialogs->topPanel();
+    return panel ? panel->findChild<KeyboardNumber*>() : nullptr;
+}
+
+// An expense line counts whole units: 3.5 typed, in either digit set, is
+// refused with its reason and the line keeps its quantity; 3 is taken.
+TEST_P(ExpensesScreensTest, AFractionTypedAsTheQuantityIsRefusedNotCut) {
+    openForm(sizeFor(GetParam()));
+    auto* dialogs = new DialogHost(window.get());
+    auto c = form()->cubit();
+    click(form()->linesEditor()->addButton());
+    c->updateItemUnitPrice(0, 11.5);
+    settle();
+    UpdateCounter* counter = mobile() ? keyed<UpdateCounter>(form(), "expenseLineQuantity").first() : nullptr;
+    FieldLinesTable* table = form()->linesEditor()->linesTable();
+    // Opens the quantity's keypad, types `typed` on it and enters it.
+    auto enter = [&](const QString& typed) {
+        if (mobile()) {
+            click(counter->valueTap());
+            ASSERT_TRUE(test::waitUntil([&] { return keypadOf(dialogs) != nullptr; }));
+            sendTyped(keypadOf(dialogs), typed);
+        } else {
+            table->setFocus();
+            table->setCurrentIndex(table->model()->index(0, 3));
+            sendTyped(table, typed);
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return keypadOf(dialogs) == nullptr; }));
+        settle();
+    };
+    auto shownQuantity = [&] {
+        return mobile() ? counter->valueLabel()->text() : table->model()->index(0, 3).data().toString();
+    };
+    for (const QString typed : {QStringLiteral("3.5"), QString::fromUtf8("٣٫٥")}) {
+        SCOPED_TRACE(typed.toStdString());
+        toasts.shown.clear();
+        ASSERT_NO_FATAL_FAILURE(enter(typed));
+        EXPECT_EQ(toasts.shown, QStringList{"1:The quantity must be a whole number"});
+        EXPECT_EQ(c->items()[0].quantity, 1);
+        EXPECT_EQ(shownQuantity(), "1");
+    }
+    toasts.shown.clear();
+    ASSERT_NO_FATAL_FAILURE(enter(QStringLiteral("3")));
+    EXPECT_EQ(toasts.shown, QStringList{});
+    EXPECT_EQ(c->items()[0].quantity, 3);
+    EXPECT_EQ(shownQuantity(), "3");
+}
+
+// Tab in a line's name goes on to its type and then to its quantity, as
+// between the cells of the other line tables; the digits typed after it
+// reach the quantity, not the name.
+TEST_P(ExpensesScreensTest, TabLeavesTheNameForTheNextCell) {
+    openForm(sizeFor(GetParam()));
+    if (mobile()) GTEST_SKIP() << "the phone's lines are cards of fields";
+    auto* dialogs = new DialogHost(window.get());
+    auto c = form()->cubit();
+    click(form()->linesEditor()->addButton());
+    FieldLinesTable* table = form()->linesEditor()->linesTable();
+    auto* name = keyed<CustomTextFormField>(form(), "expenseLineName").first();
+    click(name->lineEdit());
+    QTest::keyClicks(name->lineEdit(), QStringLiteral("Rent"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(table->currentIndex().column(), 2);
+    QWidget* type = table->indexWidget(table->model()->index(0, 2));
+    ASSERT_TRUE(type);
+    EXPECT_TRUE(type->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(table->currentIndex().column(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), table);
+    sendTyped(QApplication::focusWidget(), QStringLiteral("4"));
+    ASSERT_TRUE(test::waitUntil([&] { return keypadOf(dialogs) == nullptr && c->items()[0].quantity == 4; }));
+    EXPECT_EQ(c->items()[0].name, "Rent");
+    EXPECT_EQ(name->text(), "Rent");
+}
+
+TEST_P(ExpensesScreensTest, TheUnitPriceCellShowsItsOwnDecimalsZeroIncludedAndTheFieldNothingWhileZero) {
     openForm(sizeFor(GetParam()));
     auto c = form()->cubit();
     click(form()->linesEditor()->addButton());
@@ -261,7 +354,10 @@ TEST_P(ExpensesScreensTest, TheUnitPriceCellReadsAsMoneyZeroIncludedAndTheFieldN
         EXPECT_EQ(priceCell(), "15");
         c->updateItemUnitPrice(0, 12.5);
         settle();
-        EXPECT_EQ(priceCell(), "12.50");
+        EXPECT_EQ(priceCell(), "12.5");
+        c->updateItemUnitPrice(0, 12.345);
+        settle();
+        EXPECT_EQ(priceCell(), "12.345");
         return;
     }
     auto* price = keyed<CustomTextFormField>(form(), "expenseLinePrice").first();
@@ -276,7 +372,8 @@ TEST_P(ExpensesScreensTest, TheUnitPriceCellReadsAsMoneyZeroIncludedAndTheFieldN
     c->removeItem(0);
     c->addItem(c->expenseTypes().first());
     settle();
-    EXPECT_EQ(expenseUnitPriceText(15), "15.0");
+    EXPECT_EQ(expenseUnitPriceText(15), "15");
+    EXPECT_EQ(expenseUnitPriceText(12.345), "12.345");
     EXPECT_EQ(expenseUnitPriceText(0), "");
 }
 
@@ -440,7 +537,7 @@ TEST_P(ExpensesScreensTest, TheDisplayShowsTheStoredLinesInTheirOrder) {
         QStringList shown;
         for (int column = 0; column < 4; ++column) shown << lines->index(row, column).data().toString();
         EXPECT_EQ(shown, (QStringList{line.name, expenseTypeName(line.expenseType), QString::number(line.quantity),
-                                      toPrice(line.unitPrice)}));
+                                      figureText(line.unitPrice, Figure::plain)}));
         EXPECT_TRUE(view->viewport()->rect().contains(view->visualRect(lines->index(row, 0)))) << row;
     }
 }

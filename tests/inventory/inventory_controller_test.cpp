@@ -142,9 +142,9 @@ TEST_F(InventoryControllerTest, CountsAreStoredWithTheirDifference) {
 TEST_F(InventoryControllerTest, SelectingAndSteppingFillTheQuantity) {
     auto cubit = counting();
     cubit->selectProductVariable(variableOf(*cubit, 11));
-    EXPECT_EQ(cubit->quantityController()->text(), "5.0");
+    EXPECT_EQ(cubit->quantityController()->text(), "5");
     cubit->changeQuantityBy(1);
-    EXPECT_EQ(cubit->quantityController()->text(), "6.0");
+    EXPECT_EQ(cubit->quantityController()->text(), "6");
     cubit->clearSelectedVariable();
     EXPECT_FALSE(cubit->selectedVariable().has_value());
     EXPECT_TRUE(cubit->quantityController()->text().isEmpty());
@@ -168,7 +168,7 @@ TEST_F(InventoryControllerTest, RefusedSavesKeepTheTextAndTheSelection) {
     const std::vector<Case> cases{
         {"1.2.3", 11, {}, {ToastKind::warning, kValidQuantity}},
         {"", 11, {}, {ToastKind::warning, kValidQuantity}},
-        {"-1", 11, {}, {ToastKind::warning, kValidQuantity}},
+        {"-1", 11, {}, {ToastKind::warning, "A quantity cannot be below 0"}},
         {"99999999999999999999",
          11,
          {},

@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -134,7 +136,7 @@ TEST_F(InventoryRoadTest, ACountFromTheSidebarToItsClose) {
     settle();
     EXPECT_FALSE(shown<CustomTextFormField>(QStringLiteral("countCardQuantity")));
     ASSERT_TRUE(tileOf(12)->newQuantityLabel());
-    EXPECT_EQ(tileOf(12)->newQuantityLabel()->text(), "New Quantity: 13.50");
+    EXPECT_EQ(tileOf(12)->newQuantityLabel()->text(), "New Quantity: 13.5");
     EXPECT_EQ(screen->sessionScreen()->countedModel()->rowCount(), 1);
     EXPECT_TRUE(screen->sessionScreen()->countedView()->isVisible());
 
@@ -152,6 +154,42 @@ TEST_F(InventoryRoadTest, ACountFromTheSidebarToItsClose) {
                             "FROM inventory_sessions"));
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]["status"], "closed");
+}
+
+// A count below 0 typed in either digit set is refused with its reason;
+// it is never stored without its sign.
+TEST_F(InventoryRoadTest, ACountBelowZeroIsRefused) {
+    signIn();
+    seedStock();
+    click(entry(QStringLiteral("Inventory")));
+    auto* screen = screenOnTop<InventoryScreen>();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->is<InventoryLoaded>(); }));
+    settle();
+    click(shown<PrimaryButton>(QStringLiteral("startInventorySession")));
+    ASSERT_TRUE(test::waitUntil([&] { return screen->sessionScreen() != nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return tileOf(12) != nullptr; }));
+    settle();
+    for (const QString typed : {QStringLiteral("-3"), QString::fromUtf8("-٣")}) {
+        SCOPED_TRACE(typed.toStdString());
+        click(tileOf(12));
+        auto* quantity = shown<CustomTextFormField>(QStringLiteral("countCardQuantity"));
+        ASSERT_TRUE(quantity);
+        quantity->lineEdit()->selectAll();
+        // Each key as the keyboard sends it, with the text it types.
+        for (QChar ch : typed) {
+            QKeyEvent key(QEvent::KeyPress, ch.digitValue() >= 0 ? Qt::Key_0 + ch.digitValue() : Qt::Key_Minus,
+                          Qt::NoModifier, QString(ch));
+            QCoreApplication::sendEvent(quantity->lineEdit(), &key);
+        }
+        EXPECT_EQ(screen->cubit()->quantityController()->text(), "-3");
+        toasts.clear();
+        click(shown<PrimaryButton>(QStringLiteral("countCardSave")));
+        settle();
+        EXPECT_EQ(toastTexts(), QStringList{"A quantity cannot be below 0"});
+        EXPECT_EQ(screen->cubit()->countedItemsCount(), 0);
+        EXPECT_EQ(rows(QStringLiteral("SELECT id FROM inventory_session_items")).size(), 0u);
+    }
 }
 
 TEST_F(InventoryRoadTest, OnAPhoneTheCountTabsFollowTheSaves) {

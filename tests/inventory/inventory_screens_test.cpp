@@ -119,7 +119,7 @@ TEST_F(InventoryScreensTest, DifferencesShowTheirSign) {
     const struct {
         Num difference;
         const char* text;
-    } cases[] = {{Num(2.5), "+2.50"}, {Num(-3), "-3"}, {Num(0), "0"}, {Num(-0.25), "-0.25"}};
+    } cases[] = {{Num(2.5), "+2.5"}, {Num(-3), "-3"}, {Num(0), "0"}, {Num(-0.25), "-0.25"}};
     for (const auto& c : cases) EXPECT_EQ(DifferenceChip(c.difference).text(), c.text);
 }
 
@@ -273,7 +273,9 @@ TEST_F(InventoryScreensTest, ItemsWhoseVariableIsGoneShowItsId) {
     EXPECT_EQ(variableNameOrId(std::nullopt, 5), "#5");
 }
 
-TEST_F(InventoryScreensTest, TheQuantityFieldTakesDigitsAndTheFullStopOnly) {
+// The sign stays, so that a count below 0 is refused where it is saved
+// rather than taken without it.
+TEST_F(InventoryScreensTest, TheQuantityFieldTakesDigitsTheFullStopAndTheSignOnly) {
     TextController quantity;
     CountQuantityCardParams p;
     p.quantity = &quantity;
@@ -283,7 +285,7 @@ TEST_F(InventoryScreensTest, TheQuantityFieldTakesDigitsAndTheFullStopOnly) {
     // An Arabic keyboard sends its digits as text.
     QKeyEvent arabicThree(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("٣"));
     QCoreApplication::sendEvent(card.quantityField()->lineEdit(), &arabicThree);
-    EXPECT_EQ(quantity.text(), "12.53");
+    EXPECT_EQ(quantity.text(), "-12.53");
 }
 
 TEST_F(InventoryScreensTest, TheQuantityFieldStopsAtFifteenDigits) {

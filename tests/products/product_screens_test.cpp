@@ -540,7 +540,7 @@ TEST_F(ProductScreensTest, ListCellsShowIdsAndPlainPrices) {
     const Json unpriced = Json::parse(R"({"id":2,"prices":[]})");
     ProductListItemModel whole;
     whole.product.vars = {ProductVariableModel::fromJson(priced)};
-    EXPECT_EQ(productListPriceText(whole), QStringLiteral("23.0"));
+    EXPECT_EQ(productListPriceText(whole), QStringLiteral("23"));
     ProductListItemModel multi;
     multi.product.isMultivariate = true;
     multi.product.vars = {ProductVariableModel::fromJson(unpriced),

@@ -35,7 +35,7 @@ TEST_F(PurchaseTest, TheLinesModelFollowsTheDraftLineByLine) {
     cubit->addProductWithVariable(tea, tea.vars[1]);
     ASSERT_EQ(model->rowCount(), 2);
     EXPECT_EQ(inserted.size(), 2);
-    EXPECT_EQ(texts(0), (QStringList{cubit->draftItems()[0].name(), "1", "2.50", "4"}));
+    EXPECT_EQ(texts(0), (QStringList{cubit->draftItems()[0].name(), "1", "2.5", "4"}));
     EXPECT_EQ(texts(1)[0], cubit->draftItems()[1].name());
 
     // A keypad answer through the model: the controller's operation runs and

@@ -216,7 +216,7 @@ TEST_F(FormScreenTest, TheDesktopFormFillsTheDraftThroughItsWidgets) {
     addBySearch(screen, QStringLiteral("Cake"));
     ASSERT_EQ(lineCount(screen->products()), 1);
     EXPECT_EQ(lineTexts(screen->products(), 0).mid(1),
-              (QStringList{"1", "2.50", "4"}));
+              (QStringList{"1", "2.5", "4"}));
 
     tapKeypadCell(screen, 0, 1);
     keypad(QStringLiteral("120"));
@@ -225,7 +225,13 @@ TEST_F(FormScreenTest, TheDesktopFormFillsTheDraftThroughItsWidgets) {
     tapKeypadCell(screen, 0, 3);
     keypad(QString());
     EXPECT_EQ(lineTexts(screen->products(), 0).mid(1),
-              (QStringList{"120", "2.50", "0"}));
+              (QStringList{"120", "2.5", "0"}));
+    // A price shows the decimals it holds; only amounts go to the cent.
+    tapKeypadCell(screen, 0, 2);
+    keypad(QStringLiteral("0.125"));
+    EXPECT_EQ(lineTexts(screen->products(), 0).mid(1), (QStringList{"120", "0.125", "0"}));
+    tapKeypadCell(screen, 0, 2);
+    keypad(QStringLiteral("2.5"));
 
     // 500 paid of 300: the warning and the total.
     toasts.clear();
@@ -233,8 +239,8 @@ TEST_F(FormScreenTest, TheDesktopFormFillsTheDraftThroughItsWidgets) {
     keypad(QStringLiteral("500"));
     EXPECT_EQ(toasts, QStringList{"Paid amount cannot exceed total amount"});
     EXPECT_EQ(cubit->paidAmount(), Num(300.0));
-    EXPECT_EQ(screen->payment()->paidField()->lineEdit()->text(), "300.0");
-    EXPECT_EQ(screen->payment()->dueField()->lineEdit()->text(), "0.0");
+    EXPECT_EQ(screen->payment()->paidField()->lineEdit()->text(), "300");
+    EXPECT_EQ(screen->payment()->dueField()->lineEdit()->text(), "0");
 
     // A picked due date stays through later line changes.
     click(screen->payment()->dueDateField()->box());
@@ -312,7 +318,7 @@ TEST_F(FormScreenTest, TheDesktopTableFollowsChangesAndOpensTheKeypadFromTheKeys
         QCoreApplication::postEvent(table, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
         ASSERT_TRUE(test::waitUntil([&] { return cubit->draftItems()[1].minSalePrice == Num(2.5); }));
         ASSERT_TRUE(test::waitUntil([&] { return dialogOf<KeyboardNumber>() == nullptr; }));
-        EXPECT_EQ(lineTexts(screen->products(), 1)[3], "2.50");
+        EXPECT_EQ(lineTexts(screen->products(), 1)[3], "2.5");
         cubit->updateProductMinSalePrice(1, Num(0));
     }
     // Enter on a plain cell opens nothing; on the delete cell it removes.

@@ -73,8 +73,8 @@ TEST_F(PurchaseReturnScreensTest, DesktopFullReturnFromTheInvoiceToItsNewPreviou
     ASSERT_TRUE(
         test::waitUntil([&] { return shown<PurchaseReturnableItemCard>(screen).size() == 2; }));
     auto cards = shown<PurchaseReturnableItemCard>(screen);
-    EXPECT_EQ(cards[0]->remainingLabel()->text(), "Remaining Quantity: 3.0");
-    EXPECT_EQ(cards[1]->remainingLabel()->text(), "Remaining Quantity: 3.0");
+    EXPECT_EQ(cards[0]->remainingLabel()->text(), "Remaining Quantity: 3");
+    EXPECT_EQ(cards[1]->remainingLabel()->text(), "Remaining Quantity: 3");
 
     click(screen->fullButton());
     ASSERT_TRUE(test::waitUntil(
@@ -110,8 +110,8 @@ TEST_F(PurchaseReturnScreensTest, DesktopFullReturnFromTheInvoiceToItsNewPreviou
     EXPECT_EQ(listed.first()->invoice().totalReturnAmount, 32);
     EXPECT_EQ(listed.first()->findChild<InvoiceNumberItem*>("returnNumber") != nullptr, true);
     const auto remaining = shown<PurchaseReturnableItemCard>(again);
-    EXPECT_EQ(remaining[0]->remainingLabel()->text(), "Remaining Quantity: 0.0");
-    EXPECT_EQ(remaining[1]->remainingLabel()->text(), "Remaining Quantity: 1.0");
+    EXPECT_EQ(remaining[0]->remainingLabel()->text(), "Remaining Quantity: 0");
+    EXPECT_EQ(remaining[1]->remainingLabel()->text(), "Remaining Quantity: 1");
     ASSERT_TRUE(test::waitUntil([&] { return stub.jobs().size() == 2; }));
 
     // Shared under its return code, with the supplier the screen knows.
@@ -165,7 +165,7 @@ TEST_F(PurchaseReturnScreensTest, MobilePartialReturnAndThePreviousReturnsScreen
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 2; }));
     ASSERT_TRUE(test::waitUntil([&] {
         const auto cards = shown<PurchaseReturnableItemCard>(screen);
-        return !cards.isEmpty() && cards[0]->remainingLabel()->text() == "Remaining Quantity: 3.0";
+        return !cards.isEmpty() && cards[0]->remainingLabel()->text() == "Remaining Quantity: 3";
     }));
     EXPECT_EQ(value("SELECT return_code FROM purchase_return_invoices"), "RET-INV-7-1");
 

@@ -57,6 +57,14 @@ bool fitsNumberDigits(const Num& value) {
     return fitsNumberDigits(value.toDouble());
 }
 
+std::optional<qint64> wholeNumber(const Num& value) {
+    if (value.isInt()) return value.toInt();
+    const double v = value.toDouble();
+    // 2^63 itself is past qint64; a double below it converts exactly.
+    if (!std::isfinite(v) || std::trunc(v) != v || std::fabs(v) >= 9223372036854775808.0) return std::nullopt;
+    return qint64(v);
+}
+
 void warnNumberTooLong() {
     setWarningMassage(t.numberTooLong(KeypadInput::kMaxDigits));
 }

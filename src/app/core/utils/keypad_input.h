@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "helper/num.h"
 
@@ -41,6 +42,10 @@ bool fitsNumberDigits(const QString& text);
 // so a save refuses it however it arrived (a paste, a programmatic set).
 bool fitsNumberDigits(double value);
 bool fitsNumberDigits(const Num& value);
+// A number typed where whole units are counted: its value when it has no
+// fraction (3, and 3.0 as a keypad may give it), none otherwise (3.5, a
+// value no integer holds), so that a fraction is refused, never cut.
+std::optional<qint64> wholeNumber(const Num& value);
 // The keypad's warning for a refused number.
 void warnNumberTooLong();
 // fitsNumberDigits, warning when it does not: where a controller takes a

@@ -378,7 +378,9 @@ void UpdateCounter::openKeypad() {
 }
 
 void UpdateCounter::applyTyped(Num n) {
-    if (n < Num(1)) {
+    if (params_.whole && !wholeNumber(n)) {
+        setWarningMassage(t.quantityMustBeWhole);
+    } else if (n < Num(1)) {
         setWarningMassage(t.quantityCannotBeLessThanOne);
     } else if (n <= Num(params_.maxValue)) {
         setValue(n);

@@ -100,6 +100,8 @@ struct UpdateCounterParams {
     Num initialValue{};
     qint64 maxValue = 999999;
     qint64 minValue = 1;
+    // Whole units only: a typed fraction is refused with a warning.
+    bool whole = false;
 };
 
 // The quantity pill: plus, the value (tap to type one), minus.

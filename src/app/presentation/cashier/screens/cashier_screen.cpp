@@ -21,6 +21,7 @@
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
 #include "app/models/local_setting_model.h"
 #include "app/presentation/cashier/controller/cashier_routes.h"
+#include "app/presentation/cashier/dialogs/select_variable_dialog.h"
 #include "app/presentation/cashier/widgets/cart_views.h"
 #include "app/presentation/cashier/widgets/products_grid_view.h"
 #include "app/presentation/cashier/widgets/super_market_view.h"
@@ -67,10 +68,13 @@ private:
 
 }  // namespace
 
-CashierKey cashierKeyOf(int qtKey, Qt::KeyboardModifiers) {
+CashierKey cashierKeyOf(int qtKey, Qt::KeyboardModifiers, const QString& text) {
     using Kind = CashierKey::Kind;
     // The keypad's digits carry the same key codes with KeypadModifier.
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return CashierKey::digitKey(qtKey - Qt::Key_0);
+    // A scanner on an Arabic keyboard layout types Arabic-Indic digits.
+    if (text.size() == 1 && text.front().isDigit() && text.front().digitValue() >= 0)
+        return CashierKey::digitKey(text.front().digitValue());
     switch (qtKey) {
         case Qt::Key_Backspace: return CashierKey::of(Kind::backspace);
         case Qt::Key_Delete: return CashierKey::of(Kind::del);
@@ -274,9 +278,19 @@ void CashierScreen::mousePressEvent(QMouseEvent* e) {
 bool CashierScreen::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !isVisible()) return false;
     auto* target = qobject_cast<QWidget*>(watched);
-    if (!target || (target != this && !isAncestorOf(target))) return false;
+    if (!target) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->isAutoRepeat()) return false;
-    if (DialogHost* host = DialogHost::instance(); host && host->hasDialog()) return false;
-    return cubit_->onKeyEvent(cashierKeyOf(key->key(), key->modifiers()));
+    if (DialogHost* host = DialogHost::instance(); host && host->hasDialog()) {
+        // A variable choice takes no digits: a scanner goes on reading while
+        // it is open (the codes after a product with variables come before
+        // its dialog is answered), and those codes wait their turn.
+        QWidget* panel = host->topPanel();
+        const bool choosing = panel && (qobject_cast<SelectVariableDialog*>(panel) ||
+                                        panel->findChild<SelectVariableDialog*>());
+        if (!choosing || (target != panel && !panel->isAncestorOf(target))) return false;
+    } else if (target != this && !isAncestorOf(target)) {
+        return false;
+    }
+    return cubit_->onKeyEvent(cashierKeyOf(key->key(), key->modifiers(), key->text()));
 }

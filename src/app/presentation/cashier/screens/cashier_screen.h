@@ -16,8 +16,9 @@ class CustomTextFormField;
 class ProductsGridView;
 class QLabel;
 
-// The key of a Qt key-down event as the cashier reads it.
-CashierKey cashierKeyOf(int qtKey, Qt::KeyboardModifiers modifiers);
+// The key of a Qt key-down event as the cashier reads it; `text` is what
+// the key types.
+CashierKey cashierKeyOf(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text = {});
 
 // The selling screen: open carts as tabs, categories and products, the cart
 // panel, and the keys of a barcode scanner caught wherever the focus is.

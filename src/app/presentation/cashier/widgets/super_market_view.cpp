@@ -313,6 +313,8 @@ void SuperMarketDesktopView::startScan() {
     // Hit or miss, the next scan starts a code of its own: an unknown code
     // left in the field would be the front of the next one.
     cubit_->searchText().clear();
+    // Enter on an empty field read no code.
+    if (code.isEmpty()) return;
     pendingScans_->codes.push_back(code);
     if (pendingScans_->adding) return;
     pendingScans_->adding = true;

@@ -128,6 +128,16 @@ void ExpensesInvoicesCubit::updateItemQuantity(int index, qint64 quantity) {
     emitState(ExpensesUpdatedState{});
 }
 
+bool ExpensesInvoicesCubit::enterItemQuantity(int index, Num quantity) {
+    const std::optional<qint64> whole = wholeNumber(quantity);
+    if (!whole) {
+        setWarningMassage(t.quantityMustBeWhole);
+        return false;
+    }
+    updateItemQuantity(index, *whole);
+    return true;
+}
+
 void ExpensesInvoicesCubit::updateItemUnitPrice(int index, double unitPrice) {
     if (!validIndex(index)) return;
     if (!std::isnan(unitPrice) && !acceptNumberDigits(Num(unitPrice))) return;

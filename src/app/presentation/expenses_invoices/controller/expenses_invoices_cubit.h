@@ -14,6 +14,7 @@
 #include "app/models/expense_type_model.h"
 #include "app/presentation/invoices_common/controller/branch_change.h"
 #include "app/presentation/invoices_common/controller/line_notices.h"
+#include "helper/num.h"
 
 class ExpenseInvoiceRepository;
 class StoredReload;
@@ -49,6 +50,9 @@ public:
     void updateItemName(int index, const QString& name);
     void updateItemExpenseType(int index, const ExpenseTypeModel& type);
     void updateItemQuantity(int index, qint64 quantity);
+    // A quantity as typed: an expense line counts whole units, so a fraction
+    // is refused with a warning rather than cut; false when refused.
+    bool enterItemQuantity(int index, Num quantity);
     void updateItemUnitPrice(int index, double unitPrice);
     void updateSelectedBranch(const BranchModel& branch);
     // A branch picked by id; an id that is not one of the branches changes

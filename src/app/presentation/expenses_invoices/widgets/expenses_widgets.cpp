@@ -92,7 +92,7 @@ QWidget* labelValueRow(const QString& label, const QString& value, const QString
 }  // namespace
 
 QString expenseUnitPriceText(double unitPrice) {
-    return unitPrice == 0 ? QString() : realText(unitPrice);
+    return unitPrice == 0 ? QString() : figureText(unitPrice, Figure::plain);
 }
 
 QString expenseListDate(const QDateTime& date) { return inventoryDateText(date); }
@@ -221,14 +221,13 @@ LinesModel* makeExpenseLinesModel(std::shared_ptr<ExpensesInvoicesCubit> cubit, 
          .commit = [weak](int row, const QVariant& value) {
              auto c = weak.lock();
              if (!c) return false;
-             c->updateItemQuantity(row, documentLineNumber(value).toInt());
-             return true;
+             return c->enterItemQuantity(row, documentLineNumber(value));
          }},
         {.header = [] { return t.unitPrice; },
          .alignment = Qt::AlignCenter,
          .display = [line](int row) -> QVariant {
              const auto l = line(row);
-             return l ? QVariant(figureText(l->unitPrice, Figure::money)) : QVariant();
+             return l ? QVariant(figureText(l->unitPrice, Figure::plain)) : QVariant();
          },
          .edit = [line](int row) -> QVariant {
              const auto l = line(row);
@@ -383,8 +382,9 @@ ExpenseLineMobile::ExpenseLineMobile(std::shared_ptr<ExpensesInvoicesCubit> cubi
     quantityColumn->addWidget(startText(t.quantity, TextStyles::medium14SubText()));
     UpdateCounterParams counter;
     counter.initialValue = Num(line.quantity);
+    counter.whole = true;
     counter.onChanged = [weak, key](Num n) {
-        if (auto c = weak.lock()) c->updateItemQuantity(int(c->itemKeys().indexOf(key)), n.toInt());
+        if (auto c = weak.lock()) c->enterItemQuantity(int(c->itemKeys().indexOf(key)), n);
     };
     counter_ = new UpdateCounter(counter);
     setWidgetKey(counter_, QStringLiteral("expenseLineQuantity"));
@@ -466,8 +466,9 @@ void ExpenseLineMobile::refresh(int index) {
     type_->setParams(type);
     UpdateCounterParams counter;
     counter.initialValue = Num(line.quantity);
+    counter.whole = true;
     counter.onChanged = [weak, key](Num n) {
-        if (auto c = weak.lock()) c->updateItemQuantity(int(c->itemKeys().indexOf(key)), n.toInt());
+        if (auto c = weak.lock()) c->enterItemQuantity(int(c->itemKeys().indexOf(key)), n);
     };
     counter_->setParams(counter);
 }
@@ -563,7 +564,7 @@ LinesModel* makeExpenseStoredLinesModel(std::function<const QList<ExpenseInvoice
          .display = value([](const ExpenseInvoiceItemDto& l) { return figureText(Num(l.quantity), Figure::plain); })},
         {.header = [] { return t.unitPrice; },
          .alignment = Qt::AlignCenter,
-         .display = value([](const ExpenseInvoiceItemDto& l) { return figureText(l.unitPrice, Figure::money); })},
+         .display = value([](const ExpenseInvoiceItemDto& l) { return figureText(l.unitPrice, Figure::plain); })},
     };
     return new LinesModel(std::move(columns), [items] { return int(items().size()); }, parent);
 }

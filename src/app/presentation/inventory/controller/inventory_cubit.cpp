@@ -106,8 +106,7 @@ QCoro::Task<> InventoryCubit::searchSessions(QString text) {
 }
 
 QString InventoryCubit::startingQuantity(const ProductVariableModel& variable) const {
-    // The stock is a real number, so a whole stock shows as "5.0".
-    return realText(variable.stockQuantity.toDouble());
+    return figureText(variable.stockQuantity, Figure::plain);
 }
 
 QCoro::Task<> InventoryCubit::storeLine(const ProductVariableModel& variable, double quantity) {

@@ -76,7 +76,11 @@ QCoro::Task<> StockDocumentCubit::saveSelectedItem() {
     if (!documentId || !selectedVariable_ || savingLine_) co_return;
     if (!acceptNumberDigits(quantity_->text())) co_return;
     const std::optional<Num> quantity = readQuantityText(quantity_->text());
-    if (!quantity || *quantity < Num(0) || (!entry_.zeroAllowed && *quantity == Num(0))) {
+    if (quantity && *quantity < Num(0)) {
+        setWarningMassage(t.lineQuantityBelowZero);
+        co_return;
+    }
+    if (!quantity || (!entry_.zeroAllowed && *quantity == Num(0))) {
         setWarningMassage(t.pleaseEnterValidQuantity);
         co_return;
     }

@@ -58,7 +58,7 @@ QLabel* startLabel(const QString& text, const TextStyle& style) {
 }  // namespace
 
 QString quantityInText(const Num& quantity) {
-    const QString text = toPrice(quantity);
+    const QString text = figureText(quantity, Figure::plain);
     return quantity < Num(0) ? QChar(0x200E) + text : text;
 }
 
@@ -235,7 +235,7 @@ CountQuantityCard::CountQuantityCard(CountQuantityCardParams params, QWidget* pa
     field.controller = params.quantity;
     field.keyboardType = Qt::ImhFormattedNumbersOnly;
     field.textAlign = Qt::AlignCenter;
-    field.inputFormatters = {decimalCharactersOnly};
+    field.inputFormatters = {signedDecimalCharactersOnly};
     field.number = true;
     field_ = new CustomTextFormField(field);
     setWidgetKey(field_, QStringLiteral("countCardQuantity"));
@@ -300,10 +300,10 @@ void ProductVariableTile::mouseReleaseEvent(QMouseEvent* e) {
 
 DifferenceLook differenceLook(const Num& difference) {
     if (difference > Num(0))
-        return {QStringLiteral("+") + toPrice(difference), AppColors::success, AppColors::successLight};
+        return {QStringLiteral("+") + figureText(difference, Figure::plain), AppColors::success, AppColors::successLight};
     if (difference < Num(0))
-        return {QStringLiteral("-") + toPrice(-difference), AppColors::danger, AppColors::dangerLight};
-    return {toPrice(difference), AppColors::subText, AppColors::primaryLight};
+        return {QStringLiteral("-") + figureText(-difference, Figure::plain), AppColors::danger, AppColors::dangerLight};
+    return {figureText(difference, Figure::plain), AppColors::subText, AppColors::primaryLight};
 }
 
 DifferenceChip::DifferenceChip(const Num& difference, QWidget* parent) : PlainLabel(parent) {

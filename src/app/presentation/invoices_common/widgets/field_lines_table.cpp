@@ -1,5 +1,6 @@
 #include "app/presentation/invoices_common/widgets/field_lines_table.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
 
@@ -189,6 +190,42 @@ bool FieldLinesTable::actsOnKey(const QModelIndex& index, int key) const {
 
 bool FieldLinesTable::opensKeypad(const QModelIndex& index) const {
     return delegate_->kindOf(index.column()) == FieldLineCell::keypad;
+}
+
+QModelIndex FieldLinesTable::editorCellOf(const QWidget* w) const {
+    for (int row = 0; row < model()->rowCount(); ++row)
+        for (int column : editorColumns_) {
+            const QModelIndex index = model()->index(row, column);
+            const QWidget* editor = indexWidget(index);
+            if (editor && (editor == w || editor->isAncestorOf(w))) return index;
+        }
+    return {};
+}
+
+void FieldLinesTable::focusCell(const QModelIndex& index) {
+    if (QWidget* editor = indexWidget(index)) {
+        for (QWidget* field : editor->findChildren<QWidget*>()) {
+            if (field->isVisible() && field->isEnabled() && (field->focusPolicy() & Qt::TabFocus)) {
+                field->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    }
+    setFocus(Qt::TabFocusReason);
+}
+
+bool FieldLinesTable::focusNextPrevChild(bool next) {
+    // Left alone, the table moves its cursor but the keys stay in the field
+    // Tab was pressed in, so the next digits would land in the name.
+    const QModelIndex from = editorCellOf(QApplication::focusWidget());
+    if (!from.isValid()) return LineActionsTable::focusNextPrevChild(next);
+    setCurrentIndex(from);
+    const QModelIndex to = moveCursor(next ? MoveNext : MovePrevious, Qt::NoModifier);
+    // Past the table's first or last cell the keys leave the table.
+    if (!to.isValid() || to == from) return LineActionsTable::focusNextPrevChild(next);
+    setCurrentIndex(to);
+    focusCell(to);
+    return true;
 }
 
 void FieldLinesTable::act(const QModelIndex& index) {

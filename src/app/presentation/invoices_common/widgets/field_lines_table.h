@@ -95,8 +95,15 @@ protected:
     bool actsOnKey(const QModelIndex& index, int key) const override;
     bool opensKeypad(const QModelIndex& index) const override;
     void act(const QModelIndex& index) override;
+    // Tab in a cell's own widget moves on to the next cell, as it does
+    // between the table's cells.
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    // The editor cell whose widget holds `w`; invalid for none.
+    QModelIndex editorCellOf(const QWidget* w) const;
+    // Gives the keys to the cell: its widget's first field, else the table.
+    void focusCell(const QModelIndex& index);
     void fitToLines();
     void openEditors(int first, int last);
     FieldLineCellDelegate* delegate_;

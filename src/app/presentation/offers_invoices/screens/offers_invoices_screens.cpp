@@ -100,7 +100,7 @@ QWidget* invoiceCard(QWidget* context, const OffersInvoiceModel& invoice) {
                            QStringLiteral("assets/svg/group_icon.svg")));
     column->addWidget(
         item(t.delegate, offersDelegateName(invoice), QStringLiteral("assets/svg/group_icon.svg")));
-    column->addWidget(item(t.totalPrice, QString::number(invoice.totalAmount.toDouble(), 'f', 2),
+    column->addWidget(item(t.totalPrice, toPrice(invoice.totalAmount),
                            QStringLiteral("assets/svg/money-time_icon.svg"), true));
     column->addWidget(item(t.releaseDate, formatDate(invoice.releaseDate),
                            QStringLiteral("assets/svg/calender_icon.svg")));
@@ -315,7 +315,7 @@ QWidget* OffersInvoiceScreen::desktopResults() {
                 {.text = invoice.invoiceNumber, .isCopyable = true},
                 {.text = offersCustomerName(invoice)},
                 {.text = offersDelegateName(invoice)},
-                {.text = QString::number(invoice.totalAmount.toDouble(), 'f', 2), .isPrice = true},
+                {.text = toPrice(invoice.totalAmount), .isPrice = true},
                 {.text = formatDate(invoice.releaseDate)},
                 {.text = formatDate(invoice.expiryDate)}};
             row.actions = kRowActions;

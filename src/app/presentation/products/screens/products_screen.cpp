@@ -72,7 +72,7 @@ public:
         column->addLayout(head);
         for (const QString& line :
              {t.productsPageTableCategory + QStringLiteral(": ") + item.categoryName(),
-              t.productsPageTableQuantity + QStringLiteral(": ") + item.totalQuantity().toString() +
+              t.productsPageTableQuantity + QStringLiteral(": ") + figureText(item.totalQuantity(), Figure::plain) +
                   u' ' + item.unitName()}) {
             auto* label = styledLabel(line, TextStyles::regular14SubText());
             alignToStart(label);
@@ -104,9 +104,9 @@ QString productListPriceText(const ProductListItemModel& item) {
     if (item.product.isMultivariate) {
         const auto [low, high] = item.priceRange(settings);
         if (!(high > 0)) return QStringLiteral("0 - 0");
-        return realText(low) + QStringLiteral(" - ") + realText(high);
+        return toPrice(low) + QStringLiteral(" - ") + toPrice(high);
     }
-    return realText(item.singlePrice(settings));
+    return toPrice(item.singlePrice(settings));
 }
 
 ProductsListContent::ProductsListContent(bool mobile, std::shared_ptr<ProductsCubit> cubit,
@@ -177,7 +177,7 @@ QWidget* ProductsListContent::desktopRows() {
         RowTableParams row;
         row.leading = QVariant::fromValue(id);
         row.cells = {RowTableItem{item.name()}, RowTableItem{productListPriceText(item)},
-                     RowTableItem{item.totalQuantity().toString() + u' ' + item.unitName()},
+                     RowTableItem{figureText(item.totalQuantity(), Figure::plain) + u' ' + item.unitName()},
                      RowTableItem{item.categoryName()}};
         row.actions = QList<ActionTable>{ActionTable::show, ActionTable::edit};
         row.onAction = [this, id](ActionTable action) {

@@ -259,13 +259,15 @@ LinesModel* makePurchaseLinesModel(std::shared_ptr<PurchaseInvoicesCubit> cubit,
     };
     using Field = Num PurchaseItemDto::*;
     using Update = void (PurchaseInvoicesCubit::*)(qsizetype, Num);
-    auto number = [weak, line](std::function<QString()> label, Field field, Figure kind, Update update) {
+    // Quantities and prices alike show the value they hold (0.125 stays
+    // 0.125): only amounts are written to the cent.
+    auto number = [weak, line](std::function<QString()> label, Field field, Update update) {
         LineColumn column;
         column.header = label;
         column.alignment = Qt::AlignCenter;
-        column.display = [line, field, kind](int row) -> QVariant {
+        column.display = [line, field](int row) -> QVariant {
             const auto l = line(row);
-            return l ? QVariant(figureText((*l).*field, kind)) : QVariant();
+            return l ? QVariant(figureText((*l).*field, Figure::plain)) : QVariant();
         };
         column.edit = [line, field](int row) -> QVariant {
             const auto l = line(row);
@@ -273,7 +275,7 @@ LinesModel* makePurchaseLinesModel(std::shared_ptr<PurchaseInvoicesCubit> cubit,
         };
         column.extra = [line, field](int row, int role) -> QVariant {
             const auto l = line(row);
-            return l && role == kPurchaseLinePlainRole ? QVariant(((*l).*field).toString()) : QVariant();
+            return l && role == kPurchaseLinePlainRole ? QVariant(figureText((*l).*field, Figure::plain)) : QVariant();
         };
         column.commit = [weak, update](int row, const QVariant& value) {
             auto c = weak.lock();
@@ -291,11 +293,10 @@ LinesModel* makePurchaseLinesModel(std::shared_ptr<PurchaseInvoicesCubit> cubit,
              const auto l = line(row);
              return l ? QVariant(l->name()) : QVariant();
          }},
-        number([] { return t.quantity; }, &PurchaseItemDto::quantity, Figure::plain,
-               &PurchaseInvoicesCubit::updateProductQuantity),
-        number([] { return t.purchasePrice; }, &PurchaseItemDto::purchasePrice, Figure::money,
+        number([] { return t.quantity; }, &PurchaseItemDto::quantity, &PurchaseInvoicesCubit::updateProductQuantity),
+        number([] { return t.purchasePrice; }, &PurchaseItemDto::purchasePrice,
                &PurchaseInvoicesCubit::updateProductPurchasePrice),
-        number([] { return t.minSalePrice; }, &PurchaseItemDto::minSalePrice, Figure::money,
+        number([] { return t.minSalePrice; }, &PurchaseItemDto::minSalePrice,
                &PurchaseInvoicesCubit::updateProductMinSalePrice),
         {.header = [] { return QString(); }, .width = 66},
     };
@@ -617,8 +618,8 @@ void PurchasePaymentDetailsEdit::submitPaid(Num value) {
 }
 
 void PurchasePaymentDetailsEdit::refresh() {
-    paid_->lineEdit()->setText(cubit_->paidAmount().toString());
-    due_->lineEdit()->setText(cubit_->supplierAmountDue().toString());
+    paid_->lineEdit()->setText(toPrice(cubit_->paidAmount()));
+    due_->lineEdit()->setText(toPrice(cubit_->supplierAmountDue()));
 }
 
 PurchasePaymentDetailsDesktop::PurchasePaymentDetailsDesktop(
@@ -706,10 +707,10 @@ LinesModel* makePurchaseStoredLinesModel(std::function<const QList<PurchaseItemD
          .display = value([](const PurchaseItemDto& l) { return figureText(l.quantity, Figure::plain); })},
         {.header = [] { return t.purchasePrice; },
          .alignment = Qt::AlignCenter,
-         .display = value([](const PurchaseItemDto& l) { return figureText(l.purchasePrice, Figure::money); })},
+         .display = value([](const PurchaseItemDto& l) { return figureText(l.purchasePrice, Figure::plain); })},
         {.header = [] { return t.minSalePrice; },
          .alignment = Qt::AlignCenter,
-         .display = value([](const PurchaseItemDto& l) { return figureText(l.minSalePrice, Figure::money); })},
+         .display = value([](const PurchaseItemDto& l) { return figureText(l.minSalePrice, Figure::plain); })},
     };
     return new LinesModel(std::move(columns), [items] { return int(items().size()); }, parent);
 }

@@ -47,7 +47,7 @@ PurchaseReturnableItemCard* purchaseReturnableItemCard(
     Cubit* follows = controller.get();
     return new PurchaseReturnableItemCard(
         follows, purchaseLineName(line), price,
-        [controller, line] { return realText(controller->remainingOrBought(line)); }, mobile);
+        [controller, line] { return figureText(controller->remainingOrBought(line), Figure::plain); }, mobile);
 }
 
 namespace {
@@ -58,7 +58,7 @@ std::optional<ReturnCardFigures> purchaseFigures(
     if (!line) return std::nullopt;
     const double remaining = controller->remainingOrBought(*line);
     ReturnCardFigures f;
-    f.remaining = realText(remaining);
+    f.remaining = figureText(remaining, Figure::plain);
     f.amount = toPrice(finiteOr0(line->lineTotal().toDouble()));
     f.counter.minValue = 0;
     f.counter.maxValue = counterMaximum(remaining);
@@ -179,7 +179,7 @@ QCoro::Task<> PreviousReturnSteps<PurchaseReturnCubit>::download(
 QList<ReturnedLineFigures> PreviousReturnSteps<PurchaseReturnCubit>::lines(const Invoice& invoice) {
     QList<ReturnedLineFigures> lines;
     for (const PurchaseItemDto& line : invoice.returnItems)
-        lines.append({purchaseLineName(line), realText(finiteOr0(line.quantity.toDouble())),
+        lines.append({purchaseLineName(line), figureText(finiteOr0(line.quantity.toDouble()), Figure::plain),
                       finiteOr0(line.lineTotal().toDouble())});
     return lines;
 }

@@ -428,7 +428,7 @@ void SalesInvoiceProductsEdit::openEditSheet(int index) {
     auto* name = styledLabel(salesLineTitle(line), TextStyles::medium14MainText());
     alignToStart(name);
     column->addWidget(name);
-    column->addWidget(digits(t.newQuantity, realText(line.quantity.toDouble()), quantity));
+    column->addWidget(digits(t.newQuantity, figureText(line.quantity, Figure::plain), quantity));
     column->addWidget(digits(t.unitPrice, toPrice(line.sellingPrice.toDouble()), price));
     showBottomSheet(content);
 }

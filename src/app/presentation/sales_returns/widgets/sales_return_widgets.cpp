@@ -57,9 +57,7 @@ QString salesLineName(const SalesItemDto& line) {
 
 QString salesReturnQuantityText(double quantity) {
     if (!std::isfinite(quantity)) return QStringLiteral("0");
-    if (quantity == std::floor(quantity) && std::abs(quantity) < 1e15)
-        return QString::number(static_cast<qint64>(quantity));
-    return QString::number(quantity, 'g', 12);
+    return figureText(quantity, Figure::plain);
 }
 
 // ---- Cards ----
