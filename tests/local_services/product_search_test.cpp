@@ -330,6 +330,12 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"UnboundedPageSize", QStringLiteral("1"), -1, std::nullopt, 1, -1},
         SearchCase{"ZeroPageSize", QStringLiteral("1"), -1, std::nullopt, 1, 0},
         SearchCase{"BranchWithoutVariables", QString(), -1, 7},
+        // A branch's page without text is read from its variables.
+        SearchCase{"EmptyInBranchAndCategory", QString(), 2, 1},
+        SearchCase{"EmptyInBranchNoCategory", QString(), std::nullopt, 1},
+        SearchCase{"EmptyInBranchPageZero", QString(), -1, 3, 0, 5},
+        SearchCase{"EmptyInBranchUnboundedPage", QString(), -1, 2, 1, -1},
+        SearchCase{"EmptyInBranchPastTheEnd", QString(), -1, 1, 9, 10},
         SearchCase{"CategoryStoredAsReal", QStringLiteral("Taco"), 2},
         SearchCase{"CategoryStoredAsText", QStringLiteral("Odd"), 1},
         SearchCase{"LongText", QString(300, QLatin1Char('x'))}),
