@@ -599,12 +599,17 @@ void AppDatabase::DownloadedCounts::write(Tx& tx, const std::function<void()>& w
     }
     if (catalogue() == before) return;
     for (qint64 branch : category_counts::keptBranches(tx)) {
+        if (std::optional<category_counts::Counts> counts = category_counts::stored(tx, branch))
+            (*held_)[branch] = std::move(*counts);
         category_counts::forget(tx, branch);
         noted_.insert(branch);
     }
+    if (!held_->empty()) category_counts::holdWhileDownloading(tx, held_);
 }
 
-void AppDatabase::DownloadedCounts::finish(Tx& tx) const {
+void AppDatabase::DownloadedCounts::finish(Tx& tx) {
+    // Read until now; from here the counts kept below, or none.
+    held_->clear();
     std::vector<qint64> branches(noted_.begin(), noted_.end());
     const std::vector<qint64> kept = category_counts::keptBranches(tx);
     for (qint64 branch : category_counts::signedInBranches(tx))
