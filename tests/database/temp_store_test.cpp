@@ -5,7 +5,6 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
-#include <QFile>
 #include <atomic>
 #include <cstring>
 #include <map>
