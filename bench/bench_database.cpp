@@ -1,22 +1,30 @@
 // Inserting 100,000 product variables in one transaction: through the
 // database worker (rows as ordered_json, statement built from the schema and
 // prepared once) against one prepared SQLiteCpp statement bound from native
-// values. The worker path should stay within 1.5 times the direct one.
+// values, on a connection made as the program makes its own. Both write
+// plain rows (the table's triggers dropped), so that the ratio is the
+// worker's own cost: the worker path should stay within 1.5 times the
+// direct one. The rows with their triggers on are timed apart, per row and
+// per kind of change.
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "app/data/database/app_database.h"
+#include "app/data/database/category_counts.h"
 
 namespace {
 
@@ -104,13 +112,28 @@ QString freshFile(QTemporaryDir& dir) {
     return path;
 }
 
+// A fresh file whose product variables are plain rows: their triggers are
+// gone until the file is opened by the program again.
+QString plainRowsFile(QTemporaryDir& dir) {
+    const QString path = freshFile(dir);
+    SQLite::Database db = openConnection(path.toStdString(), SQLite::OPEN_READWRITE);
+    for (const category_counts::Trigger& trigger : category_counts::triggers())
+        db.exec(std::string("DROP TRIGGER ") + trigger.name);
+    return path;
+}
+
+// Opens the plain-rows file without AppDatabase::openAt, which would make
+// the triggers again.
+std::shared_ptr<Database> openPlain(const QString& path) {
+    return bench::settle(Database::open(path));
+}
+
 void BM_InsertThroughWorker(benchmark::State& state) {
     const auto& rows = jsonRows();
     QTemporaryDir dir;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString path = freshFile(dir);
-        auto db = bench::settle(AppDatabase::openAt(path));
+        auto db = openPlain(plainRowsFile(dir));
         state.ResumeTiming();
         bench::settle(db->transaction([&rows](Tx& tx) {
             for (const Json& row : rows) tx.insert(QStringLiteral("product_variables"), row);
@@ -127,9 +150,10 @@ void BM_InsertDirect(benchmark::State& state) {
     QTemporaryDir dir;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string path = freshFile(dir).toStdString();
+        const std::string path = plainRowsFile(dir).toStdString();
         state.ResumeTiming();
-        SQLite::Database db(path, SQLite::OPEN_READWRITE);
+        SQLite::Database db =
+            openConnection(path, SQLite::OPEN_READWRITE | SQLite::OPEN_NOMUTEX);
         SQLite::Transaction transaction(db);
         SQLite::Statement insert(
             db,
@@ -166,6 +190,94 @@ void BM_InsertDirect(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// Rows written through the worker with their triggers on, in a file that
+// keeps the counts of four branches (so that every row changes them): each
+// kind of change to the products and their variables in one transaction of
+// its own, timed per row against a goal in microseconds. Each trigger needs
+// a temporary table at every row: kept in a file, the engine would open and
+// remove one per row (about 2 ms a row). A move is a row counted out and
+// in again; measured at a machine load of 34: 110 to 140 us a row inserted
+// or deleted, 260 to 470 moved.
+constexpr int kTriggeredProducts = 10000;
+constexpr int kBranches = 4;
+constexpr int kTriggeredVariables = 2 * kTriggeredProducts;
+constexpr int kCategories = 30;
+
+struct TriggeredChange {
+    const char* name;
+    int rows;
+    double goalUsPerRow;
+    std::function<void(Tx&)> write;
+};
+
+std::vector<TriggeredChange> triggeredChanges() {
+    const auto each = [](int rows, QString sql, std::function<Params(int)> params) {
+        return [rows, sql, params](Tx& tx) {
+            for (int i = 1; i <= rows; ++i) tx.execute(sql, params(i));
+        };
+    };
+    return {
+        {"products_insert", kTriggeredProducts, 250,
+         each(kTriggeredProducts,
+              QStringLiteral("INSERT INTO products (id, name_ar, name_en, barcode, category_id, "
+                             "unit_measure_id) VALUES (?, 'منتج', 'Product', ?, ?, 1)"),
+              [](int i) { return Params{i, "62" + std::to_string(i), 1 + i % kCategories}; })},
+        {"variables_insert", kTriggeredVariables, 250,
+         each(kTriggeredVariables,
+              QStringLiteral("INSERT INTO product_variables (id, product_id, branch_id, name_ar, "
+                             "name_en) VALUES (?, ?, ?, 'حجم', 'Size')"),
+              [](int i) { return Params{i, 1 + (i - 1) / 2, 1 + i % kBranches}; })},
+        {"products_update", kTriggeredProducts, 600,
+         each(kTriggeredProducts,
+              QStringLiteral("UPDATE products SET category_id = 1 + category_id % ? WHERE id = ?"),
+              [](int i) { return Params{kCategories, i}; })},
+        {"variables_update", kTriggeredVariables, 600,
+         each(kTriggeredVariables,
+              QStringLiteral("UPDATE product_variables SET branch_id = 1 + branch_id % ? WHERE id = ?"),
+              [](int i) { return Params{kBranches, i}; })},
+        {"variables_delete", kTriggeredVariables, 250,
+         each(kTriggeredVariables, QStringLiteral("DELETE FROM product_variables WHERE id = ?"),
+              [](int i) { return Params{i}; })},
+        {"products_delete", kTriggeredProducts, 250,
+         each(kTriggeredProducts, QStringLiteral("DELETE FROM products WHERE id = ?"),
+              [](int i) { return Params{i}; })},
+    };
+}
+
+void BM_RowsWithTriggers(benchmark::State& state) {
+    const char* name = __func__;
+    bench::guarded(state, name, [&] {
+        QTemporaryDir dir;
+        for (auto _ : state) {
+            state.PauseTiming();
+            auto db = bench::settle(AppDatabase::openAt(freshFile(dir)));
+            bench::settle(db->transaction([](Tx& tx) {
+                std::vector<qint64> branches;
+                for (qint64 b = 1; b <= kBranches; ++b) branches.push_back(b);
+                category_counts::keepCounted(tx, branches);
+            }));
+            state.ResumeTiming();
+            for (const TriggeredChange& change : triggeredChanges()) {
+                QElapsedTimer timer;
+                timer.start();
+                bench::settle(db->transaction(change.write));
+                const double usPerRow = timer.nsecsElapsed() / 1e3 / change.rows;
+                state.counters[std::string(change.name) + "_us"] = usPerRow;
+                bench::checkGoal(state, name, std::string(change.name) + "_us_per_row", usPerRow,
+                                 change.goalUsPerRow);
+            }
+            // The kept counts must have followed every row: no product is
+            // left in a category.
+            const Rows left = bench::settle(db->query(QStringLiteral(
+                "SELECT count(*) AS n FROM category_counts WHERE category_id IS NOT NULL AND "
+                "product_count <> 0")));
+            if (left.at(0)["n"].get<qint64>() != 0)
+                throw std::runtime_error("the kept counts did not follow the rows written");
+        }
+    });
+}
+
+BENCHMARK(BM_RowsWithTriggers)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InsertThroughWorker)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InsertDirect)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -98,6 +98,17 @@ inline void reportFigure(benchmark::State& state, const std::string& benchmark,
     checkedGoals().push_back(std::string(value <= target ? "report: " : "REPORT: ") + text);
 }
 
+// The machine's load over the last minute (0 where the system does not
+// tell it): a figure measured on a busy machine is read beside it.
+inline double loadAverage() {
+    double load = 0;
+    if (std::FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &load) != 1) load = 0;
+        std::fclose(file);
+    }
+    return load;
+}
+
 // A benchmark that throws fails the program instead of ending it unseen.
 template <typename Body>
 void guarded(benchmark::State& state, const std::string& benchmark, Body body) {
@@ -145,7 +156,7 @@ private:
 
 // Exit status after the runs: 1 when a goal was missed or a benchmark failed.
 inline int reportGoals() {
-    if (!checkedGoals().empty()) std::printf("goals:\n");
+    if (!checkedGoals().empty()) std::printf("goals (load %.2f):\n", loadAverage());
     for (const std::string& line : checkedGoals()) std::printf("  %s\n", line.c_str());
     std::fflush(stdout);
     for (const std::string& missed : missedGoals()) std::fprintf(stderr, "missed: %s\n", missed.c_str());

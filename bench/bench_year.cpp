@@ -112,6 +112,7 @@ void measureYear(benchmark::State& state, const char* name, double goalMs, const
             }
             state.counters["median_ms"] = spreads[false].median;
             state.counters["p95_ms"] = spreads[false].p95;
+            state.counters["load"] = bench::loadAverage();
             state.counters["small_median_ms"] = spreads[true].median;
             state.counters["ratio"] =
                 spreads[true].median > 0 ? spreads[false].median / spreads[true].median : 0;
@@ -165,7 +166,7 @@ void BM_DashboardEmptyDay(benchmark::State& state) {
 }
 
 void BM_DashboardWeek(benchmark::State& state) {
-    measureYear(state, __func__, 60, [](YearFile& f, int) { dashboard(f, lastDay().addDays(-6), lastDay()); },
+    measureYear(state, __func__, 40, [](YearFile& f, int) { dashboard(f, lastDay().addDays(-6), lastDay()); },
                 kFewCalls);
 }
 
@@ -173,7 +174,7 @@ void BM_DashboardWeek(benchmark::State& state) {
 // payments come from the figures stored with each order, and only the best
 // sellers read the lines.
 void BM_DashboardMonth(benchmark::State& state) {
-    measureYear(state, __func__, 150, [](YearFile& f, int) { dashboard(f, lastDay().addDays(-30), lastDay()); },
+    measureYear(state, __func__, 60, [](YearFile& f, int) { dashboard(f, lastDay().addDays(-30), lastDay()); },
                 kFewCalls);
 }
 
@@ -386,6 +387,176 @@ void BM_CashierScreenOpen(benchmark::State& state) {
             state.counters["after_change_p95_ms"] = changed.p95;
             bench::checkGoal(state, name, "p95_ms", spread.p95, 30);
             bench::checkGoal(state, name, "after_change_p95_ms", changed.p95, 30);
+        }
+    });
+}
+
+// Branches that sell a share of the big catalogue, beside branch 1 that
+// sells all of it: 22 products in branch 5, 1,000 in branch 6, their
+// variables added for the benchmark (ids past the catalogue's) and taken
+// out again after it, so the kept file stays as filled.
+struct SharedBranch {
+    qint64 id;
+    int products;
+};
+const std::vector<SharedBranch> kSharedBranches{{5, 22}, {6, 1000}, {1, kYearProducts}};
+
+template <typename Body>
+void withSharedBranches(const QString& path, Body body) {
+    auto db = bench::settle(AppDatabase::openAt(path));
+    const auto write = [&db](bool add) {
+        bench::settle(db->transaction([add](Tx& tx) {
+            qint64 variable = 3LL * kYearProducts;
+            for (const SharedBranch& branch : kSharedBranches) {
+                if (branch.products == kYearProducts) continue;
+                const qint64 step = kYearProducts / branch.products;
+                for (int i = 0; i < branch.products; ++i) {
+                    ++variable;
+                    if (!add) {
+                        tx.execute(QStringLiteral("DELETE FROM product_variables WHERE id = ?"), {variable});
+                        continue;
+                    }
+                    tx.execute(QStringLiteral("INSERT INTO product_variables (id, product_id, branch_id, "
+                                              "name_ar, name_en) VALUES (?, ?, ?, 'حجم', 'Size')"),
+                               {variable, 7 + i * step, branch.id});
+                }
+                tx.execute(QStringLiteral("DELETE FROM category_counts WHERE branch_id = ?"), {branch.id});
+            }
+        }));
+    };
+    write(true);
+    try {
+        body();
+    } catch (...) {
+        write(false);
+        throw;
+    }
+    write(false);
+}
+
+// The cashier's first page of a branch with no text, on a connection opened
+// anew (no search copy in memory), whatever share of the catalogue the
+// branch sells: the page is read from the branch's variables, not found by
+// reading every product.
+void BM_BranchFirstPage(benchmark::State& state) {
+    const char* name = __func__;
+    bench::guarded(state, name, [&] {
+        const QString path = filledCatalogueFile();
+        withSharedBranches(path, [&] {
+            for (auto _ : state) {
+                std::vector<double> all;
+                std::map<qint64, std::vector<double>> byBranch;
+                for (int run = 0; run < kOpenRuns; ++run) {
+                    for (const SharedBranch& branch : kSharedBranches) {
+                        auto db = bench::settle(AppDatabase::openAt(path));
+                        ProductLocalService products(db);
+                        QElapsedTimer timer;
+                        timer.start();
+                        const auto page = bench::settle(
+                            products.getProductsByCategoryId(-1, QString(), branch.id, 1, 50));
+                        const double ms = timer.nsecsElapsed() / 1e6;
+                        all.push_back(ms);
+                        byBranch[branch.id].push_back(ms);
+                        if (page.size() != std::min(branch.products, 50))
+                            throw std::runtime_error("a branch's first page is not its products");
+                    }
+                }
+                const bench::Spread spread = bench::spreadOf(all);
+                state.counters["median_ms"] = spread.median;
+                state.counters["p95_ms"] = spread.p95;
+                for (const SharedBranch& branch : kSharedBranches)
+                    state.counters["products_" + std::to_string(branch.products) + "_p95_ms"] =
+                        bench::spreadOf(byBranch[branch.id]).p95;
+                bench::checkGoal(state, name, "p95_ms", spread.p95, 30);
+            }
+        });
+    });
+}
+
+// The cashier screen opening on a branch the file keeps no counts for (a
+// branch never opened on this device, or whose counts a write dropped): its
+// categories counted, then its first page, on a connection opened anew.
+void BM_NeverCountedBranchOpen(benchmark::State& state) {
+    const char* name = __func__;
+    bench::guarded(state, name, [&] {
+        const QString path = filledCatalogueFile();
+        withSharedBranches(path, [&] {
+            for (auto _ : state) {
+                std::vector<double> opens;
+                for (int run = 0; run < kOpenRuns; ++run) {
+                    for (const SharedBranch& branch : kSharedBranches) {
+                        auto db = bench::settle(AppDatabase::openAt(path));
+                        bench::settle(db->execute(
+                            QStringLiteral("DELETE FROM category_counts WHERE branch_id = ?"), {branch.id}));
+                        CategoryLocalService categories(db);
+                        ProductLocalService products(db);
+                        QElapsedTimer timer;
+                        timer.start();
+                        const auto counted = bench::settle(categories.getCategoriesWithProductCount(branch.id));
+                        const auto page = bench::settle(
+                            products.getProductsByCategoryId(-1, QString(), branch.id, 1, 50));
+                        opens.push_back(timer.nsecsElapsed() / 1e6);
+                        qint64 counts = 0;
+                        for (const auto& category : counted) counts += category.productCount;
+                        if (counts != branch.products || page.size() != std::min(branch.products, 50))
+                            throw std::runtime_error("a never-counted branch opened with the wrong products");
+                    }
+                }
+                const bench::Spread spread = bench::spreadOf(opens);
+                state.counters["median_ms"] = spread.median;
+                state.counters["p95_ms"] = spread.p95;
+                bench::checkGoal(state, name, "p95_ms", spread.p95, 100);
+            }
+        });
+    });
+}
+
+// The cashier screen's category counts between the pages of a product
+// save's download, which rewrites every variable in pages of 10,000 rows,
+// each in a transaction of its own, straight into the live table: each
+// request is answered from counts (those before the download, then the new
+// ones), never by counting every product. Timed after each page and after
+// the download's last transaction.
+void BM_CountsDuringDownload(benchmark::State& state) {
+    const char* name = __func__;
+    bench::guarded(state, name, [&] {
+        const QString path = filledCatalogueFile();
+        constexpr int kPageRows = 10000;
+        for (auto _ : state) {
+            std::vector<double> requests;
+            for (int run = 0; run < 2; ++run) {
+                auto db = bench::settle(AppDatabase::openAt(path));
+                CategoryLocalService categories(db);
+                const auto request = [&] {
+                    QElapsedTimer timer;
+                    timer.start();
+                    const auto counted = bench::settle(categories.getCategoriesWithProductCount(1));
+                    requests.push_back(timer.nsecsElapsed() / 1e6);
+                    qint64 counts = 0;
+                    for (const auto& category : counted) counts += category.productCount;
+                    if (counts != kYearProducts) throw std::runtime_error("the counts miss products");
+                };
+                request();
+                auto counts = std::make_shared<AppDatabase::DownloadedCounts>();
+                for (qint64 first = 1; first <= kYearProducts; first += kPageRows) {
+                    bench::settle(db->transaction([counts, first](Tx& tx) {
+                        counts->write(tx, [&tx, first] {
+                            tx.execute(QStringLiteral("INSERT OR REPLACE INTO product_variables SELECT * "
+                                                      "FROM product_variables WHERE id BETWEEN ? AND ?"),
+                                       {first, first + kPageRows - 1});
+                        });
+                    }));
+                    request();
+                }
+                bench::settle(db->transaction([counts](Tx& tx) { counts->finish(tx); }));
+                request();
+            }
+            const bench::Spread spread = bench::spreadOf(requests);
+            const double slowest = *std::max_element(requests.begin(), requests.end());
+            state.counters["median_ms"] = spread.median;
+            state.counters["p95_ms"] = spread.p95;
+            state.counters["max_ms"] = slowest;
+            bench::checkGoal(state, name, "max_ms", slowest, 30);
         }
     });
 }
@@ -1074,6 +1245,9 @@ BENCHMARK(BM_FirstInvoicesSearchAfterOpen)->Iterations(1)->Unit(benchmark::kMill
 BENCHMARK(BM_FirstBarcodeScanAfterOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstNameSearchAfterOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CashierScreenOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BranchFirstPage)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NeverCountedBranchOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CountsDuringDownload)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScanAtAnyMoment)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchAfterWrites)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CategoryCountAfterEdit)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

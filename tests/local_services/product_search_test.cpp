@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <memory>
 #include <random>
 #include <utility>
 
@@ -330,6 +331,12 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"UnboundedPageSize", QStringLiteral("1"), -1, std::nullopt, 1, -1},
         SearchCase{"ZeroPageSize", QStringLiteral("1"), -1, std::nullopt, 1, 0},
         SearchCase{"BranchWithoutVariables", QString(), -1, 7},
+        // A branch's page without text is read from its variables.
+        SearchCase{"EmptyInBranchAndCategory", QString(), 2, 1},
+        SearchCase{"EmptyInBranchNoCategory", QString(), std::nullopt, 1},
+        SearchCase{"EmptyInBranchPageZero", QString(), -1, 3, 0, 5},
+        SearchCase{"EmptyInBranchUnboundedPage", QString(), -1, 2, 1, -1},
+        SearchCase{"EmptyInBranchPastTheEnd", QString(), -1, 1, 9, 10},
         SearchCase{"CategoryStoredAsReal", QStringLiteral("Taco"), 2},
         SearchCase{"CategoryStoredAsText", QStringLiteral("Odd"), 1},
         SearchCase{"LongText", QString(300, QLatin1Char('x'))}),
@@ -594,6 +601,44 @@ TEST_F(ProductSearchBase, ADownloadLeavesTheKeptCountsCountedAnew) {
             << "branch " << branch;
     }
     expectCountsAsReference("after");
+}
+
+// A download written in several transactions: between its pages the screen
+// shows the counts as they were before it (not counted again at each
+// request from half-written tables), the new ones once its last
+// transaction kept them; a download that ends without that leaves counts
+// counted from the tables.
+TEST_F(ProductSearchBase, BetweenADownloadsPagesTheCountsBeforeItAreShown) {
+    fillOddCatalogue(*db);
+    expectCountsAsReference("before");
+    const QList<std::pair<qint64, qint64>> before = referenceCategoryCounts(1);
+    const auto page = [](AppDatabase::DownloadedCounts& counts, const char* sql) {
+        return [&counts, sql](Tx& tx) {
+            counts.write(tx, [&tx, sql] { tx.execute(QString::fromUtf8(sql)); });
+        };
+    };
+    const char* moveToCategory2 = "UPDATE products SET category_id = 2 WHERE id IN (1, 2)";
+    const char* moveToBranch3 = "UPDATE product_variables SET branch_id = 3 WHERE product_id = 22";
+    for (bool finished : {true, false}) {
+        auto counts = std::make_unique<AppDatabase::DownloadedCounts>();
+        test::await(newRun()->transaction(page(*counts, moveToCategory2)));
+        ASSERT_NE(referenceCategoryCounts(1), before);
+        EXPECT_EQ(categoryCounts(1, newRun()), before) << "after the first page";
+        test::await(newRun()->transaction(page(*counts, moveToBranch3)));
+        EXPECT_EQ(categoryCounts(1, newRun()), before) << "after the second page";
+        EXPECT_EQ(countedBranches(1), 0);
+        if (finished)
+            test::await(newRun()->transaction([&counts](Tx& tx) { counts->finish(tx); }));
+        else
+            counts.reset();
+        EXPECT_EQ(categoryCounts(1, newRun()), referenceCategoryCounts(1))
+            << (finished ? "finished" : "stopped");
+        expectCountsAsReference(finished ? "finished" : "stopped");
+        // Undone for the next round, as a download would write them back.
+        exec(QStringLiteral("UPDATE products SET category_id = 1 WHERE id IN (1, 2)"));
+        exec(QStringLiteral("UPDATE product_variables SET branch_id = 1 WHERE product_id = 22"));
+        expectCountsAsReference("undone");
+    }
 }
 
 // A search typed while the screen's warm-up reads the products waits for

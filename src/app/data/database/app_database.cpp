@@ -456,7 +456,7 @@ int paceSupportCopy(void* data) {
 // file is not in write-ahead-log mode.
 bool copySnapshot(const std::string& from, const std::string& to,
                   const std::function<void()>& onSnapshot) {
-    SQLite::Database source(from, SQLite::OPEN_READONLY, Database::kBusyTimeoutMs);
+    SQLite::Database source = openConnection(from, SQLite::OPEN_READONLY);
     if (source.execAndGet("PRAGMA journal_mode").getString() != "wal") return false;
     // Loaded now, so the only read transaction the copy sees is its own.
     source.execAndGet("SELECT count(*) FROM sqlite_schema");
@@ -491,7 +491,7 @@ bool copySnapshot(const std::string& from, const std::string& to,
 // free, so the copy is not written a second time). One file that holds
 // everything, whatever journal the live file uses: only this file is sent.
 void removeSecrets(const std::string& path) {
-    SQLite::Database copy(path, SQLite::OPEN_READWRITE, Database::kBusyTimeoutMs);
+    SQLite::Database copy = openConnection(path, SQLite::OPEN_READWRITE);
     sqlite3_progress_handler(copy.getHandle(), 10000, &supportCopyInterrupted, nullptr);
     copy.exec("PRAGMA journal_mode = DELETE");
     copy.exec("PRAGMA secure_delete = ON");
@@ -599,12 +599,17 @@ void AppDatabase::DownloadedCounts::write(Tx& tx, const std::function<void()>& w
     }
     if (catalogue() == before) return;
     for (qint64 branch : category_counts::keptBranches(tx)) {
+        if (std::optional<category_counts::Counts> counts = category_counts::stored(tx, branch))
+            (*held_)[branch] = std::move(*counts);
         category_counts::forget(tx, branch);
         noted_.insert(branch);
     }
+    if (!held_->empty()) category_counts::holdWhileDownloading(tx, held_);
 }
 
-void AppDatabase::DownloadedCounts::finish(Tx& tx) const {
+void AppDatabase::DownloadedCounts::finish(Tx& tx) {
+    // Read until now; from here the counts kept below, or none.
+    held_->clear();
     std::vector<qint64> branches(noted_.begin(), noted_.end());
     const std::vector<qint64> kept = category_counts::keptBranches(tx);
     for (qint64 branch : category_counts::signedInBranches(tx))

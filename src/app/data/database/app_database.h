@@ -8,6 +8,7 @@
 #include <set>
 
 #include "app/data/database/backup_file.h"
+#include "app/data/database/category_counts.h"
 #include "app/data/database/database.h"
 
 // The program's one database: "app_database.db" in the per-user application
@@ -91,17 +92,23 @@ public:
         // products or their variables, the kept branches' counts are dropped
         // in the same transaction and the branches noted: a download that
         // stops half-way leaves no count that its pages made wrong, only
-        // branches to count when asked.
+        // branches to count when asked. Until finish, the worker's readers
+        // of the counts are given them as they were before the download
+        // (category_counts::heldWhileDownloading) for as long as this lives.
         void write(Tx& tx, const std::function<void()>& write);
         // In the download's last transaction: counts the noted branches
         // again, and the signed-in employee's branches not kept yet
         // (category_counts::signedInBranches), and keeps them.
-        void finish(Tx& tx) const;
+        void finish(Tx& tx);
         // Whether a write dropped counts that finish has to count again.
         bool pending() const { return !noted_.empty(); }
 
     private:
         std::set<qint64> noted_;
+        // Touched on the worker only; shared so that the worker's readers
+        // see it go with this.
+        std::shared_ptr<category_counts::HeldCounts> held_ =
+            std::make_shared<category_counts::HeldCounts>();
     };
 
 private:

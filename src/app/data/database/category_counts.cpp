@@ -21,6 +21,8 @@ const std::string kProductCategoriesSql = "SELECT category_id, id FROM products"
 const QString kForgetCountsSql = QStringLiteral("DELETE FROM category_counts WHERE branch_id = ?");
 const QString kKeepCountSql = QStringLiteral(
     "INSERT INTO category_counts (branch_id, category_id, product_count) VALUES (?, ?, ?)");
+const QString kStoredCountsSql =
+    QStringLiteral("SELECT category_id, product_count FROM category_counts WHERE branch_id = ?");
 const QString kKeptBranchesSql =
     QStringLiteral("SELECT branch_id FROM category_counts WHERE category_id IS NULL");
 const QString kSignedInBranchesSql = QStringLiteral(
@@ -144,6 +146,50 @@ Counts countedFrom(const std::vector<qint64>& inBranch,
 
 Counts countedFromIndexes(sqlite3* db, qint64 branchId) {
     return countedFrom(productsInBranch(db, branchId), categorisedProducts(db));
+}
+
+std::optional<Counts> stored(Tx& tx, qint64 branchId) {
+    const Rows rows = tx.query(kStoredCountsSql, {branchId});
+    const auto count = [](const Json& value) {
+        return value.is_number_integer() && value.get<qint64>() >= 0;
+    };
+    Counts counts;
+    std::optional<qint64> listed;
+    for (const Json& row : rows) {
+        const Json& category = row["category_id"];
+        const Json& products = row["product_count"];
+        if (!count(products)) return std::nullopt;
+        if (category.is_null()) {
+            if (listed) return std::nullopt;
+            listed = products.get<qint64>();
+        } else if (!category.is_number_integer() ||
+                   !counts.emplace(category.get<qint64>(), products.get<qint64>()).second) {
+            return std::nullopt;
+        }
+    }
+    if (!listed || *listed != static_cast<qint64>(counts.size())) return std::nullopt;
+    return counts;
+}
+
+namespace {
+
+const std::string kHeldKey = "category_counts.held_while_downloading";
+
+}  // namespace
+
+void holdWhileDownloading(Tx& tx, const std::shared_ptr<const HeldCounts>& held) {
+    tx.kept(kHeldKey) = std::make_shared<std::weak_ptr<const HeldCounts>>(held);
+}
+
+std::optional<Counts> heldWhileDownloading(Tx& tx, qint64 branchId) {
+    const std::shared_ptr<void>& slot = tx.kept(kHeldKey);
+    if (!slot) return std::nullopt;
+    const std::shared_ptr<const HeldCounts> held =
+        static_cast<std::weak_ptr<const HeldCounts>*>(slot.get())->lock();
+    if (!held) return std::nullopt;
+    const auto found = held->find(branchId);
+    if (found == held->end()) return std::nullopt;
+    return found->second;
 }
 
 void keep(Tx& tx, qint64 branchId, const Counts& counts) {

@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +34,21 @@ Counts countedFrom(const std::vector<qint64>& inBranch,
                    const std::vector<CategorisedProduct>& products);
 // Both walks on `db`, in whatever snapshot it reads.
 Counts countedFromIndexes(sqlite3* db, qint64 branchId);
+
+// The counts the file keeps for the branch, or none when the branch was not
+// counted or its rows do not read as a count: the file is outside input.
+// The branch's row without a category holds how many rows with one it has.
+// Fails as the engine does when the table cannot be read.
+std::optional<Counts> stored(Tx& tx, qint64 branchId);
+
+// The counts a download writing its pages in several transactions dropped
+// from the file, as they stood before it, by branch: the screen reads them
+// until the download's last transaction keeps the new ones, rather than
+// count every product at each request in between. Held on the worker for
+// as long as `held` lives (the download's own), the last download's only.
+using HeldCounts = std::unordered_map<qint64, Counts>;
+void holdWhileDownloading(Tx& tx, const std::shared_ptr<const HeldCounts>& held);
+std::optional<Counts> heldWhileDownloading(Tx& tx, qint64 branchId);
 
 // Replaces the branch's kept counts, in the caller's transaction if any.
 void keep(Tx& tx, qint64 branchId, const Counts& counts);

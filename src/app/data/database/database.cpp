@@ -95,9 +95,11 @@ Json readColumn(const SQLite::Column& column) {
     }
 }
 
-namespace {
-
-}  // namespace
+SQLite::Database openConnection(const std::string& path, int flags) {
+    SQLite::Database db(path, flags, Database::kBusyTimeoutMs);
+    db.exec("PRAGMA temp_store = MEMORY");
+    return db;
+}
 
 QString quoteIdentifier(const QString& identifier) {
     QString inner = identifier;
@@ -386,10 +388,9 @@ QCoro::Task<std::shared_ptr<Database>> Database::open(QString path) {
             // The connection is only ever used by the worker's jobs, one at
             // a time: it needs no lock of its own, which the engine would
             // otherwise take at every value a statement hands over.
-            tx.worker_.db = std::make_unique<SQLite::Database>(
+            tx.worker_.db = std::make_unique<SQLite::Database>(openConnection(
                 path.toStdString(),
-                SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,
-                kBusyTimeoutMs);
+                SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX));
             // The engine's 2 MB of pages held less than the catalogue's two
             // look-up indexes: a count of the products (on every patch of
             // the search index) read each page from the file again.
@@ -427,8 +428,8 @@ bool readOneSnapshot(const QString& path, const std::function<void(SQLite::Datab
         // Only this thread uses the connection: the engine's own locks
         // around every call would cost a walk of the products a quarter of
         // its time.
-        SQLite::Database reader(path.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX,
-                                Database::kBusyTimeoutMs);
+        SQLite::Database reader =
+            openConnection(path.toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
         // One snapshot for every statement of the read.
         SQLite::Transaction snapshot(reader);
         if (reader.execAndGet("PRAGMA journal_mode").getString() != "wal") return false;

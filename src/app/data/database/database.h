@@ -170,6 +170,13 @@ private:
     std::atomic<qint64> jobsRun_{0};
 };
 
+// Every connection the program opens to a file is made here, so that each
+// gets the same settings: the engine's temporary tables and sorts (the kept
+// category counts' triggers need one at every row they see) are kept in
+// memory, not in a file the engine would open and remove for each of them.
+// `flags` are SQLiteCpp's open flags; the busy wait is Database's.
+SQLite::Database openConnection(const std::string& path, int flags);
+
 template <typename F>
 QCoro::Task<std::invoke_result_t<F&, Tx&>> Database::run(F job) {
     using T = std::invoke_result_t<F&, Tx&>;

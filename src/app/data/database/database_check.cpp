@@ -57,7 +57,7 @@ DatabaseCheckReport DatabaseCheck::runNow(const QString& path, const Options& op
         return report;
     }
     try {
-        SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY, Database::kBusyTimeoutMs);
+        SQLite::Database db = openConnection(path.toStdString(), SQLite::OPEN_READONLY);
         if (options.stop)
             sqlite3_progress_handler(db.getHandle(), kDatabaseCheckStepsBetweenStopChecks,
                                      &databaseCheckStopAsked, options.stop.get());

@@ -28,8 +28,6 @@ const QString kCategoriesSql = QStringLiteral(
 const QString kAllSql = QStringLiteral(
     "SELECT c.id AS category_id, c.name_ar, c.name_en, 0 AS product_count "
     "FROM categories c ORDER BY c.sort ASC");
-const QString kStoredCountsSql =
-    QStringLiteral("SELECT category_id, product_count FROM category_counts WHERE branch_id = ?");
 
 const QLoggingCategory& countsLog() {
     return logFor(QStringLiteral("CategoryLocalService"));
@@ -47,37 +45,15 @@ ChangeTracker::Stamp catalogueStamp(Tx& tx) {
     return tx.changes().stamp({"products", "product_variables"});
 }
 
-// The counts kept in the file for the branch, or none when the branch was
-// not counted or its rows do not read as a count: the file is outside
-// input. The branch's row without a category holds how many rows with one
-// it has.
+// The counts kept in the file for the branch (category_counts::stored); a
+// file that cannot be read keeps none.
 std::optional<CategoryCounts> storedCounts(Tx& tx, qint64 branchId) {
-    Rows rows;
     try {
-        rows = tx.query(kStoredCountsSql, {branchId});
+        return category_counts::stored(tx, branchId);
     } catch (const std::exception& e) {
         qCWarning(countsLog()) << "Stored category counts not read:" << e.what();
         return std::nullopt;
     }
-    const auto count = [](const Json& value) {
-        return value.is_number_integer() && value.get<qint64>() >= 0;
-    };
-    CategoryCounts counts;
-    std::optional<qint64> listed;
-    for (const Json& row : rows) {
-        const Json& category = row["category_id"];
-        const Json& products = row["product_count"];
-        if (!count(products)) return std::nullopt;
-        if (category.is_null()) {
-            if (listed) return std::nullopt;
-            listed = products.get<qint64>();
-        } else if (!category.is_number_integer() ||
-                   !counts.emplace(category.get<qint64>(), products.get<qint64>()).second) {
-            return std::nullopt;
-        }
-    }
-    if (!listed || *listed != static_cast<qint64>(counts.size())) return std::nullopt;
-    return counts;
 }
 
 // Replaces the branch's stored counts. Only a shortcut for the next run, so
@@ -119,6 +95,10 @@ QCoro::Task<QList<CategoryWithProductCount>> CategoryLocalService::getCategories
             listed.counted = true;
         } else if (const std::optional<CategoryCounts> stored = storedCounts(tx, branchId)) {
             putCategoryCounts(listed.rows, *stored);
+            listed.counted = true;
+        } else if (const std::optional<CategoryCounts> held =
+                       category_counts::heldWhileDownloading(tx, branchId)) {
+            putCategoryCounts(listed.rows, *held);
             listed.counted = true;
         } else {
             listed.stamp = catalogueStamp(tx);

@@ -24,6 +24,18 @@ const QString kSalePageSql = QStringLiteral(
 const QString kBranchCondition = QStringLiteral(
     " AND EXISTS (SELECT 1 FROM product_variables pv WHERE pv.product_id = p.id AND pv.branch_id = ?)");
 const QString kSalePageOrder = QStringLiteral(" ORDER BY p.id ASC LIMIT ? OFFSET ?");
+// The page of a branch with no text to match: driven from the branch's
+// variables in product order (idx_product_variables_product_branch alone,
+// one entry per variable), each product read by its id, so a branch that
+// sells few of a big catalogue's products is not found by reading every
+// product. The same products in the same order as the text query with the
+// branch condition: the join's equality is the condition's, and a product
+// with several variables in the branch is one group.
+const QString kBranchPageSql = QStringLiteral(
+    "SELECT p.* FROM product_variables pv CROSS JOIN products p ON p.id = pv.product_id "
+    "WHERE pv.branch_id = ? AND p.is_available_for_purchase = true "
+    "AND (p.category_id = ? OR ? = -1) "
+    "GROUP BY pv.product_id ORDER BY pv.product_id ASC LIMIT ? OFFSET ?");
 
 const QString kVarsSql =
     QStringLiteral("SELECT * FROM product_variables pv WHERE pv.product_id = ?");
@@ -139,14 +151,19 @@ QCoro::Task<QList<ProductModel>> ProductLocalService::getProductsByCategoryId(
     QString sql = kSalePageSql;
     const QString pattern = likeAnywhere(search);
     Params params{pattern, pattern, search, optionalId(categoryId), optionalId(categoryId)};
-    if (branchId) {
-        sql += kBranchCondition;
-        params.push_back(*branchId);
-    }
     const qint64 offset = static_cast<qint64>(pageSize) * (page - 1);
-    sql += kSalePageOrder;
-    params.push_back(pageSize);
-    params.push_back(offset);
+    if (branchId && search.isEmpty()) {
+        sql = kBranchPageSql;
+        params = {*branchId, optionalId(categoryId), optionalId(categoryId), pageSize, offset};
+    } else {
+        if (branchId) {
+            sql += kBranchCondition;
+            params.push_back(*branchId);
+        }
+        sql += kSalePageOrder;
+        params.push_back(pageSize);
+        params.push_back(offset);
+    }
     const std::string likeText = pattern.toStdString();
 
     // A search typed while the screen's warm-up reads the products waits
