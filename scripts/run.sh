@@ -13,10 +13,22 @@
 #                                 at 127.0.0.1 on the local network.
 #                                 LAN_PORT sets the [lan] port of both.
 #   scripts/run.sh --gallery      starts the kit gallery instead.
+#   SANITIZE=1 scripts/run.sh ... builds and runs from build-sanitize/
+#                                 (AddressSanitizer and UBSan) with the
+#                                 sanitizer options of scripts/test.sh.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build_dir="${BUILD_DIR:-$root/build}"
+if [ "${SANITIZE:-0}" = "1" ]; then
+  build_dir="${BUILD_DIR:-$root/build-sanitize}"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:fast_unwind_on_malloc=0}"
+  export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}"
+  export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+else
+  build_dir="${BUILD_DIR:-$root/build}"
+fi
+# build.sh builds into the same tree.
+export BUILD_DIR="$build_dir"
 "$root/scripts/setup.sh"
 if [ "${1:-}" = "--gallery" ]; then
   shift

@@ -98,6 +98,36 @@ TEST_F(PrinterScreens, CardsShowTitleUsageAndPaper) {
     EXPECT_NE(t.addPrinter, "Add Printer");
 }
 
+// A card's title is as tall as the lines it shows, in both languages and on
+// both layouts; a name too long for it is cut, whole in its tooltip.
+TEST_F(PrinterScreens, ACardTitleIsAsTallAsItsLine) {
+    const QString longName = QStringLiteral("Kitchen printer by the back door ").repeated(10).left(300);
+    QList<PrinterModel> printers = threePrinters();
+    printers.append(named(printerRecord("l", "MainPrinters", {"2"}), longName));
+    setPrinters(printers);
+    for (AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        test::await(LocaleSettings::setLocale(locale));
+        for (QSize size : {QSize(1366, 900), QSize(400, 800)}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(int(locale)).arg(size.width()).toStdString());
+            auto* screen = put(new PrintersScreen);
+            resize(size);
+            settle();
+            int shown = 0;
+            for (PrinterCard* card : screen->cards()) {
+                if (!card->isVisible()) continue;
+                ++shown;
+                QLabel* title = card->title();
+                const int needed = title->wordWrap() ? title->heightForWidth(title->width())
+                                                     : title->sizeHint().height();
+                EXPECT_GE(title->height(), needed) << title->text().toStdString();
+                EXPECT_GE(title->contentsRect().height(), QFontMetrics(title->font()).height());
+            }
+            EXPECT_EQ(shown, 4);
+            EXPECT_EQ(screen->cards()[3]->title()->toolTip(), longName);
+        }
+    }
+}
+
 TEST_F(PrinterScreens, CopiesAreStoredAtOnceAndStopAtTen) {
     setPrinters(threePrinters());
     auto* screen = put(new PrintersScreen);

@@ -74,8 +74,12 @@ bool TapToUnfocusFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
     if (!(widget->focusPolicy() & Qt::ClickFocus)) {
+        // Qt has already given the focus to the nearest ancestor that takes a
+        // click (a text editor pressed on its viewport): that focus stays.
         if (QWidget* focused = QApplication::focusWidget()) {
-            if (focused != widget && widget->window() == focused->window()) focused->clearFocus();
+            if (focused != widget && !focused->isAncestorOf(widget) &&
+                widget->window() == focused->window())
+                focused->clearFocus();
         }
     }
     return false;

@@ -36,14 +36,11 @@ PrinterCard::PrinterCard(PrinterCardParams params, QWidget* parent) : QFrame(par
 
     auto* head = new QHBoxLayout;
     head->setContentsMargins(0, 0, 0, 0);
-    title_ =
-        styledLabel(params.title, TextStyles::semiBold16().withColor(AppColors::mainText), this);
-    title_->setWordWrap(true);
+    // One line as tall as its font draws it; a longer name is cut, whole in
+    // the tooltip (a height counted from the metrics cut the wrapped lines).
+    title_ = fittedText(params.title, TextStyles::semiBold16().withColor(AppColors::mainText));
+    title_->setParent(this);
     alignToStart(title_);
-    // Two lines at most; longer names are cut.
-    const QFontMetrics fm(title_->font());
-    title_->setMaximumHeight(fm.lineSpacing() * 2 + 2);
-    title_->setText(fm.elidedText(params.title, Qt::ElideRight, 2 * 220));
     delete_ = new CustomIcon({.onTap = params.onDelete,
                               .iconPath = QStringLiteral("assets/svg/delete_icon.svg"),
                               .iconColor = AppColors::danger,

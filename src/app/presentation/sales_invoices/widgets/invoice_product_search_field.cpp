@@ -172,10 +172,16 @@ QCoro::Task<bool> chooseInvoiceProduct(QPointer<QWidget> context, ProductModel p
         co_return true;
     }
     if (!context) co_return false;
-    const std::optional<VariableChoice> choice =
-        sheet ? co_await SelectVariableBottomSheet::show(context, product)
-              : co_await SelectVariableDialog::show(context, product, std::nullopt, false, false);
-    if (!choice) co_return false;
+    // Each wait stands alone: GCC 12 destroys the result of a co_await inside
+    // a conditional expression twice, which took one reference too many from
+    // the chosen variable's shared texts and freed them under the form's line.
+    std::optional<VariableChoice> choice;
+    if (sheet)
+        choice = co_await SelectVariableBottomSheet::show(context, product);
+    else
+        choice = co_await SelectVariableDialog::show(context, product, std::nullopt, false, false);
+    // A form left while its dialog was open takes no line.
+    if (!choice || !context) co_return false;
     addWithVariable(product, choice->first);
     co_return true;
 }
