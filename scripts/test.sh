@@ -21,6 +21,18 @@ export BUILD_DIR="$build_dir"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh"
 
+# The tests' temporary folders, their databases among them, go on a memory
+# file system where one has room: a commit there ends without waiting for the
+# disk. Nothing the tests check depends on that wait (a killed process loses
+# nothing the kernel already holds), and it was most of their system time
+# (test_repositories: 9.3 s of CPU and 55 s on a busy disk, 3.4 s and 11 s here).
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ] &&
+   [ "$(df -Pk /dev/shm | awk 'NR == 2 { print $4 }')" -ge $((2 * 1024 * 1024)) ]; then
+  TMPDIR="$(mktemp -d /dev/shm/tovan-tests.XXXXXX)"
+  export TMPDIR
+  trap 'rm -rf "$TMPDIR"' EXIT
+fi
+
 export QT_QPA_PLATFORM=offscreen
 export TZ=Asia/Riyadh
 export LANG=C.UTF-8

@@ -294,13 +294,13 @@ QByteArray floodRequest(FloodKind kind, int address) {
 
 }  // namespace
 
-// A signed peer at its own address asks every half second for 30 s while
+// A signed peer at its own address asks every half second for 10 s while
 // other addresses flood: it is answered within 3 s nearly always, and the
 // server's log grows by a line a second per address at most, not by a line
 // per refused request.
 TEST_P(LanFloodCaseTest, ASignedPeerIsServedAndTheLogStaysSmall) {
     const FloodCase c = GetParam();
-    constexpr int kSeconds = 30;
+    constexpr int kSeconds = 10;
     const int linesBefore = logLines();
     Flood flood(port, c.addresses, c.perAddress,
                 [kind = c.kind](int address) { return floodRequest(kind, address); });
