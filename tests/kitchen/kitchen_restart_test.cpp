@@ -1,13 +1,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/core/widgets/buttons/primary_button.h"
 #include "app/data/database/app_database.h"
-#include "app/services/local/table_orders_local_service.h"
-#include "app/services/local/tables_local_service.h"
-#include "helper/layout_tests.h"
 #include "app/presentation/kitchen/controller/kitchen_cubit.h"
 #include "app/presentation/kitchen/screens/kitchen_screen.h"
 #include "app/presentation/kitchen/widgets/kitchen_widgets.h"
+#include "app/services/local/table_orders_local_service.h"
+#include "app/services/local/tables_local_service.h"
+#include "helper/layout_tests.h"
 #include "lan_client/harness_main.h"
 #include "support/fake_printing.h"
 #include "support/screen_driving.h"

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/toasts.h"
 #include "app/models/local_connection_model.h"
 #include "app/models/session_model.h"
