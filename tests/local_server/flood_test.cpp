@@ -25,7 +25,9 @@
 
 #include "app/services/local_server/lan_auth.h"
 #include "app/services/local_server/lan_peer_guard.h"
+#include "app/services/local_server/local_api_router.h"
 #include "app/services/local_server/local_http_front.h"
+#include "lan_fixture.h"
 #include "support/lan_seed.h"
 #include "support/test_helpers.h"
 
@@ -328,6 +330,63 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name.toStdString();
     });
+
+namespace {
+
+// The fixture's order lines and bodies, for orders sent to the harness.
+struct HarnessOrders : lantest::LanServerTest {
+    using LanServerTest::line;
+    using LanServerTest::orderBody;
+};
+
+QByteArray signedKitchenRequest(const QByteArray& method, const QByteArray& path,
+                                const QByteArray& body = {}) {
+    return method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+           signedHead(method, path, body, 5, test::kLanDigest5) +
+           (method == "GET" ? QByteArray() : QByteArray("Content-Type: application/json\r\n")) +
+           "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+}  // namespace
+
+// A signed device sends two orders of the most lines to the kitchen and then
+// asks for the kitchen list flat out on 8 connections: a signed peer at its
+// own address is still answered within 3 s nearly always, and the device
+// itself is served too.
+TEST_F(LanFloodTest, KitchenReadsOfLargeOrdersLeaveASignedPeerServed) {
+    constexpr int kSeconds = 20;
+    const int askWithinMs = 120000 * test::timeScale();
+    Json lines = Json::array();
+    for (std::size_t i = 0; i < kMaxOrderLines; ++i) lines.push_back(HarnessOrders::line(10, 1));
+    const QByteArray body = HarnessOrders::orderBody(lines, 5);
+    for (const QByteArray table : {"4", "7"}) {
+        const QByteArray path = "/local/tables/" + table + "/order";
+        ASSERT_TRUE(exchangeWithin("127.0.1.10", port, signedKitchenRequest("POST", path, body),
+                                   askWithinMs)
+                        .startsWith("HTTP/1.1 200"));
+        ASSERT_TRUE(exchangeWithin("127.0.1.10", port,
+                                   signedKitchenRequest("POST", path + "/send-kitchen"),
+                                   askWithinMs)
+                        .startsWith("HTTP/1.1 200"));
+    }
+    std::atomic<int> lists{0};
+    std::atomic<int> refused{0};
+    Flood flood(
+        port, 1, 8, [](int) { return signedKitchenRequest("GET", "/local/kitchen/orders"); },
+        [&](const QByteArray& answer) {
+            // Both orders whole, each line with its product.
+            if (answer.startsWith("HTTP/1.1 200") && answer.size() > 2 * 500 * 200) ++lists;
+            if (answer.startsWith("HTTP/1.1 429")) ++refused;
+        });
+    const PeerRun run = underFlood(flood, kSeconds);
+    std::printf("[ figures  ] kitchen reads 1x8: %d of %d served within 3 s, p95 %lld ms; %d lists, "
+                "%d refused\n",
+                run.served, run.asked, static_cast<long long>(run.p95()), lists.load(),
+                refused.load());
+    std::fflush(stdout);
+    EXPECT_GE(run.served * 100, run.asked * 95) << run.served << " of " << run.asked;
+    EXPECT_GT(lists.load(), 0);
+}
 
 // Bound to another loopback address than 127.0.0.1, the harness names the
 // address it listens on, not the device's own.

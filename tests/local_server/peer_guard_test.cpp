@@ -179,6 +179,27 @@ TEST(LanPeerGuard, RecordsOfCoolingsAreBoundedAndRepeatOffendersStay) {
     EXPECT_EQ(full.strike(kGuarded, 10000), 10000);
 }
 
+// A crowd of addresses earning their first cooling within one cooling's
+// length fills the records while the repeat offender is between coolings:
+// it is the only record not cooling, yet keeps its place and its doubling;
+// the last of the crowd waits until a first cooling ends.
+TEST(LanPeerGuard, ACrowdCooledOnceDoesNotPushOutTheRepeatOffenderBetweenItsCoolings) {
+    const auto other = [](quint32 i) { return QHostAddress((10u << 24) + i); };
+    LanPeerGuard guard;
+    ASSERT_EQ(strikes(guard, LanPeerGuard::kStrikes, 0, 1), 10000);
+    ASSERT_EQ(strikes(guard, LanPeerGuard::kStrikes, 10019, 1), 20000);
+    const qint64 from = 40000;
+    for (quint32 i = 0; i < LanPeerGuard::kMaxOffenders; ++i)
+        for (int k = 0; k < LanPeerGuard::kStrikes; ++k) guard.strike(other(i), from + i);
+    EXPECT_EQ(guard.offenders(), LanPeerGuard::kMaxOffenders);
+    EXPECT_FALSE(guard.cooling(other(LanPeerGuard::kMaxOffenders - 1), from + 5000));
+    EXPECT_EQ(strikes(guard, LanPeerGuard::kStrikes, from + 5000, 1), 40000);
+    // Once the crowd's first cooling is over, the newcomer, its twenty still
+    // in their window, takes its place.
+    EXPECT_EQ(guard.strike(other(LanPeerGuard::kMaxOffenders - 1), from + 10000), 10000);
+    EXPECT_TRUE(guard.cooling(kGuarded, from + 5000 + 39999));
+}
+
 // A few refusal lines a second pass for all addresses together; the rest
 // are counted, with the addresses they came from, for one line a second.
 TEST(LanLogBudget, AFewLinesASecondThenTheCountHeldBack) {

@@ -235,29 +235,54 @@ TEST_F(DownloadSearchTest, AProductSaveThatFailsHalfWayLeavesNoWrongCount) {
 // Where the cashier signed in works: the download keeps those branches
 // counted as it keeps the others, so the first cashier screen there reads
 // its counts rather than walking every product. Her branches (1 and 2) and
-// the branch of her open session (3) after each kind of download.
+// the branch of her open session (3) after each kind of download, also one
+// that brings nothing and a product save that fails half-way, each with no
+// branch kept before.
 TEST_F(DownloadSearchTest, EveryDownloadKeepsTheSignedInEmployeesBranchesCounted) {
     full();
     signIn(1);
     test::await(db->execute(QStringLiteral(
         "INSERT INTO sessions (branch_id, employee_id, start_balance, start_date) "
         "VALUES (3, 1, 0, '2025-03-06T08:00:00.000')")));
+    enum class Kind { full, incremental, save };
+    struct Case {
+        std::string name;
+        Kind kind;
+        bool changes;
+        bool fails;
+    };
     int minute = 0;
-    for (const std::string name : {"full", "incremental", "product save"}) {
+    for (const Case& c : {Case{"full", Kind::full, true, false},
+                          Case{"incremental", Kind::incremental, true, false},
+                          Case{"incremental with nothing changed", Kind::incremental, false, false},
+                          Case{"product save", Kind::save, true, false},
+                          Case{"product save failing half-way", Kind::save, true, true}}) {
         test::await(db->execute(QStringLiteral("DELETE FROM category_counts")));
-        servedRow("products", 2)["category_id"] = 1 + minute % 2;
-        // Changed after the last download's time, so that each brings it.
-        servedRow("products", 2)["updated_at"] =
-            QStringLiteral("2025-03-06T11:%1:30.000000Z").arg(minute, 2, 10, QLatin1Char('0'));
+        if (c.changes) {
+            servedRow("products", 2)["category_id"] = 1 + minute % 2;
+            // Changed after the last download's time, so that each brings it.
+            servedRow("products", 2)["updated_at"] =
+                QStringLiteral("2025-03-06T11:%1:30.000000Z").arg(minute, 2, 10, QLatin1Char('0'));
+        }
         setTenantTime(utc(2025, 3, 6, 11, ++minute));
-        if (name == "full")
+        if (c.fails) {
+            // The products are written; the variables' page fails.
+            auto fault = fake_cloud::FaultRule::answer("GET", QStringLiteral("/mobile/get-pagination"),
+                                                       500, R"({"message":"down"})",
+                                                       "application/json", 1);
+            fault.skip = 1;
+            server.addFault(fault);
+        }
+        if (c.kind == Kind::full)
             full();
-        else if (name == "incremental")
+        else if (c.kind == Kind::incremental)
             incremental();
+        else if (c.fails)
+            EXPECT_ANY_THROW(saveProduct()) << c.name;
         else
             saveProduct();
-        EXPECT_EQ(keptBranches(), (QList<qint64>{1, 2, 3})) << name;
-        expectNewRunCounts("after the " + name + " download");
+        EXPECT_EQ(keptBranches(), (QList<qint64>{1, 2, 3})) << c.name;
+        expectNewRunCounts("after the " + c.name + " download");
     }
 }
 

@@ -308,6 +308,20 @@ QCoro::Task<qint64> readTable(std::shared_ptr<Database> db, std::shared_ptr<Sync
     co_return distinct.count();
 }
 
+// A download that ended without a last transaction of its own (it failed,
+// or had nothing to write) still keeps what it dropped and the signed-in
+// employee's branches counted, as every download does. A failure here fails
+// nothing: a screen that asks counts what is not kept.
+QCoro::Task<> finishCounts(std::shared_ptr<Database> db,
+                           std::shared_ptr<AppDatabase::DownloadedCounts> counts) {
+    try {
+        auto finish = [counts](Tx& tx) { counts->finish(tx); };
+        co_await db->transaction(std::move(finish));
+    } catch (const std::exception& e) {
+        qCWarning(logFor(kAllSource)) << "Category counts not counted again:" << e.what();
+    }
+}
+
 // The given tables page by page into the live tables.
 QCoro::Task<> writeLive(std::shared_ptr<Database> db, std::shared_ptr<SyncApiService> api,
                         QStringList tables, bool updatedOnly, std::optional<QDateTime> lastUpdated,
@@ -329,15 +343,9 @@ QCoro::Task<> writeLive(std::shared_ptr<Database> db, std::shared_ptr<SyncApiSer
     }
     if (!failure) co_return;
     // The pages written before the failure dropped the kept counts they
-    // changed: counted again now rather than by the next screen that asks.
-    if (counts->pending()) {
-        try {
-            auto finish = [counts](Tx& tx) { counts->finish(tx); };
-            co_await db->transaction(std::move(finish));
-        } catch (const std::exception& e) {
-            qCWarning(logFor(kAllSource)) << "Category counts not counted again:" << e.what();
-        }
-    }
+    // changed, and the signed-in employee's branches are still to count:
+    // counted now rather than by the next screen that asks.
+    co_await finishCounts(db, counts);
     std::rethrow_exception(failure);
 }
 
@@ -508,7 +516,10 @@ QCoro::Task<> SyncRepository::incrementalDownload(QStringList tables, OnCounts o
     master_data::requireEveryCount(counts);
     if (onCounts) onCounts(counts.tables);
     const QStringList kept = keptTables(counts.tables);
-    if (kept.isEmpty()) co_return;
+    if (kept.isEmpty()) {
+        co_await finishCounts(s_.db, std::make_shared<AppDatabase::DownloadedCounts>());
+        co_return;
+    }
 
     logLine(kUpdatedSource,
             QStringLiteral("Last DateTime Updated: ") + (since ? toIsoString(*since) : QString()));

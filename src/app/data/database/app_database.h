@@ -100,8 +100,6 @@ public:
         // again, and the signed-in employee's branches not kept yet
         // (category_counts::signedInBranches), and keeps them.
         void finish(Tx& tx);
-        // Whether a write dropped counts that finish has to count again.
-        bool pending() const { return !noted_.empty(); }
 
     private:
         std::set<qint64> noted_;

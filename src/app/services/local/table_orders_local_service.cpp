@@ -119,12 +119,16 @@ QCoro::Task<TableOrderModel> TableOrdersLocalService::sendToKitchen(qint64 table
 
 QCoro::Task<QList<TableOrderModel>> TableOrdersLocalService::getKitchenOrdersByBranch(
     qint64 branchId) {
+    const Rows rows = co_await getKitchenOrderRowsByBranch(branchId);
+    co_return readRows<TableOrderModel>(rows, TableOrderModel::fromDb);
+}
+
+QCoro::Task<Rows> TableOrdersLocalService::getKitchenOrderRowsByBranch(qint64 branchId) {
     Params params{branchId};
     for (auto s :
          {TableOrderStatus::sentToKitchen, TableOrderStatus::preparing, TableOrderStatus::ready})
         params.push_back(TableOrderStatus(s).value());
-    co_return co_await queryList<TableOrderModel>(db_, kKitchenSql, std::move(params),
-                                                  TableOrderModel::fromDb);
+    co_return co_await db_->query(kKitchenSql, std::move(params));
 }
 
 QCoro::Task<QList<WaiterTableModel>> TableOrdersLocalService::getWaiterTablesForBranch(

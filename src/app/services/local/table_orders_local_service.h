@@ -40,6 +40,8 @@ public:
     QCoro::Task<TableOrderModel> sendToKitchen(qint64 tableId);
     // Orders sent to the kitchen, being prepared or ready, oldest change first.
     QCoro::Task<QList<TableOrderModel>> getKitchenOrdersByBranch(qint64 branchId);
+    // Their rows as stored, for a reader that reads them elsewhere.
+    QCoro::Task<Rows> getKitchenOrderRowsByBranch(qint64 branchId);
     // One entry per active table of the branch.
     QCoro::Task<QList<WaiterTableModel>> getWaiterTablesForBranch(qint64 branchId);
 

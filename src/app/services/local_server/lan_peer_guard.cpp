@@ -75,19 +75,25 @@ LanPeerGuard::Record* LanPeerGuard::newOffender(const QHostAddress& peer, qint64
         });
     }
     if (offenders_.size() >= kMaxOffenders) {
-        // The one that loses least gives way: the fewest coolings, then the
-        // one whose last cooling ended longest ago. A cooling being served is
-        // never lifted; the newcomer waits until the first of them ends.
+        // The one that loses least gives way: one of the fewest coolings,
+        // whether it serves one now or not, so that a crowd cooled once
+        // cannot push out a repeat offender between its coolings and reset
+        // its doubling; of those, the one whose last cooling ended longest
+        // ago. A cooling being served is never lifted: when each of the
+        // fewest is serving one, the newcomer waits until the first of them
+        // ends.
+        int fewest = -1;
+        for (const Record& record : std::as_const(offenders_))
+            if (fewest < 0 || record.coolings < fewest) fewest = record.coolings;
         auto gives = offenders_.end();
         qint64 soonestEnd = -1;
         for (auto it = offenders_.begin(); it != offenders_.end(); ++it) {
+            if (it->coolings != fewest) continue;
             if (it->coolUntil > nowMs) {
                 if (soonestEnd < 0 || it->coolUntil < soonestEnd) soonestEnd = it->coolUntil;
                 continue;
             }
-            if (gives == offenders_.end() || std::pair(it->coolings, it->coolUntil) <
-                                                 std::pair(gives->coolings, gives->coolUntil))
-                gives = it;
+            if (gives == offenders_.end() || it->coolUntil < gives->coolUntil) gives = it;
         }
         if (gives == offenders_.end()) {
             offendersFullUntil_ = soonestEnd;

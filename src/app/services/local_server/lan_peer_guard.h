@@ -34,8 +34,8 @@ public:
     static constexpr qsizetype kMaxAddresses = 4096;
     // Records of coolings kept at most. Each costs its address twenty
     // refusals, so they fill only from a network of addresses that keep
-    // failing; then the one with the fewest coolings, not serving one now,
-    // gives way.
+    // failing; then one with the fewest coolings gives way, never one with
+    // more while one with fewer is kept, and never one serving its cooling.
     static constexpr qsizetype kMaxOffenders = 4096;
     // When every standing kept has strikes in its window, a new address is
     // not remembered; the table is looked through again this much later at

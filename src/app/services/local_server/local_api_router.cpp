@@ -9,6 +9,7 @@
 #include "app/services/local/sessions_local_service.h"
 #include "app/services/local/table_orders_local_service.h"
 #include "app/services/local/tables_local_service.h"
+#include "app/services/local_server/kitchen_orders_answer.h"
 #include "app/services/local_server/local_event_notifier.h"
 #include "helper/logging.h"
 
@@ -227,15 +228,6 @@ QCoro::Task<LocalResponse> changeStatus(Services s, LocalRequest request, QByteA
     co_return localJsonResponse(changed.toJson());
 }
 
-QCoro::Task<LocalResponse> kitchenOrders(Services s) {
-    const SessionModel session = co_await openSession(s);
-    const QList<TableOrderModel> orders =
-        co_await s->tableOrders->getKitchenOrdersByBranch(session.branch.id);
-    Json out = Json::array();
-    for (const auto& order : orders) out.push_back(order.toJson());
-    co_return localJsonResponse(out);
-}
-
 // "/local/tables/<id>/order" + suffix: the id segment, or none.
 std::optional<QByteArray> tableSegment(const QByteArray& path, const QByteArray& suffix) {
     static const QByteArray prefix = "/local/tables/";
@@ -251,9 +243,13 @@ std::optional<QByteArray> tableSegment(const QByteArray& path, const QByteArray&
 }  // namespace
 
 LocalRouter buildLocalApiRouter(LocalApiServices services) {
+    // Kitchen displays ask for the whole list at each event: kept ready.
+    const auto kitchen =
+        std::make_shared<KitchenOrdersAnswer>(services.sessions, services.tableOrders);
     const Services s = std::make_shared<const LocalApiServices>(std::move(services));
     return
-        [s](const QByteArray& method, const QByteArray& path) -> std::optional<LocalRouteHandler> {
+        [s, kitchen](const QByteArray& method,
+                     const QByteArray& path) -> std::optional<LocalRouteHandler> {
             const bool get = method == "GET";
             if (get && path == "/local/health") return LocalRouteHandler(health);
             if (get && path == "/local/session/current")
@@ -264,8 +260,8 @@ LocalRouter buildLocalApiRouter(LocalApiServices services) {
                 return LocalRouteHandler(
                     [s](LocalRequest) { return guarded("LocalTablesHandler", tables(s)); });
             if (get && path == "/local/kitchen/orders")
-                return LocalRouteHandler([s](LocalRequest) {
-                    return guarded("LocalKitchenOrdersHandler", kitchenOrders(s));
+                return LocalRouteHandler([kitchen](LocalRequest r) {
+                    return guarded("LocalKitchenOrdersHandler", kitchen->answer(std::move(r)));
                 });
             if (auto segment = tableSegment(path, ""); segment && get)
                 return LocalRouteHandler([s, id = *segment](LocalRequest) {

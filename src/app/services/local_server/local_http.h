@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QHostAddress>
 #include <QMap>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "helper/json.h"
@@ -18,6 +20,8 @@ struct LocalRequest {
     QByteArray body;
     // The signed-in employee that signed the request; 0 on the open routes.
     qint64 employeeId = 0;
+    // The address the request came from (an IPv4-mapped one as its IPv4).
+    QHostAddress peer{};
 
     QByteArray header(const char* lowerCaseName) const { return headers.value(lowerCaseName); }
 };
@@ -26,6 +30,10 @@ struct LocalResponse {
     int status = 200;
     QByteArray contentType;  // none when empty
     QByteArray body;
+    // Kept until the answer is written and its connection has ended: a
+    // route that bounds how many of its answers one peer may have on their
+    // way holds the peer's share here.
+    std::shared_ptr<const void> hold{};
 };
 
 using LocalRouteHandler = std::function<QCoro::Task<LocalResponse>(LocalRequest)>;

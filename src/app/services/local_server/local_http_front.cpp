@@ -153,6 +153,8 @@ void answer(const QPointer<QTcpSocket>& socket, const QByteArray& method,
     out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
     if (method != "HEAD") out += response.body;
+    // Released with the connection, however it ends.
+    if (response.hold) QObject::connect(socket.data(), &QObject::destroyed, [hold = response.hold] {});
     socket->write(out);
     socket->disconnectFromHost();
     if (socket && socket->state() != QAbstractSocket::UnconnectedState)
@@ -253,7 +255,7 @@ QCoro::Task<Outcome> respond(std::shared_ptr<const LocalSite> site, Nonces nonce
     const QByteArray routeMethod = head.method == "HEAD" ? QByteArray("GET") : head.method;
     const std::optional<LocalRoute> route = site->routes(routeMethod, head.path);
     if (!route) co_return Outcome{text(404, "Route not found"), QStringLiteral("no such route")};
-    LocalRequest request{routeMethod, head.path, head.headers, body, 0};
+    LocalRequest request{routeMethod, head.path, head.headers, body, 0, peer};
     if (!route->open) {
         std::optional<Outcome> refused = co_await authRefusal(site, nonces, head, body, peer);
         if (refused) co_return std::move(*refused);

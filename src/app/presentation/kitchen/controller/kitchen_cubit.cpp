@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/toasts.h"
 #include "app/models/local_connection_model.h"
 #include "app/models/session_model.h"
 #include "app/repository/config_repository.h"
@@ -11,6 +13,7 @@
 #include "app/services/local_server/local_event_bus.h"
 #include "helper/async.h"
 #include "helper/logging.h"
+#include "i18n/translations.h"
 
 namespace {
 
@@ -39,6 +42,7 @@ KitchenCubit::KitchenCubit(std::shared_ptr<LocalClientService> localClient,
 
 KitchenCubit::~KitchenCubit() {
     QObject::disconnect(eventSubscription_);
+    QObject::disconnect(stateSubscription_);
 }
 
 bool KitchenCubit::_isMainDevice() const {
@@ -134,6 +138,7 @@ QCoro::Task<> KitchenCubit::_updateStatus(qint64 tableId, qint64 orderId, TableO
 
 void KitchenCubit::close() {
     QObject::disconnect(eventSubscription_);
+    QObject::disconnect(stateSubscription_);
     StateCubit<KitchenState>::close();
 }
 
@@ -146,13 +151,39 @@ QCoro::Task<> KitchenCubit::_connectRemote() {
         (void)connected;
         if (!self || isClosed()) co_return;
     }
-    co_await _loadFromRemote();
-    if (!self || isClosed()) co_return;
     eventSubscription_ =
         QObject::connect(localClient_.get(), &LocalClientService::eventReceived, this,
-                         [this](const LocalClientEvent&) {
-                             detach(_loadFromRemote(), QStringLiteral("KitchenCubit"));
-                         });
+                         [this](const LocalClientEvent&) { _reloadRemote(); });
+    stateSubscription_ = QObject::connect(localClient_.get(), &LocalClientService::stateChanged,
+                                          this, &KitchenCubit::_followConnection);
+    emitState(state().copyWith(std::nullopt, std::nullopt,
+                               localClient_->state() != LocalClientConnectionState::connected));
+    co_await _loadFromRemote();
+}
+
+void KitchenCubit::_followConnection(LocalClientConnectionState clientState) {
+    const bool away = clientState != LocalClientConnectionState::connected;
+    if (away != state().mainAway) emitState(state().copyWith(std::nullopt, std::nullopt, away));
+    if (!away) _reloadRemote();
+}
+
+void KitchenCubit::_reloadRemote() {
+    if (reloading_) {
+        reloadAgain_ = true;
+        return;
+    }
+    detach(_runRemoteReloads(), QStringLiteral("KitchenCubit"));
+}
+
+QCoro::Task<> KitchenCubit::_runRemoteReloads() {
+    QPointer<KitchenCubit> self(this);
+    reloading_ = true;
+    do {
+        reloadAgain_ = false;
+        co_await _loadFromRemote();
+        if (!self) co_return;
+    } while (reloadAgain_ && !isClosed());
+    reloading_ = false;
 }
 
 QCoro::Task<> KitchenCubit::_loadFromRemote() {
@@ -174,13 +205,29 @@ QCoro::Task<> KitchenCubit::_loadFromRemote() {
 QCoro::Task<> KitchenCubit::_updateRemoteStatus(qint64 tableId, qint64 orderId,
                                                 TableOrderStatus status) {
     QPointer<KitchenCubit> self(this);
+    std::optional<QString> failed;
     try {
         co_await localClient_->updateOrderStatus(status.value(), tableId, orderId);
     } catch (const LocalClientFailure& failure) {
-        // 409: the table holds another order by now; the card is stale.
-        if (failure.status != 409) throw;
         logFailure("KitchenCubit._updateStatus", std::current_exception());
+        // 409: the table holds another order by now; the card is stale and
+        // the reload below takes it away. Anything else leaves the card as
+        // it is and says why nothing moved.
+        if (failure.status != 409)
+            failed = failure.unreachable() ? t.waiterMainDisconnected
+                                           : t.main.somethingErrorTryAgain;
     }
-    if (!self) co_return;
+    if (!self || isClosed()) co_return;
+    if (failed) {
+        setErrorMassage(*failed);
+        co_return;
+    }
+    // The main device answered: a connection still marked failed comes back
+    // (and reads the orders) without waiting for the next health check.
+    if (localClient_->state() == LocalClientConnectionState::failed) {
+        auto resuming = localClient_->resume();
+        co_await std::move(resuming);
+        if (!self || isClosed()) co_return;
+    }
     co_await _loadFromRemote();
 }

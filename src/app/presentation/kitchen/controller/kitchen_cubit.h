@@ -12,16 +12,21 @@
 #include "app/models/table_order_model.h"
 
 class LocalClientService;
+enum class LocalClientConnectionState;
 class SessionsLocalService;
 class TableOrdersLocalService;
 
 struct KitchenState {
     bool isLoading = false;
     QList<TableOrderModel> orders{};
+    // A display over the network whose main device cannot be reached now:
+    // the orders shown are those read before it went.
+    bool mainAway = false;
 
     KitchenState copyWith(std::optional<bool> loading = std::nullopt,
-                          std::optional<QList<TableOrderModel>> list = std::nullopt) const {
-        return {loading.value_or(isLoading), list.value_or(orders)};
+                          std::optional<QList<TableOrderModel>> list = std::nullopt,
+                          std::optional<bool> away = std::nullopt) const {
+        return {loading.value_or(isLoading), list.value_or(orders), away.value_or(mainAway)};
     }
 };
 
@@ -51,6 +56,16 @@ private:
     QCoro::Task<> _connectRemote();
     QCoro::Task<> _updateRemoteStatus(qint64 tableId, qint64 orderId, TableOrderStatus status);
     bool _isMainDevice() const;
+    // Follows the client's state: the orders are read again each time it
+    // turns connected (what changed while the main device was away came
+    // with no event).
+    void _followConnection(LocalClientConnectionState state);
+    // Reads the main device's orders again on an event or a reconnect: one
+    // read at a time, and one more after it when anything asked meanwhile,
+    // so the last change is read and the main device serves this display
+    // one list at once.
+    void _reloadRemote();
+    QCoro::Task<> _runRemoteReloads();
     // False when a later load has already been shown.
     bool emitOrders(quint64 generation, QList<TableOrderModel> orders);
 
@@ -58,9 +73,12 @@ private:
     std::shared_ptr<TableOrdersLocalService> tableOrders_;
     std::shared_ptr<SessionsLocalService> sessions_;
     QMetaObject::Connection eventSubscription_;
+    QMetaObject::Connection stateSubscription_;
     // Loads overlap (every event starts one) and may be answered out of
     // order: an answer is shown only when no later load has been shown yet,
     // so an earlier request never replaces a later list.
     quint64 loadGeneration_ = 0;
     quint64 shownGeneration_ = 0;
+    bool reloading_ = false;
+    bool reloadAgain_ = false;
 };

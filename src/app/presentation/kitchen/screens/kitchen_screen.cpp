@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "app/core/i18n/locale_settings.h"
@@ -12,6 +13,7 @@
 #include "app/core/widgets/small_elements.h"
 #include "app/presentation/kitchen/controller/kitchen_cubit.h"
 #include "app/presentation/kitchen/widgets/kitchen_widgets.h"
+#include "app/presentation/waiter/widgets/waiter_banner.h"
 #include "app/service_registry.h"
 #include "helper/async.h"
 #include "i18n/translations.h"
@@ -47,6 +49,8 @@ void KitchenScreen::rebuild() {
     // The desktop shows the same bar: a full page needs its way back there too.
     appBar_ = new CustomAppBar(t.kitchen, true);
     col->addWidget(appBar_);
+    banner_ = newWaiterBanner();
+    col->addWidget(banner_);
     auto* tools = new QHBoxLayout;
     tools->setContentsMargins(16, 8, 16, 0);
     tools->addStretch(1);
@@ -61,7 +65,14 @@ void KitchenScreen::rebuild() {
     body_ = new KitchenBody(cubit_);
     col->addWidget(body_, 1);
     connect(cubit_.get(), &Cubit::changed, body_, &KitchenBody::redraw);
+    connect(cubit_.get(), &Cubit::changed, banner_, [this] { showConnection(); });
+    showConnection();
     layout()->addWidget(frame_);
+}
+
+void KitchenScreen::showConnection() {
+    banner_->setText(t.waiterMainDisconnected);
+    banner_->setVisible(cubit_->state().mainAway);
 }
 
 void KitchenScreen::changeEvent(QEvent* e) {

@@ -23,6 +23,7 @@
 #include "app/presentation/sync/controller/sync_cubit.h"
 #include "app/presentation/waiter/controller/waiter_cubits.h"
 #include "app/presentation/waiter/waiter_routes.h"
+#include "app/presentation/waiter/widgets/waiter_banner.h"
 #include "app/repository/waiter_repository.h"
 #include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
@@ -291,12 +292,7 @@ WaiterHomeScreen::WaiterHomeScreen(QWidget* parent)
     column->setSpacing(0);
     header_ = new WaiterHeader(home_.get(), connection_.get(), this);
     column->addWidget(header_);
-    banner_ = styledLabel({}, TextStyles::medium14White());
-    banner_->setObjectName(QStringLiteral("waiterBanner"));
-    banner_->setAlignment(Qt::AlignCenter);
-    banner_->setWordWrap(true);
-    banner_->setStyleSheet(QStringLiteral("#waiterBanner{background:%1;padding:8px;}")
-                               .arg(cssColor(AppColors::warning)));
+    banner_ = newWaiterBanner();
     column->addWidget(banner_);
     auto* inner = new QVBoxLayout;
     inner->setContentsMargins(16, 16, 16, 16);
