@@ -440,9 +440,10 @@ QCoro::Task<> stagedDownload(SyncRepository::Services s, QStringList order, QStr
             // those stored where the table is keyed by the cloud's id, else
             // the distinct ids received (rows sharing another key are stored
             // as one, as they always were).
-            const qint64 taken = master_data::keyedByCloudId(table)
-                                     ? co_await stagedRows(s.db, table)
-                                     : distinct;
+            // Awaited outside the conditional: GCC 12 mishandles a co_await
+            // in one arm of a conditional expression.
+            qint64 taken = distinct;
+            if (master_data::keyedByCloudId(table)) taken = co_await stagedRows(s.db, table);
             if (count && taken < *count) {
                 qCWarning(logFor(kAllSource)).noquote()
                     << QStringLiteral("Fewer rows than announced for table: ") + table;
