@@ -295,7 +295,7 @@ TEST_P(ExpensesScreensTest, AFractionTypedAsTheQuantityIsRefusedNotCut) {
     auto shownQuantity = [&] {
         return mobile() ? counter->valueLabel()->text() : table->model()->index(0, 3).data().toString();
     };
-    for (const QString typed : {QStringLiteral("3.5"), QString::fromUtf8("٣٫٥")}) {
+    for (const QString& typed : {QStringLiteral("3.5"), QString::fromUtf8("٣٫٥")}) {
         SCOPED_TRACE(typed.toStdString());
         toasts.shown.clear();
         ASSERT_NO_FATAL_FAILURE(enter(typed));

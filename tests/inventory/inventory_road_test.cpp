@@ -170,7 +170,7 @@ TEST_F(InventoryRoadTest, ACountBelowZeroIsRefused) {
     ASSERT_TRUE(test::waitUntil([&] { return screen->sessionScreen() != nullptr; }));
     ASSERT_TRUE(test::waitUntil([&] { return tileOf(12) != nullptr; }));
     settle();
-    for (const QString typed : {QStringLiteral("-3"), QString::fromUtf8("-٣")}) {
+    for (const QString& typed : {QStringLiteral("-3"), QString::fromUtf8("-٣")}) {
         SCOPED_TRACE(typed.toStdString());
         click(tileOf(12));
         auto* quantity = shown<CustomTextFormField>(QStringLiteral("countCardQuantity"));
