@@ -503,6 +503,47 @@ TEST_F(QuotationScreensTest, TheSearchBarAndThePagesDriveTheRows) {
     EXPECT_EQ(screen->cubit()->result().items[0].invoiceNumber, "QUO-2025-004");
 }
 
+// A 300-character customer neither widens the display nor hides a figure:
+// the name is cut, whole in its tooltip, and every amount's label lies in the
+// window, in both languages and on both desktop widths.
+TEST_F(QuotationScreensTest, ALongCustomerNameKeepsEveryFigureInTheWindow) {
+    OffersInvoiceModel quotation = storedQuotation(true);
+    // One word, as a pasted code or an address may be: no space to wrap at.
+    const QString name = QStringLiteral("Al-MutawakkilGeneralTradingAndContracting-")
+                             .repeated(8)
+                             .left(300);
+    ASSERT_EQ(name.size(), 300);
+    quotation.customer->name = name;
+    for (AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        useLocale(locale);
+        for (int width : {1920, 1366}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(int(locale)).arg(width).toStdString());
+            Host host;
+            auto* display = put(host, new DisplayOffersInvoiceScreen(quotation), {width, 900});
+            settle();
+            // Across the width asked for (a window whose content asks more
+            // grows past it); the page scrolls down to what lies below.
+            const auto inWindow = [&](const QWidget* w) {
+                const int left = w->mapTo(&host.window, QPoint(0, 0)).x();
+                return left >= 0 && left + w->width() <= width;
+            };
+            QLabel* customer = nullptr;
+            for (auto* label : display->findChildren<QLabel*>(QStringLiteral("offersViewerCustomer")))
+                if (label->isVisible()) customer = label;
+            ASSERT_TRUE(customer);
+            EXPECT_TRUE(inWindow(customer));
+            EXPECT_EQ(customer->toolTip(), name);
+            int figures = 0;
+            for (auto* price : display->findChildren<PriceWithMoneyLogo*>()) {
+                if (!price->isVisible()) continue;
+                ++figures;
+                EXPECT_TRUE(inWindow(price->amountLabel())) << price->amountLabel()->text().toStdString();
+            }
+            EXPECT_GE(figures, 4);
+        }
+    }
+}
+
 // Every screen in both languages at both sizes, to look at.
 TEST_F(QuotationScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
     for (int i = 1; i <= 12; ++i)

@@ -253,6 +253,56 @@ TEST_F(PurchaseReturnScreensTest, PrintAsksForThePaperAndSendsTheA4Document) {
     EXPECT_TRUE(text.contains("Nile Traders"));
 }
 
+// A 300-character supplier invoice number is cut, whole in its tooltip, and
+// leaves the page's buttons and figures in the window, in both languages and
+// on both desktop widths.
+TEST_F(PurchaseReturnScreensTest, ALongSupplierNumberKeepsThePageInTheWindow) {
+    PurchaseInvoiceModel inv = invoice({kA, kB});
+    const QString number = QStringLiteral("INV-2025-0000000000-").repeated(15);
+    ASSERT_EQ(number.size(), 300);
+    inv.supplierInvoiceNumber = number;
+    for (AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        test::await(LocaleSettings::setLocale(locale));
+        for (int width : {1920, 1366}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(int(locale)).arg(width).toStdString());
+            QWidget window;
+            auto* layout = new QVBoxLayout(&window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            auto* screen = new PurchaseReturnScreen(inv);
+            layout->addWidget(screen);
+            showAt(&window, {width, 900});
+            QTest::qWait(30);
+            QCoreApplication::processEvents();
+            // Across the width asked for: a window whose content asks more
+            // grows past it.
+            const auto inWindow = [&](const QWidget* w) {
+                const int left = w->mapTo(&window, QPoint(0, 0)).x();
+                return left >= 0 && left + w->width() <= width;
+            };
+            QLabel* shownNumber = nullptr;
+            for (auto* label : screen->findChildren<QLabel*>())
+                if (label->isVisible() && label->text().startsWith(QStringLiteral("INV-2025-")))
+                    shownNumber = label;
+            ASSERT_TRUE(shownNumber);
+            EXPECT_EQ(shownNumber->toolTip(), number);
+            EXPECT_TRUE(inWindow(shownNumber));
+            int checked = 0;
+            for (auto* button : screen->findChildren<PrimaryButton*>())
+                if (button->isVisible()) {
+                    ++checked;
+                    EXPECT_TRUE(inWindow(button));
+                }
+            for (auto* price : screen->findChildren<PriceWithMoneyLogo*>())
+                if (price->isVisible()) {
+                    ++checked;
+                    EXPECT_TRUE(inWindow(price->amountLabel()));
+                }
+            EXPECT_GE(checked, 2);
+        }
+    }
+    test::await(LocaleSettings::setLocale(AppLocale::en));
+}
+
 TEST_F(PurchaseReturnScreensTest, RoutesAndDesktopKindsAreRegistered) {
     const auto numbered = [](int number) {
         for (const RouteEntry& entry : AppRouter::routes())

@@ -146,8 +146,8 @@ void iconThenText(QWidget* owner, const QString& icon, QSize iconSize, const QSt
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     row->addWidget(new SvgLabel(icon, iconSize, AppColors::secondaryDark));
-    auto* label = styledLabel(text, style);
-    label->setAlignment(align | Qt::AlignVCenter);
+    // A long number gives way to what shares its line, whole in the tooltip.
+    QLabel* label = fittedText(text, style, align);
     if (align == Qt::AlignLeading) alignToStart(label);
     row->addWidget(label, 1);
 }

@@ -128,6 +128,42 @@ void ElidedLabel::refit() {
     setToolTip(text() == full_ ? QString() : full_);
 }
 
+ElidedLabel* fittedText(const QString& text, const TextStyle& style, Qt::Alignment align) {
+    auto* label = new ElidedLabel;
+    styleLabel(label, style);
+    label->setFullText(text);
+    label->setAlignment(align | Qt::AlignVCenter);
+    return label;
+}
+
+QLabel* wrappedText(const QString& text, const TextStyle& style) {
+    QLabel* label = styledLabel(text, style);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    label->setToolTip(text);
+    return label;
+}
+
+QWidget* captionValueRow(const QString& caption, QWidget* value, const TextStyle& captionStyle,
+                         int spacing) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    QLabel* shown = styledLabel(caption, captionStyle);
+    shown->setObjectName(QStringLiteral("valueRowLabel"));
+    alignToStart(shown);
+    layout->addWidget(shown);
+    // A value that asks no width of its own (wrapped text) fills the rest;
+    // any other keeps its own width at the end, as far as the rest allows.
+    const bool fills = value->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored;
+    layout->addWidget(value, 1, fills ? Qt::Alignment() : Qt::AlignTrailing | Qt::AlignVCenter);
+    return row;
+}
+
 TextWithUnderline::TextWithUnderline(TextWithUnderlineParams params, QWidget* parent)
     : CustomInkWell(params.onTap, new ElidedLabel(params.text), parent) {
     label_ = static_cast<ElidedLabel*>(child());

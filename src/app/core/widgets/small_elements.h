@@ -86,6 +86,21 @@ private:
     QString full_;
 };
 
+// The value of a caption-and-value row: one line that gives way to the row
+// (cut with an ellipsis, the whole text in its tooltip), so a long name or
+// number never pushes the figures beside and below it out of the window.
+ElidedLabel* fittedText(const QString& text, const TextStyle& style,
+                        Qt::Alignment align = Qt::AlignLeading);
+// Free text (notes) as a row's value: wrapped at words, never asking the row
+// for more width than it has; the whole text is in its tooltip, for a word
+// longer than the line.
+QLabel* wrappedText(const QString& text, const TextStyle& style);
+// A caption at the start of a line and its value at its end, as the
+// documents' displays show them. The caption keeps its own width; the value
+// takes the rest (a `fittedText` or `wrappedText` shrinks into it).
+QWidget* captionValueRow(const QString& caption, QWidget* value, const TextStyle& captionStyle,
+                         int spacing = 12);
+
 struct TextWithUnderlineParams {
     QString text{};
     TextStyle style{};

@@ -59,14 +59,7 @@ QLabel* title(const QString& text) {
 }
 
 QWidget* labelled(const QString& label, QWidget* value) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* caption = styledLabel(label, TextStyles::medium14SubText());
-    alignToStart(caption);
-    layout->addWidget(caption, 1);
-    layout->addWidget(value);
-    return row;
+    return captionValueRow(label, value, TextStyles::medium14SubText());
 }
 
 QLabel* chip(const QString& text, const QColor& fill, const TextStyle& style) {
@@ -121,11 +114,11 @@ DemandDetails::DemandDetails(const CashierInvoiceModel& order, QWidget* parent) 
     };
     if (order.client) {
         add(t.customerName, order.client->name,
-            styledLabel(order.client->name, TextStyles::medium14MainText()));
+            fittedText(order.client->name, TextStyles::medium14MainText(), Qt::AlignTrailing));
     }
     if (order.employee) {
         add(t.employee.employeeName, order.employee->name,
-            styledLabel(order.employee->name, TextStyles::medium14MainText()));
+            fittedText(order.employee->name, TextStyles::medium14MainText(), Qt::AlignTrailing));
     }
     if (order.orderType) {
         const QString name = order.orderType->name();

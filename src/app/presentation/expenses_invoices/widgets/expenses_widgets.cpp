@@ -84,7 +84,8 @@ QWidget* labelValueRow(const QString& label, QWidget* value) {
 }
 
 QWidget* labelValueRow(const QString& label, const QString& value, const QString& key) {
-    auto* text = startText(value, TextStyles::medium14MainText());
+    QLabel* text = fittedText(value, TextStyles::medium14MainText());
+    alignToStart(text);
     setWidgetKey(text, key);
     return labelValueRow(label, text);
 }

@@ -56,23 +56,12 @@ QWidget* offersAmountRow(const QString& label, double amount, bool highlighted,
 }
 
 QWidget* offersWidgetRow(const QString& label, QWidget* value) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    auto* caption = styledLabel(label, TextStyles::medium14SubText());
-    caption->setObjectName(QStringLiteral("valueRowLabel"));
-    layout->addWidget(caption);
-    layout->addStretch(1);
-    layout->addWidget(value);
-    return row;
+    return captionValueRow(label, value, TextStyles::medium14SubText());
 }
 
 QWidget* offersValueRow(const QString& label, const QString& value, const QString& name) {
-    auto* text = styledLabel(value, TextStyles::medium14MainText());
+    auto* text = fittedText(value, TextStyles::medium14MainText(), Qt::AlignTrailing);
     text->setObjectName(name.isEmpty() ? QStringLiteral("valueRowValue") : name);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     return offersWidgetRow(label, text);
 }
 

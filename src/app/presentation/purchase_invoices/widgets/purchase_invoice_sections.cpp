@@ -67,21 +67,13 @@ QVBoxLayout* column(QWidget* owner, int spacing = 12) {
 
 // A label at one end, its value at the other.
 QWidget* labelled(const QString& label, QWidget* value, bool mobile) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* caption =
-        styledLabel(label, mobile ? TextStyles::medium14SubText() : TextStyles::medium16SubText());
-    alignToStart(caption);
-    layout->addWidget(caption, 1);
-    layout->addWidget(value);
-    return row;
+    return captionValueRow(label, value,
+                           mobile ? TextStyles::medium14SubText() : TextStyles::medium16SubText());
 }
 
 QLabel* valueLabel(const QString& text, const TextStyle& style, const QString& name) {
-    auto* label = styledLabel(text, style);
+    QLabel* label = fittedText(text, style, Qt::AlignTrailing);
     label->setObjectName(name);
-    label->setWordWrap(true);
     return label;
 }
 

@@ -58,17 +58,9 @@ QWidget* rowOf(std::initializer_list<QWidget*> widgets) {
 
 QWidget* labelled(const QString& label, const QString& value, const TextStyle& style,
                   bool wrap = false) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* caption = styledLabel(label, TextStyles::medium14SubText());
-    alignToStart(caption);
-    layout->addWidget(caption, 1);
-    auto* shown = styledLabel(value, style);
     // Only free text wraps; a short value keeps its one line.
-    shown->setWordWrap(wrap);
-    layout->addWidget(shown, wrap ? 2 : 0);
-    return row;
+    QLabel* shown = wrap ? wrappedText(value, style) : fittedText(value, style, Qt::AlignTrailing);
+    return captionValueRow(label, shown, TextStyles::medium14SubText());
 }
 
 QLabel* pill(const QString& text, const QColor& fill, const TextStyle& style) {
@@ -569,14 +561,7 @@ SalesMainInformationViewer::SalesMainInformationViewer(const SalesInvoiceModel& 
             column->addWidget(labelled(label, value, TextStyles::medium14MainText()));
             continue;
         }
-        auto* row = new QWidget;
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* caption = styledLabel(label, TextStyles::medium14SubText());
-        alignToStart(caption);
-        layout->addWidget(caption, 1);
-        layout->addWidget(shown);
-        column->addWidget(row);
+        column->addWidget(captionValueRow(label, shown, TextStyles::medium14SubText()));
     }
 }
 
