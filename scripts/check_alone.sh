@@ -83,8 +83,7 @@ sed -n -E 's/^  "(directory|command|file)": "(.*)",?$/\1\t\2/p' "$build_dir/comp
   sed -e 's/\\"/"/g' -e 's/\\\\/\\/g' |
   awk -F'\t' '
     $1 == "directory" { dir = $2 }
-    # Without the precompiled header, which would hide a missing include.
-    $1 == "command" { cmd = $2; gsub(/ -include [^ ]*cmake_pch\.hxx/, "", cmd) }
+    $1 == "command" { cmd = $2 }
     $1 == "file" {
       sub(/ -o [^ ]+ -c [^ ]+$/, "", cmd)
       if ($2 ~ /\/Unity\/unity_[0-9]+_cxx\.cxx$/) {

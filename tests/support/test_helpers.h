@@ -13,6 +13,8 @@
 #include <ctime>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
 #include <type_traits>
@@ -97,9 +99,27 @@ inline int timeScale() {
 // needs on a machine running three times as many jobs as it has cores
 // (5 s was met by a return's save there only most of the time); a
 // condition met sooner ends the wait sooner.
+//
+// QTest::qWaitFor sleeps 10 ms between its passes without handling events, so
+// an answer this process serves itself (the fake cloud, a local server) waits
+// out each sleep: a download of many pages took seconds more than its work.
+// Here the thread sleeps until an event comes; the short timer wakes it to
+// check what no event announces (another thread's flag, a file).
 template <typename Cond>
 bool waitUntil(Cond&& cond, int timeoutMs = 15000) {
-    return QTest::qWaitFor(std::forward<Cond>(cond), timeoutMs * timeScale());
+    const int limitMs = timeoutMs * timeScale();
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        return QTest::qWaitFor(std::forward<Cond>(cond), limitMs);
+    if (cond()) return true;
+    QDeadlineTimer deadline(limitMs, Qt::PreciseTimer);
+    QTimer wake;
+    wake.start(2);
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (cond()) return true;
+    } while (!deadline.hasExpired());
+    return cond();
 }
 
 }  // namespace test
