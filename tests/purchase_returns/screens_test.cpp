@@ -215,6 +215,27 @@ TEST_F(PurchaseReturnScreensTest, ABusyReturnButtonOnlyWarns) {
     EXPECT_EQ(count("purchase_return_invoices"), 1);
 }
 
+// A return is booked into an open session: without one the save says so,
+// and the screen keeps its lines for the try after the session is opened.
+TEST_F(PurchaseReturnScreensTest, WithoutAnOpenSessionTheReturnSaysOneMustBeOpen) {
+    const PurchaseInvoiceModel inv = invoice({kA});
+    closeSession(3);
+    StackHost host;
+    showAt(&host, {1920, 1080});
+    host.stack->setNewScreen(std::make_shared<PurchaseReturnScreenDesc>(inv));
+    host.stack->setNewScreen(std::make_shared<PurchaseReturnProcessingScreenDesc>(inv, true));
+    auto* screen = waitFor<PurchaseReturnProcessingScreen>(&host);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->is<PurchaseReturnUpdated>(); }));
+    ASSERT_TRUE(waitFor<PurchaseReturnQuantityCard>(screen));
+    toasts.clear();
+    click(screen->returnButton());
+    ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->is<PurchaseReturnError>(); }));
+    EXPECT_EQ(toasts, QStringList{"No active session, please start a new session."});
+    EXPECT_EQ(host.stack->currentScreen()->kind, ScreenKind::purchaseReturnProcessing);
+    EXPECT_EQ(count("purchase_return_invoices"), 0);
+}
+
 TEST_F(PurchaseReturnScreensTest, PrintAsksForThePaperAndSendsTheA4Document) {
     const PurchaseInvoiceModel inv = invoice({kA, kB});
     auto printer = std::make_shared<pdftest::FakePdfPrinter>();

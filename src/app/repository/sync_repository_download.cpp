@@ -508,7 +508,14 @@ QCoro::Task<> SyncRepository::incrementalDownload(QStringList tables, OnCounts o
     master_data::requireEveryCount(counts);
     if (onCounts) onCounts(counts.tables);
     const QStringList kept = keptTables(counts.tables);
-    if (kept.isEmpty()) co_return;
+    if (kept.isEmpty()) {
+        // Nothing changed up to the cloud's time of this answer: the data is
+        // current as of then, and the next run asks from there.
+        ConfigModel::Changes time;
+        time.lastDateTimeUpdated = counts.timestamp;
+        co_await s_.config->update(std::move(time));
+        co_return;
+    }
 
     logLine(kUpdatedSource,
             QStringLiteral("Last DateTime Updated: ") + (since ? toIsoString(*since) : QString()));
