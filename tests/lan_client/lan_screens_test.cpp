@@ -151,6 +151,20 @@ protected:
         settle();
     }
 
+    // What the window's toast layer shows now.
+    QString shownToast() const {
+        QWidget* box = host->toasts()->current();
+        QLabel* label = box ? box->findChild<QLabel*>() : nullptr;
+        return label ? label->text() : QString();
+    }
+    static TablesModel table7() {
+        TablesModel t7;
+        t7.id = 7;
+        t7.nameAr = QStringLiteral("ب");
+        t7.branchId = 1;
+        return t7;
+    }
+
     quint16 port = 0;
     std::shared_ptr<HeldProber> held;
     std::unique_ptr<KitHost> host;
@@ -394,10 +408,7 @@ TEST_F(LanScreens, ConnectionSheetAndOrderScreens) {
     nav->pop();
     settle();
 
-    TablesModel t7;
-    t7.id = 7;
-    t7.nameAr = QStringLiteral("ب");
-    t7.branchId = 1;
+    const TablesModel t7 = table7();
     auto* open = push<WaiterOrderScreen>(WaiterOrderRoute(t7, 1, 2));
     ASSERT_TRUE(test::waitUntil([&] { return open->productTiles().size() == 1; }));
     ASSERT_TRUE(open->productTiles()[0]->isVisible());
@@ -473,10 +484,7 @@ TEST_F(LanScreens, LogoutLeavesOnlyTheSignIn) {
 
 TEST_F(LanScreens, AFailedSendKeepsTheOrderScreenWithItsLines) {
     ASSERT_TRUE(test::await(find<WaiterRepository>()->connectToMain(QStringLiteral("127.0.0.1"))));
-    TablesModel t7;
-    t7.id = 7;
-    t7.nameAr = QStringLiteral("ب");
-    t7.branchId = 1;
+    const TablesModel t7 = table7();
     auto* order = push<WaiterOrderScreen>(WaiterOrderRoute(t7, 1, 2));
     ASSERT_TRUE(test::waitUntil([&] { return order->productTiles().size() == 1; }));
     tap(order->productTiles()[0]);
@@ -484,12 +492,6 @@ TEST_F(LanScreens, AFailedSendKeepsTheOrderScreenWithItsLines) {
     test::await(LocalServer::close());
 
     tap(order->sendButton());
-    // The window's toast layer shows what the controller reported.
-    const auto shownToast = [&] {
-        QWidget* box = host->toasts()->current();
-        QLabel* label = box ? box->findChild<QLabel*>() : nullptr;
-        return label ? label->text() : QString();
-    };
     ASSERT_TRUE(test::waitUntil([&] {
         return !order->cubit().state().isSaving &&
                shownToast() == QStringLiteral("Main cashier is disconnected");
@@ -511,10 +513,7 @@ TEST_F(LanScreens, AnOrderIsTheSumOfItsLinesInCentsAndASentOneSaysItIsLocked) {
          "(31, 3, 1, 'تمر', 'Dates', 1, 15, ?), (32, 4, 1, 'شاي كبير', 'Tea large', 1, 15, ?)",
          {priceDetails(11.5), priceDetails(14.5), priceDetails(10)});
     ASSERT_TRUE(test::await(find<WaiterRepository>()->connectToMain(QStringLiteral("127.0.0.1"))));
-    TablesModel t7;
-    t7.id = 7;
-    t7.nameAr = QStringLiteral("ب");
-    t7.branchId = 1;
+    const TablesModel t7 = table7();
     auto* order = push<WaiterOrderScreen>(WaiterOrderRoute(t7, 1, 2));
     ASSERT_TRUE(test::waitUntil([&] { return order->productTiles().size() == 4; }));
     const auto tileNamed = [&](const QString& name) -> WaiterProductTile* {
@@ -547,11 +546,6 @@ TEST_F(LanScreens, AnOrderIsTheSumOfItsLinesInCentsAndASentOneSaysItIsLocked) {
     EXPECT_EQ(locked->cart()->totalLabel()->text(), QStringLiteral("41.41"));
     QTest::mouseClick(locked->productTiles()[0], Qt::LeftButton, {},
                       locked->productTiles()[0]->rect().center());
-    const auto shownToast = [&] {
-        QWidget* box = host->toasts()->current();
-        QLabel* label = box ? box->findChild<QLabel*>() : nullptr;
-        return label ? label->text() : QString();
-    };
     ASSERT_TRUE(test::waitUntil([&] {
         return shownToast() ==
                QStringLiteral("This order was sent to the kitchen and cannot be changed here");
