@@ -1,5 +1,8 @@
 #include <QToolButton>
 
+#include "app/core/widgets/dialog_host.h"
+#include "app/presentation/customers/widgets/add_customer_dialog.h"
+
 #include "app/core/widgets/small_elements.h"
 #include "helper/text_forms.h"
 #include "screen_fixture.h"
@@ -77,6 +80,38 @@ TEST_P(CheckoutScreenLayouts, AddCustomerStaysOnMobileAndGoesOnDesktopOnceOneIsC
     EXPECT_EQ(screen()->addCustomerLink()->isVisible(), mobile());
     choose(screen()->customerPicker(), QStringLiteral("Omar"), QStringLiteral("Omar"));
     EXPECT_EQ(cubit().cart().client->name, "Omar");
+}
+
+// The customers are keyed by phone: a phone another customer has keeps the
+// dialog open with its field named and stores nothing; another phone saves.
+TEST_F(CheckoutScreenTest, AddCustomerWithATakenPhoneNamesTheFieldAndStaysOpen) {
+    sql(QStringLiteral("INSERT INTO clients (id, name, phone) VALUES (5, 'Huda', '0551112222')"));
+    openCheckout(cartOf({100}));
+    auto* dialogs = new DialogHost(nav.get());
+    nav->setDialogHost(dialogs);
+    click(screen()->addCustomerLink());
+    ASSERT_TRUE(test::waitUntil([&] { return dialogs->hasDialog(); }));
+    auto* add = dialogs->topPanel()->findChild<AddCustomerDialog*>();
+    ASSERT_TRUE(add);
+    QTest::keyClicks(add->nameField()->lineEdit(), QStringLiteral("Sami"));
+    QTest::keyClicks(add->phoneField()->lineEdit(), QStringLiteral("0551112222"));
+    QTest::keyClicks(add->addressField()->lineEdit(), QStringLiteral("Riyadh"));
+    click(add->saveButton());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return add->phoneField()->errorText() ==
+               std::optional<QString>(QStringLiteral("This phone number belongs to another customer"));
+    }));
+    settle();
+    EXPECT_TRUE(dialogs->hasDialog());
+    EXPECT_EQ(count(QStringLiteral("clients")), 1);
+    EXPECT_FALSE(toastTexts().contains(t.customerAddedSuccessfully));
+
+    add->phoneField()->lineEdit()->clear();
+    QTest::keyClicks(add->phoneField()->lineEdit(), QStringLiteral("0559990000"));
+    click(add->saveButton());
+    ASSERT_TRUE(test::waitUntil([&] { return count(QStringLiteral("clients")) == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !dialogs->hasDialog(); }));
+    EXPECT_TRUE(toastTexts().contains(t.customerAddedSuccessfully));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CheckoutScreenLayouts, ::testing::Values(kDesktop, kMobile),

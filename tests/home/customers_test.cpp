@@ -231,7 +231,7 @@ TEST_F(AddCustomerDialogTest, CompanyValuesStayWhenSwitchedBackAndPhoneKeepsDigi
     EXPECT_EQ(d->phoneField()->text(), QStringLiteral("+966501") + QStringLiteral("2"));
     QTest::keyClicks(d->addressField()->lineEdit(), QStringLiteral(" "));
     click(d->saveButton());
-    ASSERT_EQ(handed.size(), 1u);
+    ASSERT_TRUE(test::waitUntil([&] { return handed.size() == 1u; }));
     const ClientModel& c = handed.front();
     EXPECT_EQ(c.id, -1);
     EXPECT_EQ(c.type, ClientTypeEnum::individual);

@@ -151,6 +151,20 @@ protected:
         settle();
     }
 
+    // What the window's toast layer shows now.
+    QString shownToast() const {
+        QWidget* box = host->toasts()->current();
+        QLabel* label = box ? box->findChild<QLabel*>() : nullptr;
+        return label ? label->text() : QString();
+    }
+    static TablesModel table7() {
+        TablesModel t7;
+        t7.id = 7;
+        t7.nameAr = QStringLiteral("ب");
+        t7.branchId = 1;
+        return t7;
+    }
+
     quint16 port = 0;
     std::shared_ptr<HeldProber> held;
     std::unique_ptr<KitHost> host;
@@ -394,10 +408,7 @@ TEST_F(LanScreens, ConnectionSheetAndOrderScreens) {
     nav->pop();
     settle();
 
-    TablesModel t7;
-    t7.id = 7;
-    t7.nameAr = QStringLiteral("ب");
-    t7.branchId = 1;
+    const TablesModel t7 = table7();
     auto* open = push<WaiterOrderScreen>(WaiterOrderRoute(t7, 1, 2));
     ASSERT_TRUE(test::waitUntil([&] { return open->productTiles().size() == 1; }));
     ASSERT_TRUE(open->productTiles()[0]->isVisible());
@@ -473,10 +484,7 @@ TEST_F(LanScreens, LogoutLeavesOnlyTheSignIn) {
 
 TEST_F(LanScreens, AFailedSendKeepsTheOrderScreenWithItsLines) {
     ASSERT_TRUE(test::await(find<WaiterRepository>()->connectToMain(QStringLiteral("127.0.0.1"))));
-    TablesModel t7;
-    t7.id = 7;
-    t7.nameAr = QStringLiteral("ب");
-    t7.branchId = 1;
+    const TablesModel t7 = table7();
     auto* order = push<WaiterOrderScreen>(WaiterOrderRoute(t7, 1, 2));
     ASSERT_TRUE(test::waitUntil([&] { return order->productTiles().size() == 1; }));
     tap(order->productTiles()[0]);
@@ -484,16 +492,63 @@ TEST_F(LanScreens, AFailedSendKeepsTheOrderScreenWithItsLines) {
     test::await(LocalServer::close());
 
     tap(order->sendButton());
-    // The window's toast layer shows what the controller reported.
-    const auto shownToast = [&] {
-        QWidget* box = host->toasts()->current();
-        QLabel* label = box ? box->findChild<QLabel*>() : nullptr;
-        return label ? label->text() : QString();
-    };
     ASSERT_TRUE(test::waitUntil([&] {
         return !order->cubit().state().isSaving &&
                shownToast() == QStringLiteral("Main cashier is disconnected");
     }));
     EXPECT_EQ(nav->topPage(), order);
     EXPECT_EQ(order->cart()->lines().size(), 1);
+}
+
+// Lines of sub-cent prices show their own cents, and the cart, the stored
+// order and the table's card hold the sum of those: 13.23 + 16.68 + 11.50 is
+// 41.41 (the unrounded prices add up to 41.40). Once sent, a tapped product
+// says why the order no longer changes here.
+TEST_F(LanScreens, AnOrderIsTheSumOfItsLinesInCentsAndASentOneSaysItIsLocked) {
+    exec("INSERT INTO products (id, name_ar, name_en, barcode, category_id, unit_measure_id, "
+         "is_multivariate) VALUES (2, 'كعكة', 'Cake', '222', 1, 1, 0), "
+         "(3, 'تمر', 'Dates', '333', 1, 1, 0), (4, 'شاي', 'Tea', '444', 1, 1, 1)");
+    exec("INSERT INTO product_variables (id, product_id, branch_id, name_ar, name_en, "
+         "is_taxable, tax, price_details) VALUES (30, 2, 1, 'كعكة', 'Cake', 1, 15, ?), "
+         "(31, 3, 1, 'تمر', 'Dates', 1, 15, ?), (32, 4, 1, 'شاي كبير', 'Tea large', 1, 15, ?)",
+         {priceDetails(11.5), priceDetails(14.5), priceDetails(10)});
+    ASSERT_TRUE(test::await(find<WaiterRepository>()->connectToMain(QStringLiteral("127.0.0.1"))));
+    const TablesModel t7 = table7();
+    auto* order = push<WaiterOrderScreen>(WaiterOrderRoute(t7, 1, 2));
+    ASSERT_TRUE(test::waitUntil([&] { return order->productTiles().size() == 4; }));
+    const auto tileNamed = [&](const QString& name) -> WaiterProductTile* {
+        for (WaiterProductTile* tile : order->productTiles())
+            if (tile->nameLabel()->text() == name) return tile;
+        return nullptr;
+    };
+    const QStringList names{"Cake", "Dates", "Tea"};
+    for (int i = 0; i < names.size(); ++i) {
+        tap(tileNamed(names[i]));
+        ASSERT_TRUE(test::waitUntil([&] { return order->cart()->lines().size() == i + 1; }));
+    }
+    QStringList shown;
+    for (const auto& line : order->cart()->lines()) shown << line.total->text();
+    EXPECT_EQ(shown, (QStringList{"13.23", "16.68", "11.50"}));
+    EXPECT_EQ(order->cart()->totalLabel()->text(), QStringLiteral("41.41"));
+
+    tap(order->sendButton());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return rows("SELECT status FROM table_orders WHERE table_id = 7 AND "
+                    "status = 'sent_to_kitchen'").size() == 1 &&
+               !order->cubit().state().isSaving;
+    }));
+    EXPECT_EQ(rows("SELECT total FROM table_orders WHERE table_id = 7")[0]["total"].dump(), "41.41");
+
+    auto* locked = push<WaiterOrderScreen>(WaiterOrderRoute(t7, 1, 2));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return locked->cart()->lines().size() == 3 && locked->productTiles().size() == 4;
+    }));
+    EXPECT_EQ(locked->cart()->totalLabel()->text(), QStringLiteral("41.41"));
+    QTest::mouseClick(locked->productTiles()[0], Qt::LeftButton, {},
+                      locked->productTiles()[0]->rect().center());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return shownToast() ==
+               QStringLiteral("This order was sent to the kitchen and cannot be changed here");
+    }));
+    EXPECT_EQ(locked->cart()->lines().size(), 3);
 }

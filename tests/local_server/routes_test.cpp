@@ -80,6 +80,9 @@ TEST_F(LanRoutes, RefusalsOfTheOrderRoutes) {
         {"malformed item",
          [](LanRoutes& t) { return t.post(4, R"({"waiter_employee_id":2,"items":[1]})"); }, 400,
          error("Invalid item")},
+        {"quantity past the money bound",
+         [](LanRoutes& t) { return t.post(4, orderBody(Json::array({line(10, 400000000000000)}))); },
+         400, error("Invalid item")},
         {"item with a quantity as text",
          [](LanRoutes& t) {
              Json item = line(10, 1);
@@ -164,6 +167,31 @@ TEST_F(LanRoutes, TheMainDevicePricesTheOrderItself) {
     EXPECT_EQ(orderCount(), 1);
     EXPECT_EQ(rows("SELECT total FROM table_orders")[0]["total"].get<double>(), 75);
     EXPECT_EQ(jsonOf(call(port, {.path = "/local/tables/4/order"}))["id"], order["id"]);
+}
+
+// Lines of sub-cent prices (11.50, 14.50 and 10 with 15 % VAT: 13.225,
+// 16.675, 11.50) show 13.23, 16.68 and 11.50: the order is their sum, 41.41,
+// in the answer, the row and the tables list. An order stored before, with
+// the unrounded sum, still loads.
+TEST_F(LanRoutes, TheOrderTotalIsTheSumOfItsLinesInCents) {
+    exec("INSERT INTO product_variables (id, product_id, branch_id, name_ar, name_en, "
+         "is_taxable, tax, price_details) VALUES (30, 1, 1, 'كعكة', 'Cake', 1, 15, ?), "
+         "(31, 1, 1, 'تمر', 'Dates', 1, 15, ?), (32, 1, 1, 'شاي كبير', 'Tea large', 1, 15, ?)",
+         {priceDetails(11.5), priceDetails(14.5), priceDetails(10)});
+    const Reply taken = post(4, orderBody(Json::array({line(30, 1), line(31, 1), line(32, 1)})));
+    ASSERT_EQ(taken.status, 200) << taken.body.data();
+    EXPECT_EQ(jsonOf(taken)["total"].dump(), "41.41");
+    EXPECT_EQ(rows("SELECT total FROM table_orders WHERE table_id = 4")[0]["total"].dump(),
+              "41.41");
+
+    exec("INSERT INTO table_orders (table_id, session_id, branch_id, waiter_employee_id, items, "
+         "status, total, created_at, updated_at) VALUES (7, 1, 1, 2, '[]', 'open', 38.525, "
+         "'2026-03-01T09:00:00.000', '2026-03-01T09:00:00.000')");
+    EXPECT_EQ(jsonOf(call(port, {.path = "/local/tables/7/order"}))["total"].dump(), "38.525");
+    std::map<qint64, std::string> totals;
+    for (const Json& entry : jsonOf(call(port, {.path = "/local/tables"})))
+        totals[entry["table"]["id"].get<qint64>()] = entry["total"].dump();
+    EXPECT_EQ(totals, (std::map<qint64, std::string>{{4, "41.41"}, {7, "38.525"}}));
 }
 
 TEST_F(LanRoutes, ASentOrderCannotBeChangedAndPaidFreesTheTable) {

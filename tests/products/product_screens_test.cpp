@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QKeyEvent>
@@ -336,6 +337,66 @@ TEST_F(ProductScreensTest, TheMainPathCreatesAProductThatListsFirst) {
         db->query(QStringLiteral("SELECT name_ar, sku FROM products ORDER BY id DESC LIMIT 1")));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["name_ar"], "قهوة تركية");
+}
+
+// A stock below 0 the cloud gave for branch 1 belongs to branch 1: ticking
+// branch 2 on the variant would send it for branch 2 as well, a stock the
+// user never saw come from the cloud, so the save is refused like a typed
+// one; without branch 2 the -3 goes back to branch 1 as it came.
+TEST_F(ProductScreensTest, ANegativeStockIsNotCarriedIntoAnAddedBranch) {
+    server.tenant().products[42] = Json::parse(R"({"id":42,"name_ar":"قهوة","name_en":"Coffee",
+        "sku":"SKU-42","barcode":"420042","category":{"id":1,"name_en":"Drinks"},
+        "unit_measure":{"id":1,"name_en":"Piece"},
+        "variables":[{"branch_id":1,"stock_quantity":-3,"purchase_price":4,
+                      "prices":[{"tenant_price_type_id":1,"price":10},
+                                {"tenant_price_type_id":2,"price":9}]}]})");
+    auto cubit = std::make_shared<ProductFormCubit>(repo);
+    ProductFormScreen form(42, cubit);
+    showAt(&form, {1920, 1080});
+    ASSERT_TRUE(test::waitUntil([&] { return cubit->is<ProductFormReady>(); }));
+    const auto updates = [&] {
+        std::vector<Json> sent;
+        for (const auto& request : server.requests())
+            if (request.path == QStringLiteral("/mobile/product/update/42") && request.json)
+                sent.push_back(*request.json);
+        return sent;
+    };
+    // The variant's branch list as shown (the form rebuilds its blocks),
+    // opened, one box ticked or unticked, and closed again.
+    const auto tickBranch = [&](int index) {
+        CustomMultiDropList* branches = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            for (auto* list : allByKey<CustomMultiDropList>(&form, QStringLiteral("variantBranches")))
+                if (list->isVisible()) branches = list;
+            return branches != nullptr;
+        }));
+        QTest::mouseClick(branches->field(), Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return branches->isPanelOpen(); }));
+        QCheckBox* box = branches->checkBoxes().at(index);
+        QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+        QCoreApplication::processEvents();
+        if (branches->isPanelOpen()) QTest::mouseClick(branches->field(), Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return !branches->isPanelOpen(); }));
+    };
+    tickBranch(1);
+    ASSERT_EQ(cubit->formData().variants[0].branches.size(), 2);
+    QTest::mouseClick(form.saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !toasts.shown.empty(); }));
+    EXPECT_EQ(toasts.shown.back(),
+              std::make_pair(ToastKind::error,
+                             QStringLiteral("Prices and stock quantity cannot be below 0 "
+                                            "(Variant 1, Quantity 1)")));
+    EXPECT_TRUE(updates().empty());
+
+    tickBranch(1);
+    ASSERT_EQ(cubit->formData().variants[0].branches.size(), 1);
+    toasts.shown.clear();
+    QTest::mouseClick(form.saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return updates().size() == 1; }));
+    const Json variables = updates()[0]["variables"];
+    ASSERT_EQ(variables.size(), 1u);
+    EXPECT_EQ(variables[0]["branch_id"], 1);
+    EXPECT_EQ(variables[0]["stock_quantity"].dump(), "-3");
 }
 
 // Prices and the stock typed past the keypad's 15 digits stop there with its

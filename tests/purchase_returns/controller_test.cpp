@@ -219,17 +219,22 @@ TEST_F(PurchaseReturnTest, ALineWithoutLocalIdTakesTheInvoiceLinesOne) {
 
 TEST_F(PurchaseReturnTest, WithoutSessionSignInOrInvoiceNothingIsStored) {
     const PurchaseInvoiceModel inv = invoice({A(5)});
-    const std::vector<std::pair<const char*, std::function<void()>>> cases{
-        {"no open session", [&] { closeSession(3); }},
-        {"nobody signed in", [&] { signOut(); }},
+    const struct {
+        const char* name;
+        std::function<void()> breakIt;
+        const char* told;
+    } cases[] = {
+        {"no open session", [&] { closeSession(3); },
+         "No active session, please start a new session."},
+        {"nobody signed in", [&] { signOut(); }, "Failed to create return invoice"},
     };
-    for (const auto& [name, breakIt] : cases) {
+    for (const auto& [name, breakIt, told] : cases) {
         auto cubit = controller();
         test::await(cubit->initialize(inv, true));
         breakIt();
         toasts.clear();
         EXPECT_FALSE(test::await(cubit->saveReturnInvoice("INV-7"))) << name;
-        EXPECT_EQ(toasts, QStringList{"Failed to create return invoice"}) << name;
+        EXPECT_EQ(toasts, QStringList{told}) << name;
         EXPECT_TRUE(cubit->is<PurchaseReturnError>()) << name;
         EXPECT_EQ(cubit->returnItems()[0].quantity.toDouble(), 5) << "the screen keeps its lines";
     }

@@ -55,6 +55,18 @@ const Line kB{2, 21, 3, 10, QStringLiteral("6281000000021")};
 class PurchaseReturnScreensTest : public ReturnScreensFixture<PurchaseReturnTest, FakeShare> {
 protected:
     QString shotsFolder() const override { return QStringLiteral("purchase_returns_screens"); }
+    // The full return of `inv` over its invoice screen, its lines shown.
+    PurchaseReturnProcessingScreen* openFullReturn(StackHost& host, const PurchaseInvoiceModel& inv) {
+        host.stack->setNewScreen(std::make_shared<PurchaseReturnScreenDesc>(inv));
+        host.stack->setNewScreen(std::make_shared<PurchaseReturnProcessingScreenDesc>(inv, true));
+        auto* screen = waitFor<PurchaseReturnProcessingScreen>(&host);
+        EXPECT_TRUE(screen);
+        if (!screen) return nullptr;
+        EXPECT_TRUE(
+            test::waitUntil([&] { return screen->controller()->is<PurchaseReturnUpdated>(); }));
+        EXPECT_TRUE(waitFor<PurchaseReturnQuantityCard>(screen));
+        return screen;
+    }
 };
 
 TEST_F(PurchaseReturnScreensTest, DesktopFullReturnFromTheInvoiceToItsNewPreviousReturn) {
@@ -199,12 +211,9 @@ TEST_F(PurchaseReturnScreensTest, ABusyReturnButtonOnlyWarns) {
     const PurchaseInvoiceModel inv = invoice({kA});
     StackHost host;
     showAt(&host, {1920, 1080});
-    host.stack->setNewScreen(std::make_shared<PurchaseReturnScreenDesc>(inv));
-    host.stack->setNewScreen(std::make_shared<PurchaseReturnProcessingScreenDesc>(inv, true));
-    auto* screen = waitFor<PurchaseReturnProcessingScreen>(&host);
+    PurchaseReturnProcessingScreen* screen = nullptr;
+    screen = openFullReturn(host, inv);
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->is<PurchaseReturnUpdated>(); }));
-    ASSERT_TRUE(waitFor<PurchaseReturnQuantityCard>(screen));
     auto controller = screen->controller();
     click(screen->returnButton());
     ASSERT_TRUE(controller->isSaving());
@@ -213,6 +222,24 @@ TEST_F(PurchaseReturnScreensTest, ABusyReturnButtonOnlyWarns) {
     ASSERT_TRUE(test::waitUntil(
         [&] { return host.stack->currentScreen()->kind == ScreenKind::purchaseReturn; }));
     EXPECT_EQ(count("purchase_return_invoices"), 1);
+}
+
+// A return is booked into an open session: without one the save says so,
+// and the screen keeps its lines for the try after the session is opened.
+TEST_F(PurchaseReturnScreensTest, WithoutAnOpenSessionTheReturnSaysOneMustBeOpen) {
+    const PurchaseInvoiceModel inv = invoice({kA});
+    closeSession(3);
+    StackHost host;
+    showAt(&host, {1920, 1080});
+    PurchaseReturnProcessingScreen* screen = nullptr;
+    screen = openFullReturn(host, inv);
+    ASSERT_TRUE(screen);
+    toasts.clear();
+    click(screen->returnButton());
+    ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->is<PurchaseReturnError>(); }));
+    EXPECT_EQ(toasts, QStringList{"No active session, please start a new session."});
+    EXPECT_EQ(host.stack->currentScreen()->kind, ScreenKind::purchaseReturnProcessing);
+    EXPECT_EQ(count("purchase_return_invoices"), 0);
 }
 
 TEST_F(PurchaseReturnScreensTest, PrintAsksForThePaperAndSendsTheA4Document) {

@@ -277,7 +277,7 @@ TEST_F(SalesReturnTest, ASalesReturnLeavesTheCashierDrawerAlone) {
     test::await(next->initialize(inv, false));
     next->updateReturnQuantity(keyOf(*next, inv, 0), 1);
     EXPECT_FALSE(test::await(next->saveReturnInvoice(kNumber)));
-    EXPECT_EQ(toasts, QStringList{"Failed to create return invoice"});
+    EXPECT_EQ(toasts, QStringList{"No active session, please start a new session."});
     EXPECT_EQ(count(QStringLiteral("sales_return_invoices")), 1);
 }
 
@@ -348,7 +348,7 @@ TEST_F(SalesReturnTest, WithoutAnOpenSessionTheScreenOpensButNothingIsStored) {
     test::await(cubit->initialize(inv, true));
     EXPECT_DOUBLE_EQ(cubit->remainingQuantity(keyOf(*cubit, inv, 0)), 3);
     EXPECT_FALSE(test::await(cubit->saveReturnInvoice(kNumber)));
-    EXPECT_EQ(toasts, QStringList{"Failed to create return invoice"});
+    EXPECT_EQ(toasts, QStringList{"No active session, please start a new session."});
     EXPECT_TRUE(cubit->is<SalesReturnError>());
     EXPECT_EQ(count(QStringLiteral("sales_return_invoices")), 0);
     EXPECT_EQ(cubit->returnItems()[0].quantity, Num(3)) << "the quantities stay for another try";

@@ -133,6 +133,26 @@ TEST_F(SalesReturnScreensTest, DesktopPartialReturnShowsTheNewEntryUnderPrevious
     render(&host, QStringLiteral("flow_after_return"));
 }
 
+// A return is booked into an open session: without one the save says so,
+// and the screen keeps its lines for the try after the session is opened.
+TEST_F(SalesReturnScreensTest, WithoutAnOpenSessionTheReturnSaysOneMustBeOpen) {
+    const SalesInvoiceModel inv = invoice({Line{1, 11, 3}});
+    closeSession(3);
+    StackHost host;
+    showAt(&host, {1920, 1080});
+    host.stack->setNewScreen(std::make_shared<SalesReturnProcessingScreenDesc>(inv, true));
+    auto* screen = waitFor<SalesReturnProcessingScreen>(&host);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->is<SalesReturnUpdated>(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return shown<SalesReturnQuantityCard>(screen).size() == 1; }));
+    toasts.clear();
+    click(screen->returnButton());
+    ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->is<SalesReturnError>(); }));
+    EXPECT_EQ(toasts, QStringList{"No active session, please start a new session."});
+    EXPECT_EQ(host.stack->currentScreen()->kind, ScreenKind::salesReturnProcessing);
+    EXPECT_EQ(count(QStringLiteral("sales_return_invoices")), 0);
+}
+
 TEST_F(SalesReturnScreensTest, MobileReturnComesBackAndTheSheetListsIt) {
     const SalesInvoiceModel inv = invoice({Line{1, 11, 3}});
     windowSize = {400, 800};

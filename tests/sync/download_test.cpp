@@ -172,7 +172,9 @@ TEST_F(DownloadTest, AFullDownloadWithEveryCountZeroEmptiesTheTablesAndReadsNoPa
               1);
 }
 
-TEST_F(DownloadTest, IncrementalWithNothingChangedReadsNoPageAndKeepsTimeAndPriceType) {
+// Nothing changed up to the answer's time: no page is read, the price type
+// stays, and the time moves to the answer's, for "Last Update" and the next run.
+TEST_F(DownloadTest, IncrementalWithNothingChangedReadsNoPageAndOnlyMovesTheTime) {
     full();
     test::await(configRepo->updateSetting({.selectedPriceTypeKey = QStringLiteral("wholesale")}));
     server.clearRequests();
@@ -180,7 +182,7 @@ TEST_F(DownloadTest, IncrementalWithNothingChangedReadsNoPageAndKeepsTimeAndPric
     const auto out = incremental();
     EXPECT_EQ(out.total(), 0);
     EXPECT_TRUE(pagesRequested().isEmpty());
-    EXPECT_EQ(lastUpdated(), QStringLiteral("2025-03-06T12:30:00.000"));
+    EXPECT_EQ(lastUpdated(), QStringLiteral("2025-03-07T11:00:00.000"));
     EXPECT_EQ(selectedKey(), "wholesale");
 }
 

@@ -23,6 +23,7 @@
 #include "app/navigation/ui/own_controller_page.h"
 #include "app/ui/app_root.h"
 #include "helper/async.h"
+#include "helper/dates.h"
 #include "support/render_checks.h"
 #include "sync_app_fixture.h"
 
@@ -196,6 +197,39 @@ TEST_F(SyncScreensTest, SyncScreenUploadsAndListsFailuresThroughItsButtons) {
     click(failures->closeIcon());
     EXPECT_TRUE(cubit->uploadFailures().isEmpty());
     EXPECT_FALSE(failures->isVisible());
+}
+
+// By hand a button says what came of it even when nothing did: a partial
+// update that finds nothing new says the data is up to date and moves "Last
+// Update" to the cloud's time of that answer; an upload with nothing pending
+// says there is nothing to upload.
+TEST_F(SyncScreensTest, PartialUpdateAndUploadWithNothingNewSayWhatHappened) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime checked(now.date().addDays(1), QTime(8, 0), Qt::UTC);
+    const QDateTime answered(now.date().addDays(2), QTime(9, 30), Qt::UTC);
+    test::await(configRepo->update({.lastDateTimeUpdated = checked}));
+    server.tenant().clock = [answered] { return answered; };
+    detach(nav->push(SyncDataRoute()), "test");
+    settle();
+    auto cubit = rootController();
+    ASSERT_TRUE(cubit);
+    QLabel* lastUpdate = shown<QLabel>("lastUpdateValue");
+    ASSERT_TRUE(lastUpdate);
+    EXPECT_EQ(lastUpdate->text(), formatDateTime(checked.toLocalTime()));
+
+    toasts.clear();
+    click(action("partialUpdate"));
+    ASSERT_TRUE(test::waitUntil([&] { return !cubit->isSyncing() && !toasts.empty(); }, 20000));
+    EXPECT_EQ(toasts, (std::vector<Toast>{{ToastKind::success, "Data is up to date"}}));
+    EXPECT_EQ(pageReads(), 0u);
+    EXPECT_EQ(configRepo->localInstance().lastDateTimeUpdated, answered);
+    settle();
+    EXPECT_EQ(lastUpdate->text(), formatDateTime(answered.toLocalTime()));
+
+    toasts.clear();
+    click(action("manualUpload"));
+    ASSERT_TRUE(test::waitUntil([&] { return !cubit->isUploading() && !toasts.empty(); }, 20000));
+    EXPECT_EQ(toasts, (std::vector<Toast>{{ToastKind::success, "There is no data to upload"}}));
 }
 
 // Partial or full update by hand with the cloud refusing or gone: the run's

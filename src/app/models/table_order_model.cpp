@@ -1,5 +1,7 @@
 #include "app/models/table_order_model.h"
 
+#include <stdexcept>
+
 #include "app/models/document_fields.h"
 #include "app/models/json_fields.h"
 #include "helper/clock.h"
@@ -87,6 +89,16 @@ Json TableOrderModel::toJson() const {
                 {"total", total},
                 {"created_at", toIsoString(createdAt)},
                 {"updated_at", toIsoString(updatedAt)}};
+}
+
+double TableOrderModel::linesTotal(const QList<CashierCartItem>& items) {
+    return LineCents::sum(items, [](const CashierCartItem& item) {
+        try {
+            return item.cents();
+        } catch (const std::logic_error&) {
+            return LineCents{};
+        }
+    }).total;
 }
 
 TableOrderModel TableOrderModel::copyWith(const Changes& c) const {

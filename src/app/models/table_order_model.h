@@ -21,6 +21,8 @@ public:
     qint64 waiterEmployeeId = 0;
     QList<CashierCartItem> items;
     TableOrderStatus status = TableOrderStatus::empty;
+    // The sum of the lines' totals as each line shows it, in cents (see
+    // linesTotal); rows stored before kept the unrounded sum, and still read.
     Num total;
     QDateTime createdAt;
     QDateTime updatedAt;
@@ -47,6 +49,12 @@ public:
         std::optional<qint64> waiterEmployeeId{};
     };
     TableOrderModel copyWith(const Changes& c) const;
+
+    // What an order of these lines comes to: each line's total rounded to
+    // the cent once, as its row shows it, and the sum of those cents, so the
+    // figure under the lines is the sum a person adds up from them. A line
+    // without a price for its key adds nothing.
+    static double linesTotal(const QList<CashierCartItem>& items);
 
 private:
     Json itemsJson() const;

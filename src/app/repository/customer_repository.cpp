@@ -7,6 +7,10 @@ QCoro::Task<> CustomerRepository::addCustomer(ClientModel client) {
     co_await clients_->addCustomer(std::move(client));
 }
 
+QCoro::Task<bool> CustomerRepository::isPhoneTaken(QString phone) {
+    co_return co_await clients_->hasPhone(std::move(phone));
+}
+
 QCoro::Task<QList<ClientModel>> CustomerRepository::getAllCustomers() {
     co_return co_await clients_->getCustomers();
 }

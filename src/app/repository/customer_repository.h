@@ -16,6 +16,9 @@ public:
 
     // Refused when the phone is already stored.
     virtual QCoro::Task<> addCustomer(ClientModel client);
+    // Whether the phone is already a stored customer's, so that a form can
+    // name the field before it hands over a customer the store refuses.
+    virtual QCoro::Task<bool> isPhoneTaken(QString phone);
     // At most 10, in stored order.
     virtual QCoro::Task<QList<ClientModel>> getAllCustomers();
     // The key names the row as it was listed: every customer made on the

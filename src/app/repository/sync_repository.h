@@ -82,7 +82,7 @@ public:
     // Only the rows changed since `lastDateTimeUpdated`, read into staging as
     // the full download does and written over the live rows in one
     // transaction with the time and the price type: a failure writes
-    // nothing. One download at a time (FIFO), shared with fullDownload. Both
+    // nothing. With no row changed only the time moves, to the counts'. One download at a time (FIFO), shared with fullDownload. Both
     // fail with FewerRowsThanAnnounced for a table whose pages bring, or
     // whose staged copy keeps (rows repeated), fewer rows than its count
     // (clients, keyed by phone, by the distinct cloud ids received), with
@@ -102,7 +102,8 @@ public:
     // Sends every pending document in the fixed order; returns the failures.
     // Throws only when the opening reads of pending rows fail.
     QCoro::Task<QList<SyncFailure>> uploadCasherData(const UploadGate::Guard& guard,
-                                                     OnUploadProgress onProgress) override;
+                                                     OnUploadProgress onProgress,
+                                                     OnPending onPending = {}) override;
 
     // ---- Pending counts -------------------------------------------------
     // The rows of each table, in order, that have no cloud id yet (NULL or

@@ -519,6 +519,11 @@ QCoro::Task<> SyncRepository::incrementalDownload(QStringList tables, OnCounts o
     const QStringList kept = keptTables(counts.tables);
     if (kept.isEmpty()) {
         co_await finishCounts(s_.db, std::make_shared<AppDatabase::DownloadedCounts>());
+        // Nothing changed up to the cloud's time of this answer: the data is
+        // current as of then, and the next run asks from there.
+        ConfigModel::Changes time;
+        time.lastDateTimeUpdated = counts.timestamp;
+        co_await s_.config->update(std::move(time));
         co_return;
     }
 

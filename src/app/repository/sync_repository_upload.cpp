@@ -174,8 +174,9 @@ QString logPrefix(Kind kind) {
 // One run's state; nothing of it outlives the run.
 class UploadRun {
 public:
-    UploadRun(const SyncRepository::Services& s, SyncRepository::OnUploadProgress onProgress)
-        : s_(s), onProgress_(std::move(onProgress)) {}
+    UploadRun(const SyncRepository::Services& s, SyncRepository::OnUploadProgress onProgress,
+              SyncRepository::OnPending onPending)
+        : s_(s), onProgress_(std::move(onProgress)), onPending_(std::move(onPending)) {}
 
     QCoro::Task<QList<SyncFailure>> run();
 
@@ -245,6 +246,7 @@ private:
 
     const SyncRepository::Services& s_;
     SyncRepository::OnUploadProgress onProgress_;
+    SyncRepository::OnPending onPending_;
     int total_ = 0;
     int done_ = 0;
     bool unreachable_ = false;
@@ -350,6 +352,7 @@ QCoro::Task<int> UploadRun::countPending() {
 
 QCoro::Task<QList<SyncFailure>> UploadRun::run() {
     total_ = co_await countPending();
+    if (onPending_) onPending_(total_);
     // Never listed for upload (the lists join those rows), yet still to
     // send: named here rather than left pending without a word.
     const auto sessionOrphans = co_await s_.sessions->getPendingWithoutEmployeeOrBranch();
@@ -683,8 +686,9 @@ QCoro::Task<qint64> pendingCount(Service& service, QString operation, QString ta
 }  // namespace
 
 QCoro::Task<QList<SyncFailure>> SyncRepository::uploadCasherData(const UploadGate::Guard&,
-                                                                 OnUploadProgress onProgress) {
-    UploadRun run(s_, std::move(onProgress));
+                                                                 OnUploadProgress onProgress,
+                                                                 OnPending onPending) {
+    UploadRun run(s_, std::move(onProgress), std::move(onPending));
     co_return co_await run.run();
 }
 

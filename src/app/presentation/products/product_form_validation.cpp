@@ -26,12 +26,18 @@ std::optional<double> stockOf(const QString& text) {
 // A price or a stock quantity below 0: a product the shop would buy or sell
 // at a negative amount. A stock below 0 the cloud gave is no such entry: a
 // product sold past its stock shows it on purpose, and a save that leaves it
-// as it was sends it back as it was.
-bool rowHasNumberBelowZero(const ProductFormQuantity& row, const CloudStockQuantities& fromCloud) {
+// as it was sends it back as it was. The row's stock is sent for each of its
+// variant's branches, so it passes only where every one of them had it from
+// the cloud: a branch added to the row would start below 0.
+bool rowHasNumberBelowZero(const ProductFormVariant& variant, const ProductFormQuantity& row,
+                           const CloudStockQuantities& fromCloud) {
     const std::optional<double> stock = stockOf(row.stockQuantity);
     if (stock && *stock < 0) {
-        const auto given = fromCloud.constFind(row.id);
-        const bool unchanged = given != fromCloud.cend() && stockOf(*given) == stock;
+        bool unchanged = !variant.branches.isEmpty();
+        for (const LabelValue& branch : variant.branches) {
+            const auto given = fromCloud.constFind({row.id, branch.value});
+            unchanged = unchanged && given != fromCloud.cend() && stockOf(*given) == stock;
+        }
         if (!unchanged) return true;
     }
     if (row.purchasePrice < Num(0) || row.minSalePrice < Num(0)) return true;
@@ -61,8 +67,9 @@ bool numbersFitDigits(const ProductFormData& form) {
 CloudStockQuantities cloudStockQuantities(const ProductFormData& form) {
     CloudStockQuantities out;
     for (const ProductFormVariant& variant : form.variants)
-        for (const ProductFormQuantity& row : variant.quantities)
-            out.insert(row.id, row.stockQuantity);
+        for (const LabelValue& branch : variant.branches)
+            for (const ProductFormQuantity& row : variant.quantities)
+                out.insert({row.id, branch.value}, row.stockQuantity);
     return out;
 }
 
@@ -93,7 +100,7 @@ QStringList validateProductForm(const ProductFormData& form,
                                   t.productsPageValidationQuantity + u' ' + QString::number(r + 1) +
                                   u')';
             if (!rowIsComplete(row, form.tenantPriceTypes)) errors << incomplete + where;
-            if (rowHasNumberBelowZero(row, fromCloud))
+            if (rowHasNumberBelowZero(variant, row, fromCloud))
                 errors << t.productsPageValidationBelowZero + where;
         }
     }

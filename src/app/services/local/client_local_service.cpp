@@ -16,6 +16,7 @@ const QString kUpdateSql = QStringLiteral("UPDATE clients SET %1 WHERE %2");
 const QString kDeleteSql = QStringLiteral("DELETE FROM clients WHERE %1");
 const QString kByPhone = QStringLiteral("phone = ?");
 const QString kNoPhoneById = QStringLiteral("phone IS NULL AND id = ?");
+const QString kPhoneSql = QStringLiteral("SELECT 1 AS taken FROM clients WHERE phone = ? LIMIT 1");
 
 void logFailure(const QString& what, const std::exception& e) {
     qCWarning(logFor(QStringLiteral("ClientLocalService"))).noquote() << what + e.what();
@@ -39,6 +40,12 @@ QCoro::Task<> ClientLocalService::addCustomer(ClientModel client) {
         logFailure(QStringLiteral("Error adding customer: "), e);
         throw;
     }
+}
+
+QCoro::Task<bool> ClientLocalService::hasPhone(QString phone) {
+    Params params{phone.toStdString()};
+    const Rows rows = co_await db_->query(kPhoneSql, std::move(params));
+    co_return !rows.empty();
 }
 
 QCoro::Task<> ClientLocalService::updateCustomer(ClientRowKey key, ClientModel edited) {

@@ -29,6 +29,8 @@ public:
 
     // Fails with the engine's constraint error when the phone is stored.
     QCoro::Task<> addCustomer(ClientModel client);
+    // Whether a stored customer has exactly this phone (the table's key).
+    QCoro::Task<bool> hasPhone(QString phone);
     // Writes the edited record over the row the key names; the phone may change.
     QCoro::Task<> updateCustomer(ClientRowKey key, ClientModel edited);
     QCoro::Task<> deleteCustomer(ClientRowKey key);

@@ -52,9 +52,9 @@ TableOrdersLocalService::TableOrdersLocalService(std::shared_ptr<Database> datab
 
 QCoro::Task<TableOrderModel> TableOrdersLocalService::upsertDraft(TableOrderDraft draft) {
     const QDateTime now = Clock::now();
-    double sum = 0;
-    for (const CashierCartItem& item : draft.items) sum += item.total();
-    const Num total(sum);
+    // Computed here from the lines the main device priced, never taken from
+    // the peer.
+    const Num total(TableOrderModel::linesTotal(draft.items));
 
     auto job = [draft = std::move(draft), total, now](Tx& tx) {
         std::optional<TableOrderModel> active = activeOrder(tx, draft.tableId);

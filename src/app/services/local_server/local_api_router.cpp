@@ -4,6 +4,7 @@
 #include <QSet>
 #include <exception>
 
+#include "app/models/figure_rules.h"
 #include "app/services/local/local_service_helpers.h"
 #include "app/services/local/product_local_service.h"
 #include "app/services/local/sessions_local_service.h"
@@ -179,6 +180,10 @@ QCoro::Task<LocalResponse> saveOrder(Services s, LocalRequest request, QByteArra
         CashierCartItem line = co_await ownLine(s, item, branchId);
         lines.append(std::move(line));
     }
+    // The order's figures keep the money rule a cart keeps: a quantity that
+    // takes a line or the total past it would store a total nobody can pay.
+    if (!figure_rules::linesFit(lines, [](const CashierCartItem& line) { return line.cents(); }))
+        throw fail(QStringLiteral("Invalid item"), 400);
 
     TableOrderDraft draft{.branchId = branchId,
                           .items = std::move(lines),

@@ -27,8 +27,12 @@ QCoro::Task<std::optional<UploadOutcome>> UploadRunner::run() {
         if (self) emit self->progress(done, total);
     };
     UploadOutcome outcome;
+    // Told while the call below runs, inside this frame.
+    const DocumentUpload::OnPending onPending = [&outcome](int pending) {
+        outcome.nothingPending = pending == 0;
+    };
     try {
-        outcome.failures = co_await repository->uploadCasherData(*guard, onProgress);
+        outcome.failures = co_await repository->uploadCasherData(*guard, onProgress, onPending);
     } catch (...) {
         outcome.error = std::current_exception();
     }
@@ -47,6 +51,8 @@ void announceUploadOutcome(const UploadOutcome& outcome) {
         setErrorMassage(t.failedToUpload);
     else if (!outcome.failures.isEmpty())
         setWarningMassage(t.someDataFailedToUpload(int(outcome.failures.size())));
+    else if (outcome.nothingPending)
+        setSuccessMassage(t.nothingToUpload);
     else
         setSuccessMassage(t.dataUploadedSuccessfully);
 }

@@ -18,6 +18,8 @@ class UploadGate;
 struct UploadOutcome {
     QList<SyncFailure> failures;
     std::exception_ptr error;
+    // The run found nothing to send.
+    bool nothingPending = false;
 };
 
 // Runs the upload of every pending document through the program's upload
@@ -51,5 +53,6 @@ private:
     std::shared_ptr<UploadGate> gate_;
 };
 
-// The toast that tells the cashier how a run went.
+// The toast that tells the cashier how a run went, "nothing to upload"
+// included: a run that sent nothing never reads as an upload.
 void announceUploadOutcome(const UploadOutcome& outcome);

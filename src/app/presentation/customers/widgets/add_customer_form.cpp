@@ -12,6 +12,10 @@
 #include "app/core/widgets/choice_elements.h"
 #include "app/core/widgets/kit_style.h"
 #include "app/core/widgets/small_elements.h"
+#include "app/repository/customer_repository.h"
+#include "app/service_registry.h"
+#include "helper/async.h"
+#include "helper/logging.h"
 
 FieldValidator customerFieldRequired(const QString& message) {
     return [message](const QString& text) -> std::optional<QString> {
@@ -189,5 +193,37 @@ void AddCustomerForm::save() {
         heightMayHaveChanged();
         return;
     }
-    submit(client_);
+    if (checkingPhone_) return;
+    // Without the stored customers (a form shown on its own) the host's store
+    // is the only judge.
+    if (!getIt().isRegistered<CustomerRepository>() || !client_.phone) {
+        submit(client_);
+        return;
+    }
+    checkingPhone_ = true;
+    detach(checkPhone(QPointer<AddCustomerForm>(this), client_),
+           QStringLiteral("AddCustomerForm.save"));
+}
+
+QCoro::Task<> AddCustomerForm::checkPhone(QPointer<AddCustomerForm> form, ClientModel client) {
+    bool taken = false;
+    try {
+        auto asking = ::find<CustomerRepository>()->isPhoneTaken(client.phone.value_or(QString()));
+        taken = co_await std::move(asking);
+    } catch (const std::exception& e) {
+        // The store refuses a taken phone all the same; the form goes on.
+        qCWarning(logFor(QStringLiteral("AddCustomerForm"))).noquote()
+            << QStringLiteral("Phone check failed: ") + QString::fromUtf8(e.what());
+    }
+    if (form) form->phoneChecked(client, taken);
+}
+
+void AddCustomerForm::phoneChecked(const ClientModel& checked, bool taken) {
+    checkingPhone_ = false;
+    if (!taken) {
+        submit(checked);
+        return;
+    }
+    phone_->setErrorText(t.phoneOfAnotherCustomer);
+    heightMayHaveChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -55,7 +56,9 @@ public:
     // None unless the host gave onClose.
     CustomIcon* closeIcon() const { return close_; }
     FormValidator* form() const { return form_; }
-    // Checks every shown field; a failure turns on checking as typed.
+    // Checks every shown field; a failure turns on checking as typed. A
+    // phone that is already another customer's is named under its field and
+    // nothing is handed over (the customers are keyed by phone).
     void save();
 
 protected:
@@ -65,6 +68,8 @@ protected:
     virtual void heightMayHaveChanged() {}
 
 private:
+    static QCoro::Task<> checkPhone(QPointer<AddCustomerForm> form, ClientModel client);
+    void phoneChecked(const ClientModel& checked, bool taken);
     void setType(ClientTypeEnum type);
     void buildCompanyFields();
     void place(CustomTextFormField* field, int index);
@@ -74,6 +79,8 @@ private:
     AddCustomerFormOptions options_;
     ClientModel client_;
     FormValidator* form_;
+    // A save waits for the stored customers' answer about the phone.
+    bool checkingPhone_ = false;
     QVBoxLayout* column_ = nullptr;
     QGridLayout* grid_ = nullptr;
     CustomRadioButtons* type_;

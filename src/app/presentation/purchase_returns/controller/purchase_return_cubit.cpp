@@ -159,7 +159,7 @@ QCoro::Task<bool> PurchaseReturnCubit::saveReturnInvoice(QString supplierInvoice
         qCWarning(log()).noquote() << QStringLiteral("Error saving return invoice: ") + e.message;
         // Another screen returned the last units first: say so rather than
         // a bare failure.
-        if (e.message == t.invalidReturnQuantity) failure = e.message;
+        failure = e.message == t.invalidReturnQuantity ? e.message : refusedSaveText(e.message);
     } catch (const std::exception& e) {
         qCWarning(log()).noquote() << QStringLiteral("Error saving return invoice: ") + e.what();
     }

@@ -47,6 +47,14 @@ public:
     }
 
 protected:
+    // What a save the repository refused with `reason` shows: a return is
+    // booked into an open session, so without one the user is told to open
+    // it rather than given a bare failure.
+    static QString refusedSaveText(const QString& reason) {
+        return reason == t.sessionNotFound ? t.sessionsNoActiveSession
+                                           : t.failedToCreateReturnInvoice;
+    }
+
     // The line's remaining quantity, or `own` while its key has none yet.
     Quantity remainingOr(const Line& line, Quantity own) const {
         const auto it = remaining_.constFind(keyOf(line));

@@ -117,6 +117,7 @@ QCoro::Task<bool> SalesReturnCubit::saveReturnInvoice(QString invoiceNumber) {
     auto repository = repository_;
     bool stored = false;
     bool overReturn = false;
+    QString refusal;
     try {
         if (!invoiceId_) throw std::runtime_error("the return has no invoice to go with");
         const double amount = totalReturnAmount();
@@ -126,6 +127,7 @@ QCoro::Task<bool> SalesReturnCubit::saveReturnInvoice(QString invoiceNumber) {
         stored = true;
     } catch (const MyException& e) {
         overReturn = e.message == t.invalidReturnQuantity;
+        refusal = e.message;
         qCWarning(salesReturnLog()).noquote() << QStringLiteral("Error saving return invoice: ") + e.message;
     } catch (const std::exception& e) {
         qCWarning(salesReturnLog()).noquote() << QStringLiteral("Error saving return invoice: ") + e.what();
@@ -142,7 +144,7 @@ QCoro::Task<bool> SalesReturnCubit::saveReturnInvoice(QString invoiceNumber) {
             }
             setErrorMassage(t.invalidReturnQuantity);
         } else {
-            setErrorMassage(t.failedToCreateReturnInvoice);
+            setErrorMassage(refusedSaveText(refusal));
         }
         emitState(SalesReturnError{});
         co_return false;

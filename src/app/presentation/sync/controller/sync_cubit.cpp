@@ -188,6 +188,8 @@ QCoro::Task<> SyncCubit::startSyncData(bool byHand) {
             emitState(SyncLoaded{});
         }
         emitState(SyncLoaded{});
+        // By hand the user is told what came of it, as an upload tells.
+        if (byHand) setSuccessMassage(hasTables ? t.dataUpdatedSuccessfully : t.dataIsUpToDate);
     }
     // An error stays on screen for the pause before the loaded state.
     co_await delay(kSettleDelay);

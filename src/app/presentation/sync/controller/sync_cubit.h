@@ -43,8 +43,9 @@ public:
               std::shared_ptr<PostSyncOperations> postSync, Delay delay = {});
     ~SyncCubit() override;
 
-    // `byHand`: started by a button, so a failure is also told by a toast;
-    // the first download and the automatic one show it on their own.
+    // `byHand`: started by a button, so a failure is also told by a toast
+    // (and a partial update's success: updated, or already up to date); the
+    // first download and the automatic one show it on their own.
     QCoro::Task<> startSyncAllData(bool byHand = false);
     QCoro::Task<> startSyncData(bool byHand = false);
     QCoro::Task<> sendCasherData();

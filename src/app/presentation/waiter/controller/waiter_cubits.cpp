@@ -319,15 +319,7 @@ void WaiterOrderCubit::updateQuantity(int index, qint64 quantity) {
 }
 
 double WaiterOrderCubit::cartTotal() const {
-    double total = 0;
-    for (const CashierCartItem& line : state_.cartItems) {
-        try {
-            total += line.total();
-        } catch (const std::exception&) {
-            // A line without a price for its key adds nothing.
-        }
-    }
-    return total;
+    return TableOrderModel::linesTotal(state_.cartItems);
 }
 
 QCoro::Task<bool> WaiterOrderCubit::sendToKitchen() {

@@ -126,11 +126,8 @@ void WaiterOrderCart::refresh() {
         Line line;
         line.name = waiterPlainLabel(item.name(), TextStyles::medium14PrimaryDark());
         line.name->setWordWrap(true);
-        double lineTotal = 0;
-        try {
-            lineTotal = item.total();
-        } catch (const std::exception&) {
-        }
+        // The line's own cents: the cart's total is their sum.
+        const double lineTotal = TableOrderModel::linesTotal({item});
         line.total = waiterPlainLabel(waiterNumber(lineTotal), TextStyles::semiBold14PrimaryDark());
         auto* top = new QHBoxLayout;
         top->addWidget(line.name, 1);
@@ -337,7 +334,6 @@ void WaiterOrderScreen::fillProducts() {
     }
     tiles_.clear();
     const QString key = cubit_->priceTypeKey();
-    const bool editable = s.canEditCart();
     for (int i = 0; i < s.products.size(); ++i) {
         const ProductModel& product = s.products[i];
         QPointer<WaiterOrderScreen> self(this);
@@ -345,9 +341,13 @@ void WaiterOrderScreen::fillProducts() {
         auto* tile = new WaiterProductTile(
             product.name(), waiterNumber(firstPrice(product, key)), product.vars.size() > 1,
             [self, id] {
-                if (self && self->cubit_->state().canEditCart()) self->tapProduct(id);
+                if (!self) return;
+                // A tap on an order the kitchen has is told, not swallowed.
+                if (self->cubit_->state().canEditCart())
+                    self->tapProduct(id);
+                else
+                    setWarningMassage(t.waiterOrderLocked);
             });
-        tile->setEnabled(editable);
         gridLayout_->addWidget(tile, i / 3, i % 3);
         tile->show();
         tiles_.append(tile);
