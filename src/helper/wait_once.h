@@ -129,5 +129,6 @@ QCoro::Task<bool> waitForSignal(Sender* sender, Signal signal, std::chrono::mill
 template <typename Sender, typename Signal>
 QCoro::Task<bool> waitForSignal(Sender* sender, Signal signal,
                                 std::chrono::milliseconds timeout = std::chrono::milliseconds(-1)) {
-    return waitForAny(sender, timeout, [] { return true; }, signal);
+    return waitForAny(
+        sender, timeout, [] { return true; }, signal);
 }

@@ -114,7 +114,8 @@ QCoro::Task<> QtBluetoothPrinterManager::write(QByteArray bytes) {
         QBluetoothSocket* socket = d_->socket.get();
         if (socket->write(bytes) != bytes.size()) throw std::runtime_error("write refused");
         while (socket->bytesToWrite() > 0) {
-            const bool written = co_await waitForSignal(socket, &QIODevice::bytesWritten, kWriteStall);
+            const bool written =
+                co_await waitForSignal(socket, &QIODevice::bytesWritten, kWriteStall);
             if (!written) throw std::runtime_error("printer stopped taking data");
         }
         co_return;

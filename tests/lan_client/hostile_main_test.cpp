@@ -21,10 +21,9 @@ QByteArray switchingProtocols(const QByteArray& requestHead) {
         if (colon > 0 && line.left(colon).trimmed().toLower() == "sec-websocket-key")
             key = line.mid(colon + 1).trimmed();
     }
-    const QByteArray accept =
-        QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
-                                 QCryptographicHash::Sha1)
-            .toBase64();
+    const QByteArray accept = QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+                                                       QCryptographicHash::Sha1)
+                                  .toBase64();
     return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
            "Sec-WebSocket-Accept: " +
            accept + "\r\n\r\n";
@@ -87,8 +86,8 @@ protected:
         FakeMain& main, const std::function<void(LocalClientService::Options&)>& adjust = {}) {
         LocalClientService::Options options = clientOptions(main.server.start());
         if (adjust) adjust(options);
-        clients_.push_back(
-            std::make_shared<LocalClientService>(options, LocalClientService::registryCredentials()));
+        clients_.push_back(std::make_shared<LocalClientService>(
+            options, LocalClientService::registryCredentials()));
         return *clients_.back();
     }
 };
@@ -122,11 +121,11 @@ TEST_P(StreamsThatEndAtOnce, EndEveryResumeOnce) {
     test::await(client.healthTick());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Client, StreamsThatEndAtOnce,
-    ::testing::Values(AbruptStream{"GoingAway", closeFrame(1001)},
-                      AbruptStream{"FrameOfATerabyte", textFrameHead(quint64(1) << 40)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Client, StreamsThatEndAtOnce,
+                         ::testing::Values(AbruptStream{"GoingAway", closeFrame(1001)},
+                                           AbruptStream{"FrameOfATerabyte",
+                                                        textFrameHead(quint64(1) << 40)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostileMainTest, TwoResumesAtOnceShareOneStream) {
     const quint16 port = start();
@@ -156,7 +155,8 @@ TEST_F(HostileMainTest, TwoResumesAtOnceShareOneStream) {
     }));
     QStringList names;
     for (const auto& args : events) names << args[0].value<LocalClientEvent>().event;
-    EXPECT_EQ(names, (QStringList{QStringLiteral("table.updated"), QStringLiteral("order.updated")}));
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("table.updated"), QStringLiteral("order.updated")}));
     EXPECT_EQ(LocalEventBus::instance()->channelCount(), 1);
 }
 
@@ -277,36 +277,36 @@ TEST_P(FloodedAnswers, StopAtTheCap) {
 
 INSTANTIATE_TEST_SUITE_P(
     Client, FloodedAnswers,
-    ::testing::Values(
-        Flood{"Health", "/local/health",
-              [](LocalClientService& c) {
-                  test::LogCapture logs;
-                  EXPECT_FALSE(test::await(c.connect(QStringLiteral("127.0.0.1"))));
-                  return logs.lines()
-                      .filter(QStringLiteral("LocalClientService.connect: "))
-                      .value(0)
-                      .section(QStringLiteral(": "), 1);
-              }},
-        Flood{"Tables", "/local/tables",
-              [](LocalClientService& c) {
-                  return failureText([&] { test::await(c.getTables()); });
-              }},
-        Flood{"TableOrder", "/local/tables/4/order",
-              [](LocalClientService& c) {
-                  return failureText([&] { test::await(c.getTableOrder(4)); });
-              }},
-        Flood{"KitchenOrders", "/local/kitchen/orders",
-              [](LocalClientService& c) {
-                  return failureText([&] { test::await(c.getKitchenOrders()); });
-              }},
-        // A frame larger than the cap is refused by its head: the stream
-        // ends and its bytes are never read.
-        Flood{"EventFrame", "/local/events",
-              [](LocalClientService& c) {
-                  EXPECT_FALSE(test::await(c.resume()));
-                  return c.state() == Link::failed ? QStringLiteral("The answer is too large")
-                                                   : QStringLiteral("(still open)");
-              }}),
+    ::testing::Values(Flood{"Health", "/local/health",
+                            [](LocalClientService& c) {
+                                test::LogCapture logs;
+                                EXPECT_FALSE(test::await(c.connect(QStringLiteral("127.0.0.1"))));
+                                return logs.lines()
+                                    .filter(QStringLiteral("LocalClientService.connect: "))
+                                    .value(0)
+                                    .section(QStringLiteral(": "), 1);
+                            }},
+                      Flood{"Tables", "/local/tables",
+                            [](LocalClientService& c) {
+                                return failureText([&] { test::await(c.getTables()); });
+                            }},
+                      Flood{"TableOrder", "/local/tables/4/order",
+                            [](LocalClientService& c) {
+                                return failureText([&] { test::await(c.getTableOrder(4)); });
+                            }},
+                      Flood{"KitchenOrders", "/local/kitchen/orders",
+                            [](LocalClientService& c) {
+                                return failureText([&] { test::await(c.getKitchenOrders()); });
+                            }},
+                      // A frame larger than the cap is refused by its head: the stream
+                      // ends and its bytes are never read.
+                      Flood{"EventFrame", "/local/events",
+                            [](LocalClientService& c) {
+                                EXPECT_FALSE(test::await(c.resume()));
+                                return c.state() == Link::failed
+                                           ? QStringLiteral("The answer is too large")
+                                           : QStringLiteral("(still open)");
+                            }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A head, then a byte now and then: the stall timer never fires, the
@@ -367,22 +367,28 @@ TEST_F(HostileMainTest, AStreamRefusedAgainAndAgainIsAskedLessAndLessOften) {
     EXPECT_EQ(client.state(), Link::failed);
     const QStringList lines = logs.lines().filter(QStringLiteral("LocalClientService"));
     ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("LocalClientService.ws: The event stream did not open: ")));
-    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("LocalClientService.ws: The event stream failed 2 times in a row, the last: ")));
-    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("LocalClientService.ws: The event stream failed 4 times in a row, the last: ")));
+    EXPECT_TRUE(lines[0].startsWith(
+        QStringLiteral("LocalClientService.ws: The event stream did not open: ")));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral(
+        "LocalClientService.ws: The event stream failed 2 times in a row, the last: ")));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral(
+        "LocalClientService.ws: The event stream failed 4 times in a row, the last: ")));
 
     main.events = upgradeThen({});
     EXPECT_EQ(tick(47, 1), QList<int>{48});
     EXPECT_EQ(client.state(), Link::connected);
     EXPECT_EQ(logs.lines().filter(QStringLiteral("LocalClientService")).last(),
-              QStringLiteral("LocalClientService.ws: The event stream is open again after 6 failed tries"));
+              QStringLiteral(
+                  "LocalClientService.ws: The event stream is open again after 6 failed tries"));
 
     // Away once, then refusing again: asked at once, as at the start.
     main.health = [] { return test::RawAnswer::http(500, "application/json", "{}"); };
     test::await(client.healthTick());
     EXPECT_FALSE(client.webSocketOpen());
     main.health = healthOk;
-    main.events = [](const QByteArray&) { return test::RawAnswer::http(503, "text/plain", "busy"); };
+    main.events = [](const QByteArray&) {
+        return test::RawAnswer::http(503, "text/plain", "busy");
+    };
     EXPECT_EQ(tick(0, 4), (QList<int>{1, 2, 4}));
 }
 

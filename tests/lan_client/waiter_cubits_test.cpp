@@ -58,8 +58,8 @@ protected:
         quint16 port, const std::function<void(LocalClientService::Options&)>& adjust = {}) {
         LocalClientService::Options options = clientOptions(port);
         if (adjust) adjust(options);
-        auto client =
-            std::make_shared<LocalClientService>(options, LocalClientService::registryCredentials());
+        auto client = std::make_shared<LocalClientService>(
+            options, LocalClientService::registryCredentials());
         clients_.push_back(client);
         return std::make_shared<WaiterRepository>(client, find<CashierRepository>(),
                                                   find<AuthRepository>(), config(),
@@ -258,9 +258,8 @@ TEST_F(WaiterCubitsTest, ASentOrderIsReportedWithoutWaitingForTheStream) {
                                      R"("waiter_employee_id":2,"status":"sent_to_kitchen"})");
     });
     // Whatever bounds the handshake, the order's answer must not wait for it.
-    auto repo = repositoryAt(stub.start(), [](LocalClientService::Options& o) {
-        o.answerHeadTimeoutMs = 3600 * 1000;
-    });
+    auto repo = repositoryAt(
+        stub.start(), [](LocalClientService::Options& o) { o.answerHeadTimeoutMs = 3600 * 1000; });
     // Left failed: the order is what reaches the main device again.
     EXPECT_FALSE(test::await(repo->connectToMain(QStringLiteral("127.0.0.1"))));
     healthy = true;

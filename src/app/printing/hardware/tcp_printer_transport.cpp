@@ -80,9 +80,9 @@ QCoro::Task<> TcpPrinterTransport::attempt(QString host, quint16 port, QByteArra
         // awaited inside a condition. A printer that accepts and resets in
         // one pass changes the state twice before the wait ends: it ends at
         // the first settled state, and the state read next is the last.
-        const bool inTime = co_await waitForSignal(raw, &QAbstractSocket::stateChanged,
-                                                   std::chrono::milliseconds(connectTimeoutMs_),
-                                                   settled);
+        const bool inTime =
+            co_await waitForSignal(raw, &QAbstractSocket::stateChanged,
+                                   std::chrono::milliseconds(connectTimeoutMs_), settled);
         if (!inTime) throw std::runtime_error("connection timed out");
     }
     if (raw->state() != QAbstractSocket::ConnectedState)

@@ -70,8 +70,8 @@ struct PeerAnswer {
 
 // Bounds one reply: its head by `headMs`, its end by `deadlineMs` however the
 // bytes trickle, and its size by `cap`, read as it arrives.
-void boundReply(QNetworkReply* reply, const std::shared_ptr<PeerAnswer>& answer, qint64 cap, int headMs,
-           int deadlineMs) {
+void boundReply(QNetworkReply* reply, const std::shared_ptr<PeerAnswer>& answer, qint64 cap,
+                int headMs, int deadlineMs) {
     reply->setReadBufferSize(kReplyBuffer);
     // Marked at once so that nothing more is read; the abort itself waits for
     // the event loop, never running inside the reply's own signal.
@@ -87,7 +87,8 @@ void boundReply(QNetworkReply* reply, const std::shared_ptr<PeerAnswer>& answer,
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, answer, cap, refuse] {
         bool known = false;
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        const qint64 length =
+            reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (known && length > cap && !answer->tooLarge) refuse();
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
@@ -404,7 +405,8 @@ void LocalClientService::streamFailed() {
     // 1, 2, 4… ticks apart, up to the longest gap.
     const qint64 interval = std::max(1, options_.healthIntervalMs);
     const qint64 longest = std::max<qint64>(1, options_.maxStreamRetryGapMs / interval);
-    const qint64 gap = std::min<qint64>(qint64(1) << std::min(streamFailures_.count - 1, 30), longest);
+    const qint64 gap =
+        std::min<qint64>(qint64(1) << std::min(streamFailures_.count - 1, 30), longest);
     streamTicksToSkip_ = gap - 1;
 }
 
@@ -496,11 +498,11 @@ QCoro::Task<> LocalClientService::startStream(std::shared_ptr<Once<bool>> openin
                      [this, socket](const QString& text) {
                          if (socket_ == socket) receiveFrame(text.toUtf8());
                      });
-    QObject::connect(socket, &QWebSocket::binaryMessageReceived, this,
-                     [this, socket](const QByteArray&) {
-                         if (socket_ != socket) return;
-                         qCWarning(log("LocalClientService.ws")).noquote() << "Binary frame dropped";
-                     });
+    QObject::connect(
+        socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray&) {
+            if (socket_ != socket) return;
+            qCWarning(log("LocalClientService.ws")).noquote() << "Binary frame dropped";
+        });
     QObject::connect(socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
                      [this, socket] {
                          if (socket_ != socket) return;
@@ -575,7 +577,8 @@ QCoro::Task<QByteArray> LocalClientService::request(QByteArray method, QString p
         reply = network_->sendCustomRequest(req, method, payload);
     }
     const auto answer = std::make_shared<PeerAnswer>();
-    boundReply(reply.data(), answer, options_.maxAnswerBytes, options_.answerHeadTimeoutMs, deadlineMs);
+    boundReply(reply.data(), answer, options_.maxAnswerBytes, options_.answerHeadTimeoutMs,
+               deadlineMs);
     co_await reply.get();
     if (!reply) throw LocalClientFailure(Kind::connection, QStringLiteral("Request lost"));
     reply->deleteLater();
@@ -630,8 +633,7 @@ QCoro::Task<std::optional<WaiterSessionModel>> LocalClientService::getCurrentSes
 }
 
 QCoro::Task<std::optional<TableOrderModel>> LocalClientService::getTableOrder(qint64 tableId) {
-    const QByteArray raw =
-        co_await get(QStringLiteral("/local/tables/%1/order").arg(tableId));
+    const QByteArray raw = co_await get(QStringLiteral("/local/tables/%1/order").arg(tableId));
     co_return LocalClientReaders::optionalOrder(raw);
 }
 
@@ -649,9 +651,9 @@ QCoro::Task<TableOrderModel> LocalClientService::saveTableOrder(QList<CashierCar
 }
 
 QCoro::Task<TableOrderModel> LocalClientService::sendToKitchen(qint64 tableId) {
-    const QByteArray raw = co_await request(
-        "POST", QStringLiteral("/local/tables/%1/order/send-kitchen").arg(tableId), QByteArray(),
-        options_.requestDeadlineMs);
+    const QByteArray raw =
+        co_await request("POST", QStringLiteral("/local/tables/%1/order/send-kitchen").arg(tableId),
+                         QByteArray(), options_.requestDeadlineMs);
     co_return LocalClientReaders::order(raw);
 }
 

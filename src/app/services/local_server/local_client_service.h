@@ -185,8 +185,8 @@ private:
         }
     };
 
-    QCoro::Task<QByteArray> request(QByteArray method, QString path,
-                                    std::optional<QByteArray> body, int deadlineMs);
+    QCoro::Task<QByteArray> request(QByteArray method, QString path, std::optional<QByteArray> body,
+                                    int deadlineMs);
     QCoro::Task<QByteArray> get(QString path) {
         return request("GET", std::move(path), {}, options_.requestDeadlineMs);
     }
