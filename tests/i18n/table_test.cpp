@@ -22,7 +22,7 @@ QString textOf(const Translations::Value& value) {
 
 TEST(StringTable, HasTheKeysOfEveryGroup) {
     const auto keys = Translations::keys();
-    ASSERT_EQ(keys.size(), 865u);
+    ASSERT_EQ(keys.size(), 869u);
     EXPECT_TRUE(std::adjacent_find(keys.begin(), keys.end(), std::greater_equal<>()) == keys.end())
         << "keys must be sorted and unique";
 
@@ -76,7 +76,7 @@ TEST(StringTable, LookupGivesTheTextOfTheSourceFile) {
                 EXPECT_FALSE(text.contains(QStringLiteral("${"))) << key.toStdString();
             }
         });
-        EXPECT_EQ(count, 865);
+        EXPECT_EQ(count, 869);
     }
 }
 

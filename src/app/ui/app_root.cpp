@@ -74,11 +74,13 @@ bool TapToUnfocusFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
     if (!(widget->focusPolicy() & Qt::ClickFocus)) {
-        // Qt has already given the focus to the nearest ancestor that takes a
-        // click (a text editor pressed on its viewport): that focus stays.
+        // A text box pressed on its viewport: Qt has already given the focus
+        // to the box, which keeps it so that the typing reaches it. Any other
+        // ancestor that took the click (a scroll area) gives it up as before.
         if (QWidget* focused = QApplication::focusWidget()) {
-            if (focused != widget && !focused->isAncestorOf(widget) &&
-                widget->window() == focused->window())
+            const bool typingInto = focused->isAncestorOf(widget) &&
+                                    focused->testAttribute(Qt::WA_InputMethodEnabled);
+            if (focused != widget && !typingInto && widget->window() == focused->window())
                 focused->clearFocus();
         }
     }
