@@ -32,7 +32,7 @@ TEST(StringTable, HasTheKeysOfEveryGroup) {
         ++perGroup[dot < 0 ? QStringLiteral("(root)") : key.left(dot).toString()];
     }
     const std::map<QString, int> expected = {
-        {QStringLiteral("(root)"), 754}, {QStringLiteral("main"), 48},         {QStringLiteral("sidebar"), 25},
+        {QStringLiteral("(root)"), 758}, {QStringLiteral("main"), 48},         {QStringLiteral("sidebar"), 25},
         {QStringLiteral("imageUploader"), 14}, {QStringLiteral("employee"), 8}, {QStringLiteral("job"), 8},
         {QStringLiteral("onboarding"), 6},     {QStringLiteral("sync"), 2}};
     EXPECT_EQ(perGroup, expected);
