@@ -73,16 +73,25 @@ protected:
         return out;
     }
     Rows rows(const QString& statement) { return test::await(db->query(statement)); }
+    // Signs in with stock in place and opens the sidebar's entry, loaded.
+    template <typename Screen, typename Loaded>
+    Screen* openFromSidebar(const QString& name) {
+        signIn();
+        seedStock();
+        click(entry(name));
+        auto* screen = screenOnTop<Screen>();
+        if (!screen || !test::waitUntil([&] { return screen->cubit()->template is<Loaded>(); })) {
+            ADD_FAILURE() << "the screen of " << name.toStdString() << " did not load";
+            return nullptr;
+        }
+        settle();
+        return screen;
+    }
 };
 
 TEST_F(InventoryRoadTest, ACountFromTheSidebarToItsClose) {
-    signIn();
-    seedStock();
-    click(entry(QStringLiteral("Inventory")));
-    auto* screen = screenOnTop<InventoryScreen>();
+    auto* screen = openFromSidebar<InventoryScreen, InventoryLoaded>(QStringLiteral("Inventory"));
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->is<InventoryLoaded>(); }));
-    settle();
     EXPECT_TRUE(entry(QStringLiteral("Inventory"))->selected());
 
     auto* branch = shown<CustomDropList>(QStringLiteral("inventoryBranch"));
@@ -159,13 +168,8 @@ TEST_F(InventoryRoadTest, ACountFromTheSidebarToItsClose) {
 // A count below 0 typed in either digit set is refused with its reason;
 // it is never stored without its sign.
 TEST_F(InventoryRoadTest, ACountBelowZeroIsRefused) {
-    signIn();
-    seedStock();
-    click(entry(QStringLiteral("Inventory")));
-    auto* screen = screenOnTop<InventoryScreen>();
+    auto* screen = openFromSidebar<InventoryScreen, InventoryLoaded>(QStringLiteral("Inventory"));
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->is<InventoryLoaded>(); }));
-    settle();
     click(shown<PrimaryButton>(QStringLiteral("startInventorySession")));
     ASSERT_TRUE(test::waitUntil([&] { return screen->sessionScreen() != nullptr; }));
     ASSERT_TRUE(test::waitUntil([&] { return tileOf(12) != nullptr; }));
@@ -227,13 +231,8 @@ TEST_F(InventoryRoadTest, OnAPhoneTheCountTabsFollowTheSaves) {
 }
 
 TEST_F(InventoryRoadTest, ATransferFromTheSidebarToItsDisplay) {
-    signIn();
-    seedStock();
-    click(entry(QStringLiteral("Stock Transfer")));
-    auto* screen = screenOnTop<StockTransferScreen>();
+    auto* screen = openFromSidebar<StockTransferScreen, StockTransferLoaded>(QStringLiteral("Stock Transfer"));
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->is<StockTransferLoaded>(); }));
-    settle();
     shown<CustomDropList>(QStringLiteral("transferFromBranch"))->pick(0);
     shown<CustomDropList>(QStringLiteral("transferToBranch"))->pick(1);
     settle();
