@@ -579,7 +579,12 @@ QCoro::Task<QByteArray> LocalClientService::request(QByteArray method, QString p
     const auto answer = std::make_shared<PeerAnswer>();
     boundReply(reply.data(), answer, options_.maxAnswerBytes, options_.answerHeadTimeoutMs,
                deadlineMs);
-    co_await reply.get();
+    // A reply deleted unfinished (this service torn down) also ends the wait,
+    // so the frame is not left suspended for ever.
+    if (reply && !reply->isFinished()) {
+        const bool finished = co_await waitForSignal(reply.data(), &QNetworkReply::finished);
+        Q_UNUSED(finished);
+    }
     if (!reply) throw LocalClientFailure(Kind::connection, QStringLiteral("Request lost"));
     reply->deleteLater();
 
