@@ -86,7 +86,8 @@ TEST_F(SessionsMainPath, OpenSellCloseAndPrintThroughTheShell) {
         root->findChild<DialogHost*>()->topPanel()->findChild<SessionClosePrintDialog*>();
     click(dialog->printButton());
     ASSERT_TRUE(test::waitUntil([&] { return !root->findChild<DialogHost*>()->hasDialog(); }));
-    ASSERT_TRUE(keyed(QStringLiteral("startSessionButton")));
+    // The start form comes back once the closed session's list is read.
+    ASSERT_TRUE(test::waitUntil([&] { return keyed(QStringLiteral("startSessionButton")) != nullptr; }));
     const Rows rows = test::await(
         db->query("SELECT end_balance, branch_id FROM sessions WHERE end_date IS NOT NULL"));
     ASSERT_EQ(rows.size(), 1u);
