@@ -54,4 +54,12 @@ else
   "${ctest_cmd[@]}"
   status=$?
 fi
+# The output of a failed run is long and may be cut where it is shown: the
+# failing checks come again at its end, each with the test it belongs to.
+if [ "$status" -ne 0 ] && [ -f "$build_dir/Testing/Temporary/LastTest.log" ]; then
+  echo "test: the failing checks"
+  grep -a -E '^[0-9]+/[0-9]+ Test: |^\[  FAILED  \]|: Failure$|^Expected|^ *Actual|^Value of|^ *Which is|Sanitizer|terminate called|Segmentation|Aborted' \
+    "$build_dir/Testing/Temporary/LastTest.log" |
+    awk '/ Test: /{test=$0; next} {if (test != "") {print test; test=""} print}' | head -n 200
+fi
 exit $status
