@@ -249,14 +249,14 @@ TEST_F(HomeStatistics, BestSellersMergeCashierAndSalesLinesAndRankFive) {
     EXPECT_EQ(top()[2].name, "قهوة");
 }
 
-// The dashboard reads the orders of a period's earlier and later days apart
-// and puts the two together; ids need not follow the days (an order synced
-// late, or dated by its creation after a later one was opened). Orders 1, 4
-// and 6 are of the later days, 2, 3 and 5 of the earlier ones (days 1 to 16
-// of 31), so the first met of each count is across the halves: X and P are
-// met first in order 1 (X under the name of that line), Q in order 2, A in
-// order 3; Z leads only with both halves added up. Each case leaves a
-// different set of orders with stored tallies.
+// The dashboard's best sellers are those of one walk over the orders in id
+// order, and ids need not follow the days (an order synced late, or dated
+// by its creation after a later one was opened). Orders 1, 4 and 6 are of
+// the later days, 2, 3 and 5 of the earlier ones (days 1 to 16 of 31): X
+// and P are met first in order 1 (X under the name of that line), Q in
+// order 2, A in order 3; Z leads only with the orders of both parts of the
+// month added up. Each case leaves a different set of orders with stored
+// tallies.
 class HomeStatisticsHalves : public HomeStatistics,
                              public ::testing::WithParamInterface<const char*> {};
 
@@ -297,10 +297,9 @@ TEST_P(HomeStatisticsHalves, BestSellersAreThoseOfOneWalkOverTheOrders) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(walk[i].name, names[i]) << i;
 }
 
-// One walk adds order 2's line to order 1's past 64 bits, which makes the
-// count a real; the later days alone (orders 1 and 3) come to 0 and the
-// earlier ones to 2^62, whose whole sum would not. The halves then give way
-// to the one walk.
+// Orders 1 and 2 add up past 64 bits, which makes the count a real, and
+// order 3 takes part of it back: the dashboard's count is that of one walk
+// in id order, a real, never a whole sum taken in another order.
 TEST_F(HomeStatistics, BestSellersPastSixtyFourBitsAreThoseOfOneWalk) {
     constexpr qint64 kHuge = qint64{1} << 62;
     order(day(20), {cartLine(1, 1, kHuge, "Huge")});
@@ -311,6 +310,27 @@ TEST_F(HomeStatistics, BestSellersPastSixtyFourBitsAreThoseOfOneWalk) {
     ASSERT_EQ(dashboard.size(), 1);
     EXPECT_FALSE(dashboard[0].soldCount.isInt());
     EXPECT_EQ(dashboard[0].soldCount.toDouble(), static_cast<double>(kHuge));
+    EXPECT_EQ(dashboard, top());
+}
+
+// Product ids anywhere in their range, far past the catalogue or below 0,
+// are each counted apart, and one id met again adds to its own count.
+TEST_F(HomeStatistics, BestSellersKeepIdsFarApartApart) {
+    constexpr qint64 kFar = qint64{5} << 40;
+    order(day(3), {cartLine(kFar, 1, 4, "Far"), cartLine(-3, 1, 3, "Below"),
+                   cartLine(2, 1, 2, "Near")});
+    order(day(4), {cartLine(kFar + 1, 1, 5, "Next to far"), cartLine(-3, 1, 3, "Below"),
+                   cartLine(kFar, 1, 1, "Far")});
+    setCurrentAppLocale(AppLocale::en);
+    const QList<TopSellingProduct> dashboard =
+        test::await(service->getCashierMetricsAndTopSelling(day(1), day(31))).topSelling;
+    ASSERT_EQ(dashboard.size(), 4);
+    const QStringList names{"Below", "Far", "Next to far", "Near"};
+    const QList<Num> counts{Num(6), Num(5), Num(5), Num(2)};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(dashboard[i].name, names[i]) << i;
+        EXPECT_EQ(dashboard[i].soldCount, counts[i]) << i;
+    }
     EXPECT_EQ(dashboard, top());
 }
 

@@ -342,30 +342,48 @@ qint64 salesLineProductId(const SalesItemDto& line) {
 }
 
 // Where each product's tally stands, by product id: a month's lines meet
-// tens of thousands of products, each looked up once per line, so the ids
-// sit in one flat table probed in place rather than in nodes of their own.
+// tens of thousands of products, each looked up once per line, a read of
+// memory that mostly misses. Product ids mostly run from 1 up to a few times
+// the catalogue: each id below a bound has its entry in one array, found in
+// one read; the others sit in a flat table probed in place.
 class TallySlots {
 public:
-    // Room for about `products` without growing.
+    // Room for about `products`, set before the first is put in so that no
+    // id ever moves.
     void expect(std::size_t products) {
-        if (products * 2 > keys_.size()) rehash(capacityFor(products));
+        const std::size_t direct = std::min(std::max<std::size_t>(products * 4, 1024), kMostDirect);
+        if (!inserted_ && direct > direct_.size()) direct_.assign(direct, -1);
     }
     // The slot of `id`, or -1.
     std::int32_t find(qint64 id) const {
-        if (keys_.empty()) return -1;
+        if (id >= 0 && static_cast<std::uint64_t>(id) < direct_.size())
+            return direct_[static_cast<std::size_t>(id)];
+        if (slots_.empty()) return -1;
         for (std::size_t at = home(id);; at = (at + 1) & mask_) {
-            if (slots_[at] < 0) return -1;
-            if (keys_[at] == id) return slots_[at];
+            const Slot& slot = slots_[at];
+            if (slot.entry < 0) return -1;
+            if (slot.id == id) return slot.entry;
         }
     }
     // Puts `id` at `entry`; `id` must not be there yet.
     void insert(qint64 id, std::int32_t entry) {
-        if ((count_ + 1) * 2 > keys_.size()) rehash(capacityFor(count_ + 1));
+        inserted_ = true;
+        if (id >= 0 && static_cast<std::uint64_t>(id) < direct_.size()) {
+            direct_[static_cast<std::size_t>(id)] = entry;
+            return;
+        }
+        if ((count_ + 1) * 2 > slots_.size()) rehash(capacityFor(count_ + 1));
         place(id, entry);
         ++count_;
     }
 
 private:
+    static constexpr std::size_t kMostDirect = std::size_t{1} << 22;
+    // The id beside its entry: one read of memory finds a product.
+    struct Slot {
+        qint64 id = 0;
+        std::int32_t entry = -1;
+    };
     static std::size_t capacityFor(std::size_t entries) {
         std::size_t capacity = 64;
         while (capacity < entries * 2 + 2) capacity *= 2;
@@ -378,23 +396,21 @@ private:
     }
     void place(qint64 id, std::int32_t entry) {
         std::size_t at = home(id);
-        while (slots_[at] >= 0) at = (at + 1) & mask_;
-        keys_[at] = id;
-        slots_[at] = entry;
+        while (slots_[at].entry >= 0) at = (at + 1) & mask_;
+        slots_[at] = {id, entry};
     }
     void rehash(std::size_t capacity) {
-        std::vector<qint64> keys(capacity);
-        std::vector<std::int32_t> entries(capacity, -1);
-        keys.swap(keys_);
-        entries.swap(slots_);
+        std::vector<Slot> old(capacity);
+        old.swap(slots_);
         mask_ = capacity - 1;
         shift_ = 64 - std::countr_zero(capacity);
-        for (std::size_t i = 0; i < keys.size(); ++i)
-            if (entries[i] >= 0) place(keys[i], entries[i]);
+        for (const Slot& slot : old)
+            if (slot.entry >= 0) place(slot.id, slot.entry);
     }
 
-    std::vector<qint64> keys_;
-    std::vector<std::int32_t> slots_;
+    std::vector<std::int32_t> direct_;
+    bool inserted_ = false;
+    std::vector<Slot> slots_;
     std::size_t mask_ = 0;
     int shift_ = 64;
     std::size_t count_ = 0;
@@ -412,8 +428,7 @@ struct Tally {
     std::int32_t named = -1;
     // Where the product was first met: its order (kAfterOrders for a sales
     // line) and its turn among the products of the walk that met it. A walk
-    // takes its orders in id order, so its turns follow the orders; two
-    // walks of the same period read different orders.
+    // takes its orders in id order, so its turns follow the orders.
     std::int32_t turn = 0;
     qint64 firstOrder = 0;
     qint64 storedPlace = 0;
@@ -455,39 +470,8 @@ public:
     bool addKnown(qint64 productId, const Num& quantity) {
         const std::int32_t at = slots_.find(productId);
         if (at < 0) return false;
-        weigh(quantity);
         tallies_[static_cast<std::size_t>(at)].soldCount += quantity;
         return true;
-    }
-    // Takes in the tally of a walk of other orders, as if one walk had read
-    // both: the counts add up, and a product stands where it was first met
-    // in either, with the names of that line. Only whole counts whose sums
-    // no order of adding could take past 64 bits are taken, so they are
-    // exactly those of one walk; others throw.
-    void merge(BestSellers&& other) {
-        if (!exact_ || !other.exact_ ||
-            __builtin_add_overflow(magnitude_, other.magnitude_, &magnitude_))
-            throw std::range_error("best sellers' counts not whole");
-        expect(static_cast<qsizetype>(tallies_.size() + other.tallies_.size()));
-        for (Tally& theirs : other.tallies_) {
-            const std::int32_t at = slots_.find(theirs.productId);
-            Tally* ours = at < 0 ? nullptr : &tallies_[static_cast<std::size_t>(at)];
-            if (ours && !theirs.metBefore(*ours)) {
-                ours->soldCount += theirs.soldCount;
-                continue;
-            }
-            if (theirs.named >= 0) {
-                names_.push_back(std::move(other.names_[static_cast<std::size_t>(theirs.named)]));
-                theirs.named = static_cast<std::int32_t>(names_.size() - 1);
-            }
-            if (!ours) {
-                place(theirs);
-                continue;
-            }
-            theirs.soldCount += ours->soldCount;
-            *ours = std::move(theirs);
-        }
-        other = BestSellers();
     }
     // The first `count` by sold quantity, equal ones in the order they were
     // first met (as a stable sort by quantity over one walk gives them): a
@@ -520,7 +504,6 @@ public:
 
 private:
     Tally& append(qint64 productId, const Num& quantity) {
-        weigh(quantity);
         Tally tally;
         tally.productId = productId;
         tally.soldCount = quantity;
@@ -536,15 +519,6 @@ private:
         slots_.insert(tally.productId, static_cast<std::int32_t>(tallies_.size()));
         return tallies_.emplace_back(tally);
     }
-    // Whether every count stays whole whatever the order its quantities
-    // are added in: their magnitudes' sum fits.
-    void weigh(const Num& quantity) {
-        if (!exact_) return;
-        const qint64 value = quantity.isInt() ? quantity.toInt() : 0;
-        exact_ = quantity.isInt() && value != std::numeric_limits<qint64>::min() &&
-                 !__builtin_add_overflow(magnitude_, value < 0 ? -value : value, &magnitude_);
-    }
-
     std::pair<QString, QString> namesOf(SQLite::Database& db, const Tally& tally) const {
         if (tally.named >= 0) return names_[static_cast<std::size_t>(tally.named)];
         std::pair<QString, QString> names;
@@ -568,8 +542,6 @@ private:
     std::vector<Tally> tallies_;
     std::vector<std::pair<QString, QString>> names_;
     qint64 order_ = 0;
-    bool exact_ = true;
-    qint64 magnitude_ = 0;
 };
 
 // A line's total as CashierCartItem prices it: quantity × the variable's
@@ -1126,9 +1098,9 @@ QMap<QString, double> paymentsOn(SQLite::Database& db, const DayRange& range) {
     return fold.payments;
 }
 
-// A part of the best sellers' walk: the orders of some of the period's days
-// and, in one part, the sales invoices' lines, kept to join the tally after
-// every order's, as they always did.
+// A part of the best sellers' walk: the period's orders, or the sales
+// invoices' lines, kept to join the tally after every order's, as they
+// always did, or both.
 struct BestSellersPart {
     BestSellers orders;
     std::vector<TalliedLine> salesLines;
@@ -1149,16 +1121,12 @@ BestSellersPart bestSellersPartOn(SQLite::Database& db, const std::optional<DayR
     return part;
 }
 
-// The parts' walks as one, and its best five.
+// The parts' walks as one, and its best five: one part walked the orders,
+// and every sales line joins its tally after them.
 QList<TopSellingProduct> bestSellersOf(SQLite::Database& db, std::vector<BestSellersPart>& parts) {
-    // The smaller tallies go into the largest, which has room for most.
-    const auto largest = std::max_element(parts.begin(), parts.end(),
-                                          [](const BestSellersPart& a, const BestSellersPart& b) {
-                                              return a.orders.size() < b.orders.size();
-                                          });
-    BestSellers tally = std::move(largest->orders);
-    for (auto part = parts.begin(); part != parts.end(); ++part)
-        if (part != largest) tally.merge(std::move(part->orders));
+    BestSellers tally;
+    for (BestSellersPart& part : parts)
+        if (part.orders.size() > 0) tally = std::move(part.orders);
     tally.meet(kAfterOrders);
     for (const BestSellersPart& part : parts)
         for (const TalliedLine& line : part.salesLines)
@@ -1351,10 +1319,8 @@ QCoro::Task<QList<TopSellingProduct>> HomeStatisticsLocalService::getTopSellingP
 // The best sellers, a walk of every line of the period, are read in
 // parts at once on connections of their own while the worker reads the
 // figures, and then the dashboard's other figures queued behind them: the
-// orders of the period's earlier days in one, of its later days in
-// another, the sales invoices in a third, the days being what the parts
-// can tell an order by without reading it. The part that ends last puts
-// them together. Each part reads a snapshot of its own: an order saved between their starts is
+// orders in one, the sales invoices in another. The part that ends last
+// puts them together. Each part reads a snapshot of its own: an order saved between their starts is
 // counted by one part or by none, never twice, as the figures read beside
 // them may see it or not. Where no such reader can run (a file without a
 // write-ahead log) or one fails, the worker reads them after the figures in
@@ -1365,16 +1331,16 @@ HomeStatisticsLocalService::getCashierMetricsAndTopSelling(QDateTime from, QDate
     const DayRange sales = dayRange(kSalesDay, from, to);
     auto figuresJob = [orders](Tx& tx) { return cashierFiguresOn(tx.connection(), orders); };
     QCoro::Task<CashierFiguresAndBestSellers> figures = db_->run(std::move(figuresJob));
-    // Each part's orders and sales invoices: the orders' halves and the
-    // sales invoices each on a connection of their own. A single day is
-    // walked whole: cut up, it would cost more in connections opened than it
-    // saves.
+    // Each part's orders and sales invoices: the orders and the sales
+    // invoices each on a connection of their own. The orders are not cut
+    // in halves by day: each half's walk on a connection just opened, and
+    // then joining their tallies of mostly different products, cost more
+    // than one walk (a month: 82 ms against 66, a week: 32 against 11). A
+    // single day is walked whole, on one connection.
     using Walk = std::pair<std::optional<DayRange>, std::optional<DayRange>>;
     std::vector<Walk> walks;
     if (const qint64 days = daysOf(from, to); days > 1) {
-        const QDate last = from.date().addDays((days + 1) / 2 - 1);
-        walks.emplace_back(dayRange(kOrderDay, from.date(), last), std::nullopt);
-        walks.emplace_back(dayRange(kOrderDay, last.addDays(1), to.date()), std::nullopt);
+        walks.emplace_back(orders, std::nullopt);
         walks.emplace_back(std::nullopt, sales);
     } else {
         walks.emplace_back(orders, sales);
