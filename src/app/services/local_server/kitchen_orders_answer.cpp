@@ -1,9 +1,7 @@
 #include "app/services/local_server/kitchen_orders_answer.h"
 
 #include <QCoroFuture>
-#include <QCoroTimer>
 #include <QPointer>
-#include <chrono>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
@@ -125,9 +123,16 @@ QCoro::Task<LocalResponse> KitchenOrdersAnswer::answer(LocalRequest request) {
             response = ready_->response;
             break;
         }
-        if (!buildingFor_ || *buildingFor_ != generation_) {
+        if (!building_ || building_->generation != generation_) {
             const quint64 generation = generation_;
-            buildingFor_ = generation;
+            const auto ended = std::make_shared<Once<bool>>();
+            // However this frame ends, the requests waiting on it go on.
+            struct EndsOnLeaving {
+                std::shared_ptr<Once<bool>> ended;
+                ~EndsOnLeaving() { ended->settle(true); }
+            };
+            const EndsOnLeaving ending{ended};
+            building_ = Building{generation, ended};
             ++builds_;
             auto reading = readKitchenOrders(sessions, tableOrders);
             response = co_await std::move(reading);
@@ -135,14 +140,17 @@ QCoro::Task<LocalResponse> KitchenOrdersAnswer::answer(LocalRequest request) {
                 // A failure is not kept: the next request tries again.
                 if (response.status != 500 && (!ready_ || ready_->generation <= generation))
                     ready_ = Ready{generation, response};
-                if (buildingFor_ == generation) buildingFor_.reset();
+                if (building_ && building_->ended == ended) building_.reset();
             }
             break;
         }
-        // Another request is reading this very change: its answer is taken.
-        auto step = QCoro::sleepFor(std::chrono::milliseconds(kWaitStepMs));
-        co_await std::move(step);
+        // Another request is reading this very change: its answer is taken
+        // once it ends (or read again, when it failed).
+        const std::shared_ptr<Once<bool>> ended = building_->ended;
+        co_await ended->wait();
         if (!self) co_return localErrorResponse(QStringLiteral("Internal server error"), 500);
+        // A reading whose frame went without an answer is awaited no more.
+        if (building_ && building_->ended == ended) building_.reset();
     }
     response.hold = std::move(share);
     co_return response;

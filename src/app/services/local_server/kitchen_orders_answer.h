@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/services/local_server/local_http.h"
+#include "helper/wait_once.h"
 
 class SessionsLocalService;
 class TableOrdersLocalService;
@@ -55,9 +56,6 @@ public:
     int builds() const { return builds_; }
 
 private:
-    // How often a request looks again while another reads the list.
-    static constexpr int kWaitStepMs = 10;
-
     std::shared_ptr<SessionsLocalService> sessions_;
     std::shared_ptr<TableOrdersLocalService> tableOrders_;
     PeerShares shares_{kReadsPerPeer};
@@ -68,7 +66,12 @@ private:
         LocalResponse response;
     };
     std::optional<Ready> ready_;
-    // The change a request is reading the list for, if any.
-    std::optional<quint64> buildingFor_;
+    // The change a request is reading the list for, if any, and the end of
+    // that reading, which the requests that came meanwhile wait on.
+    struct Building {
+        quint64 generation;
+        std::shared_ptr<Once<bool>> ended;
+    };
+    std::optional<Building> building_;
     int builds_ = 0;
 };
