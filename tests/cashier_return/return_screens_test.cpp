@@ -70,6 +70,8 @@ TEST_F(ReturnScreensTest, WithoutASessionNothingOpensAndGuardedScreensLeave) {
     ASSERT_TRUE(screen);
     ASSERT_TRUE(test::waitUntil([&] { return !screen->controller()->returnItems().isEmpty(); }));
 
+    // The bar shows its buttons once the lines are laid out.
+    ASSERT_TRUE(test::waitUntil([&] { return screen->fullButton()->isVisible(); }));
     closeSession(3);
     click(screen->fullButton());
     ASSERT_TRUE(test::waitUntil([&] { return !toasts.isEmpty(); }));
