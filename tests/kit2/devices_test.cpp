@@ -42,6 +42,29 @@ TEST_F(Devices, ConnectNeedsAChosenDevice) {
     EXPECT_EQ(d->tiles()[0]->borderColor().rgb(), rgb(0xFFE7EAEC));
 }
 
+// A screen redraws while its connect or rescan runs and gives the list new
+// parameters: the running call keeps what it holds to its end.
+TEST_F(Devices, ACallThatGivesNewParametersRunsToItsEnd) {
+    auto* d = make(kThree);
+    std::vector<QString> heard;
+    AvailableDevicesParams p = params(kThree);
+    const QString said = QStringLiteral("held by the running call");
+    p.onConnect = [this, d, said, &heard](std::optional<QString>, std::optional<QString> ip) {
+        d->setParams(params(kThree));
+        heard.push_back(said + QStringLiteral(" ") + ip.value_or(QString()));
+    };
+    p.onRescan = [this, d, said, &heard] {
+        d->setParams(params(kThree));
+        heard.push_back(said);
+    };
+    d->setParams(p);
+    tap(d->tiles()[2]);
+    connectNow(d);
+    d->setParams(p);
+    tap(d->rescanButton());
+    EXPECT_EQ(heard, (std::vector<QString>{said + QStringLiteral(" 127.0.0.4"), said}));
+}
+
 TEST_F(Devices, ADifferentListDropsTheChoiceAndTheSameKeepsIt) {
     auto* d = make(kThree);
     tap(d->tiles()[1]);

@@ -93,11 +93,14 @@ void AvailableDevices::connectChosen() {
         showCustomSnackBar(t.pleaseSelectDeviceToConnect);
         return;
     }
-    const DeviceEntry& entry = params_.devices[chosen_];
+    const DeviceEntry entry = params_.devices[chosen_];
     const auto value = [&](const QString& key) {
         return entry.contains(key) ? std::optional<QString>(entry.value(key)) : std::nullopt;
     };
-    if (params_.onConnect) params_.onConnect(value(QStringLiteral("name")), value(QStringLiteral("ip")));
+    // A copy runs: the screen that gave it redraws while it runs and gives
+    // new parameters, which would free the one running.
+    const auto onConnect = params_.onConnect;
+    if (onConnect) onConnect(value(QStringLiteral("name")), value(QStringLiteral("ip")));
 }
 
 void AvailableDevices::rebuild() {
@@ -114,7 +117,10 @@ void AvailableDevices::rebuild() {
                                    .width = mobile ? std::nullopt : std::optional<int>(125),
                                    .height = mobile ? 40 : 48,
                                    .onTap = [this] {
-                                       if (params_.onRescan) params_.onRescan();
+                                       // A copy, for the same reason as the
+                                       // connect's.
+                                       const auto onRescan = params_.onRescan;
+                                       if (onRescan) onRescan();
                                    },
                                    .leadingIcon = QStringLiteral("assets/svg/search-icon.svg")});
     connect_ = new PrimaryButton({.text = t.connect,

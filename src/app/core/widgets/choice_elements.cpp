@@ -60,7 +60,10 @@ CustomDropList::CustomDropList(CustomDropListParams params, QWidget* parent)
                 picked = item;
                 break;
             }
-        if (params_.onChanged) params_.onChanged(picked);
+        // A copy runs: a screen that redraws while it runs gives new
+        // parameters, which would free the one running.
+        const auto onChanged = params_.onChanged;
+        if (onChanged) onChanged(picked);
     });
     fill();
     showValue(params_.selectedValue);
@@ -230,7 +233,9 @@ void CustomRadioButtons::setParams(CustomRadioButtonsParams params) {
 void CustomRadioButtons::pick(int i) {
     selected_ = i;
     if (auto* b = button(i)) b->setChecked(true);
-    if (params_.onChanged) params_.onChanged(i);
+    // A copy, as the drop list's.
+    const auto onChanged = params_.onChanged;
+    if (onChanged) onChanged(i);
 }
 
 // ---- SwitchButton ----
@@ -243,7 +248,9 @@ SwitchButton::SwitchButton(SwitchButtonParams params, QWidget* parent) : QAbstra
     params_.value = !params.value;  // forces the first take
     setParams(std::move(params));
     connect(this, &QAbstractButton::clicked, this, [this](bool on) {
-        if (params_.onChanged) params_.onChanged(on);
+        // A copy, as the drop list's.
+        const auto onChanged = params_.onChanged;
+        if (onChanged) onChanged(on);
     });
 }
 

@@ -24,7 +24,10 @@ CustomIcon::CustomIcon(CustomIconParams params, QWidget* parent) : QToolButton(p
     setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 0px; }"
                                  "QToolButton:hover { background: rgba(0,0,0,10); border-radius: 4px; }"));
     connect(this, &QToolButton::clicked, this, [this] {
-        if (params_.onTap) params_.onTap();
+        // A copy runs: a screen that redraws while it runs gives new
+        // parameters, which would free the one running.
+        const auto onTap = params_.onTap;
+        if (onTap) onTap();
     });
     setParams(std::move(params));
 }
