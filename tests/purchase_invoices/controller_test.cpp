@@ -1,3 +1,4 @@
+#include <atomic>
 #include <QProcess>
 #include <functional>
 
@@ -340,9 +341,17 @@ TEST_F(PurchaseTest, ASaveStoresTheRowWithItsCodeAndNumberedLines) {
 
 TEST_F(PurchaseTest, TwoSavesStartedTogetherStoreOneInvoice) {
     auto cubit = readyDraft();
+    // The worker held, so that the first save is surely still running when
+    // the second starts, however quickly the worker would run its insert.
+    std::atomic<bool> held{true};
+    QCoro::Task<> holding = db->run([&held](Tx&) {
+        while (held) QThread::msleep(1);
+    });
     QCoro::Task<bool> first = cubit->saveInvoice();
     QCoro::Task<bool> second = cubit->saveInvoice();
     EXPECT_FALSE(test::await(std::move(second)));
+    held = false;
+    test::await(std::move(holding));
     EXPECT_TRUE(test::await(std::move(first)));
     EXPECT_EQ(count(QStringLiteral("purchase_invoices")), 1);
     EXPECT_EQ(toasts, (QStringList{"Please wait for processing", "Purchase invoice added successfully"}));

@@ -319,6 +319,10 @@ sqlite3_stmt* Tx::statement(const std::string& sql) {
     return worker_.rawStatements.emplace(sql, statement).first->second.get();
 }
 
+void detail::noticeWritesHere() {
+    TableChanges::deliverHere();
+}
+
 void detail::runInTransaction(Tx& tx, const std::function<void()>& body) {
     engineCall([&] {
         SQLite::Transaction transaction(tx.connection());

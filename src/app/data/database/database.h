@@ -177,6 +177,12 @@ private:
 // `flags` are SQLiteCpp's open flags; the busy wait is Database's.
 SQLite::Database openConnection(const std::string& path, int flags);
 
+namespace detail {
+// Sends the notice of the tables written so far now, when called on the
+// thread the notices go out on.
+void noticeWritesHere();
+}
+
 template <typename F>
 QCoro::Task<std::invoke_result_t<F&, Tx&>> Database::run(F job) {
     using T = std::invoke_result_t<F&, Tx&>;
@@ -195,6 +201,10 @@ QCoro::Task<std::invoke_result_t<F&, Tx&>> Database::run(F job) {
         },
         &outcome->error);
     co_await done;
+    // A job that ended before it was awaited goes on without passing
+    // through the event loop, where its notice waits: the notice goes out
+    // first, so the caller never acts on what was read before the write.
+    detail::noticeWritesHere();
     if (outcome->error) std::rethrow_exception(outcome->error);
     if constexpr (!std::is_void_v<T>) co_return std::move(*outcome->value);
 }

@@ -1,6 +1,7 @@
 #include "app/data/database/table_changes.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 TableChanges::TableChanges() {
@@ -22,6 +23,11 @@ void TableChanges::post(QStringList tables) {
             if (!changes.pending_.contains(name)) changes.pending_.append(std::move(name));
     }
     if (!queued) QMetaObject::invokeMethod(&changes, [&changes] { changes.deliver(); }, Qt::QueuedConnection);
+}
+
+void TableChanges::deliverHere() {
+    TableChanges& changes = instance();
+    if (QThread::currentThread() == changes.thread()) changes.deliver();
 }
 
 void TableChanges::deliver() {

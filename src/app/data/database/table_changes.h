@@ -16,6 +16,9 @@ public:
     static TableChanges& instance();
     // Safe from any thread: the notice goes out on the application's thread.
     static void post(QStringList tables);
+    // On the application's thread, the notice on its way goes out now;
+    // elsewhere nothing happens.
+    static void deliverHere();
 
 signals:
     // Table names as the engine gave them.
