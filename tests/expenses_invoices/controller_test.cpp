@@ -3,6 +3,7 @@
 #include "app/core/utils/text_controller.h"
 
 #include "expenses_fixture.h"
+#include "support/worker_hold.h"
 
 namespace expensestest {
 namespace {
@@ -186,11 +187,13 @@ TEST_F(ExpensesTest, AStoreThatFailsIsToldAndKeepsTheDraft) {
 
 TEST_F(ExpensesTest, TwoSavesStartedTogetherStoreOneInvoice) {
     auto c = draft({{QStringLiteral("Rent"), 1, 100}});
+    test::WorkerHold hold(*db);
     auto first = c->saveInvoice();
     EXPECT_TRUE(c->isSaving());
     auto second = c->saveInvoice();
     EXPECT_FALSE(test::await(std::move(second)).has_value());
     EXPECT_TRUE(toasts.has(t.main.pleaseWaitForProcessing));
+    hold.release();
     EXPECT_TRUE(test::await(std::move(first)).has_value());
     EXPECT_FALSE(c->isSaving());
     EXPECT_EQ(count(QStringLiteral("expense_invoices")), 1);

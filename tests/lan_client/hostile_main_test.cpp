@@ -1,4 +1,5 @@
 #include <QCryptographicHash>
+#include <QFile>
 #include <QSemaphore>
 #include <QThread>
 #include <atomic>
@@ -253,10 +254,27 @@ QString failureText(const std::function<void()>& call) {
 
 class FloodedAnswers : public HostileMainTest, public ::testing::WithParamInterface<Flood> {};
 
+// The most the system's socket buffers of one connection may hold, both
+// sides together: the kernel grows them while a peer writes, up to its own
+// limits (32 MiB to receive on some systems), whatever the program reads.
+static qint64 socketBufferBytes() {
+    qint64 total = 0;
+    for (const char* file : {"/proc/sys/net/ipv4/tcp_rmem", "/proc/sys/net/ipv4/tcp_wmem"}) {
+        QFile limits(QString::fromLatin1(file));
+        const QList<QByteArray> sizes =
+            limits.open(QIODevice::ReadOnly) ? limits.readAll().simplified().split(' ')
+                                             : QList<QByteArray>{};
+        bool ok = false;
+        const qint64 most = sizes.size() == 3 ? sizes[2].toLongLong(&ok) : 0;
+        total += ok && most > 0 ? most : qint64{4} << 20;
+    }
+    return total;
+}
+
 TEST_P(FloodedAnswers, StopAtTheCap) {
     constexpr qint64 kCap = 4 << 20;
     // The system's socket buffers on both sides and the reply's own.
-    constexpr qint64 kBuffers = 8 << 20;
+    const qint64 kBuffers = socketBufferBytes() + (qint64{1} << 20);
     const Flood flood = GetParam();
     FloodingMain main(flood.path);
     LocalClientService::Options options = clientOptions(main.listen());

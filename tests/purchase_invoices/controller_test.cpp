@@ -1,4 +1,3 @@
-#include <atomic>
 #include <QProcess>
 #include <functional>
 
@@ -6,6 +5,7 @@
 #include "helper/text_forms.h"
 
 #include "purchase_fixture.h"
+#include "support/worker_hold.h"
 
 namespace purchasetest {
 namespace {
@@ -341,17 +341,11 @@ TEST_F(PurchaseTest, ASaveStoresTheRowWithItsCodeAndNumberedLines) {
 
 TEST_F(PurchaseTest, TwoSavesStartedTogetherStoreOneInvoice) {
     auto cubit = readyDraft();
-    // The worker held, so that the first save is surely still running when
-    // the second starts, however quickly the worker would run its insert.
-    std::atomic<bool> held{true};
-    QCoro::Task<> holding = db->run([&held](Tx&) {
-        while (held) QThread::msleep(1);
-    });
+    test::WorkerHold hold(*db);
     QCoro::Task<bool> first = cubit->saveInvoice();
     QCoro::Task<bool> second = cubit->saveInvoice();
     EXPECT_FALSE(test::await(std::move(second)));
-    held = false;
-    test::await(std::move(holding));
+    hold.release();
     EXPECT_TRUE(test::await(std::move(first)));
     EXPECT_EQ(count(QStringLiteral("purchase_invoices")), 1);
     EXPECT_EQ(toasts, (QStringList{"Please wait for processing", "Purchase invoice added successfully"}));

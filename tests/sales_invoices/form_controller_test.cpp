@@ -5,6 +5,7 @@
 #include "app/services/local/sales_invoice_local_service.h"
 #include "helper/text_forms.h"
 #include "sales_invoices/sales_fixture.h"
+#include "support/worker_hold.h"
 
 using namespace salestest;
 
@@ -312,10 +313,12 @@ TEST_F(SalesForm, SavedInvoiceCarriesItsOwnIdAndCode) {
 
 TEST_F(SalesForm, TwoSavesStartedTogetherStoreOneInvoice) {
     auto c = withTypicalLine(form());
+    test::WorkerHold hold(*db);
     auto first = c->saveInvoice();
     EXPECT_TRUE(c->isSaving());
     auto second = c->saveInvoice();
     EXPECT_FALSE(test::await(std::move(second)));
+    hold.release();
     EXPECT_TRUE(test::await(std::move(first)));
     EXPECT_EQ(count("sales_invoices"), 1);
     EXPECT_TRUE(toasts.contains("warning " + t.main.pleaseWaitForProcessing));
