@@ -5,6 +5,7 @@
 #include "helper/text_forms.h"
 #include "return_fixture.h"
 #include "support/escpos_ticket_parser.h"
+#include "support/worker_hold.h"
 
 namespace {
 
@@ -299,10 +300,12 @@ TEST_F(ReturnTest, ASecondTapDuringASaveStoresNothingMore) {
     const CashierInvoiceModel o = order({{1, 10, 5}});
     auto cubit = controller();
     test::await(cubit->initialize(o, true));
+    test::WorkerHold hold(*db);
     auto first = cubit->saveReturnInvoice();
     EXPECT_TRUE(cubit->isSaving());
     auto second = cubit->saveReturnInvoice();
     EXPECT_FALSE(test::await(std::move(second)));
+    hold.release();
     EXPECT_TRUE(test::await(std::move(first)));
     EXPECT_FALSE(cubit->isSaving());
     EXPECT_EQ(count(QStringLiteral("cashier_invoice_returns")), 1);

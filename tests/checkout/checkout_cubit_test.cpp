@@ -4,6 +4,7 @@
 #include "checkout_fixture.h"
 #include "helper/text_forms.h"
 #include "support/log_capture.h"
+#include "support/worker_hold.h"
 
 namespace {
 
@@ -279,10 +280,12 @@ TEST_F(CheckoutCubitTest, SavingWithoutSessionKeepsEverythingForAnotherTry) {
 
 TEST_F(CheckoutCubitTest, ASecondSaveDuringTheFirstStoresNothingMore) {
     auto cubit = checkout(cartOf({100}));
+    test::WorkerHold hold(*db);
     auto first = cubit->saveOrder();
     EXPECT_TRUE(cubit->isSaving());
     auto second = cubit->saveOrder();
     EXPECT_FALSE(test::await(std::move(second)).has_value());
+    hold.release();
     EXPECT_TRUE(test::await(std::move(first)).has_value());
     EXPECT_EQ(orderCount(), 1);
     EXPECT_EQ(events.size(), 2);

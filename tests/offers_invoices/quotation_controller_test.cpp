@@ -5,6 +5,7 @@
 #include "app/models/local_setting_model.h"
 #include "offers_fixture.h"
 #include "support/test_gate.h"
+#include "support/worker_hold.h"
 
 namespace offerstest {
 namespace {
@@ -336,10 +337,12 @@ TEST_F(OffersTest, AFailedSaveKeepsTheDraftAndStoresNothing) {
 TEST_F(OffersTest, ASecondSaveWhileTheFirstRunsIsRefused) {
     auto cubit = validDraft();
     takeToasts();
+    test::WorkerHold hold(*db);
     auto first = cubit->saveInvoice();
     EXPECT_TRUE(cubit->isSaving());
     EXPECT_FALSE(test::await(cubit->saveInvoice()));
     EXPECT_EQ(takeToasts(), QStringList{"warning: " + t.main.pleaseWaitForProcessing});
+    hold.release();
     EXPECT_TRUE(test::await(std::move(first)));
     EXPECT_EQ(count(QStringLiteral("offers_invoices")), 1);
     // Once it is done a new save may start again.

@@ -6,7 +6,6 @@
 #include <QPdfDocument>
 #include <QProcess>
 #include <QScrollArea>
-#include <QSemaphore>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -33,6 +32,7 @@
 #include "platform/pdf_printer.h"
 #include "support/render_checks.h"
 #include "support/screen_driving.h"
+#include "support/worker_hold.h"
 
 namespace offerstest {
 namespace {
@@ -177,16 +177,14 @@ TEST_F(QuotationScreensTest, TheNumberFieldFillsInOnceInitializeEndsAndStaysRead
     Host host;
     // The database worker is held busy, so initialize cannot end before the
     // field has been looked at.
-    QSemaphore release;
-    auto hold = db->transaction([&release](Tx&) { release.acquire(); });
+    test::WorkerHold hold(*db);
     auto cubit = newCubit();
     auto* screen = new CreationOffersInvoiceScreen(cubit);
     auto* main = screen->findChild<OffersMainInformationEditDesktop*>();
     ASSERT_TRUE(main);
     put(host, screen);
     EXPECT_TRUE(main->numberField()->text().isEmpty());
-    release.release();
-    test::await(std::move(hold));
+    hold.release();
     ASSERT_TRUE(test::waitUntil([&] { return main->numberField()->text() == "QUO-2025-001"; }));
     EXPECT_TRUE(main->numberField()->lineEdit()->isReadOnly());
     // The variable choice finds this form's key through the screen.
@@ -348,17 +346,14 @@ TEST_F(QuotationScreensTest, ASecondTapOnABusySaveOnlyAsksToWait) {
     auto cubit = screen->cubit();
     takeToasts();
     // The worker held busy, so the first save is surely still running at the
-    // second tap (on a loaded machine a free worker can finish the insert
-    // before the tap's handler even awaits it).
-    QSemaphore release;
-    auto hold = db->transaction([&release](Tx&) { release.acquire(); });
+    // second tap.
+    test::WorkerHold hold(*db);
     QPointer<PrimaryButton> save = screen->desktopSave();
     QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
     EXPECT_TRUE(cubit->isSaving());
     EXPECT_TRUE(save->params().isLoading);
     QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
-    release.release();
-    test::await(std::move(hold));
+    hold.release();
     ASSERT_TRUE(test::waitUntil(
         [&] { return host.stack->currentScreen()->kind == ScreenKind::offersInvoice; }));
     EXPECT_EQ(takeToasts(), (QStringList{"warning: " + t.main.pleaseWaitForProcessing,

@@ -1,6 +1,7 @@
 #include "app/services/local/purchase_return_local_service.h"
 #include "purchase_return_fixture.h"
 #include "support/escpos_ticket_parser.h"
+#include "support/worker_hold.h"
 
 namespace {
 
@@ -257,10 +258,12 @@ TEST_F(PurchaseReturnTest, NothingToReturnAndASecondTapWhileSaving) {
 
     cubit->updateReturnQuantity(cubit->keyOf(inv.items[0]), Num(1));
     toasts.clear();
+    test::WorkerHold hold(*db);
     auto first = cubit->saveReturnInvoice("INV-7");
     EXPECT_TRUE(cubit->isSaving());
     EXPECT_FALSE(test::await(cubit->saveReturnInvoice("INV-7")));
     EXPECT_EQ(toasts, QStringList{"Please wait for processing"});
+    hold.release();
     EXPECT_TRUE(test::await(std::move(first)));
     EXPECT_FALSE(cubit->isSaving());
     EXPECT_EQ(count("purchase_return_invoices"), 1);

@@ -29,6 +29,7 @@
 #include "purchase_return_fixture.h"
 #include "support/render_checks.h"
 #include "support/return_screens_support.h"
+#include "support/worker_hold.h"
 
 namespace {
 
@@ -215,10 +216,12 @@ TEST_F(PurchaseReturnScreensTest, ABusyReturnButtonOnlyWarns) {
     screen = openFullReturn(host, inv);
     ASSERT_TRUE(screen);
     auto controller = screen->controller();
+    test::WorkerHold hold(*db);
     click(screen->returnButton());
     ASSERT_TRUE(controller->isSaving());
     click(screen->returnButton());
     EXPECT_EQ(toasts, QStringList{"Please wait for processing"});
+    hold.release();
     ASSERT_TRUE(test::waitUntil(
         [&] { return host.stack->currentScreen()->kind == ScreenKind::purchaseReturn; }));
     EXPECT_EQ(count("purchase_return_invoices"), 1);

@@ -7,6 +7,7 @@
 #include "app/services/local/sales_return_local_service.h"
 #include "sales_return_fixture.h"
 #include "support/escpos_ticket_parser.h"
+#include "support/worker_hold.h"
 
 namespace {
 
@@ -412,10 +413,12 @@ TEST_F(SalesReturnTest, ASecondSaveWhileOneRunsIsRefused) {
     auto cubit = controller();
     test::await(cubit->initialize(inv, false));
     cubit->updateReturnQuantity(keyOf(*cubit, inv, 0), 1);
+    test::WorkerHold hold(*db);
     auto a = cubit->saveReturnInvoice(kNumber);
     EXPECT_TRUE(cubit->isSaving());
     auto b = cubit->saveReturnInvoice(kNumber);
     EXPECT_FALSE(test::await(std::move(b)));
+    hold.release();
     EXPECT_TRUE(test::await(std::move(a)));
     EXPECT_FALSE(cubit->isSaving());
     EXPECT_EQ(count(QStringLiteral("sales_return_invoices")), 1);
