@@ -2,6 +2,7 @@
 
 #include <QCoroFuture>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
@@ -127,11 +128,7 @@ QCoro::Task<LocalResponse> KitchenOrdersAnswer::answer(LocalRequest request) {
             const quint64 generation = generation_;
             const auto ended = std::make_shared<Once<bool>>();
             // However this frame ends, the requests waiting on it go on.
-            struct EndsOnLeaving {
-                std::shared_ptr<Once<bool>> ended;
-                ~EndsOnLeaving() { ended->settle(true); }
-            };
-            const EndsOnLeaving ending{ended};
+            const auto ending = qScopeGuard([ended] { ended->settle(true); });
             building_ = Building{generation, ended};
             ++builds_;
             auto reading = readKitchenOrders(sessions, tableOrders);
