@@ -86,6 +86,9 @@ sed -n -E 's/^  "(directory|command|file)": "(.*)",?$/\1\t\2/p' "$build_dir/comp
     $1 == "command" { cmd = $2 }
     $1 == "file" {
       sub(/ -o [^ ]+ -c [^ ]+$/, "", cmd)
+      # A precompiled header would bring in what the file should include.
+      gsub(/ -Winvalid-pch/, "", cmd)
+      gsub(/ -include [^ ]*cmake_pch[^ ]*/, "", cmd)
       if ($2 ~ /\/Unity\/unity_[0-9]+_cxx\.cxx$/) {
         while ((getline line < $2) > 0)
           if (match(line, /^#include "[^"]+"/)) print substr(line, 11, RLENGTH - 11) "\t" dir "\t" cmd

@@ -7,6 +7,10 @@
 #include "cashier_fixture.h"
 #include "support/log_capture.h"
 
+#include <QThread>
+#include <atomic>
+#include <memory>
+
 namespace {
 
 using cashier_test::CashierTest;
@@ -326,8 +330,14 @@ TEST_F(CashierCubitTest, CartsTooLargeForTheFileShowTheErrorAndKeepTheLastGoodFi
 TEST_F(CashierCubitTest, ASaveEndingAfterCloseAnnouncesNothing) {
     CashierCubit& c = start();
     QSignalSpy spy(&c, &Cubit::changed);
+    // The file queue is held, so the save surely ends after the close.
+    const auto held = std::make_shared<std::atomic<bool>>(true);
+    CartLocalService::queueFileWork([held] {
+        while (held->load()) QThread::msleep(1);
+    });
     auto save = c.saveCarts();
     c.close();
+    held->store(false);
     test::await(std::move(save));
     EXPECT_EQ(spy.count(), 0);
     EXPECT_FALSE(c.isAutoSaveRunning());

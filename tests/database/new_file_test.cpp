@@ -115,6 +115,7 @@ TEST_F(NewFile, HasTheExpectedCountsKeysAndOrder) {
             "idx_cashier_invoices_day_figures",
             "idx_cashier_invoices_list",
             "idx_cashier_invoices_remote_id",
+            "idx_cashier_invoices_search",
             "idx_cashier_invoices_session",
             "idx_inventory_sessions_start",
             "idx_product_variables_product_branch",

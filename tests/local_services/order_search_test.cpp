@@ -7,8 +7,10 @@
 
 #include <QDateTime>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/data/database/text_search_index.h"
 #include "app/services/local/document_service_helpers.h"
@@ -323,6 +325,39 @@ TEST_F(OrderSearchFreshnessTest, TheCopyMadeAsideTakesTheWritesMadeMeanwhile) {
     test::await(std::move(again));
     expectSameAsReference(QStringLiteral("Y-22"));
     expectSameAsReference(QStringLiteral("Z-33"));
+}
+
+// Keys far apart are read aside in several parts at once: each row is in
+// the copy once, also at the ends of the key range, and the copy answers as
+// the statements do.
+TEST_F(OrderSearchFreshnessTest, ACopyReadInPartsHoldsEveryRowOnce) {
+    exec(QStringLiteral("UPDATE cashier_invoices SET id = id * 1000000"));
+    OrderLocalService orders(db);
+    const auto held = [this] {
+        return test::await(db->run([](Tx& tx) {
+            const TextSearchIndex& index = textIndexOf(tx, OrderLocalService::searchShape());
+            return std::pair<std::size_t, int>(index.rowCount(), index.builds());
+        }));
+    };
+    ASSERT_TRUE(test::await(orders.prepareSearch()));
+    EXPECT_EQ(held(), (std::pair<std::size_t, int>(64, 1)));
+    expectSameAsReference(QStringLiteral("1"));
+    expectSameAsReference(QString());
+
+    // Written by another connection, so the copy is read aside again.
+    {
+        auto other = test::await(Database::open(db->path()));
+        for (const qint64 id : {std::numeric_limits<qint64>::min(), qint64{-1},
+                                std::numeric_limits<qint64>::max()})
+            test::await(other->insert(
+                QStringLiteral("cashier_invoices"),
+                orderRow(id, R"({"id":9,"name":"far 1","type":"individual"})",
+                         QStringLiteral("CI-far"), QStringLiteral("1"), 1, nullptr, 1, 4)));
+    }
+    ASSERT_TRUE(test::await(orders.prepareSearch()));
+    EXPECT_EQ(held(), (std::pair<std::size_t, int>(67, 2)));
+    expectSameAsReference(QStringLiteral("far"));
+    expectSameAsReference(QString());
 }
 
 // A search typed as the screen opens, its warm-up just started, waits for

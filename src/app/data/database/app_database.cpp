@@ -292,6 +292,12 @@ const QList<AppDatabase::LookupIndex>& AppDatabase::lookupIndexes() {
         add(QStringLiteral("idx_cashier_invoices_created"),
             QStringLiteral("cashier_invoices(created_at, session_id, remote_id, code, "
                            "invoice_number, client)"));
+        // The orders list's search copy reads every order's searched
+        // columns in key order, in key ranges read at once: an index that
+        // leads with the key and holds them is read instead of the rows.
+        add(QStringLiteral("idx_cashier_invoices_search"),
+            QStringLiteral("cashier_invoices(id, branch_id, session_id, remote_id, code, "
+                           "invoice_number, client)"));
         // A branch's list without either reads its newest orders in key
         // order from here.
         add(QStringLiteral("idx_cashier_invoices_branch"),

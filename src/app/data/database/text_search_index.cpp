@@ -17,7 +17,9 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "app/data/database/database.h"
 #include "app/data/database/raw_statement.h"
@@ -222,20 +224,37 @@ bool TextSearchIndex::rebuild(Tx& tx) {
     return true;
 }
 
-bool TextSearchIndex::readAll(sqlite3* db) {
-    // "+id" sorts the rows rather than walking the table in key order: the
-    // engine reads them from an index that holds the searched columns, far
-    // smaller than rows that keep whole documents.
+bool TextSearchIndex::readAll(sqlite3* db, qint64 from, qint64 to,
+                              std::atomic<std::size_t>* textRead) {
+    // In key order from the index that leads with the key and holds the
+    // searched columns (idx_cashier_invoices_search): a few megabytes for a
+    // year of orders, whose rows keep whole documents, and a range of it is
+    // a part that reads at once beside the others. A file without that
+    // index walks the table itself, slower but the same rows.
     RawStatement statement(
         db, (QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM ") + shape_.table +
-             QStringLiteral(" ORDER BY +id"))
+             QStringLiteral(" WHERE id BETWEEN ? AND ? ORDER BY id"))
                 .toStdString());
-    while (statement.step()) {
+    sqlite3_bind_int64(statement.get(), 1, from);
+    sqlite3_bind_int64(statement.get(), 2, to);
+    // The text already added to the parts' count; added in steps, so that
+    // the parts do not all write one counter for every row.
+    std::size_t counted = 0;
+    const auto tooMuchText = [&](bool last) {
+        if (!textRead) return text_.size() > kMaxTextBytes;
+        if (!last && text_.size() - counted < 64 * 1024) return false;
+        const std::size_t total = textRead->fetch_add(text_.size() - counted) + text_.size() - counted;
+        counted = text_.size();
+        return total > kMaxTextBytes;
+    };
+    bool more = statement.step();
+    while (more) {
         const Row row = readRow(statement.get());
         if (row.flags & kBranchIsOdd) ++oddBranches_;
         if (row.flags & kSessionIsOdd) ++oddSessions_;
         rows_.push_back(row);
-        if (text_.size() > kMaxTextBytes) {
+        more = statement.step();
+        if (tooMuchText(!more)) {
             rows_.clear();
             rows_.shrink_to_fit();
             text_.clear();
@@ -246,6 +265,37 @@ bool TextSearchIndex::readAll(sqlite3* db) {
         }
     }
     return true;
+}
+
+std::pair<qint64, qint64> TextSearchIndex::keySpan(Tx& tx, const TextIndexShape& shape) {
+    RawStatement statement(tx.connection().getHandle(),
+                           (QStringLiteral("SELECT min(id), max(id) FROM ") + shape.table).toStdString());
+    if (!statement.step() || sqlite3_column_type(statement.get(), 0) != SQLITE_INTEGER ||
+        sqlite3_column_type(statement.get(), 1) != SQLITE_INTEGER)
+        return {0, -1};
+    return {sqlite3_column_int64(statement.get(), 0), sqlite3_column_int64(statement.get(), 1)};
+}
+
+void TextSearchIndex::appendAside(TextSearchIndex&& later) {
+    if (tooLarge_ || later.tooLarge_ || text_.size() + later.text_.size() > kMaxTextBytes) {
+        rows_.clear();
+        text_.clear();
+        oddBranches_ = 0;
+        oddSessions_ = 0;
+        tooLarge_ = true;
+        return;
+    }
+    const auto base = static_cast<std::uint32_t>(text_.size());
+    rows_.reserve(rows_.size() + later.rows_.size());
+    for (Row row : later.rows_) {
+        row.offset += base;
+        rows_.push_back(row);
+    }
+    text_ += later.text_;
+    oddBranches_ += later.oddBranches_;
+    oddSessions_ += later.oddSessions_;
+    later.rows_.clear();
+    later.text_.clear();
 }
 
 std::optional<quint64> TextSearchIndex::beginAside(Tx& tx) {
@@ -262,8 +312,9 @@ std::optional<quint64> TextSearchIndex::beginAside(Tx& tx) {
     return asideTicket_;
 }
 
-void TextSearchIndex::readAside(sqlite3* reader) {
-    tooLarge_ = !readAll(reader);
+void TextSearchIndex::readAside(sqlite3* reader, qint64 from, qint64 to,
+                                std::atomic<std::size_t>* textRead) {
+    tooLarge_ = !readAll(reader, from, to, textRead);
 }
 
 bool TextSearchIndex::adoptAside(Tx& tx, quint64 ticket, TextSearchIndex&& staged) {
@@ -292,8 +343,44 @@ QCoro::Task<> textIndexWarmedUp(const Database* db, const TextIndexShape& shape)
     return WarmUpUnderWay::awaited(db, "TextSearchIndex\x1d" + shape.key());
 }
 
+namespace {
+
+// A part read aside is at least this many keys: opening a connection for
+// fewer costs more than it saves.
+constexpr qint64 kKeysPerReadPart = 32 * 1024;
+
+// The key ranges of the parts a read aside of keys lowest ... highest is cut
+// into: together every key there is, each in one part only.
+std::vector<std::pair<qint64, qint64>> readParts(qint64 lowest, qint64 highest) {
+    constexpr qint64 kFirst = std::numeric_limits<qint64>::min();
+    constexpr qint64 kLast = std::numeric_limits<qint64>::max();
+    if (highest <= lowest) return {{kFirst, kLast}};
+    const auto width = static_cast<unsigned __int128>(static_cast<__int128>(highest) - lowest) + 1;
+    const auto threads = static_cast<unsigned __int128>(std::max(1, QThread::idealThreadCount() - 1));
+    const auto parts = static_cast<qint64>(
+        std::max<unsigned __int128>(1, std::min(threads, width / kKeysPerReadPart)));
+    std::vector<std::pair<qint64, qint64>> out;
+    qint64 from = kFirst;
+    for (qint64 i = 1; i < parts; ++i) {
+        const auto step = static_cast<__int128>(width * static_cast<unsigned __int128>(i) /
+                                                static_cast<unsigned __int128>(parts));
+        const auto next = static_cast<qint64>(static_cast<__int128>(lowest) + step);
+        out.emplace_back(from, next - 1);
+        from = next;
+    }
+    out.emplace_back(from, kLast);
+    return out;
+}
+
+}  // namespace
+
 QCoro::Task<bool> prepareTextIndex(std::weak_ptr<Database> weak, TextIndexShape shape) {
-    std::optional<quint64> ticket;
+    struct Begun {
+        quint64 ticket = 0;
+        qint64 lowest = 0;
+        qint64 highest = -1;
+    };
+    std::optional<Begun> begun;
     std::optional<WarmUpUnderWay> underWay;
     {
         const std::shared_ptr<Database> db = weak.lock();
@@ -301,24 +388,46 @@ QCoro::Task<bool> prepareTextIndex(std::weak_ptr<Database> weak, TextIndexShape 
         underWay.emplace(db.get(), "TextSearchIndex\x1d" + shape.key());
         // Jobs are named, not temporaries inside co_await: g++ 12 destroys
         // such a lambda twice, and what it holds with it.
-        auto begin = [shape](Tx& tx) { return textIndexOf(tx, shape).beginAside(tx); };
-        ticket = co_await db->run(std::move(begin));
-        if (!ticket) co_return true;
+        auto begin = [shape](Tx& tx) -> std::optional<Begun> {
+            const std::optional<quint64> ticket = textIndexOf(tx, shape).beginAside(tx);
+            if (!ticket) return std::nullopt;
+            Begun out{*ticket};
+            // Only where the parts are cut: a read of one part finds the
+            // rows as well, just later.
+            try {
+                std::tie(out.lowest, out.highest) = TextSearchIndex::keySpan(tx, shape);
+            } catch (const std::exception&) {
+            }
+            return out;
+        };
+        begun = co_await db->run(std::move(begin));
+        if (!begun) co_return true;
     }
-    auto staged = std::make_shared<TextSearchIndex>(shape);
+    // A year of orders is read in parts at once, each on a connection of
+    // its own: the wait of a search typed as the list opens is a part's.
+    std::vector<std::shared_ptr<TextSearchIndex>> staged;
+    std::vector<std::function<void(SQLite::Database&)>> reads;
+    const auto textRead = std::make_shared<std::atomic<std::size_t>>(0);
+    for (const auto& [from, to] : readParts(begun->lowest, begun->highest)) {
+        auto part = std::make_shared<TextSearchIndex>(shape);
+        staged.push_back(part);
+        reads.emplace_back([part, from = from, to = to, textRead](SQLite::Database& reader) {
+            part->readAside(reader.getHandle(), from, to, textRead.get());
+        });
+    }
     std::optional<QCoro::Task<bool>> reading;
     {
         const std::shared_ptr<Database> db = weak.lock();
         if (!db) co_return false;
         // Started here; the database is not held while it reads.
-        reading.emplace(db->readAside(
-            [staged](SQLite::Database& reader) { staged->readAside(reader.getHandle()); }));
+        reading.emplace(db->readAsideAtOnce(std::move(reads)));
     }
     const bool read = co_await std::move(*reading);
     const std::shared_ptr<Database> db = weak.lock();
     if (!db || !read) co_return false;
-    auto adopt = [shape, ticket = *ticket, staged](Tx& tx) {
-        return textIndexOf(tx, shape).adoptAside(tx, ticket, std::move(*staged));
+    for (std::size_t i = 1; i < staged.size(); ++i) staged.front()->appendAside(std::move(*staged[i]));
+    auto adopt = [shape, ticket = begun->ticket, whole = staged.front()](Tx& tx) {
+        return textIndexOf(tx, shape).adoptAside(tx, ticket, std::move(*whole));
     };
     co_return co_await db->run(std::move(adopt));
 }

@@ -3,10 +3,13 @@
 #include <QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/data/database/change_tracker.h"
@@ -74,9 +77,19 @@ public:
     // large); else notes where the table stands, so that a copy read after
     // this can be brought up to date, and gives the read's ticket.
     std::optional<quint64> beginAside(Tx& tx);
-    // On any thread, on an index of its own that no job sees: reads every
-    // row through `reader`, a connection of its own to the same file.
-    void readAside(sqlite3* reader);
+    // On any thread, on an index of its own that no job sees: reads the rows
+    // whose key lies in [from, to] through `reader`, a connection of its own
+    // to the same file. Parts read at once count their text together in
+    // `textRead`, so that a table too large to copy stops every part.
+    void readAside(sqlite3* reader, qint64 from = std::numeric_limits<qint64>::min(),
+                   qint64 to = std::numeric_limits<qint64>::max(),
+                   std::atomic<std::size_t>* textRead = nullptr);
+    // Appends the rows of `later`, a part read aside whose keys all lie
+    // above this one's.
+    void appendAside(TextSearchIndex&& later);
+    // Where the keys of the table lie, on the worker: the parts a read aside
+    // is cut into.
+    static std::pair<qint64, qint64> keySpan(Tx& tx, const TextIndexShape& shape);
     // On the worker: takes the rows of `staged` (read after beginAside gave
     // `ticket`) and the changes this connection made since, when nothing it
     // cannot follow happened meanwhile (another connection's commit, a
@@ -116,7 +129,9 @@ private:
     bool rebuild(Tx& tx);
     // Reads every row from `db` into this (emptied) copy; false when the
     // text grew past kMaxTextBytes, with the copy emptied again.
-    bool readAll(sqlite3* db);
+    bool readAll(sqlite3* db, qint64 from = std::numeric_limits<qint64>::min(),
+                 qint64 to = std::numeric_limits<qint64>::max(),
+                 std::atomic<std::size_t>* textRead = nullptr);
     void applyChanged(Tx& tx);
     Row readRow(const void* statement);
     void put(const Row& row);

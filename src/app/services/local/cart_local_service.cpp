@@ -126,6 +126,10 @@ bool CartLocalService::waitForWrites(int timeoutMs) {
     return fileQueue().waitForDone(timeoutMs);
 }
 
+void CartLocalService::queueFileWork(std::function<void()> work) {
+    fileQueue().start(std::move(work));
+}
+
 QCoro::Task<> CartLocalService::saveCarts(QList<CashierCartModel> carts) {
     const QString path = co_await _getFile();
     Json list = Json::array();

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 #include "app/models/cashier_cart_model.h"
@@ -26,6 +27,10 @@ public:
     // Waits, for at most `timeoutMs`, until the saves already called are
     // written; false when time ran out. For the program's end.
     static bool waitForWrites(int timeoutMs);
+    // Runs `work` on the queue the carts are written on, after the work
+    // queued before it and before the work queued after: a test holds the
+    // queue with it to see what happens while a save waits.
+    static void queueFileWork(std::function<void()> work);
 
     // A larger file is not read at all.
     static constexpr qint64 kMaxCartsFileBytes = 4 * 1024 * 1024;
