@@ -29,7 +29,8 @@ namespace {
 
 
 // Lower-cases ASCII letters only, as the engine's LIKE folds case.
-void lowerAsciiLetters(std::string& text, std::size_t from = 0) {
+template <typename Chars>
+void lowerAsciiLetters(Chars& text, std::size_t from = 0) {
     for (std::size_t i = from; i < text.size(); ++i) {
         const char c = text[i];
         if (c >= 'A' && c <= 'Z') text[i] = static_cast<char>(c - 'A' + 'a');
@@ -163,7 +164,7 @@ QString TextSearchIndex::selectList() const {
 
 TextSearchIndex::Row TextSearchIndex::readRow(const void* handle) {
     auto* statement = static_cast<sqlite3_stmt*>(const_cast<void*>(handle));
-    Row row;
+    Row row{};
     row.id = sqlite3_column_int64(statement, 0);
     row.offset = static_cast<std::uint32_t>(text_.size());
     const int searched = static_cast<int>(shape_.searched.size());
@@ -177,11 +178,12 @@ TextSearchIndex::Row TextSearchIndex::readRow(const void* handle) {
             // The engine's LIKE sees the value as text up to its first NUL.
             const auto* value =
                 reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-            if (value) text_.append(value, std::strlen(value));
+            if (value) text_.insert(text_.end(), value, value + std::strlen(value));
         }
         text_.push_back('\0');
     }
-    if (!wellFormedUtf8(std::string_view(text_).substr(start))) row.flags |= kNeedsEngineCompare;
+    if (!wellFormedUtf8(std::string_view(text_.data() + start, text_.size() - start)))
+        row.flags |= kNeedsEngineCompare;
     lowerAsciiLetters(text_, start);
     row.length = static_cast<std::uint32_t>(text_.size() - start);
     const int branch = 1 + searched;
@@ -225,7 +227,14 @@ bool TextSearchIndex::rebuild(Tx& tx) {
 }
 
 bool TextSearchIndex::readAll(sqlite3* db, qint64 from, qint64 to,
-                              std::atomic<std::size_t>* textRead) {
+                              std::atomic<std::size_t>* textRead, std::size_t expectedRows) {
+    // Room that is never touched costs no memory, and growing by copies
+    // would touch new memory again and again.
+    if (expectedRows > 0) {
+        const std::size_t rows = std::min<std::size_t>(expectedRows, std::size_t(1) << 22);
+        rows_.reserve(rows);
+        text_.reserve(std::min(rows * 64, kMaxTextBytes));
+    }
     // In key order from the index that leads with the key and holds the
     // searched columns (idx_cashier_invoices_search): a few megabytes for a
     // year of orders, whose rows keep whole documents, and a range of it is
@@ -268,34 +277,64 @@ bool TextSearchIndex::readAll(sqlite3* db, qint64 from, qint64 to,
 }
 
 std::pair<qint64, qint64> TextSearchIndex::keySpan(Tx& tx, const TextIndexShape& shape) {
+    // Each alone, so that each is one step down the key's tree: together
+    // they would walk the table.
     RawStatement statement(tx.connection().getHandle(),
-                           (QStringLiteral("SELECT min(id), max(id) FROM ") + shape.table).toStdString());
+                           (QStringLiteral("SELECT (SELECT min(id) FROM %1), (SELECT max(id) FROM %1)")
+                                .arg(shape.table)
+                                .toStdString()));
     if (!statement.step() || sqlite3_column_type(statement.get(), 0) != SQLITE_INTEGER ||
         sqlite3_column_type(statement.get(), 1) != SQLITE_INTEGER)
         return {0, -1};
     return {sqlite3_column_int64(statement.get(), 0), sqlite3_column_int64(statement.get(), 1)};
 }
 
-void TextSearchIndex::appendAside(TextSearchIndex&& later) {
-    if (tooLarge_ || later.tooLarge_ || text_.size() + later.text_.size() > kMaxTextBytes) {
-        rows_.clear();
-        text_.clear();
-        oddBranches_ = 0;
-        oddSessions_ = 0;
+void TextSearchIndex::joinAside(const std::vector<std::shared_ptr<TextSearchIndex>>& parts) {
+    std::vector<std::size_t> rowAt;
+    std::vector<std::size_t> textAt;
+    std::size_t rows = 0;
+    std::size_t text = 0;
+    bool large = false;
+    for (const auto& part : parts) {
+        rowAt.push_back(rows);
+        textAt.push_back(text);
+        rows += part->rows_.size();
+        text += part->text_.size();
+        large = large || part->tooLarge_;
+    }
+    rows_.clear();
+    text_.clear();
+    oddBranches_ = 0;
+    oddSessions_ = 0;
+    if (large || text > kMaxTextBytes) {
+        for (const auto& part : parts) {
+            part->rows_ = {};
+            part->text_ = {};
+        }
         tooLarge_ = true;
         return;
     }
-    const auto base = static_cast<std::uint32_t>(text_.size());
-    rows_.reserve(rows_.size() + later.rows_.size());
-    for (Row row : later.rows_) {
-        row.offset += base;
-        rows_.push_back(row);
+    tooLarge_ = false;
+    rows_.resize(rows);
+    text_.resize(text);
+    for (const auto& part : parts) {
+        oddBranches_ += part->oddBranches_;
+        oddSessions_ += part->oddSessions_;
     }
-    text_ += later.text_;
-    oddBranches_ += later.oddBranches_;
-    oddSessions_ += later.oddSessions_;
-    later.rows_.clear();
-    later.text_.clear();
+    runScanParts(parts.size(), [&](std::size_t i) {
+        TextSearchIndex& part = *parts[i];
+        std::copy(part.text_.begin(), part.text_.end(),
+                  text_.begin() + static_cast<std::ptrdiff_t>(textAt[i]));
+        const auto base = static_cast<std::uint32_t>(textAt[i]);
+        Row* out = rows_.data() + rowAt[i];
+        for (const Row& row : part.rows_) {
+            *out = row;
+            out->offset += base;
+            ++out;
+        }
+        part.rows_ = {};
+        part.text_ = {};
+    });
 }
 
 std::optional<quint64> TextSearchIndex::beginAside(Tx& tx) {
@@ -313,8 +352,11 @@ std::optional<quint64> TextSearchIndex::beginAside(Tx& tx) {
 }
 
 void TextSearchIndex::readAside(sqlite3* reader, qint64 from, qint64 to,
-                                std::atomic<std::size_t>* textRead) {
-    tooLarge_ = !readAll(reader, from, to, textRead);
+                                std::atomic<std::size_t>* textRead, std::size_t expectedRows) {
+    // One walk in key order visits each page once: a few pages of cache
+    // spare the memory (and its first touch) of a cache that is never read.
+    sqlite3_exec(reader, "PRAGMA cache_size = 32", nullptr, nullptr, nullptr);
+    tooLarge_ = !readAll(reader, from, to, textRead, expectedRows);
 }
 
 bool TextSearchIndex::adoptAside(Tx& tx, quint64 ticket, TextSearchIndex&& staged) {
@@ -411,8 +453,12 @@ QCoro::Task<bool> prepareTextIndex(std::weak_ptr<Database> weak, TextIndexShape 
     for (const auto& [from, to] : readParts(begun->lowest, begun->highest)) {
         auto part = std::make_shared<TextSearchIndex>(shape);
         staged.push_back(part);
-        reads.emplace_back([part, from = from, to = to, textRead](SQLite::Database& reader) {
-            part->readAside(reader.getHandle(), from, to, textRead.get());
+        // The keys of the part, as many as there may be rows.
+        const auto keys = static_cast<std::size_t>(std::clamp<__int128>(
+            static_cast<__int128>(std::min(to, begun->highest)) - std::max(from, begun->lowest) + 1, 0,
+            std::numeric_limits<qint64>::max()));
+        reads.emplace_back([part, from = from, to = to, textRead, keys](SQLite::Database& reader) {
+            part->readAside(reader.getHandle(), from, to, textRead.get(), keys);
         });
     }
     std::optional<QCoro::Task<bool>> reading;
@@ -425,8 +471,12 @@ QCoro::Task<bool> prepareTextIndex(std::weak_ptr<Database> weak, TextIndexShape 
     const bool read = co_await std::move(*reading);
     const std::shared_ptr<Database> db = weak.lock();
     if (!db || !read) co_return false;
-    for (std::size_t i = 1; i < staged.size(); ++i) staged.front()->appendAside(std::move(*staged[i]));
-    auto adopt = [shape, ticket = begun->ticket, whole = staged.front()](Tx& tx) {
+    std::shared_ptr<TextSearchIndex> whole = staged.front();
+    if (staged.size() > 1) {
+        whole = std::make_shared<TextSearchIndex>(shape);
+        whole->joinAside(staged);
+    }
+    auto adopt = [shape, ticket = begun->ticket, whole](Tx& tx) {
         return textIndexOf(tx, shape).adoptAside(tx, ticket, std::move(*whole));
     };
     co_return co_await db->run(std::move(adopt));
@@ -457,11 +507,12 @@ void TextSearchIndex::put(const Row& row) {
 
 void TextSearchIndex::compactIfWasteful() {
     if (wasted_ < (1u << 20) || wasted_ < text_.size() / 2) return;
-    std::string packed;
+    Text packed;
     packed.reserve(text_.size() - wasted_);
     for (Row& row : rows_) {
         const std::uint32_t offset = static_cast<std::uint32_t>(packed.size());
-        packed.append(text_, row.offset, row.length);
+        packed.insert(packed.end(), text_.begin() + row.offset,
+                      text_.begin() + row.offset + row.length);
         row.offset = offset;
     }
     text_.swap(packed);

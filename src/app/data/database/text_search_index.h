@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -81,12 +82,15 @@ public:
     // whose key lies in [from, to] through `reader`, a connection of its own
     // to the same file. Parts read at once count their text together in
     // `textRead`, so that a table too large to copy stops every part.
+    // `expectedRows` sets aside room (address space only) for that many.
     void readAside(sqlite3* reader, qint64 from = std::numeric_limits<qint64>::min(),
                    qint64 to = std::numeric_limits<qint64>::max(),
-                   std::atomic<std::size_t>* textRead = nullptr);
-    // Appends the rows of `later`, a part read aside whose keys all lie
-    // above this one's.
-    void appendAside(TextSearchIndex&& later);
+                   std::atomic<std::size_t>* textRead = nullptr, std::size_t expectedRows = 0);
+    // Takes the rows of `parts`, read aside, each part's keys above those of
+    // the one before it, emptying them. The copying is shared among threads,
+    // which also take the first touch of the new memory: on a virtual
+    // machine that costs more than the copy.
+    void joinAside(const std::vector<std::shared_ptr<TextSearchIndex>>& parts);
     // Where the keys of the table lie, on the worker: the parts a read aside
     // is cut into.
     static std::pair<qint64, qint64> keySpan(Tx& tx, const TextIndexShape& shape);
@@ -103,16 +107,38 @@ public:
     int builds() const { return builds_; }
 
 private:
+    // Made with Row{} (all zero); without initialisers, so that a joined
+    // copy's rows are first written by the threads that fill them.
     struct Row {
-        qint64 id = 0;
-        qint64 branch = 0;
-        qint64 session = 0;
-        std::uint32_t offset = 0;
-        std::uint32_t length = 0;
+        qint64 id;
+        qint64 branch;
+        qint64 session;
+        std::uint32_t offset;
+        std::uint32_t length;
         // Bit i: searched expression i is NULL.
-        std::uint32_t nulls = 0;
-        std::uint8_t flags = 0;
+        std::uint32_t nulls;
+        std::uint8_t flags;
     };
+    // Grows without writing the new elements.
+    template <typename T>
+    struct Unwritten : std::allocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = Unwritten<U>;
+        };
+        Unwritten() = default;
+        template <typename U>
+        Unwritten(const Unwritten<U>&) noexcept {}
+        template <typename U>
+        void construct(U* at) noexcept {
+            ::new (static_cast<void*>(at)) U;
+        }
+        template <typename U, typename... Args>
+        void construct(U* at, Args&&... args) {
+            ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+        }
+    };
+    using Text = std::vector<char, Unwritten<char>>;
     enum RowFlag : std::uint8_t {
         kBranchIsInteger = 1,
         kSessionIsInteger = 2,
@@ -131,7 +157,7 @@ private:
     // text grew past kMaxTextBytes, with the copy emptied again.
     bool readAll(sqlite3* db, qint64 from = std::numeric_limits<qint64>::min(),
                  qint64 to = std::numeric_limits<qint64>::max(),
-                 std::atomic<std::size_t>* textRead = nullptr);
+                 std::atomic<std::size_t>* textRead = nullptr, std::size_t expectedRows = 0);
     void applyChanged(Tx& tx);
     Row readRow(const void* statement);
     void put(const Row& row);
@@ -142,8 +168,8 @@ private:
     QString selectList() const;
 
     TextIndexShape shape_;
-    std::vector<Row> rows_;  // by id, ascending
-    std::string text_;       // each row's values, lower-cased, each ending in a NUL
+    std::vector<Row, Unwritten<Row>> rows_;  // by id, ascending
+    Text text_;  // each row's values, lower-cased, each ending in a NUL
     std::size_t wasted_ = 0;
     // The keys of the rows written since the copy last agreed with the
     // table, and where the file stood then.
