@@ -39,7 +39,7 @@ export LANG=C.UTF-8
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/tovan-runtime.XXXXXX)}"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-ctest_cmd=(ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" "$@")
+ctest_cmd=(ctest --test-dir "$build_dir" --output-on-failure --parallel "${TEST_JOBS:-$(nproc)}" "$@")
 
 # Tests may reach loopback only: where a private network namespace can be made,
 # run them inside one that has nothing but lo.

@@ -92,7 +92,7 @@ protected:
         };
         getIt().replaceInstance(std::make_shared<PrintServices>(
             configRepo,
-            std::make_shared<EscPosSender>(std::make_shared<TcpPrinterTransport>(), nullptr,
+            std::make_shared<EscPosSender>(test::stubPrinterTransport(), nullptr,
                                            nullptr),
             std::move(builders), [](int) -> QCoro::Task<> { co_return; }, nullptr));
 

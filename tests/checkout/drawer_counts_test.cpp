@@ -45,7 +45,7 @@ protected:
         test::await(config->updateSetting(c));
         getIt().replaceInstance(std::make_shared<PrintServices>(
             config,
-            std::make_shared<EscPosSender>(std::make_shared<TcpPrinterTransport>(), nullptr,
+            std::make_shared<EscPosSender>(test::stubPrinterTransport(), nullptr,
                                            nullptr),
             PrintTicketBuilders::templates(), pauses.pause(), &lifecycle));
     }

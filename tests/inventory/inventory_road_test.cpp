@@ -18,6 +18,7 @@
 #include "app/presentation/inventory/widgets/counting_widgets.h"
 #include "inventory_fixture.h"
 #include "shell/shell_fixture.h"
+#include "support/worker_hold.h"
 
 namespace inventorytest {
 namespace {
@@ -102,13 +103,16 @@ TEST_F(InventoryRoadTest, ACountFromTheSidebarToItsClose) {
     shown<CustomDropList>(QStringLiteral("inventoryBranch"))->pick(0);
     settle();
     toasts.clear();
-    // The second press finds the button busy and only asks to wait.
+    // The second press finds the button busy and only asks to wait; the
+    // worker is held, so the start surely runs then.
+    test::WorkerHold hold(*db);
     shown<PrimaryButton>(QStringLiteral("startInventorySession"))->tap();
     // Redrawn busy but not yet painted: the old button has left the tree.
     auto* busy = byKey<PrimaryButton>(root, QStringLiteral("startInventorySession"));
     ASSERT_TRUE(busy);
     EXPECT_TRUE(busy->params().isLoading);
     busy->tap();
+    hold.release();
     ASSERT_TRUE(test::waitUntil([&] { return screen->sessionScreen() != nullptr; }));
     settle();
     EXPECT_EQ(toastTexts(), (QStringList{"Please wait for processing", "Start Inventory Session"}));

@@ -23,6 +23,7 @@
 #include "sales_invoices/sales_fixture.h"
 #include "support/render_checks.h"
 #include "support/screen_driving.h"
+#include "support/worker_hold.h"
 
 using namespace salestest;
 
@@ -202,9 +203,12 @@ TEST_F(SalesScreens, SaveAndShareStoresThenSharesTheStoredInvoice) {
     ASSERT_TRUE(test::waitUntil([&] { return !form->cubit()->branches().isEmpty(); }));
     form->cubit()->addProduct(salesProduct(5));
     QCoreApplication::processEvents();
+    // The worker is held, so the save surely runs at the second tap.
+    test::WorkerHold hold(*db);
     form->shareButton()->tap();
     // A second tap while the save runs only asks to wait.
     form->shareButton()->tap();
+    hold.release();
     ASSERT_TRUE(test::waitUntil([&] { return !share->files.isEmpty(); }));
     EXPECT_EQ(share->files, QStringList{"sales_SI-7-1.pdf"});
     EXPECT_EQ(count("sales_invoices"), 1);

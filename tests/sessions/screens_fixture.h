@@ -31,6 +31,7 @@
 #include "app/presentation/sessions/screens/sessions_screen.h"
 #include "app/presentation/sessions/widgets/session_widgets.h"
 #include "app/printing/hardware/esc_pos_sender.h"
+#include "support/stub_printer.h"
 #include "app/printing/hardware/tcp_printer_transport.h"
 #include "app/printing/services/print_services.h"
 #include "app/ui/app_router.h"
@@ -93,7 +94,7 @@ protected:
         ASSERT_TRUE(applyApplicationTheme());
         getIt().replaceInstance<ShareService>(share);
         getIt().replaceFactory<SessionsCubit>([this] { return makeCubit(); });
-        auto sender = std::make_shared<EscPosSender>(std::make_shared<TcpPrinterTransport>(),
+        auto sender = std::make_shared<EscPosSender>(test::stubPrinterTransport(),
                                                      nullptr, nullptr);
         PrintTicketBuilders builders = PrintTicketBuilders::templates();
         auto session = builders.sessionReport;

@@ -11,6 +11,7 @@
 #include "app/printing/services/print_services.h"
 #include "app/repository/config_repository.h"
 #include "app/service_registry.h"
+#include "support/stub_printer.h"
 #include "support/test_helpers.h"
 
 namespace return_printing {
@@ -44,7 +45,7 @@ inline void usePrintServices(std::shared_ptr<ConfigRepository> config,
                              PrintTicketBuilders builders) {
     getIt().replaceInstance(std::make_shared<PrintServices>(
         std::move(config),
-        std::make_shared<EscPosSender>(std::make_shared<TcpPrinterTransport>(), nullptr, nullptr),
+        std::make_shared<EscPosSender>(test::stubPrinterTransport(), nullptr, nullptr),
         std::move(builders), [](int) -> QCoro::Task<> { co_return; }, nullptr));
 }
 

@@ -5,8 +5,17 @@
 #include <QObject>
 #include <QTcpServer>
 #include <functional>
+#include <memory>
+
+#include "app/printing/hardware/tcp_printer_transport.h"
 
 namespace test {
+
+// The network transport for a stub: without the pauses between raster
+// chunks that a real printer's buffer needs and a stub does not.
+inline std::shared_ptr<TcpPrinterTransport> stubPrinterTransport() {
+    return std::make_shared<TcpPrinterTransport>([](int) -> QCoro::Task<> { co_return; });
+}
 
 // A network printer on 127.0.0.1: records each connection's bytes. It can cut
 // the first connections short to make the sender try again.
