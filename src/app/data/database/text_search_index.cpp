@@ -398,7 +398,8 @@ std::vector<std::pair<qint64, qint64>> readParts(qint64 lowest, qint64 highest) 
     constexpr qint64 kLast = std::numeric_limits<qint64>::max();
     if (highest <= lowest) return {{kFirst, kLast}};
     const auto width = static_cast<unsigned __int128>(static_cast<__int128>(highest) - lowest) + 1;
-    const auto threads = static_cast<unsigned __int128>(std::max(1, QThread::idealThreadCount() - 1));
+    // Two parts at least: on two cores they still read side by side.
+    const auto threads = static_cast<unsigned __int128>(std::max(2, QThread::idealThreadCount() - 1));
     const auto parts = static_cast<qint64>(
         std::max<unsigned __int128>(1, std::min(threads, width / kKeysPerReadPart)));
     std::vector<std::pair<qint64, qint64>> out;
