@@ -79,7 +79,15 @@ fi
 
 # Each source and the command that compiles it: a file batched into a unity
 # unit takes that unit's command.
-sed -n -E 's/^  "(directory|command|file)": "(.*)",?$/\1\t\2/p' "$build_dir/compile_commands.json" |
+# The Debug tree builds no benchmarks: their files take the commands of the
+# Release tree scripts/bench.sh makes, when there is one (the first command
+# found for a file is the one used).
+command_files=("$build_dir/compile_commands.json")
+release_commands="$root/build-release/compile_commands.json"
+if [ -f "$release_commands" ] && [ "$release_commands" != "${command_files[0]}" ]; then
+  command_files+=("$release_commands")
+fi
+sed -n -E 's/^  "(directory|command|file)": "(.*)",?$/\1\t\2/p' "${command_files[@]}" |
   sed -e 's/\\"/"/g' -e 's/\\\\/\\/g' |
   awk -F'\t' '
     $1 == "directory" { dir = $2 }
