@@ -315,6 +315,10 @@ void TextSearchIndex::joinAside(const std::vector<std::shared_ptr<TextSearchInde
         return;
     }
     tooLarge_ = false;
+    // Room for the rows written later, so that the first of them does not
+    // copy the whole copy (room never written costs no memory).
+    rows_.reserve(rows + rows / 8 + 256);
+    text_.reserve(text + text / 8 + 64 * 1024);
     rows_.resize(rows);
     text_.resize(text);
     for (const auto& part : parts) {
