@@ -937,10 +937,12 @@ void searchName(std::shared_ptr<Database> db, int run) {
 // same copy again on the worker, so its answer comes a search's time after
 // the warm-up ends. Timed from that end, as the program sees it (the
 // warm-up's task completing), to the answer: "after_warm_up_p95_ms" is
-// checked; the time from the key press ("typed_p95_ms") and the warm-up's
-// own ("warm_up_p95_ms", the same runs) are shown beside it.
+// checked, and so is the time from the key press ("typed_p95_ms"), which
+// holds the warm-up; the warm-up's own ("warm_up_p95_ms", the same runs) is
+// shown beside them.
 constexpr int kAtOnceRuns = 20;
 constexpr double kAfterWarmUpGoalMs = 20;
+constexpr double kTypedGoalMs = 100;
 
 // Parameters rather than a lambda's captures: the coroutine outlives the
 // expression that starts it.
@@ -977,9 +979,11 @@ void measureSearchAtOnce(benchmark::State& state, const char* name, const Warm& 
             const bench::Spread after = bench::spreadOf(afterWarmUps);
             state.counters["after_warm_up_median_ms"] = after.median;
             state.counters["after_warm_up_p95_ms"] = after.p95;
-            state.counters["typed_p95_ms"] = bench::spreadOf(typed).p95;
+            const double typedP95 = bench::spreadOf(typed).p95;
+            state.counters["typed_p95_ms"] = typedP95;
             state.counters["warm_up_p95_ms"] = bench::spreadOf(warmUps).p95;
             bench::checkGoal(state, name, "after_warm_up_p95_ms", after.p95, kAfterWarmUpGoalMs);
+            bench::checkGoal(state, name, "typed_p95_ms", typedP95, kTypedGoalMs);
         }
     });
 }
