@@ -356,11 +356,11 @@ std::optional<quint64> TextSearchIndex::beginAside(Tx& tx) {
 }
 
 void TextSearchIndex::readAside(sqlite3* reader, qint64 from, qint64 to,
-                                std::atomic<std::size_t>* textRead, std::size_t expectedRows) {
+                                std::atomic<std::size_t>& textRead, std::size_t expectedRows) {
     // One walk in key order visits each page once: a few pages of cache
     // spare the memory (and its first touch) of a cache that is never read.
     sqlite3_exec(reader, "PRAGMA cache_size = 32", nullptr, nullptr, nullptr);
-    tooLarge_ = !readAll(reader, from, to, textRead, expectedRows);
+    tooLarge_ = !readAll(reader, from, to, &textRead, expectedRows);
 }
 
 bool TextSearchIndex::adoptAside(Tx& tx, quint64 ticket, TextSearchIndex&& staged) {
@@ -463,7 +463,7 @@ QCoro::Task<bool> prepareTextIndex(std::weak_ptr<Database> weak, TextIndexShape 
             static_cast<__int128>(std::min(to, begun->highest)) - std::max(from, begun->lowest) + 1, 0,
             std::numeric_limits<qint64>::max()));
         reads.emplace_back([part, from = from, to = to, textRead, keys](SQLite::Database& reader) {
-            part->readAside(reader.getHandle(), from, to, textRead.get(), keys);
+            part->readAside(reader.getHandle(), from, to, *textRead, keys);
         });
     }
     std::optional<QCoro::Task<bool>> reading;

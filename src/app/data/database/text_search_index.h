@@ -83,9 +83,8 @@ public:
     // to the same file. Parts read at once count their text together in
     // `textRead`, so that a table too large to copy stops every part.
     // `expectedRows` sets aside room (address space only) for that many.
-    void readAside(sqlite3* reader, qint64 from = std::numeric_limits<qint64>::min(),
-                   qint64 to = std::numeric_limits<qint64>::max(),
-                   std::atomic<std::size_t>* textRead = nullptr, std::size_t expectedRows = 0);
+    void readAside(sqlite3* reader, qint64 from, qint64 to, std::atomic<std::size_t>& textRead,
+                   std::size_t expectedRows);
     // Takes the rows of `parts`, read aside, each part's keys above those of
     // the one before it, emptying them. The copying is shared among threads,
     // which also take the first touch of the new memory: on a virtual
