@@ -117,3 +117,17 @@ TEST(TempStore, EveryConnectionOfTheProgramKeepsItInMemory) {
         {check, kTempStoreInMemory}, {copySource, kTempStoreInMemory}, {copyCleared, kTempStoreInMemory}};
     EXPECT_EQ(watch.seen(), expected);
 }
+
+// The engine's own count of its memory takes one lock for every allocation
+// of every connection: the program, which never reads it, has it off before
+// the first connection, so that readers side by side do not queue on it.
+TEST(EngineMemoryCount, IsOffForEveryConnection) {
+    DbFolder folder;
+    std::shared_ptr<Database> db = folder.open();
+    test::await(db->query(QStringLiteral("SELECT count(*) FROM sqlite_master")));
+    sqlite3_int64 current = -1;
+    sqlite3_int64 highest = -1;
+    ASSERT_EQ(sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &current, &highest, 0), SQLITE_OK);
+    EXPECT_EQ(current, 0);
+    EXPECT_EQ(highest, 0);
+}

@@ -578,6 +578,53 @@ TEST_F(ProductSearchBase, CategoryCountsAreTheStatementsBeforeAndAfterWrites) {
     }
 }
 
+// A catalogue large enough to be read aside in parts, side by side, and
+// joined by several threads: ids spread over a wide span, a product's
+// variables in rowid ranges other parts read, texts the engine reads its
+// own way in every part. The index made so answers as the statements do.
+TEST_F(ProductSearchBase, AnIndexReadInPartsAnswersAsTheStatements) {
+    exec(QStringLiteral(
+        "INSERT INTO categories (id, name_ar, name_en, sort) VALUES "
+        "(1, 'أ', 'A', 0), (2, 'ب', 'B', 1), (3, 'ج', 'C', 2)"));
+    exec(QStringLiteral("INSERT INTO unit_measures (id, name_ar, name_en) VALUES (1, 'حبة', 'Piece')"));
+    exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 17000) "
+        "INSERT INTO products (id, name_ar, name_en, sku, barcode, category_id, unit_measure_id, "
+        "is_available_for_purchase) "
+        "SELECT i * 7, 'صنف ' || i, CASE WHEN i % 1000 = 0 THEN CAST(x'ff49' AS TEXT) || i "
+        "ELSE 'Item ' || i END, 'SKU' || (i % 97), '629' || i, 1 + i % 3, 1, i % 11 != 0 FROM n"));
+    // One variable each, in rowid order; every 500th product has a second
+    // one far up the rowids, and a few rows cannot pair with a product.
+    exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 17000) "
+        "INSERT INTO product_variables (id, product_id, branch_id, name_ar, name_en) "
+        "SELECT i, i * 7, 1 + i % 2, 'x', 'x' FROM n"));
+    exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 500 UNION ALL SELECT i + 500 FROM n WHERE i < 17000) "
+        "INSERT INTO product_variables (id, product_id, branch_id, name_ar, name_en) "
+        "SELECT 90000 + i, i * 7, 3, 'x', 'x' FROM n"));
+    exec(QStringLiteral(
+        "INSERT INTO product_variables (id, product_id, branch_id, name_ar, name_en) VALUES "
+        "(40000, 'p35', 3, 'x', 'x'), (40001, 70, 'b1', 'x', 'x'), (40002, 7, 1, 'x', 'x')"));
+    const int buildsBefore = ProductSearchIndex::builds();
+    ASSERT_TRUE(test::await(service->prepareSearch()));
+    ASSERT_TRUE(test::await(db->run([](Tx& tx) { return ProductSearchIndex::isCurrent(tx); })));
+    const SearchCase cases[] = {
+        {"", QStringLiteral("item 1")},
+        {"", QStringLiteral("item 1699"), 2, 1},
+        {"", QStringLiteral("صنف 4"), -1, 3},
+        {"", QStringLiteral("صنف 4"), -1, 3, 2},
+        {"", QStringLiteral("sku5")},
+        {"", QStringLiteral("6291500")},
+        {"", QStringLiteral("I3")},
+        {"", QStringLiteral("1")},
+    };
+    for (const SearchCase& c : cases) expectSameAsReference(c, c.text.toStdString());
+    EXPECT_EQ(ProductSearchIndex::builds(), buildsBefore + 1) << "a search built the index again";
+    for (qint64 branch : {1, 2, 3})
+        EXPECT_EQ(categoryCounts(branch), referenceCategoryCounts(branch)) << "branch " << branch;
+}
+
 // A download writes its rows without the triggers, then counts the kept
 // branches again in its own transaction: the next run reads counts that are
 // the statement's, and the branches counted before stay counted.

@@ -95,6 +95,13 @@ Json readColumn(const SQLite::Column& column) {
     }
 }
 
+// Before the engine's first use in the process (it refuses afterwards): the
+// engine counts every allocation under one lock for all connections unless
+// told not to, and readers side by side (the parts of a search copy, the
+// dashboard's three) then spent most of their opening waiting on it. No
+// part of the program reads those counts.
+[[maybe_unused]] const int kEngineMemoryUncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 SQLite::Database openConnection(const std::string& path, int flags) {
     SQLite::Database db(path, flags, Database::kBusyTimeoutMs);
     db.exec("PRAGMA temp_store = MEMORY");

@@ -3,17 +3,13 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
-#include <QThread>
-#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -22,6 +18,7 @@
 #include <vector>
 
 #include "app/data/database/database.h"
+#include "app/data/database/parts_at_once.h"
 #include "app/data/database/raw_statement.h"
 #include "app/data/database/warm_up.h"
 
@@ -81,48 +78,6 @@ bool wellFormedUtf8(std::string_view s) {
 // another thread costs more than it saves.
 constexpr std::size_t kRowsPerScanPart = 16 * 1024;
 
-// A year of orders is 200,000 rows: scanned in parts at once, the wait for
-// a search is a part's. One thread is left to the screen.
-std::size_t scanParts(std::size_t rows) {
-    const auto threads = static_cast<std::size_t>(std::max(2, QThread::idealThreadCount() - 1));
-    return std::max<std::size_t>(1, std::min(threads, rows / kRowsPerScanPart));
-}
-
-// Runs part(0) ... part(count - 1) at once on the thread pool, the calling
-// thread taking parts too, and returns when every part has run. A part no
-// pool thread has taken by then is run by the caller itself, so the worker
-// never waits on a pool that is busy with something else; the first error
-// of a part is thrown here once all have ended.
-void runScanParts(std::size_t count, const std::function<void(std::size_t)>& part) {
-    struct Shared {
-        std::atomic<std::size_t> next{0};
-        std::mutex lock;
-        std::condition_variable ended;
-        std::size_t done = 0;
-        std::exception_ptr error;
-    };
-    const auto shared = std::make_shared<Shared>();
-    // Late pool threads find every part taken and touch nothing but
-    // `shared`, which they keep alive.
-    auto take = [shared, count, &part] {
-        for (std::size_t i = shared->next++; i < count; i = shared->next++) {
-            std::exception_ptr error;
-            try {
-                part(i);
-            } catch (...) {
-                error = std::current_exception();
-            }
-            const std::lock_guard<std::mutex> held(shared->lock);
-            if (error && !shared->error) shared->error = error;
-            if (++shared->done == count) shared->ended.notify_all();
-        }
-    };
-    for (std::size_t i = 1; i < count; ++i) QThreadPool::globalInstance()->start(take);
-    take();
-    std::unique_lock<std::mutex> held(shared->lock);
-    shared->ended.wait(held, [&] { return shared->done == count; });
-    if (shared->error) std::rethrow_exception(shared->error);
-}
 
 // Built so (Debian's engine is), LIKE finds nothing in a BLOB value.
 bool likeSkipsBlobs() {
@@ -325,7 +280,7 @@ void TextSearchIndex::joinAside(const std::vector<std::shared_ptr<TextSearchInde
         oddBranches_ += part->oddBranches_;
         oddSessions_ += part->oddSessions_;
     }
-    runScanParts(parts.size(), [&](std::size_t i) {
+    runPartsAtOnce(parts.size(), [&](std::size_t i) {
         TextSearchIndex& part = *parts[i];
         std::copy(part.text_.begin(), part.text_.end(),
                   text_.begin() + static_cast<std::ptrdiff_t>(textAt[i]));
@@ -393,31 +348,7 @@ namespace {
 
 // A part read aside is at least this many keys: opening a connection for
 // fewer costs more than it saves.
-constexpr qint64 kKeysPerReadPart = 32 * 1024;
-
-// The key ranges of the parts a read aside of keys lowest ... highest is cut
-// into: together every key there is, each in one part only.
-std::vector<std::pair<qint64, qint64>> readParts(qint64 lowest, qint64 highest) {
-    constexpr qint64 kFirst = std::numeric_limits<qint64>::min();
-    constexpr qint64 kLast = std::numeric_limits<qint64>::max();
-    if (highest <= lowest) return {{kFirst, kLast}};
-    const auto width = static_cast<unsigned __int128>(static_cast<__int128>(highest) - lowest) + 1;
-    // Two parts at least: on two cores they still read side by side.
-    const auto threads = static_cast<unsigned __int128>(std::max(2, QThread::idealThreadCount() - 1));
-    const auto parts = static_cast<qint64>(
-        std::max<unsigned __int128>(1, std::min(threads, width / kKeysPerReadPart)));
-    std::vector<std::pair<qint64, qint64>> out;
-    qint64 from = kFirst;
-    for (qint64 i = 1; i < parts; ++i) {
-        const auto step = static_cast<__int128>(width * static_cast<unsigned __int128>(i) /
-                                                static_cast<unsigned __int128>(parts));
-        const auto next = static_cast<qint64>(static_cast<__int128>(lowest) + step);
-        out.emplace_back(from, next - 1);
-        from = next;
-    }
-    out.emplace_back(from, kLast);
-    return out;
-}
+constexpr std::size_t kKeysPerReadPart = 32 * 1024;
 
 }  // namespace
 
@@ -455,7 +386,9 @@ QCoro::Task<bool> prepareTextIndex(std::weak_ptr<Database> weak, TextIndexShape 
     std::vector<std::shared_ptr<TextSearchIndex>> staged;
     std::vector<std::function<void(SQLite::Database&)>> reads;
     const auto textRead = std::make_shared<std::atomic<std::size_t>>(0);
-    for (const auto& [from, to] : readParts(begun->lowest, begun->highest)) {
+    for (const auto& [from, to] : keyRanges(begun->lowest, begun->highest,
+                                           partsFor(keySpanWidth(begun->lowest, begun->highest),
+                                                    kKeysPerReadPart))) {
         auto part = std::make_shared<TextSearchIndex>(shape);
         staged.push_back(part);
         // The keys of the part, as many as there may be rows.
@@ -603,7 +536,9 @@ std::optional<std::vector<qint64>> TextSearchIndex::matching(Tx& tx, const std::
     }
     // Each part holds a run of rows and gives its keys highest first; the
     // parts are then joined from the last run to the first.
-    const std::size_t parts = scanParts(rows_.size());
+    // A year of orders is 200,000 rows: scanned in parts at once, the wait
+    // for a search is a part's.
+    const std::size_t parts = partsFor(rows_.size(), kRowsPerScanPart);
     std::vector<std::vector<qint64>> found(parts);
     const auto scan = [&](std::size_t part) {
         const std::size_t begin = rows_.size() * part / parts;
@@ -623,7 +558,7 @@ std::optional<std::vector<qint64>> TextSearchIndex::matching(Tx& tx, const std::
     if (parts < 2)
         scan(0);
     else
-        runScanParts(parts, scan);
+        runPartsAtOnce(parts, scan);
     std::vector<qint64> ids = std::move(found.back());
     for (std::size_t part = parts - 1; part-- > 0;)
         ids.insert(ids.end(), found[part].begin(), found[part].end());

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/data/database/change_tracker.h"
+#include "app/data/database/parts_at_once.h"
 
 class Tx;
 class TextSearchIndex;
@@ -117,25 +118,6 @@ private:
         // Bit i: searched expression i is NULL.
         std::uint32_t nulls;
         std::uint8_t flags;
-    };
-    // Grows without writing the new elements.
-    template <typename T>
-    struct Unwritten : std::allocator<T> {
-        template <typename U>
-        struct rebind {
-            using other = Unwritten<U>;
-        };
-        Unwritten() = default;
-        template <typename U>
-        Unwritten(const Unwritten<U>&) noexcept {}
-        template <typename U>
-        void construct(U* at) noexcept {
-            ::new (static_cast<void*>(at)) U;
-        }
-        template <typename U, typename... Args>
-        void construct(U* at, Args&&... args) {
-            ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-        }
     };
     using Text = std::vector<char, Unwritten<char>>;
     enum RowFlag : std::uint8_t {

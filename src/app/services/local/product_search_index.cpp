@@ -1,5 +1,7 @@
 #include "app/services/local/product_search_index.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 
@@ -8,7 +10,9 @@
 #include <bit>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -26,12 +30,23 @@ const std::string kSearchIndexSlot = "ProductSearchIndex";
 #define TOVAN_SEARCH_INDEX_PRODUCT_COLUMNS                                                       \
     "SELECT id, is_available_for_purchase = true, category_id, name_ar, name_en, sku, barcode, " \
     "rowid IS id FROM products "
-constexpr const char* kSearchIndexProductsSql = TOVAN_SEARCH_INDEX_PRODUCT_COLUMNS "ORDER BY id";
+constexpr const char* kSearchIndexProductsSql =
+    TOVAN_SEARCH_INDEX_PRODUCT_COLUMNS "WHERE rowid BETWEEN ?1 AND ?2 ORDER BY id";
 constexpr const char* kSearchIndexProductSql = TOVAN_SEARCH_INDEX_PRODUCT_COLUMNS "WHERE rowid = ?";
 #undef TOVAN_SEARCH_INDEX_PRODUCT_COLUMNS
 // Only integer pairs can equal a product's id and a bound branch id.
 constexpr const char* kSearchIndexBranchesSql =
-    "SELECT rowid, product_id, branch_id FROM product_variables";
+    "SELECT rowid, product_id, branch_id FROM product_variables WHERE rowid BETWEEN ?1 AND ?2";
+// Where the parts of a read are cut. Each alone, so that each is one step
+// down the rowid's tree.
+constexpr const char* kSearchIndexSpansSql =
+    "SELECT (SELECT min(rowid) FROM products), (SELECT max(rowid) FROM products), "
+    "(SELECT min(rowid) FROM product_variables), (SELECT max(rowid) FROM product_variables)";
+// A part read aside is at least this many products: a connection opened for
+// fewer costs more than it saves.
+constexpr std::size_t kProductsPerReadPart = 8 * 1024;
+// The bucket lists and branches of fewer products are made by one thread.
+constexpr std::size_t kProductsPerJoinPart = 8 * 1024;
 constexpr const char* kSearchIndexBranchSql =
     "SELECT rowid, product_id, branch_id FROM product_variables WHERE rowid = ?";
 // Reading a written row again costs about what five products cost a build:
@@ -271,6 +286,10 @@ QCoro::Task<bool> ProductSearchIndex::prepare(std::weak_ptr<Database> weak) {
     struct Asked {
         ChangeTracker::Stamp stamp;
         int patternLimit = 0;
+        // The rowids of the products and of the variables, lowest and
+        // highest: where the parts of the read are cut.
+        qint64 products[2] = {0, -1};
+        qint64 variables[2] = {0, -1};
     };
     std::optional<Asked> asked;
     std::optional<WarmUpUnderWay> underWay;
@@ -285,23 +304,65 @@ QCoro::Task<bool> ProductSearchIndex::prepare(std::weak_ptr<Database> weak) {
             if (refreshedKept(tx, tx.kept(kSearchIndexSlot), stamp)) return std::nullopt;
             // Another LIKE: current() keeps the engine's answers.
             if (!likeIsTheIndexs(tx)) return std::nullopt;
-            return Asked{stamp, sqlite3_limit(tx.connection().getHandle(),
-                                              SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)};
+            Asked out{stamp, sqlite3_limit(tx.connection().getHandle(), SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1)};
+            RawStatement spans(tx.connection().getHandle(), kSearchIndexSpansSql);
+            if (spans.step()) {
+                for (int i = 0; i < 2; ++i) {
+                    if (sqlite3_column_type(spans.get(), i) == SQLITE_INTEGER)
+                        out.products[i] = sqlite3_column_int64(spans.get(), i);
+                    if (sqlite3_column_type(spans.get(), 2 + i) == SQLITE_INTEGER)
+                        out.variables[i] = sqlite3_column_int64(spans.get(), 2 + i);
+                }
+            }
+            return out;
         };
         asked = co_await db->run(std::move(ask));
         if (!asked) co_return true;
     }
-    auto index = std::make_shared<ProductSearchIndex>();
+    // A large catalogue is read in parts at once, each on a connection of
+    // its own: a search typed as the screen opens waits for a part, and for
+    // the join, which its threads share too.
+    const std::size_t count =
+        partsFor(keySpanWidth(asked->products[0], asked->products[1]), kProductsPerReadPart);
+    const auto productRanges = keyRanges(asked->products[0], asked->products[1], count);
+    const auto variableRanges = keyRanges(asked->variables[0], asked->variables[1], productRanges.size());
+    std::vector<std::shared_ptr<Part>> parts;
+    std::vector<std::function<void(SQLite::Database&)>> reads;
+    for (std::size_t i = 0; i < productRanges.size(); ++i) {
+        auto part = std::make_shared<Part>();
+        parts.push_back(part);
+        // Fewer variables rows than parts are cut into fewer ranges, which
+        // already hold every row: the parts past them read none.
+        const auto variables = i < variableRanges.size()
+                                   ? variableRanges[i]
+                                   : std::pair<qint64, qint64>{1, 0};
+        reads.emplace_back([part, products = productRanges[i], variables](SQLite::Database& reader) {
+            // One walk in rowid order visits each page once: a few pages of
+            // cache spare the memory of a cache that is never read again.
+            sqlite3_exec(reader.getHandle(), "PRAGMA cache_size = 32", nullptr, nullptr, nullptr);
+            readPart(reader.getHandle(), products, variables, *part);
+        });
+    }
     std::optional<QCoro::Task<bool>> reading;
     {
         const std::shared_ptr<Database> db = weak.lock();
         if (!db) co_return false;
         // Started here; the database is not held while it reads.
-        reading.emplace(db->readAside([index, limit = asked->patternLimit](SQLite::Database& reader) {
-            index->build(reader, limit);
-        }));
+        reading.emplace(db->readAsideAtOnce(std::move(reads)));
     }
-    const bool read = co_await std::move(*reading);
+    if (!co_await std::move(*reading)) co_return false;
+    auto index = std::make_shared<ProductSearchIndex>();
+    // Off the caller's thread: it may be the screen's.
+    auto join = [index, parts = std::move(parts), limit = asked->patternLimit]() mutable {
+        try {
+            index->join(parts, limit);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    QFuture<bool> joined = QtConcurrent::run(std::move(join));
+    const bool read = co_await joined;
     const std::shared_ptr<Database> db = weak.lock();
     if (!db || !read) co_return false;
     auto keep = [index, stamp = asked->stamp](Tx& tx) {
@@ -321,8 +382,12 @@ QCoro::Task<bool> ProductSearchIndex::prepare(std::weak_ptr<Database> weak) {
     co_return co_await db->run(std::move(keep));
 }
 
-void ProductSearchIndex::readEntry(sqlite3_stmt* row, Entry& entry, std::string& texts,
+void ProductSearchIndex::readEntry(sqlite3_stmt* row, Entry& entry, Texts& texts,
                                    bool blobsNeverMatch) {
+    entry.branchesBegin = 0;
+    entry.branchesEnd = 0;
+    entry.regular = true;
+    entry.gone = false;
     entry.id = sqlite3_column_int64(row, 0);
     entry.forSale =
         sqlite3_column_type(row, 1) == SQLITE_INTEGER && sqlite3_column_int64(row, 1) == 1;
@@ -342,7 +407,7 @@ void ProductSearchIndex::readEntry(sqlite3_stmt* row, Entry& entry, std::string&
             throw DatabaseError("product texts too large to index");
         entry.text[column] = static_cast<std::uint32_t>(texts.size());
         const std::size_t start = texts.size();
-        texts.append(text, length);
+        texts.insert(texts.end(), text, text + length);
         std::transform(texts.begin() + static_cast<std::ptrdiff_t>(start), texts.end(),
                        texts.begin() + static_cast<std::ptrdiff_t>(start), indexLowerAscii);
         texts.push_back('\0');
@@ -369,7 +434,7 @@ std::vector<std::uint32_t> ProductSearchIndex::insertEntries(std::vector<Entry> 
         return positions;
     }
     // Every old position moves up by the number of new entries before it.
-    std::vector<Entry> merged;
+    Entries merged;
     merged.reserve(entries_.size() + added.size());
     std::vector<std::uint32_t> moved(entries_.size());
     std::size_t next = 0;
@@ -442,7 +507,7 @@ bool ProductSearchIndex::patch(Tx& tx, const std::vector<qint64>& products,
                 continue;
             }
             if (sqlite3_column_int64(read.get(), 7) != 1) return false;
-            std::string texts;
+            Texts texts;
             Entry now;
             readEntry(read.get(), now, texts, blobsNeverMatch);
             if (texts_.size() + texts.size() >= kNoText) return false;
@@ -450,7 +515,7 @@ bool ProductSearchIndex::patch(Tx& tx, const std::vector<qint64>& products,
             for (std::uint32_t& offset : now.text)
                 if (offset != kNoText) offset += base;
             if (!position) {
-                texts_ += texts;
+                texts_.insert(texts_.end(), texts.begin(), texts.end());
                 branchesChanged.push_back(now.id);
                 added.push_back(now);
                 continue;
@@ -477,7 +542,7 @@ bool ProductSearchIndex::patch(Tx& tx, const std::vector<qint64>& products,
             for (int column = 0; column < kColumns; ++column)
                 if (kept.text[column] != kNoText)
                     staleBytes_ += std::strlen(texts_.data() + kept.text[column]) + 1;
-            texts_ += texts;
+            texts_.insert(texts_.end(), texts.begin(), texts.end());
             std::copy(std::begin(now.text), std::end(now.text), std::begin(kept.text));
             kept.regular = now.regular;
             patched.push_back(*position);
@@ -569,25 +634,177 @@ std::unordered_map<qint64, qint64> ProductSearchIndex::categoryCounts(qint64 bra
     return counts;
 }
 
-void ProductSearchIndex::build(SQLite::Database& connection, int limit) {
-    ++searchIndexBuilds();
-    patternLimit_ = limit > 0 ? static_cast<std::size_t>(limit) : 0;
+struct ProductSearchIndex::Part {
+    Entries entries;
+    Texts texts;
+    std::vector<std::uint32_t> irregular;  // positions in `entries`
+    bool rowidsAreIds = true;
+    std::vector<VariableRow> variables;            // ascending rowid
+    std::vector<std::pair<qint64, qint64>> pairs;  // (product, branch), ascending, each once
+};
 
+void ProductSearchIndex::readPart(sqlite3* connection, std::pair<qint64, qint64> products,
+                                  std::pair<qint64, qint64> variables, Part& part) {
     // LIKE never matches NULL, nor a BLOB where the engine is built so.
     const bool blobsNeverMatch = sqlite3_compileoption_used("LIKE_DOESNT_MATCH_BLOBS") != 0;
     {
-        RawStatement products(connection.getHandle(), kSearchIndexProductsSql);
-        sqlite3_stmt* row = products.get();
-        while (products.step()) {
+        RawStatement read(connection, kSearchIndexProductsSql);
+        read.check(sqlite3_bind_int64(read.get(), 1, products.first));
+        read.check(sqlite3_bind_int64(read.get(), 2, products.second));
+        sqlite3_stmt* row = read.get();
+        while (read.step()) {
             Entry entry;
-            readEntry(row, entry, texts_, blobsNeverMatch);
-            if (sqlite3_column_int64(row, 7) != 1) rowidsAreIds_ = false;
-            if (!entry.regular) irregular_.push_back(static_cast<std::uint32_t>(entries_.size()));
-            entries_.push_back(entry);
+            readEntry(row, entry, part.texts, blobsNeverMatch);
+            if (sqlite3_column_int64(row, 7) != 1) part.rowidsAreIds = false;
+            if (!entry.regular) part.irregular.push_back(static_cast<std::uint32_t>(part.entries.size()));
+            part.entries.push_back(entry);
         }
+    }
+    RawStatement read(connection, kSearchIndexBranchesSql);
+    read.check(sqlite3_bind_int64(read.get(), 1, variables.first));
+    read.check(sqlite3_bind_int64(read.get(), 2, variables.second));
+    sqlite3_stmt* row = read.get();
+    while (read.step()) {
+        const qint64 rowid = sqlite3_column_int64(row, 0);
+        if (sqlite3_column_type(row, 1) == SQLITE_INTEGER && sqlite3_column_type(row, 2) == SQLITE_INTEGER) {
+            part.pairs.emplace_back(sqlite3_column_int64(row, 1), sqlite3_column_int64(row, 2));
+            part.variables.push_back({rowid, part.pairs.back().first, part.pairs.back().second, true});
+        } else {
+            part.variables.push_back({rowid, 0, 0, false});
+        }
+    }
+    const auto byRowid = [](const VariableRow& a, const VariableRow& b) { return a.rowid < b.rowid; };
+    if (!std::is_sorted(part.variables.begin(), part.variables.end(), byRowid))
+        std::sort(part.variables.begin(), part.variables.end(), byRowid);
+    std::sort(part.pairs.begin(), part.pairs.end());
+    part.pairs.erase(std::unique(part.pairs.begin(), part.pairs.end()), part.pairs.end());
+}
+
+void ProductSearchIndex::build(SQLite::Database& connection, int limit) {
+    constexpr qint64 kFirst = std::numeric_limits<qint64>::min();
+    constexpr qint64 kLast = std::numeric_limits<qint64>::max();
+    std::vector<std::shared_ptr<Part>> parts{std::make_shared<Part>()};
+    readPart(connection.getHandle(), {kFirst, kLast}, {kFirst, kLast}, *parts.front());
+    join(parts, limit);
+}
+
+void ProductSearchIndex::join(std::vector<std::shared_ptr<Part>>& parts, int limit) {
+    ++searchIndexBuilds();
+    patternLimit_ = limit > 0 ? static_cast<std::size_t>(limit) : 0;
+    std::vector<std::size_t> entryAt;
+    std::vector<std::size_t> textAt;
+    std::vector<std::size_t> variableAt;
+    std::size_t entries = 0;
+    std::size_t texts = 0;
+    std::size_t variables = 0;
+    rowidsAreIds_ = true;
+    for (const auto& part : parts) {
+        entryAt.push_back(entries);
+        textAt.push_back(texts);
+        variableAt.push_back(variables);
+        entries += part->entries.size();
+        texts += part->texts.size();
+        variables += part->variables.size();
+        rowidsAreIds_ = rowidsAreIds_ && part->rowidsAreIds;
+    }
+    if (texts >= kNoText) throw DatabaseError("product texts too large to index");
+    // Room for the texts patches add before a build is asked for: growing
+    // past it would copy every text, in the job of the search that patches.
+    // Room never written takes no memory.
+    texts_.reserve(texts + texts / 2 + kFewWrittenRows * 64);
+    texts_.resize(texts);
+    entries_.resize(entries);
+    variables_.resize(variables);
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        for (std::uint32_t position : parts[i]->irregular)
+            irregular_.push_back(static_cast<std::uint32_t>(entryAt[i] + position));
+    runPartsAtOnce(parts.size(), [&](std::size_t i) {
+        Part& part = *parts[i];
+        std::copy(part.texts.begin(), part.texts.end(),
+                  texts_.begin() + static_cast<std::ptrdiff_t>(textAt[i]));
+        const auto base = static_cast<std::uint32_t>(textAt[i]);
+        Entry* out = entries_.data() + entryAt[i];
+        for (const Entry& entry : part.entries) {
+            *out = entry;
+            for (std::uint32_t& offset : out->text)
+                if (offset != kNoText) offset += base;
+            ++out;
+        }
+        std::copy(part.variables.begin(), part.variables.end(),
+                  variables_.begin() + static_cast<std::ptrdiff_t>(variableAt[i]));
+        part.entries = {};
+        part.texts = {};
+        part.variables = {};
+    });
+    // A table whose rowid is not its id was read in rowid ranges: the
+    // entries are put in id order here, as every search expects them.
+    if (!rowidsAreIds_) {
+        std::stable_sort(entries_.begin(), entries_.end(),
+                         [](const Entry& a, const Entry& b) { return a.id < b.id; });
+        irregular_.clear();
+        for (std::uint32_t position = 0; position < entries_.size(); ++position)
+            if (!entries_[position].regular) irregular_.push_back(position);
     }
     liveProducts_ = entries_.size();
 
+    // Runs of entries for the threads that make the branches and the lists.
+    std::vector<std::pair<std::size_t, std::size_t>> chunks;
+    const std::size_t count = partsFor(entries_.size(), kProductsPerJoinPart);
+    for (std::size_t i = 0; i < count; ++i)
+        chunks.emplace_back(entries_.size() * i / count, entries_.size() * (i + 1) / count);
+    joinBranches(parts, chunks);
+    makePostings(chunks);
+}
+
+void ProductSearchIndex::joinBranches(const std::vector<std::shared_ptr<Part>>& parts,
+                                      const std::vector<std::pair<std::size_t, std::size_t>>& chunks) {
+    std::vector<std::vector<qint64>> found(chunks.size());
+    runPartsAtOnce(chunks.size(), [&](std::size_t c) {
+        const auto [begin, end] = chunks[c];
+        if (begin == end) return;
+        const std::pair<qint64, qint64> lowest{entries_[begin].id, std::numeric_limits<qint64>::min()};
+        const qint64 highest = entries_[end - 1].id;
+        std::vector<std::pair<qint64, qint64>> pairs;
+        for (const auto& part : parts) {
+            const auto from = std::lower_bound(part->pairs.begin(), part->pairs.end(), lowest);
+            const auto to = std::upper_bound(
+                from, part->pairs.end(), highest,
+                [](qint64 id, const std::pair<qint64, qint64>& pair) { return id < pair.first; });
+            pairs.insert(pairs.end(), from, to);
+        }
+        // The parts' variables are rowid ranges: a product's pairs may come
+        // from several.
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+        std::vector<qint64>& branches = found[c];
+        auto pair = pairs.begin();
+        for (std::size_t position = begin; position < end; ++position) {
+            Entry& entry = entries_[position];
+            while (pair != pairs.end() && pair->first < entry.id) ++pair;
+            entry.branchesBegin = static_cast<std::uint32_t>(branches.size());
+            for (auto same = pair; same != pairs.end() && same->first == entry.id; ++same)
+                branches.push_back(same->second);
+            entry.branchesEnd = static_cast<std::uint32_t>(branches.size());
+        }
+    });
+    std::vector<std::size_t> at;
+    std::size_t total = 0;
+    for (const auto& branches : found) {
+        at.push_back(total);
+        total += branches.size();
+    }
+    branches_.resize(total);
+    runPartsAtOnce(chunks.size(), [&](std::size_t c) {
+        std::copy(found[c].begin(), found[c].end(), branches_.begin() + static_cast<std::ptrdiff_t>(at[c]));
+        const auto base = static_cast<std::uint32_t>(at[c]);
+        for (std::size_t position = chunks[c].first; position < chunks[c].second; ++position) {
+            entries_[position].branchesBegin += base;
+            entries_[position].branchesEnd += base;
+        }
+    });
+}
+
+void ProductSearchIndex::makePostings(const std::vector<std::pair<std::size_t, std::size_t>>& chunks) {
     // Each bucket's positions, ascending, one list after another, each
     // product once per bucket. A piece in most products ("pro" of every
     // "Product") rules almost nothing out: its list is not kept, which
@@ -596,11 +813,13 @@ void ProductSearchIndex::build(SQLite::Database& connection, int limit) {
                              kFewestBucketBits, kMostBucketBits);
     const std::size_t buckets = std::size_t(1) << bucketBits_;
     const std::size_t regular = entries_.size() - irregular_.size();
-    // Position + 1 of the last product counted in each bucket.
-    std::vector<std::uint32_t> lastSeen(buckets, 0);
-    auto forEachPiece = [this, &lastSeen](auto&& use) {
-        std::fill(lastSeen.begin(), lastSeen.end(), 0);
-        for (std::uint32_t position = 0; position < entries_.size(); ++position) {
+    // Each run of entries counts its pieces per bucket, and later writes
+    // its positions where those counts say: the runs are in position order,
+    // so each list comes out ascending.
+    std::vector<std::vector<std::uint32_t>> counts(chunks.size());
+    auto forEachPiece = [this](std::pair<std::size_t, std::size_t> chunk,
+                               std::vector<std::uint32_t>& lastSeen, auto&& use) {
+        for (auto position = static_cast<std::uint32_t>(chunk.first); position < chunk.second; ++position) {
             const Entry& entry = entries_[position];
             if (!entry.regular) continue;
             for (std::uint32_t offset : entry.text) {
@@ -615,8 +834,16 @@ void ProductSearchIndex::build(SQLite::Database& connection, int limit) {
             }
         }
     };
+    runPartsAtOnce(chunks.size(), [&](std::size_t c) {
+        // Position + 1 of the last product counted in each bucket.
+        std::vector<std::uint32_t> lastSeen(buckets, 0);
+        std::vector<std::uint32_t>& counted = counts[c];
+        counted.assign(buckets, 0);
+        forEachPiece(chunks[c], lastSeen, [&counted](std::uint32_t bucket, std::uint32_t) { ++counted[bucket]; });
+    });
     bucketStart_.assign(buckets + 1, 0);
-    forEachPiece([this](std::uint32_t bucket, std::uint32_t) { ++bucketStart_[bucket + 1]; });
+    for (const auto& counted : counts)
+        for (std::size_t b = 0; b < buckets; ++b) bucketStart_[b + 1] += counted[b];
     common_.assign(buckets, false);
     if (regular >= kFewProducts) {
         for (std::size_t b = 0; b < buckets; ++b) {
@@ -627,46 +854,24 @@ void ProductSearchIndex::build(SQLite::Database& connection, int limit) {
         }
     }
     for (std::size_t i = 1; i < bucketStart_.size(); ++i) bucketStart_[i] += bucketStart_[i - 1];
-    postings_.resize(bucketStart_.back());
-    {
-        std::vector<std::uint32_t> fill(bucketStart_.begin(), bucketStart_.end() - 1);
-        forEachPiece([this, &fill](std::uint32_t bucket, std::uint32_t position) {
-            if (!common_[bucket]) postings_[fill[bucket]++] = position;
-        });
-    }
-
-    std::vector<std::pair<qint64, qint64>> pairs;
-    {
-        RawStatement variables(connection.getHandle(), kSearchIndexBranchesSql);
-        sqlite3_stmt* row = variables.get();
-        while (variables.step()) {
-            if (sqlite3_column_type(row, 1) == SQLITE_INTEGER &&
-                sqlite3_column_type(row, 2) == SQLITE_INTEGER) {
-                pairs.emplace_back(sqlite3_column_int64(row, 1), sqlite3_column_int64(row, 2));
-                variables_.push_back({sqlite3_column_int64(row, 0), pairs.back().first,
-                                      pairs.back().second, true});
-            } else {
-                variables_.push_back({sqlite3_column_int64(row, 0), 0, 0, false});
-            }
+    // Where each run writes the first position of each bucket.
+    for (std::size_t b = 0; b < buckets; ++b) {
+        std::uint32_t next = bucketStart_[b];
+        for (auto& counted : counts) {
+            const std::uint32_t own = counted[b];
+            counted[b] = next;
+            if (!common_[b]) next += own;
         }
     }
-    std::sort(variables_.begin(), variables_.end(),
-              [](const VariableRow& a, const VariableRow& b) { return a.rowid < b.rowid; });
-    std::sort(pairs.begin(), pairs.end());
-    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-    branches_.reserve(pairs.size());
-    auto pair = pairs.begin();
-    for (Entry& entry : entries_) {
-        while (pair != pairs.end() && pair->first < entry.id) ++pair;
-        entry.branchesBegin = static_cast<std::uint32_t>(branches_.size());
-        for (; pair != pairs.end() && pair->first == entry.id; ++pair)
-            branches_.push_back(pair->second);
-        entry.branchesEnd = static_cast<std::uint32_t>(branches_.size());
-    }
-    // Room for the texts patches add before a build is asked for: growing
-    // the string past it would copy every text, in the job of the search
-    // that patches. Room never written takes no memory.
-    texts_.reserve(texts_.size() + texts_.size() / 2 + kFewWrittenRows * 64);
+    postings_.resize(bucketStart_.back());
+    runPartsAtOnce(chunks.size(), [&](std::size_t c) {
+        std::vector<std::uint32_t> lastSeen(buckets, 0);
+        std::vector<std::uint32_t>& fill = counts[c];
+        forEachPiece(chunks[c], lastSeen, [this, &fill](std::uint32_t bucket, std::uint32_t position) {
+            if (!common_[bucket]) postings_[fill[bucket]++] = position;
+        });
+        fill = {};
+    });
 }
 
 std::size_t ProductSearchIndex::memoryBytes() const {

@@ -8,11 +8,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
+#include "app/data/database/parts_at_once.h"
+
 class Database;
 class Tx;
+struct sqlite3;
 struct sqlite3_stmt;
 namespace SQLite {
 class Database;
@@ -101,31 +105,39 @@ public:
 private:
     enum Column : int { kNameAr, kNameEn, kSku, kBarcode, kColumns };
 
+    // No member has an initializer: the join's threads are the first to
+    // write the entries of a large catalogue (see Unwritten), and every
+    // entry is whole once readEntry has read it.
     struct Entry {
-        qint64 id = 0;
-        qint64 categoryId = 0;
-        std::uint32_t text[kColumns] = {};  // offsets into texts_; absent: kNoText
-        std::uint32_t branchesBegin = 0;
-        std::uint32_t branchesEnd = 0;
-        bool hasCategory = false;
-        bool forSale = false;
+        qint64 id;
+        qint64 categoryId;
+        std::uint32_t text[kColumns];  // offsets into texts_; absent: kNoText
+        std::uint32_t branchesBegin;
+        std::uint32_t branchesEnd;
+        bool hasCategory;
+        bool forSale;
         // Every text is UTF-8 the engine reads one way only, so byte
         // pieces of the search must occur in it for a match.
-        bool regular = true;
+        bool regular;
         // Deleted since the build: kept in place, so that the positions the
         // bucket lists hold stay valid.
-        bool gone = false;
+        bool gone;
     };
+    using Entries = std::vector<Entry, Unwritten<Entry>>;
+    using Texts = std::vector<char, Unwritten<char>>;
 
     struct Query;
+    // Written whole where it is made, as entries are.
     struct VariableRow {
-        qint64 rowid = 0;
-        qint64 productId = 0;
-        qint64 branchId = 0;
+        qint64 rowid;
+        qint64 productId;
+        qint64 branchId;
         // Only integers can equal a product's id and a bound branch id.
-        bool paired = false;
+        bool paired;
         bool operator==(const VariableRow&) const = default;
     };
+    // What one reader read of a range of products and of variables rows.
+    struct Part;
 
     static Query queryOf(const std::string& pattern);
 
@@ -140,10 +152,22 @@ private:
     // Reads the products through `connection`, in one snapshot; the LIKE
     // pattern limit is the one of the connection the index answers for.
     void build(SQLite::Database& connection, int patternLimit);
+    // Reads the products whose rowid is in [productsFrom, productsTo] and the
+    // variables rows whose rowid is in [variablesFrom, variablesTo] into
+    // `part`, products in id order.
+    static void readPart(sqlite3* connection, std::pair<qint64, qint64> products,
+                         std::pair<qint64, qint64> variables, Part& part);
+    // Makes the index of the parts read (products ranges ascending, as are
+    // the variables ranges), their threads' memory given back as it goes.
+    void join(std::vector<std::shared_ptr<Part>>& parts, int patternLimit);
+    // The branches of every entry from the parts' (product, branch) pairs.
+    void joinBranches(const std::vector<std::shared_ptr<Part>>& parts,
+                      const std::vector<std::pair<std::size_t, std::size_t>>& chunks);
+    // The bucket lists of the three-byte pieces of every regular entry.
+    void makePostings(const std::vector<std::pair<std::size_t, std::size_t>>& chunks);
     // Reads one products row (the columns of the build's statement) into
     // `entry`, its texts appended to `texts`.
-    static void readEntry(sqlite3_stmt* row, Entry& entry, std::string& texts,
-                          bool blobsNeverMatch);
+    static void readEntry(sqlite3_stmt* row, Entry& entry, Texts& texts, bool blobsNeverMatch);
     std::vector<std::uint32_t> candidates(const Query& query) const;
     bool columnMatches(const Entry& entry, Column column, const Query& query) const;
     bool inCategory(const Entry& entry, std::optional<qint64> categoryId) const;
@@ -160,10 +184,10 @@ private:
     template <typename Visit>
     void forEachListed(const Query& query, Visit visit) const;
 
-    std::vector<Entry> entries_;  // ascending id
-    std::string texts_;           // lower-case ASCII, each text ends with a NUL
-    std::vector<qint64> branches_;
-    std::vector<VariableRow> variables_;  // every row, ascending rowid
+    Entries entries_;  // ascending id
+    Texts texts_;      // lower-case ASCII, each text ends with a NUL
+    std::vector<qint64, Unwritten<qint64>> branches_;
+    std::vector<VariableRow, Unwritten<VariableRow>> variables_;  // every row, ascending rowid
     bool rowidsAreIds_ = true;
     std::vector<std::uint32_t> irregular_;  // positions of entries not regular
     // Positions of entries patched or added since the build, ascending: the
@@ -173,7 +197,7 @@ private:
     // Bytes of texts and branches no entry points at any more.
     std::size_t staleBytes_ = 0;
     std::vector<std::uint32_t> bucketStart_;
-    std::vector<std::uint32_t> postings_;
+    std::vector<std::uint32_t, Unwritten<std::uint32_t>> postings_;
     std::vector<bool> common_;  // buckets whose list is not kept
     std::size_t patternLimit_ = 0;
     int bucketBits_ = kFewestBucketBits;
