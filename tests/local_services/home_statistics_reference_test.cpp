@@ -449,6 +449,21 @@ void bestSellerTies(Documents& d) {
                                          storedSalesLine(7, 3, 1), storedSalesLine(2, 0.5, 1)}));
 }
 
+// A month's orders are walked in runs of days and their tallies joined:
+// among equals, a product first met in a later day's order of a lower id
+// still comes first, and sales lines add to the products of any run.
+void bestSellerTiesOverAMonth(Documents& d) {
+    setCurrentAppLocale(AppLocale::en);
+    // The ids follow these calls, not the days.
+    d.order({mayDay(30, 9), Json::array({storedLine(6, 1, 4, "F"), storedLine(1, 1, 2, "A")})});
+    d.order({mayDay(2, 9), Json::array({storedLine(2, 1, 4, "B"), storedLine(1, 1, 2, "A")})});
+    d.order({mayDay(16, 9), Json::array({storedLine(3, 1, 4, "C"), storedLine(8, 1, 1, "H")})});
+    d.order({mayDay(3, 9), Json::array({storedLine(5, 1, 4, "E")})});
+    d.order({mayDay(31, 20), Json::array({storedLine(4, 1, 3, "D")})});
+    d.sale(mayDay(20, 10), Json::array({storedSalesLine(4, 1, 1), storedSalesLine(8, 3, 1),
+                                        storedSalesLine(9, 4, 1)}));
+}
+
 void looseStoredNumbers(Documents& d) {
     // Members the readers take leniently: numbers written as text, flags as
     // numbers in text, a price list kept as JSON text.
@@ -543,6 +558,7 @@ const std::vector<FigureCase>& figureCases() {
         {"RiyadhFirstDayOnly", riyadhDayEdges, mayDay(14), mayDay(14), false},
         {"SalesNumbersAndNames", salesNumbers, mayDay(18), mayDay(18), false},
         {"BestSellerTies", bestSellerTies, mayDay(19), mayDay(19), false},
+        {"BestSellerTiesOverAMonth", bestSellerTiesOverAMonth, mayDay(1), mayDay(31), false},
         {"LooseStoredNumbers", looseStoredNumbers, mayDay(20), mayDay(20), true},
         {"AbsurdNumbers", absurdNumbers, mayDay(21), mayDay(21), false},
         {"QuantityNotAnInteger", quantityNotAnInteger, mayDay(22), mayDay(22), true,
@@ -615,6 +631,14 @@ TEST_P(HomeFiguresTest, FiguresAreThoseOfTheDecodedDocuments) {
     for (size_t i = 0; i < figures.size(); ++i)
         EXPECT_EQ(fromStored[i].toStdString(), figures[i].toStdString())
             << kFigureNames[i] << " from the stored figures";
+    const bool oneFailed = std::any_of(figures.begin(), figures.end(), [](const QString& figure) {
+        return figure.startsWith(QStringLiteral("failed"));
+    });
+    if (!oneFailed) {
+        const CashierFiguresAndBestSellers all = test::await(
+            service.getCashierMetricsAndTopSelling(GetParam().from, GetParam().to));
+        EXPECT_EQ(topText(all.topSelling), figures[3]) << "best sellers from the stored tallies";
+    }
 
     std::optional<Figures> mended;
     for (size_t i = 0; i < figures.size(); ++i) {

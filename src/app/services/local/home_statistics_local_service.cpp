@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <QMap>
+#include <QThread>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -416,6 +417,9 @@ private:
     std::size_t count_ = 0;
 };
 
+// A period's orders are walked in runs of at least this many days.
+constexpr qint64 kDaysPerOrderWalk = 8;
+
 // The order a sales invoice's lines are met at: after every order's.
 constexpr qint64 kAfterOrders = std::numeric_limits<qint64>::max();
 
@@ -464,6 +468,70 @@ public:
         if (addKnown(productId, quantity)) return;
         Tally& tally = append(productId, quantity);
         tally.storedPlace = place;
+    }
+    // Puts the tallies in product order, in the thread of the walk that
+    // made them, for joined(); the walk can take no more lines.
+    void sortByProduct() {
+        std::sort(tallies_.begin(), tallies_.end(),
+                  [](const Tally& a, const Tally& b) { return a.productId < b.productId; });
+        slots_ = TallySlots();
+    }
+    // The tallies of walks over orders none of the others walked, each in
+    // product order, as one, in one pass along them: a product several met
+    // was first met in the walk whose order is the lowest, as one walk of
+    // every order in id order would have met it. Then the lines of `later`,
+    // a walk met after every order. Answers top() only.
+    static BestSellers joined(std::vector<BestSellers*> walks, BestSellers& later) {
+        BestSellers out;
+        std::size_t total = 0;
+        for (const BestSellers* walk : walks) total += walk->tallies_.size();
+        out.tallies_.reserve(total + later.tallies_.size());
+        const auto nameFrom = [&out](BestSellers& from, Tally& tally) {
+            if (tally.named < 0) return;
+            out.names_.push_back(std::move(from.names_[static_cast<std::size_t>(tally.named)]));
+            tally.named = static_cast<std::int32_t>(out.names_.size() - 1);
+        };
+        std::vector<std::size_t> next(walks.size(), 0);
+        for (;;) {
+            // The lowest product id any walk has left, and its walks' tallies.
+            std::optional<qint64> lowest;
+            for (std::size_t w = 0; w < walks.size(); ++w)
+                if (next[w] < walks[w]->tallies_.size() &&
+                    (!lowest || walks[w]->tallies_[next[w]].productId < *lowest))
+                    lowest = walks[w]->tallies_[next[w]].productId;
+            if (!lowest) break;
+            Tally* first = nullptr;
+            BestSellers* firstWalk = nullptr;
+            Num sold;
+            for (std::size_t w = 0; w < walks.size(); ++w) {
+                if (next[w] >= walks[w]->tallies_.size()) continue;
+                Tally& tally = walks[w]->tallies_[next[w]];
+                if (tally.productId != *lowest) continue;
+                sold = first ? sold + tally.soldCount : tally.soldCount;
+                if (!first || tally.metBefore(*first)) {
+                    first = &tally;
+                    firstWalk = walks[w];
+                }
+                ++next[w];
+            }
+            Tally& kept = out.tallies_.emplace_back(*first);
+            kept.soldCount = sold;
+            nameFrom(*firstWalk, kept);
+        }
+        const std::size_t fromOrders = out.tallies_.size();
+        for (Tally& tally : later.tallies_) {
+            const auto at = std::lower_bound(
+                out.tallies_.begin(), out.tallies_.begin() + static_cast<std::ptrdiff_t>(fromOrders),
+                tally.productId, [](const Tally& t, qint64 id) { return t.productId < id; });
+            if (at != out.tallies_.begin() + static_cast<std::ptrdiff_t>(fromOrders) &&
+                at->productId == tally.productId) {
+                at->soldCount += tally.soldCount;
+                continue;
+            }
+            Tally& kept = out.tallies_.emplace_back(tally);
+            nameFrom(later, kept);
+        }
+        return out;
     }
     // Adds to a product already tallied, whose names are kept from its first
     // line; false when it is not there yet.
@@ -1104,14 +1172,22 @@ QMap<QString, double> paymentsOn(SQLite::Database& db, const DayRange& range) {
 struct BestSellersPart {
     BestSellers orders;
     std::vector<TalliedLine> salesLines;
+    // The orders' tallies are in product order, for a join with other walks.
+    bool sortedByProduct = false;
 };
 
+// `joined`: other parts walk other orders, and the tallies are joined.
 BestSellersPart bestSellersPartOn(SQLite::Database& db, const std::optional<DayRange>& orders,
-                                  const std::optional<DayRange>& sales) {
+                                  const std::optional<DayRange>& sales, bool joined = false) {
     BestSellersPart part;
     if (orders) {
         OrderLineTally orderLines{part.orders, {}, {}};
         tallyOrders(db, *orders, periodOrders(db, *orders, PeriodOrderFigures::unread), orderLines);
+        // In this part's thread, while the others still walk.
+        if (joined) {
+            part.orders.sortByProduct();
+            part.sortedByProduct = true;
+        }
     }
     if (sales) {
         SalesLineTally salesLines{part.salesLines, {}};
@@ -1121,17 +1197,30 @@ BestSellersPart bestSellersPartOn(SQLite::Database& db, const std::optional<DayR
     return part;
 }
 
-// The parts' walks as one, and its best five: one part walked the orders,
-// and every sales line joins its tally after them.
+// The parts' walks as one, and its best five: the parts that walked the
+// orders, each a run of days, and every sales line after them.
 QList<TopSellingProduct> bestSellersOf(SQLite::Database& db, std::vector<BestSellersPart>& parts) {
-    BestSellers tally;
+    const auto addSales = [&parts](BestSellers& tally) {
+        tally.meet(kAfterOrders);
+        for (const BestSellersPart& part : parts)
+            for (const TalliedLine& line : part.salesLines)
+                tally.add(line.productId, line.nameAr, line.nameEn, line.quantity);
+    };
+    const bool inRuns = std::any_of(parts.begin(), parts.end(),
+                                    [](const BestSellersPart& part) { return part.sortedByProduct; });
+    if (!inRuns) {
+        BestSellers tally;
+        for (BestSellersPart& part : parts)
+            if (part.orders.size() > 0) tally = std::move(part.orders);
+        addSales(tally);
+        return tally.top(db, 5);
+    }
+    std::vector<BestSellers*> walks;
     for (BestSellersPart& part : parts)
-        if (part.orders.size() > 0) tally = std::move(part.orders);
-    tally.meet(kAfterOrders);
-    for (const BestSellersPart& part : parts)
-        for (const TalliedLine& line : part.salesLines)
-            tally.add(line.productId, line.nameAr, line.nameEn, line.quantity);
-    return tally.top(db, 5);
+        if (part.sortedByProduct) walks.push_back(&part.orders);
+    BestSellers sales;
+    addSales(sales);
+    return BestSellers::joined(std::move(walks), sales).top(db, 5);
 }
 
 QList<TopSellingProduct> bestSellersOn(SQLite::Database& db, const DayRange& orders,
@@ -1332,15 +1421,23 @@ HomeStatisticsLocalService::getCashierMetricsAndTopSelling(QDateTime from, QDate
     auto figuresJob = [orders](Tx& tx) { return cashierFiguresOn(tx.connection(), orders); };
     QCoro::Task<CashierFiguresAndBestSellers> figures = db_->run(std::move(figuresJob));
     // Each part's orders and sales invoices: the orders and the sales
-    // invoices each on a connection of their own. The orders are not cut
-    // in halves by day: each half's walk on a connection just opened, and
-    // then joining their tallies of mostly different products, cost more
-    // than one walk (a month: 82 ms against 66, a week: 32 against 11). A
-    // single day is walked whole, on one connection.
+    // invoices each on a connection of their own. A week's orders are
+    // walked whole: the walks of its halves, on connections just opened,
+    // and then the join of their tallies of mostly different products, cost
+    // more than one walk. A single day is walked whole, on one connection.
     using Walk = std::pair<std::optional<DayRange>, std::optional<DayRange>>;
     std::vector<Walk> walks;
     if (const qint64 days = daysOf(from, to); days > 1) {
-        walks.emplace_back(orders, std::nullopt);
+        // A longer period's orders are cut into runs of days, each walked on
+        // a connection of its own, their tallies joined at the end: a month
+        // walked whole held the dashboard about twice as long as its part.
+        const qint64 runs = std::clamp<qint64>(days / kDaysPerOrderWalk, 1,
+                                               std::max(2, QThread::idealThreadCount() - 2));
+        for (qint64 run = 0; run < runs; ++run) {
+            const QDate first = from.date().addDays(days * run / runs);
+            const QDate last = from.date().addDays(days * (run + 1) / runs - 1);
+            walks.emplace_back(dayRange(kOrderDay, first, last), std::nullopt);
+        }
         walks.emplace_back(std::nullopt, sales);
     } else {
         walks.emplace_back(orders, sales);
@@ -1358,9 +1455,10 @@ HomeStatisticsLocalService::getCashierMetricsAndTopSelling(QDateTime from, QDate
     };
     auto split = std::make_shared<Split>(walks.size());
     std::vector<std::function<void(SQLite::Database&)>> parts;
+    const bool joined = walks.size() > 2;
     for (std::size_t i = 0; i < walks.size(); ++i)
-        parts.push_back([split, i, walk = walks[i]](SQLite::Database& reader) {
-            split->parts[i] = bestSellersPartOn(reader, walk.first, walk.second);
+        parts.push_back([split, i, walk = walks[i], joined](SQLite::Database& reader) {
+            split->parts[i] = bestSellersPartOn(reader, walk.first, walk.second, joined);
             split->ended(reader);
         });
     const bool aside = co_await db_->readAsideAtOnce(std::move(parts));
