@@ -1,6 +1,8 @@
 #include <QCoreApplication>
+#include <QList>
 #include <QCoroSignal>
 #include <QLabel>
+#include <algorithm>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/presentation/auth/controller/auth_cubit.h"
@@ -137,7 +139,12 @@ protected:
                 host->resize(size);
                 settle();
                 ASSERT_TRUE(test::waitUntil(ready)) << name.toStdString();
-                QTest::qWait(SlidingPages::kDurationMs + 80);
+                // The shot shows the pages where they stand, not in a move.
+                ASSERT_TRUE(test::waitUntil([this] {
+                    const QList<SlidingPages*> moving = host->findChildren<SlidingPages*>();
+                    return std::none_of(moving.begin(), moving.end(),
+                                        [](const SlidingPages* pages) { return pages->sliding(); });
+                })) << name.toStdString();
                 settle();
                 const QString lang = locale == AppLocale::ar ? QStringLiteral("ar") : QStringLiteral("en");
                 test::saveShot(host.get(), QCoreApplication::applicationDirPath() +

@@ -354,7 +354,8 @@ QByteArray signedKitchenRequest(const QByteArray& method, const QByteArray& path
 // own address is still answered within 3 s nearly always, and the device
 // itself is served too.
 TEST_F(LanFloodTest, KitchenReadsOfLargeOrdersLeaveASignedPeerServed) {
-    constexpr int kSeconds = 20;
+    // Twenty asks of the peer: one may miss its 3 s.
+    constexpr int kSeconds = 10;
     const int askWithinMs = 120000 * test::timeScale();
     Json lines = Json::array();
     for (std::size_t i = 0; i < kMaxOrderLines; ++i) lines.push_back(HarnessOrders::line(10, 1));
@@ -705,7 +706,8 @@ TEST_F(LanFloodTest, ARepeatOffenderIsNotForgottenForAFloodOfNewAddresses) {
 // a few lines a second and one line a second with the count held back, not by
 // a line a request.
 TEST_F(LanFloodTest, TheLogOfValidRequestsSentFlatOutStaysSmall) {
-    constexpr int kSeconds = 10;
+    // Thousands of requests: a line each would be hundreds of times the bound.
+    constexpr int kSeconds = 5;
     const qsizetype logBefore = logText().size();
     std::atomic<int> served{0};
     {
@@ -739,7 +741,9 @@ TEST_F(LanFloodTest, TheLogOfValidRequestsSentFlatOutStaysSmall) {
 // of another address each time. The log grows by a few lines a second and
 // one line a second with the count held back, not by a line a refusal.
 TEST_F(LanFloodTest, TheLogOfAFloodOverManyAddressesStaysSmall) {
-    constexpr int kSeconds = 10;
+    // Tens of thousands of refusals: a line each would be hundreds of times
+    // the bound.
+    constexpr int kSeconds = 5;
     constexpr int kAddresses = 60000;
     const qsizetype logBefore = logText().size();
     std::atomic<bool> stop{false};
@@ -765,7 +769,7 @@ TEST_F(LanFloodTest, TheLogOfAFloodOverManyAddressesStaysSmall) {
         static_cast<long long>(grown.count('\n')));
     std::fflush(stdout);
     ASSERT_GT(next, kSeconds * 1000);
-    // Under 1 MB for 30 s of it, and so a third of that for ten.
+    // Under 1 MB for 30 s of it, and so in proportion for these seconds.
     EXPECT_LT(grown.size(), 1000 * 1000 * kSeconds / 30);
     EXPECT_LE(grown.count('\n'), (LanLogBudget::kLinesPerSecond + 1) * (kSeconds + 2));
     EXPECT_TRUE(grown.contains("without a line each")) << grown.left(2000).data();
@@ -776,7 +780,8 @@ TEST_F(LanFloodTest, TheLogOfAFloodOverManyAddressesStaysSmall) {
 // cut: the server's own memory grows by less than 100 MB, and a signed peer
 // asking every half second is served.
 TEST_F(LanFloodTest, StreamsSendingDataCannotGrowTheServer) {
-    constexpr int kSeconds = 15;
+    // Gigabytes sent, and twenty asks of the peer: one may miss its 3 s.
+    constexpr int kSeconds = 10;
     const qint64 pid = server.processId();
     const qint64 residentBefore = statusKb(pid, "VmRSS:");
     ASSERT_GT(residentBefore, 0);

@@ -25,7 +25,10 @@ constexpr std::size_t kLargeBlock = 2 * kLargePage;
 }  // namespace
 
 void* allocateUnwritten(std::size_t bytes, std::size_t alignment) {
-    if (bytes < kLargeBlock) return ::operator new(bytes, std::align_val_t(alignment));
+    if (bytes < kLargeBlock) {
+        if (alignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) return ::operator new(bytes);
+        return ::operator new(bytes, std::align_val_t(alignment));
+    }
     void* at = ::operator new(bytes, std::align_val_t(kLargePage));
 #ifdef __linux__
     // Only advice: where the system has no large pages to give, the block
@@ -36,6 +39,10 @@ void* allocateUnwritten(std::size_t bytes, std::size_t alignment) {
 }
 
 void releaseUnwritten(void* at, std::size_t bytes, std::size_t alignment) noexcept {
+    if (bytes < kLargeBlock && alignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+        ::operator delete(at);
+        return;
+    }
     ::operator delete(at, std::align_val_t(bytes < kLargeBlock ? alignment : kLargePage));
 }
 

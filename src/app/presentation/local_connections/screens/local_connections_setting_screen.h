@@ -25,6 +25,8 @@ public:
     void moveTo(int index);
     int currentIndex() const { return index_; }
     QWidget* page(int index) const { return pages_.value(index); }
+    // Whether a move is under way: the pages stand where they belong once not.
+    bool sliding() const { return slide_.state() == QAbstractAnimation::Running; }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
