@@ -39,7 +39,13 @@ export LANG=C.UTF-8
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/tovan-runtime.XXXXXX)}"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-ctest_cmd=(ctest --test-dir "$build_dir" --output-on-failure --parallel "${TEST_JOBS:-$(nproc)}" "$@")
+# A quarter more tests than cores: about a quarter of the tests' time is
+# spent waiting (debounce and cooling timers, a peer's time-out), with the
+# processor idle. On 8 cores that took the run from 123-126 s to 116-117 s
+# for 0.6 CPU-minutes more; 12 at once cost 2.3 more for 117 s.
+cores="$(nproc)"
+ctest_cmd=(ctest --test-dir "$build_dir" --output-on-failure
+           --parallel "${TEST_JOBS:-$((cores + cores / 4))}" "$@")
 
 # Tests may reach loopback only: where a private network namespace can be made,
 # run them inside one that has nothing but lo.
