@@ -4,7 +4,6 @@
 #include <sqlite3.h>
 
 #include <QMap>
-#include <QThread>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "app/data/database/app_database.h"
+#include "app/data/database/parts_at_once.h"
 #include "app/data/database/raw_statement.h"
 #include "app/models/cashier_invoice_model.h"
 #include "app/models/json_fields.h"
@@ -418,7 +418,7 @@ private:
 };
 
 // A period's orders are walked in runs of at least this many days.
-constexpr qint64 kDaysPerOrderWalk = 8;
+constexpr std::size_t kDaysPerOrderWalk = 8;
 
 // The order a sales invoice's lines are met at: after every order's.
 constexpr qint64 kAfterOrders = std::numeric_limits<qint64>::max();
@@ -1431,8 +1431,8 @@ HomeStatisticsLocalService::getCashierMetricsAndTopSelling(QDateTime from, QDate
         // A longer period's orders are cut into runs of days, each walked on
         // a connection of its own, their tallies joined at the end: a month
         // walked whole held the dashboard about twice as long as its part.
-        const qint64 runs = std::clamp<qint64>(days / kDaysPerOrderWalk, 1,
-                                               std::max(2, QThread::idealThreadCount() - 2));
+        const auto runs =
+            static_cast<qint64>(partsFor(static_cast<std::size_t>(days), kDaysPerOrderWalk));
         for (qint64 run = 0; run < runs; ++run) {
             const QDate first = from.date().addDays(days * run / runs);
             const QDate last = from.date().addDays(days * (run + 1) / runs - 1);
