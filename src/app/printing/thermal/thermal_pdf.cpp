@@ -6,9 +6,9 @@
 #include <QPdfWriter>
 #include <stdexcept>
 
-namespace {
+#include "app/printing/pdf/pdf_formats.h"
 
-constexpr double kPointsPerMm = 72.0 / 25.4;
+namespace {
 
 QPageLayout pageLayout(const QSizeF& points, double margin) {
     return QPageLayout(QPageSize(points, QPageSize::Point), QPageLayout::Portrait,

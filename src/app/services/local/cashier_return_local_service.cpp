@@ -12,8 +12,8 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("cashier_invoice_returns");
-const QString kRemoteId = QStringLiteral("remote_id");
+const QString kCashierReturnsTable = QStringLiteral("cashier_invoice_returns");
+const QString kCashierReturnRemoteId = QStringLiteral("remote_id");
 const QString kOrderReturnsSql = QStringLiteral(
     "SELECT * FROM cashier_invoice_returns WHERE original_invoice_code = ? "
     "ORDER BY created_at DESC, id DESC");
@@ -44,7 +44,7 @@ QString firstLineOverSold(const CashierInvoiceModel& order,
     return {};
 }
 
-const QLoggingCategory& log() {
+const QLoggingCategory& cashierReturnsLog() {
     return logFor(QStringLiteral("CashierReturnLocalService"));
 }
 
@@ -62,13 +62,13 @@ QCoro::Task<> CashierReturnLocalService::createReturnInvoice(
     try {
         const QString deviceId = registeredDeviceId();
         auto job = [row = std::move(row), delta, deviceId](Tx& tx) {
-            docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::cashierReturn, deviceId);
+            docs::insertWithCode(tx, kCashierReturnsTable, row, DocumentCodePrefix::cashierReturn, deviceId);
             if (delta)
                 applySessionTotals(tx, Parse::toIntOrZero(row.value("session_id", Json())), *delta);
         };
         co_await db_->transaction(std::move(job));
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error creating return invoice: ") + e.what();
+        qCWarning(cashierReturnsLog()).noquote() << QStringLiteral("Error creating return invoice: ") + e.what();
         throw;
     }
 }
@@ -91,19 +91,19 @@ QCoro::Task<> CashierReturnLocalService::createCheckedReturnInvoice(Json row,
             Json priced = row;
             priced["total_return_amount"] = amounts.total;
             priced["total_tax_amount"] = amounts.tax;
-            docs::insertWithCode(tx, kTable, priced, DocumentCodePrefix::cashierReturn, deviceId);
+            docs::insertWithCode(tx, kCashierReturnsTable, priced, DocumentCodePrefix::cashierReturn, deviceId);
             applySessionTotals(tx, Parse::toIntOrZero(row.value("session_id", Json())),
                                SessionTotalsDelta::forReturn(Num(amounts.total)));
         };
         co_await db_->transaction(std::move(job));
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error creating return invoice: ") + e.what();
+        qCWarning(cashierReturnsLog()).noquote() << QStringLiteral("Error creating return invoice: ") + e.what();
         throw;
     }
 }
 
 QCoro::Task<> CashierReturnLocalService::updateReturnInvoice(CashierReturnInvoiceModel invoice) {
-    co_await docs::updateWholeRow(db_, kTable, invoice.toDbJson(), invoice.id,
+    co_await docs::updateWholeRow(db_, kCashierReturnsTable, invoice.toDbJson(), invoice.id,
                                   QStringLiteral("return invoice"));
 }
 
@@ -117,7 +117,7 @@ CashierReturnLocalService::getReturnInvoicesForInvoice(qint64 branchId, QString 
                            "branch_id = ? AND original_invoice_code = ? ORDER BY created_at DESC"),
             params);
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error getting return invoices: ") + e.what();
+        qCWarning(cashierReturnsLog()).noquote() << QStringLiteral("Error getting return invoices: ") + e.what();
         co_return {};
     }
 }
@@ -180,5 +180,5 @@ QCoro::Task<QList<CashierReturnInvoiceModel>> CashierReturnLocalService::getAllN
 }
 
 QCoro::Task<> CashierReturnLocalService::setRemoteId(qint64 id, qint64 remoteId) {
-    return docs::setRemoteId(db_, kTable, kRemoteId, id, remoteId);
+    return docs::setRemoteId(db_, kCashierReturnsTable, kCashierReturnRemoteId, id, remoteId);
 }

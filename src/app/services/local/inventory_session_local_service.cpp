@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("inventory_sessions");
+const QString kInventorySessionsTable = QStringLiteral("inventory_sessions");
 
 // Created online, close uploaded and every item uploaded: nothing to send.
 const QString kPending = QStringLiteral(
@@ -80,7 +80,7 @@ QCoro::Task<QList<InventorySessionModel>> InventorySessionLocalService::list(
     QString tail, Params params, UnreadableRows setAside) {
     const Rows rows = co_await db_->query(
         QStringLiteral("SELECT ") + docs::withEmployeeAndBranchSelect() + QStringLiteral(" FROM ") +
-            docs::withEmployeeAndBranchFrom(kTable) + tail,
+            docs::withEmployeeAndBranchFrom(kInventorySessionsTable) + tail,
         std::move(params));
     co_return readRows<InventorySessionModel>(
         rows,
@@ -105,7 +105,7 @@ QCoro::Task<qint64> InventorySessionLocalService::startNewSession(qint64 branchI
                       {employeeId})
                  .empty())
             throw MyException(alreadyStarted);
-        return docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::inventorySession, deviceId)
+        return docs::insertWithCode(tx, kInventorySessionsTable, row, DocumentCodePrefix::inventorySession, deviceId)
             .id;
     };
     co_return co_await db_->transaction(std::move(job));
@@ -121,17 +121,17 @@ QCoro::Task<std::optional<InventorySessionModel>> InventorySessionLocalService::
 }
 
 QCoro::Task<> InventorySessionLocalService::closeSession(InventorySessionModel session) {
-    return docs::setColumns(db_, kTable,
+    return docs::setColumns(db_, kInventorySessionsTable,
                             Json{{"end_date", toIsoString(Clock::now())}, {"status", "closed"}},
                             session.id);
 }
 
 QCoro::Task<> InventorySessionLocalService::setRemoteId(qint64 id, qint64 remoteId) {
-    return docs::setColumns(db_, kTable, Json{{"remote_id", remoteId}}, id);
+    return docs::setColumns(db_, kInventorySessionsTable, Json{{"remote_id", remoteId}}, id);
 }
 
 QCoro::Task<> InventorySessionLocalService::markClosedUploaded(qint64 id) {
-    return docs::setColumns(db_, kTable, Json{{"is_closed_uploaded", 1}}, id);
+    return docs::setColumns(db_, kInventorySessionsTable, Json{{"is_closed_uploaded", 1}}, id);
 }
 
 QCoro::Task<std::optional<InventorySessionModel>> InventorySessionLocalService::getById(qint64 id) {
@@ -169,7 +169,7 @@ QCoro::Task<InventorySessionsPage> InventorySessionLocalService::getSessionsPage
                                                                             QString search,
                                                                             qint64 pageSize) {
     const QString text = search.trimmed();
-    const QString from = docs::withEmployeeAndBranchFrom(kTable);
+    const QString from = docs::withEmployeeAndBranchFrom(kInventorySessionsTable);
     const QString where = text.isEmpty() ? QString() : QStringLiteral(" WHERE ") + kInventorySessionSearch;
     const QString totalSql = QStringLiteral("SELECT COUNT(*) AS count FROM ") + from;
     const QString matchedSql = totalSql + where;

@@ -9,9 +9,9 @@
 namespace {
 
 const QString kOffersTable = QStringLiteral("offers_invoices");
-const QString kRemoteId = QStringLiteral("remote_id");
+const QString kOffersRemoteId = QStringLiteral("remote_id");
 
-const QLoggingCategory& log() {
+const QLoggingCategory& offersInvoicesLog() {
     return logFor(QStringLiteral("OffersInvoiceLocalService"));
 }
 
@@ -50,7 +50,7 @@ QCoro::Task<OffersInvoiceModel> OffersInvoiceLocalService::addOffersInvoice(
         invoice.code = saved.code;
         co_return invoice;
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error adding offers invoice: ") + e.what();
+        qCWarning(offersInvoicesLog()).noquote() << QStringLiteral("Error adding offers invoice: ") + e.what();
         throw;
     }
 }
@@ -59,7 +59,7 @@ QCoro::Task<> OffersInvoiceLocalService::updateOffersInvoice(OffersInvoiceModel 
     const qint64 id = invoice.id.value_or(0);
     co_await docs::updateWholeRow(db_, kOffersTable, invoice.toJson(), id,
                                   QStringLiteral("offers invoice"));
-    qCInfo(log()).noquote() << QStringLiteral("Offers invoice updated: ") + QString::number(id);
+    qCInfo(offersInvoicesLog()).noquote() << QStringLiteral("Offers invoice updated: ") + QString::number(id);
 }
 
 QCoro::Task<PaginationResultModel<OffersInvoiceModel>>
@@ -87,5 +87,5 @@ QCoro::Task<qint64> OffersInvoiceLocalService::getNotUploadedCount() {
 }
 
 QCoro::Task<> OffersInvoiceLocalService::setRemoteId(qint64 id, qint64 remoteId) {
-    return docs::setRemoteId(db_, kOffersTable, kRemoteId, id, remoteId);
+    return docs::setRemoteId(db_, kOffersTable, kOffersRemoteId, id, remoteId);
 }

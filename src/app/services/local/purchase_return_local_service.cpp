@@ -11,10 +11,10 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("purchase_return_invoices");
-const QString kRemoteId = QStringLiteral("remote_id");
+const QString kPurchaseReturnsTable = QStringLiteral("purchase_return_invoices");
+const QString kPurchaseReturnRemoteId = QStringLiteral("remote_id");
 
-const QLoggingCategory& log() {
+const QLoggingCategory& purchaseReturnsLog() {
     return logFor(QStringLiteral("PurchaseReturnLocalService"));
 }
 
@@ -87,7 +87,7 @@ QCoro::Task<qint64> PurchaseReturnLocalService::createReturnInvoiceWithinBought(
             const qint64 n = nextPurchaseReturnNumber(earlier);
             const QString returnCode =
                 QStringLiteral("RET-") + invoiceNumber + QLatin1Char('-') + QString::number(n);
-            docs::insertWithCode(tx, kTable,
+            docs::insertWithCode(tx, kPurchaseReturnsTable,
                                  returnRow(branchId, creatorEmployeeId, orderRemoteId,
                                            invoiceNumber, returnCode, items, sessionId,
                                            totalReturnAmount),
@@ -99,7 +99,7 @@ QCoro::Task<qint64> PurchaseReturnLocalService::createReturnInvoiceWithinBought(
     } catch (const PurchaseReturnExceedsBought&) {
         throw;
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote()
+        qCWarning(purchaseReturnsLog()).noquote()
             << QStringLiteral("Error creating purchase return invoice: ") + e.what();
         throw;
     }
@@ -113,12 +113,12 @@ QCoro::Task<> PurchaseReturnLocalService::createReturnInvoice(
         Json row = returnRow(branchId, creatorEmployeeId, orderRemoteId, invoiceNumber,
                              returnCode, items, sessionId, totalReturnAmount);
         auto job = [row = std::move(row), deviceId](Tx& tx) {
-            docs::insertWithCode(tx, kTable, row, DocumentCodePrefix::purchaseReturn, deviceId,
+            docs::insertWithCode(tx, kPurchaseReturnsTable, row, DocumentCodePrefix::purchaseReturn, deviceId,
                                  OnConflict::replace);
         };
         co_await db_->transaction(std::move(job));
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote()
+        qCWarning(purchaseReturnsLog()).noquote()
             << QStringLiteral("Error creating purchase return invoice: ") + e.what();
         throw;
     }
@@ -130,7 +130,7 @@ QCoro::Task<qint64> PurchaseReturnLocalService::getMaxReturnReturnCode(QString i
 }
 
 QCoro::Task<> PurchaseReturnLocalService::updateReturnInvoice(PurchaseReturnInvoicesModel invoice) {
-    co_await docs::updateWholeRow(db_, kTable, invoice.toJson(), invoice.id,
+    co_await docs::updateWholeRow(db_, kPurchaseReturnsTable, invoice.toJson(), invoice.id,
                                   QStringLiteral("purchase return invoice"));
 }
 
@@ -141,7 +141,7 @@ PurchaseReturnLocalService::getReturnInvoicesForInvoice(QString invoiceNumber) {
         co_return toReturns(co_await db_->query(
 kByInvoiceNumber, params));
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error getting return invoices for invoice ") +
+        qCWarning(purchaseReturnsLog()).noquote() << QStringLiteral("Error getting return invoices for invoice ") +
                                           invoiceNumber + QStringLiteral(": ") + e.what();
         co_return {};
     }
@@ -163,9 +163,9 @@ QCoro::Task<qint64> PurchaseReturnLocalService::getNotUploadedCount() {
 }
 
 QCoro::Task<> PurchaseReturnLocalService::setRemoteId(qint64 id, qint64 remoteId) {
-    return docs::setRemoteId(db_, kTable, kRemoteId, id, remoteId);
+    return docs::setRemoteId(db_, kPurchaseReturnsTable, kPurchaseReturnRemoteId, id, remoteId);
 }
 
 QCoro::Task<> PurchaseReturnLocalService::setOrderRemoteId(qint64 id, qint64 orderRemoteId) {
-    return docs::setRemoteId(db_, kTable, QStringLiteral("order_remote_id"), id, orderRemoteId);
+    return docs::setRemoteId(db_, kPurchaseReturnsTable, QStringLiteral("order_remote_id"), id, orderRemoteId);
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("table_orders");
+const QString kTableOrdersTable = QStringLiteral("table_orders");
 const QString kActiveSql = QStringLiteral(
     "SELECT * FROM table_orders WHERE table_id = ? AND status != ? "
     "ORDER BY updated_at DESC LIMIT 1");
@@ -40,7 +40,7 @@ TableOrderModel setStatus(Tx& tx, qint64 orderId, TableOrderStatus status, const
     TableOrderModel order = TableOrderModel::fromDb(rows.front());
     order.status = status;
     order.updatedAt = now;
-    tx.update(kTable, order.toDbJson(), orderId);
+    tx.update(kTableOrdersTable, order.toDbJson(), orderId);
     return order;
 }
 
@@ -69,7 +69,7 @@ QCoro::Task<TableOrderModel> TableOrdersLocalService::upsertDraft(TableOrderDraf
             order.total = total;
             order.createdAt = now;
             order.updatedAt = now;
-            order.id = tx.insert(kTable, order.toDbJson()).lastInsertId;
+            order.id = tx.insert(kTableOrdersTable, order.toDbJson()).lastInsertId;
             return order;
         }
         if (active->status != TableOrderStatus::open)
@@ -80,7 +80,7 @@ QCoro::Task<TableOrderModel> TableOrdersLocalService::upsertDraft(TableOrderDraf
         active->waiterEmployeeId = draft.waiterEmployeeId;
         active->status = TableOrderStatus::open;
         active->updatedAt = now;
-        tx.update(kTable, active->toDbJson(), active->id);
+        tx.update(kTableOrdersTable, active->toDbJson(), active->id);
         return std::move(*active);
     };
     co_return co_await db_->transaction(std::move(job));

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QLoggingCategory& log() {
+const QLoggingCategory& cashierReturnCubitLog() {
     return logFor(QStringLiteral("CashierReturnCubit"));
 }
 
@@ -31,7 +31,7 @@ QCoro::Task<> CashierReturnCubit::_loadBranches() {
     try {
         loaded = co_await cashier->getBranchesForEmployee();
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error loading branches: ") + e.what();
+        qCWarning(cashierReturnCubitLog()).noquote() << QStringLiteral("Error loading branches: ") + e.what();
     }
     branches_ = std::move(loaded);
 }
@@ -142,9 +142,9 @@ QCoro::Task<bool> CashierReturnCubit::saveReturnInvoice() {
         co_await returns->createReturnInvoice(*order_, valid);
         stored = true;
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error saving return invoice: ") + e.what();
+        qCWarning(cashierReturnCubitLog()).noquote() << QStringLiteral("Error saving return invoice: ") + e.what();
     } catch (...) {
-        qCWarning(log()) << "Error saving return invoice";
+        qCWarning(cashierReturnCubitLog()) << "Error saving return invoice";
     }
     if (!stored) {
         setErrorMassage(t.failedToCreateReturnInvoice);
@@ -163,7 +163,7 @@ QCoro::Task<bool> CashierReturnCubit::saveReturnInvoice() {
         // The return is stored; an old list must not pick the ticket.
     }
     emitState(CashierReturnHistoryLoaded{});
-    if (reloaded) co_await printNewestReturn(log());
+    if (reloaded) co_await printNewestReturn(cashierReturnCubitLog());
     setSuccessMassage(t.returnInvoiceCreatedSuccessfully);
     emitState(CashierReturnSuccess{});
     // Returns travel with the next upload a sale or a session starts.

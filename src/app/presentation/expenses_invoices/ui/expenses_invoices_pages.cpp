@@ -4,7 +4,7 @@
 
 namespace {
 
-const ExpenseInvoiceModel& displayedInvoice(const PageRoute& route) {
+const ExpenseInvoiceModel& shownExpenseInvoice(const PageRoute& route) {
     const auto* args = route.argsAs<DisplayExpensesInvoiceRouteArgs>();
     if (!args || !args->invoice) throw RouteError("The expense invoice display needs its invoice");
     return *args->invoice;
@@ -21,7 +21,7 @@ FeaturePages expensesInvoicesFeaturePages() {
          [](const PageRoute&) -> QWidget* { return new CreationExpensesInvoiceScreen; }},
         {39, QStringLiteral("DisplayExpensesInvoiceRoute"), false,
          [](const PageRoute& route) -> QWidget* {
-             return new DisplayExpensesInvoiceScreen(displayedInvoice(route));
+             return new DisplayExpensesInvoiceScreen(shownExpenseInvoice(route));
          }},
     };
     pages.desktopScreens = {

@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString kBoxIcon = QStringLiteral("assets/svg/sidebar/inventory_icon.svg");
+const QString kInventoryBoxIcon = QStringLiteral("assets/svg/sidebar/inventory_icon.svg");
 
 QColor tinted(const QColor& c) {
     QColor out = c;
@@ -265,7 +265,7 @@ ProductVariableTile::ProductVariableTile(const QString& title, const ProductVari
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(10);
-    row->addWidget(new IconBox(kBoxIcon, quantity ? AppColors::success : AppColors::primary));
+    row->addWidget(new IconBox(kInventoryBoxIcon, quantity ? AppColors::success : AppColors::primary));
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
     auto* name =
@@ -409,7 +409,7 @@ void CountedItemDelegate::paintTile(QPainter* p, const QRect& card, const QAbstr
     p->setBrush(boxFill);
     p->drawRoundedRect(QRectF(box), 8, 8);
     const QRect boxIcon(box.center().x() - 8, box.center().y() - 8, 18, 18);
-    p->drawPixmap(boxIcon, tintedSvg(kBoxIcon, {18, 18}, boxColor));
+    p->drawPixmap(boxIcon, tintedSvg(kInventoryBoxIcon, {18, 18}, boxColor));
 
     const QRect cloudLtr(card.right() - 10 - 20 + 1, card.center().y() - 10, 20, 20);
     p->drawPixmap(place(cloudLtr),

@@ -9,7 +9,7 @@
 
 namespace {
 
-const QLoggingCategory& log() {
+const QLoggingCategory& localConnectionsLog() {
     return logFor(QStringLiteral("LocalConnectionsCubit"));
 }
 
@@ -49,7 +49,7 @@ QCoro::Task<bool> LocalConnectionsCubit::openServer() {
         auto opening = LocalServer::open(name);
         co_await std::move(opening);
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << "The local server did not start:" << e.what();
+        qCWarning(localConnectionsLog()).noquote() << "The local server did not start:" << e.what();
         opened = false;
     }
     if (!opened) setErrorMassage(t.main.errorInServerDescription);
@@ -112,7 +112,7 @@ QCoro::Task<> LocalConnectionsCubit::scan() {
         for (const auto& d : devices)
             found.append({{QStringLiteral("name"), d.name}, {QStringLiteral("ip"), d.ip}});
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << "Sweep failed:" << e.what();
+        qCWarning(localConnectionsLog()).noquote() << "Sweep failed:" << e.what();
     }
     if (generation != scanGeneration_) co_return;
     update([&](LocalConnectionsState& s) {

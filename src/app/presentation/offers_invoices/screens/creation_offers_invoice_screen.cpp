@@ -47,7 +47,7 @@
 
 namespace {
 
-const QString kBoxIcon = QStringLiteral("assets/svg/shopping-cart_icon.svg");
+const QString kCartIcon = QStringLiteral("assets/svg/shopping-cart_icon.svg");
 
 QList<DropItem> methodItems(const QList<PaymentMethodModel>& methods) {
     QList<DropItem> items;
@@ -88,7 +88,7 @@ QCoro::Task<QList<ProductModel>> productSuggestions(std::weak_ptr<CreateOffersIn
     co_return co_await cubit->searchProducts(std::move(text));
 }
 
-const QLoggingCategory& log() {
+const QLoggingCategory& offersCreationLog() {
     return logFor(QStringLiteral("CreationOffersInvoiceScreen"));
 }
 
@@ -252,13 +252,13 @@ OffersInvoiceProductsEdit::OffersInvoiceProductsEdit(
 
     model_ = makeOffersLinesModel(cubit_, this);
     if (mobile) {
-        empty_ = documentLinesEmptyNote(kBoxIcon, TextStyles::semiBold16PrimaryDark(), 6);
+        empty_ = documentLinesEmptyNote(kCartIcon, TextStyles::semiBold16PrimaryDark(), 6);
         empty_->setObjectName(QStringLiteral("offersNoProducts"));
         column->addWidget(empty_);
     }
     const DocumentLinesViews views = addDocumentLinesViews(
         column, model_, mobile,
-        {.icon = kBoxIcon,
+        {.icon = kCartIcon,
          .iconColor = AppColors::primary,
          .titleColumn = 1,
          .titleStyle = TextStyles::semiBold14PrimaryDark(),
@@ -427,7 +427,7 @@ void OffersInvoiceProductsEdit::openLineSheet(int index) {
     head->addWidget(styledLabel(t.addProductForInvoice, TextStyles::semiBold18PrimaryDark()), 1);
     column->addLayout(head);
     auto* product = new QHBoxLayout;
-    product->addWidget(new SvgLabel(kBoxIcon, {22, 22}, AppColors::primary));
+    product->addWidget(new SvgLabel(kCartIcon, {22, 22}, AppColors::primary));
     auto* productName =
         styledLabel(line.product.name() + QStringLiteral(" - ") + line.variable.name() +
                         QStringLiteral(" \n") + line.product.sku,
@@ -743,7 +743,7 @@ QCoro::Task<> CreationOffersInvoiceScreen::save(bool share) {
             if (sharing) co_await sharing->shareFile(name, bytes);
         } catch (const std::exception& e) {
             // The quotation is stored; only the sharing failed.
-            qCWarning(log()).noquote() << QStringLiteral("Error sharing quotation: ") + e.what();
+            qCWarning(offersCreationLog()).noquote() << QStringLiteral("Error sharing quotation: ") + e.what();
             setErrorMassage(QString::fromUtf8(e.what()));
         }
     }

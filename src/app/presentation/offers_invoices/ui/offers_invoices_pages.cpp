@@ -6,7 +6,7 @@
 
 namespace {
 
-const OffersInvoiceModel& displayedInvoice(const PageRoute& route) {
+const OffersInvoiceModel& shownOffersInvoice(const PageRoute& route) {
     const auto* args = route.argsAs<DisplayOffersInvoiceRouteArgs>();
     if (!args || !args->invoice) throw RouteError("The quotation display needs its quotation");
     return *args->invoice;
@@ -23,7 +23,7 @@ FeaturePages offersInvoicesFeaturePages() {
          [](const PageRoute&) -> QWidget* { return new CreationOffersInvoiceScreen; }},
         {32, QStringLiteral("DisplayOffersInvoiceRoute"), false,
          [](const PageRoute& route) -> QWidget* {
-             return new DisplayOffersInvoiceScreen(displayedInvoice(route));
+             return new DisplayOffersInvoiceScreen(shownOffersInvoice(route));
          }},
     };
     pages.desktopScreens = {

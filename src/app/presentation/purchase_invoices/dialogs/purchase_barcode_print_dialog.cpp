@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kListMaxHeight = 420;
 
-const QLoggingCategory& log() {
+const QLoggingCategory& barcodePrintLog() {
     return logFor(QStringLiteral("PurchaseBarcodePrintDialog"));
 }
 
@@ -215,7 +215,7 @@ QCoro::Task<> PurchaseBarcodePrintDialogState::print(QPointer<PurchaseBarcodePri
         auto service = BarcodeLabelPrintService::sharedInstance();
         co_await service->printLabelPages(job, labels.pages);
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error printing labels: ") + e.what();
+        qCWarning(barcodePrintLog()).noquote() << QStringLiteral("Error printing labels: ") + e.what();
         if (self) self->setPrinting(false);
         throw;
     }

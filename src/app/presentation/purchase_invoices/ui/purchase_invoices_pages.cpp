@@ -7,7 +7,7 @@
 
 namespace {
 
-const PurchaseInvoiceModel& displayedInvoice(const PageRoute& route) {
+const PurchaseInvoiceModel& shownPurchaseInvoice(const PageRoute& route) {
     const auto& args =
         requireArgs<DisplayPurchaseInvoiceRouteArgs>(route, DisplayPurchaseInvoiceRouteArgs::kName);
     if (!args.purchaseInvoiceModel)
@@ -27,7 +27,7 @@ FeaturePages purchaseInvoicesFeaturePages() {
          [](const PageRoute&) -> QWidget* { return new CreationPurchaseInvoiceScreen; }},
         {18, QStringLiteral("DisplayPurchaseInvoiceRoute"), false,
          [](const PageRoute& route) -> QWidget* {
-             return new DisplayPurchaseInvoiceScreen(displayedInvoice(route));
+             return new DisplayPurchaseInvoiceScreen(shownPurchaseInvoice(route));
          }},
     };
     pages.desktopScreens = {

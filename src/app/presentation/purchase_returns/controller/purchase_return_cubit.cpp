@@ -13,7 +13,7 @@
 
 namespace {
 
-const QLoggingCategory& log() {
+const QLoggingCategory& purchaseReturnCubitLog() {
     return logFor(QStringLiteral("PurchaseReturnCubit"));
 }
 
@@ -89,7 +89,7 @@ QCoro::Task<> PurchaseReturnCubit::fetchReturnInvoices(QString supplierInvoiceNu
     try {
         history = co_await returns->getReturnInvoicesForInvoice(std::move(supplierInvoiceNumber));
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error loading return invoices: ") + e.what();
+        qCWarning(purchaseReturnCubitLog()).noquote() << QStringLiteral("Error loading return invoices: ") + e.what();
         failed = true;
     }
     if (failed) {
@@ -156,12 +156,12 @@ QCoro::Task<bool> PurchaseReturnCubit::saveReturnInvoice(QString supplierInvoice
         history_ = co_await returns->getReturnInvoicesForInvoice(supplierInvoiceNumber);
         reloaded = true;
     } catch (const MyException& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error saving return invoice: ") + e.message;
+        qCWarning(purchaseReturnCubitLog()).noquote() << QStringLiteral("Error saving return invoice: ") + e.message;
         // Another screen returned the last units first: say so rather than
         // a bare failure.
         failure = e.message == t.invalidReturnQuantity ? e.message : refusedSaveText(e.message);
     } catch (const std::exception& e) {
-        qCWarning(log()).noquote() << QStringLiteral("Error saving return invoice: ") + e.what();
+        qCWarning(purchaseReturnCubitLog()).noquote() << QStringLiteral("Error saving return invoice: ") + e.what();
     }
     if (!stored || !reloaded) {
         setErrorMassage(failure);
@@ -169,7 +169,7 @@ QCoro::Task<bool> PurchaseReturnCubit::saveReturnInvoice(QString supplierInvoice
         co_return false;
     }
     emitState(PurchaseReturnHistoryLoaded{});
-    co_await printNewestReturn(log());
+    co_await printNewestReturn(purchaseReturnCubitLog());
     setSuccessMassage(t.returnInvoiceCreatedSuccessfully);
     emitState(PurchaseReturnSuccess{});
     co_return true;

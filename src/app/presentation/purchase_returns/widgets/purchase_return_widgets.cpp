@@ -19,7 +19,7 @@ using namespace return_parts;
 
 namespace {
 
-const QString kLogName = QStringLiteral("PurchasePreviousReturnItem");
+const QString kPurchaseReturnLogName = QStringLiteral("PurchasePreviousReturnItem");
 
 double finiteOr0(double v) {
     return std::isfinite(v) ? v : 0;
@@ -148,7 +148,7 @@ QCoro::Task<> PreviousReturnSteps<PurchaseReturnCubit>::print(
     };
     auto printing = printReturnOnPaper(screen, std::move(builder),
                                        PurchaseReturnInvoicePdfExporter::fileNameFor(invoice),
-                                       kLogName, std::nullopt);
+                                       kPurchaseReturnLogName, std::nullopt);
     co_await std::move(printing);
 }
 
@@ -159,7 +159,7 @@ QCoro::Task<> PreviousReturnSteps<PurchaseReturnCubit>::share(
                                                           controller->supplierName());
     };
     auto sharing =
-        sharePdf(std::move(build), PurchaseReturnInvoicePdfExporter::fileNameFor(invoice), kLogName,
+        sharePdf(std::move(build), PurchaseReturnInvoicePdfExporter::fileNameFor(invoice), kPurchaseReturnLogName,
                  std::nullopt);
     co_await std::move(sharing);
 }
@@ -172,7 +172,7 @@ QCoro::Task<> PreviousReturnSteps<PurchaseReturnCubit>::download(
     };
     auto previewing =
         previewPdf(std::move(build), PurchaseReturnInvoicePdfExporter::fileNameFor(invoice), card,
-                   kLogName, std::nullopt);
+                   kPurchaseReturnLogName, std::nullopt);
     co_await std::move(previewing);
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-const SalesInvoiceModel& displayedInvoice(const PageRoute& route) {
+const SalesInvoiceModel& shownSalesInvoice(const PageRoute& route) {
     const auto* args = route.argsAs<DisplaySalesInvoiceRouteArgs>();
     if (!args || !args->invoice) throw RouteError("The invoice display needs its invoice");
     return *args->invoice;
@@ -23,7 +23,7 @@ FeaturePages salesInvoicesFeaturePages() {
          [](const PageRoute&) -> QWidget* { return new CreationSalesInvoiceScreen; }},
         {26, QStringLiteral("DisplaySalesInvoiceRoute"), false,
          [](const PageRoute& route) -> QWidget* {
-             return new DisplaySalesInvoiceScreen(displayedInvoice(route));
+             return new DisplaySalesInvoiceScreen(shownSalesInvoice(route));
          }},
     };
     pages.desktopScreens = {

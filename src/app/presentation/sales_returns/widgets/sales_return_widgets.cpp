@@ -23,7 +23,7 @@ using namespace return_parts;
 
 namespace {
 
-const QString kLogName = QStringLiteral("SalesPreviousReturnItem");
+const QString kSalesReturnLogName = QStringLiteral("SalesPreviousReturnItem");
 
 // A rate or amount read from a stored row, kept defined whatever it holds.
 double finite(const Num& n) {
@@ -167,7 +167,7 @@ QCoro::Task<> PreviousReturnSteps<SalesReturnCubit>::print(
     };
     auto printing = printReturnOnPaper(screen, std::move(builder),
                                        SalesReturnInvoicePdfExporter::fileNameFor(invoice),
-                                       kLogName, t.main.somethingErrorTryAgain);
+                                       kSalesReturnLogName, t.main.somethingErrorTryAgain);
     co_await std::move(printing);
 }
 
@@ -178,7 +178,7 @@ QCoro::Task<> PreviousReturnSteps<SalesReturnCubit>::share(
                                                        controller->customerName(), invoice);
     };
     auto sharing = sharePdf(std::move(build), SalesReturnInvoicePdfExporter::fileNameFor(invoice),
-                            kLogName, t.main.somethingErrorTryAgain);
+                            kSalesReturnLogName, t.main.somethingErrorTryAgain);
     co_await std::move(sharing);
 }
 
@@ -190,7 +190,7 @@ QCoro::Task<> PreviousReturnSteps<SalesReturnCubit>::download(
     };
     auto previewing =
         previewPdf(std::move(build), SalesReturnInvoicePdfExporter::fileNameFor(invoice), item,
-                   kLogName, t.main.somethingErrorTryAgain);
+                   kSalesReturnLogName, t.main.somethingErrorTryAgain);
     co_await std::move(previewing);
 }
 
