@@ -304,8 +304,17 @@ TEST_P(LanFloodCaseTest, ASignedPeerIsServedAndTheLogStaysSmall) {
     const FloodCase c = GetParam();
     constexpr int kSeconds = 10;
     const int linesBefore = logLines();
+    // A signed head is made once an address: the server waits for a body
+    // that never comes and so never checks its signature, while signing the
+    // 500 kB anew for every connection kept five cores of this program busy.
+    std::vector<QByteArray> signedRequests;
+    if (c.kind == FloodKind::signedHeads)
+        for (int a = 0; a < c.addresses; ++a) signedRequests.push_back(floodRequest(c.kind, a));
     Flood flood(port, c.addresses, c.perAddress,
-                [kind = c.kind](int address) { return floodRequest(kind, address); });
+                [kind = c.kind, &signedRequests](int address) {
+                    return signedRequests.empty() ? floodRequest(kind, address)
+                                                  : signedRequests[address];
+                });
     const PeerRun run = underFlood(flood, kSeconds);
     const int lines = logLines() - linesBefore;
     std::printf(
