@@ -9,6 +9,7 @@
 #include "app/repository/inventory_session_repository.h"
 #include "inventory_fixture.h"
 #include "support/statement_log.h"
+#include "support/worker_hold.h"
 
 namespace inventorytest {
 namespace {
@@ -86,9 +87,11 @@ TEST_F(InventoryControllerTest, TwoStartsAtOnceOpenOneCount) {
     auto cubit = inventory();
     test::await(cubit->init());
     ASSERT_EQ(cubit->selectedBranch()->id, 1);
+    test::WorkerHold hold(*db);
     auto first = cubit->startSession();
     EXPECT_TRUE(cubit->isActionRunning());
     auto second = cubit->startSession();
+    hold.release();
     test::await(std::move(first));
     test::await(std::move(second));
     EXPECT_EQ(lines("SELECT code, status FROM inventory_sessions"), QStringList{"IS-7-1|open"});
