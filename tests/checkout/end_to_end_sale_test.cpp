@@ -245,8 +245,6 @@ TEST_F(EndToEndSale, FromEnrolmentToTheUploadedOrder) {
 
 namespace {
 
-using authtest::settle;
-using shelltest::click;
 
 // The same road through the program's own root, every step a click or a key
 // on the widgets a cashier sees; only the network printer is set in code.
@@ -260,7 +258,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
-        settle();
+        authtest::settle();
         EndToEndSale::TearDown();
     }
     Navigator* nav() const { return root->navigator(); }
@@ -292,7 +290,7 @@ protected:
     }
     void keys(const QString& digits) {
         for (QChar ch : digits) QTest::keyClick(QApplication::focusWidget(), Qt::Key(Qt::Key_0 + ch.digitValue()));
-        settle();
+        authtest::settle();
     }
     void tapTile(ProductsGridView* grid, CashierCubit& cashier, qint64 productId) {
         qsizetype row = -1;
@@ -300,9 +298,9 @@ protected:
             if (cashier.products()[i].id == productId) row = i;
         ASSERT_GE(row, 0) << productId;
         grid->scrollTo(grid->model()->index(int(row), 0));
-        settle();
+        authtest::settle();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->addButtonRect(int(row)).center());
-        settle();
+        authtest::settle();
     }
     // The checkout once it shows, its cash field typed over with `amount`;
     // null when it never showed.
@@ -313,17 +311,17 @@ protected:
                 return checkout && !checkout->amountFields().isEmpty();
             }))
             return nullptr;
-        settle();
+        authtest::settle();
         QLineEdit* cash = checkout->amountFields().front()->lineEdit();
         cash->setFocus();
         cash->selectAll();
         QTest::keyClick(cash, Qt::Key_Delete);
         QTest::keyClicks(cash, amount);
-        settle();
+        authtest::settle();
         return checkout;
     }
     void render(const QString& name) {
-        settle();
+        authtest::settle();
         QTest::qWait(20);
         const QString out = QCoreApplication::applicationDirPath() + QStringLiteral("/checkout_screens");
         QDir().mkpath(out);
@@ -345,40 +343,40 @@ TEST_F(EndToEndSaleOnScreen, ByClicksAndKeysFromTheSplashToTheSessionsTotals) {
     root = new AppRoot([] { return getIt().get<SyncCubit>(); }, window.get());
     root->resize(1920, 1080);
     window->show();
-    settle();
+    authtest::settle();
 
     // Enrolment with the activation code, the first download, the sign-in.
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SetupRoute"); }));
-    settle();
+    authtest::settle();
     auto* setup = onTop<SetupScreen>();
     ASSERT_TRUE(setup);
     QTest::keyClicks(setup->codeField()->field()->lineEdit(), QStringLiteral("123456789"));
-    settle();
-    click(setup->registerButton());
+    authtest::settle();
+    shelltest::click(setup->registerButton());
     ConfirmDialog* confirm = nullptr;
     for (auto* d : root->findChildren<ConfirmDialog*>())
         if (d->isVisible()) confirm = d;
     ASSERT_TRUE(confirm);
-    click(confirm->confirmButton());
+    shelltest::click(confirm->confirmButton());
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SignInRoute"); }, 60000)) << top().toStdString();
-    settle();
+    authtest::settle();
     auto* signIn = onTop<SignInScreen>();
     ASSERT_TRUE(signIn);
     QTest::keyClicks(signIn->userNameField()->lineEdit(), QStringLiteral("cashier"));
     QTest::keyClicks(signIn->passwordField()->field()->lineEdit(), QStringLiteral("1234"));
-    settle();
-    click(signIn->loginButton());
+    authtest::settle();
+    shelltest::click(signIn->loginButton());
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("MainRoute"); }));
-    settle();
+    authtest::settle();
     shell = onTop<MainScreen>();
     ASSERT_TRUE(shell);
 
     useStubPrinterAndAutomaticUpload(printer.port());
 
     // The sessions screen from the sidebar: branch 1, 100 to open with.
-    click(shell->sidebar()->item(QStringLiteral("Cashier Sessions")));
+    shelltest::click(shell->sidebar()->item(QStringLiteral("Cashier Sessions")));
     ASSERT_TRUE(test::waitUntil([&] { return sessions() && sessions()->cubit()->is<SessionsAllLoaded>(); }));
-    settle();
+    authtest::settle();
     auto* branches = keyed<CustomDropList>(QStringLiteral("sessionBranchList"));
     ASSERT_TRUE(branches);
     int mainBranch = -1;
@@ -394,7 +392,7 @@ TEST_F(EndToEndSaleOnScreen, ByClicksAndKeysFromTheSplashToTheSessionsTotals) {
     balance->selectAll();
     QTest::keyClick(balance, Qt::Key_Backspace);
     QTest::keyClicks(balance, QStringLiteral("100"));
-    click(keyed(QStringLiteral("startSessionButton")));
+    shelltest::click(keyed(QStringLiteral("startSessionButton")));
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("CashierRoute"); }));
 
     // The cashier: a tap on the coffee's tile (10 + 15 %), the book (20)
@@ -405,7 +403,7 @@ TEST_F(EndToEndSaleOnScreen, ByClicksAndKeysFromTheSplashToTheSessionsTotals) {
         return cashier && cashier->isVisible() && cashier->cubit()->selectedCart() &&
                !cashier->cubit()->products().isEmpty();
     }));
-    settle();
+    authtest::settle();
     CashierCubit& c = *cashier->cubit();
     tapTile(cashier->desktopGrid(), c, 1);
     ASSERT_EQ(c.selectedCart()->items.size(), 1);
@@ -416,19 +414,19 @@ TEST_F(EndToEndSaleOnScreen, ByClicksAndKeysFromTheSplashToTheSessionsTotals) {
     keys(QStringLiteral("100000040"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(test::waitUntil([&] { return c.products().size() == 1 && c.products()[0].id == 40; }));
-    settle();
+    authtest::settle();
     tapTile(cashier->desktopGrid(), c, 40);
     ASSERT_EQ(c.selectedCart()->items.size(), 2);
     EXPECT_EQ(cashier->desktopCart()->totalLabel()->text(), QStringLiteral("31.50"));
     render(QStringLiteral("road_cashier"));
     const std::shared_ptr<CashierCartModel> sold = c.selectedCart();
-    click(cashier->desktopCart()->continueButton());
+    shelltest::click(cashier->desktopCart()->continueButton());
 
     // Checkout: 50 in cash, then Save.
     CheckoutScreen* checkout = checkoutWithCash(QStringLiteral("50"));
     ASSERT_TRUE(checkout);
     render(QStringLiteral("road_checkout"));
-    click(checkout->saveButton());
+    shelltest::click(checkout->saveButton());
 
     // The sold cart left the tabs and checkout gave way to the cashier.
     ASSERT_TRUE(test::waitUntil([&] {
@@ -459,13 +457,13 @@ TEST_F(EndToEndSaleOnScreen, ByClicksAndKeysFromTheSplashToTheSessionsTotals) {
     EXPECT_DOUBLE_EQ(sum, 31.5);
 
     // Leaving the cashier, the sessions screen shows the sale.
-    click(cashier->desktopTopBar()->leaveButton());
+    shelltest::click(cashier->desktopTopBar()->leaveButton());
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("MainRoute"); }));
     ASSERT_TRUE(test::waitUntil([&] {
         auto* s = sessions();
         return s && s->cubit()->currentSession() && s->cubit()->currentSession()->info.numberOfInvoices == 1;
     }));
-    settle();
+    authtest::settle();
     EXPECT_DOUBLE_EQ(sessions()->cubit()->currentSession()->info.totalSales.toDouble(), 31.5);
     EXPECT_EQ(totalSalesShown(), QStringLiteral("31.50"));
 }
@@ -490,7 +488,7 @@ TEST_F(EndToEndSaleOnScreen, APrintFailureStaysInSightWhenTheUploadSucceeds) {
     root->resize(1920, 1080);
     window->show();
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("MainRoute"); }, 30000)) << top().toStdString();
-    settle();
+    authtest::settle();
     QPointer<ToastLayer> layer = root->toasts();
     // Room for a slow machine to upload while the failure shows; cut short
     // once everything was asked for.
@@ -517,7 +515,7 @@ TEST_F(EndToEndSaleOnScreen, APrintFailureStaysInSightWhenTheUploadSucceeds) {
     detach(nav()->push(CheckoutRoute(cart, makeRouteCallback([&sold] { ++sold; }))), QStringLiteral("test"));
     CheckoutScreen* checkout = checkoutWithCash(QStringLiteral("20"));
     ASSERT_TRUE(checkout);
-    click(checkout->saveButton());
+    shelltest::click(checkout->saveButton());
     ASSERT_TRUE(test::waitUntil([&] { return sold == 1; }));
 
     ASSERT_TRUE(test::waitUntil([&] { return shown() == QStringLiteral("Print failed"); }, 30000))

@@ -17,7 +17,6 @@
 
 namespace {
 
-using shelltest::click;
 
 // A stored document list of the sidebar: how to store `n` documents none of
 // which is uploaded, and the write that marks them all uploaded, as an
@@ -160,7 +159,7 @@ TEST_P(ShellFollow, TheOpenListShowsTheStoredUploadStateOnItsPage) {
     signIn();
     sql("INSERT INTO branches (id, name, active) VALUES (1, 'Main', 1), (2, 'North', 1)");
     list.store(*db, *configRepo->localInstance().userLoggedInId, (list.pageSize ? list.pageSize : 10) + 2);
-    click(entry(QString::fromLatin1(list.entry)));
+    shelltest::click(entry(QString::fromLatin1(list.entry)));
     QWidget* content = shell->content();
     ASSERT_TRUE(content);
     ASSERT_TRUE(test::waitUntil([&] { return allPills(shownRows(shell->content()), t.isNotUploaded); }));
@@ -169,7 +168,7 @@ TEST_P(ShellFollow, TheOpenListShowsTheStoredUploadStateOnItsPage) {
         ASSERT_TRUE(next && next->isVisible());
         const QList<ShownRow> first = shownRows(shell->content());
         ASSERT_EQ(first.size(), list.pageSize);
-        click(next);
+        shelltest::click(next);
         ASSERT_TRUE(test::waitUntil([&] {
             const QList<ShownRow> rows = shownRows(shell->content());
             return !rows.isEmpty() && rows != first;
@@ -242,7 +241,7 @@ TEST_P(ShellDisplayFollow, TheOpenDisplayShowsItsStoredRow) {
     signIn();
     sql("INSERT INTO branches (id, name, active) VALUES (1, 'Main', 1), (2, 'North', 1)");
     display.list.store(*db, *configRepo->localInstance().userLoggedInId, 1);
-    click(entry(QString::fromLatin1(display.list.entry)));
+    shelltest::click(entry(QString::fromLatin1(display.list.entry)));
     ASSERT_TRUE(test::waitUntil([&] { return shownRows(shell->content()).size() == 1; }));
     shelltest::settle();
     RowTable* row = nullptr;

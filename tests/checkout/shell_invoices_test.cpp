@@ -11,7 +11,6 @@
 
 namespace {
 
-using shelltest::click;
 
 template <typename W>
 W* shown(QWidget* content) {
@@ -36,7 +35,7 @@ TEST_F(ShellInvoices, TheSidebarListsTheSavedOrderAndItsMenuShowsIt) {
     const SavedOrder saved =
         test::await(find<CheckoutRepository>()->saveOrder({}, {}, cart));
 
-    click(entry(QStringLiteral("Cashier Invoices")));
+    shelltest::click(entry(QStringLiteral("Cashier Invoices")));
     auto* list = shown<CashierInvoiceScreen>(shell->content());
     ASSERT_TRUE(list);
     ASSERT_TRUE(test::waitUntil([&] { return list->rows().size() == 1; }));

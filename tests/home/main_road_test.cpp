@@ -23,9 +23,7 @@
 namespace {
 
 using localtest::cartLine;
-using shelltest::click;
 using shelltest::ShellTest;
-using authtest::settle;
 
 class MainRoad : public ShellTest {
 protected:
@@ -47,7 +45,7 @@ protected:
     }
     // Opens the row's menu with a click and picks the action in it.
     void rowAction(RowTable* row, ActionTable action) {
-        settle();
+        authtest::settle();
         ASSERT_TRUE(row && row->actionsCell());
         shelltest::clickAndPick(row->actionsCell()->trigger(), [action](QMenu* menu) {
             for (QAction* a : menu->actions())
@@ -57,7 +55,7 @@ protected:
                 }
             menu->close();
         });
-        settle();
+        authtest::settle();
     }
 };
 
@@ -72,7 +70,7 @@ TEST_F(MainRoad, DashboardByWeekThenACustomerAddedEditedAndDeleted) {
     auto* home = qobject_cast<HomeScreen*>(shell->content());
     ASSERT_TRUE(home);
     ASSERT_TRUE(test::waitUntil([&] { return home->controller()->is<HomeStatisticsLoaded>(); }));
-    settle();
+    authtest::settle();
     EXPECT_EQ(cashierCount(home), 2);
 
     FilterStatistics* filter = home->section()->filter();
@@ -84,7 +82,7 @@ TEST_F(MainRoad, DashboardByWeekThenACustomerAddedEditedAndDeleted) {
     ASSERT_TRUE(test::waitUntil([&] {
         return home->controller()->is<HomeStatisticsLoaded>() && home->controller()->selectedPeriod() == StatisticsPeriod::week;
     }));
-    settle();
+    authtest::settle();
     EXPECT_EQ(cashierCount(home), 3);
     EXPECT_EQ(home->section()->filter()->text(), QStringLiteral("Week"));
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/home_screens");
@@ -95,34 +93,34 @@ TEST_F(MainRoad, DashboardByWeekThenACustomerAddedEditedAndDeleted) {
     ASSERT_TRUE(test::waitUntil([&] { return onTop<CustomersScreen>() != nullptr; }));
     auto* screen = onTop<CustomersScreen>();
     ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->is<CustomerCustomerUpdate>(); }));
-    settle();
+    authtest::settle();
     const int before = screen->rows().size();
 
-    click(screen->addButton());
+    shelltest::click(screen->addButton());
     auto* add = topDialog<AddCustomerDialog>();
     ASSERT_TRUE(add);
     QTest::keyClicks(add->nameField()->lineEdit(), QStringLiteral("Road Customer"));
     QTest::keyClicks(add->phoneField()->lineEdit(), QStringLiteral("0570000000"));
     QTest::keyClicks(add->addressField()->lineEdit(), QStringLiteral("Khobar"));
-    click(add->saveButton());
+    shelltest::click(add->saveButton());
     ASSERT_TRUE(test::waitUntil([&] { return screen->rows().size() == before + 1; }));
-    settle();
+    authtest::settle();
     rowAction(screen->rows().last(), ActionTable::edit);
     auto* editor = topDialog<CustomerDataEditor>();
     ASSERT_TRUE(editor);
     editor->nameField()->lineEdit()->selectAll();
     QTest::keyClicks(editor->nameField()->lineEdit(), QStringLiteral("Road Customer 2"));
-    click(editor->saveButton());
+    shelltest::click(editor->saveButton());
     ASSERT_TRUE(test::waitUntil([&] {
         const auto& list = screen->controller()->customers();
         return !list.isEmpty() && list.last().name == QStringLiteral("Road Customer 2");
     }));
-    settle();
+    authtest::settle();
 
     rowAction(screen->rows().last(), ActionTable::delete_);
     auto* confirm = topDialog<ConfirmDialog>();
     ASSERT_TRUE(confirm);
-    click(confirm->confirmButton());
+    shelltest::click(confirm->confirmButton());
     ASSERT_TRUE(test::waitUntil([&] { return screen->rows().size() == before; }));
     const Rows left = test::await(db->query(QStringLiteral("SELECT count(*) AS n FROM clients WHERE phone = '0570000000'")));
     EXPECT_EQ(left[0]["n"], 0);
@@ -138,13 +136,13 @@ TEST_F(MainRoad, ThePhonesFirstTabIsTheDashboardWithItsSyncLink) {
     auto* home = qobject_cast<HomeScreen*>(bottom->page());
     ASSERT_TRUE(home);
     ASSERT_TRUE(test::waitUntil([&] { return home->controller()->is<HomeStatisticsLoaded>(); }));
-    settle();
+    authtest::settle();
     EXPECT_EQ(home->scaffold()->currentBody()->objectName(), QStringLiteral("homeMobile"));
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/home_screens");
     QDir().mkpath(folder);
     EXPECT_TRUE(window->grab().save(folder + QStringLiteral("/shell_home_en_400x800.png")));
     auto* link = home->findChild<QWidget*>(QStringLiteral("homeSyncDataLink"));
-    click(link);
+    shelltest::click(link);
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("SyncDataRoute"); }));
 }
 
@@ -163,7 +161,7 @@ TEST_F(MainRoad, ThePhonesDashboardCountsWhatWasSoldMeanwhile) {
     order(QDateTime(QDate(2025, 3, 5), QTime(9, 0)), 1);
     window->resize(400, 800);
     root->resize(400, 800);
-    settle();
+    authtest::settle();
     ASSERT_TRUE(phone->isVisible());
     ASSERT_TRUE(test::waitUntil([&] {
         return phone->controller()->is<HomeStatisticsLoaded>() && cashierCount(phone) == 1;
@@ -176,10 +174,10 @@ TEST_F(MainRoad, ThePhonesDashboardCountsWhatWasSoldMeanwhile) {
     ASSERT_TRUE(test::waitUntil([&] {
         return phone->controller()->is<HomeStatisticsLoaded>() && cashierCount(phone) == 2;
     }));
-    settle();
+    authtest::settle();
     for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
         test::useLocale(locale);
-        settle();
+        authtest::settle();
         const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/home_screens");
         QDir().mkpath(folder);
         test::saveShot(window.get(), folder, QStringLiteral("shell_home_after_sales"),

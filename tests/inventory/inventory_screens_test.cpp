@@ -36,7 +36,7 @@
 namespace inventorytest {
 namespace {
 
-void settle() {
+void settleScreens() {
     for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
 }
 
@@ -66,11 +66,11 @@ protected:
         windowSize = size;
         w->resize(size);
         w->show();
-        settle();
+        settleScreens();
     }
     // Saves the picture and checks what a reader would see.
     void render(QWidget* w, const QString& name) {
-        settle();
+        settleScreens();
         QTest::qWait(20);
         const QString dir =
             QCoreApplication::applicationDirPath() + QStringLiteral("/inventory_screens");
@@ -307,7 +307,7 @@ TEST_F(InventoryScreensTest, WithoutCountsBothLayoutsShowTheEmptyList) {
         InventoryScreen screen;
         showAt(&screen, size);
         ASSERT_TRUE(test::waitUntil([&] { return screen.cubit()->is<InventoryLoaded>(); }));
-        settle();
+        settleScreens();
         EXPECT_TRUE(byKey<EmptyState>(&screen, QStringLiteral("inventoryEmpty")));
         EXPECT_EQ(visibleTexts(&screen, QStringLiteral("sessionsBadge")), QStringList{"0"});
     }
@@ -318,7 +318,7 @@ TEST_F(InventoryScreensTest, CountsAreNumberedDownAndClosedOnesDoNothing) {
     InventoryScreen screen;
     showAt(&screen, {1920, 1080});
     ASSERT_TRUE(test::waitUntil([&] { return screen.cubit()->is<InventoryLoaded>(); }));
-    settle();
+    settleScreens();
     QStringList numbers;
     for (int id : {3, 2, 1}) {
         auto* row = byKey<RowTable>(&screen, QStringLiteral("sessionRow_%1").arg(id));
@@ -330,7 +330,7 @@ TEST_F(InventoryScreensTest, CountsAreNumberedDownAndClosedOnesDoNothing) {
     EXPECT_EQ(numbers, (QStringList{"3", "2", "1"}));
     auto* closed = byKey<RowTable>(&screen, QStringLiteral("sessionRow_1"));
     closed->actionsCell()->menu()->actions().first()->trigger();
-    settle();
+    settleScreens();
     EXPECT_FALSE(screen.cubit()->activeSession().has_value());
     // The badge of the stored count that reached the cloud is the green one.
     EXPECT_EQ(closed->statusPill()->text(), "Is Uploaded");
@@ -371,7 +371,7 @@ TEST_F(InventoryScreensTest, TheSessionSearchMatchesCodeBranchOrEmployee) {
         test::waitUntil([&] {
             return screen.cubit()->sessionsSearchText() == searched && shownRows() == c.rows;
         });
-        settle();
+        settleScreens();
         EXPECT_EQ(shownRows(), c.rows) << c.text;
     }
 }
@@ -381,12 +381,12 @@ TEST_F(InventoryScreensTest, MobileCardsOfClosedCountsDoNothing) {
     InventoryScreen screen;
     showAt(&screen, {400, 800});
     ASSERT_TRUE(test::waitUntil([&] { return screen.cubit()->is<InventoryLoaded>(); }));
-    settle();
+    settleScreens();
     auto cards = screen.findChildren<QFrame*>(QStringLiteral("sessionSummaryCard"));
     ASSERT_EQ(cards.size(), 3);
     EXPECT_EQ(visibleTexts(&screen, QStringLiteral("sessionCardView")).size(), 1);
     QTest::mouseClick(cards[2], Qt::LeftButton);
-    settle();
+    settleScreens();
     EXPECT_FALSE(screen.cubit()->activeSession().has_value());
     QTest::mouseClick(cards[0], Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return screen.sessionScreen() != nullptr; }));
@@ -415,7 +415,7 @@ TEST_F(InventoryScreensTest, ManyCountsComeAPageAtATime) {
             ASSERT_TRUE(test::waitUntil([&] {
                 return screen.cubit()->is<InventoryLoaded>() && screen.cubit()->sessions().size() == 20;
             }));
-            settle();
+            settleScreens();
             auto* pages = byKey<CustomPagination>(&screen, QStringLiteral("inventorySessionsPagination"));
             ASSERT_TRUE(pages);
             EXPECT_EQ(visibleTexts(&screen, QStringLiteral("sessionsBadge")), QStringList{"25"});
@@ -428,14 +428,14 @@ TEST_F(InventoryScreensTest, ManyCountsComeAPageAtATime) {
             render(&screen, QStringLiteral("inventory_start_paged"));
             QTest::mouseClick(pages->next(), Qt::LeftButton);
             ASSERT_TRUE(test::waitUntil([&] { return screen.cubit()->sessionsPage().page == 2; }));
-            settle();
+            settleScreens();
             if (phone) {
                 EXPECT_EQ(screen.findChildren<QFrame*>(QStringLiteral("sessionSummaryCard")).size(), 5);
                 // The page buttons follow the last card.
                 auto* area = screen.findChild<QScrollArea*>(QStringLiteral("inventoryStartScroll"));
                 ASSERT_TRUE(area);
                 area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
-                settle();
+                settleScreens();
                 auto* shownPages = byKey<CustomPagination>(&screen, QStringLiteral("inventorySessionsPagination"));
                 ASSERT_TRUE(shownPages);
                 EXPECT_TRUE(area->viewport()->rect().contains(
@@ -478,7 +478,7 @@ TEST_F(InventoryScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
                 render(&screen, QStringLiteral("inventory_counting"));
                 if (auto* tabs = screen.sessionScreen()->tabs()) {
                     QTest::mouseClick(screen.sessionScreen()->tabButtons()[1], Qt::LeftButton);
-                    settle();
+                    settleScreens();
                     EXPECT_EQ(tabs->currentIndex(), 1);
                     render(&screen, QStringLiteral("inventory_counting_counted"));
                 }
@@ -535,7 +535,7 @@ protected:
         layout->addWidget(screen);
         showAt(&host.window, size);
         EXPECT_TRUE(test::waitUntil([&] { return screen->cubit()->is<StockTransferLoaded>(); }));
-        settle();
+        settleScreens();
         return screen;
     }
     QStringList rowNumbers(StockTransferScreen* screen) {
@@ -558,16 +558,16 @@ TEST_F(TransferScreensTest, PagesNumberDownAndTheHeadStaysPinned) {
     EXPECT_EQ(rowNumbers(screen).first(), "23");
     QTest::mouseClick(screen->pagination()->numbers()[2], Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->transfersPage().page == 3; }));
-    settle();
+    settleScreens();
     EXPECT_EQ(rowNumbers(screen), (QStringList{"3", "2", "1"}));
 
     test::await(screen->cubit()->loadPage(1));
-    settle();
+    settleScreens();
     QScrollBar* bar = screen->pageArea()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     EXPECT_FALSE(screen->pinnedHead()->isVisible());
     bar->setValue(bar->maximum());
-    settle();
+    settleScreens();
     ASSERT_TRUE(screen->pinnedHead()->isVisible());
     QScrollArea* area = screen->pageArea();
     EXPECT_EQ(screen->pinnedHead()->mapTo(area, QPoint(0, 0)).y(),
@@ -576,7 +576,7 @@ TEST_F(TransferScreensTest, PagesNumberDownAndTheHeadStaysPinned) {
     EXPECT_LT(screen->tableHead()->mapTo(screen->pageArea()->viewport(), QPoint(0, 0)).y(), 0);
     render(&host.window, QStringLiteral("transfer_start_scrolled"));
     bar->setValue(0);
-    settle();
+    settleScreens();
     EXPECT_FALSE(screen->pinnedHead()->isVisible());
 }
 
@@ -586,7 +586,7 @@ TEST_F(TransferScreensTest, ASearchMatchingNothingShowsNoPages) {
     auto* screen = open(host, {1920, 1080});
     QTest::keyClicks(screen->searchField()->lineEdit(), QStringLiteral("nothing"));
     ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->transfersPage().count == 0; }));
-    settle();
+    settleScreens();
     EXPECT_FALSE(screen->pagination());
     EXPECT_TRUE(byKey<EmptyState>(screen, QStringLiteral("transfersEmpty")));
     EXPECT_EQ(visibleTexts(screen, QStringLiteral("transfersBadge")), QStringList{"0"});
@@ -606,7 +606,7 @@ TEST_F(TransferScreensTest, DraftRowsOpenTheirFormAndSubmittedOnesTheDisplay) {
             auto* row = byKey<RowTable>(screen, QStringLiteral("transferRow_%1").arg(tr.id));
             EXPECT_TRUE(row);
             if (row) row->actionsCell()->menu()->actions().first()->trigger();
-            settle();
+            settleScreens();
             return;
         }
         ADD_FAILURE() << code.toStdString();
@@ -647,7 +647,7 @@ TEST_F(TransferScreensTest, TheDeleteIconRemovesAnItemAtOnce) {
     ASSERT_TRUE(test::waitUntil([&] {
         return screen->form() != nullptr && screen->cubit()->transfersPage().count == 1;
     }));
-    settle();
+    settleScreens();
     TransferItemsView* items = screen->form()->itemsView();
     ASSERT_TRUE(items->isVisible());
     QStringList names;
@@ -663,7 +663,7 @@ TEST_F(TransferScreensTest, TheDeleteIconRemovesAnItemAtOnce) {
     ASSERT_TRUE(remove.isValid());
     QTest::mouseClick(items->viewport(), Qt::LeftButton, {}, remove.center());
     ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->transferItems().size() == 1; }));
-    settle();
+    settleScreens();
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("transferItemsTitle"))->text(),
               "Transfer Items (1)");
     EXPECT_TRUE(toasts.empty());
@@ -680,10 +680,10 @@ TEST_F(TransferScreensTest, TheFormLeavesNoWidgetBehindWhenItsScreenGoes) {
             Host host;
             auto* screen = open(host, size);
             ASSERT_TRUE(test::waitUntil([&] { return screen->form() != nullptr; }));
-            settle();
+            settleScreens();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settle();
+        settleScreens();
         for (QWidget* w : QApplication::topLevelWidgets())
             EXPECT_TRUE(before.contains(w)) << w->metaObject()->className();
     }
@@ -697,7 +697,7 @@ TEST_F(TransferScreensTest, UnreadableItemsShowAnErrorAndNoSpinner) {
     DisplayStockTransferScreen display(page.pagination.items.first());
     showAt(&display, {400, 800});
     ASSERT_TRUE(test::waitUntil([&] { return !display.isLoading(); }));
-    settle();
+    settleScreens();
     EXPECT_EQ(toasts, (std::vector<Toast>{{ToastKind::error, "An error occurred, try again."}}));
     EXPECT_TRUE(byKey<EmptyState>(&display, QStringLiteral("transferItemsEmpty")));
 }

@@ -37,9 +37,7 @@
 namespace offerstest {
 namespace {
 
-using test::click;
 using test::RecordingShare;
-using test::settle;
 
 template <typename W>
 W* shown(QWidget* root, const QString& name = {}) {
@@ -133,13 +131,13 @@ protected:
         host.window.layout()->addWidget(screen);
         host.window.resize(size);
         host.window.show();
-        settle();
+        test::settle();
         return screen;
     }
     void render(QWidget* w, const QString& name) {
-        settle();
+        test::settle();
         QTest::qWait(30);
-        settle();
+        test::settle();
         const QString dir =
             QCoreApplication::applicationDirPath() + QStringLiteral("/offers_invoices_screens");
         const QString lang =
@@ -150,7 +148,7 @@ protected:
     CreationOffersInvoiceScreen* openForm(Host& host, QSize size = {1920, 1080}) {
         auto* screen = put(host, new CreationOffersInvoiceScreen(newCubit()), size);
         EXPECT_TRUE(test::waitUntil([&] { return !screen->cubit()->paymentMethods.isEmpty(); }));
-        settle();
+        test::settle();
         return screen;
     }
     // The form opened from the list, with Tea, a customer and a delegate:
@@ -163,7 +161,7 @@ protected:
         cubit->addProduct(tea());
         cubit->selectedCustomer = customer(1);
         cubit->updateSelectedDelegate(delegate(1));
-        settle();
+        test::settle();
         return screen;
     }
 
@@ -200,7 +198,7 @@ TEST_F(QuotationScreensTest, ABranchChangeThatWouldDropLinesAsksFirst) {
     const auto pickBranch = [&](const char* name) {
         CustomDropList* list = main->branchList();
         list->pick(list->combo()->findText(QString::fromUtf8(name)));
-        settle();
+        test::settle();
     };
     // The branch already chosen, then another one with no lines: no question.
     pickBranch("Main");
@@ -218,14 +216,14 @@ TEST_F(QuotationScreensTest, ABranchChangeThatWouldDropLinesAsksFirst) {
     EXPECT_EQ(dialog->width(), 400);
     QTest::keyClick(host.dialogs, Qt::Key_Escape);
     ASSERT_TRUE(test::waitUntil([&] { return main->branchListKey() == key + 1; }));
-    settle();
+    test::settle();
     EXPECT_EQ(cubit->selectedBranch->name, "North");
     EXPECT_EQ(cubit->items.size(), 1);
     EXPECT_EQ(main->branchList()->combo()->currentText(), "North");
 
     pickBranch("Main");
     ASSERT_TRUE(test::waitUntil([&] { return host.dialogs->hasDialog(); }));
-    click(host.dialogs->topPanel()->findChild<ConfirmDialog*>()->confirmButton());
+    test::click(host.dialogs->topPanel()->findChild<ConfirmDialog*>()->confirmButton());
     ASSERT_TRUE(test::waitUntil([&] { return cubit->items.isEmpty(); }));
     EXPECT_EQ(cubit->selectedBranch->name, "Main");
 }
@@ -235,7 +233,7 @@ TEST_F(QuotationScreensTest, ALinePricedZeroShowsZerosAndTheKeypadEditsCells) {
     auto* screen = openForm(host);
     auto cubit = screen->cubit();
     cubit->addProduct(tea());
-    settle();
+    test::settle();
     auto* products = shown<OffersInvoiceProductsEditDesktop>(screen);
     ASSERT_TRUE(products);
     DocumentLinesTable* table = products->linesTable();
@@ -248,17 +246,17 @@ TEST_F(QuotationScreensTest, ALinePricedZeroShowsZerosAndTheKeypadEditsCells) {
             cells << column;
     ASSERT_EQ(cells.size(), 3);
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->cellRect(0, cells[2]).center());
-    settle();
+    test::settle();
     ASSERT_TRUE(host.dialogs->hasDialog());
     auto* keypad = host.dialogs->topPanel()->findChild<KeyboardNumber*>();
     ASSERT_TRUE(keypad);
     for (const char* key : {"1", "5"}) keypad->onKeyTap(QString::fromLatin1(key));
     keypad->onSubmit();
     ASSERT_TRUE(test::waitUntil([&] { return cubit->items[0].discountPercentage == Num(15); }));
-    settle();
+    test::settle();
 
     cubit->updateProductUnitPrice(0, Num(0));
-    settle();
+    test::settle();
     QStringList texts;
     for (int column = 0; column < table->model()->columnCount(); ++column)
         texts << table->model()->index(0, column).data().toString();
@@ -298,13 +296,13 @@ TEST_P(LineSheetTest, EmptyOrRefusedValuesKeepTheLine) {
     cubit->addProduct(tea());
     cubit->updateItemQuantity(0, Num(2));
     cubit->updateItemDiscount(0, 5);
-    settle();
+    test::settle();
     auto* products = shown<OffersInvoiceProductsEditMobile>(screen);
     ASSERT_TRUE(products);
     DocumentLineCards* cards = products->lineCards();
     ASSERT_TRUE(cards && cards->isVisible());
     QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->partRect(0, DocumentLinePart::edit).center());
-    settle();
+    test::settle();
     ASSERT_TRUE(host.dialogs->hasDialog());
     QWidget* sheet = host.dialogs->topPanel();
     auto* quantity = sheet->findChild<CustomTextFormField*>(QStringLiteral("offersSheetQuantity"));
@@ -315,7 +313,7 @@ TEST_P(LineSheetTest, EmptyOrRefusedValuesKeepTheLine) {
     PrimaryButton* save = nullptr;
     for (auto* b : sheet->findChildren<PrimaryButton*>())
         if (b->property("key").toString() == "offersSheetSave") save = b;
-    click(save);
+    test::click(save);
     ASSERT_TRUE(test::waitUntil([&] { return !host.dialogs->hasDialog(); }));
     EXPECT_EQ(cubit->items[0].quantity, Num(GetParam().quantityAfter));
     EXPECT_EQ(cubit->items[0].discountPercentage, Num(GetParam().discountAfter));
@@ -331,7 +329,7 @@ TEST_F(QuotationScreensTest, SaveAndShareHandsTheStoredQuotationOverThenLeaves) 
     Host host;
     auto* screen = openFilledFormOverList(host);
     auto cubit = screen->cubit();
-    click(screen->desktopSaveAndShare());
+    test::click(screen->desktopSaveAndShare());
     ASSERT_TRUE(test::waitUntil([&] { return !share->files.isEmpty(); }));
     EXPECT_EQ(share->files, QStringList{"quotation_QT-7-1.pdf"});
     EXPECT_GT(share->sizes[0], 0);
@@ -450,13 +448,13 @@ TEST_F(QuotationScreensTest, TheDisplayPrintsSharesAndPreviewsUnderTheQuotations
             if (b->isVisible() && b->property("key").toString() == QLatin1String(key)) return b;
         return nullptr;
     };
-    click(button("offersPrint"));
+    test::click(button("offersPrint"));
     ASSERT_TRUE(test::waitUntil([&] { return !printer->jobs.isEmpty(); }));
     EXPECT_EQ(printer->jobs, QStringList{"quotation_QT-7-1"});
-    click(button("offersShare"));
+    test::click(button("offersShare"));
     ASSERT_TRUE(test::waitUntil([&] { return !share->files.isEmpty(); }));
     EXPECT_EQ(share->files, QStringList{"quotation_QT-7-1.pdf"});
-    click(button("offersDownload"));
+    test::click(button("offersDownload"));
     ASSERT_TRUE(test::waitUntil([&] {
         return host.dialogs->topPanel() && host.dialogs->topPanel()->findChild<PdfPreviewDialog*>();
     }));
@@ -469,7 +467,7 @@ TEST_F(QuotationScreensTest, TheListShowsRowsWithTheirPeopleOrTheEmptyText) {
     Host host;
     auto* screen = put(host, new OffersInvoiceScreen);
     ASSERT_TRUE(test::waitUntil([&] { return screen->cubit()->is<OffersInvoicesListEmpty>(); }));
-    settle();
+    test::settle();
     EXPECT_EQ(shownTexts(screen, QStringLiteral("offersNoInvoices")), QStringList{t.noInvoicesYet});
     EXPECT_EQ(screen->pagination()->numbers().size(), 1);
 }
@@ -488,7 +486,7 @@ TEST_F(QuotationScreensTest, TheSearchBarAndThePagesDriveTheRows) {
     };
     ASSERT_TRUE(test::waitUntil([&] { return rowCount() == 10; }));
     ASSERT_EQ(screen->pagination()->numbers().size(), 3);
-    click(screen->pagination()->numbers()[2]);
+    test::click(screen->pagination()->numbers()[2]);
     ASSERT_TRUE(
         test::waitUntil([&] { return screen->cubit()->result().page == 3 && rowCount() == 5; }));
 
@@ -515,7 +513,7 @@ TEST_F(QuotationScreensTest, ALongCustomerNameKeepsEveryFigureInTheWindow) {
             SCOPED_TRACE(QStringLiteral("%1 at %2").arg(int(locale)).arg(width).toStdString());
             Host host;
             auto* display = put(host, new DisplayOffersInvoiceScreen(quotation), {width, 900});
-            settle();
+            test::settle();
             // Across the width asked for (a window whose content asks more
             // grows past it); the page scrolls down to what lies below.
             const auto inWindow = [&](const QWidget* w) {
@@ -595,7 +593,7 @@ TEST_F(QuotationScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
                 ASSERT_TRUE(test::waitUntil([&] { return host.dialogs->hasDialog(); }));
                 render(&host.window, "branch_dialog" + suffix);
                 host.dialogs->dismissTop();
-                settle();
+                test::settle();
             }
             {
                 Host host;
@@ -637,8 +635,8 @@ TEST_F(QuotationScreensTest, OnThePhoneTheFormIsARouteThatReturnsToARefreshedLis
     auto* list = pageOf<OffersInvoiceScreen>(nav);
     ASSERT_TRUE(list);
     ASSERT_TRUE(test::waitUntil([&] { return list->cubit()->is<OffersInvoicesListEmpty>(); }));
-    settle();
-    click(list->floatingButton());
+    test::settle();
+    test::click(list->floatingButton());
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 2; }));
     auto* form = pageOf<CreationOffersInvoiceScreen>(nav);
     ASSERT_TRUE(form);
@@ -647,11 +645,11 @@ TEST_F(QuotationScreensTest, OnThePhoneTheFormIsARouteThatReturnsToARefreshedLis
     cubit->addProduct(tea());
     cubit->selectedCustomer = customer(2);
     cubit->updateSelectedDelegate(delegate(2));
-    settle();
-    click(form->mobileSave());
+    test::settle();
+    test::click(form->mobileSave());
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 1; }));
     ASSERT_TRUE(test::waitUntil([&] { return list->cubit()->result().count == 1; }));
-    settle();
+    test::settle();
     EXPECT_TRUE(share->files.isEmpty());
     EXPECT_EQ(list->findChildren<QFrame*>(QStringLiteral("offersInvoiceCard")).size(), 1);
 
@@ -661,7 +659,7 @@ TEST_F(QuotationScreensTest, OnThePhoneTheFormIsARouteThatReturnsToARefreshedLis
     ASSERT_TRUE(display);
     ASSERT_TRUE(display->cubit()->selectedInvoice());
     EXPECT_EQ(display->cubit()->selectedInvoice()->code, "QT-7-1");
-    settle();
+    test::settle();
     const QStringList texts = shownTexts(display, QStringLiteral("offersViewerCustomer"));
     EXPECT_EQ(texts, QStringList{"Mona"});
 }

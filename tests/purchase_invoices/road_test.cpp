@@ -16,8 +16,6 @@
 namespace purchasetest {
 namespace {
 
-using shelltest::click;
-using shelltest::settle;
 
 // The program's root and shell over the fake cloud, signed in as the
 // tenant's cashier, whose device holds two branches, a supplier and a
@@ -65,17 +63,17 @@ protected:
 TEST_F(PurchaseRoadTest, FromTheSidebarToTheSavedRow) {
     signIn();
     seed();
-    click(entry(QStringLiteral("Purchase Invoices")));
+    shelltest::click(entry(QStringLiteral("Purchase Invoices")));
     auto* list = inContent<PurchaseInvoicesScreen>();
     ASSERT_TRUE(list);
     ASSERT_TRUE(test::waitUntil([&] { return list->cubit()->is<PurchaseInvoicesListEmpty>(); }));
     EXPECT_TRUE(entry(QStringLiteral("Purchase Invoices"))->selected());
 
-    click(list->addButton());
+    shelltest::click(list->addButton());
     auto* form = inContent<CreationPurchaseInvoiceScreen>();
     ASSERT_TRUE(form);
     ASSERT_TRUE(test::waitUntil([&] { return !form->cubit()->branches().isEmpty(); }));
-    settle();
+    shelltest::settle();
     EXPECT_TRUE(entry(QStringLiteral("Purchase Invoices"))->selected());
 
     auto* supplier = form->mainInformation()->supplierField();
@@ -89,25 +87,25 @@ TEST_F(PurchaseRoadTest, FromTheSidebarToTheSavedRow) {
     ASSERT_TRUE(test::waitUntil([&] { return search->suggestions().size() == 1; }));
     search->pickSuggestion(0);
     ASSERT_TRUE(test::waitUntil([&] { return form->products()->linesModel()->rowCount() == 1; }));
-    settle();
+    shelltest::settle();
 
     FieldLinesTable* lines = form->products()->linesTable();
     ASSERT_TRUE(lines);
     QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, lines->partRect(0, 3).center());
-    settle();
+    shelltest::settle();
     KeyboardNumber* pad = keypadShown();
     ASSERT_TRUE(pad);
-    settle();
-    click(pad->keyButton(QStringLiteral("9")));
-    click(pad->keyButton(KeypadInput::kEnter));
+    shelltest::settle();
+    shelltest::click(pad->keyButton(QStringLiteral("9")));
+    shelltest::click(pad->keyButton(KeypadInput::kEnter));
     ASSERT_TRUE(test::waitUntil([&] { return form->cubit()->totalAmount() == Num(9); }));
     ASSERT_TRUE(test::waitUntil([&] { return form->cubit()->productDeliveryDate.has_value(); }));
 
-    click(form->saveButton());
+    shelltest::click(form->saveButton());
     auto* saved = inContent<PurchaseInvoicesScreen>();
     ASSERT_TRUE(saved);
     ASSERT_TRUE(test::waitUntil([&] { return saved->rows().size() == 1; }));
-    settle();
+    shelltest::settle();
     QStringList cells;
     for (QWidget* cell : static_cast<RowTable*>(saved->rows()[0])->cellWidgets()) {
         QLabel* label = cell->findChild<QLabel*>();

@@ -69,7 +69,7 @@ void draw(const Document& d, ThermalPaper paper, ThermalRasterSink& sink) {
             labelValueRasterRow(sink, QStringLiteral("ملاحظات"), *notes);
 }
 
-QString productAndVariable(const ProductModel& product, const ProductVariableModel& variable) {
+QString ticketProductAndVariable(const ProductModel& product, const ProductVariableModel& variable) {
     return product.name() + QStringLiteral(" - ") + variable.name();
 }
 
@@ -78,21 +78,21 @@ void addWhenSet(QList<Row>& rows, const QString& label, const std::optional<QStr
     if (const auto trimmed = ticketOptional(value)) rows.append({label, *trimmed});
 }
 
-QList<Document::Line> salesLines(const QList<SalesItemDto>& items, bool onlyPositive) {
+QList<Document::Line> ticketSalesLines(const QList<SalesItemDto>& items, bool onlyPositive) {
     QList<Document::Line> lines;
     for (const SalesItemDto& item : items) {
         if (onlyPositive && !(item.quantity.toDouble() > 0)) continue;
-        lines.append({productAndVariable(item.product, item.variable), toPrice(item.sellingPrice),
+        lines.append({ticketProductAndVariable(item.product, item.variable), toPrice(item.sellingPrice),
                       toPrice(item.quantity), toPrice(item.total())});
     }
     return lines;
 }
 
-QList<Document::Line> purchaseLines(const QList<PurchaseItemDto>& items, bool onlyPositive) {
+QList<Document::Line> ticketPurchaseLines(const QList<PurchaseItemDto>& items, bool onlyPositive) {
     QList<Document::Line> lines;
     for (const PurchaseItemDto& item : items) {
         if (onlyPositive && !(item.quantity.toDouble() > 0)) continue;
-        lines.append({productAndVariable(item.product, item.variable), toPrice(item.purchasePrice),
+        lines.append({ticketProductAndVariable(item.product, item.variable), toPrice(item.purchasePrice),
                       toPrice(item.quantity), toPrice(item.lineTotal())});
     }
     return lines;
@@ -109,7 +109,7 @@ Document salesInvoice(const SalesInvoiceModel& invoice) {
     d.documentRows = {{QStringLiteral("العميل"), customer.value_or(QStringLiteral("—"))},
                       {QStringLiteral("نوع الفاتورة"), invoice.invoiceType.title()},
                       {QStringLiteral("طريقة الدفع"), invoice.paymentMethod.name()}};
-    d.lines = salesLines(invoice.items, false);
+    d.lines = ticketSalesLines(invoice.items, false);
     d.totals = {{QStringLiteral("الإجمالي"), toPrice(invoice.getTotal())},
                 {QStringLiteral("المدفوع"), toPrice(invoice.paidAmount)},
                 {QStringLiteral("المتبقي"), toPrice(invoice.amountLeftToPay())}};
@@ -129,7 +129,7 @@ Document salesReturn(const std::optional<BranchModel>& branch,
     d.branch = branch;
     d.documentRows = {{QStringLiteral("الفاتورة الأصلية"), invoice.originalInvoiceNumber}};
     addWhenSet(d.documentRows, QStringLiteral("العميل"), customerName);
-    d.lines = salesLines(invoice.returnItems, true);
+    d.lines = ticketSalesLines(invoice.returnItems, true);
     d.totals = {{QStringLiteral("إجمالي المرتجع بدون الضريبة"),
                  toPrice(toCents(invoice.totalWithoutTax().toDouble()))},
                 {QStringLiteral("ضريبة القيمة المضافة"), toPrice(invoice.totalTaxAmount)},
@@ -146,7 +146,7 @@ Document purchaseInvoice(const PurchaseInvoiceModel& invoice) {
     d.reference = invoice.supplierInvoiceNumber;
     d.branch = invoice.branch;
     d.documentRows = {{QStringLiteral("المورد"), invoice.supplier.name}};
-    d.lines = purchaseLines(invoice.items, false);
+    d.lines = ticketPurchaseLines(invoice.items, false);
     d.totals = {{QStringLiteral("الإجمالي"), toPrice(invoice.totalAmount)},
                 {QStringLiteral("المدفوع"), toPrice(invoice.paymentDetails.paidAmount)},
                 {QStringLiteral("المتبقي"), toPrice(invoice.paymentDetails.supplierAmountDue)}};
@@ -168,7 +168,7 @@ Document purchaseReturn(const std::optional<BranchModel>& branch,
     d.branch = branch;
     d.documentRows = {{QStringLiteral("فاتورة المورد"), invoice.originalInvoiceNumber}};
     addWhenSet(d.documentRows, QStringLiteral("المورد"), supplierName);
-    d.lines = purchaseLines(invoice.returnItems, true);
+    d.lines = ticketPurchaseLines(invoice.returnItems, true);
     d.totals = {{QStringLiteral("إجمالي المرتجع"), toPrice(invoice.totalReturnAmount)}};
     d.emphasised = 0;
     return d;
@@ -192,7 +192,7 @@ Document quotation(const OffersInvoiceModel& invoice) {
     for (const OffersItemDto& item : invoice.items) {
         const QString name = item.product.isMultivariate
                                  ? item.product.name()
-                                 : productAndVariable(item.product, item.variable);
+                                 : ticketProductAndVariable(item.product, item.variable);
         d.lines.append({name, toPrice(item.price().totalPrice), toPrice(item.quantity),
                         toPrice(item.total())});
     }

@@ -5,7 +5,7 @@
 #include "helper/parse.h"
 
 namespace {
-const QString kByBranchSql = QStringLiteral(
+const QString kTablesByBranchSql = QStringLiteral(
     "SELECT * FROM tables WHERE branch_id = ? AND is_active = 1 ORDER BY name_ar ASC");
 }  // namespace
 
@@ -13,7 +13,7 @@ TablesLocalService::TablesLocalService(std::shared_ptr<Database> database)
     : db_(std::move(database)) {}
 
 QCoro::Task<QList<TablesModel>> TablesLocalService::getByBranchId(qint64 branchId) {
-    return queryList<TablesModel>(db_, kByBranchSql, Params{branchId},
+    return queryList<TablesModel>(db_, kTablesByBranchSql, Params{branchId},
                                   &TablesLocalService::_mapRow);
 }
 
