@@ -1,12 +1,12 @@
 #include <QCoreApplication>
 #include <QCoroTimer>
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <chrono>
 
 #include "app/services/local_server/host_prober.h"
 #include "app/services/local_server/local_discovery_service.h"
 #include "lan_fixture.h"
+#include "support/test_helpers.h"
 
 using namespace lantest;
 using namespace std::chrono_literals;
@@ -187,11 +187,7 @@ TEST(LanDiscovery, ASweepWhoseServiceGoesEndsAtOnce) {
     auto service = std::make_unique<LocalDiscoveryService>(
         addresses, std::make_shared<HttpHostProber>(), settingsWithPort(silent.serverPort()));
     QCoro::Task<QList<DiscoveredMainDevice>> sweep = service->scanMainDevices();
-    QElapsedTimer waited;
-    waited.start();
-    while (!reached && waited.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(reached);
+    ASSERT_TRUE(test::waitUntil([&] { return reached; }, 5000));
     ASSERT_FALSE(sweep.isReady());
 
     service.reset();

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -20,6 +19,7 @@
 
 #include "app/core/i18n/locale_settings.h"
 #include "helper/parse.h"
+#include "support/test_helpers.h"
 #include "sync/upload_fixture.h"
 
 namespace upload {
@@ -229,15 +229,12 @@ const char* const kPendingQueries[] = {
     "t.id = i.stock_transfer_id WHERE t.status = 'submitted' AND i.is_uploaded = 0",
 };
 
-// Runs the event loop until the condition holds, waking at each event (the
-// fake serves the child from this loop, so a polling sleep would slow every
-// request of the child).
+// Runs the event loop until the condition holds. The fake serves the child
+// from this loop, so a polling sleep would slow every request of the child;
+// the wait wakes at each event and at a short timer instead.
 template <typename Cond>
 bool spinUntil(Cond cond, int timeoutMs = 60000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!cond() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    return cond();
+    return test::waitUntil(std::move(cond), timeoutMs);
 }
 
 class FaultMatrixBase : public test::CloudTest {
