@@ -66,7 +66,9 @@ protected:
     // `keptBefore`: the branches counted before the write are still counted
     // as the new run opens, the write having changed their counts.
     void expectNewRunCounts(const std::string& when, bool keptBefore = true) {
-        if (keptBefore) EXPECT_EQ(countedBranches(), 3) << "kept " << when;
+        if (keptBefore) {
+            EXPECT_EQ(countedBranches(), 3) << "kept " << when;
+        }
         auto run = test::await(AppDatabase::openAt(db->path()));
         CategoryLocalService categories(run);
         for (qint64 branch : {1, 2, 3}) {
