@@ -575,11 +575,16 @@ TEST_F(ShellTest, TheKeysGoToTheSessionsBalanceAndComeBackAfterADialog) {
 
     click(entry(QStringLiteral("Cashier Sessions")));
     ASSERT_TRUE(test::waitUntil(loaded));
+    // The keys are there once the box has them and offers its "0.0" for
+    // replacing, as a user sees it: focused and selected. The selection comes
+    // a turn after the focus, and keys sent at once would be appended.
     QLineEdit* balance = nullptr;
-    EXPECT_TRUE(test::waitUntil([&] {
+    const auto balanceOffered = [&] {
         balance = lineOf(keyed(QStringLiteral("sessionBoxBalance")));
-        return balance && QApplication::focusWidget() == balance;
-    }));
+        return balance && QApplication::focusWidget() == balance &&
+               balance->selectedText() == balance->text();
+    };
+    EXPECT_TRUE(test::waitUntil(balanceOffered));
     ASSERT_TRUE(balance);
     EXPECT_EQ(typeDigits(QStringLiteral("250")), balance);
     EXPECT_EQ(balance->text(), QStringLiteral("250"));
@@ -624,10 +629,7 @@ TEST_F(ShellTest, TheKeysGoToTheSessionsBalanceAndComeBackAfterADialog) {
     settle();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(test::waitUntil([] { return !DialogHost::instance()->hasDialog(); }));
-    EXPECT_TRUE(test::waitUntil([&] {
-        balance = lineOf(keyed(QStringLiteral("sessionBoxBalance")));
-        return balance && QApplication::focusWidget() == balance;
-    }));
+    EXPECT_TRUE(test::waitUntil(balanceOffered));
     ASSERT_TRUE(balance);
     EXPECT_EQ(typeDigits(QStringLiteral("75")), balance);
     EXPECT_EQ(balance->text(), QStringLiteral("75"));
