@@ -147,6 +147,13 @@ protected:
             if (w->property("key").toString() == key && w->isVisible()) return w;
         return nullptr;
     }
+    // The sessions page's box balance as it stands now: the page rebuilds the
+    // field, so a pointer kept from before may point at a deleted one.
+    QString balanceText() const {
+        auto* field = keyed(QStringLiteral("sessionBoxBalance"));
+        auto* line = field ? field->findChild<QLineEdit*>() : nullptr;
+        return line ? line->text() : QStringLiteral("<no balance box>");
+    }
     QString top() const { return nav()->topRoute() ? nav()->topRoute()->name : QString(); }
     template <typename W>
     W* onTop() const {

@@ -587,7 +587,7 @@ TEST_F(ShellTest, TheKeysGoToTheSessionsBalanceAndComeBackAfterADialog) {
     EXPECT_TRUE(test::waitUntil(balanceOffered));
     ASSERT_TRUE(balance);
     EXPECT_EQ(typeDigits(QStringLiteral("250")), balance);
-    EXPECT_EQ(balance->text(), QStringLiteral("250"));
+    EXPECT_EQ(balanceText(), QStringLiteral("250"));
     EXPECT_EQ(lineOf(keyed(QStringLiteral("sessionsSearch")))->text(), QString());
 
     // The filter dialog, opened and closed by keys: the keys go back to its
@@ -632,7 +632,7 @@ TEST_F(ShellTest, TheKeysGoToTheSessionsBalanceAndComeBackAfterADialog) {
     EXPECT_TRUE(test::waitUntil(balanceOffered));
     ASSERT_TRUE(balance);
     EXPECT_EQ(typeDigits(QStringLiteral("75")), balance);
-    EXPECT_EQ(balance->text(), QStringLiteral("75"));
+    EXPECT_EQ(balanceText(), QStringLiteral("75"));
     EXPECT_EQ(search->text(), QString());
     EXPECT_EQ(sidebar()->items().size(), 15);
 }
@@ -653,21 +653,21 @@ TEST_P(OpeningBalanceTyped, IsTheSessionsWholeBalance) {
         click(entry(QStringLiteral("Cashier Sessions")));
     else
         click(shell->bottomNavigation()->tabs()[1]);
-    QLineEdit* balance = nullptr;
+    QPointer<QLineEdit> balance;
     const auto balanceHasTheKeys = [&] {
         balance = lineOf(keyed(QStringLiteral("sessionBoxBalance")));
         return balance && QApplication::focusWidget() == balance;
     };
     ASSERT_TRUE(test::waitUntil(balanceHasTheKeys));
     EXPECT_EQ(balance->text(), QStringLiteral("0.0"));
-    EXPECT_EQ(typeDigits(QStringLiteral("1")), balance);
+    EXPECT_EQ(typeDigits(QStringLiteral("1")), balance.data());
     for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
         QPointer<QLineEdit> old(balance);
         test::await(LocaleSettings::setLocale(locale));
         ASSERT_TRUE(test::waitUntil([&] { return !old && balanceHasTheKeys(); }));
     }
-    EXPECT_EQ(typeDigits(QStringLiteral("00")), balance);
-    EXPECT_EQ(balance->text(), QStringLiteral("100"));
+    EXPECT_EQ(typeDigits(QStringLiteral("00")), balance.data());
+    EXPECT_EQ(balanceText(), QStringLiteral("100"));
     click(keyed(QStringLiteral("startSessionButton")));
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("CashierRoute"); }));
     const auto started = test::await(find<SessionsRepository>()->getCurrentSession());
@@ -698,7 +698,7 @@ TEST_F(ShellTest, ThePhonesTabAndDrawerPagesTakeTheKeysInTheirFirstField) {
     }));
     ASSERT_TRUE(balance);
     EXPECT_EQ(typeDigits(QStringLiteral("30")), balance);
-    EXPECT_EQ(balance->text(), QStringLiteral("30"));
+    EXPECT_EQ(balanceText(), QStringLiteral("30"));
 
     click(bottom->centreButton());
     ASSERT_TRUE(shell->scaffold()->drawerOpen());
