@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -379,6 +380,24 @@ TEST_F(OrderSearchFreshnessTest, ASearchTypedDuringTheWarmUpWaitsForIt) {
     EXPECT_TRUE(warmed) << "the warm-up's copy was not kept";
     EXPECT_FALSE(page.items.isEmpty());
     expectSameAsReference(QStringLiteral("1"));
+}
+
+// A search typed during the warm-up whose screen and service went before
+// it ended still answers: it reads nothing of the service after its wait.
+TEST_F(OrderSearchFreshnessTest, ASearchWhoseServiceWentDuringTheWarmUpStillAnswers) {
+    OrderLocalService warmer(db);
+    QCoro::Task<bool> warming = warmer.prepareSearch();
+    auto asked = std::make_unique<OrderLocalService>(db);
+    QCoro::Task<PaginationResultModel<CashierInvoiceModel>> searched = asked->getOrdersPaginated(
+        std::nullopt, std::nullopt, 1, QStringLiteral("1"), std::nullopt, std::nullopt);
+    asked.reset();
+    EXPECT_TRUE(test::await(std::move(warming)));
+    const auto page = test::await(std::move(searched));
+    const auto reference = test::await(warmer.getOrdersPaginated(
+        std::nullopt, std::nullopt, 1, QStringLiteral("1"), std::nullopt, std::nullopt));
+    ASSERT_FALSE(page.items.isEmpty());
+    ASSERT_EQ(page.items.size(), reference.items.size());
+    for (qsizetype i = 0; i < page.items.size(); ++i) EXPECT_EQ(page.items[i].id, reference.items[i].id);
 }
 
 // A found row the record cannot be read from fails the list as the

@@ -712,6 +712,31 @@ TEST_F(ProductSearchBase, ASearchTypedDuringTheWarmUpWaitsForIt) {
     EXPECT_EQ(ProductSearchIndex::builds() - before, 1);
 }
 
+// The searches a screen typed during the warm-up may outlive the screen and
+// its service: each still answers as the statements do, reading nothing of
+// the service after its wait (the sanitizers fail a read of it).
+TEST_F(ProductSearchBase, SearchesWhoseServiceWentDuringTheWarmUpStillAnswer) {
+    fillItems(*db);
+    QCoro::Task<bool> warming = service->prepareSearch();
+    const SearchCase c{"", QStringLiteral("item 1")};
+    auto asked = std::make_shared<ProductLocalService>(db);
+    QCoro::Task<QList<ProductModel>> sale =
+        asked->getProductsByCategoryId(c.category, c.text, c.branch, c.page, c.pageSize);
+    QCoro::Task<QList<ProductListItemModel>> list = asked->getAllProducts(c.listPage, c.text);
+    QCoro::Task<qint64> count = asked->getProductsCount(c.text);
+    asked.reset();
+    EXPECT_TRUE(test::await(std::move(warming)));
+    QList<qint64> saleFound;
+    for (const ProductModel& p : test::await(std::move(sale))) saleFound.append(p.id);
+    QList<qint64> listFound;
+    for (const ProductListItemModel& item : test::await(std::move(list)))
+        listFound.append(item.product.id);
+    EXPECT_EQ(saleFound, referenceSaleIds(c));
+    EXPECT_EQ(listFound, referenceListIds(c));
+    EXPECT_EQ(test::await(std::move(count)),
+              rows(kReferenceCountSql, likeParams(c.text, 4)).at(0)["count"].get<qint64>());
+}
+
 // One write after the index was made is patched into it, never a build of
 // the whole index: one that leaves every searched value as it was (a stock
 // change, a price, a name written again in another case of its ASCII

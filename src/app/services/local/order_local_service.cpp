@@ -164,10 +164,13 @@ QCoro::Task<PaginationResultModel<CashierInvoiceModel>> OrderLocalService::getOr
     const bool fromCopy = !text.isEmpty() && !startDate && !endDate;
     // Typed while the screen's warm-up reads the orders: it waits for it
     // rather than making the same copy on the worker.
-    if (fromCopy) co_await textIndexWarmedUp(db_.get(), searchShape());
+    // The wait outlasts a screen that left meanwhile: the call holds its own
+    // handle of the database and reads nothing of the service after it.
+    const std::shared_ptr<Database> db = db_;
+    if (fromCopy) co_await textIndexWarmedUp(db.get(), searchShape());
     std::optional<docs::PagedRows> paged = co_await fetchSearchedOrdersPage(
-        db_, fromCopy, likeAnywhere(text), byBranch ? branchId : std::nullopt, sessionId, page);
-    if (!paged) paged = co_await docs::fetchPage(db_, std::move(query), page);
+        db, fromCopy, likeAnywhere(text), byBranch ? branchId : std::nullopt, sessionId, page);
+    if (!paged) paged = co_await docs::fetchPage(db, std::move(query), page);
     co_return co_await docs::readPage<CashierInvoiceModel>(std::move(*paged),
                                                            &CashierInvoiceModel::fromJson);
 }

@@ -168,7 +168,10 @@ QCoro::Task<QList<ProductModel>> ProductLocalService::getProductsByCategoryId(
 
     // A search typed while the screen's warm-up reads the products waits
     // for it rather than making the same index on the worker.
-    if (!search.isEmpty()) co_await ProductSearchIndex::warmedUp(db_.get());
+    // The wait outlasts a screen that left meanwhile: the call holds its own
+    // handle of the database and reads nothing of the service after it.
+    const std::shared_ptr<Database> db = db_;
+    if (!search.isEmpty()) co_await ProductSearchIndex::warmedUp(db.get());
     // The page and its variables in one job, so they come from one state of
     // the tables.
     auto job = [sql, params, branchId, categoryId, search, likeText, pageSize, offset](Tx& tx) {
@@ -199,7 +202,7 @@ QCoro::Task<QList<ProductModel>> ProductLocalService::getProductsByCategoryId(
         }
         return products;
     };
-    co_return co_await db_->run(std::move(job));
+    co_return co_await db->run(std::move(job));
 }
 
 QCoro::Task<std::optional<ProductModel>> ProductLocalService::getProductByBarcode(
@@ -248,7 +251,8 @@ QCoro::Task<QList<ProductListItemModel>> ProductLocalService::getAllProducts(int
     params.push_back(kListPageSize);
     params.push_back(offset);
     const std::string pattern = likeAnywhere(search).toStdString();
-    if (!search.isEmpty()) co_await ProductSearchIndex::warmedUp(db_.get());
+    const std::shared_ptr<Database> db = db_;
+    if (!search.isEmpty()) co_await ProductSearchIndex::warmedUp(db.get());
     auto job = [params, pattern, offset, search](Tx& tx) {
         const ProductSearchIndex* index = searchIndexFor(tx, search);
         const Rows rows =
@@ -264,12 +268,13 @@ QCoro::Task<QList<ProductListItemModel>> ProductLocalService::getAllProducts(int
         }
         return items;
     };
-    co_return co_await db_->run(std::move(job));
+    co_return co_await db->run(std::move(job));
 }
 
 QCoro::Task<qint64> ProductLocalService::getProductsCount(QString search) {
     const std::string pattern = likeAnywhere(search).toStdString();
-    if (!search.isEmpty()) co_await ProductSearchIndex::warmedUp(db_.get());
+    const std::shared_ptr<Database> db = db_;
+    if (!search.isEmpty()) co_await ProductSearchIndex::warmedUp(db.get());
     auto job = [pattern, search, params = likeParams(search, 4)](Tx& tx) -> qint64 {
         const ProductSearchIndex* index = searchIndexFor(tx, search);
         if (index && index->answers(pattern)) return index->listCount(pattern);
@@ -277,5 +282,5 @@ QCoro::Task<qint64> ProductLocalService::getProductsCount(QString search) {
         if (rows.empty()) return 0;
         return Parse::toIntOrZero(Parse::member(rows.front(), "count"));
     };
-    co_return co_await db_->run(std::move(job));
+    co_return co_await db->run(std::move(job));
 }
