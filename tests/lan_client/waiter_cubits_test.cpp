@@ -186,8 +186,12 @@ TEST_F(WaiterCubitsTest, TheNewerTablesWinOverAnOlderAnswerThatArrivesLast) {
     ASSERT_TRUE(test::waitUntil([&] { return cubit.state().tables.size() == 1; }));
     QTest::qWait(200);
 
+    // The newer asks once the older's request has reached the main device:
+    // two requests sent at once may arrive in either order on their two
+    // connections.
     racing = true;
     auto older = cubit.refreshTables();
+    ASSERT_TRUE(test::waitUntil([&] { return raced == 1; }));
     auto newer = cubit.refreshTables();
     test::await(std::move(newer));
     test::await(std::move(older));

@@ -388,7 +388,10 @@ TEST_F(LanFloodTest, KitchenReadsOfLargeOrdersLeaveASignedPeerServed) {
             if (answer.startsWith("HTTP/1.1 200") && answer.size() > 2 * 500 * 200) ++lists;
             if (answer.startsWith("HTTP/1.1 429")) ++refused;
         });
-    const PeerRun run = underFlood(flood, kSeconds);
+    // Where the tests run slower, the flood lasts as many times longer: under
+    // the sanitizers the first list of a thousand lines takes more than ten
+    // seconds to make, and none would come.
+    const PeerRun run = underFlood(flood, kSeconds * test::timeScale());
     std::printf("[ figures  ] kitchen reads 1x8: %d of %d served within 3 s, p95 %lld ms; %d lists, "
                 "%d refused\n",
                 run.served, run.asked, static_cast<long long>(run.p95()), lists.load(),
