@@ -780,7 +780,9 @@ TEST_F(LanFloodTest, TheLogOfAFloodOverManyAddressesStaysSmall) {
         next.load(), kSeconds, static_cast<long long>(grown.size()),
         static_cast<long long>(grown.count('\n')));
     std::fflush(stdout);
-    ASSERT_GT(next, kSeconds * 1000);
+    // A thousand connections a second, a quarter of that where the tests run
+    // four times slower (the sanitizers): still hundreds of times the lines.
+    ASSERT_GT(next, kSeconds * 1000 / test::timeScale());
     // Under 1 MB for 30 s of it, and so in proportion for these seconds.
     EXPECT_LT(grown.size(), 1000 * 1000 * kSeconds / 30);
     EXPECT_LE(grown.count('\n'), (LanLogBudget::kLinesPerSecond + 1) * (kSeconds + 2));
