@@ -31,6 +31,11 @@ namespace shelltest {
 
 using authtest::settle;
 
+// The line edit inside a keyed field.
+inline QLineEdit* lineOf(QWidget* field) {
+    return field ? field->findChild<QLineEdit*>() : nullptr;
+}
+
 // A widget below the fold of a scroll area is "visible" yet outside its
 // viewport, where a click lands on whatever the window shows at that point:
 // scroll it into view first, as a user would.
@@ -150,8 +155,7 @@ protected:
     // The sessions page's box balance as it stands now: the page rebuilds the
     // field, so a pointer kept from before may point at a deleted one.
     QString balanceText() const {
-        auto* field = keyed(QStringLiteral("sessionBoxBalance"));
-        auto* line = field ? field->findChild<QLineEdit*>() : nullptr;
+        const QLineEdit* line = lineOf(keyed(QStringLiteral("sessionBoxBalance")));
         return line ? line->text() : QStringLiteral("<no balance box>");
     }
     QString top() const { return nav()->topRoute() ? nav()->topRoute()->name : QString(); }

@@ -554,9 +554,6 @@ QWidget* typeDigits(const QString& digits) {
     return target;
 }
 
-// The line edit inside a keyed field.
-QLineEdit* lineOf(QWidget* field) { return field ? field->findChild<QLineEdit*>() : nullptr; }
-
 // The sessions page exists for its box balance: the keys go there, not to
 // the previous sessions' search made before it. A dialog gives the keys back
 // to what held them, and when that went with the dialog's work (ending a
