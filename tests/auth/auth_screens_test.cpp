@@ -31,12 +31,8 @@
 #include "helper/async.h"
 #include "support/render_checks.h"
 
+namespace authtest {
 namespace {
-
-using authtest::AuthAppTest;
-using authtest::HeldDelay;
-using authtest::settle;
-using authtest::Toast;
 
 void click(QWidget* w) {
     ASSERT_TRUE(w);
@@ -670,3 +666,4 @@ TEST_F(AuthScreensRendering, EveryEntryScreenInBothLanguagesAndSizes) {
 }
 
 }  // namespace
+}  // namespace authtest

@@ -30,7 +30,6 @@
 
 namespace {
 
-using return_screens_test::click;
 using return_screens_test::ReturnScreensFixture;
 using return_screens_test::StackHost;
 using returns_test::ReturnTest;
@@ -73,7 +72,7 @@ TEST_F(ReturnScreensTest, WithoutASessionNothingOpensAndGuardedScreensLeave) {
     // The bar shows its buttons once the lines are laid out.
     ASSERT_TRUE(test::waitUntil([&] { return screen->fullButton()->isVisible(); }));
     closeSession(3);
-    click(screen->fullButton());
+    return_screens_test::click(screen->fullButton());
     ASSERT_TRUE(test::waitUntil([&] { return !toasts.isEmpty(); }));
     EXPECT_EQ(toasts, QStringList{"No active session, please start a new session."});
     EXPECT_EQ(nav.pageCount(), 1);
@@ -150,7 +149,7 @@ TEST_F(ReturnScreensTest, MobilePartialReturnOfOneOfThree) {
         [&] { return text(screen, "remainingQuantity") == "Remaining Quantity: 3"; }));
     EXPECT_EQ(screen->findChild<CustomAppBar*>()->title()->text(), "Return Invoice");
 
-    click(screen->partialButton());
+    return_screens_test::click(screen->partialButton());
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 3; }));
     auto* processing = waitFor<CashierReturnProcessingScreen>(nav.topPage());
     ASSERT_TRUE(processing);
@@ -160,7 +159,7 @@ TEST_F(ReturnScreensTest, MobilePartialReturnOfOneOfThree) {
     EXPECT_EQ(processing->findChild<CustomAppBar*>()->title()->text(),
               "Partial Return of the Invoice");
     EXPECT_EQ(card->counter()->value(), Num(0));
-    click(card->counter()->plusButton());
+    return_screens_test::click(card->counter()->plusButton());
     EXPECT_EQ(processing->controller()->returnItems()[0].quantity, 1);
     EXPECT_EQ(card->counter()->value(), Num(1));
     EXPECT_EQ(text(processing, "returnTotal"), "11.50");
@@ -168,7 +167,7 @@ TEST_F(ReturnScreensTest, MobilePartialReturnOfOneOfThree) {
     EXPECT_EQ(card->taxLabel()->text(), "1.50");
     render(nav.topPage(), QStringLiteral("flow_processing_partial"));
 
-    click(processing->returnButton());
+    return_screens_test::click(processing->returnButton());
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 2; }));
     ASSERT_TRUE(test::waitUntil(
         [&] { return text(screen, "remainingQuantity") == "Remaining Quantity: 2"; }));
@@ -181,7 +180,7 @@ TEST_F(ReturnScreensTest, MobilePartialReturnOfOneOfThree) {
     auto* arrow = waitFor<SvgLabel>(screen, QStringLiteral("previousReturnsArrow"));
     ASSERT_TRUE(arrow);
     EXPECT_TRUE(arrow->mirrored()) << "the asset points left; English reads rightwards";
-    click(link);
+    return_screens_test::click(link);
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 3; }));
     EXPECT_EQ(nav.topRoute()->argsAs<CashierPreviousReturnsRouteArgs>()->invoiceNumber, o.code);
     auto* previous = waitFor<CashierPreviousReturnItem>(nav.topPage());
@@ -219,7 +218,7 @@ TEST_F(ReturnScreensTest, ADiscountedOrdersLineShowsWhatItPaysBack) {
     ASSERT_TRUE(test::waitUntil([&] {
         return screen->partialButton() && screen->partialButton()->isVisible();
     }));
-    click(screen->partialButton());
+    return_screens_test::click(screen->partialButton());
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 3; }));
     auto* processing = waitFor<CashierReturnProcessingScreen>(nav.topPage());
     ASSERT_TRUE(processing);
@@ -232,15 +231,16 @@ TEST_F(ReturnScreensTest, ADiscountedOrdersLineShowsWhatItPaysBack) {
         coffee = shown.size() == 2 ? shown.first() : nullptr;
         return coffee != nullptr;
     }));
-    click(coffee->counter()->plusButton());
+    return_screens_test::click(coffee->counter()->plusButton());
     EXPECT_EQ(text(processing, "returnTotal"), "10.35");
     EXPECT_EQ(coffee->subAmountLabel()->text(), "9");
     EXPECT_EQ(coffee->taxLabel()->text(), "1.35");
 
-    click(processing->returnButton());
+    return_screens_test::click(processing->returnButton());
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 2; }));
     ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->returnHistory().size() == 1; }));
-    click(waitFor<TextWithUnderline>(screen, QStringLiteral("previousReturnsLink")));
+    return_screens_test::click(
+        waitFor<TextWithUnderline>(screen, QStringLiteral("previousReturnsLink")));
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 3; }));
     auto* previous = waitFor<CashierPreviousReturnItem>(nav.topPage());
     ASSERT_TRUE(previous);
@@ -278,7 +278,7 @@ TEST_F(ReturnScreensTest, DesktopFullReturnLeavesTheStackAndListsTheNewReturnFir
     ASSERT_EQ(cards.size(), 2);
     EXPECT_EQ(cards[1]->remainingLabel()->text(), "Remaining Quantity: 0");
 
-    click(screen->fullButton());
+    return_screens_test::click(screen->fullButton());
     ASSERT_TRUE(test::waitUntil(
         [&] { return host.stack->currentScreen()->kind == ScreenKind::cashierReturnProcessing; }));
     auto* processing = waitFor<CashierReturnProcessingScreen>(&host);
@@ -301,7 +301,7 @@ TEST_F(ReturnScreensTest, DesktopFullReturnLeavesTheStackAndListsTheNewReturnFir
     EXPECT_EQ(toasts.last(), "Quantity cannot be greater than 0");
     render(&host, QStringLiteral("flow_processing_full"));
 
-    click(processing->returnButton());
+    return_screens_test::click(processing->returnButton());
     ASSERT_TRUE(test::waitUntil(
         [&] { return host.stack->currentScreen()->kind == ScreenKind::cashierReturnInvoice; }));
     // Built anew: a shown return screen with another controller than the first.
@@ -327,9 +327,9 @@ TEST_F(ReturnScreensTest, DesktopFullReturnLeavesTheStackAndListsTheNewReturnFir
         EXPECT_EQ(card->remainingLabel()->text(), "Remaining Quantity: 0");
     ASSERT_TRUE(test::waitUntil([&] { return stub.jobs().size() == 1; }));
 
-    click(listed.first()->printAction());
+    return_screens_test::click(listed.first()->printAction());
     ASSERT_TRUE(test::waitUntil([&] { return stub.jobs().size() == 2; }));
-    click(listed.first()->shareAction());
+    return_screens_test::click(listed.first()->shareAction());
     ASSERT_TRUE(test::waitUntil([&] { return share->files.size() == 1; }));
     EXPECT_EQ(share->files.first(), "return_" + listed.first()->invoice().code + ".pdf");
 }
@@ -362,11 +362,11 @@ TEST_F(ReturnScreensTest, AReturnWithoutCodeIsSharedAndPreviewedUnderItsId) {
                   QString(), Qt::FindDirectChildrenOnly) != nullptr,
               true);
 
-    click(item->shareAction());
+    return_screens_test::click(item->shareAction());
     ASSERT_TRUE(test::waitUntil([&] { return share->files.size() == 1; }));
     EXPECT_EQ(share->files.first(), "return_9.pdf");
 
-    click(item->downloadAction());
+    return_screens_test::click(item->downloadAction());
     ASSERT_TRUE(test::waitUntil([&] { return dialogs->hasDialog(); }));
     auto* preview = dialogs->topPanel()->findChild<PdfPreviewDialog*>();
     if (!preview) preview = qobject_cast<PdfPreviewDialog*>(dialogs->topPanel());

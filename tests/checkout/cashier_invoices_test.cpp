@@ -20,10 +20,8 @@
 #include "app/services/local/order_local_service.h"
 #include "invoices_fixture.h"
 
+namespace checkouttest {
 namespace {
-
-using checkouttest::click;
-using checkouttest::settle;
 
 class InvoicesCubitTest : public checkouttest::InvoicesTest {};
 
@@ -583,3 +581,4 @@ TEST_F(InvoicesScreenTest, ListAndDisplayRenderInBothLanguagesAndSizes) {
 }
 
 }  // namespace
+}  // namespace checkouttest

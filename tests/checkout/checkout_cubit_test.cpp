@@ -138,7 +138,7 @@ TEST_F(CheckoutCubitTest, OverPaymentIsMeasuredAgainstTheTotalBeforeDiscount) {
 
 // --- discount ---
 
-struct DiscountCase {
+struct CheckoutDiscountCase {
     const char* name;
     double cartTotal;
     DiscountType type;
@@ -147,10 +147,10 @@ struct DiscountCase {
 };
 
 class CheckoutDiscount : public CheckoutCubitTest,
-                         public ::testing::WithParamInterface<DiscountCase> {};
+                         public ::testing::WithParamInterface<CheckoutDiscountCase> {};
 
 TEST_P(CheckoutDiscount, ApplyAcceptsOnlyWhatTheCartAllows) {
-    const DiscountCase& c = GetParam();
+    const CheckoutDiscountCase& c = GetParam();
     auto cart = cartOf({c.cartTotal});
     auto cubit = checkout(cart);
     cubit->setNewDiscountType(c.type);
@@ -164,13 +164,14 @@ TEST_P(CheckoutDiscount, ApplyAcceptsOnlyWhatTheCartAllows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckoutDiscount,
-    ::testing::Values(DiscountCase{"fullPercent", 100, DiscountType::percentage, Num(100), true},
-                      DiscountCase{"overPercent", 100, DiscountType::percentage, Num(101), false},
-                      DiscountCase{"wholeAmount", 100, DiscountType::amount, Num(100), true},
-                      DiscountCase{"aboveAmount", 100, DiscountType::amount, Num(100.5), false},
-                      DiscountCase{"farAbove", 200, DiscountType::amount, Num(250), false},
-                      DiscountCase{"zero", 200, DiscountType::amount, Num(0), false},
-                      DiscountCase{"negative", 200, DiscountType::percentage, Num(-5), false}),
+    ::testing::Values(
+        CheckoutDiscountCase{"fullPercent", 100, DiscountType::percentage, Num(100), true},
+        CheckoutDiscountCase{"overPercent", 100, DiscountType::percentage, Num(101), false},
+        CheckoutDiscountCase{"wholeAmount", 100, DiscountType::amount, Num(100), true},
+        CheckoutDiscountCase{"aboveAmount", 100, DiscountType::amount, Num(100.5), false},
+        CheckoutDiscountCase{"farAbove", 200, DiscountType::amount, Num(250), false},
+        CheckoutDiscountCase{"zero", 200, DiscountType::amount, Num(0), false},
+        CheckoutDiscountCase{"negative", 200, DiscountType::percentage, Num(-5), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CheckoutCubitTest, ApplyingAnEmptyFieldRemovesTheDiscount) {

@@ -7,11 +7,8 @@
 #include "helper/text_forms.h"
 #include "screen_fixture.h"
 
+namespace checkouttest {
 namespace {
-
-using checkouttest::cartOf;
-using checkouttest::click;
-using checkouttest::settle;
 
 const QSize kDesktop{1920, 1080};
 const QSize kMobile{400, 800};
@@ -301,3 +298,4 @@ TEST_F(CheckoutScreenTest, EveryLayoutRendersInBothLanguages) {
 }
 
 }  // namespace
+}  // namespace checkouttest

@@ -36,8 +36,8 @@ struct Unregistered {};
 
 }  // namespace rt
 
+namespace rt {
 namespace {
-using namespace rt;
 
 class RegistryTest : public ::testing::Test {
 protected:
@@ -160,3 +160,4 @@ TEST(SetupDependenciesTest, RegistersWithoutBuildingAndLogs) {
 }
 
 }  // namespace
+}  // namespace rt

@@ -10,7 +10,7 @@
 #include "db_test_support.h"
 #include "helper/clock.h"
 
-using namespace dbtest;
+namespace dbtest {
 
 namespace {
 
@@ -161,3 +161,5 @@ TEST_F(Backup, AMissingLiveFileFails) {
         EXPECT_STREQ(e.what(), "Database file not found");
     }
 }
+
+}  // namespace dbtest

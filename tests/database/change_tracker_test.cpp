@@ -17,7 +17,7 @@
 #include "app/data/database/table_changes.h"
 #include "db_test_support.h"
 
-using namespace dbtest;
+namespace dbtest {
 
 namespace {
 
@@ -318,3 +318,5 @@ TEST(TableChangesTest, EachWritingJobTellsItsTablesToTheApplicationThread) {
 }
 
 }  // namespace
+
+}  // namespace dbtest

@@ -16,7 +16,7 @@
 #include "app/startup.h"
 #include "db_test_support.h"
 
-using namespace dbtest;
+namespace dbtest {
 
 namespace {
 
@@ -311,3 +311,5 @@ TEST_F(RunMarkerTest, TheMarkerFoundAtStartHasTheFileChecked) {
 }
 
 }  // namespace
+
+}  // namespace dbtest

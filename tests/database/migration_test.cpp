@@ -10,7 +10,7 @@
 #include "db_test_support.h"
 #include "reference_schema.h"
 
-using namespace dbtest;
+namespace dbtest {
 
 namespace {
 
@@ -454,3 +454,5 @@ TEST(Ladder, AnOpenMakesAMissingCountTriggerAgainAndDropsTheCounts) {
     EXPECT_TRUE(m.query("SELECT * FROM category_counts").empty());
     EXPECT_EQ(FileView(m.folder.path()).strings(kCountTriggersSql), kCountTriggers);
 }
+
+}  // namespace dbtest

@@ -4,7 +4,7 @@
 #include "db_test_support.h"
 #include "reference_schema.h"
 
-using namespace dbtest;
+namespace dbtest {
 
 namespace {
 
@@ -277,3 +277,5 @@ TEST_F(TableRules, KeysOfTheDownloadedTables) {
     EXPECT_TRUE(id.is_string());
     EXPECT_EQ(id, "12");
 }
+
+}  // namespace dbtest

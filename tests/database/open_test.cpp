@@ -20,7 +20,7 @@
 #include "app/ui/bootstrap_widget.h"
 #include "db_test_support.h"
 
-using namespace dbtest;
+namespace dbtest {
 
 TEST(Open, ACurrentFileKeepsItsRowsAndGetsMissingTablesBack) {
     DbFolder folder;
@@ -249,3 +249,5 @@ TEST(Open, InstanceSharesOneOpenAndOneHandle) {
     getIt().reset();
     setAppInfo(std::nullopt);
 }
+
+}  // namespace dbtest

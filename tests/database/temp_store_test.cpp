@@ -16,7 +16,7 @@
 #include "app/data/database/database_check.h"
 #include "db_test_support.h"
 
-using namespace dbtest;
+namespace dbtest {
 
 namespace {
 
@@ -131,3 +131,5 @@ TEST(EngineMemoryCount, IsOffForEveryConnection) {
     EXPECT_EQ(current, 0);
     EXPECT_EQ(highest, 0);
 }
+
+}  // namespace dbtest

@@ -15,7 +15,7 @@
 #include "db_test_support.h"
 #include "helper/async.h"
 
-using namespace dbtest;
+namespace dbtest {
 
 namespace {
 
@@ -202,3 +202,5 @@ TEST_F(Worker, PartsOfAReadAsideRunAtOnceAndEachMustEnd) {
     EXPECT_FALSE(test::await(db_->readAsideAtOnce({reads, fails})));
     EXPECT_FALSE(test::await(db_->readAsideAtOnce({fails, reads})));
 }
+
+}  // namespace dbtest

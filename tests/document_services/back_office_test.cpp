@@ -10,7 +10,7 @@
 #include "app/services/local/sales_return_local_service.h"
 #include "services_fixture.h"
 
-using namespace docservices;
+namespace docservices {
 
 namespace {
 
@@ -337,3 +337,5 @@ TEST_F(ServicesTest, ExpenseSyncMarks) {
                             .arg(saved.id)),
               1);
 }
+
+}  // namespace docservices

@@ -18,7 +18,7 @@
 #include "app/services/local/stock_transfer_local_service.h"
 #include "services_fixture.h"
 
-using namespace docservices;
+namespace docservices {
 
 namespace {
 
@@ -207,3 +207,5 @@ TEST_F(DocumentCodes, TheFileSeenFromOutside) {
     ASSERT_TRUE(info.is_object());
     EXPECT_EQ(info.size(), 8u);
 }
+
+}  // namespace docservices

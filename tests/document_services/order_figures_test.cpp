@@ -20,7 +20,7 @@
 #include "services_fixture.h"
 #include "support/order_tallies.h"
 
-using namespace docservices;
+namespace docservices {
 
 namespace {
 
@@ -368,3 +368,5 @@ TEST_F(OrderFigures, ARawChangeOfTheLinesDropsTheStoredFiguresAndTallies) {
     test::await(orders->setRemoteId(id, 10));
     EXPECT_EQ(query("SELECT charged_amount FROM cashier_invoices").front()["charged_amount"], 1.0);
 }
+
+}  // namespace docservices

@@ -10,7 +10,7 @@
 #include "app/services/local/sessions_local_service.h"
 #include "services_fixture.h"
 
-using namespace docservices;
+namespace docservices {
 
 class SessionsAndOrders : public ServicesTest {
 protected:
@@ -476,3 +476,5 @@ TEST_F(SessionsAndOrders, NotUploadedReturnsAndUpdates) {
                      "Failed to update return invoice: No return invoice found with id 42");
     }
 }
+
+}  // namespace docservices

@@ -8,7 +8,7 @@
 #include "app/services/local/stock_transfer_local_service.h"
 #include "services_fixture.h"
 
-using namespace docservices;
+namespace docservices {
 
 class Stock : public ServicesTest {
 protected:
@@ -265,3 +265,5 @@ TEST_F(Stock, TransfersList) {
     exec("UPDATE stock_transfers SET status = 'submitted'");
     EXPECT_EQ(ids(test::await(transfers->getAllPendingSync())), QList<qint64>{a});
 }
+
+}  // namespace docservices

@@ -19,7 +19,7 @@
 #include "app/repository/customer_repository.h"
 #include "home_fixture.h"
 
-using namespace hometest;
+namespace hometest {
 
 namespace {
 
@@ -434,3 +434,5 @@ TEST_F(CustomersTest, OnlyTheNewestOfTwoLoadsReplacesTheList) {
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(names(cubit->customers()), QStringList({"Ali"}));
 }
+
+}  // namespace hometest

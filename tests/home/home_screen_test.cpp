@@ -20,7 +20,7 @@
 #include "helper/clock.h"
 #include "home_fixture.h"
 
-using namespace hometest;
+namespace hometest {
 using localtest::cartLine;
 
 namespace {
@@ -349,3 +349,5 @@ INSTANTIATE_TEST_SUITE_P(Sizes, HomeRenders,
                                            RenderCase{"ArMobile", AppLocale::ar, {400, 800}},
                                            RenderCase{"EnMobile", AppLocale::en, {400, 800}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace hometest

@@ -3,7 +3,7 @@
 #include "helper/clock.h"
 #include "home_fixture.h"
 
-using namespace hometest;
+namespace hometest {
 using localtest::cartLine;
 
 namespace {
@@ -196,3 +196,5 @@ TEST_F(HomeStatisticsCubitTest, ClosedControllerEmitsNothingMore) {
     ASSERT_EQ(states.seen.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<HomeStatisticsLoading>(states.seen[0]));
 }
+
+}  // namespace hometest

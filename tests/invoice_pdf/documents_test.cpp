@@ -5,9 +5,9 @@
 #include "invoice_pdf_support.h"
 #include "tree_support.h"
 
-namespace {
+namespace pdftest {
 
-using namespace pdftest;
+namespace {
 
 class DocumentsTest : public ::testing::Test {
 protected:
@@ -250,3 +250,5 @@ TEST_F(DocumentsTest, TextTallerThanAPageStillBuilds) {
 }
 
 }  // namespace
+
+}  // namespace pdftest

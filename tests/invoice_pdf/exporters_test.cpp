@@ -14,9 +14,9 @@
 #include "app/printing/thermal/thermal_raster_sink.h"
 #include "invoice_pdf_support.h"
 
-namespace {
+namespace pdftest {
 
-using namespace pdftest;
+namespace {
 
 TEST(Exporters, FileNamesAreOneSafeComponent) {
     CashierInvoiceModel order;
@@ -205,3 +205,5 @@ TEST(Exporters, DiscountedReceiptPdfStatesTheTaxOfTheAmountCharged) {
 }
 
 }  // namespace
+
+}  // namespace pdftest

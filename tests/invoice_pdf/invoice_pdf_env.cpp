@@ -1,16 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "app/core/theme/app_theme.h"
+#include "support/bundled_fonts_env.h"
+#include "support/test_areas.h"
 
 namespace {
 
-// The tickets draw in the bundled family, as the application's theme
-// registers it at start.
-class BundledFonts : public ::testing::Environment {
-public:
-    void SetUp() override { ASSERT_TRUE(registerBundledFonts()); }
-};
-
-const auto* const fonts = ::testing::AddGlobalTestEnvironment(new BundledFonts);
+const auto* const invoicePdfFonts =
+    ::testing::AddGlobalTestEnvironment(test::areaEnvironment(__FILE__, new test::BundledFonts));
 
 }  // namespace

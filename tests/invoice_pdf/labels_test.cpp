@@ -9,9 +9,9 @@
 #include "support/fake_printing.h"
 #include "tree_support.h"
 
-namespace {
+namespace pdftest {
 
-using namespace pdftest;
+namespace {
 
 LabelPdfTestSettings sized(double w, double h) {
     LabelPdfTestSettings s;
@@ -280,3 +280,5 @@ TEST(LabelServiceRegistry, OneSharedInstance) {
 }
 
 }  // namespace
+
+}  // namespace pdftest

@@ -18,9 +18,9 @@
 #include "platform/completion.h"
 #include "support/render_checks.h"
 
-namespace {
+namespace pdftest {
 
-using namespace pdftest;
+namespace {
 
 // Notes the progress dialog joining the dialog host, however briefly.
 struct ProgressWatch : QObject {
@@ -285,3 +285,5 @@ TEST_F(PrintHelperTest, MainPathThroughTheRealDialogs) {
 }
 
 }  // namespace
+
+}  // namespace pdftest

@@ -4,9 +4,9 @@
 #include "invoice_pdf_support.h"
 #include "tree_support.h"
 
-namespace {
+namespace pdftest {
 
-using namespace pdftest;
+namespace {
 
 class ThemeTest : public ::testing::Test {
 protected:
@@ -132,3 +132,5 @@ TEST(PdfBlocks, DocumentsWithTextWriteEmbeddedFontsThatReadBack) {
 }
 
 }  // namespace
+
+}  // namespace pdftest

@@ -14,7 +14,7 @@ namespace {
 
 const QDateTime kNow(QDate(2024, 3, 5), QTime(15, 7));
 
-class Dates : public kit2::Kit2Test {
+class KitDates : public kit2::Kit2Test {
 protected:
     void SetUp() override {
         Kit2Test::SetUp();
@@ -28,7 +28,8 @@ protected:
         Clock::reset();
         Kit2Test::TearDown();
     }
-    static QCoro::Task<std::optional<QDate>> answer(Dates* self, QDate start, QDate first, QDate last) {
+    static QCoro::Task<std::optional<QDate>> answer(KitDates* self, QDate start, QDate first,
+                                                    QDate last) {
         self->asked.push_back({start, first, last});
         co_return self->nextPick;
     }
@@ -40,7 +41,7 @@ protected:
     std::vector<QDateTime> emitted;
 };
 
-TEST_F(Dates, TheFieldEmitsNowOnceAfterItIsShown) {
+TEST_F(KitDates, TheFieldEmitsNowOnceAfterItIsShown) {
     auto* field = new CustomDatePickerField({.label = "Date", .onDateSelected = [this](const QDateTime& d) {
                                                  emitted.push_back(d);
                                              }});
@@ -52,7 +53,7 @@ TEST_F(Dates, TheFieldEmitsNowOnceAfterItIsShown) {
     EXPECT_EQ(field->box()->height(), 50);
 }
 
-TEST_F(Dates, APickEmitsTheDaysStartAndTheLastDateBoundsThePicker) {
+TEST_F(KitDates, APickEmitsTheDaysStartAndTheLastDateBoundsThePicker) {
     CustomDatePickerFieldParams p{.label = "Date",
                                   .onDateSelected = [this](const QDateTime& d) { emitted.push_back(d); },
                                   .lastDate = kNow};
@@ -72,7 +73,7 @@ TEST_F(Dates, APickEmitsTheDaysStartAndTheLastDateBoundsThePicker) {
 
 // Africa/Cairo, 25 April 2025: the clock jumps from 00:00 to 01:00, so the
 // picked day starts at 01:00.
-TEST_F(Dates, APickedDayWithoutMidnightIsValid) {
+TEST_F(KitDates, APickedDayWithoutMidnightIsValid) {
     test::ScopedLocalZone cairo("Africa/Cairo");
     ASSERT_FALSE(QDateTime(QDate(2025, 4, 25), QTime(0, 0), Qt::LocalTime).isValid());
     auto* field = put(new CustomDatePickerField(
@@ -86,7 +87,7 @@ TEST_F(Dates, APickedDayWithoutMidnightIsValid) {
     EXPECT_EQ(field->dateLabel()->text(), "25 April 2025");
 }
 
-TEST_F(Dates, OnlyADifferentInitialDateEmits) {
+TEST_F(KitDates, OnlyADifferentInitialDateEmits) {
     const QDateTime first(QDate(2024, 1, 1), QTime(9, 0));
     CustomDatePickerFieldParams p{.label = "Date",
                                   .onDateSelected = [this](const QDateTime& d) { emitted.push_back(d); },
@@ -100,7 +101,7 @@ TEST_F(Dates, OnlyADifferentInitialDateEmits) {
     EXPECT_EQ(emitted.size(), 2u);
 }
 
-TEST_F(Dates, DateTextsFollowTheLanguage) {
+TEST_F(KitDates, DateTextsFollowTheLanguage) {
     auto* field = put(new CustomDatePickerField({.label = "Date", .onDateSelected = {}}));
     EXPECT_EQ(field->dateLabel()->text(), "5 March 2024");
     test::await(LocaleSettings::setLocale(AppLocale::ar));
@@ -108,7 +109,7 @@ TEST_F(Dates, DateTextsFollowTheLanguage) {
     EXPECT_EQ(field->dateLabel()->text(), QStringLiteral("5 مارس 2024"));
 }
 
-TEST_F(Dates, TheRealCalendarStopsAtTheLastDateAndPicksADay) {
+TEST_F(KitDates, TheRealCalendarStopsAtTheLastDateAndPicksADay) {
     auto task = showCalendarPicker(QDate(2030, 1, 1), firstPickableDate(), Clock::now().date());
     settle();
     auto* calendar = dialogs()->topPanel()->findChild<QCalendarWidget*>();
@@ -125,7 +126,7 @@ TEST_F(Dates, TheRealCalendarStopsAtTheLastDateAndPicksADay) {
     EXPECT_EQ(test::await(std::move(dismissed)), std::nullopt);
 }
 
-class Filter : public Dates {
+class Filter : public KitDates {
 protected:
     InvoicesFilterDialog* open(InvoicesFilterDialogParams p = {}) {
         p.branches = {BranchModel{.id = 1, .name = "North"}, BranchModel{.id = 2, .name = "South"}};

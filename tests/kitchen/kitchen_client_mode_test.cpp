@@ -1,7 +1,7 @@
 #include "kitchen_fixture.h"
 #include "support/raw_http_server.h"
 
-using namespace kitchentest;
+namespace kitchentest {
 
 // Any device other than the enabled main device reads the orders over the
 // local network. Here the real server runs in this process on 127.0.0.1; the
@@ -162,3 +162,5 @@ TEST_F(KitchenTest, AnEarlierAnswerArrivingLastDoesNotReplaceTheNewerList) {
     EXPECT_EQ(kitchenRequests, 2);
     EXPECT_EQ(ids(*cubit), (QList<qint64>{31, 32}));
 }
+
+}  // namespace kitchentest

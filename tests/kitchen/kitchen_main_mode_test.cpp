@@ -5,7 +5,7 @@
 #include "app/presentation/kitchen/widgets/kitchen_widgets.h"
 #include "kitchen_fixture.h"
 
-using namespace kitchentest;
+namespace kitchentest {
 
 // The enabled main device reads its own database and follows its own bus.
 
@@ -148,3 +148,5 @@ TEST_F(KitchenTest, EventsOfTheBusReloadAndOnlyTheNewestLoadIsShown) {
     settle();
     EXPECT_EQ(changes.count(), 0);
 }
+
+}  // namespace kitchentest

@@ -13,7 +13,7 @@
 #include "support/fake_printing.h"
 #include "support/screen_driving.h"
 
-using namespace lanclient;
+namespace lanclient {
 
 namespace {
 
@@ -130,3 +130,5 @@ TEST_F(KitchenRestartTest, WhileTheMainIsAwayTheDisplaySaysSoAndATapLeavesTheCar
 }
 
 }  // namespace
+
+}  // namespace lanclient

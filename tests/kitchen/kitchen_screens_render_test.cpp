@@ -13,7 +13,7 @@
 #include "support/plain_text_checks.h"
 #include "support/render_checks.h"
 
-using namespace kitchentest;
+namespace kitchentest {
 
 namespace {
 
@@ -133,3 +133,5 @@ TEST_F(KitchenRenderTest, ATypedProductNameShowsAsItsCharactersOnTheCard) {
 }
 
 }  // namespace
+
+}  // namespace kitchentest

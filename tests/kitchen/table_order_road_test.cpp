@@ -6,7 +6,7 @@
 #include "lan_client/client_fixture.h"
 #include "support/fake_printing.h"
 
-using namespace lanclient;
+namespace lanclient {
 
 namespace {
 
@@ -153,3 +153,5 @@ TEST_F(TableOrderRoadTest, AnOrderGoesFromTheWaiterThroughTheKitchenToTheTill) {
 }
 
 }  // namespace
+
+}  // namespace lanclient

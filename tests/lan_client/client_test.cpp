@@ -2,7 +2,7 @@
 
 #include "client_fixture.h"
 
-using namespace lanclient;
+namespace lanclient {
 using State = LocalClientConnectionState;
 using Kind = LocalClientFailure::Kind;
 
@@ -321,3 +321,5 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{R"({"event":5})", std::nullopt},
                       FrameCase{R"({"event":"x","data":"y"})", std::nullopt},
                       FrameCase{R"({"event":"x","data":null})", std::nullopt}));
+
+}  // namespace lanclient

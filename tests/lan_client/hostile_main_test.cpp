@@ -7,7 +7,7 @@
 #include "client_fixture.h"
 #include "support/log_capture.h"
 
-using namespace lanclient;
+namespace lanclient {
 
 namespace {
 
@@ -236,7 +236,7 @@ private:
 // Where the bytes of each call arrive, the cap ends the call: a main device
 // that sends without end costs the cap and the buffers on the way, never
 // what it sends.
-struct Flood {
+struct HostileFlood {
     const char* name;
     QByteArray path;
     // The call, answering the text of its failure.
@@ -252,7 +252,8 @@ QString failureText(const std::function<void()>& call) {
     return QStringLiteral("(no failure)");
 }
 
-class FloodedAnswers : public HostileMainTest, public ::testing::WithParamInterface<Flood> {};
+class FloodedAnswers : public HostileMainTest,
+                       public ::testing::WithParamInterface<HostileFlood> {};
 
 // The most the system's socket buffers of one connection may hold, both
 // sides together: the kernel grows them while a peer writes, up to its own
@@ -275,7 +276,7 @@ TEST_P(FloodedAnswers, StopAtTheCap) {
     constexpr qint64 kCap = 4 << 20;
     // The system's socket buffers on both sides and the reply's own.
     const qint64 kBuffers = socketBufferBytes() + (qint64{1} << 20);
-    const Flood flood = GetParam();
+    const HostileFlood flood = GetParam();
     FloodingMain main(flood.path);
     LocalClientService::Options options = clientOptions(main.listen());
     options.maxAnswerBytes = kCap;
@@ -295,36 +296,38 @@ TEST_P(FloodedAnswers, StopAtTheCap) {
 
 INSTANTIATE_TEST_SUITE_P(
     Client, FloodedAnswers,
-    ::testing::Values(Flood{"Health", "/local/health",
-                            [](LocalClientService& c) {
-                                test::LogCapture logs;
-                                EXPECT_FALSE(test::await(c.connect(QStringLiteral("127.0.0.1"))));
-                                return logs.lines()
-                                    .filter(QStringLiteral("LocalClientService.connect: "))
-                                    .value(0)
-                                    .section(QStringLiteral(": "), 1);
-                            }},
-                      Flood{"Tables", "/local/tables",
-                            [](LocalClientService& c) {
-                                return failureText([&] { test::await(c.getTables()); });
-                            }},
-                      Flood{"TableOrder", "/local/tables/4/order",
-                            [](LocalClientService& c) {
-                                return failureText([&] { test::await(c.getTableOrder(4)); });
-                            }},
-                      Flood{"KitchenOrders", "/local/kitchen/orders",
-                            [](LocalClientService& c) {
-                                return failureText([&] { test::await(c.getKitchenOrders()); });
-                            }},
+    ::testing::Values(HostileFlood{"Health", "/local/health",
+                                   [](LocalClientService& c) {
+                                       test::LogCapture logs;
+                                       EXPECT_FALSE(
+                                           test::await(c.connect(QStringLiteral("127.0.0.1"))));
+                                       return logs.lines()
+                                           .filter(QStringLiteral("LocalClientService.connect: "))
+                                           .value(0)
+                                           .section(QStringLiteral(": "), 1);
+                                   }},
+                      HostileFlood{"Tables", "/local/tables",
+                                   [](LocalClientService& c) {
+                                       return failureText([&] { test::await(c.getTables()); });
+                                   }},
+                      HostileFlood{"TableOrder", "/local/tables/4/order",
+                                   [](LocalClientService& c) {
+                                       return failureText([&] { test::await(c.getTableOrder(4)); });
+                                   }},
+                      HostileFlood{"KitchenOrders", "/local/kitchen/orders",
+                                   [](LocalClientService& c) {
+                                       return failureText(
+                                           [&] { test::await(c.getKitchenOrders()); });
+                                   }},
                       // A frame larger than the cap is refused by its head: the stream
                       // ends and its bytes are never read.
-                      Flood{"EventFrame", "/local/events",
-                            [](LocalClientService& c) {
-                                EXPECT_FALSE(test::await(c.resume()));
-                                return c.state() == Link::failed
-                                           ? QStringLiteral("The answer is too large")
-                                           : QStringLiteral("(still open)");
-                            }}),
+                      HostileFlood{"EventFrame", "/local/events",
+                                   [](LocalClientService& c) {
+                                       EXPECT_FALSE(test::await(c.resume()));
+                                       return c.state() == Link::failed
+                                                  ? QStringLiteral("The answer is too large")
+                                                  : QStringLiteral("(still open)");
+                                   }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A head, then a byte now and then: the stall timer never fires, the
@@ -411,3 +414,5 @@ TEST_F(HostileMainTest, AStreamRefusedAgainAndAgainIsAskedLessAndLessOften) {
 }
 
 }  // namespace
+
+}  // namespace lanclient

@@ -27,7 +27,7 @@
 #include "support/render_checks.h"
 #include "support/test_gate.h"
 
-using namespace lanclient;
+namespace lanclient {
 
 namespace {
 
@@ -559,3 +559,5 @@ TEST_F(LanScreens, AnOrderIsTheSumOfItsLinesInCentsAndASentOneSaysItIsLocked) {
     }));
     EXPECT_EQ(locked->cart()->lines().size(), 3);
 }
+
+}  // namespace lanclient

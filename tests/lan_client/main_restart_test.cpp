@@ -1,7 +1,7 @@
 #include "app/presentation/waiter/controller/waiter_cubits.h"
 #include "harness_main.h"
 
-using namespace lanclient;
+namespace lanclient {
 
 namespace {
 
@@ -92,3 +92,5 @@ TEST_F(MainRestartTest, AnOrderSentAfterTheMainStartedAgainLeavesTheHomeConnecte
 }
 
 }  // namespace
+
+}  // namespace lanclient

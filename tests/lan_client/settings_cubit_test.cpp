@@ -8,7 +8,7 @@
 #include "support/fake_printing.h"
 #include "support/test_gate.h"
 
-using namespace lanclient;
+namespace lanclient {
 
 namespace {
 
@@ -202,3 +202,5 @@ TEST_F(SettingsCubitTest, ASweepInFlightKeepsItsControllerUntilItEnds) {
         return left.expired();
     }));
 }
+
+}  // namespace lanclient

@@ -4,7 +4,7 @@
 #include "client_fixture.h"
 #include "support/fake_printing.h"
 
-using namespace lanclient;
+namespace lanclient {
 using State = LocalClientConnectionState;
 
 namespace {
@@ -361,3 +361,5 @@ TEST_F(WaiterCubitsTest, TheAllCategoriesChipListsEveryMatchingProduct) {
     ASSERT_TRUE(test::waitUntil([&] { return !cubit->state().isLoadingProducts; }));
     EXPECT_EQ(ids(), (QList<qint64>{1, 2, 3}));
 }
+
+}  // namespace lanclient

@@ -1,6 +1,6 @@
 #include "client_fixture.h"
 
-using namespace lanclient;
+namespace lanclient {
 
 namespace {
 QString storedMainIp() {
@@ -62,3 +62,5 @@ TEST_F(ClientTest, SweepAsksEveryNeighbourOfAPrivateAddressWithoutContact) {
     EXPECT_FALSE(prober->asked.contains(QStringLiteral("192.168.1.35")));
     EXPECT_TRUE(LanTargets::refused().isEmpty());
 }
+
+}  // namespace lanclient

@@ -3,7 +3,7 @@
 
 #include "lan_fixture.h"
 
-using namespace lantest;
+namespace lantest {
 
 namespace {
 const QByteArray kUnauthorized = R"({"status":"error","message":"Unauthorized"})";
@@ -356,3 +356,5 @@ TEST_F(LanServerTest, ABodyOfExactlyTheCapIsReadWhole) {
     EXPECT_EQ(r.body.size(), body.size() + 10);
     EXPECT_TRUE(r.body.startsWith("received: bbb"));
 }
+
+}  // namespace lantest

@@ -8,7 +8,7 @@
 #include "lan_fixture.h"
 #include "support/test_helpers.h"
 
-using namespace lantest;
+namespace lantest {
 using namespace std::chrono_literals;
 
 namespace {
@@ -42,9 +42,9 @@ std::shared_ptr<AppSettings> settingsWithPort(quint16 port) {
 }
 
 // A discovery peer on one loopback address: answers every request with one body.
-class Stub : public QObject {
+class PeerStub : public QObject {
 public:
-    Stub(const QString& address, quint16 port, QByteArray body) : body_(std::move(body)) {
+    PeerStub(const QString& address, quint16 port, QByteArray body) : body_(std::move(body)) {
         ok = server_.listen(QHostAddress(address), port);
         connect(&server_, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = server_.nextPendingConnection()) {
@@ -132,7 +132,7 @@ TEST(LanDiscovery, AnswersThatAreNotANamedMainDeviceAreDropped) {
 }
 
 TEST(LanDiscovery, ALoopbackSweepFindsTheMainDevicesSortedByName) {
-    std::vector<std::unique_ptr<Stub>> stubs;
+    std::vector<std::unique_ptr<PeerStub>> stubs;
     const std::vector<std::pair<QString, QByteArray>> peers{
         {"127.0.0.2", R"({"name":"Bar","role":"main","port":8080,"ip":""})"},
         {"127.0.0.3", R"({"name":"Alpha","role":"main","port":8080,"ip":"10.9.9.9"})"},
@@ -144,10 +144,10 @@ TEST(LanDiscovery, ALoopbackSweepFindsTheMainDevicesSortedByName) {
     quint16 port = 0;
     for (int attempt = 0; attempt < 20 && stubs.size() < peers.size(); ++attempt) {
         stubs.clear();
-        stubs.push_back(std::make_unique<Stub>(peers[0].first, 0, peers[0].second));
+        stubs.push_back(std::make_unique<PeerStub>(peers[0].first, 0, peers[0].second));
         port = stubs[0]->port();
         for (std::size_t i = 1; i < peers.size() && stubs.back()->ok; ++i)
-            stubs.push_back(std::make_unique<Stub>(peers[i].first, port, peers[i].second));
+            stubs.push_back(std::make_unique<PeerStub>(peers[i].first, port, peers[i].second));
         if (!stubs.back()->ok) stubs.clear();
     }
     ASSERT_EQ(stubs.size(), peers.size());
@@ -194,3 +194,5 @@ TEST(LanDiscovery, ASweepWhoseServiceGoesEndsAtOnce) {
     ASSERT_TRUE(sweep.isReady());
     EXPECT_TRUE(test::await(std::move(sweep)).isEmpty());
 }
+
+}  // namespace lantest

@@ -4,7 +4,7 @@
 #include "app/services/local_server/local_http_front.h"
 #include "lan_fixture.h"
 
-using namespace lantest;
+namespace lantest {
 
 namespace {
 
@@ -211,3 +211,5 @@ TEST_F(LanServerTest, AStreamPastTheInboundCapInBytesIsToldAndClosed) {
     LocalEventBus::instance()->notifyTableUpdated(4, 1);
     EXPECT_TRUE(test::waitUntil([&] { return quiet.frames.size() == 1; }));
 }
+
+}  // namespace lantest

@@ -1,7 +1,7 @@
 #include "app/services/local_server/kitchen_orders_answer.h"
 #include "lan_fixture.h"
 
-using namespace lantest;
+namespace lantest {
 
 namespace {
 
@@ -112,3 +112,5 @@ TEST_F(KitchenAnswerTest, OnePeerHasAtMostTwoAnswersOnTheirWay) {
 }
 
 }  // namespace
+
+}  // namespace lantest

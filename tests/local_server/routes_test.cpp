@@ -1,6 +1,6 @@
 #include "lan_fixture.h"
 
-using namespace lantest;
+namespace lantest {
 
 namespace {
 QByteArray error(const char* message) {
@@ -325,3 +325,5 @@ TEST_F(LanRoutes, PaidHistoryStaysOutOfTheRoutesWay) {
     EXPECT_TRUE(kitchenPlan.contains(QLatin1String("idx_table_orders_branch_status")))
         << kitchenPlan.toStdString();
 }
+
+}  // namespace lantest

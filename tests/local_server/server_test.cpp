@@ -5,7 +5,7 @@
 #include "app/services/local_server/local_http_front.h"
 #include "lan_fixture.h"
 
-using namespace lantest;
+namespace lantest {
 
 TEST_F(LanServerTest, GreetingHeadAndUnknownRoutes) {
     const quint16 port = start();
@@ -264,3 +264,5 @@ TEST_F(LanServerTest, AHeadMustComeQuicklyABodyMayTakeTheRequestsTime) {
     EXPECT_TRUE(in.startsWith("HTTP/1.1 200")) << in.data();
     EXPECT_TRUE(in.endsWith("received: hello")) << in.data();
 }
+
+}  // namespace lantest

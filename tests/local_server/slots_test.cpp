@@ -12,7 +12,7 @@
 #include "lan_fixture.h"
 #include "support/test_gate.h"
 
-using namespace lantest;
+namespace lantest {
 
 namespace {
 
@@ -539,3 +539,5 @@ TEST_P(StreamFloodTest, ASignedPeerIsServedAndAKitchenStreamStaysOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Floods, StreamFloodTest, ::testing::Values(8, 40));
+
+}  // namespace lantest

@@ -12,7 +12,7 @@
 #include "helper/clock.h"
 #include "local_db.h"
 
-using namespace localtest;
+namespace localtest {
 
 namespace {
 
@@ -298,3 +298,5 @@ TEST_F(CartFile, SaveIntoAMissingFolderFails) {
     CartLocalService elsewhere(dir.file("missing"));
     EXPECT_THROW(test::await(elsewhere.saveCarts({})), std::runtime_error);
 }
+
+}  // namespace localtest

@@ -3,7 +3,7 @@
 #include "app/services/local/employee_local_service.h"
 #include "local_db.h"
 
-using namespace localtest;
+namespace localtest {
 
 namespace {
 
@@ -94,3 +94,5 @@ TEST_F(Employees, SearchFoldsAsciiCaseAndKeepsWildcards) {
     // filler 12 and 20 to 24
     EXPECT_EQ(test::await(service->getEmployees("filler%2")).size(), 6);
 }
+
+}  // namespace localtest

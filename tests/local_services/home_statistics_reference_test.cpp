@@ -27,7 +27,7 @@
 #include "local_db.h"
 #include "support/statement_log.h"
 
-using namespace localtest;
+namespace localtest {
 
 namespace {
 
@@ -576,7 +576,6 @@ const std::vector<FigureCase>& figureCases() {
     return list;
 }
 
-
 // Whether any statement logged read whole document rows.
 bool readsWholeRows(test::StatementLog& log) {
     QMutexLocker lock(&log.mutex);
@@ -698,3 +697,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, HomeFiguresTest, ::testing::ValuesIn(figureCases
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace localtest

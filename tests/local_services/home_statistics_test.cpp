@@ -6,7 +6,7 @@
 #include "helper/app_locale.h"
 #include "local_db.h"
 
-using namespace localtest;
+namespace localtest {
 
 namespace {
 
@@ -343,3 +343,5 @@ INSTANTIATE_TEST_SUITE_P(Tallies, HomeStatisticsHalves,
                              return "Tallied" + std::string(1, tallied[0]) +
                                     std::string(1, tallied[3]) + std::string(1, tallied[6]);
                          });
+
+}  // namespace localtest

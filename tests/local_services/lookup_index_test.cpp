@@ -27,14 +27,13 @@
 #include "local_db.h"
 #include "support/statement_log.h"
 
-using namespace localtest;
+namespace localtest {
 
 namespace {
 
 QDateTime lookupDay(int d, int hour = 12) {
     return QDateTime(QDate(2026, 5, d), QTime(hour, 0));
 }
-
 
 using ServiceCall = std::function<void(std::shared_ptr<Database>)>;
 
@@ -507,3 +506,5 @@ TEST_F(DayRangeTest, ListsAndDashboardKeepTheRowsOfTheDateTest) {
 }
 
 }  // namespace
+
+}  // namespace localtest

@@ -13,7 +13,7 @@
 #include "app/services/local/suppliers_local_service.h"
 #include "local_db.h"
 
-using namespace localtest;
+namespace localtest {
 
 namespace {
 
@@ -261,3 +261,5 @@ TEST_F(Customers, DeleteFailureIsLoggedAndPassedOn) {
     EXPECT_EQ(log.countStarting("ClientLocalService: Error deleting customer: no such table"), 1);
     EXPECT_EQ(log.countStarting("ClientLocalService: Error getting all customers: "), 1);
 }
+
+}  // namespace localtest

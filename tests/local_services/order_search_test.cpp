@@ -18,7 +18,7 @@
 #include "app/services/local/order_local_service.h"
 #include "local_db.h"
 
-using namespace localtest;
+namespace localtest {
 
 namespace {
 
@@ -515,3 +515,5 @@ TEST_F(LargeOrderSearchTest, APageOfLongOrdersReadsAsAShortOne) {
 }
 
 }  // namespace
+
+}  // namespace localtest

@@ -21,7 +21,7 @@
 #include "app/services/local/product_search_index.h"
 #include "local_db.h"
 
-using namespace localtest;
+namespace localtest {
 
 namespace {
 
@@ -1019,3 +1019,5 @@ TEST_P(ProductSearchRandomWrites, EverySearchAndCountIsTheEnginesAfterEachWrite)
 INSTANTIATE_TEST_SUITE_P(Seeds, ProductSearchRandomWrites, ::testing::Values(1u, 2u, 3u, 4u));
 
 }  // namespace
+
+}  // namespace localtest

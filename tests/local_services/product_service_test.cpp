@@ -5,7 +5,7 @@
 #include "app/services/local/product_local_service.h"
 #include "local_db.h"
 
-using namespace localtest;
+namespace localtest {
 
 namespace {
 
@@ -178,3 +178,5 @@ TEST_F(Products, ListPageThreeStartsAtTheFortyFirstProduct) {
     EXPECT_EQ(page3.front().product.id, 5);
     EXPECT_EQ(page3.back().product.id, 1);
 }
+
+}  // namespace localtest

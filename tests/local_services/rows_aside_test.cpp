@@ -15,7 +15,7 @@
 #include "app/services/local/order_local_service.h"
 #include "local_db.h"
 
-using namespace localtest;
+namespace localtest {
 
 namespace {
 
@@ -158,3 +158,5 @@ TEST_F(NotUploadedOrdersAside, KeepTheListsOrderAndSetAsideTheUnreadableOrder) {
 }
 
 }  // namespace
+
+}  // namespace localtest

@@ -5,7 +5,7 @@
 #include "helper/clock.h"
 #include "local_db.h"
 
-using namespace localtest;
+namespace localtest {
 
 namespace {
 
@@ -197,3 +197,5 @@ TEST_F(TableOrders, OverlappingDraftsForOneTableLeaveOneOpenOrder) {
     EXPECT_EQ(rowCount(), 1);
     EXPECT_EQ(test::await(service->getActiveByTableId(4))->waiterEmployeeId, 8);
 }
+
+}  // namespace localtest

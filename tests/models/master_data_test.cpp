@@ -149,7 +149,7 @@ TEST(TablesModel, DefaultsAndStrictTypes) {
         ModelTypeError);
 }
 
-TEST(MasterData, StrictReadersAndTextForms) {
+TEST(MasterDataReaders, StrictReadersAndTextForms) {
     EXPECT_THROW(BranchModel::fromJson(j(R"({"id":"1","name":"B"})")), ModelTypeError);
     EXPECT_THROW(SupplierModel::fromJson(j(R"({"id":1})")), ModelTypeError);
     auto b = BranchModel::fromJson(j(R"({"id":1,"name":"B","active":0})"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/application_theme.h"
+#include "support/test_areas.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ public:
     void SetUp() override { ASSERT_TRUE(applyApplicationTheme()); }
 };
 
-const auto* const theme = ::testing::AddGlobalTestEnvironment(new Theme);
+const auto* const printServiceTheme =
+    ::testing::AddGlobalTestEnvironment(test::areaEnvironment(__FILE__, new Theme));
 
 }  // namespace

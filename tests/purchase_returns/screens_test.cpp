@@ -36,7 +36,6 @@ namespace {
 using preturns::item;
 using preturns::Line;
 using preturns::PurchaseReturnTest;
-using return_screens_test::click;
 using return_screens_test::ReturnScreensFixture;
 using return_screens_test::StackHost;
 
@@ -89,7 +88,7 @@ TEST_F(PurchaseReturnScreensTest, DesktopFullReturnFromTheInvoiceToItsNewPreviou
     EXPECT_EQ(cards[0]->remainingLabel()->text(), "Remaining Quantity: 3");
     EXPECT_EQ(cards[1]->remainingLabel()->text(), "Remaining Quantity: 3");
 
-    click(screen->fullButton());
+    return_screens_test::click(screen->fullButton());
     ASSERT_TRUE(test::waitUntil(
         [&] { return host.stack->currentScreen()->kind == ScreenKind::purchaseReturnProcessing; }));
     auto* processing = waitFor<PurchaseReturnProcessingScreen>(&host);
@@ -103,11 +102,11 @@ TEST_F(PurchaseReturnScreensTest, DesktopFullReturnFromTheInvoiceToItsNewPreviou
     EXPECT_EQ(quantities[0]->amountLabel()->text(), "12");
     EXPECT_EQ(processing->totalLabel()->text(), "42");
     // One unit of B fewer by its counter: the total follows.
-    click(quantities[1]->counter()->minusButton());
+    return_screens_test::click(quantities[1]->counter()->minusButton());
     EXPECT_EQ(processing->controller()->returnItems()[1].quantity.toDouble(), 2);
     EXPECT_EQ(processing->totalLabel()->text(), "32");
 
-    click(processing->returnButton());
+    return_screens_test::click(processing->returnButton());
     ASSERT_TRUE(test::waitUntil(
         [&] { return host.stack->currentScreen()->kind == ScreenKind::purchaseReturn; }));
     PurchaseReturnScreen* again = nullptr;
@@ -128,7 +127,7 @@ TEST_F(PurchaseReturnScreensTest, DesktopFullReturnFromTheInvoiceToItsNewPreviou
     ASSERT_TRUE(test::waitUntil([&] { return stub.jobs().size() == 2; }));
 
     // Shared under its return code, with the supplier the screen knows.
-    click(listed.first()->actions()->shareAction());
+    return_screens_test::click(listed.first()->actions()->shareAction());
     ASSERT_TRUE(test::waitUntil([&] { return share->files.size() == 1; }));
     EXPECT_EQ(share->files.first(), "purchase_return_RET-INV-7-2.pdf");
     EXPECT_TRUE(share->bytes.first().startsWith("%PDF"));
@@ -159,7 +158,7 @@ TEST_F(PurchaseReturnScreensTest, MobilePartialReturnAndThePreviousReturnsScreen
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->findChild<CustomAppBar*>()->title()->text(), "Return Invoice");
 
-    click(screen->partialButton());
+    return_screens_test::click(screen->partialButton());
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 3; }));
     auto* processing = dynamic_cast<PurchaseReturnProcessingScreen*>(nav.topPage());
     ASSERT_TRUE(processing);
@@ -169,12 +168,12 @@ TEST_F(PurchaseReturnScreensTest, MobilePartialReturnAndThePreviousReturnsScreen
               "Partial Return of the Invoice");
     auto* card = shown<PurchaseReturnQuantityCard>(processing)[0];
     EXPECT_EQ(card->counter()->value(), Num(0.0));
-    click(card->counter()->plusButton());
-    click(card->counter()->plusButton());
+    return_screens_test::click(card->counter()->plusButton());
+    return_screens_test::click(card->counter()->plusButton());
     EXPECT_EQ(processing->totalLabel()->text(), "8");
     render(nav.topPage(), QStringLiteral("flow_mobile_partial"));
 
-    click(processing->returnButton());
+    return_screens_test::click(processing->returnButton());
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 2; }));
     ASSERT_TRUE(test::waitUntil([&] {
         const auto cards = shown<PurchaseReturnableItemCard>(screen);
@@ -183,7 +182,8 @@ TEST_F(PurchaseReturnScreensTest, MobilePartialReturnAndThePreviousReturnsScreen
     EXPECT_EQ(value("SELECT return_code FROM purchase_return_invoices"), "RET-INV-7-1");
 
     // The link opens the earlier returns of the supplier number.
-    click(waitFor<TextWithUnderline>(screen, QStringLiteral("previousReturnsLink")));
+    return_screens_test::click(
+        waitFor<TextWithUnderline>(screen, QStringLiteral("previousReturnsLink")));
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 3; }));
     EXPECT_EQ(nav.topRoute()->argsAs<PurchasePreviousReturnsRouteArgs>()->invoiceNumber, "INV-7");
     auto* previous = waitFor<PurchasePreviousReturnItem>(nav.topPage());
@@ -192,7 +192,7 @@ TEST_F(PurchaseReturnScreensTest, MobilePartialReturnAndThePreviousReturnsScreen
               "Previous Returns For The Invoice");
     EXPECT_EQ(previous->invoice().returnItems.first().quantity.toDouble(), 2);
     // This screen knows neither branch nor supplier: its documents neither.
-    click(previous->actions()->shareAction());
+    return_screens_test::click(previous->actions()->shareAction());
     ASSERT_TRUE(test::waitUntil([&] { return share->files.size() == 1; }));
     EXPECT_EQ(share->files.first(), "purchase_return_RET-INV-7-1.pdf");
     auto* list = dynamic_cast<PurchasePreviousReturnsScreen*>(nav.topPage());
@@ -217,9 +217,9 @@ TEST_F(PurchaseReturnScreensTest, ABusyReturnButtonOnlyWarns) {
     ASSERT_TRUE(screen);
     auto controller = screen->controller();
     test::WorkerHold hold(*db);
-    click(screen->returnButton());
+    return_screens_test::click(screen->returnButton());
     ASSERT_TRUE(controller->isSaving());
-    click(screen->returnButton());
+    return_screens_test::click(screen->returnButton());
     EXPECT_EQ(toasts, QStringList{"Please wait for processing"});
     hold.release();
     ASSERT_TRUE(test::waitUntil(
@@ -238,7 +238,7 @@ TEST_F(PurchaseReturnScreensTest, WithoutAnOpenSessionTheReturnSaysOneMustBeOpen
     screen = openFullReturn(host, inv);
     ASSERT_TRUE(screen);
     toasts.clear();
-    click(screen->returnButton());
+    return_screens_test::click(screen->returnButton());
     ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->is<PurchaseReturnError>(); }));
     EXPECT_EQ(toasts, QStringList{"No active session, please start a new session."});
     EXPECT_EQ(host.stack->currentScreen()->kind, ScreenKind::purchaseReturnProcessing);
@@ -270,7 +270,7 @@ TEST_F(PurchaseReturnScreensTest, PrintAsksForThePaperAndSendsTheA4Document) {
     dialogs->resize(window.size());
     auto* item = waitFor<PurchasePreviousReturnItem>(screen);
     ASSERT_TRUE(item);
-    click(item->actions()->printAction());
+    return_screens_test::click(item->actions()->printAction());
     const bool printed = test::waitUntil([&] { return !printer->calls.isEmpty(); });
     InvoicePrintHelper::hooks() = {};
     ASSERT_TRUE(printed);

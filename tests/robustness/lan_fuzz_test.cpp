@@ -16,7 +16,7 @@
 // deep and oversized. Each ends with a typed answer; nothing crashes, hangs
 // or writes a half order.
 
-using namespace lantest;
+namespace lantest {
 
 namespace {
 
@@ -217,3 +217,5 @@ TEST_F(LanFuzzServer, RawRequestsNeverStopTheServer) {
     });
     EXPECT_EQ(call(port, {.path = "/local/health"}).status, 200);
 }
+
+}  // namespace lantest

@@ -9,7 +9,7 @@
 #include "invoice_pdf/invoice_pdf_support.h"
 #include "sales_invoices/sales_fixture.h"
 
-using namespace salestest;
+namespace salestest {
 
 namespace {
 
@@ -84,3 +84,5 @@ TEST_F(SalesInCents, TheCakeIsTheSameCentsEverywhere) {
 }
 
 }  // namespace
+
+}  // namespace salestest

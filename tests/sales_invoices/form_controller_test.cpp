@@ -7,7 +7,7 @@
 #include "sales_invoices/sales_fixture.h"
 #include "support/worker_hold.h"
 
-using namespace salestest;
+namespace salestest {
 
 namespace {
 
@@ -462,3 +462,5 @@ TEST_F(SalesForm, LineOperationsTellWhichLineTheyTouched) {
 }
 
 }  // namespace
+
+}  // namespace salestest

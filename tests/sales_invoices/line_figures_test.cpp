@@ -13,7 +13,7 @@
 #include "helper/text_forms.h"
 #include "sales_invoices/sales_fixture.h"
 
-using namespace salestest;
+namespace salestest {
 
 namespace {
 
@@ -184,3 +184,5 @@ TEST_F(SalesLineFigures, SaveStoresOnlyFiguresThatAgreeWithTheLines) {
 }
 
 }  // namespace
+
+}  // namespace salestest

@@ -11,7 +11,7 @@
 #include "helper/text_forms.h"
 #include "sales_invoices/sales_fixture.h"
 
-using namespace salestest;
+namespace salestest {
 
 namespace {
 
@@ -257,3 +257,5 @@ TEST_F(SalesLinesModel, AStoredInvoicesLinesReadOnlyUnderTheModelTester) {
 }
 
 }  // namespace
+
+}  // namespace salestest

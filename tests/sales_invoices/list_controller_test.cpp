@@ -11,7 +11,7 @@
 #include "sales_invoices/sales_fixture.h"
 #include "support/test_gate.h"
 
-using namespace salestest;
+namespace salestest {
 
 namespace {
 
@@ -164,3 +164,5 @@ TEST_F(SalesList, SetInvoiceSelectsWithoutLoading) {
 }
 
 }  // namespace
+
+}  // namespace salestest

@@ -6,7 +6,7 @@
 #include "invoice_pdf/invoice_pdf_support.h"
 #include "sales_invoices/sales_fixture.h"
 
-using namespace salestest;
+namespace salestest {
 
 namespace {
 
@@ -49,3 +49,5 @@ TEST_F(SalesOutsideChecks, TheA4PdfHoldsTheCodeAndTotal) {
 }
 
 }  // namespace
+
+}  // namespace salestest

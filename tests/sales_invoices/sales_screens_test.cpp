@@ -25,7 +25,7 @@
 #include "support/screen_driving.h"
 #include "support/worker_hold.h"
 
-using namespace salestest;
+namespace salestest {
 
 namespace {
 
@@ -235,3 +235,5 @@ TEST_F(SalesScreens, FilterButtonLooksActiveWhileAFilterIsSet) {
 }
 
 }  // namespace
+
+}  // namespace salestest

@@ -34,10 +34,10 @@ struct RemainingCase {
     QList<double> startsAt;
 };
 
-class RemainingQuantities : public SalesReturnTest,
-                            public ::testing::WithParamInterface<RemainingCase> {};
+class SalesRemainingQuantities : public SalesReturnTest,
+                                 public ::testing::WithParamInterface<RemainingCase> {};
 
-TEST_P(RemainingQuantities, EveryEarlierReturnOfTheInvoiceCounts) {
+TEST_P(SalesRemainingQuantities, EveryEarlierReturnOfTheInvoiceCounts) {
     const RemainingCase& c = GetParam();
     session(2, 2, 1, false);
     const SalesInvoiceModel inv = invoice(c.sold);
@@ -71,46 +71,45 @@ TEST_P(RemainingQuantities, EveryEarlierReturnOfTheInvoiceCounts) {
 const Line kA{1, 11, 3};
 const Line kB{2, 21, 2};
 
-INSTANTIATE_TEST_SUITE_P(
-    SalesReturns, RemainingQuantities,
-    ::testing::Values(
-        RemainingCase{"earlierSessionAndBranchFull",
-                      {kA, kB},
-                      {{false, 2, 2, {{Line{1, 11, 1}, 1}}}},
-                      true,
-                      {2, 2},
-                      {2, 2}},
-        RemainingCase{"earlierSessionAndBranchPartial",
-                      {kA, kB},
-                      {{false, 2, 2, {{Line{1, 11, 1}, 1}}}},
-                      false,
-                      {2, 2},
-                      {0, 0}},
-        RemainingCase{"legacyRowOfTheNumberIsSubtracted",
-                      {kA, kB},
-                      {{true, 2, 1, {{Line{2, 21, 1}, 0}}}},
-                      true,
-                      {3, 1},
-                      {3, 1}},
-        RemainingCase{"moreReturnedThanSoldStopsAtZero",
-                      {kA, kB},
-                      {{false, 3, 1, {{kA, 1}, {kB, 2}}}, {true, 2, 1, {{Line{1, 11, 2}, 0}}}},
-                      true,
-                      {0, 0},
-                      {0, 0}},
-        RemainingCase{"fractionalRemainder",
-                      {Line{1, 11, 4.5}},
-                      {{false, 3, 1, {{Line{1, 11, 2}, 1}}}},
-                      true,
-                      {2.5},
-                      {2.5}},
-        RemainingCase{"twoLinesOfOneVariableKeepTheirOwn",
-                      {Line{1, 11, 3, 10}, Line{1, 11, 2, 12}},
-                      {{false, 3, 1, {{Line{1, 11, 1, 12}, 2}}}},
-                      true,
-                      {3, 1},
-                      {3, 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(SalesReturns, SalesRemainingQuantities,
+                         ::testing::Values(RemainingCase{"earlierSessionAndBranchFull",
+                                                         {kA, kB},
+                                                         {{false, 2, 2, {{Line{1, 11, 1}, 1}}}},
+                                                         true,
+                                                         {2, 2},
+                                                         {2, 2}},
+                                           RemainingCase{"earlierSessionAndBranchPartial",
+                                                         {kA, kB},
+                                                         {{false, 2, 2, {{Line{1, 11, 1}, 1}}}},
+                                                         false,
+                                                         {2, 2},
+                                                         {0, 0}},
+                                           RemainingCase{"legacyRowOfTheNumberIsSubtracted",
+                                                         {kA, kB},
+                                                         {{true, 2, 1, {{Line{2, 21, 1}, 0}}}},
+                                                         true,
+                                                         {3, 1},
+                                                         {3, 1}},
+                                           RemainingCase{"moreReturnedThanSoldStopsAtZero",
+                                                         {kA, kB},
+                                                         {{false, 3, 1, {{kA, 1}, {kB, 2}}},
+                                                          {true, 2, 1, {{Line{1, 11, 2}, 0}}}},
+                                                         true,
+                                                         {0, 0},
+                                                         {0, 0}},
+                                           RemainingCase{"fractionalRemainder",
+                                                         {Line{1, 11, 4.5}},
+                                                         {{false, 3, 1, {{Line{1, 11, 2}, 1}}}},
+                                                         true,
+                                                         {2.5},
+                                                         {2.5}},
+                                           RemainingCase{"twoLinesOfOneVariableKeepTheirOwn",
+                                                         {Line{1, 11, 3, 10}, Line{1, 11, 2, 12}},
+                                                         {{false, 3, 1, {{Line{1, 11, 1, 12}, 2}}}},
+                                                         true,
+                                                         {3, 1},
+                                                         {3, 1}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct QuantityCase {
     const char* name;

@@ -28,7 +28,6 @@
 
 namespace {
 
-using return_screens_test::click;
 using return_screens_test::ReturnScreensFixture;
 using return_screens_test::StackHost;
 using sales_returns_test::Line;
@@ -74,7 +73,7 @@ TEST_F(SalesReturnScreensTest, DesktopPartialReturnShowsTheNewEntryUnderPrevious
     })) << shownTexts(screen, "remainingQuantity").join('|').toStdString();
     EXPECT_EQ(childrenOf<SalesPreviousReturnItem>(&host).size(), 1);
 
-    click(screen->partialButton());
+    return_screens_test::click(screen->partialButton());
     ASSERT_TRUE(test::waitUntil(
         [&] { return host.stack->currentScreen()->kind == ScreenKind::salesReturnProcessing; }));
     auto* processing = waitFor<SalesReturnProcessingScreen>(&host);
@@ -85,23 +84,23 @@ TEST_F(SalesReturnScreensTest, DesktopPartialReturnShowsTheNewEntryUnderPrevious
               "Partial Return of the Invoice");
     auto* card = shown<SalesReturnQuantityCard>(processing).first();
     EXPECT_EQ(card->counter()->value(), Num(0));
-    click(card->counter()->plusButton());
-    click(card->counter()->plusButton());
+    return_screens_test::click(card->counter()->plusButton());
+    return_screens_test::click(card->counter()->plusButton());
     EXPECT_EQ(processing->controller()->returnItems()[0].quantity, Num(2));
     EXPECT_EQ(processing->totalLabel()->text(), "23");
     EXPECT_EQ(card->subAmountLabel()->text(), "20");
     EXPECT_EQ(card->taxLabel()->text(), "3");
     // The second line has 1 left: the counter refuses a second unit itself.
     auto* second = shown<SalesReturnQuantityCard>(processing)[1];
-    click(second->counter()->plusButton());
+    return_screens_test::click(second->counter()->plusButton());
     toasts.clear();
-    click(second->counter()->plusButton());
+    return_screens_test::click(second->counter()->plusButton());
     EXPECT_EQ(processing->controller()->returnItems()[1].quantity, Num(1));
     EXPECT_FALSE(toasts.isEmpty());
     EXPECT_EQ(processing->totalLabel()->text(), "36.80");
     render(&host, QStringLiteral("flow_processing_partial"));
 
-    click(processing->returnButton());
+    return_screens_test::click(processing->returnButton());
     // The save prints its ticket (rasterised, twice) before the screen goes
     // back: slow under the sanitizers.
     ASSERT_TRUE(test::waitUntil(
@@ -127,7 +126,7 @@ TEST_F(SalesReturnScreensTest, DesktopPartialReturnShowsTheNewEntryUnderPrevious
     EXPECT_EQ(shownTexts(again, "remainingQuantity"),
               (QStringList{"Remaining Quantity: 1", "Remaining Quantity: 0"}));
     ASSERT_TRUE(test::waitUntil([&] { return stub.jobs().size() == 2; })) << "copies 2";
-    click(listed.first()->actions()->shareAction());
+    return_screens_test::click(listed.first()->actions()->shareAction());
     ASSERT_TRUE(test::waitUntil([&] { return share->files.size() == 1; }));
     EXPECT_EQ(share->files.first(), "sales_return_" + listed.first()->invoice().code + ".pdf");
     render(&host, QStringLiteral("flow_after_return"));
@@ -146,7 +145,7 @@ TEST_F(SalesReturnScreensTest, WithoutAnOpenSessionTheReturnSaysOneMustBeOpen) {
     ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->is<SalesReturnUpdated>(); }));
     ASSERT_TRUE(test::waitUntil([&] { return shown<SalesReturnQuantityCard>(screen).size() == 1; }));
     toasts.clear();
-    click(screen->returnButton());
+    return_screens_test::click(screen->returnButton());
     ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->is<SalesReturnError>(); }));
     EXPECT_EQ(toasts, QStringList{"No active session, please start a new session."});
     EXPECT_EQ(host.stack->currentScreen()->kind, ScreenKind::salesReturnProcessing);
@@ -170,7 +169,7 @@ TEST_F(SalesReturnScreensTest, MobileReturnComesBackAndTheSheetListsIt) {
         return shownTexts(screen, "remainingQuantity") == QStringList{"Remaining Quantity: 3"};
     })) << shownTexts(screen, "remainingQuantity").join('|').toStdString()
         << screen->isVisible();
-    click(screen->partialButton());
+    return_screens_test::click(screen->partialButton());
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 2; }));
     EXPECT_EQ(nav.topRoute()->name, "SalesReturnProcessingRoute");
     auto* processing = dynamic_cast<SalesReturnProcessingScreen*>(nav.topPage());
@@ -180,17 +179,17 @@ TEST_F(SalesReturnScreensTest, MobileReturnComesBackAndTheSheetListsIt) {
     ASSERT_TRUE(
         test::waitUntil([&] { return shown<SalesReturnQuantityCard>(processing).size() == 1; }));
     auto* card = shown<SalesReturnQuantityCard>(processing).first();
-    click(card->counter()->plusButton());
+    return_screens_test::click(card->counter()->plusButton());
     EXPECT_EQ(processing->totalLabel()->text(), "11.50");
     render(nav.topPage(), QStringLiteral("flow_mobile_processing"));
-    click(processing->returnButton());
+    return_screens_test::click(processing->returnButton());
     ASSERT_TRUE(test::waitUntil([&] { return nav.pageCount() == 1; }));
     ASSERT_TRUE(test::waitUntil([&] { return screen->controller()->returnHistory().size() == 1; }));
     ASSERT_TRUE(test::waitUntil([&] {
         return shownTexts(screen, "remainingQuantity") == QStringList{"Remaining Quantity: 2"};
     }));
     ASSERT_TRUE(test::waitUntil([&] { return screen->previousReturnsLink()->isVisible(); }));
-    click(screen->previousReturnsLink());
+    return_screens_test::click(screen->previousReturnsLink());
     ASSERT_TRUE(test::waitUntil([&] { return dialogs->hasDialog(); }));
     auto* sheet = waitFor<SalesPreviousReturnsSheet>(dialogs);
     ASSERT_TRUE(sheet);
@@ -265,7 +264,7 @@ TEST_F(SalesReturnScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
                                                         : QStringLiteral("return_invoice_empty");
                 render(&window, name);
                 if (mobile) {
-                    click(screen->previousReturnsLink());
+                    return_screens_test::click(screen->previousReturnsLink());
                     ASSERT_TRUE(test::waitUntil([&] { return dialogs->hasDialog(); }));
                     auto* sheet = waitFor<SalesPreviousReturnsSheet>(dialogs);
                     ASSERT_TRUE(sheet);

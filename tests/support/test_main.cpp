@@ -1,22 +1,84 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/core/widgets/plain_text.h"
 #include "app/data/database/app_database.h"
 #include "app/services/local/home_statistics_local_service.h"
 #include "app/services/local_server/lan_targets.h"
 #include "app/ui/guarded_application.h"
+#include "support/test_areas.h"
 #include "support/test_helpers.h"
 
+namespace {
+
+// Takes `--area=NAME` out of the arguments; a child of a run (a death test,
+// a run of one area) finds its area in the environment.
+std::string takeArea(int& argc, char** argv) {
+    std::string area = qEnvironmentVariable("TOVAN_TEST_AREA").toStdString();
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--area=", 0) == 0)
+            area = arg.substr(7);
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return area;
+}
+
+// Runs the program once for every area, as separate programs did: each
+// area's run has its own environments, home and application object.
+int runEachArea(const std::vector<std::string>& args, const std::vector<std::string>& areas) {
+    int result = 0;
+    for (const std::string& area : areas) {
+        std::vector<std::string> own = args;
+        own.push_back("--area=" + area);
+        std::vector<char*> childArgs;
+        for (std::string& arg : own) childArgs.push_back(arg.data());
+        childArgs.push_back(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            execv("/proc/self/exe", childArgs.data());
+            _exit(127);
+        }
+        int status = 0;
+        if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+            WEXITSTATUS(status) != 0)
+            result = 1;
+    }
+    return result;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv, argv + argc);
+    const std::string area = takeArea(argc, argv);
+    ::testing::InitGoogleMock(&argc, argv);
+    if (area.empty()) {
+        const std::vector<std::string> areas = test::areasTaken(GTEST_FLAG_GET(filter));
+        if (areas.size() > 1) return runEachArea(args, areas);
+        if (areas.size() == 1) test::setCurrentArea(areas.front());
+    } else {
+        test::setCurrentArea(area);
+        GTEST_FLAG_SET(filter, test::areaFilter(area, GTEST_FLAG_GET(filter)));
+    }
+    if (!test::currentArea().empty())
+        qputenv("TOVAN_TEST_AREA", QByteArray::fromStdString(test::currentArea()));
     // Screens are tested as real widgets without a display.
     QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     if (platform.isEmpty()) platform = "offscreen";
@@ -68,7 +130,6 @@ int main(int argc, char** argv) {
                          "(or with styledLabel): "
                       << where.toStdString();
     });
-    ::testing::InitGoogleMock(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new test::ClockResetListener);
     const int result = RUN_ALL_TESTS();
     // Widgets the last test retired with deleteLater() go in one turn of a

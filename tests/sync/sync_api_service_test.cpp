@@ -116,7 +116,7 @@ protected:
 };
 
 template <typename T>
-QString failureOf(QCoro::Task<T> task) {
+QString apiFailureOf(QCoro::Task<T> task) {
     try {
         test::await(std::move(task));
     } catch (const ApiExceptionMessage& e) {
@@ -209,8 +209,8 @@ TEST_P(MalformedAnswerTest, IsATypedFailureLoggedWithThePathOnly) {
     answerWith("GET", path, 200, c.body);
     test::LogCapture log;
     const QString failure =
-        c.page ? failureOf(service->getTableData(QStringLiteral("branches"), 1, std::nullopt))
-               : failureOf(service->getTotalCounts({QStringLiteral("branches")}, std::nullopt));
+        c.page ? apiFailureOf(service->getTableData(QStringLiteral("branches"), 1, std::nullopt))
+               : apiFailureOf(service->getTotalCounts({QStringLiteral("branches")}, std::nullopt));
     EXPECT_EQ(failure, generic());
     const QString all = log.lines().join(QLatin1Char('\n'));
     EXPECT_TRUE(all.contains(path)) << all.toStdString();
@@ -386,7 +386,7 @@ TEST_P(AcceptedStatusTest, AcceptsExactlyItsStatuses) {
         answerWith(c.method, QString::fromLatin1(c.path), status,
                    status == 200 || status == 201 ? ok : R"({"message":"Refused here"})");
         const bool accepted = status == 200 || (status == 201 && c.accepts201);
-        const QString failure = failureOf(run(service.get(), c.op));
+        const QString failure = apiFailureOf(run(service.get(), c.op));
         if (accepted) {
             EXPECT_EQ(failure, QStringLiteral("<no failure>"));
         } else if (status == 201) {
@@ -441,7 +441,7 @@ class RefusedAnswerTest : public SyncApiTest, public ::testing::WithParamInterfa
 TEST_P(RefusedAnswerTest, GivesTheTextMessageElseTheGenericText) {
     const RefusalCase& c = GetParam();
     answerWith("POST", QStringLiteral("/mobile/expense/create"), 422, c.body, c.contentType);
-    const QString failure = failureOf(service->createExpenseInvoice(ExpenseInvoiceModel{}));
+    const QString failure = apiFailureOf(service->createExpenseInvoice(ExpenseInvoiceModel{}));
     EXPECT_EQ(failure, c.generic ? generic() : QStringLiteral("Rejected"));
 }
 
