@@ -1,4 +1,5 @@
 #include "kitchen_fixture.h"
+#include "lan_client/fake_main.h"
 #include "support/raw_http_server.h"
 
 namespace kitchentest {
@@ -161,6 +162,45 @@ TEST_F(KitchenTest, AnEarlierAnswerArrivingLastDoesNotReplaceTheNewerList) {
     test::await(std::move(earlier));
     EXPECT_EQ(kitchenRequests, 2);
     EXPECT_EQ(ids(*cubit), (QList<qint64>{31, 32}));
+}
+
+// The orders' read fails twice, and neither a change of state nor an event
+// follows: the display says so over the cards it has and reads again by
+// itself at the next health checks until the read succeeds.
+TEST_F(KitchenTest, AFailedReadOfTheOrdersIsTriedAgainByItself) {
+    const TableOrderModel order = sendAt(4, 12, 0);
+    lanclient::FakeMain main;
+    main.events = lanclient::upgradeThen({});
+    int reads = 0;
+    main.calls = [&](const QByteArray& path) {
+        if (path == "/local/kitchen/orders" && ++reads <= 2)
+            return test::RawAnswer::http(500, "application/json", R"({"message":"boom"})");
+        return test::RawAnswer::http(200, "application/json",
+                                     QByteArray::fromStdString(dumpJson(Json::array({order.toJson()}))));
+    };
+    LocalClientService::Options o;
+    o.port = main.server.start();
+    o.answerHeadTimeoutMs = 5000 * test::timeScale();
+    o.transferTimeoutMs = 5000 * test::timeScale();
+    o.healthIntervalMs = 100;
+    client_ = std::make_shared<LocalClientService>(
+        o, []() -> QCoro::Task<std::optional<LanCredentials>> {
+            co_return LanCredentials{2, lantest::kDigest2};
+        });
+    test::await(config()->updateLocalConnection({.enabled = true,
+                                                 .mainDeviceIp = QStringLiteral("127.0.0.1"),
+                                                 .role = LocalDeviceRole::kitchen}));
+    auto cubit = makeCubit();
+    bool saidReadFailed = false;
+    QObject::connect(cubit.get(), &Cubit::changed, cubit.get(), [&] {
+        if (cubit->state().readFailed && !cubit->state().mainAway) saidReadFailed = true;
+    });
+    test::await(cubit->initialize());
+    ASSERT_TRUE(test::waitUntil([&] { return ids(*cubit) == QList<qint64>{order.id}; }));
+    EXPECT_TRUE(saidReadFailed);
+    EXPECT_FALSE(cubit->state().readFailed);
+    EXPECT_FALSE(cubit->state().mainAway);
+    EXPECT_EQ(reads, 3);
 }
 
 }  // namespace kitchentest

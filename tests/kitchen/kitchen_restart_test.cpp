@@ -1,6 +1,8 @@
+#include <QCoreApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "app/core/i18n/locale_settings.h"
 #include "app/core/widgets/buttons/primary_button.h"
 #include "app/data/database/app_database.h"
 #include "app/presentation/kitchen/controller/kitchen_cubit.h"
@@ -11,6 +13,7 @@
 #include "helper/layout_tests.h"
 #include "lan_client/harness_main.h"
 #include "support/fake_printing.h"
+#include "support/render_checks.h"
 #include "support/screen_driving.h"
 
 namespace lanclient {
@@ -108,8 +111,26 @@ TEST_F(KitchenRestartTest, WhileTheMainIsAwayTheDisplaySaysSoAndATapLeavesTheCar
     ASSERT_NO_FATAL_FAILURE(stopAndWait(*kitchen));
     test::settle();
     EXPECT_TRUE(screen->banner()->isVisible());
-    EXPECT_EQ(screen->banner()->text(), QStringLiteral("Main cashier is disconnected"));
+    EXPECT_EQ(screen->banner()->text(), QStringLiteral("Main cashier is disconnected, trying again…"));
     ASSERT_EQ(screen->body()->cards().size(), 1);
+    for (AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::await(LocaleSettings::setLocale(locale));
+        for (QSize size : {QSize(1280, 800), QSize(400, 800)}) {
+            setLayoutWindowSizeSource([size] { return size; });
+            window.resize(size);
+            for (int i = 0; i < 3; ++i) test::settle();
+            const QString lang = locale == AppLocale::ar ? QStringLiteral("ar") : QStringLiteral("en");
+            EXPECT_TRUE(screen->banner()->isVisible()) << lang.toStdString();
+            EXPECT_EQ(screen->banner()->text(), t.waiterMainRetrying);
+            test::saveShot(&window, QCoreApplication::applicationDirPath() + QStringLiteral("/kitchen_screens"),
+                           QStringLiteral("kitchen_main_away"), lang);
+            test::expectRenderedCleanly(&window, QStringLiteral("kitchen_main_away_") + lang);
+        }
+    }
+    test::await(LocaleSettings::setLocale(AppLocale::en));
+    setLayoutWindowSizeSource([] { return QSize(1280, 800); });
+    window.resize(1280, 800);
+    test::settle();
 
     test::ToastRecorder toasts;
     test::click(screen->body()->cards().front()->actionButton());
@@ -127,6 +148,23 @@ TEST_F(KitchenRestartTest, WhileTheMainIsAwayTheDisplaySaysSoAndATapLeavesTheCar
     EXPECT_TRUE(test::waitUntil([&] { return !screen->banner()->isVisible(); }, kTickMs + kAnswersMs));
     ASSERT_EQ(screen->body()->cards().size(), 1);
     EXPECT_EQ(screen->body()->cards().front()->order().tableId, 4);
+}
+
+// Switched on before its main device: the display says it keeps trying, and
+// comes up once the main device starts, with no tap; its orders then follow.
+TEST_F(KitchenRestartTest, ADisplayStartedBeforeItsMainComesUpWhenTheMainStarts) {
+    const quint16 port = mainPort;
+    stopMain();
+    registerWaiterServices(port, kTickMs);
+    auto kitchen = makeKitchen();
+    test::await(kitchen->initialize());
+    EXPECT_TRUE(kitchen->state().mainAway);
+    EXPECT_TRUE(kitchen->state().retrying);
+
+    ASSERT_NO_FATAL_FAILURE(startMain(port));
+    EXPECT_TRUE(test::waitUntil([&] { return !kitchen->state().mainAway; }, kTickMs + kAnswersMs));
+    ASSERT_TRUE(sendFromWaiter(4, 2));
+    EXPECT_TRUE(test::waitUntil([&] { return tablesOf(*kitchen) == QList<qint64>{4}; }));
 }
 
 }  // namespace

@@ -98,7 +98,9 @@ TEST_F(ClientTest, HealthOtherThanOkFailsWithoutWebSocket) {
     EXPECT_EQ(client.state(), State::failed);
     QTest::qWait(100);
     EXPECT_EQ(stub.asked, QStringList{"GET /local/health"});
-    EXPECT_FALSE(client.healthTimerActive());
+    // It keeps asking at the health checks, never for the stream meanwhile.
+    EXPECT_TRUE(client.healthTimerActive());
+    EXPECT_TRUE(client.retrying());
 }
 
 TEST_F(ClientTest, AChangedDigestIsRefusedWith401) {

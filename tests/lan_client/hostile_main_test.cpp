@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "client_fixture.h"
+#include "fake_main.h"
 #include "support/log_capture.h"
 
 namespace lanclient {
@@ -12,23 +13,6 @@ namespace lanclient {
 namespace {
 
 using Link = LocalClientConnectionState;
-
-// The answer that completes a WebSocket upgrade: its accept key is made from
-// the request's.
-QByteArray switchingProtocols(const QByteArray& requestHead) {
-    QByteArray key;
-    for (const QByteArray& line : requestHead.split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().toLower() == "sec-websocket-key")
-            key = line.mid(colon + 1).trimmed();
-    }
-    const QByteArray accept = QCryptographicHash::hash(key + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
-                                                       QCryptographicHash::Sha1)
-                                  .toBase64();
-    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-           "Sec-WebSocket-Accept: " +
-           accept + "\r\n\r\n";
-}
 
 // The head of a final text frame from the server, with a 64-bit length.
 QByteArray textFrameHead(quint64 length) {
@@ -43,43 +27,6 @@ QByteArray closeFrame(quint16 code) {
 
 const QByteArray kUnsizedHead =
     "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
-
-test::RawAnswer healthOk() {
-    return test::RawAnswer::http(200, "application/json", R"({"status":"ok"})");
-}
-
-// A main device on 127.0.0.1 that answers its health "ok", the stream's
-// upgrade and every other call by script.
-struct FakeMain {
-    std::function<test::RawAnswer()> health = healthOk;
-    // Given the upgrade request's head.
-    std::function<test::RawAnswer(const QByteArray&)> events = [](const QByteArray&) {
-        return test::RawAnswer::http(503, "text/plain", "busy");
-    };
-    std::function<test::RawAnswer(const QByteArray&)> calls = [](const QByteArray&) {
-        return test::RawAnswer::http(200, "application/json", "[]");
-    };
-    int upgrades = 0;
-    test::RawHttpServer server{[this](const QByteArray&, const QByteArray& path) {
-        if (path == "/local/health") return health();
-        if (path == "/local/events") {
-            ++upgrades;
-            return events(server.requestHead());
-        }
-        return calls(path);
-    }};
-};
-
-// An upgrade that completes, then `after` in the same write; the connection
-// stays.
-std::function<test::RawAnswer(const QByteArray&)> upgradeThen(QByteArray after) {
-    return [after](const QByteArray& head) {
-        test::RawAnswer answer;
-        answer.bytes = switchingProtocols(head) + after;
-        answer.closeAfter = false;
-        return answer;
-    };
-}
 
 class HostileMainTest : public ClientTest {
 protected:
@@ -331,8 +278,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A head, then a byte now and then: the stall timer never fires, the
-// whole-request deadline does, and the next tick asks again.
+// whole-request deadline does, and the next tick asks again. The reply cut
+// at its deadline is never read afterwards, so Qt warns of nothing.
 TEST_F(HostileMainTest, ATricklingAnswerEndsAtItsDeadline) {
+    test::LogCapture logs;
     FakeMain main;
     test::RawAnswer trickle;
     trickle.bytes = kUnsizedHead;
@@ -359,6 +308,7 @@ TEST_F(HostileMainTest, ATricklingAnswerEndsAtItsDeadline) {
     EXPECT_EQ(client.state(), Link::failed);
     test::await(client.healthTick());
     EXPECT_EQ(main.server.requests(), asked + 2);
+    EXPECT_EQ(logs.lines().filter(QStringLiteral("device not open")), QStringList());
 }
 
 // A main device that answers its health but refuses the stream is asked for
@@ -370,6 +320,7 @@ TEST_F(HostileMainTest, AStreamRefusedAgainAndAgainIsAskedLessAndLessOften) {
     LocalClientService& client = clientOf(main, [](LocalClientService::Options& o) {
         o.healthIntervalMs = 15000;
         o.maxStreamRetryGapMs = 16 * 15000;
+        o.streamSteadyMs = 100;
     });
     ASSERT_TRUE(test::await(client.connect(QStringLiteral("127.0.0.1"))));
     ASSERT_TRUE(test::waitUntil([&] { return client.state() == Link::failed; }));
@@ -398,9 +349,12 @@ TEST_F(HostileMainTest, AStreamRefusedAgainAndAgainIsAskedLessAndLessOften) {
     main.events = upgradeThen({});
     EXPECT_EQ(tick(47, 1), QList<int>{48});
     EXPECT_EQ(client.state(), Link::connected);
-    EXPECT_EQ(logs.lines().filter(QStringLiteral("LocalClientService")).last(),
-              QStringLiteral(
-                  "LocalClientService.ws: The event stream is open again after 6 failed tries"));
+    // Open, and steady once it stayed open a while.
+    EXPECT_TRUE(test::waitUntil([&] {
+        return logs.lines().filter(QStringLiteral("LocalClientService")).last() ==
+               QStringLiteral(
+                   "LocalClientService.ws: The event stream is open again after 6 failed tries");
+    }));
 
     // Away once, then refusing again: asked at once, as at the start.
     main.health = [] { return test::RawAnswer::http(500, "application/json", "{}"); };
@@ -411,6 +365,91 @@ TEST_F(HostileMainTest, AStreamRefusedAgainAndAgainIsAskedLessAndLessOften) {
         return test::RawAnswer::http(503, "text/plain", "busy");
     };
     EXPECT_EQ(tick(0, 4), (QList<int>{1, 2, 4}));
+}
+
+// The ticks (from 1) at which a client that has failed asked for the stream;
+// each stream it opens is let end before the next tick.
+QList<int> streamTicks(LocalClientService& client, FakeMain& main, int ticks) {
+    QList<int> asked;
+    for (int n = 1; n <= ticks; ++n) {
+        const int before = main.upgrades;
+        test::await(client.healthTick());
+        if (main.upgrades == before) continue;
+        asked << n;
+        EXPECT_TRUE(test::waitUntil([&] { return client.state() == Link::failed; })) << n;
+    }
+    return asked;
+}
+
+// A stream that opens and is closed 0.3 s later never counts as open: it is
+// asked for less and less often, like a refused one, and logged at doublings.
+TEST_F(HostileMainTest, AStreamClosedAMomentAfterItOpensIsAskedLessAndLessOften) {
+    FakeMain main;
+    main.events = [](const QByteArray& head) {
+        test::RawAnswer answer;
+        answer.bytes = switchingProtocols(head);
+        answer.drip = closeFrame(1001);
+        answer.chunk = int(answer.drip.size());
+        answer.intervalMs = 300;
+        return answer;
+    };
+    LocalClientService& client = clientOf(main, [](LocalClientService::Options& o) {
+        o.healthIntervalMs = 15000;
+        o.streamSteadyMs = 5000 * test::timeScale();
+    });
+    test::LogCapture logs;
+    ASSERT_TRUE(test::await(client.connect(QStringLiteral("127.0.0.1"))));
+    ASSERT_TRUE(test::waitUntil([&] { return client.state() == Link::failed; }));
+    EXPECT_EQ(streamTicks(client, main, 16), (QList<int>{1, 3, 7, 15}));
+    const QStringList lines = logs.lines().filter(QStringLiteral("LocalClientService.ws"));
+    EXPECT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.contains(QStringLiteral("ended as soon as it opened"))) << line.toStdString();
+}
+
+// A main device away, then back (restarted): the stream's earlier refusals
+// say nothing of it now, and the first health check it answers asks for the
+// stream at once.
+TEST_F(HostileMainTest, AMainThatAnswersAgainIsAskedForTheStreamAtOnce) {
+    FakeMain main;
+    LocalClientService& client = clientOf(main, [](LocalClientService::Options& o) {
+        o.healthIntervalMs = 15000;
+    });
+    ASSERT_TRUE(test::await(client.connect(QStringLiteral("127.0.0.1"))));
+    ASSERT_TRUE(test::waitUntil([&] { return client.state() == Link::failed; }));
+    ASSERT_EQ(streamTicks(client, main, 8), (QList<int>{1, 2, 4, 8}));
+
+    main.health = [] { return test::RawAnswer::http(500, "application/json", "{}"); };
+    test::await(client.healthTick());
+    main.health = healthOk;
+    main.events = upgradeThen({});
+    const int before = main.upgrades;
+    test::await(client.healthTick());
+    EXPECT_EQ(main.upgrades, before + 1);
+    EXPECT_EQ(client.state(), Link::connected);
+    EXPECT_TRUE(client.webSocketOpen());
+}
+
+// A device switched on before its main device, or whose main device first
+// answers badly, keeps trying by itself and comes up with no tap.
+TEST_F(HostileMainTest, AFirstConnectThatFailsIsTriedAgainByItself) {
+    FakeMain main;
+    main.health = [] { return test::RawAnswer::http(500, "application/json", "{}"); };
+    LocalClientService& client = clientOf(main, [](LocalClientService::Options& o) {
+        o.healthIntervalMs = 100;
+    });
+    EXPECT_FALSE(test::await(client.connect(QStringLiteral("127.0.0.1"))));
+    EXPECT_EQ(client.state(), Link::failed);
+    EXPECT_TRUE(client.retrying());
+    const int asked = main.server.requests();
+    ASSERT_TRUE(test::waitUntil([&] { return main.server.requests() >= asked + 2; }));
+    EXPECT_EQ(client.state(), Link::failed);
+
+    main.health = healthOk;
+    main.events = upgradeThen({});
+    EXPECT_TRUE(test::waitUntil([&] { return client.state() == Link::connected; }));
+    EXPECT_TRUE(client.webSocketOpen());
+    EXPECT_FALSE(client.retrying());
 }
 
 }  // namespace

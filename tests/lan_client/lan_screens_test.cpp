@@ -21,6 +21,7 @@
 #include "app/ui/app_router.h"
 #include "app/navigation/ui/navigator.h"
 #include "client_fixture.h"
+#include "fake_main.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
 #include "kit_gallery/kit_host.h"
@@ -558,6 +559,74 @@ TEST_F(LanScreens, AnOrderIsTheSumOfItsLinesInCentsAndASentOneSaysItIsLocked) {
                QStringLiteral("This order was sent to the kitchen and cannot be changed here");
     }));
     EXPECT_EQ(locked->cart()->lines().size(), 3);
+}
+
+// Connected, but the main device fails every read of its session: the home
+// says so and that it tries again, with no table and no "no tables" text.
+TEST_F(LanScreens, WaiterHomeSaysAReadFailedWhileConnected) {
+    FakeMain main;
+    main.events = upgradeThen({});
+    main.calls = [](const QByteArray&) {
+        return test::RawAnswer::http(500, "application/json", R"({"message":"boom"})");
+    };
+    useWaiterClientAt(main.server.start());
+    setConnection(false, LocalDeviceRole::waiter, QStringLiteral("W"));
+    test::await(config()->updateLocalConnection({.mainDeviceIp = QStringLiteral("127.0.0.1")}));
+    auto* home = push<WaiterHomeScreen>(WaiterHomeRoute());
+    ASSERT_TRUE(test::waitUntil([&] { return home->homeCubit().state().readFailed; }));
+    settle();
+    EXPECT_TRUE(home->homeCubit().state().isConnected);
+    EXPECT_TRUE(home->banner()->isVisible());
+    EXPECT_EQ(home->banner()->text(),
+              QStringLiteral("Could not read from the main cashier, trying again…"));
+    EXPECT_TRUE(home->tableCards().isEmpty());
+    EXPECT_EQ(home->header()->wifiColor(), QColor::fromRgba(0xFF10B981));
+    shootAll(QStringLiteral("waiter_home_read_failed"),
+             [&] { return home->homeCubit().state().readFailed; });
+}
+
+// A table's order that could not be read: the screen says so, nothing can be
+// sent over it, and "Try again" reads it.
+TEST_F(LanScreens, AnOrderThatCouldNotBeReadSaysSoAndTryAgainReadsIt) {
+    ASSERT_TRUE(test::await(find<WaiterRepository>()->connectToMain(QStringLiteral("127.0.0.1"))));
+    test::await(find<WaiterRepository>()->saveOrder({CashierCartItem::fromJson(line(10, 2))}, 7, 2));
+    const std::optional<TableOrderModel> saved =
+        test::await(find<WaiterRepository>()->fetchTableOrder(7));
+    ASSERT_TRUE(saved);
+    bool failing = true;
+    FakeMain main;
+    main.events = upgradeThen({});
+    main.calls = [&](const QByteArray& path) {
+        if (path != "/local/tables/7/order") return test::RawAnswer::http(404, "application/json", "{}");
+        if (failing) return test::RawAnswer::http(500, "application/json", R"({"message":"boom"})");
+        return test::RawAnswer::http(200, "application/json",
+                                     QByteArray::fromStdString(dumpJson(saved->toJson())));
+    };
+    useWaiterClientAt(main.server.start());
+    ASSERT_TRUE(test::await(find<WaiterRepository>()->connectToMain(QStringLiteral("127.0.0.1"))));
+    auto* order = push<WaiterOrderScreen>(WaiterOrderRoute(table7(), 1, 2));
+    ASSERT_TRUE(order);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return order->cubit().state().orderReadFailed && order->productTiles().size() == 1;
+    }));
+    settle();
+    EXPECT_TRUE(order->orderFailedBanner()->isVisible());
+    EXPECT_EQ(order->orderFailedBanner()->text(),
+              QStringLiteral("Could not read this table's order from the main cashier"));
+    EXPECT_TRUE(order->retryButton()->isVisible());
+    EXPECT_TRUE(order->sendButton()->params().isDisabled);
+    EXPECT_TRUE(order->cart()->lines().isEmpty());
+    shootAll(QStringLiteral("waiter_order_read_failed"),
+             [&] { return order->orderFailedBanner()->isVisible(); });
+
+    failing = false;
+    tap(order->retryButton());
+    ASSERT_TRUE(test::waitUntil([&] { return order->cart()->lines().size() == 1; }));
+    settle();
+    EXPECT_FALSE(order->orderFailedBanner()->isVisible());
+    EXPECT_FALSE(order->retryButton()->isVisible());
+    EXPECT_FALSE(order->sendButton()->params().isDisabled);
+    EXPECT_EQ(order->cart()->lines()[0].quantity->text(), QStringLiteral("x2"));
 }
 
 }  // namespace lanclient

@@ -91,6 +91,27 @@ TEST_F(MainRestartTest, AnOrderSentAfterTheMainStartedAgainLeavesTheHomeConnecte
     home->close();
 }
 
+// Switched on before its main device: the home says it keeps trying, and
+// comes up with the tables once the main device starts, with no tap.
+TEST_F(MainRestartTest, AWaiterStartedBeforeItsMainComesUpWhenTheMainStarts) {
+    const quint16 port = mainPort;
+    stopMain();
+    registerWaiterServices(port, kTickMs);
+    auto home = std::make_shared<WaiterHomeCubit>(waiterRepository());
+    test::await(home->initialize());
+    EXPECT_FALSE(home->state().isConnected);
+    EXPECT_TRUE(home->state().isRetrying);
+    QTest::qWait(2 * kTickMs);
+    EXPECT_FALSE(home->state().isConnected);
+
+    ASSERT_NO_FATAL_FAILURE(startMain(port));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return home->state().isConnected && home->state().tables.size() == 2; },
+        kTickMs + kAnswersMs));
+    EXPECT_TRUE(waiterRepository()->client().webSocketOpen());
+    home->close();
+}
+
 }  // namespace
 
 }  // namespace lanclient

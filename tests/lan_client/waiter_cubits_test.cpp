@@ -2,6 +2,7 @@
 #include "app/presentation/waiter/controller/waiter_cubits.h"
 #include "app/services/local_server/lan_peer_guard.h"
 #include "client_fixture.h"
+#include "fake_main.h"
 #include "support/fake_printing.h"
 
 namespace lanclient {
@@ -360,6 +361,135 @@ TEST_F(WaiterCubitsTest, TheAllCategoriesChipListsEveryMatchingProduct) {
     cubit->selectCategory(-1);
     ASSERT_TRUE(test::waitUntil([&] { return !cubit->state().isLoadingProducts; }));
     EXPECT_EQ(ids(), (QList<qint64>{1, 2, 3}));
+}
+
+// How the main device fails one read: an error answer, a connection cut in
+// the middle of its answer, or no answer before the read's deadline.
+struct ReadFault {
+    const char* name;
+    test::RawAnswer (*answer)();
+};
+
+test::RawAnswer serverError() {
+    return test::RawAnswer::http(500, "application/json", R"({"message":"boom"})");
+}
+test::RawAnswer resetMidAnswer() {
+    test::RawAnswer answer;
+    answer.bytes = test::RawAnswer::head(200, "application/json", 100) + "{\"session";
+    return answer;
+}
+test::RawAnswer stall() {
+    test::RawAnswer answer;
+    answer.closeAfter = false;
+    return answer;
+}
+
+const QByteArray kOpenSession = R"({"session_id":1,"branch_id":1,"status":"open"})";
+const QByteArray kTwoTables =
+    R"([{"table":{"id":4,"name_ar":"أ","name_en":"A","branch_id":1},"status":"empty","total":0},)"
+    R"({"table":{"id":7,"name_ar":"ب","name_en":"B","branch_id":1},"status":"open","total":12.5}])";
+
+QByteArray openOrder9() {
+    TableOrderModel order;
+    order.id = 9;
+    order.tableId = 4;
+    order.sessionId = 1;
+    order.branchId = 1;
+    order.waiterEmployeeId = 2;
+    order.status = TableOrderStatus::open;
+    order.createdAt = order.updatedAt = QDateTime(QDate(2026, 3, 1), QTime(12, 0));
+    return QByteArray::fromStdString(dumpJson(order.toJson()));
+}
+
+class HomeReadFaults : public WaiterCubitsTest, public ::testing::WithParamInterface<ReadFault> {};
+
+// The session read fails twice just as the waiter connects: the home stays
+// connected with its client, says the read failed, and reads again by itself
+// at the next health checks (no state change, no event) until it succeeds.
+TEST_P(HomeReadFaults, AreTriedAgainWhileTheClientStaysConnected) {
+    lanclient::FakeMain main;
+    main.events = upgradeThen({});
+    int sessionReads = 0;
+    main.calls = [&](const QByteArray& path) {
+        if (path == "/local/session/current")
+            return ++sessionReads <= 2 ? GetParam().answer()
+                                       : test::RawAnswer::http(200, "application/json", kOpenSession);
+        if (path == "/local/tables") return test::RawAnswer::http(200, "application/json", kTwoTables);
+        return test::RawAnswer::http(404, "application/json", "{}");
+    };
+    storeMain(QStringLiteral("127.0.0.1"));
+    const auto repository = repositoryAt(main.server.start(), [](LocalClientService::Options& o) {
+        o.healthIntervalMs = 100;
+        o.requestDeadlineMs = 300;
+    });
+    auto cubit = std::make_shared<WaiterHomeCubit>(repository);
+    bool saidReadFailed = false;
+    QObject::connect(cubit.get(), &Cubit::changed, cubit.get(), [&] {
+        const WaiterHomeState& s = cubit->state();
+        if (s.readFailed) {
+            saidReadFailed = true;
+            EXPECT_TRUE(s.isConnected);
+        }
+    });
+    test::await(cubit->initialize());
+    ASSERT_TRUE(test::waitUntil([&] { return cubit->state().tables.size() == 2; }));
+    EXPECT_TRUE(saidReadFailed);
+    EXPECT_TRUE(cubit->state().isConnected);
+    EXPECT_FALSE(cubit->state().readFailed);
+    EXPECT_TRUE(cubit->state().hasActiveSession);
+    EXPECT_EQ(cubit->state().tables[1].table.id, 7);
+    EXPECT_EQ(repository->client().state(), State::connected);
+    EXPECT_GE(sessionReads, 3);
+    cubit->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Home, HomeReadFaults,
+                         ::testing::Values(ReadFault{"ServerError", serverError},
+                                           ReadFault{"ResetMidAnswer", resetMidAnswer},
+                                           ReadFault{"StallPastTheDeadline", stall}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A table's order that could not be read is never overwritten: nothing can
+// be added or sent until a read succeeds, which the next health checks try
+// by themselves.
+TEST_F(WaiterCubitsTest, AnOrderThatCouldNotBeReadCannotBeSentUntilItIsRead) {
+    lanclient::FakeMain main;
+    main.events = upgradeThen({});
+    int orderReads = 0;
+    int writes = 0;
+    main.calls = [&](const QByteArray& path) {
+        if (path == "/local/tables/4/order") {
+            if (++orderReads == 1) return serverError();
+            return test::RawAnswer::http(200, "application/json", openOrder9());
+        }
+        ++writes;
+        return serverError();
+    };
+    storeMain(QStringLiteral("127.0.0.1"));
+    const auto repository = repositoryAt(main.server.start(), [](LocalClientService::Options& o) {
+        o.healthIntervalMs = 3600 * 1000;
+    });
+    ASSERT_TRUE(test::await(repository->connectToMain(std::nullopt)));
+    auto cubit = order(repository);
+    test::await(cubit->init(1, table4(), 2));
+    EXPECT_TRUE(cubit->state().orderReadFailed);
+    EXPECT_FALSE(cubit->state().canEditCart());
+    EXPECT_FALSE(cubit->state().isLoading);
+    // This device's own catalogue is shown all the same.
+    EXPECT_FALSE(cubit->state().categories.isEmpty());
+    cubit->addVarToCart(product(2), product(2).vars[0], 1);
+    EXPECT_FALSE(test::await(cubit->sendToKitchen()));
+    EXPECT_EQ(writes, 0);
+
+    // A health check answered is the chance to read again.
+    test::await(repository->client().healthTick());
+    ASSERT_TRUE(test::waitUntil([&] { return !cubit->state().orderReadFailed; }));
+    EXPECT_EQ(orderReads, 2);
+    EXPECT_TRUE(cubit->state().canEditCart());
+    ASSERT_TRUE(cubit->state().existingOrder);
+    EXPECT_EQ(cubit->state().existingOrder->id, 9);
+    EXPECT_TRUE(cubit->state().cartItems.isEmpty());
+    cubit->close();
 }
 
 }  // namespace lanclient

@@ -60,6 +60,9 @@ struct PeerAnswer {
     // past it: the bytes are let go and the rest is never read.
     bool take(QNetworkReply& reply, qint64 cap) {
         if (tooLarge) return false;
+        // Aborted (its deadline, Qt's transfer timeout): closed, nothing to
+        // read, and a read would only warn.
+        if (!reply.isOpen()) return true;
         bytes += reply.read(cap + 1 - bytes.size());
         if (bytes.size() <= cap) return true;
         tooLarge = true;
@@ -273,26 +276,38 @@ QCoro::Task<bool> LocalClientService::connect(QString address) {
     if (!ipv4Literal(trimmed)) {
         qCWarning(log("LocalClientService.connect")).noquote()
             << "Not an IPv4 address:" << (trimmed.isEmpty() ? QStringLiteral("(empty)") : trimmed);
+        // Nothing to try again until another address is given.
+        delete healthTimer_;
+        healthTimer_ = nullptr;
+        dropWebSocket();
         setState(LocalClientConnectionState::failed);
         co_return false;
     }
     setState(LocalClientConnectionState::connecting);
     const QPointer<LocalClientService> self(this);
+    std::optional<QString> failure;
     try {
         const QByteArray answer =
             co_await request("GET", QStringLiteral("/local/health"), {}, options_.healthDeadlineMs);
-        if (!LocalClientReaders::healthy(answer)) {
-            qCWarning(log("LocalClientService.connect")).noquote()
-                << "The main device is not healthy";
-            setState(LocalClientConnectionState::failed);
-            co_return false;
-        }
+        if (!LocalClientReaders::healthy(answer))
+            failure = QStringLiteral("The main device is not healthy");
     } catch (const std::exception& e) {
-        qCWarning(log("LocalClientService.connect")).noquote() << e.what();
-        if (self) setState(LocalClientConnectionState::failed);
-        co_return false;
+        failure = QString::fromUtf8(e.what());
     }
     if (!self) co_return false;
+    if (failure) {
+        qCWarning(log("LocalClientService.connect")).noquote() << *failure;
+        // Not running yet, or starting: the health checks go on trying, and
+        // the first one answered opens the stream (see healthTick).
+        healthFailures_ = {};
+        healthFailures_.fail();
+        // A stream to whatever answered before is not this address's.
+        dropWebSocket();
+        // Before the state, so that its listeners see the device trying.
+        scheduleHealthChecks();
+        setState(LocalClientConnectionState::failed);
+        co_return false;
+    }
     // Perhaps another address: the stream starts again.
     dropWebSocket();
     openStream();
@@ -346,8 +361,16 @@ QCoro::Task<> LocalClientService::healthTick() {
             << QStringLiteral("The main device answers again after %1 failed checks")
                    .arg(healthFailures_.count);
         healthFailures_ = {};
+        // Back (restarted, or started after this device): what the stream
+        // met while it was away says nothing of it now, so it is tried at
+        // once.
+        streamFailures_ = {};
+        streamTicksToSkip_ = 0;
     }
-    if (state_ != LocalClientConnectionState::failed) co_return;
+    if (state_ != LocalClientConnectionState::failed) {
+        emit healthPassed();
+        co_return;
+    }
     // The main device is back (restarted, or the network returned): a state
     // that says failed while every check succeeds would keep the waiter
     // without tables until someone connects by hand. A main device that
@@ -374,13 +397,7 @@ QCoro::Task<bool> LocalClientService::resume() {
     if (!self) co_return false;
     if (state_ == LocalClientConnectionState::failed && opened.value_or(false) &&
         stream_ == opening && webSocketOpen()) {
-        if (streamFailures_.count > 0) {
-            qCInfo(log("LocalClientService.ws")).noquote()
-                << QStringLiteral("The event stream is open again after %1 failed tries")
-                       .arg(streamFailures_.count);
-        }
-        streamFailures_ = {};
-        streamTicksToSkip_ = 0;
+        // Its back-off starts over only once it proves steady (streamSteady).
         setState(LocalClientConnectionState::connected);
     } else if (started && state_ != LocalClientConnectionState::connected) {
         if (!opened) {
@@ -436,10 +453,30 @@ void LocalClientService::streamEnded(QWebSocket* socket) {
     QObject::disconnect(socket, nullptr, this, nullptr);
     socket->deleteLater();
     if (wasOpen && state_ == LocalClientConnectionState::connected) {
-        qCWarning(log("LocalClientService.ws")).noquote()
-            << QStringLiteral("The event stream ended: %1").arg(streamError_);
+        if (streamSteady_) {
+            qCWarning(log("LocalClientService.ws")).noquote()
+                << QStringLiteral("The event stream ended: %1").arg(streamError_);
+        } else {
+            // Opened and closed at once: a failure of the stream like a
+            // refusal, so that such a main device is asked less and less
+            // often and logged at doublings only.
+            streamError_ = QStringLiteral("ended as soon as it opened, %1").arg(streamError_);
+            streamFailed();
+        }
     }
     setState(LocalClientConnectionState::failed);
+}
+
+void LocalClientService::streamSteady(QWebSocket* socket) {
+    if (socket_ != socket || streamSteady_) return;
+    streamSteady_ = true;
+    if (streamFailures_.count > 0) {
+        qCInfo(log("LocalClientService.ws")).noquote()
+            << QStringLiteral("The event stream is open again after %1 failed tries")
+                   .arg(streamFailures_.count);
+    }
+    streamFailures_ = {};
+    streamTicksToSkip_ = 0;
 }
 
 std::shared_ptr<Once<bool>> LocalClientService::openStream(bool* started) {
@@ -494,9 +531,12 @@ QCoro::Task<> LocalClientService::startStream(std::shared_ptr<Once<bool>> openin
     socket->setMaxAllowedIncomingMessageSize(quint64(options_.maxEventBytes));
     socket->setReadBufferSize(2 * options_.maxEventBytes + kStreamHeadroom);
     socket_ = socket;
+    streamSteady_ = false;
     QObject::connect(socket, &QWebSocket::textMessageReceived, this,
                      [this, socket](const QString& text) {
-                         if (socket_ == socket) receiveFrame(text.toUtf8());
+                         if (socket_ != socket) return;
+                         streamSteady(socket);
+                         receiveFrame(text.toUtf8());
                      });
     QObject::connect(
         socket, &QWebSocket::binaryMessageReceived, this, [this, socket](const QByteArray&) {
@@ -521,12 +561,17 @@ QCoro::Task<> LocalClientService::startStream(std::shared_ptr<Once<bool>> openin
         streamError_ = QStringLiteral("The event stream did not open in time");
         streamEnded(socket);
     });
-    QObject::connect(socket, &QWebSocket::connected, this, [this, socket, handshake, opening] {
-        if (socket_ != socket) return;
-        handshake->stop();
-        streamError_.clear();
-        opening->settle(true);
-    });
+    auto* steady = new QTimer(socket);
+    steady->setSingleShot(true);
+    QObject::connect(steady, &QTimer::timeout, this, [this, socket] { streamSteady(socket); });
+    QObject::connect(socket, &QWebSocket::connected, this,
+                     [this, socket, handshake, steady, opening] {
+                         if (socket_ != socket) return;
+                         handshake->stop();
+                         streamError_.clear();
+                         steady->start(options_.streamSteadyMs);
+                         opening->settle(true);
+                     });
     handshake->start(options_.answerHeadTimeoutMs);
     socket->open(upgrade);
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -88,6 +89,36 @@ bool healthy(const QByteArray& raw);
 std::optional<QString> eventName(const QByteArray& frame);
 }  // namespace LocalClientReaders
 
+// A read from the main device that failed is tried again at the client's
+// next chances (a health check passed, an event), skipping more of them after
+// each failure in a row: 0, 1, 3, 7, then 15 at most (four minutes at the
+// health check's 15 s).
+class LocalClientRetry {
+public:
+    // True when this failure is one to log: the first, then at doublings.
+    bool failed() {
+        ++failures_;
+        skip_ = (1 << std::min(failures_ - 1, 4)) - 1;
+        return (failures_ & (failures_ - 1)) == 0;
+    }
+    void succeeded() { failures_ = 0, skip_ = 0; }
+    bool pending() const { return failures_ > 0; }
+    int failures() const { return failures_; }
+    // At a chance: whether the read is due now.
+    bool due() {
+        if (failures_ == 0) return false;
+        if (skip_ > 0) {
+            --skip_;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    int failures_ = 0;
+    int skip_ = 0;
+};
+
 // How a waiter or kitchen device talks to the main device: a signed HTTP
 // call per route of the local API, the event WebSocket and a health check.
 // One instance for the process; it is never closed.
@@ -117,6 +148,9 @@ public:
         // A stream that did not open is tried again at the next health tick,
         // then at gaps doubling up to this.
         int maxStreamRetryGapMs = 4 * 60 * 1000;
+        // A stream counts as open once it stayed open this long or carried
+        // an event: one closed at once keeps the back-off growing.
+        int streamSteadyMs = 5000;
     };
 
     LocalClientService(Options options, CredentialsSource credentials, QObject* parent = nullptr);
@@ -127,7 +161,8 @@ public:
     static CredentialsSource registryCredentials();
 
     // Never throws: every failure is logged and answers false with the state
-    // failed.
+    // failed. For any IPv4 address the health checks run from then on, so a
+    // device started before its main device comes up once it answers.
     QCoro::Task<bool> connect(QString address);
 
     // The data calls throw LocalClientFailure; they do not look at the state.
@@ -151,6 +186,10 @@ public:
     // Whether the event WebSocket exists and is open.
     bool webSocketOpen() const;
     bool healthTimerActive() const;
+    // Not connected, but the health checks keep trying the main device.
+    bool retrying() const {
+        return state_ != LocalClientConnectionState::connected && healthTimerActive();
+    }
 
     // One health check, as the timer runs it. A failed check sets the state
     // failed and opens the event stream again; a check answered "ok" while
@@ -171,6 +210,9 @@ signals:
     // Every change, repeats included.
     void stateChanged(LocalClientConnectionState state);
     void eventReceived(const LocalClientEvent& event);
+    // A health check was answered "ok": a chance for a read that failed to
+    // be tried again.
+    void healthPassed();
 
 private:
     // A run of failures, logged as it goes: the first one, then a count at
@@ -197,6 +239,8 @@ private:
     // The stream ended: its socket goes and nothing it emits after counts.
     void streamEnded(QWebSocket* socket);
     void streamFailed();
+    // The stream stayed open or carried an event: its back-off starts over.
+    void streamSteady(QWebSocket* socket);
     void dropWebSocket();
     void receiveFrame(const QByteArray& frame);
     void setState(LocalClientConnectionState state);
@@ -211,6 +255,8 @@ private:
     std::shared_ptr<Once<bool>> stream_;
     QString streamError_;
     FailureRun streamFailures_;
+    // Whether the current stream counts as open (see streamSteadyMs).
+    bool streamSteady_ = false;
     FailureRun healthFailures_;
     // Health ticks that pass before the stream is tried again.
     qint64 streamTicksToSkip_ = 0;

@@ -43,6 +43,7 @@ KitchenCubit::KitchenCubit(std::shared_ptr<LocalClientService> localClient,
 KitchenCubit::~KitchenCubit() {
     QObject::disconnect(eventSubscription_);
     QObject::disconnect(stateSubscription_);
+    QObject::disconnect(healthSubscription_);
 }
 
 bool KitchenCubit::_isMainDevice() const {
@@ -139,6 +140,7 @@ QCoro::Task<> KitchenCubit::_updateStatus(qint64 tableId, qint64 orderId, TableO
 void KitchenCubit::close() {
     QObject::disconnect(eventSubscription_);
     QObject::disconnect(stateSubscription_);
+    QObject::disconnect(healthSubscription_);
     StateCubit<KitchenState>::close();
 }
 
@@ -151,19 +153,33 @@ QCoro::Task<> KitchenCubit::_connectRemote() {
         (void)connected;
         if (!self || isClosed()) co_return;
     }
-    eventSubscription_ =
-        QObject::connect(localClient_.get(), &LocalClientService::eventReceived, this,
-                         [this](const LocalClientEvent&) { _reloadRemote(); });
+    // While a failed read waits for its turn an event is one more chance,
+    // taken only when the back-off says so.
+    eventSubscription_ = QObject::connect(
+        localClient_.get(), &LocalClientService::eventReceived, this, [this](const LocalClientEvent&) {
+            if (!retry_.pending() || retry_.due()) _reloadRemote();
+        });
     stateSubscription_ = QObject::connect(localClient_.get(), &LocalClientService::stateChanged,
                                           this, &KitchenCubit::_followConnection);
-    emitState(state().copyWith(std::nullopt, std::nullopt,
-                               localClient_->state() != LocalClientConnectionState::connected));
+    healthSubscription_ =
+        QObject::connect(localClient_.get(), &LocalClientService::healthPassed, this, [this] {
+            if (retry_.pending() && retry_.due()) _reloadRemote();
+        });
+    KitchenState next = state().copyWith(
+        std::nullopt, std::nullopt, localClient_->state() != LocalClientConnectionState::connected);
+    next.retrying = localClient_->retrying();
+    emitState(std::move(next));
     co_await _loadFromRemote();
 }
 
 void KitchenCubit::_followConnection(LocalClientConnectionState clientState) {
     const bool away = clientState != LocalClientConnectionState::connected;
-    if (away != state().mainAway) emitState(state().copyWith(std::nullopt, std::nullopt, away));
+    const bool retrying = localClient_->retrying();
+    if (away != state().mainAway || retrying != state().retrying) {
+        KitchenState next = state().copyWith(std::nullopt, std::nullopt, away);
+        next.retrying = retrying;
+        emitState(std::move(next));
+    }
     if (!away) _reloadRemote();
 }
 
@@ -193,12 +209,33 @@ QCoro::Task<> KitchenCubit::_loadFromRemote() {
         emitOrders(generation, {});
         co_return;
     }
+    std::exception_ptr failure;
     try {
         QList<TableOrderModel> orders = co_await localClient_->getKitchenOrders();
         if (!self) co_return;
+        retry_.succeeded();
+        if (state().readFailed) {
+            KitchenState next = state();
+            next.readFailed = false;
+            emitState(std::move(next));
+        }
         emitOrders(generation, std::move(orders));
     } catch (...) {
-        logFailure("KitchenCubit._loadFromRemote", std::current_exception());
+        failure = std::current_exception();
+    }
+    if (!failure || !self) co_return;
+    if (retry_.failed()) {
+        qCWarning(logFor(QStringLiteral("KitchenCubit._loadFromRemote"))).noquote()
+            << (retry_.failures() == 1
+                    ? exceptionText(failure)
+                    : QStringLiteral("%1 reads failed in a row, the last: %2")
+                          .arg(retry_.failures())
+                          .arg(exceptionText(failure)));
+    }
+    if (!state().readFailed) {
+        KitchenState next = state();
+        next.readFailed = true;
+        emitState(std::move(next));
     }
 }
 

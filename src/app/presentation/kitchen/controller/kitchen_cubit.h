@@ -9,10 +9,9 @@
 
 #include "app/core/enums/enums.h"
 #include "app/core/utils/cubit.h"
+#include "app/services/local_server/local_client_service.h"
 #include "app/models/table_order_model.h"
 
-class LocalClientService;
-enum class LocalClientConnectionState;
 class SessionsLocalService;
 class TableOrdersLocalService;
 
@@ -22,11 +21,20 @@ struct KitchenState {
     // A display over the network whose main device cannot be reached now:
     // the orders shown are those read before it went.
     bool mainAway = false;
+    // Away, and the client keeps trying the main device.
+    bool retrying = false;
+    // Connected, but the last read of the orders failed: it is tried again
+    // by itself; the orders shown are the last ones read.
+    bool readFailed = false;
 
     KitchenState copyWith(std::optional<bool> loading = std::nullopt,
                           std::optional<QList<TableOrderModel>> list = std::nullopt,
                           std::optional<bool> away = std::nullopt) const {
-        return {loading.value_or(isLoading), list.value_or(orders), away.value_or(mainAway)};
+        KitchenState next = *this;
+        next.isLoading = loading.value_or(isLoading);
+        next.orders = list.value_or(orders);
+        next.mainAway = away.value_or(mainAway);
+        return next;
     }
 };
 
@@ -74,6 +82,10 @@ private:
     std::shared_ptr<SessionsLocalService> sessions_;
     QMetaObject::Connection eventSubscription_;
     QMetaObject::Connection stateSubscription_;
+    QMetaObject::Connection healthSubscription_;
+    // A read of the orders failed: the next ones come at the client's
+    // chances (a health check passed, an event), with its back-off.
+    LocalClientRetry retry_;
     // Loads overlap (every event starts one) and may be answered out of
     // order: an answer is shown only when no later load has been shown yet,
     // so an earlier request never replaces a later list.

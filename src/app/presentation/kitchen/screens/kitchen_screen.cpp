@@ -71,8 +71,11 @@ void KitchenScreen::rebuild() {
 }
 
 void KitchenScreen::showConnection() {
-    banner_->setText(t.waiterMainDisconnected);
-    banner_->setVisible(cubit_->state().mainAway);
+    const KitchenState& s = cubit_->state();
+    banner_->setText(s.mainAway    ? (s.retrying ? t.waiterMainRetrying : t.waiterMainDisconnected)
+                     : s.readFailed ? t.waiterReadFailed
+                                    : QString());
+    banner_->setVisible(s.mainAway || s.readFailed);
 }
 
 void KitchenScreen::changeEvent(QEvent* e) {

@@ -1,6 +1,7 @@
 #include "app/presentation/waiter/controller/waiter_cubits.h"
 
 #include <QPointer>
+#include <stdexcept>
 
 #include "app/core/i18n/locale_settings.h"
 #include "app/core/utils/toasts.h"
@@ -32,6 +33,7 @@ WaiterHomeCubit::WaiterHomeCubit(std::shared_ptr<WaiterRepository> repository)
 WaiterHomeCubit::~WaiterHomeCubit() {
     QObject::disconnect(states_);
     QObject::disconnect(events_);
+    QObject::disconnect(health_);
 }
 
 QCoro::Task<> WaiterHomeCubit::initialize() {
@@ -42,21 +44,28 @@ QCoro::Task<> WaiterHomeCubit::initialize() {
 
     LocalClientService* client = &repository_->client();
     states_ = QObject::connect(client, &LocalClientService::stateChanged, this,
-                               [this](LocalClientConnectionState state) {
+                               [this, client](LocalClientConnectionState state) {
                                    const bool connected =
                                        state == LocalClientConnectionState::connected;
-                                   update([&](WaiterHomeState& s) { s.isConnected = connected; });
+                                   update([&](WaiterHomeState& s) {
+                                       s.isConnected = connected;
+                                       s.isRetrying = client->retrying();
+                                       if (!connected) s.readFailed = false;
+                                   });
                                    if (connected)
                                        detach(refresh(), QStringLiteral("WaiterHomeCubit.refresh"));
                                });
     events_ = QObject::connect(client, &LocalClientService::eventReceived, this,
                                [this](const LocalClientEvent& event) {
+                                   if (retryAtChance()) return;
                                    if (event.event != QLatin1String("table.updated") &&
                                        event.event != QLatin1String("order.updated"))
                                        return;
                                    detach(refreshTables(),
                                           QStringLiteral("WaiterHomeCubit.refreshTables"));
                                });
+    health_ = QObject::connect(client, &LocalClientService::healthPassed, this,
+                               [this] { retryAtChance(); });
     const std::optional<QString> saved = repository_->savedMainIp();
     if (saved) {
         auto connecting = repository_->connectToMain(saved);
@@ -65,11 +74,39 @@ QCoro::Task<> WaiterHomeCubit::initialize() {
     co_await refresh();
 }
 
+bool WaiterHomeCubit::retryAtChance() {
+    if (!retry_.pending() || !state_.isConnected) return false;
+    if (retry_.due()) detach(refresh(), QStringLiteral("WaiterHomeCubit.refresh"));
+    // Not due: the chance passes, and so does a table refresh (the whole
+    // read comes when it is due).
+    return true;
+}
+
+void WaiterHomeCubit::readFailed(const char* source, const std::exception& e) {
+    if (retry_.failed()) {
+        qCWarning(log(source)).noquote()
+            << (retry_.failures() == 1 ? QString::fromUtf8(e.what())
+                                       : QStringLiteral("%1 reads failed in a row, the last: %2")
+                                             .arg(retry_.failures())
+                                             .arg(QString::fromUtf8(e.what())));
+    }
+    const bool connected =
+        repository_->client().state() == LocalClientConnectionState::connected;
+    update([&](WaiterHomeState& s) {
+        s.isLoading = false;
+        s.isConnected = connected;
+        s.readFailed = connected;
+    });
+}
+
 QCoro::Task<> WaiterHomeCubit::refresh() {
     if (repository_->client().state() != LocalClientConnectionState::connected) {
-        update([](WaiterHomeState& s) {
+        const bool retrying = repository_->client().retrying();
+        update([&](WaiterHomeState& s) {
             s.isLoading = false;
             s.isConnected = false;
+            s.isRetrying = retrying;
+            s.readFailed = false;
         });
         co_return;
     }
@@ -78,28 +115,28 @@ QCoro::Task<> WaiterHomeCubit::refresh() {
     // time an answer comes.
     const QPointer<WaiterHomeCubit> self(this);
     const std::shared_ptr<WaiterRepository> repository = repository_;
-    bool failed = false;
+    std::optional<std::runtime_error> failure;
     std::optional<WaiterSessionModel> session;
     QList<WaiterTableModel> tables;
     try {
         session = co_await repository->fetchCurrentSession();
         if (session && self) tables = co_await repository->fetchTables();
     } catch (const std::exception& e) {
-        qCWarning(log("WaiterHomeCubit.refresh")).noquote() << e.what();
-        failed = true;
+        failure.emplace(e.what());
     }
     if (!self) co_return;
-    if (failed) {
-        update([](WaiterHomeState& s) {
-            s.isLoading = false;
-            s.isConnected = false;
-        });
+    if (failure) {
+        readFailed("WaiterHomeCubit.refresh", *failure);
         co_return;
     }
     if (generation != tablesGeneration_) co_return;
+    retry_.succeeded();
+    const bool connected =
+        repository_->client().state() == LocalClientConnectionState::connected;
     update([&](WaiterHomeState& s) {
         s.isLoading = false;
-        s.isConnected = true;
+        s.isConnected = connected;
+        s.readFailed = false;
         s.hasActiveSession = session.has_value();
         s.tables = tables;
         if (session) s.session = session;
@@ -111,20 +148,26 @@ QCoro::Task<> WaiterHomeCubit::refreshTables() {
     const quint64 generation = ++tablesGeneration_;
     const QPointer<WaiterHomeCubit> self(this);
     const std::shared_ptr<WaiterRepository> repository = repository_;
+    std::optional<std::runtime_error> failure;
     QList<WaiterTableModel> tables;
     try {
         tables = co_await repository->fetchTables();
     } catch (const std::exception& e) {
-        qCWarning(log("WaiterHomeCubit.refreshTables")).noquote() << e.what();
+        failure.emplace(e.what());
+    }
+    if (!self) co_return;
+    if (failure) {
+        readFailed("WaiterHomeCubit.refreshTables", *failure);
         co_return;
     }
-    if (!self || generation != tablesGeneration_) co_return;
+    if (generation != tablesGeneration_) co_return;
     update([&](WaiterHomeState& s) { s.tables = tables; });
 }
 
 void WaiterHomeCubit::close() {
     QObject::disconnect(states_);
     QObject::disconnect(events_);
+    QObject::disconnect(health_);
     Cubit::close();
 }
 
@@ -217,34 +260,87 @@ QString WaiterOrderCubit::priceTypeKey() const {
     return QStringLiteral("default_price");
 }
 
+WaiterOrderCubit::~WaiterOrderCubit() {
+    QObject::disconnect(health_);
+}
+
 QCoro::Task<> WaiterOrderCubit::init(qint64 branchId, TablesModel table, qint64 waiterEmployeeId) {
     update([&](WaiterOrderState& s) {
         s.isLoading = true;
         s.table = table;
         s.branchId = branchId;
+        s.waiterEmployeeId = waiterEmployeeId;
     });
-    bool failed = false;
+    if (!health_) {
+        health_ = QObject::connect(&repository_->client(), &LocalClientService::healthPassed, this,
+                                   [this] {
+                                       if (state_.orderReadFailed && !readingOrder_ &&
+                                           retry_.due())
+                                           detach(readOrder(),
+                                                  QStringLiteral("WaiterOrderCubit.readOrder"));
+                                   });
+    }
+    const QPointer<WaiterOrderCubit> self(this);
+    bool catalogueRead = true;
+    QList<CategoryWithProductCount> categories;
     try {
-        const QList<CategoryWithProductCount> categories =
-            co_await repository_->getCategories(branchId);
-        const std::optional<TableOrderModel> order =
-            co_await repository_->fetchTableOrder(table.id);
-        update([&](WaiterOrderState& s) {
-            s.isLoading = false;
-            s.categories = categories;
-            s.selectedCategory = categories.isEmpty()
-                                     ? std::nullopt
-                                     : std::optional<CategoryWithProductCount>(categories.first());
-            s.cartItems = order ? order->items : QList<CashierCartItem>{};
-            s.existingOrder = order;
-            s.waiterEmployeeId = waiterEmployeeId;
-        });
-        co_await loadProducts();
+        categories = co_await repository_->getCategories(branchId);
     } catch (const std::exception& e) {
         qCWarning(log("WaiterOrderCubit.init")).noquote() << e.what();
-        failed = true;
+        catalogueRead = false;
     }
-    if (failed) update([](WaiterOrderState& s) { s.isLoading = false; });
+    if (!self) co_return;
+    update([&](WaiterOrderState& s) {
+        s.categories = categories;
+        s.selectedCategory = categories.isEmpty()
+                                 ? std::nullopt
+                                 : std::optional<CategoryWithProductCount>(categories.first());
+    });
+    co_await readOrder();
+    if (!self) co_return;
+    update([](WaiterOrderState& s) { s.isLoading = false; });
+    // The catalogue is this device's own: shown even when the order could
+    // not be read, beside the message that says so.
+    if (catalogueRead) co_await loadProducts();
+}
+
+QCoro::Task<> WaiterOrderCubit::readOrder() {
+    if (!state_.table) co_return;
+    const QPointer<WaiterOrderCubit> self(this);
+    const qint64 tableId = state_.table->id;
+    readingOrder_ = true;
+    std::optional<TableOrderModel> order;
+    std::optional<QString> failure;
+    try {
+        order = co_await repository_->fetchTableOrder(tableId);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self) co_return;
+    readingOrder_ = false;
+    if (failure) {
+        if (retry_.failed()) {
+            qCWarning(log("WaiterOrderCubit.readOrder")).noquote()
+                << (retry_.failures() == 1
+                        ? *failure
+                        : QStringLiteral("%1 reads failed in a row, the last: %2")
+                              .arg(retry_.failures())
+                              .arg(*failure));
+        }
+        update([](WaiterOrderState& s) { s.orderReadFailed = true; });
+        co_return;
+    }
+    retry_.succeeded();
+    update([&](WaiterOrderState& s) {
+        s.orderReadFailed = false;
+        s.cartItems = order ? order->items : QList<CashierCartItem>{};
+        s.existingOrder = order;
+    });
+}
+
+QCoro::Task<> WaiterOrderCubit::retryOrder() {
+    if (readingOrder_ || !state_.orderReadFailed) co_return;
+    co_await readOrder();
 }
 
 QCoro::Task<> WaiterOrderCubit::loadProducts() {
@@ -323,7 +419,7 @@ double WaiterOrderCubit::cartTotal() const {
 }
 
 QCoro::Task<bool> WaiterOrderCubit::sendToKitchen() {
-    if (!state_.table || !state_.waiterEmployeeId) co_return false;
+    if (!state_.table || !state_.waiterEmployeeId || state_.orderReadFailed) co_return false;
     if (state_.cartItems.isEmpty()) {
         setWarningMassage(t.waiterEmptyCart);
         co_return false;
@@ -366,5 +462,6 @@ QCoro::Task<bool> WaiterOrderCubit::sendToKitchen() {
 }
 
 void WaiterOrderCubit::close() {
+    QObject::disconnect(health_);
     Cubit::close();
 }

@@ -28,7 +28,13 @@ struct WaiterHomeState {
     std::optional<WaiterSessionModel> session;
     QList<WaiterTableModel> tables;
     bool hasActiveSession = true;
+    // Follows the client's connection, whatever the reads answered.
     bool isConnected = false;
+    // Not connected, and the client keeps trying the main device.
+    bool isRetrying = false;
+    // Connected, but the last read of the session or the tables failed: it
+    // is tried again by itself.
+    bool readFailed = false;
 };
 
 // The waiter home: the connection to the main device, its open session and
@@ -55,12 +61,21 @@ private:
         emit changed();
     }
 
+    // A read failed: the next ones come at the client's chances, with the
+    // back-off of `retry_`.
+    void readFailed(const char* source, const std::exception& e);
+    // A health check passed or an event came while a read is to be tried
+    // again: true when this chance was taken.
+    bool retryAtChance();
+
     std::shared_ptr<WaiterRepository> repository_;
     WaiterHomeState state_;
     QMetaObject::Connection states_;
     QMetaObject::Connection events_;
+    QMetaObject::Connection health_;
     // Table answers overtaken by a later request are dropped.
     quint64 tablesGeneration_ = 0;
+    LocalClientRetry retry_;
 };
 
 struct WaiterConnectionState {
@@ -113,10 +128,14 @@ struct WaiterOrderState {
     QList<ProductModel> products;
     QList<CashierCartItem> cartItems;
     std::optional<TableOrderModel> existingOrder;
+    // The table's order could not be read: until it is, nothing may be sent
+    // (a send would replace lines this device never saw).
+    bool orderReadFailed = false;
 
     // Only an order that is still open (or none yet) can change.
     bool canEditCart() const {
-        return !existingOrder || existingOrder->status == TableOrderStatus::open;
+        return !orderReadFailed &&
+               (!existingOrder || existingOrder->status == TableOrderStatus::open);
     }
 };
 
@@ -127,6 +146,7 @@ class WaiterOrderCubit : public Cubit {
 public:
     WaiterOrderCubit(std::shared_ptr<WaiterRepository> repository,
                      std::shared_ptr<ConfigRepository> config);
+    ~WaiterOrderCubit() override;
 
     const WaiterOrderState& state() const { return state_; }
     TextController searchController;
@@ -144,9 +164,14 @@ public:
     void removeItem(int index) { updateQuantity(index, 0); }
     double cartTotal() const;
     QCoro::Task<bool> sendToKitchen();
+    // Reads the table's order again after a failed read (the screen's "Try
+    // again", or a health check passed, with the back-off).
+    QCoro::Task<> retryOrder();
     void close() override;
 
 private:
+    QCoro::Task<> readOrder();
+
     template <typename F>
     void update(F&& change) {
         if (isClosed()) return;
@@ -159,4 +184,7 @@ private:
     WaiterOrderState state_;
     // Product answers overtaken by a later request are dropped.
     quint64 productsGeneration_ = 0;
+    QMetaObject::Connection health_;
+    LocalClientRetry retry_;
+    bool readingOrder_ = false;
 };

@@ -339,11 +339,14 @@ void WaiterHomeScreen::refresh() {
     const WaiterHomeState& s = home_->state();
     header_->refresh();
     const bool noSession = s.isConnected && !s.hasActiveSession;
-    banner_->setVisible(!s.isConnected || noSession);
-    banner_->setText(!s.isConnected ? t.waiterMainDisconnected : t.waiterNoActiveSession);
+    banner_->setVisible(!s.isConnected || noSession || s.readFailed);
+    banner_->setText(!s.isConnected ? (s.isRetrying ? t.waiterMainRetrying : t.waiterMainDisconnected)
+                     : s.readFailed ? t.waiterReadFailed
+                                    : t.waiterNoActiveSession);
     const bool showTables = !s.isLoading && s.isConnected && s.hasActiveSession;
     progress_->setVisible(s.isLoading);
-    empty_->setVisible(showTables && s.tables.isEmpty());
+    // After a failed read no list is known: "no tables" would be a guess.
+    empty_->setVisible(showTables && s.tables.isEmpty() && !s.readFailed);
     grid_->setVisible(showTables && !s.tables.isEmpty());
     if (shown_ && *shown_ == s.tables) return;
     shown_ = s.tables;

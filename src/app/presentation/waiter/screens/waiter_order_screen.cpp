@@ -23,6 +23,7 @@
 #include "app/presentation/cashier/widgets/product_details_dialog.h"
 #include "app/presentation/waiter/controller/waiter_cubits.h"
 #include "app/presentation/waiter/screens/waiter_home_screen.h"
+#include "app/presentation/waiter/widgets/waiter_banner.h"
 #include "app/repository/waiter_repository.h"
 #include "app/navigation/ui/navigation.h"
 #include "app/service_registry.h"
@@ -212,6 +213,8 @@ WaiterOrderScreen::WaiterOrderScreen(TablesModel table, qint64 branchId, qint64 
         orderTitle(table.nameAr), true);
     appBar_->title()->setTextFormat(Qt::PlainText);
     column->addWidget(appBar_);
+    orderFailed_ = newWaiterBanner();
+    column->addWidget(orderFailed_);
     loading_ = new CircularProgress(AppColors::primary);
     column->addWidget(loading_, 1, Qt::AlignCenter);
 
@@ -258,6 +261,11 @@ WaiterOrderScreen::WaiterOrderScreen(TablesModel table, qint64 branchId, qint64 
     send_ = new PrimaryButton({.text = t.sendToKitchen, .onTap = [this] { send(); }});
     auto* sendRow = new QHBoxLayout;
     sendRow->setContentsMargins(12, 0, 12, 0);
+    retry_ = new PrimaryButton({.text = t.main.tryAgain, .onTap = [this] {
+                                    detach(cubit_->retryOrder(), kWaiterOrderScreenSource);
+                                }});
+    retry_->hide();
+    sendRow->addWidget(retry_);
     sendRow->addWidget(send_);
     cartColumn->addLayout(sendRow);
     row->addWidget(cartPane, 2);
@@ -293,6 +301,9 @@ void WaiterOrderScreen::refresh() {
     cart_->refresh();
     send_->setDisabledState(!s.canEditCart());
     send_->setLoading(s.isSaving);
+    orderFailed_->setText(t.waiterOrderReadFailed);
+    orderFailed_->setVisible(s.orderReadFailed);
+    retry_->setVisible(s.orderReadFailed);
 }
 
 void WaiterOrderScreen::fillChips() {
@@ -398,6 +409,7 @@ void WaiterOrderScreen::changeEvent(QEvent* e) {
     if (e->type() != QEvent::LanguageChange) return;
     appBar_->title()->setText(orderTitle(table_.nameAr));
     send_->setLabelText(t.sendToKitchen);
+    retry_->setLabelText(t.main.tryAgain);
     search_->lineEdit()->setPlaceholderText(t.main.search);
     shownProducts_.clear();
     shownChips_.clear();

@@ -82,6 +82,9 @@ public:
     QList<WaiterProductTile*> productTiles() const { return tiles_; }
     WaiterOrderCart* cart() const { return cart_; }
     PrimaryButton* sendButton() const { return send_; }
+    // Shown while the table's order could not be read.
+    QLabel* orderFailedBanner() const { return orderFailed_; }
+    PrimaryButton* retryButton() const { return retry_; }
 
     void tapProduct(qint64 productId);
 
@@ -110,6 +113,8 @@ private:
     QList<WaiterProductTile*> tiles_;
     WaiterOrderCart* cart_;
     PrimaryButton* send_;
+    QLabel* orderFailed_;
+    PrimaryButton* retry_;
     QList<qint64> shownProducts_;
     QList<qint64> shownChips_;
     qint64 shownSelected_ = 0;
