@@ -388,8 +388,9 @@ TEST_F(HostileMainTest, AStreamClosedAMomentAfterItOpensIsAskedLessAndLessOften)
     main.events = [](const QByteArray& head) {
         test::RawAnswer answer;
         answer.bytes = switchingProtocols(head);
-        answer.drip = closeFrame(1001);
-        answer.chunk = int(answer.drip.size());
+        // A ping at once, the close 0.3 s later.
+        answer.drip = QByteArray("\x89\x02hi", 4) + closeFrame(1001);
+        answer.chunk = 4;
         answer.intervalMs = 300;
         return answer;
     };

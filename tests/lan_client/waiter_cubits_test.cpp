@@ -165,6 +165,7 @@ TEST_F(WaiterCubitsTest, TheNewerTablesWinOverAnOlderAnswerThatArrivesLast) {
     };
     test::RawHttpServer stub([&](const QByteArray&, const QByteArray& path) {
         if (path == "/local/health") return test::RawAnswer::http(200, "application/json", R"({"status":"ok"})");
+        if (path == "/local/events") return upgradeThen({})(stub.requestHead());
         if (path == "/local/session/current")
             return test::RawAnswer::http(200, "application/json", R"({"session_id":1,"branch_id":1})");
         if (path != "/local/tables") return test::RawAnswer::http(404, "text/plain", "no");
