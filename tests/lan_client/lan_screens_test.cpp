@@ -326,8 +326,9 @@ TEST_F(LanScreens, WaiterHomeShowsEachConnectionCase) {
 }
 
 TEST_F(LanScreens, WaiterHomeGridShowsEveryStateAndNamesLiterally) {
-    test::RawHttpServer stub([](const QByteArray&, const QByteArray& path) {
+    test::RawHttpServer stub([&stub](const QByteArray&, const QByteArray& path) {
         if (path == "/local/health") return test::RawAnswer::http(200, "application/json", R"({"status":"ok"})");
+        if (path == "/local/events") return upgradeThen({})(stub.requestHead());
         if (path == "/local/session/current")
             return test::RawAnswer::http(200, "application/json", R"({"session_id":1,"branch_id":1})");
         if (path == "/local/tables") return test::RawAnswer::http(200, "application/json", sixTables());
@@ -626,7 +627,7 @@ TEST_F(LanScreens, AnOrderThatCouldNotBeReadSaysSoAndTryAgainReadsIt) {
     EXPECT_FALSE(order->orderFailedBanner()->isVisible());
     EXPECT_FALSE(order->retryButton()->isVisible());
     EXPECT_FALSE(order->sendButton()->params().isDisabled);
-    EXPECT_EQ(order->cart()->lines()[0].quantity->text(), QStringLiteral("x2"));
+    EXPECT_EQ(order->cart()->lines()[0].quantity->text(), QStringLiteral("2"));
 }
 
 }  // namespace lanclient
