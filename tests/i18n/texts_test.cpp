@@ -97,6 +97,9 @@ const std::pair<const char*, const char*> kOurArabicTexts[] = {
     {"searchingForPrinters", "جاري البحث عن الطابعات..."},
     {"printerIpNotValid", "عنوان IP للطابعة غير صالح: اكتب أربعة أرقام من 0 إلى 255 تفصل بينها نقاط، مثل 192.168.1.50"},
     {"printerPortNotValid", "منفذ الطابعة غير صالح: اكتب عددًا صحيحًا من 1 إلى 65535"},
+    {"waiterMainRetrying", "الكاشير الرئيسي غير متصل، جارٍ إعادة المحاولة…"},
+    {"waiterReadFailed", "تعذّرت القراءة من الكاشير الرئيسي، جارٍ إعادة المحاولة…"},
+    {"waiterOrderReadFailed", "تعذّرت قراءة طلب هذه الطاولة من الكاشير الرئيسي"},
 };
 
 TEST(StringTable, OurArabicTexts) {
