@@ -617,6 +617,7 @@ TEST_F(LanScreens, AnOrderThatCouldNotBeReadSaysSoAndTryAgainReadsIt) {
     EXPECT_TRUE(order->retryButton()->isVisible());
     EXPECT_TRUE(order->sendButton()->params().isDisabled);
     EXPECT_TRUE(order->cart()->lines().isEmpty());
+    EXPECT_FALSE(order->cart()->emptyLabel()->isVisible());
     shootAll(QStringLiteral("waiter_order_read_failed"),
              [&] { return order->orderFailedBanner()->isVisible(); });
 

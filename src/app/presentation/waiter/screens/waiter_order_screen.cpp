@@ -105,7 +105,8 @@ void WaiterOrderCart::refresh() {
         orderTitle(s.table ? s.table->nameAr : QString()));
     totalTitle_->setText(t.total);
     empty_->setText(t.waiterEmptyCart);
-    empty_->setVisible(s.cartItems.isEmpty());
+    // An order that could not be read is not known to be empty.
+    empty_->setVisible(s.cartItems.isEmpty() && !s.orderReadFailed);
     list_->parentWidget()->parentWidget()->setVisible(!s.cartItems.isEmpty());
     total_->setText(waiterNumber(cubit_->cartTotal()));
     for (QWidget* row : rows_) {
