@@ -116,6 +116,7 @@ TEST_F(HelpScreensTest, OpenScreenOpensTheChosenDisplay) {
 // starts with the Arabic word for screen in both languages, still reads in
 // the interface's direction, that word first (on the left in English).
 TEST_F(HelpScreensTest, TheBadgeReadsInTheInterfacesDirection) {
+    signIn();
     struct Case {
         AppLocale locale;
         QString text;
