@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QObject>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // One Bluetooth printer connection at a time: classic printers over an RFCOMM
@@ -20,10 +22,35 @@ public:
     virtual bool isConnected() const = 0;
 };
 
+// The serial-port (RFCOMM) socket a classic printer is reached through.
+class BluetoothSerialLink : public QObject {
+    Q_OBJECT
+public:
+    enum class State { connecting, connected, unconnected };
+
+    virtual void connectTo(const QString& address) = 0;
+    virtual State state() const = 0;
+    virtual QString errorString() const = 0;
+    virtual qint64 write(const QByteArray& bytes) = 0;
+    virtual qint64 bytesToWrite() const = 0;
+    virtual void abort() = 0;
+
+signals:
+    void stateChanged();
+    void bytesWritten(qint64 bytes);
+};
+
+// Where the manager's adapter check and classic sockets come from; empty
+// members take Qt Bluetooth's.
+struct BluetoothLinks {
+    std::function<bool()> adapterPresent;
+    std::function<std::unique_ptr<BluetoothSerialLink>()> openSerial;
+};
+
 // Qt Bluetooth. Without an adapter every connect fails at once.
 class QtBluetoothPrinterManager : public BluetoothPrinterManager {
 public:
-    QtBluetoothPrinterManager();
+    explicit QtBluetoothPrinterManager(BluetoothLinks links = {});
     ~QtBluetoothPrinterManager() override;
 
     // Addresses the scan found as LE devices.

@@ -259,6 +259,31 @@ TEST_F(CashierScreenTiles, ThePriceTypeOfTheCartRepricesTheTiles) {
     EXPECT_DOUBLE_EQ(wholesale, c().products()[0].vars[0].priceByKey(QStringLiteral("wholesale")).totalPrice);
 }
 
+// The details' tobacco-tax fact under its fixed Arabic caption: a yes or no
+// in the interface language, never the raw flag.
+TEST(ProductDetailsFacts, TheTobaccoFlagReadsAsAWordOfTheLanguage) {
+    struct Case {
+        AppLocale locale;
+        bool taxable;
+        QString line;
+    };
+    setLayoutWindowSizeSource([] { return QSize(1920, 1080); });
+    for (const Case& c : {Case{AppLocale::en, false, QStringLiteral("ضريبة التابغ: No")},
+                          Case{AppLocale::en, true, QStringLiteral("ضريبة التابغ: Yes")},
+                          Case{AppLocale::ar, false, QStringLiteral("ضريبة التابغ: لا")},
+                          Case{AppLocale::ar, true, QStringLiteral("ضريبة التابغ: نعم")}}) {
+        test::await(LocaleSettings::setLocale(c.locale));
+        ProductModel product;
+        product.id = 3;
+        product.isTobaccoTaxable = c.taxable;
+        ProductDetailsDialog details(product, false);
+        ASSERT_EQ(details.factLines().size(), 3);
+        EXPECT_EQ(details.factLines()[2]->text(), c.line);
+    }
+    setLayoutWindowSizeSource({});
+    test::await(LocaleSettings::setLocale(AppLocale::en));
+}
+
 TEST_F(CashierScreenTiles, ScrollingNearTheEndAsksForOnePageAtATime) {
     manyProducts(120);
     ASSERT_TRUE(openCashier());
@@ -287,7 +312,7 @@ TEST_F(CashierScreenTiles, ProductDetailsAddOrLeadToTheVariableChoice) {
     ASSERT_TRUE(details);
     ASSERT_EQ(details->factLines().size(), 3);
     EXPECT_EQ(details->factLines()[1]->text(), QStringLiteral("ضريبة: 15.0 %"));
-    EXPECT_EQ(details->factLines()[2]->text(), QStringLiteral("ضريبة التابغ: false"));
+    EXPECT_EQ(details->factLines()[2]->text(), QStringLiteral("ضريبة التابغ: No"));
     render(window.get(), QStringLiteral("product_details_dialog"));
     click(details->addButton());
     ASSERT_TRUE(test::waitUntil([&] { return !root->dialogs()->hasDialog(); }));

@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include "app/core/i18n/locale_settings.h"
 #include "app/core/widgets/app_bar/custom_scaffold.h"
 #include "app/core/widgets/available_devices.h"
 #include "app/core/widgets/cards.h"
@@ -111,6 +112,31 @@ TEST_F(HelpScreensTest, OpenScreenOpensTheChosenDisplay) {
     }
 }
 
+// A label reads in the direction of its first letter: the badge, which
+// starts with the Arabic word for screen in both languages, still reads in
+// the interface's direction, that word first (on the left in English).
+TEST_F(HelpScreensTest, TheBadgeReadsInTheInterfacesDirection) {
+    signIn();
+    struct Case {
+        AppLocale locale;
+        QString text;
+        bool rightToLeft;
+    };
+    const std::shared_ptr<HelpScreensCubit> cubit = choice();
+    const HelpScreenType kept = cubit->selectedScreenType;
+    cubit->selectedScreenType = HelpScreenType::kitchen;
+    for (const Case& c :
+         {Case{AppLocale::ar, QChar(0x200F) + QStringLiteral("شاشة المطبخ"), true},
+          Case{AppLocale::en, QChar(0x200E) + QStringLiteral("شاشة Kitchen"), false}}) {
+        test::await(LocaleSettings::setLocale(c.locale));
+        DisplayHelpScreensScreen display;
+        EXPECT_EQ(display.badge()->text(), c.text);
+        EXPECT_EQ(display.badge()->text().isRightToLeft(), c.rightToLeft);
+    }
+    cubit->selectedScreenType = kept;
+    test::await(LocaleSettings::setLocale(AppLocale::en));
+}
+
 TEST_F(HelpScreensTest, ConnectNeedsADeviceAndDisconnectForgetsIt) {
     signIn();
     HelpScreensScreen* list = openList();
@@ -124,7 +150,7 @@ TEST_F(HelpScreensTest, ConnectNeedsADeviceAndDisconnectForgetsIt) {
     connectTo(list, 0);
     ASSERT_TRUE(display());
     // The badge starts with the Arabic word for screen in either language.
-    EXPECT_EQ(display()->badge()->text(), QStringLiteral("شاشة Track Order"));
+    EXPECT_EQ(display()->badge()->text(), QChar(0x200E) + QStringLiteral("شاشة Track Order"));
     EXPECT_EQ(display()->connectedScreen()->deviceName()->text(),
               QStringLiteral("Canon PIXMA G3411"));
     click(display()->connectedScreen()->disconnectButton());
@@ -219,7 +245,7 @@ TEST_F(HelpScreensTest, TheKitchenIsReachedFromTheSidebarAndMovesAnOrder) {
     EXPECT_FALSE(choice()->isTrackOrder());
     connectTo(list, 0);
     ASSERT_TRUE(display());
-    EXPECT_EQ(display()->badge()->text(), QStringLiteral("شاشة Kitchen"));
+    EXPECT_EQ(display()->badge()->text(), QChar(0x200E) + QStringLiteral("شاشة Kitchen"));
     click(display()->openButton());
     ASSERT_TRUE(test::waitUntil([&] { return top() == QStringLiteral("KitchenRoute"); }));
     auto* kitchen = onTop<KitchenScreen>();

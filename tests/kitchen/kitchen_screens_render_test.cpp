@@ -91,7 +91,9 @@ TEST_F(KitchenRenderTest, EveryKitchenAndHelpScreenRendersInBothLanguagesAndSize
 
             render(new HelpScreensScreen, QStringLiteral("help_screens"), size);
             auto* display = new DisplayHelpScreensScreen;
-            EXPECT_EQ(display->badge()->text(), QStringLiteral("شاشة ") + t.kitchen);
+            // A direction mark, then the Arabic word for screen and the type.
+            EXPECT_EQ(display->badge()->text(), QChar(isArabic() ? 0x200F : 0x200E) +
+                                                    QStringLiteral("شاشة ") + t.kitchen);
             render(display, QStringLiteral("display_help_screen"), size);
             auto* tracker = new TrackOrderScreen;
             ASSERT_EQ(tracker->trackers().size(), 2);

@@ -428,6 +428,38 @@ TEST_F(LanScreens, ConnectionSheetAndOrderScreens) {
     shootAll(QStringLiteral("waiter_order_editable"), [&] { return open->cart()->lines().size() == 1; });
 }
 
+// The order screen in each language: a table keeps its Arabic name, without
+// the title's word for table twice, and the all-categories chip reads in
+// the interface language while a category keeps its Arabic name.
+TEST_F(LanScreens, TheOrderScreenNamesInTheChosenLanguage) {
+    usePort(port);
+    ASSERT_TRUE(test::await(find<WaiterRepository>()->connectToMain(QStringLiteral("127.0.0.1"))));
+    TablesModel table = table7();
+    table.nameAr = QStringLiteral("طاولة 1");
+    auto* order = push<WaiterOrderScreen>(WaiterOrderRoute(table, 1, 2));
+    ASSERT_TRUE(order);
+    struct Case {
+        AppLocale locale;
+        QString title;
+        QString all;
+    };
+    for (const Case& c : {Case{AppLocale::ar, QStringLiteral("طلب - طاولة 1"), QStringLiteral("كل الفئات")},
+                          Case{AppLocale::en, QStringLiteral("Order - Table طاولة 1"),
+                               QStringLiteral("All Categories")}}) {
+        test::await(LocaleSettings::setLocale(c.locale));
+        settle();
+        ASSERT_TRUE(test::waitUntil([&] {
+            return order->categoryChips().size() == 2 && order->productTiles().size() == 1;
+        }));
+        EXPECT_EQ(order->titleLabel()->text(), c.title);
+        EXPECT_EQ(order->cart()->headerLabel()->text(), c.title);
+        EXPECT_EQ(order->categoryChips()[0]->nameLabel()->fullText(), c.all);
+        EXPECT_EQ(order->categoryChips()[1]->nameLabel()->fullText(), QStringLiteral("مشروبات"));
+    }
+    shootAll(QStringLiteral("waiter_order_texts"),
+             [&] { return order->categoryChips().size() == 2; });
+}
+
 // The waiter's road, through the real widgets and the real server on
 // loopback: find the main device, open a table, order, send to the kitchen.
 TEST_F(LanScreens, WaiterMainPathOverLoopback) {

@@ -1,6 +1,8 @@
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <chrono>
 
 #include "app/services/local_server/host_prober.h"
@@ -193,6 +195,42 @@ TEST(LanDiscovery, ASweepWhoseServiceGoesEndsAtOnce) {
     service.reset();
     ASSERT_TRUE(sweep.isReady());
     EXPECT_TRUE(test::await(std::move(sweep)).isEmpty());
+}
+
+// A host that sends its answer's head and then one byte every 200 ms never
+// stays silent long enough for the 700 ms time-out: only the probe's own
+// deadline ends it, and the sweep is not held for the answer's length.
+TEST(LanDiscovery, AProbeOfAHostThatDripsItsAnswerEndsAtItsDeadline) {
+    QTcpServer dripping;
+    ASSERT_TRUE(dripping.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+    int dripped = 0;
+    QObject::connect(&dripping, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* s = dripping.nextPendingConnection()) {
+            auto* drip = new QTimer(s);
+            QObject::connect(drip, &QTimer::timeout, s, [s, &dripped] {
+                s->write(" ");
+                ++dripped;
+            });
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s, drip] {
+                if (drip->isActive() || !s->readAll().contains("\r\n\r\n")) return;
+                s->write(
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                    "Content-Length: 60000\r\n\r\n");
+                drip->start(200);
+            });
+            QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        }
+    });
+
+    LanTargets::clearRefused();
+    HttpHostProber prober(1500);
+    QCoro::Task<std::optional<QByteArray>> probe =
+        prober.get(QStringLiteral("127.0.0.2"), dripping.serverPort(), QStringLiteral("/discover"),
+                   LocalDiscoveryService::kTimeoutMs);
+    // Without a deadline the answer's length alone would take 200 minutes.
+    EXPECT_TRUE(test::waitUntil([&] { return probe.isReady(); }, 6000));
+    EXPECT_GE(dripped, 4);
+    if (probe.isReady()) EXPECT_FALSE(test::await(std::move(probe)));
 }
 
 }  // namespace lantest

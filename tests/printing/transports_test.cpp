@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 
 #include "app/printing/escpos/esc_pos_bytes.h"
 #include "app/printing/hardware/esc_pos_sender.h"
+#include "platform/bluetooth_printer_manager.h"
 #include "platform/cups_job.h"
 #include "support/fake_printing.h"
 #include "support/log_capture.h"
@@ -355,6 +357,61 @@ TEST(QtBluetoothPrinterManager, NoAdapterFailsAtOnce) {
     QtBluetoothPrinterManager manager;
     EXPECT_THROW(test::await(manager.connect(QStringLiteral("00:11:22:33:44:55"))),
                  std::runtime_error);
+    EXPECT_FALSE(manager.isConnected());
+}
+
+// A classic printer's socket that stays connecting until told.
+class HeldSerialLink : public BluetoothSerialLink {
+public:
+    void connectTo(const QString& address) override { asked = address; }
+    State state() const override { return now; }
+    QString errorString() const override { return QStringLiteral("refused"); }
+    qint64 write(const QByteArray& bytes) override { return bytes.size(); }
+    qint64 bytesToWrite() const override { return 0; }
+    void abort() override { now = State::unconnected; }
+    void settle(State to) {
+        now = to;
+        emit stateChanged();
+    }
+    QString asked;
+    State now = State::connecting;
+};
+
+// A second connect, or a disconnect, while a connect waits deletes the socket
+// it waits on: that connect ends with a failure without reading the gone
+// socket, and leaves the second connect's socket alone.
+TEST(QtBluetoothPrinterManager, AConnectEndedByAnotherLeavesTheNewSocketAlone) {
+    QList<QPointer<HeldSerialLink>> links;
+    QtBluetoothPrinterManager manager({.adapterPresent = [] { return true; },
+                                       .openSerial =
+                                           [&links]() {
+                                               auto link = std::make_unique<HeldSerialLink>();
+                                               links << link.get();
+                                               return std::unique_ptr<BluetoothSerialLink>(
+                                                   std::move(link));
+                                           }});
+    QCoro::Task<> first = manager.connect(QStringLiteral("00:11:22:33:44:55"));
+    // A build without Qt Bluetooth fails every connect before any socket.
+    if (links.isEmpty()) GTEST_SKIP() << "built without Qt Bluetooth";
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links[0]->asked, "00:11:22:33:44:55");
+    QCoro::Task<> second = manager.connect(QStringLiteral("66:77:88:99:AA:BB"));
+    ASSERT_EQ(links.size(), 2);
+    EXPECT_TRUE(links[0].isNull());
+    EXPECT_THROW(test::await(std::move(first)), std::runtime_error);
+    ASSERT_FALSE(links[1].isNull());
+    EXPECT_FALSE(second.isReady());
+
+    links[1]->settle(BluetoothSerialLink::State::connected);
+    test::await(std::move(second));
+    EXPECT_TRUE(manager.isConnected());
+
+    // A disconnect during a connect: the connect fails, nothing is left.
+    QCoro::Task<> third = manager.connect(QStringLiteral("00:11:22:33:44:55"));
+    ASSERT_EQ(links.size(), 3);
+    EXPECT_TRUE(links[1].isNull());
+    test::await(manager.disconnect());
+    EXPECT_THROW(test::await(std::move(third)), std::runtime_error);
     EXPECT_FALSE(manager.isConnected());
 }
 

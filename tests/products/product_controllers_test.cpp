@@ -96,6 +96,50 @@ TEST_F(ProductFormTest, EditingAsksForTheProductAndExcludesItFromCodes) {
     }
 }
 
+// Every product the cloud's download lists, seeded ones too, opens in the
+// form; an edit saved there is what the next opening shows.
+TEST_F(ProductFormTest, EveryListedProductOpensAndAnEditRoundTrips) {
+    server.tenant().seedProducts(2);
+    std::vector<qint64> ids;
+    for (const Json& row : server.tenant().masterTables["products"])
+        ids.push_back(row["id"].get<qint64>());
+    ASSERT_GE(ids.size(), 24u);
+    for (const qint64 id : ids) {
+        SCOPED_TRACE(id);
+        auto form = newForm();
+        test::await(form->initForEdit(id));
+        if (const auto* error = std::get_if<ProductFormError>(&form->state()))
+            FAIL() << error->message.toStdString();
+        ASSERT_TRUE(form->is<ProductFormReady>());
+        ProductFormData data = form->formData();
+        EXPECT_FALSE(data.nameAr.isEmpty());
+        // What a user completes before saving where the product lacks it: a
+        // barcode, and a branch, a stock and prices for a product without
+        // variables.
+        data.nameEn = QStringLiteral("Edited %1").arg(id);
+        if (data.barcode.isEmpty()) data.barcode = QStringLiteral("77%1").arg(id);
+        for (ProductFormVariant& variant : data.variants) {
+            if (variant.branches.isEmpty()) variant.branches = {{QStringLiteral("Main"), 1}};
+            for (ProductFormQuantity& row : variant.quantities) {
+                if (row.stockQuantity.isEmpty()) row.stockQuantity = QStringLiteral("0");
+                for (const TenantPriceTypeItem& type : data.tenantPriceTypes)
+                    if (!row.prices.contains(QString::number(type.id)))
+                        row.prices.insert(QString::number(type.id), Num(5));
+            }
+        }
+        form->updateForm(data);
+        ASSERT_TRUE(test::await(form->submit()))
+            << (toasts.shown.empty() ? std::string() : toasts.shown.back().second.toStdString());
+
+        auto again = newForm();
+        test::await(again->initForEdit(id));
+        ASSERT_TRUE(again->is<ProductFormReady>());
+        EXPECT_EQ(again->formData().nameEn, QStringLiteral("Edited %1").arg(id));
+        EXPECT_EQ(again->formData().nameAr, data.nameAr);
+        EXPECT_EQ(again->formData().variants.size(), data.variants.size());
+    }
+}
+
 TEST_F(ProductFormTest, ALoadFailureEndsInAnErrorWithItsText) {
     server.addFault(FaultRule::answer("GET", QStringLiteral("/mobile/product/get/{id}"), 404,
                                       R"({"nothing":1})"));

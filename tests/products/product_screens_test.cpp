@@ -212,6 +212,27 @@ TEST_F(ProductScreensTest, EveryScreenRendersInBothLanguagesAndSizes) {
     test::useLocale(AppLocale::en);
 }
 
+// The cloud refuses a product it does not have with its own English text;
+// the form says it in the interface language, through the string table.
+TEST_F(ProductScreensTest, TheFormSaysTheCloudsRefusalInTheInterfaceLanguage) {
+    for (const auto& [locale, said] :
+         {std::make_pair(AppLocale::ar, QStringLiteral("لم يتم العثور على المنتج")),
+          std::make_pair(AppLocale::en, QStringLiteral("Product not found"))}) {
+        test::useLocale(locale);
+        for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {
+            auto cubit = std::make_shared<ProductFormCubit>(repo);
+            ProductFormScreen form(4040, cubit);
+            showAt(&form, size);
+            ASSERT_TRUE(test::waitUntil([&] { return cubit->is<ProductFormError>(); }));
+            auto* error = find<QLabel>(&form, QStringLiteral("productFormError"));
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->text(), said);
+            render(&form, QStringLiteral("form_not_found"));
+        }
+    }
+    test::useLocale(AppLocale::en);
+}
+
 // Only a real text shows the description block: the stored products carry
 // no description, which reaches the model as the word "null".
 TEST_F(ProductScreensTest, ABlankOrNullDescriptionHidesItsBlock) {

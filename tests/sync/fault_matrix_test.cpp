@@ -8,16 +8,22 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "app/core/i18n/locale_settings.h"
+#include "helper/json.h"
 #include "helper/parse.h"
 #include "support/test_helpers.h"
 #include "sync/upload_fixture.h"
@@ -136,7 +142,72 @@ QString outputFolder() {
     return QDir(base).filePath(QStringLiteral("fault_matrix"));
 }
 
+Report sumOf(const std::vector<Report>& reports) {
+    Report sum{"total"};
+    for (const Report& r : reports) {
+        sum.lostDocuments += r.lostDocuments;
+        sum.lostLines += r.lostLines;
+        sum.duplicatedDocuments += r.duplicatedDocuments;
+        sum.duplicatedLines += r.duplicatedLines;
+        sum.wronglySent += r.wronglySent;
+        sum.pendingAfterCleanRun += r.pendingAfterCleanRun;
+    }
+    return sum;
+}
+
+Report fromJson(const Json& row) {
+    const auto count = [&row](const char* key) {
+        return int(Parse::toIntOrZero(row.value(key, Json())));
+    };
+    Report r;
+    r.name = row.value("case", std::string());
+    r.lostDocuments = count("lost_documents");
+    r.lostLines = count("lost_lines");
+    r.duplicatedDocuments = count("duplicated_documents");
+    r.duplicatedLines = count("duplicated_lines");
+    r.wronglySent = count("wrongly_sent");
+    r.pendingAfterCleanRun = count("pending_after_clean_run");
+    return r;
+}
+
+std::optional<Json> readJson(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    try {
+        return parseJson(file.readAll());
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+bool writeJson(const QString& path, const Json& value) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(QByteArray::fromStdString(value.dump(2)));
+    return file.commit();
+}
+
+// This process's part of the matrix: its test filter and, when GoogleTest
+// shards the run, its shard.
+QString partTag() {
+    const QByteArray filter = QByteArray::fromStdString(GTEST_FLAG_GET(filter));
+    QString tag = QString::fromLatin1(
+        QCryptographicHash::hash(filter, QCryptographicHash::Sha1).toHex().left(12));
+    bool indexOk = false;
+    bool countOk = false;
+    const int index = qEnvironmentVariableIntValue("GTEST_SHARD_INDEX", &indexOk);
+    const int count = qEnvironmentVariableIntValue("GTEST_TOTAL_SHARDS", &countOk);
+    if (indexOk && countOk && count > 1)
+        tag += QStringLiteral("-shard-%1-of-%2").arg(index).arg(count);
+    return tag;
+}
+
 // Collects the reports and writes them once the program's tests are done.
+// The matrix runs in several processes (CTest's parts, GoogleTest's shards
+// of them): each writes its cases to a file of its own, then, under a lock,
+// joins every such file of the folder into report.json, a case that more
+// than one file holds counted once with its latest result. The last process
+// to end so writes every case and a total over all of them.
 class ReportWriter : public ::testing::Environment {
 public:
     static std::vector<Report>& reports() {
@@ -150,34 +221,57 @@ public:
         std::snprintf(line, sizeof line, "%-52s %5s %5s %5s %5s %5s %5s\n", "case", "lostD",
                       "lostL", "dupD", "dupL", "wrong", "pend");
         table += line;
-        Report sum{"total"};
-        Json list = Json::array();
-        for (const Report& r : reports()) {
+        const auto print = [&](const Report& r) {
             std::snprintf(line, sizeof line, "%-52s %5d %5d %5d %5d %5d %5d\n", r.name.c_str(),
                           r.lostDocuments, r.lostLines, r.duplicatedDocuments, r.duplicatedLines,
                           r.wronglySent, r.pendingAfterCleanRun);
             table += line;
-            sum.lostDocuments += r.lostDocuments;
-            sum.lostLines += r.lostLines;
-            sum.duplicatedDocuments += r.duplicatedDocuments;
-            sum.duplicatedLines += r.duplicatedLines;
-            sum.wronglySent += r.wronglySent;
-            sum.pendingAfterCleanRun += r.pendingAfterCleanRun;
-            list.push_back(r.toJson());
-        }
-        std::snprintf(line, sizeof line, "%-52s %5d %5d %5d %5d %5d %5d\n", "total",
-                      sum.lostDocuments, sum.lostLines, sum.duplicatedDocuments,
-                      sum.duplicatedLines, sum.wronglySent, sum.pendingAfterCleanRun);
-        table += line;
+        };
+        for (const Report& r : reports()) print(r);
+        print(sumOf(reports()));
         std::fputs(table.c_str(), stdout);
 
-        QDir().mkpath(outputFolder());
-        QFile file(QDir(outputFolder()).filePath(QStringLiteral("report.json")));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            const Json out{{"cases", list}, {"total", sum.toJson()}};
-            file.write(QByteArray::fromStdString(out.dump(2)));
-            std::printf("Fault matrix report: %s\n", qPrintable(file.fileName()));
+        const QDir folder(outputFolder());
+        QDir().mkpath(folder.path());
+        Json own = Json::array();
+        for (const Report& r : reports()) own.push_back(r.toJson());
+        const QString part = QStringLiteral("report.part-%1.json").arg(partTag());
+        if (!writeJson(folder.filePath(part), Json{{"cases", own}})) return;
+
+        QLockFile lock(folder.filePath(QStringLiteral("report.lock")));
+        lock.setStaleLockTime(60000);
+        if (!lock.tryLock(60000)) return;
+        // Oldest first, so that a case's latest result is the one kept.
+        const QFileInfoList parts = folder.entryInfoList({QStringLiteral("report.part-*.json")},
+                                                         QDir::Files, QDir::Time | QDir::Reversed);
+        std::vector<Report> all;
+        std::map<std::string, size_t> at;
+        for (const QFileInfo& info : parts) {
+            const std::optional<Json> read = readJson(info.filePath());
+            if (!read || !read->is_object()) continue;
+            const Json cases = read->value("cases", Json());
+            if (!cases.is_array()) continue;
+            for (const Json& row : cases) {
+                if (!row.is_object()) continue;
+                Report r = fromJson(row);
+                const auto [it, added] = at.emplace(r.name, all.size());
+                if (added) {
+                    all.push_back(std::move(r));
+                } else {
+                    all[it->second] = std::move(r);
+                }
+            }
         }
+        Json list = Json::array();
+        for (const Report& r : all) list.push_back(r.toJson());
+        const Json out{{"cases", list},
+                       {"case_count", all.size()},
+                       {"parts", parts.size()},
+                       {"total", sumOf(all).toJson()}};
+        const QString path = folder.filePath(QStringLiteral("report.json"));
+        if (writeJson(path, out))
+            std::printf("Fault matrix report (%lld cases): %s\n", qlonglong(all.size()),
+                        qPrintable(path));
     }
 };
 
@@ -633,6 +727,52 @@ TEST_F(FaultMatrixBase, HangingCloudEndsTheRunAtItsFirstRequest) {
     ReportWriter::reports().push_back(r);
     EXPECT_EQ(r.lostDocuments + r.lostLines + r.wronglySent + r.pendingAfterCleanRun, 0);
     EXPECT_EQ(r.duplicatedDocuments + r.duplicatedLines, 0);
+}
+
+// Each process of the matrix (a CTest part, a shard of one) adds its cases
+// to the report: whatever order they end in, and with a part run again, the
+// report holds every case once and a total over all of them.
+TEST(FaultMatrixReport, HoldsTheCasesOfEveryShardOnce) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::vector<Report> kept = ReportWriter::reports();
+    const auto keep = [](const char* name) {
+        return std::make_pair(qEnvironmentVariableIsSet(name), qgetenv(name));
+    };
+    const auto output = keep("TOVAN_TEST_OUTPUT_DIR");
+    const auto index = keep("GTEST_SHARD_INDEX");
+    const auto total = keep("GTEST_TOTAL_SHARDS");
+    qputenv("TOVAN_TEST_OUTPUT_DIR", dir.path().toUtf8());
+    qputenv("GTEST_TOTAL_SHARDS", "3");
+    for (int shard : {1, 0, 2, 0}) {
+        qputenv("GTEST_SHARD_INDEX", QByteArray::number(shard));
+        const std::string name = "case_" + std::to_string(shard);
+        ReportWriter::reports() = {Report{name + "_a", 1, 2}, Report{name + "_b", 0, 0, 1}};
+        ReportWriter().TearDown();
+    }
+    ReportWriter::reports() = kept;
+    for (const auto& [name, value] : {std::make_pair("TOVAN_TEST_OUTPUT_DIR", output),
+                                      std::make_pair("GTEST_SHARD_INDEX", index),
+                                      std::make_pair("GTEST_TOTAL_SHARDS", total)}) {
+        if (value.first) {
+            qputenv(name, value.second);
+        } else {
+            qunsetenv(name);
+        }
+    }
+
+    QFile file(QDir(dir.path()).filePath(QStringLiteral("fault_matrix/report.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Json report = parseJson(file.readAll());
+    ASSERT_TRUE(report["cases"].is_array());
+    std::set<std::string> names;
+    for (const Json& row : report["cases"]) names.insert(row["case"].get<std::string>());
+    EXPECT_EQ(names, (std::set<std::string>{"case_0_a", "case_0_b", "case_1_a", "case_1_b",
+                                            "case_2_a", "case_2_b"}));
+    EXPECT_EQ(report["cases"].size(), 6u);
+    EXPECT_EQ(report["total"]["lost_documents"], 3);
+    EXPECT_EQ(report["total"]["lost_lines"], 6);
+    EXPECT_EQ(report["total"]["duplicated_documents"], 3);
 }
 
 }  // namespace

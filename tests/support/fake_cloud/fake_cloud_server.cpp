@@ -578,9 +578,10 @@ void FakeCloudServer::addProductRoutes() {
                  return Response::json(200, Json{{"data", data}});
              }));
     addRoute("GET", QStringLiteral("/mobile/product/get/{id}"), guarded([this](Request& request) {
-                 auto it = tenant_.products.find(request.params[QStringLiteral("id")].toLongLong());
-                 if (it == tenant_.products.end()) return message(404, "Product not found");
-                 return Response::json(200, Json{{"data", it->second}});
+                 const std::optional<Json> product = tenant_.productForForm(
+                     request.params[QStringLiteral("id")].toLongLong());
+                 if (!product) return message(404, "Product not found");
+                 return Response::json(200, Json{{"data", *product}});
              }));
     auto unused = [this](const char* key, const std::optional<QString>& excludeId) {
         std::set<std::string> taken;
@@ -679,7 +680,7 @@ void FakeCloudServer::addProductRoutes() {
     addRoute("POST", QStringLiteral("/mobile/product/update/{id}"),
              guarded([this, save](Request& request) {
                  const qint64 id = request.params[QStringLiteral("id")].toLongLong();
-                 if (!tenant_.products.count(id)) return message(404, "Product not found");
+                 if (!tenant_.productForForm(id)) return message(404, "Product not found");
                  return save(request, id);
              }));
 }

@@ -4,6 +4,8 @@
 #include <QRandomGenerator>
 #include <algorithm>
 
+#include "helper/parse.h"
+
 namespace fake_cloud {
 
 namespace {
@@ -173,6 +175,66 @@ void FakeTenant::seedProducts(int n) {
                  {"price_details", prices},
                  {"updated_at", now}});
     }
+}
+
+std::optional<Json> FakeTenant::productForForm(qint64 id) const {
+    if (const auto saved = products.find(id); saved != products.end()) return saved->second;
+    const auto rowsOf = [this](const char* table) -> const std::vector<Json>& {
+        static const std::vector<Json> none;
+        const auto it = masterTables.find(table);
+        return it == masterTables.end() ? none : it->second;
+    };
+    const auto rowId = [](const Json& row, const char* key) {
+        return Parse::toIntOrZero(row.value(key, Json()));
+    };
+    const auto findRow = [&](const char* table, qint64 wanted) -> const Json* {
+        for (const Json& row : rowsOf(table))
+            if (rowId(row, "id") == wanted) return &row;
+        return nullptr;
+    };
+    const Json* row = findRow("products", id);
+    if (!row) return std::nullopt;
+    Json product = *row;
+    product.erase("updated_at");
+    // The form reads its choices as relations with both names.
+    const auto relation = [&](const char* key, const char* table, const char* relationKey) {
+        product.erase(key);
+        const Json* found = findRow(table, rowId(*row, key));
+        if (!found) return;
+        product[relationKey] = Json{{"id", found->value("id", Json())},
+                                    {"name_ar", found->value("name_ar", Json(""))},
+                                    {"name_en", found->value("name_en", Json(""))}};
+    };
+    relation("category_id", "categories", "category");
+    relation("unit_measure_id", "unit_measures", "unit_measure");
+    relation("brand_id", "brands", "brand");
+    Json variables = Json::array();
+    for (const Json& variable : rowsOf("product_variables")) {
+        if (rowId(variable, "product_id") != id) continue;
+        const qint64 branchId = rowId(variable, "branch_id");
+        const Json* branch = findRow("branches", branchId);
+        Json prices = Json::array();
+        const Json details = variable.value("price_details", Json::array());
+        if (details.is_array())
+            for (const Json& price : details)
+                if (price.is_object())
+                    prices.push_back(
+                        Json{{"tenant_price_type_id", price.value("tenant_price_type_id", Json())},
+                             {"price", price.value("price_with_out_any_tax", Json(0))}});
+        variables.push_back(Json{
+            {"branch_id", branchId},
+            {"branch",
+             Json{{"id", branchId}, {"name", branch ? branch->value("name", Json("")) : Json("")}}},
+            {"name_ar", variable.value("name_ar", Json(""))},
+            {"name_en", variable.value("name_en", Json(""))},
+            {"stock_quantity", variable.value("stock_quantity", Json(0))},
+            {"purchase_price", variable.value("purchase_price", Json(0))},
+            {"min_sale_price", variable.value("min_sale_price", Json(0))},
+            {"expiry_date", variable.value("expiry_date", Json(nullptr))},
+            {"prices", prices}});
+    }
+    product["variables"] = variables;
+    return product;
 }
 
 void FakeTenant::addDemoMasterData() {

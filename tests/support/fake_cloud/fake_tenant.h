@@ -69,6 +69,10 @@ struct FakeTenant {
     void seedProducts(int n);
     // The demo's master tables: every downloaded table holds rows.
     void addDemoMasterData();
+    // What the product form reads for a product: the one it saved, else one
+    // made from the served rows, so that every product a download lists
+    // opens; none for an id neither holds.
+    std::optional<Json> productForForm(qint64 id) const;
 
     // Lower-case hex HMAC-SHA256 of the password under the tenant's key.
     QString digest(const QString& password) const;

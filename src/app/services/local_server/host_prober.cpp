@@ -7,11 +7,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/services/local_server/lan_targets.h"
 
-HttpHostProber::HttpHostProber() : network_(std::make_unique<QNetworkAccessManager>()) {
+HttpHostProber::HttpHostProber(int deadlineMs)
+    : network_(std::make_unique<QNetworkAccessManager>()), deadlineMs_(deadlineMs) {
     network_->setProxy(QNetworkProxy::NoProxy);
 }
 
@@ -40,11 +42,20 @@ QCoro::Task<std::optional<QByteArray>> HttpHostProber::get(QString address, quin
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     QPointer<QNetworkReply> reply = network_->get(request);
-    // A peer that streams without end is cut at the bound.
+    // A peer that streams without end, or announces more than the cap, is
+    // cut at the bound as the bytes arrive.
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [reply](qint64 received, qint64) {
-                         if (received > kMaxAnswerBytes && reply) reply->abort();
+                     [reply](qint64 received, qint64 total) {
+                         if ((received > kMaxAnswerBytes || total > kMaxAnswerBytes) && reply)
+                             reply->abort();
                      });
+    // The whole probe ends at its deadline, however slowly the bytes come.
+    auto* deadline = new QTimer(reply);
+    deadline->setSingleShot(true);
+    QObject::connect(deadline, &QTimer::timeout, reply, [reply] {
+        if (reply && !reply->isFinished()) reply->abort();
+    });
+    deadline->start(deadlineMs_);
     co_await reply.get();
     if (!reply) co_return std::nullopt;
     reply->deleteLater();

@@ -46,12 +46,13 @@ ProductDetailsDialog::ProductDetailsDialog(ProductModel product, bool sheet, QWi
     top->addLayout(names, 1);
     cardColumn->addLayout(top);
     if (!sheet) {
-        // Fixed Arabic captions, as the till's printed facts read.
+        // Fixed Arabic captions, as the till's printed facts read; the flag is a
+        // word of the interface language.
         const QStringList lines{
             QStringLiteral("منتج رقم: %1").arg(product_.id),
             QStringLiteral("ضريبة: %1 %").arg(product_.tax.toString()),
             QStringLiteral("ضريبة التابغ: %1")
-                .arg(product_.isTobaccoTaxable ? QStringLiteral("true") : QStringLiteral("false"))};
+                .arg(product_.isTobaccoTaxable ? t.productsPageYes : t.productsPageNo)};
         for (const QString& line : lines) {
             QLabel* label = styledLabel(line, TextStyles::regular14());
             facts_ << label;

@@ -153,8 +153,12 @@ void DisplayHelpScreensScreen::rebuild() {
 
     auto* title = styledLabel(t.screenDetails, mobile_ ? TextStyles::semiBold16Primary()
                                                        : TextStyles::semiBold24PrimaryDark());
-    // The badge starts with the Arabic word for screen in both languages.
-    badge_ = styledLabel(QStringLiteral("شاشة ") + cubit_->selectedScreenTypeLabel(),
+    // The badge starts with the Arabic word for screen in both languages. A
+    // label takes its direction from its first letter: the mark makes it
+    // read in the interface's direction, so that in English the word stays
+    // before the type instead of the line turning right to left.
+    const QChar mark = isArabic() ? QChar(0x200F) : QChar(0x200E);
+    badge_ = styledLabel(mark + QStringLiteral("شاشة ") + cubit_->selectedScreenTypeLabel(),
                          TextStyles::medium14().withColor(AppColors::secondaryDark));
     badge_->setObjectName(QStringLiteral("helpScreenBadge"));
     badge_->setContentsMargins(12, 4, 12, 4);

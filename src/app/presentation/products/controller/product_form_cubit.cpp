@@ -10,11 +10,32 @@
 
 namespace {
 
+// A text of the string table, given in either language, as the interface
+// language has it; any other text as it is. The cloud answers in the
+// language of the first request, so a refusal the table knows ("Product not
+// found") would otherwise show in the other language after a switch.
+QString inInterfaceLanguage(const QString& text) {
+    const QString wanted = text.trimmed();
+    if (wanted.isEmpty()) return text;
+    static const Translations english = AppLocaleUtils::buildSync(AppLocale::en);
+    static const Translations arabic = AppLocaleUtils::buildSync(AppLocale::ar);
+    const auto plain = [](const Translations::Value& value) {
+        const QString* found = std::get_if<QString>(&value);
+        return found ? *found : QString();
+    };
+    for (const QStringView key : Translations::keys()) {
+        if (plain(english[key]) != wanted && plain(arabic[key]) != wanted) continue;
+        const QString current = plain(t[key]);
+        return current.isEmpty() ? text : current;
+    }
+    return text;
+}
+
 QString failureText(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const ApiException& error) {
-        return error.text();
+        return inInterfaceLanguage(error.text());
     } catch (const std::exception& error) {
         return QString::fromUtf8(error.what());
     } catch (...) {
@@ -173,7 +194,7 @@ QCoro::Task<bool> ProductFormCubit::submit() {
             co_await std::move(task);
         }
     } catch (const ApiException& error) {
-        failure = error.text();
+        failure = inInterfaceLanguage(error.text());
     } catch (const std::exception&) {
         failure = t.productsPageSaveError;
     }

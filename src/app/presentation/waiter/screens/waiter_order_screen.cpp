@@ -33,9 +33,28 @@ namespace {
 
 const QString kWaiterOrderScreenSource = QStringLiteral("WaiterOrderScreen");
 
+// The title names the table by its Arabic name; a name that already starts
+// with the word the title puts before it ("طاولة 1" after "طاولة") is not
+// given that word twice.
 QString orderTitle(const QString& tableName) {
     QString title = t.waiterOrderTable;
-    return title.replace(QStringLiteral("@name"), tableName);
+    const qsizetype at = title.indexOf(QStringLiteral("@name"));
+    QString name = tableName.trimmed();
+    if (at > 0) {
+        const QString before = title.left(at).trimmed();
+        const QString word = before.section(QLatin1Char(' '), -1);
+        if (!word.isEmpty() && name.size() > word.size() &&
+            name.startsWith(word, Qt::CaseInsensitive) && name.at(word.size()).isSpace())
+            name = name.mid(word.size()).trimmed();
+    }
+    return title.replace(QStringLiteral("@name"), name);
+}
+
+// The chips name categories by their Arabic name; the all-categories row is
+// the system's own, with a text in each language.
+QString chipName(const CategoryWithProductCount& category) {
+    if (category.categoryId == -1 && !category.name().isEmpty()) return category.name();
+    return category.nameAr;
 }
 
 QScrollArea* scrolled(QWidget* content, Qt::ScrollBarPolicy horizontal = Qt::ScrollBarAlwaysOff) {
@@ -323,7 +342,7 @@ void WaiterOrderScreen::fillChips() {
     for (const auto& category : s.categories) {
         WaiterOrderCubit* c = cubit_.get();
         const qint64 id = category.categoryId;
-        auto* chip = new CategoryItem({.name = category.nameAr,
+        auto* chip = new CategoryItem({.name = chipName(category),
                                        .productCount = int(category.productCount),
                                        .isSelected = id == selected,
                                        .onTap = [c, id] { c->selectCategory(id); }});
