@@ -192,6 +192,16 @@ protected:
     }
 };
 
+// Prices the cloud stored with binary noise show as the decimals they stand
+// for: a minimum selling price of 4.8999999999999995 reads 4.9.
+TEST_F(FormScreenTest, StoredPricesShowWithoutBinaryNoise) {
+    purchasable(4, "Mint", "B-MINT", {{41, "Mint", 0.1 + 0.2, 4.8999999999999995}});
+    auto* screen = form(kDesktop);
+    addBySearch(screen, QStringLiteral("Mint"));
+    ASSERT_EQ(lineCount(screen->products()), 1);
+    EXPECT_EQ(lineTexts(screen->products(), 0).mid(1), (QStringList{"1", "0.3", "4.9"}));
+}
+
 TEST_F(FormScreenTest, TheDesktopFormFillsTheDraftThroughItsWidgets) {
     auto* screen = form(kDesktop);
     auto cubit = screen->cubit();
