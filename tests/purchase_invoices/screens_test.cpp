@@ -452,7 +452,7 @@ TEST_F(FormScreenTest, ThePhoneCardsShowEachLineAndActOnTheirOwnLine) {
         QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->partRect(1, PurchaseCardPart::edit).center());
         auto* sheet = waitShown<PurchaseLineEditSheet>();
         ASSERT_TRUE(sheet);
-        EXPECT_EQ(sheet->purchasePriceField()->placeholder(), cubit->draftItems()[1].purchasePrice.toString());
+        EXPECT_EQ(sheet->purchasePriceField()->placeholder(), "10");
         ContextExtentions::pop(sheet);
         ASSERT_TRUE(test::waitUntil([&] { return shown<PurchaseLineEditSheet>() == nullptr; }));
 

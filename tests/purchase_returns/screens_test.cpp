@@ -360,11 +360,14 @@ TEST_F(PurchaseReturnScreensTest, ALongSupplierNumberLeavesTheDateWhole) {
     for (AppLocale locale : {AppLocale::en, AppLocale::ar}) {
         test::await(LocaleSettings::setLocale(locale));
         const QString date = formatDate(inv.creationDate);
-        for (QSize size : {QSize(1366, 768), QSize(400, 800)}) {
-            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(int(locale)).arg(size.width()).toStdString());
-            windowSize = size;
+        // The desktop page gets what the shell leaves of a 1366 x 768 window
+        // (its side bar and app bar taken).
+        for (QSize window : {QSize(1366, 768), QSize(400, 800)}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(int(locale)).arg(window.width()).toStdString());
+            const QSize size = window.width() > 1280 ? window - QSize(235, 72) : window;
             StackHost host;
             showAt(&host, size);
+            windowSize = window;
             host.stack->setNewScreen(std::make_shared<PurchaseReturnScreenDesc>(inv));
             auto* screen = waitFor<PurchaseReturnScreen>(&host);
             ASSERT_TRUE(screen);
