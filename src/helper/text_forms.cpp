@@ -53,6 +53,40 @@ std::string roundedFixed(double value, int decimals) {
     return out;
 }
 
+// The shortest fixed-notation text of value at the 15 significant digits a
+// double holds for sure. Any decimal of up to 15 digits that was stored as a
+// double comes back as it was typed (4.9 stored as 4.8999999999999995 reads
+// 4.9, 0.1 + 0.2 reads 0.3), and the text reads back as the same double
+// whenever the value has no more digits than that. Whole numbers up to 2^53
+// are exact and keep every digit.
+std::string noiselessDigits(double value) {
+    char buf[512];
+    if (std::fabs(value) < 9007199254740992.0 && std::trunc(value) == value) {
+        const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+        return std::string(buf, res.ptr);
+    }
+    // d.dddddddddddddde±x: the digits, rounded to nearest by to_chars.
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    const std::string sci(buf, res.ptr);
+    const bool negative = sci[0] == '-';
+    const size_t start = negative ? 1 : 0;
+    const size_t e = sci.find('e');
+    std::string digits = sci.substr(start, 1) + sci.substr(start + 2, e - start - 2);
+    const int exponent = std::stoi(sci.substr(e + 1));
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    // The decimal point sits after digit number exponent + 1.
+    const int point = exponent + 1;
+    std::string out;
+    if (point <= 0) {
+        out = "0." + std::string(size_t(-point), '0') + digits;
+    } else if (size_t(point) >= digits.size()) {
+        out = digits + std::string(size_t(point) - digits.size(), '0');
+    } else {
+        out = digits.substr(0, size_t(point)) + '.' + digits.substr(size_t(point));
+    }
+    return negative ? '-' + out : out;
+}
+
 }  // namespace
 
 QString realText(double value) {
@@ -85,10 +119,7 @@ QString figureText(double value, Figure kind) {
         // -0 reads as 0.
         text = QStringLiteral("0");
     } else {
-        // Fixed notation still gives the shortest digits that read back.
-        char buf[512];
-        const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-        text = QString::fromLatin1(buf, int(res.ptr - buf));
+        text = QString::fromStdString(noiselessDigits(value));
     }
     return kind == Figure::percent ? text + QLatin1Char('%') : text;
 }

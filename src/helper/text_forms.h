@@ -17,10 +17,13 @@ QString toPrice(const Num& value);
 
 // What a figure is, for the number cell that shows it.
 enum class Figure { plain, money, percent };
-// The one rule for the number cells of lines tables: the value, 0 included.
-// A plain figure (and a percent, with its sign) in the shortest decimal text
-// that reads back as the same number, without an exponent or a ".0" (2, 2.5,
-// 0.1, 756143667296); money as amounts are written (`toPrice`, to the cent).
+// The one rule for every figure shown (cells, cards, lists, displays): the
+// value, 0 included. A plain figure (and a percent, with its sign) in the
+// shortest decimal text that stands for it at the 15 significant digits a
+// double holds, without an exponent or a ".0" (2, 2.5, 0.1, 0.125,
+// 756143667296): a value stored with binary noise shows as it was typed
+// (4.8999999999999995 as 4.9). Money as amounts are written (`toPrice`, to
+// the cent).
 QString figureText(double value, Figure kind);
 QString figureText(const Num& value, Figure kind);
 

@@ -2,7 +2,6 @@
 
 #include <QDesktopServices>
 
-QCoro::Task<> DesktopUrlOpener::open(QUrl url) {
-    QDesktopServices::openUrl(url);
-    co_return;
+QCoro::Task<bool> DesktopUrlOpener::open(QUrl url) {
+    co_return QDesktopServices::openUrl(url);
 }

@@ -7,12 +7,12 @@
 class UrlOpener {
 public:
     virtual ~UrlOpener() = default;
-    // Completes when the platform has taken the request; whether it could
-    // open the address is not reported.
-    virtual QCoro::Task<> open(QUrl url) = 0;
+    // Gives whether the platform took the request: false when no handler
+    // (no browser) could be started for the address.
+    virtual QCoro::Task<bool> open(QUrl url) = 0;
 };
 
 class DesktopUrlOpener : public UrlOpener {
 public:
-    QCoro::Task<> open(QUrl url) override;
+    QCoro::Task<bool> open(QUrl url) override;
 };

@@ -311,7 +311,7 @@ TEST_F(CashierScreenTiles, ProductDetailsAddOrLeadToTheVariableChoice) {
     auto* details = topDialog<ProductDetailsDialog>(root);
     ASSERT_TRUE(details);
     ASSERT_EQ(details->factLines().size(), 3);
-    EXPECT_EQ(details->factLines()[1]->text(), QStringLiteral("ضريبة: 15.0 %"));
+    EXPECT_EQ(details->factLines()[1]->text(), QStringLiteral("ضريبة: 15 %"));
     EXPECT_EQ(details->factLines()[2]->text(), QStringLiteral("ضريبة التابغ: No"));
     render(window.get(), QStringLiteral("product_details_dialog"));
     click(details->addButton());

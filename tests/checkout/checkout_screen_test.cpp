@@ -1,6 +1,8 @@
+#include <QListWidget>
 #include <QToolButton>
 
 #include "app/core/widgets/dialog_host.h"
+#include "app/core/widgets/drop_lists/multi_select_drop_list.h"
 #include "app/presentation/customers/widgets/add_customer_dialog.h"
 
 #include "app/core/widgets/small_elements.h"
@@ -103,6 +105,13 @@ TEST_F(CheckoutScreenTest, AddCustomerWithATakenPhoneNamesTheFieldAndStaysOpen) 
     EXPECT_EQ(count(QStringLiteral("clients")), 1);
     EXPECT_FALSE(toastTexts().contains(t.customerAddedSuccessfully));
 
+    // The judgement was about the phone that was there: a change takes it away.
+    QTest::keyClick(add->phoneField()->lineEdit(), Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(add->phoneField()->errorText(), std::nullopt);
+    for (QLabel* label : add->phoneField()->findChildren<QLabel*>())
+        EXPECT_FALSE(label->isVisible() && label->text() == t.phoneOfAnotherCustomer);
+
     add->phoneField()->lineEdit()->clear();
     QTest::keyClicks(add->phoneField()->lineEdit(), QStringLiteral("0559990000"));
     click(add->saveButton());
@@ -110,6 +119,53 @@ TEST_F(CheckoutScreenTest, AddCustomerWithATakenPhoneNamesTheFieldAndStaysOpen) 
     ASSERT_TRUE(test::waitUntil([&] { return !dialogs->hasDialog(); }));
     EXPECT_TRUE(toastTexts().contains(t.customerAddedSuccessfully));
 }
+
+class CheckoutLongCustomer
+    : public CheckoutScreenTest,
+      public ::testing::WithParamInterface<std::tuple<QSize, AppLocale>> {};
+
+// A customer named with 300 characters: the entry is cut in its middle so
+// the phone after the name stays in the box, the whole text in its tooltip.
+TEST_P(CheckoutLongCustomer, TheDropListEntryKeepsThePhoneInSight) {
+    const auto [size, locale] = GetParam();
+    const bool phone = size != kMobile;
+    test::await(LocaleSettings::setLocale(locale));
+    const QString name = QStringLiteral("Long Customer ") + QString(286, QLatin1Char('n'));
+    ASSERT_EQ(name.size(), 300);
+    sql(QStringLiteral("INSERT INTO clients (id, name, phone) VALUES (5, ?, '0551112222')"), {name});
+    openCheckout(cartOf({100}), size);
+    MultiSelectDropListCore* picker = screen()->customerPicker();
+    picker->lineEdit()->setFocus();
+    QTest::keyClicks(picker->lineEdit(), QStringLiteral("Long"));
+    const QString whole = phone ? name + QStringLiteral(" - 0551112222") : name;
+    ASSERT_TRUE(test::waitUntil([&] { return picker->suggestionLabels() == QStringList{whole}; }))
+        << picker->suggestionLabels().join(',').toStdString();
+    settle();
+    QListWidget* box = picker->suggestionsBox();
+    const QListWidgetItem* entry = box->item(0);
+    EXPECT_EQ(entry->toolTip(), whole);
+    const QString shown = entry->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Long Customer n"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    if (phone) EXPECT_TRUE(shown.endsWith(QStringLiteral("n - 0551112222"))) << shown.toStdString();
+    // The text fits the row the box gives it, and the box stays in the window.
+    const QRect row = box->visualItemRect(entry);
+    EXPECT_LE(QFontMetrics(box->font()).horizontalAdvance(shown) + 2 * kSuggestionPadding, row.width());
+    EXPECT_LE(row.right(), box->viewport()->width());
+    QWidget* window = box->window();
+    const QRect inWindow(box->mapTo(window, QPoint(0, 0)), box->size());
+    EXPECT_TRUE(window->rect().contains(inWindow));
+    render(window, QStringLiteral("checkout_long_customer_%1x%2").arg(size.width()).arg(size.height()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, CheckoutLongCustomer,
+    ::testing::Combine(::testing::Values(QSize(1366, 768), kMobile),
+                       ::testing::Values(AppLocale::en, AppLocale::ar)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param) == kMobile ? "mobile" : "desktop1366") +
+               (std::get<1>(info.param) == AppLocale::ar ? "_ar" : "_en");
+    });
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CheckoutScreenLayouts, ::testing::Values(kDesktop, kMobile),
                          [](const auto& info) {

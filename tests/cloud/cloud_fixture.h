@@ -48,13 +48,17 @@ public:
     int calls = 0;
 };
 
+// Records every address; with `refuses` set it opens nothing, as a device
+// without a browser does.
 class RecordingUrlOpener : public UrlOpener {
 public:
-    QCoro::Task<> open(QUrl url) override {
+    QCoro::Task<bool> open(QUrl url) override {
+        if (refuses) co_return false;
         opened.push_back(url);
-        co_return;
+        co_return true;
     }
     std::vector<QUrl> opened;
+    bool refuses = false;
 };
 
 // A registry holding the platform fakes, the settings pointed at a running

@@ -7,6 +7,7 @@
 
 #include "app/core/utils/internet_connection.h"
 #include "app/core/utils/my_exception.h"
+#include "app/core/utils/toasts.h"
 #include "cloud_fixture.h"
 #include "helper/async.h"
 
@@ -15,6 +16,20 @@ namespace {
 using namespace std::chrono_literals;
 
 class LinksTest : public test::CloudTest {};
+
+// The toasts raised while it lives.
+struct Toasts {
+    struct Toast {
+        ToastKind kind;
+        QString text;
+        bool operator==(const Toast&) const = default;
+    };
+    Toasts() {
+        setToastSink([this](ToastKind kind, const QString& text) { toasts.append({kind, text}); });
+    }
+    ~Toasts() { setToastSink({}); }
+    QList<Toast> toasts;
+};
 
 TEST_F(LinksTest, HomeUrlIsBuiltFromOneTrimmedLabel) {
     const QString host = QStringLiteral("dash.example.test");
@@ -65,10 +80,40 @@ TEST_F(LinksTest, SupportChatOpensTheEncodedReport) {
     EXPECT_TRUE(text.contains("%3A%0Aboom%20(x)!%0A%0A---")) << text.toStdString();
 }
 
-TEST_F(LinksTest, SupportChatWithoutPhoneOpensNothing) {
+// Nothing opened is said on the screen, in the interface language.
+TEST_F(LinksTest, SupportChatWithoutPhoneOpensNothingAndSaysSo) {
     useSettings(server.baseUrl(), QString());
-    test::await(SupportWhatsApp::open());
-    EXPECT_TRUE(opener->opened.empty());
+    for (const AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::useLocale(locale);
+        Toasts toasts;
+        test::await(SupportWhatsApp::open());
+        EXPECT_TRUE(opener->opened.empty());
+        const QString said = locale == AppLocale::ar
+                                 ? QStringLiteral("لا يوجد رقم هاتف للدعم على هذا الجهاز")
+                                 : QStringLiteral("No support phone number is set on this device");
+        EXPECT_EQ(toasts.toasts, (QList<Toasts::Toast>{{ToastKind::warning, said}}));
+    }
+}
+
+TEST_F(LinksTest, AnAddressNoBrowserOpensIsSaidOnTheScreen) {
+    opener->refuses = true;
+    for (const AppLocale locale : {AppLocale::ar, AppLocale::en}) {
+        test::useLocale(locale);
+        Toasts toasts;
+        test::await(callLaunchUrl(QStringLiteral("https://example.test/a")));
+        test::await(SupportWhatsApp::open());
+        const QString said =
+            locale == AppLocale::ar
+                ? QStringLiteral("تعذر فتح متصفح على هذا الجهاز لعرض الرابط")
+                : QStringLiteral("No browser could be opened on this device to show the link");
+        EXPECT_EQ(toasts.toasts, (QList<Toasts::Toast>{{ToastKind::error, said},
+                                                                   {ToastKind::error, said}}));
+    }
+    opener->refuses = false;
+    Toasts toasts;
+    test::await(callLaunchUrl(QStringLiteral("https://example.test/a")));
+    EXPECT_TRUE(toasts.toasts.isEmpty());
+    EXPECT_EQ(opener->opened.size(), 1u);
 }
 
 TEST_F(LinksTest, OnlyHttpsAddressesReachTheOpener) {

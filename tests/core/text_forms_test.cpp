@@ -46,12 +46,39 @@ TEST_P(FigureText, ShortestThatReadsBack) {
     if (c.kind == Figure::plain) EXPECT_EQ(QString(c.text).toDouble(), c.value);
 }
 
+class FigureWithoutNoise : public ::testing::TestWithParam<FigureCase> {};
+
+// A figure computed or stored with binary noise shows as the decimal it
+// stands for: the shortest text at the 15 digits a double holds.
+TEST_P(FigureWithoutNoise, ShowsTheDecimalItStandsFor) {
+    const FigureCase c = GetParam();
+    EXPECT_EQ(figureText(c.value, c.kind), c.text);
+    EXPECT_EQ(figureText(Num(c.value), c.kind), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stored, FigureWithoutNoise,
+    ::testing::Values(FigureCase{4.8999999999999995, Figure::plain, "4.9"},
+                      FigureCase{11.5 * 0.7, Figure::plain, "8.05"},
+                      FigureCase{0.1 + 0.2, Figure::plain, "0.3"},
+                      FigureCase{-(0.1 + 0.2), Figure::plain, "-0.3"},
+                      FigureCase{1.1 * 1.1, Figure::plain, "1.21"},
+                      FigureCase{0.125, Figure::plain, "0.125"},
+                      FigureCase{12.345, Figure::plain, "12.345"},
+                      FigureCase{0.07 * 100, Figure::percent, "7%"},
+                      FigureCase{100.0 / 3.0, Figure::plain, "33.3333333333333"},
+                      FigureCase{2.0 / 3.0, Figure::plain, "0.666666666666667"},
+                      FigureCase{1e-7 * 3, Figure::plain, "0.0000003"},
+                      FigureCase{123456789.12345678, Figure::plain, "123456789.123457"},
+                      FigureCase{9007199254740991.0, Figure::plain, "9007199254740991"},
+                      FigureCase{1e20, Figure::plain, "100000000000000000000"},
+                      FigureCase{4.8999999999999995, Figure::money, "4.90"}));
+
 INSTANTIATE_TEST_SUITE_P(
     Cells, FigureText,
     ::testing::Values(FigureCase{0.0, Figure::plain, "0"}, FigureCase{-0.0, Figure::plain, "0"},
                       FigureCase{2.0, Figure::plain, "2"}, FigureCase{2.5, Figure::plain, "2.5"},
                       FigureCase{0.1, Figure::plain, "0.1"}, FigureCase{8.05, Figure::plain, "8.05"},
-                      FigureCase{11.5 * 0.7, Figure::plain, "8.049999999999999"},
                       FigureCase{756143667296.0, Figure::plain, "756143667296"},
                       FigureCase{1e15, Figure::plain, "1000000000000000"},
                       FigureCase{1234567.25, Figure::plain, "1234567.25"},

@@ -81,7 +81,7 @@ TEST_F(HomeScreenTest, PlaceholderWhileHeldThenCardsWithTheirChange) {
     waitLoaded(screen);
     const QList<CounterItem*> items = cards(screen);
     ASSERT_EQ(items.size(), 4);
-    EXPECT_EQ(items[0]->changeLabel()->text(), QStringLiteral(" 50.0%"));
+    EXPECT_EQ(items[0]->changeLabel()->text(), QStringLiteral(" 50%"));
     EXPECT_EQ(items[0]->changeIcon()->iconPath(), QStringLiteral("assets/svg/send_up_icon.svg"));
     EXPECT_EQ(items[2]->changeLabel()->text(), QStringLiteral(" 66.67%"));
     EXPECT_EQ(items[2]->changeIcon()->iconPath(), QStringLiteral("assets/svg/send_down_icon.svg"));
@@ -92,7 +92,7 @@ TEST_F(HomeScreenTest, PlaceholderWhileHeldThenCardsWithTheirChange) {
 
     useLocale(AppLocale::ar);
     settle();
-    EXPECT_EQ(cards(screen)[0]->changeLabel()->text(), QStringLiteral(" 50.0٪"));
+    EXPECT_EQ(cards(screen)[0]->changeLabel()->text(), QStringLiteral(" 50٪"));
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("headerTitle"))->text(), QStringLiteral("الرئيسية"));
 }
 

@@ -22,7 +22,7 @@ QString textOf(const Translations::Value& value) {
 
 TEST(StringTable, HasTheKeysOfEveryGroup) {
     const auto keys = Translations::keys();
-    ASSERT_EQ(keys.size(), 873u);
+    ASSERT_EQ(keys.size(), 875u);
     EXPECT_TRUE(std::adjacent_find(keys.begin(), keys.end(), std::greater_equal<>()) == keys.end())
         << "keys must be sorted and unique";
 
@@ -32,7 +32,7 @@ TEST(StringTable, HasTheKeysOfEveryGroup) {
         ++perGroup[dot < 0 ? QStringLiteral("(root)") : key.left(dot).toString()];
     }
     const std::map<QString, int> expected = {
-        {QStringLiteral("(root)"), 762}, {QStringLiteral("main"), 48},         {QStringLiteral("sidebar"), 25},
+        {QStringLiteral("(root)"), 764}, {QStringLiteral("main"), 48},         {QStringLiteral("sidebar"), 25},
         {QStringLiteral("imageUploader"), 14}, {QStringLiteral("employee"), 8}, {QStringLiteral("job"), 8},
         {QStringLiteral("onboarding"), 6},     {QStringLiteral("sync"), 2}};
     EXPECT_EQ(perGroup, expected);
@@ -76,7 +76,7 @@ TEST(StringTable, LookupGivesTheTextOfTheSourceFile) {
                 EXPECT_FALSE(text.contains(QStringLiteral("${"))) << key.toStdString();
             }
         });
-        EXPECT_EQ(count, 873);
+        EXPECT_EQ(count, 875);
     }
 }
 

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -301,6 +302,56 @@ TEST_F(InventoryScreensTest, TheQuantityFieldStopsAtFifteenDigits) {
 }
 
 // ---- Inventory screens -----------------------------------------------------------
+
+// Whether all of `w` shows: no ancestor up to `top` cuts any of it.
+bool wholeIn(const QWidget* w, const QWidget* top) {
+    for (const QWidget* parent = w->parentWidget(); parent; parent = parent->parentWidget()) {
+        const QRect inParent(w->mapTo(parent, QPoint(0, 0)), w->size());
+        if (!parent->rect().contains(inParent)) return false;
+        if (parent == top) return true;
+    }
+    return false;
+}
+
+// The Branch field and the start button of the start card show whole in the
+// room the desktop shell leaves a page in a 1366 x 768 window (its side bar
+// and app bar taken), and on the phone, in both languages, with counts
+// listed under the card.
+TEST_F(InventoryScreensTest, TheStartCardShowsWholeAt1366By768) {
+    storedCounts();
+    signInAs(1);
+    for (AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        test::useLocale(locale);
+        for (QSize window : {QSize(1366, 768), QSize(400, 800)}) {
+            const QSize size = window.width() > 1280 ? window - QSize(235, 72) : window;
+            SCOPED_TRACE(QStringLiteral("%1 at %2x%3")
+                             .arg(int(locale))
+                             .arg(size.width())
+                             .arg(size.height())
+                             .toStdString());
+            windowSize = window;
+            InventoryScreen screen;
+            screen.resize(size);
+            screen.show();
+            settleScreens();
+            ASSERT_TRUE(test::waitUntil([&] { return screen.cubit()->is<InventoryLoaded>(); }));
+            settleScreens();
+            auto* branch = byKey<CustomDropList>(&screen, QStringLiteral("inventoryBranch"));
+            ASSERT_TRUE(branch);
+            ASSERT_TRUE(branch->isVisible());
+            EXPECT_TRUE(wholeIn(branch, &screen));
+            EXPECT_GE(branch->height(), branch->minimumSizeHint().height());
+            EXPECT_EQ(branch->labelWidget()->text(), t.branch);
+            EXPECT_TRUE(wholeIn(branch->labelWidget(), &screen));
+            EXPECT_TRUE(wholeIn(branch->outline(), &screen));
+            EXPECT_EQ(branch->combo()->currentText(), QStringLiteral("Main"));
+            auto* start = byKey<PrimaryButton>(&screen, QStringLiteral("startInventorySession"));
+            ASSERT_TRUE(start);
+            EXPECT_TRUE(wholeIn(start, &screen));
+            render(&screen, QStringLiteral("inventory_start_%1x%2").arg(size.width()).arg(size.height()));
+        }
+    }
+}
 
 TEST_F(InventoryScreensTest, WithoutCountsBothLayoutsShowTheEmptyList) {
     for (QSize size : {QSize(1920, 1080), QSize(400, 800)}) {

@@ -344,12 +344,12 @@ TEST_F(KitTest, CounterItemChangeLine) {
     auto* down = put(new CounterItem({.title = QStringLiteral("Sales"), .value = QStringLiteral("1"),
                                       .iconPath = QStringLiteral("assets/svg/bill_icon.svg"),
                                       .changePercent = 25.0, .isIncrease = false}));
-    EXPECT_EQ(down->changeLabel()->text(), " 25.0%");
+    EXPECT_EQ(down->changeLabel()->text(), " 25%");
     EXPECT_EQ(labelColor(down->changeLabel()).rgba(), 0xFFE92727u);
     EXPECT_EQ(down->changeIcon()->iconPath(), "assets/svg/send_down_icon.svg");
     test::await(LocaleSettings::setLocale(AppLocale::ar));
     settle();
-    EXPECT_EQ(down->changeLabel()->text(), QStringLiteral(" 25.0٪"));
+    EXPECT_EQ(down->changeLabel()->text(), QStringLiteral(" 25٪"));
 }
 
 TEST_F(KitTest, CounterItemCornerSitsBeyondItsCorner) {

@@ -30,9 +30,9 @@ using kit::labelColor;
 
 class RecordingUrlOpener : public UrlOpener {
 public:
-    QCoro::Task<> open(QUrl url) override {
+    QCoro::Task<bool> open(QUrl url) override {
         opened.push_back(url);
-        co_return;
+        co_return true;
     }
     std::vector<QUrl> opened;
 };

@@ -57,7 +57,7 @@ TEST_P(RowLeading, CellWidthTextAndTopMargin) {
 INSTANTIATE_TEST_SUITE_P(
     Leading, RowLeading,
     ::testing::Values(LeadingCase{QStringLiteral("CI-7-42"), 120, 0, "CI-7-42"}, LeadingCase{5, 46, 0, "5"},
-                      LeadingCase{0, 46, 2, "0"}, LeadingCase{0.0, 46, 2, "0.0"}, LeadingCase{5.0, 46, 0, "5.0"},
+                      LeadingCase{0, 46, 2, "0"}, LeadingCase{0.0, 46, 2, "0"}, LeadingCase{5.0, 46, 0, "5"},
                       LeadingCase{QStringLiteral("0"), 120, 0, "0"}, LeadingCase{QVariant(), 0, 0, ""}));
 
 TEST_F(KitTest, RowStatusPills) {

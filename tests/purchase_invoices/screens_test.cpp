@@ -192,6 +192,16 @@ protected:
     }
 };
 
+// Prices the cloud stored with binary noise show as the decimals they stand
+// for: a minimum selling price of 4.8999999999999995 reads 4.9.
+TEST_F(FormScreenTest, StoredPricesShowWithoutBinaryNoise) {
+    purchasable(4, "Mint", "B-MINT", {{41, "Mint", 0.1 + 0.2, 4.8999999999999995}});
+    auto* screen = form(kDesktop);
+    addBySearch(screen, QStringLiteral("Mint"));
+    ASSERT_EQ(lineCount(screen->products()), 1);
+    EXPECT_EQ(lineTexts(screen->products(), 0).mid(1), (QStringList{"1", "0.3", "4.9"}));
+}
+
 TEST_F(FormScreenTest, TheDesktopFormFillsTheDraftThroughItsWidgets) {
     auto* screen = form(kDesktop);
     auto cubit = screen->cubit();
@@ -442,7 +452,7 @@ TEST_F(FormScreenTest, ThePhoneCardsShowEachLineAndActOnTheirOwnLine) {
         QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, cards->partRect(1, PurchaseCardPart::edit).center());
         auto* sheet = waitShown<PurchaseLineEditSheet>();
         ASSERT_TRUE(sheet);
-        EXPECT_EQ(sheet->purchasePriceField()->placeholder(), cubit->draftItems()[1].purchasePrice.toString());
+        EXPECT_EQ(sheet->purchasePriceField()->placeholder(), "10");
         ContextExtentions::pop(sheet);
         ASSERT_TRUE(test::waitUntil([&] { return shown<PurchaseLineEditSheet>() == nullptr; }));
 

@@ -23,6 +23,7 @@
 #include "app/printing/ui/invoice_print_helper.h"
 #include "app/ui/app_router.h"
 #include "app/ui/application_theme.h"
+#include "helper/dates.h"
 #include "helper/layout_tests.h"
 #include "invoice_pdf/invoice_pdf_support.h"
 #include "platform/pdf_printer.h"
@@ -328,6 +329,68 @@ TEST_F(PurchaseReturnScreensTest, ALongSupplierNumberKeepsThePageInTheWindow) {
                     EXPECT_TRUE(inWindow(price->amountLabel()));
                 }
             EXPECT_GE(checked, 2);
+        }
+    }
+    test::await(LocaleSettings::setLocale(AppLocale::en));
+}
+
+// The card of a line bought at 0.125 shows the unit price it holds, not a
+// price to the cent.
+TEST_F(PurchaseReturnScreensTest, TheCardShowsTheUnitPriceItHolds) {
+    const PurchaseInvoiceModel inv = invoice({{1, 11, 3, 0.125}, {2, 21, 2, 12.345}});
+    StackHost host;
+    showAt(&host, {1366, 768});
+    host.stack->setNewScreen(std::make_shared<PurchaseReturnScreenDesc>(inv));
+    auto* screen = waitFor<PurchaseReturnScreen>(&host);
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return shown<PurchaseReturnableItemCard>(screen).size() == 2; }));
+    QStringList prices;
+    for (auto* card : shown<PurchaseReturnableItemCard>(screen))
+        prices << card->findChild<QLabel*>(QStringLiteral("purchasePrice"))->text();
+    EXPECT_EQ(prices, (QStringList{QStringLiteral("0.125"), QStringLiteral("12.345")}));
+}
+
+// A supplier number of 100 digits gives way to the date beside it: the date
+// keeps its whole text in the window at 1366 x 768 and on the phone, in both
+// languages.
+TEST_F(PurchaseReturnScreensTest, ALongSupplierNumberLeavesTheDateWhole) {
+    PurchaseInvoiceModel inv = invoice({kA, kB});
+    inv.supplierInvoiceNumber = QString(100, QLatin1Char('7'));
+    for (AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        test::await(LocaleSettings::setLocale(locale));
+        const QString date = formatDate(inv.creationDate);
+        // The desktop page gets what the shell leaves of a 1366 x 768 window
+        // (its side bar and app bar taken).
+        for (QSize window : {QSize(1366, 768), QSize(400, 800)}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(int(locale)).arg(window.width()).toStdString());
+            const QSize size = window.width() > 1280 ? window - QSize(235, 72) : window;
+            StackHost host;
+            showAt(&host, size);
+            windowSize = window;
+            host.stack->setNewScreen(std::make_shared<PurchaseReturnScreenDesc>(inv));
+            auto* screen = waitFor<PurchaseReturnScreen>(&host);
+            ASSERT_TRUE(screen);
+            ASSERT_TRUE(test::waitUntil(
+                [&] { return shown<PurchaseReturnableItemCard>(screen).size() == 2; }));
+            QTest::qWait(30);
+            QCoreApplication::processEvents();
+            InvoiceDateItem* item = nullptr;
+            for (auto* found : screen->findChildren<InvoiceDateItem*>())
+                if (found->isVisible()) item = found;
+            ASSERT_TRUE(item);
+            auto* label = item->findChild<ElidedLabel*>();
+            ASSERT_TRUE(label);
+            EXPECT_EQ(label->text(), date);
+            EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(date));
+            const QRect inHost(label->mapTo(&host, QPoint(0, 0)), label->size());
+            EXPECT_TRUE(QRect(QPoint(0, 0), size).contains(inHost))
+                << inHost.x() << "," << inHost.y() << " " << inHost.width() << "x" << inHost.height();
+            // The number gives way, whole in its tooltip.
+            for (auto* number : screen->findChildren<InvoiceNumberItem*>())
+                if (number->isVisible())
+                    EXPECT_EQ(number->findChild<ElidedLabel*>()->fullText(), inv.supplierInvoiceNumber);
+            render(&host, QStringLiteral("long_number_date"));
         }
     }
     test::await(LocaleSettings::setLocale(AppLocale::en));

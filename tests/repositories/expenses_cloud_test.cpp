@@ -1,8 +1,15 @@
 #include "app/app_settings.h"
 #include "app/data/api/dio_client.h"
+#include "app/models/offers_invoice_model.h"
+#include "app/models/purchase_invoice_model.h"
+#include "app/models/sales_invoice_model.h"
 #include "app/repository/expense_invoice_repository.h"
+#include "app/repository/offers_invoice_repository.h"
+#include "app/repository/purchase_invoice_repository.h"
+#include "app/repository/sales_invoice_repository.h"
 #include "app/services/api/sync_api_service.h"
 #include "app/services/local/expense_invoice_local_service.h"
+#include "app/services/sync/sync_triggers.h"
 #include "app/services/sync/upload_gate.h"
 #include "fake_cloud/fake_cloud_server.h"
 #include "repo_fixture.h"
@@ -95,6 +102,59 @@ TEST_F(ExpensesOnline, ASaveWhileAnUploadHoldsTheGateWaitsAndEachExpenseGoesUpOn
     ASSERT_EQ(expenses().size(), 2u);
     for (const auto& upload : expenses())
         EXPECT_EQ(upload.deliveries, 1) << upload.code.toStdString();
+}
+
+// With automatic upload off nothing goes to the cloud by itself: not the
+// saves of the back office's documents, not the runs the cashier order, the
+// session's start and close, the count's close and the transfer's submission
+// ask for. The expense stays pending until the switch is on again.
+TEST_F(ExpensesOnline, WithAutomaticUploadOffSavedDocumentsStayPending) {
+    LocalSettingModel::Changes off;
+    off.autoUploadToApi = false;
+    test::await(config->updateSetting(off));
+    server.clearRequests();
+
+    const ExpenseInvoiceModel expense = save();
+    SalesInvoiceModel sales;
+    sales.invoiceNumber = QStringLiteral("S-1");
+    sales.creationDate = test::local(2025, 3, 5, 9);
+    sales.dueDate = test::local(2025, 3, 20);
+    test::await(get<SalesInvoiceRepository>()->addSalesInvoice(sales));
+    OffersInvoiceModel quotation;
+    quotation.invoiceNumber = QStringLiteral("QUO-1");
+    quotation.releaseDate = test::local(2025, 3, 5);
+    quotation.expiryDate = test::local(2025, 3, 20);
+    test::await(get<OffersInvoiceRepository>()->addOffersInvoice(quotation));
+    PurchaseInvoiceModel purchase;
+    purchase.supplierInvoiceNumber = QStringLiteral("P-1");
+    purchase.supplier.id = 1;
+    purchase.branch.id = 1;
+    purchase.creationDate = test::local(2025, 3, 5, 9);
+    test::await(get<PurchaseInvoiceRepository>()->addPurchaseInvoice(purchase));
+    // What the cashier order, the session's start and close (without
+    // waiting), the count's close and the transfer's submission (waiting) ask.
+    SyncTriggers::uploadIfAutomatic();
+    test::await(SyncTriggers::uploadIfAutomaticAndWait());
+    // A push started by a save would have reached the cloud by now.
+    test::waitUntil([] { return false; }, 300);
+
+    EXPECT_FALSE(get<UploadGate>()->isHeld());
+    QStringList asked;
+    for (const auto& request : server.requests())
+        asked << QString::fromLatin1(request.method) + u' ' + request.path;
+    EXPECT_EQ(asked, QStringList());
+    EXPECT_FALSE(synced(expense.id));
+    EXPECT_TRUE(expenses().empty());
+
+    // Switched on, the next save sends the one left pending with it.
+    LocalSettingModel::Changes on;
+    on.autoUploadToApi = true;
+    test::await(config->updateSetting(on));
+    const ExpenseInvoiceModel next = save();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return synced(expense.id) && synced(next.id) && !get<UploadGate>()->isHeld(); },
+        10000));
+    EXPECT_EQ(expenses().size(), 2u);
 }
 
 }  // namespace

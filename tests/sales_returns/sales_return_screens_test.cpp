@@ -207,11 +207,24 @@ TEST_F(SalesReturnScreensTest, AFractionalRemainderStartsWholeButCountsInWholeUn
     auto* card = waitFor<SalesReturnQuantityCard>(&screen);
     ASSERT_TRUE(card);
     ASSERT_TRUE(test::waitUntil([&] { return card->counter()->value() == Num(2.5); }));
-    EXPECT_EQ(card->remainingLabel()->text(), "Remaining Quantity: 2.50");
+    EXPECT_EQ(card->remainingLabel()->text(), "Remaining Quantity: 2.5");
     card->counter()->plus();
     EXPECT_EQ(screen.controller()->returnItems()[0].quantity, Num(2.5)) << "max is 2";
     card->counter()->minus();
     EXPECT_EQ(screen.controller()->returnItems()[0].quantity, Num(1.5));
+}
+
+// A line sold at 0.125 shows that unit price on its card; its amount goes to
+// the cent.
+TEST_F(SalesReturnScreensTest, TheCardShowsTheUnitPriceItHolds) {
+    const SalesInvoiceModel inv = invoice({Line{1, 11, 3, 0.125, 0, 0}});
+    SalesReturnProcessingScreen screen(inv, true);
+    showAt(&screen, {1366, 768});
+    auto* card = waitFor<SalesReturnQuantityCard>(&screen);
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(test::waitUntil([&] { return card->counter()->value() == Num(3.0); }));
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("unitPrice"))->text(), "0.125");
+    EXPECT_EQ(card->remainingLabel()->text(), "Remaining Quantity: 3");
 }
 
 TEST_F(SalesReturnScreensTest, RoutesAndDesktopKindsBuildFromTheirArguments) {

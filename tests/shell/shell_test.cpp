@@ -415,6 +415,43 @@ TEST_F(ShellTest, TheAppBarGreetsShowsTheVersionAndLogsOut) {
     EXPECT_FALSE(configRepo->localInstance().userLoggedInId.has_value());
 }
 
+// The globe and "Contact Support" answer on the screen when nothing can be
+// opened: no browser on the device, no support phone stored.
+TEST_F(ShellTest, TheHeaderLinksSayWhenNothingCanBeOpened) {
+    signIn();
+    auto* bar = shell->appBar();
+    ASSERT_TRUE(test::waitUntil([&] { return !bar->loading(); }));
+    settle();
+    opener->refuses = true;
+    struct Case {
+        AppLocale locale;
+        QString noBrowser;
+        QString noPhone;
+    } cases[] = {
+        {AppLocale::en, QStringLiteral("No browser could be opened on this device to show the link"),
+         QStringLiteral("No support phone number is set on this device")},
+        {AppLocale::ar, QStringLiteral("تعذر فتح متصفح على هذا الجهاز لعرض الرابط"),
+         QStringLiteral("لا يوجد رقم هاتف للدعم على هذا الجهاز")},
+    };
+    for (const Case& c : cases) {
+        test::useLocale(c.locale);
+        useSettings(server.baseUrl());
+        toasts.clear();
+        click(bar->dashboardButton());
+        ASSERT_TRUE(test::waitUntil([&] { return toasts.size() == 1; }));
+        EXPECT_EQ(toasts.back(), (authtest::Toast{ToastKind::error, c.noBrowser}));
+        click(bar->supportChip());
+        ASSERT_TRUE(test::waitUntil([&] { return toasts.size() == 2; }));
+        EXPECT_EQ(toasts.back(), (authtest::Toast{ToastKind::error, c.noBrowser}));
+
+        useSettings(server.baseUrl(), QString());
+        click(bar->supportChip());
+        ASSERT_TRUE(test::waitUntil([&] { return toasts.size() == 3; }));
+        EXPECT_EQ(toasts.back(), (authtest::Toast{ToastKind::warning, c.noPhone}));
+    }
+    EXPECT_TRUE(opener->opened.empty());
+}
+
 // The sign-in screen, at start and after a sign-out, has the keys in the
 // user name: typed keys, Tab and Enter sign in without a click, and Enter
 // with the password empty says what the Login button says.

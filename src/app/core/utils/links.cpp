@@ -6,6 +6,8 @@
 
 #include "app/app_info.h"
 #include "app/app_settings.h"
+#include "app/core/i18n/locale_settings.h"
+#include "app/core/utils/toasts.h"
 #include "app/data/api/device_config_source.h"
 #include "app/service_registry.h"
 #include "helper/logging.h"
@@ -21,7 +23,10 @@ QCoro::Task<> callLaunchUrl(QString address) {
         throw std::invalid_argument("Only https addresses are opened: " +
                                     url.scheme().toStdString());
     }
-    co_await find<UrlOpener>()->open(url);
+    if (co_await find<UrlOpener>()->open(url)) co_return;
+    qCWarning(logFor(QStringLiteral("callLaunchUrl"))).noquote()
+        << QStringLiteral("No handler could open ") + url.scheme() + QStringLiteral("://") + url.host();
+    setErrorMassage(t.noBrowserToOpenLink);
 }
 
 std::optional<QString> DashboardWebUrl::homeUrl() {
@@ -69,6 +74,7 @@ QCoro::Task<> SupportWhatsApp::open(QString errorMessage, QString screen) {
     if (phone.isEmpty()) {
         qCWarning(logFor(QStringLiteral("SupportWhatsApp")))
             << "No support phone is set; the support chat is not opened";
+        setWarningMassage(t.noSupportPhoneSet);
         co_return;
     }
     const QByteArray report = QUrl::toPercentEncoding(_buildMessage(errorMessage, screen), "!*'()");

@@ -13,6 +13,7 @@ public:
 
 // Opens an https address with the platform's default handler. A malformed
 // text fails with UrlFormatError; any other scheme fails and nothing opens.
+// When no handler can be started the user is told so by a toast.
 QCoro::Task<> callLaunchUrl(QString address);
 
 class DashboardWebUrl {
@@ -27,7 +28,7 @@ public:
 class SupportWhatsApp {
 public:
     // Opens the support chat with the problem report; with no support phone
-    // set, logs and opens nothing.
+    // set, opens nothing and tells the user so by a toast.
     static QCoro::Task<> open(QString errorMessage = {}, QString screen = {});
     static QString _buildMessage(const QString& errorMessage, const QString& screen);
 };

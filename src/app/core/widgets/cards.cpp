@@ -115,7 +115,7 @@ void CategoryItem::mouseReleaseEvent(QMouseEvent* e) {
 // ---- CounterItem ----
 
 QString CounterItem::changeText(double percent) {
-    return QLatin1Char(' ') + realText(percent) + (isArabic() ? QStringLiteral("٪") : QStringLiteral("%"));
+    return QLatin1Char(' ') + figureText(percent, Figure::plain) + (isArabic() ? QStringLiteral("٪") : QStringLiteral("%"));
 }
 
 CounterItem::CounterItem(CounterItemParams params, QWidget* parent) : QWidget(parent), params_(std::move(params)) {

@@ -32,7 +32,7 @@ public:
     explicit ProductCardWidget(ProductCardWidgetParams params, QWidget* parent = nullptr);
     QLabel* quantityLabel() const { return quantity_; }
     PriceWithMoneyLogo* price() const { return price_; }
-    // "3" for an integer, "2.5" for a real, else the value's text.
+    // A number by the one figure rule ("3", "2.5"), else the value's text.
     static QString quantityText(const QVariant& quantity);
 
 private:

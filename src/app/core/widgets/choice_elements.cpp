@@ -85,7 +85,11 @@ void CustomDropList::setParams(CustomDropListParams params) {
 void CustomDropList::fill() {
     const QSignalBlocker block(combo_);
     combo_->clear();
-    for (const DropItem& item : params_.items) combo_->addItem(item.label, item.value);
+    // An entry too wide for the list is cut there; its whole text is its tooltip.
+    for (const DropItem& item : params_.items) {
+        combo_->addItem(item.label, item.value);
+        combo_->setItemData(combo_->count() - 1, item.label, Qt::ToolTipRole);
+    }
 }
 
 void CustomDropList::showValue(std::optional<int> value) {

@@ -140,8 +140,8 @@ void InvoicesResultHeader::changeEvent(QEvent* e) {
 // ---- InvoiceDateItem / InvoiceNumberItem ----
 
 namespace {
-void iconThenText(QWidget* owner, const QString& icon, QSize iconSize, const QString& text, const TextStyle& style,
-                  Qt::Alignment align) {
+QLabel* iconThenText(QWidget* owner, const QString& icon, QSize iconSize, const QString& text,
+                     const TextStyle& style, Qt::Alignment align) {
     auto* row = new QHBoxLayout(owner);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
@@ -150,13 +150,17 @@ void iconThenText(QWidget* owner, const QString& icon, QSize iconSize, const QSt
     QLabel* label = fittedText(text, style, align);
     if (align == Qt::AlignLeading) alignToStart(label);
     row->addWidget(label, 1);
+    return label;
 }
 }  // namespace
 
 InvoiceDateItem::InvoiceDateItem(const QString& date, const TextStyle& style, int iconSize, QWidget* parent)
     : QWidget(parent) {
     const QString icon = QStringLiteral("assets/svg/calender_icon.svg");
-    iconThenText(this, icon, svgSizeForHeight(icon, iconSize), date, style, Qt::AlignLeading);
+    QLabel* label = iconThenText(this, icon, svgSizeForHeight(icon, iconSize), date, style, Qt::AlignLeading);
+    // A date is short and always read whole: a long number beside it gives
+    // way, never the date.
+    label->setMinimumWidth(QFontMetrics(label->font()).horizontalAdvance(date) + 2);
 }
 
 InvoiceNumberItem::InvoiceNumberItem(const QString& number, std::optional<TextStyle> style, int iconSize,

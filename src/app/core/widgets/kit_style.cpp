@@ -72,7 +72,7 @@ bool isNumberValue(const QVariant& value) {
 
 QString valueText(const QVariant& value) {
     const int type = value.typeId();
-    if (type == QMetaType::Double || type == QMetaType::Float) return realText(value.toDouble());
+    if (type == QMetaType::Double || type == QMetaType::Float) return figureText(value.toDouble(), Figure::plain);
     if (isNumberValue(value)) return intText(value.toLongLong());
     return value.toString();
 }

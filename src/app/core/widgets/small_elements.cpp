@@ -238,7 +238,7 @@ PriceWithMoneyLogo::PriceWithMoneyLogo(PriceWithMoneyLogoParams params, QWidget*
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    amount_ = styledLabel(toPrice(params.amount), params.style);
+    amount_ = styledLabel(figureText(params.amount, params.kind), params.style);
     amount_->setObjectName(QStringLiteral("priceAmount"));
     logo_ = new SvgLabel(QStringLiteral("assets/svg/money_logo.svg"),
                          svgSizeForHeight(QStringLiteral("assets/svg/money_logo.svg"), params.logoSize),

@@ -10,6 +10,7 @@
 
 #include "app/core/theme/text_style.h"
 #include "app/core/widgets/plain_text.h"
+#include "helper/text_forms.h"
 
 class SvgLabel;
 
@@ -173,9 +174,12 @@ struct PriceWithMoneyLogoParams {
     TextStyle style{};
     std::optional<QColor> logoColor{};
     int logoSize = 15;
+    // A unit price shows the decimals it holds (0.125); an amount is written
+    // to the cent.
+    Figure kind = Figure::money;
 };
-// The amount by the one money rule, followed by the currency logo in reading
-// order.
+// The figure by the one figure rule (an amount to the cent), followed by the
+// currency logo in reading order.
 class PriceWithMoneyLogo : public QWidget {
     Q_OBJECT
 public:

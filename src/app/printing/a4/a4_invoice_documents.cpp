@@ -74,7 +74,7 @@ QList<QStringList> purchaseLines(const QList<PurchaseItemDto>& items, bool onlyR
     for (const PurchaseItemDto& item : items) {
         if (onlyReturned && !(item.quantity.toDouble() > 0)) continue;
         lines.append({productAndVariable(item.product, item.variable), toPrice(item.quantity),
-                      toPrice(item.purchasePrice), toPrice(item.lineTotal())});
+                      figureText(item.purchasePrice, Figure::plain), toPrice(item.lineTotal())});
     }
     return lines;
 }
@@ -250,7 +250,7 @@ BlockPtr expenseInvoiceA4Content(const A4InvoicePdfTheme& theme,
         const QString type =
             nameIn(currentAppLocale(), item.expenseType.nameAr, item.expenseType.nameEn);
         p.lines.append({item.name + QStringLiteral(" (") + type + QLatin1Char(')'),
-                        toPrice(double(item.quantity)), toPrice(item.unitPrice),
+                        toPrice(double(item.quantity)), figureText(item.unitPrice, Figure::plain),
                         toPrice(item.total())});
     }
     p.summary =

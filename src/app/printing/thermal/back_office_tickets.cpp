@@ -92,7 +92,7 @@ QList<Document::Line> ticketPurchaseLines(const QList<PurchaseItemDto>& items, b
     QList<Document::Line> lines;
     for (const PurchaseItemDto& item : items) {
         if (onlyPositive && !(item.quantity.toDouble() > 0)) continue;
-        lines.append({ticketProductAndVariable(item.product, item.variable), toPrice(item.purchasePrice),
+        lines.append({ticketProductAndVariable(item.product, item.variable), figureText(item.purchasePrice, Figure::plain),
                       toPrice(item.quantity), toPrice(item.lineTotal())});
     }
     return lines;
@@ -224,7 +224,7 @@ Document expenseInvoice(const ExpenseInvoiceModel& invoice) {
         const QString name =
             type.isEmpty() ? item.name : item.name + QStringLiteral(" (") + type + QLatin1Char(')');
         d.lines.append(
-            {name, toPrice(item.unitPrice), QString::number(item.quantity), toPrice(item.total())});
+            {name, figureText(item.unitPrice, Figure::plain), QString::number(item.quantity), toPrice(item.total())});
     }
     d.countLabel = QStringLiteral("عدد البنود");
     d.totals = {{QStringLiteral("الإجمالي"), toPrice(invoice.totalPrice)}};

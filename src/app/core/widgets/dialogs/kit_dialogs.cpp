@@ -21,6 +21,7 @@
 #include "app/navigation/ui/navigator.h"
 #include "helper/async.h"
 #include "helper/layout_tests.h"
+#include "helper/text_forms.h"
 
 void popDialog(const QWidget* context, std::optional<QVariant> result) {
     Navigator* nav = ContextExtentions::navigator(context);
@@ -341,7 +342,7 @@ void UpdateCounter::setParams(UpdateCounterParams params) {
 
 void UpdateCounter::setValue(Num v) {
     value_ = v;
-    valueLabel_->setText(v.toString());
+    valueLabel_->setText(figureText(v, Figure::plain));
 }
 
 void UpdateCounter::warnAbove() {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,6 +12,7 @@
 #include <QListWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "app/core/i18n/locale_settings.h"
@@ -157,7 +160,10 @@ QCoro::Task<> MultiSelectDropListCore::runSearch(QPointer<MultiSelectDropListCor
 QStringList MultiSelectDropListCore::suggestionLabels() const {
     QStringList out;
     if (!box_ || !box_->isVisible()) return out;
-    for (int i = 0; i < box_->count(); ++i) out.append(box_->item(i)->text());
+    for (int i = 0; i < box_->count(); ++i) {
+        const QVariant full = box_->item(i)->data(kSuggestionFullTextRole);
+        out.append(full.isValid() ? full.toString() : box_->item(i)->text());
+    }
     return out;
 }
 
@@ -167,14 +173,27 @@ QListWidget* makeSuggestionsBox(QWidget* anchor, const QString& objectName) {
     box->setFocusPolicy(Qt::NoFocus);
     box->setFont(TextStyles::medium14MainText().font);
     box->setStyleSheet(QStringLiteral("QListWidget { background: white; border: 1px solid %1;"
-                                      " border-radius: 8px; } QListWidget::item { padding: 8px; }")
-                           .arg(cssColor(AppColors::placeholderText)));
+                                      " border-radius: 8px; } QListWidget::item { padding: %2px; }")
+                           .arg(cssColor(AppColors::placeholderText))
+                           .arg(kSuggestionPadding));
+    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return box;
 }
 
 void showSuggestionsBox(QListWidget* box, const QStringList& labels, QWidget* outline, int maxHeight) {
     box->clear();
-    for (const QString& label : labels) box->addItem(label);
+    // An entry wider than the box is cut in its middle, so that both its
+    // start (a name) and its end (a phone after it) stay in sight; the whole
+    // text is its tooltip and its data.
+    const QFontMetrics metrics(box->font());
+    const int room = std::max(0, outline->width() - 2 * box->frameWidth() - 2 * kSuggestionPadding -
+                                     box->verticalScrollBar()->sizeHint().width());
+    for (const QString& label : labels) {
+        auto* item = new QListWidgetItem(metrics.elidedText(label, Qt::ElideMiddle, room));
+        item->setData(kSuggestionFullTextRole, label);
+        item->setToolTip(label);
+        box->addItem(item);
+    }
     if (labels.isEmpty()) {
         auto* none = new QListWidgetItem(t.main.noItemsFound);
         none->setFlags(Qt::NoItemFlags);

@@ -19,6 +19,11 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 
+// The whole text of a suggestion, whose shown text may be cut to the box.
+constexpr int kSuggestionFullTextRole = Qt::UserRole + 1;
+// The room around a suggestion's text.
+constexpr int kSuggestionPadding = 8;
+
 // The suggestions box of the kit's type-ahead fields: a list on the overlay
 // layer of `anchor`'s window, made on first use.
 QListWidget* makeSuggestionsBox(QWidget* anchor, const QString& objectName);

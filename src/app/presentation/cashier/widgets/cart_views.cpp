@@ -272,7 +272,7 @@ LinesModel* makeCartLinesModel(std::shared_ptr<CashierCubit> cubit, QObject* par
                     .alignment = Qt::AlignCenter,
                     .display = [line](int row) -> QVariant {
                         const CashierCartItem* l = line(row);
-                        return l ? QVariant(Num(l->quantity).toString()) : QVariant();
+                        return l ? QVariant(figureText(Num(l->quantity), Figure::plain)) : QVariant();
                     },
                     .edit = [line](int row) -> QVariant {
                         const CashierCartItem* l = line(row);

@@ -18,6 +18,7 @@
 #include "app/presentation/cashier/dialogs/select_variable_dialog.h"
 #include "app/presentation/cashier/widgets/products_grid_view.h"
 #include "helper/layout_tests.h"
+#include "helper/text_forms.h"
 
 ProductDetailsDialog::ProductDetailsDialog(ProductModel product, bool sheet, QWidget* parent)
     : QFrame(parent), product_(std::move(product)) {
@@ -50,7 +51,7 @@ ProductDetailsDialog::ProductDetailsDialog(ProductModel product, bool sheet, QWi
         // word of the interface language.
         const QStringList lines{
             QStringLiteral("منتج رقم: %1").arg(product_.id),
-            QStringLiteral("ضريبة: %1 %").arg(product_.tax.toString()),
+            QStringLiteral("ضريبة: %1 %").arg(figureText(product_.tax, Figure::plain)),
             QStringLiteral("ضريبة التابغ: %1")
                 .arg(product_.isTobaccoTaxable ? t.productsPageYes : t.productsPageNo)};
         for (const QString& line : lines) {

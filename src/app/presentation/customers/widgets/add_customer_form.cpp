@@ -111,7 +111,16 @@ AddCustomerForm::AddCustomerForm(AddCustomerFormOptions options, QWidget* parent
     if (options_.phoneDigitsOnly) phoneFilters << phoneCharactersOnly();
     phone_ = field(
         t.phoneNumber, t.phoneIsRequired, client_.phone.value_or(QString()),
-        [this](const QString& v) { client_ = client_.copyWith({.phone = v}); }, std::move(phoneFilters));
+        [this](const QString& v) {
+            client_ = client_.copyWith({.phone = v});
+            // The stored customers judged the phone that was there; a changed
+            // phone is judged again at the next save.
+            if (phone_ && phone_->errorText() == t.phoneOfAnotherCustomer) {
+                phone_->setErrorText(std::nullopt);
+                heightMayHaveChanged();
+            }
+        },
+        std::move(phoneFilters));
     phone_->setObjectName(QStringLiteral("phoneField"));
     address_ = field(t.address, t.addressIsRequired, client_.address.value_or(QString()),
                      [this](const QString& v) { client_ = client_.copyWith({.address = v}); });

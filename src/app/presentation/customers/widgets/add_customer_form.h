@@ -85,7 +85,7 @@ private:
     QGridLayout* grid_ = nullptr;
     CustomRadioButtons* type_;
     CustomTextFormField* name_;
-    CustomTextFormField* phone_;
+    CustomTextFormField* phone_ = nullptr;
     CustomTextFormField* address_;
     QPointer<CustomTextFormField> commercial_;
     QPointer<CustomTextFormField> tax_;

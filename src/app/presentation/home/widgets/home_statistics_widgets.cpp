@@ -102,7 +102,7 @@ private:
     QColor color_;
 };
 
-QString numberText(const Num& n) { return QString::number(n.toDouble(), 'g', 15); }
+QString numberText(const Num& n) { return figureText(n, Figure::plain); }
 
 }  // namespace
 

@@ -330,7 +330,10 @@ QWidget* InventoryScreen::buildStartPanel() {
     layout->addWidget(bar);
     list_ = new WidgetSlot;
     layout->addWidget(list_, 1);
-    column->addWidget(content, 1);
+    // Below the header the page scrolls: in a short window (1366 x 768 less
+    // the shell's bars) the start card and the list keep the height they
+    // need instead of being pressed together, which cut the Branch field.
+    column->addWidget(transparentScrollArea(content, QStringLiteral("inventoryStartDesktopScroll")), 1);
     return panel;
 }
 

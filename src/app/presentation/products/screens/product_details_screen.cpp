@@ -79,7 +79,7 @@ QWidget* variableCard(const ProductVariableModel& variable, const LocalSettingMo
     alignToStart(name);
     column->addWidget(name);
     const std::pair<QString, QString> lines[] = {
-        {t.productsPageViewStockQuantity, variable.stockQuantity.toString()},
+        {t.productsPageViewStockQuantity, figureText(variable.stockQuantity, Figure::plain)},
         {t.productsPageViewSalesPrice, toPrice(variable.purchasePrice)},
         {t.productsPageViewMinSalePrice, toPrice(variable.minSalePrice)},
         {t.productsPageViewSalesPriceType,
@@ -133,8 +133,8 @@ ProductDetailsView::ProductDetailsView(const ProductModel& p, QWidget* parent) :
         infoGrid({{t.productsPageViewIsTaxable, yesNo(p.isTaxable)},
                   {t.productsPageViewIsTaxInclusive, yesNo(p.taxInclusive)},
                   {t.productsPageViewIsTobaccoTaxable, yesNo(p.isTobaccoTaxable)},
-                  {t.productsPageViewTaxRate, p.tax.toString() + u'%'},
-                  {t.productsPageViewTobaccoTaxRate, p.tobaccoTax.toString() + u'%'}}));
+                  {t.productsPageViewTaxRate, figureText(p.tax, Figure::percent)},
+                  {t.productsPageViewTobaccoTaxRate, figureText(p.tobaccoTax, Figure::percent)}}));
     column->addWidget(sectionTitle(t.productsPageViewPricingAndQuantity));
     LocalSettingModel settings;
     try {

@@ -234,22 +234,22 @@ private:
         std::weak_ptr<ProductFormCubit> weak = cubit_;
         if (product && f.isTaxable) {
             cells << numberField(
-                t.productsPageDataTaxRate, f.tax.toString(),
+                t.productsPageDataTaxRate, figureText(f.tax, Figure::plain),
                 [](ProductFormData& d, const QString& v) { d.tax = ProductInput::number(v); },
                 [weak] {
                     auto c = weak.lock();
-                    return c ? c->formData().tax.toString() : QString();
+                    return c ? figureText(c->formData().tax, Figure::plain) : QString();
                 });
         }
         if (tobacco && f.isTobaccoTaxable) {
             cells << numberField(
-                t.productsPageDataTobaccoTaxRate, f.tobaccoTax.toString(),
+                t.productsPageDataTobaccoTaxRate, figureText(f.tobaccoTax, Figure::plain),
                 [](ProductFormData& d, const QString& v) {
                     d.tobaccoTax = ProductInput::number(v);
                 },
                 [weak] {
                     auto c = weak.lock();
-                    return c ? c->formData().tobaccoTax.toString() : QString();
+                    return c ? figureText(c->formData().tobaccoTax, Figure::plain) : QString();
                 });
         }
         auto* card = new ProductFormSectionCard(t.taxInfo, new ProductFormGrid(cells, 3, compact_));
@@ -550,7 +550,7 @@ private:
             auto* field = new CustomTextFormField(p);
             setWidgetKey(field, label);
             if (QLineEdit* line = field->lineEdit()) {
-                line->setText(value.toString());
+                line->setText(figureText(value, Figure::plain));
                 auto stored = storedRow(read);
                 QObject::connect(line, &QLineEdit::editingFinished, line, [line, stored] {
                     const QString now = stored();
@@ -564,13 +564,13 @@ private:
             [](ProductFormQuantity& q, const QString& v) {
                 q.purchasePrice = ProductInput::number(v);
             },
-            [](const ProductFormQuantity& q) { return q.purchasePrice.toString(); });
+            [](const ProductFormQuantity& q) { return figureText(q.purchasePrice, Figure::plain); });
         cells << numeric(
             t.productsPageDataMinSalePrice, row.minSalePrice,
             [](ProductFormQuantity& q, const QString& v) {
                 q.minSalePrice = ProductInput::number(v);
             },
-            [](const ProductFormQuantity& q) { return q.minSalePrice.toString(); });
+            [](const ProductFormQuantity& q) { return figureText(q.minSalePrice, Figure::plain); });
         for (const TenantPriceTypeItem& type : f.tenantPriceTypes) {
             const QString key = QString::number(type.id);
             auto* field = numeric(
@@ -579,7 +579,7 @@ private:
                     q.prices.insert(key, ProductInput::number(v));
                 },
                 [key](const ProductFormQuantity& q) {
-                    return q.prices.value(key, Num(0)).toString();
+                    return figureText(q.prices.value(key, Num(0)), Figure::plain);
                 });
             setWidgetKey(field, QStringLiteral("price_") + key);
             cells << field;

@@ -199,7 +199,7 @@ QWidget* PurchaseInvoicesScreen::mobileCard(const PurchaseInvoiceModel& invoice)
     const QList<OverviewItemParams> lines{
         {t.supplierName, invoice.supplier.name, QStringLiteral("assets/svg/group_icon.svg")},
         // The plain number, as the phone's card always showed it.
-        {t.totalPrice, invoice.totalAmount.toString(), QStringLiteral("assets/svg/money_logo.svg")},
+        {t.totalPrice, toPrice(invoice.totalAmount), QStringLiteral("assets/svg/money_logo.svg")},
         {t.receiveDate, formatDate(invoice.creationDate),
          QStringLiteral("assets/svg/calender_icon.svg")},
     };

@@ -520,7 +520,7 @@ PurchaseLineEditSheet::PurchaseLineEditSheet(std::shared_ptr<PurchaseInvoicesCub
     auto field = [&](const QString& label, const Num& current) {
         CustomTextFormFieldParams p;
         p.label = label;
-        p.hint = current.toString();
+        p.hint = figureText(current, Figure::plain);
         p.keyboardType = Qt::ImhDigitsOnly;
         p.inputFormatters = {digitsOnly()};
         p.number = true;

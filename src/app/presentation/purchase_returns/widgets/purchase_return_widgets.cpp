@@ -42,7 +42,9 @@ QString purchaseLineName(const PurchaseItemDto& line) {
 PurchaseReturnableItemCard* purchaseReturnableItemCard(
     std::shared_ptr<PurchaseReturnCubit> controller, const PurchaseItemDto& line, bool mobile) {
     auto* price = new PriceWithMoneyLogo(PriceWithMoneyLogoParams{
-        finiteOr0(line.purchasePrice.toDouble()), TextStyles::semiBold16Primary()});
+        .amount = finiteOr0(line.purchasePrice.toDouble()),
+        .style = TextStyles::semiBold16Primary(),
+        .kind = Figure::plain});
     price->amountLabel()->setObjectName(QStringLiteral("purchasePrice"));
     Cubit* follows = controller.get();
     return new PurchaseReturnableItemCard(

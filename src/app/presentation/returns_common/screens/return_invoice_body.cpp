@@ -33,6 +33,8 @@ ReturnInvoiceBody addMobileBody(QVBoxLayout* col, const ReturnInvoiceBodyParams&
     auto* link = new TextWithUnderline({t.previousReturnsForInvoice, TextStyles::medium14Primary(),
                                         AppColors::primary, params.showPrevious});
     link->setObjectName(QStringLiteral("previousReturnsLink"));
+    // A long number beside it gives way, never the link.
+    link->setMinimumWidth(link->sizeHint().width());
     made.previousLink = link;
     top->addWidget(link);
     auto* arrow =

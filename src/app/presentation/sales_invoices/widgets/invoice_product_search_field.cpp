@@ -86,7 +86,8 @@ QCoro::Task<> InvoiceProductSearchField::runSearch(QPointer<InvoiceProductSearch
 QStringList InvoiceProductSearchField::suggestionLabels() const {
     QStringList out;
     if (!box_ || !box_->isVisible()) return out;
-    for (int i = 0; i < suggestions_.size() && i < box_->count(); ++i) out.append(box_->item(i)->text());
+    for (int i = 0; i < suggestions_.size() && i < box_->count(); ++i)
+        out.append(box_->item(i)->data(kSuggestionFullTextRole).toString());
     return out;
 }
 

@@ -37,12 +37,8 @@ QLabel* taxChip(const SalesItemDto& line, bool spaced) {
     return return_parts::taxChip(static_cast<qint64>(std::trunc(raw)), spaced);
 }
 
-// Whole quantities without decimals, others with two.
-QString counterCardQuantity(double q) {
-    q = std::max(0.0, q);
-    return q == std::floor(q) ? QString::number(static_cast<qint64>(q), 10)
-                              : QString::number(q, 'f', 2);
-}
+// A quantity as it was sold (2, 0.125), never below 0.
+QString counterCardQuantity(double q) { return figureText(std::max(0.0, q), Figure::plain); }
 
 // Product, " - ", variable, and the SKU on a line of its own.
 QString salesLineName(const SalesItemDto& line) {
@@ -97,8 +93,9 @@ SalesReturnQuantityCard* salesQuantityCard(const std::shared_ptr<SalesReturnCubi
                                            const QString& key, bool mobile) {
     const SalesItemDto* line = controller->returnLine(key);
     const SalesItemDto item = line ? *line : SalesItemDto{};
-    auto* unit = new PriceWithMoneyLogo(
-        PriceWithMoneyLogoParams{finite(item.sellingPrice), TextStyles::semiBold16Primary()});
+    auto* unit = new PriceWithMoneyLogo(PriceWithMoneyLogoParams{.amount = finite(item.sellingPrice),
+                                                                 .style = TextStyles::semiBold16Primary(),
+                                                                 .kind = Figure::plain});
     unit->amountLabel()->setObjectName(QStringLiteral("unitPrice"));
     ReturnCardParts parts;
     parts.name = salesLineName(item);
