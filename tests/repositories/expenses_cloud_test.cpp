@@ -104,17 +104,25 @@ TEST_F(ExpensesOnline, ASaveWhileAnUploadHoldsTheGateWaitsAndEachExpenseGoesUpOn
         EXPECT_EQ(upload.deliveries, 1) << upload.code.toStdString();
 }
 
-// With automatic upload off nothing goes to the cloud by itself: not the
-// saves of the back office's documents, not the runs the cashier order, the
-// session's start and close, the count's close and the transfer's submission
-// ask for. The expense stays pending until the switch is on again.
-TEST_F(ExpensesOnline, WithAutomaticUploadOffSavedDocumentsStayPending) {
+// With automatic upload off nothing goes to the cloud by itself but the
+// expense, which is pushed right after its own save whatever the switch says:
+// not the saves of the other back-office documents, not the runs the cashier
+// order, the session's start and close, the count's close and the transfer's
+// submission ask for.
+TEST_F(ExpensesOnline, WithAutomaticUploadOffOnlyTheExpenseGoesUp) {
     LocalSettingModel::Changes off;
     off.autoUploadToApi = false;
     test::await(config->updateSetting(off));
     server.clearRequests();
 
     const ExpenseInvoiceModel expense = save();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return synced(expense.id) && !get<UploadGate>()->isHeld(); }, 10000));
+    QStringList expensePushes;
+    for (const auto& request : server.requests())
+        expensePushes << QString::fromLatin1(request.method) + u' ' + request.path;
+    ASSERT_FALSE(expensePushes.isEmpty());
+
     SalesInvoiceModel sales;
     sales.invoiceNumber = QStringLiteral("S-1");
     sales.creationDate = test::local(2025, 3, 5, 9);
@@ -135,26 +143,16 @@ TEST_F(ExpensesOnline, WithAutomaticUploadOffSavedDocumentsStayPending) {
     // waiting), the count's close and the transfer's submission (waiting) ask.
     SyncTriggers::uploadIfAutomatic();
     test::await(SyncTriggers::uploadIfAutomaticAndWait());
-    // A push started by a save would have reached the cloud by now.
+    // A run started by a save or a trigger would have reached the cloud by now.
     test::waitUntil([] { return false; }, 300);
 
     EXPECT_FALSE(get<UploadGate>()->isHeld());
     QStringList asked;
     for (const auto& request : server.requests())
         asked << QString::fromLatin1(request.method) + u' ' + request.path;
-    EXPECT_EQ(asked, QStringList());
-    EXPECT_FALSE(synced(expense.id));
-    EXPECT_TRUE(expenses().empty());
-
-    // Switched on, the next save sends the one left pending with it.
-    LocalSettingModel::Changes on;
-    on.autoUploadToApi = true;
-    test::await(config->updateSetting(on));
-    const ExpenseInvoiceModel next = save();
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return synced(expense.id) && synced(next.id) && !get<UploadGate>()->isHeld(); },
-        10000));
-    EXPECT_EQ(expenses().size(), 2u);
+    EXPECT_EQ(asked, expensePushes);
+    ASSERT_EQ(expenses().size(), 1u);
+    EXPECT_EQ(expenses()[0].code, expense.code);
 }
 
 }  // namespace

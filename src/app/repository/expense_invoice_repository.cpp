@@ -68,10 +68,7 @@ QCoro::Task<ExpenseInvoiceModel> ExpenseInvoiceRepository::saveExpenseInvoice(
     ExpenseInvoiceModel stored =
         co_await expenseInvoices_->addExpenseInvoice(invoice.copyWith(changes));
 
-    // Only while automatic upload is on: with the switch off a saved expense
-    // waits, as every other document does, for an upload run started by hand.
-    if (config_->localInstance().localeSettings.value_or(LocalSettingModel{}).autoUploadToApi)
-        detach(pushInBackground(shared_from_this()), kPushSource);
+    detach(pushInBackground(shared_from_this()), kPushSource);
     co_return stored;
 }
 

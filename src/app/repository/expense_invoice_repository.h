@@ -18,8 +18,8 @@ class ExpenseTypeLocalService;
 class UploadGate;
 
 // The expenses screen. Unlike other documents, expense invoices are pushed to
-// the cloud right after each save while automatic upload is on, through the
-// same gate as the upload run, so no invoice is sent by both.
+// the cloud right after each save, through the same gate as the upload run,
+// so no invoice is sent by both.
 class ExpenseInvoiceRepository : public std::enable_shared_from_this<ExpenseInvoiceRepository> {
 public:
     ExpenseInvoiceRepository(std::shared_ptr<ExpenseInvoiceLocalService> expenseInvoices,
@@ -36,8 +36,8 @@ public:
     QCoro::Task<QList<ExpenseInvoiceModel>> getAllExpenseInvoices();
     // The stored invoice as it is now; nothing when it is gone.
     QCoro::Task<std::optional<ExpenseInvoiceModel>> getExpenseInvoice(qint64 id);
-    // Gives the stored invoice as soon as it is committed; with automatic
-    // upload on, the push of the pending invoices runs on in the background and records its outcome on
+    // Gives the stored invoice as soon as it is committed; the push of the
+    // pending invoices runs on in the background and records its outcome on
     // the rows, so a save never fails (or is retried into a duplicate)
     // because of the network.
     QCoro::Task<ExpenseInvoiceModel> saveExpenseInvoice(ExpenseInvoiceModel invoice);
