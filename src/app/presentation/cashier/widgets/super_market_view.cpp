@@ -59,10 +59,14 @@ QCoro::Task<> addScannedProduct(QPointer<SuperMarketDesktopView> view, std::weak
     }
     auto cubit = weak.lock();
     if (!view || !cubit || cubit->isClosed()) co_return;
-    if (answered && scanned)
+    if (answered && scanned) {
         co_await addProductInTurn(QPointer<QWidget>(view.data()), std::move(cubit), std::move(*scanned));
-    else
+    } else {
+        // In the log as well, for a cashier's complaint to be checked; the
+        // code itself has no place there.
+        if (answered) qCInfo(logFor(QStringLiteral("SuperMarketDesktopView.scan"))) << "Barcode not recognized";
         setWarningMassage(t.barcodeNotRecognized);
+    }
 }
 
 }  // namespace
