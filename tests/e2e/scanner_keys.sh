@@ -155,7 +155,7 @@ expect_cart() {
     echo "e2e: run \"$name\": expected       [${want}]" >&2
     fail "run \"$name\" lost or reordered codes"
   fi
-  echo "e2e: run \"$name\": ok (${want})"
+  echo "e2e: run \"$name\": ok (${held})"
 }
 
 # Where things are on a 1366x768 window, right to left (Arabic, the start
@@ -242,10 +242,8 @@ wait_log "Barcode not recognized" $((unknown_before + 1))
 # Run 7: back to the sessions, and the tap on Continue Session reopens the
 # cashier; the codes come at once, before the carts file is read (lines
 # read that early make a cart of their own, the newest).
-loaded=$(log_count "All sessions loaded")
 tap "${cashier_exit[@]}"
-wait_log "All sessions loaded" $((loaded + 1))
-sleep 0.5
+sleep 1.5
 codes 6
 tap "${continue_session[@]}"
 scan "${run[@]}"

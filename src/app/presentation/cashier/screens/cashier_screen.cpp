@@ -121,6 +121,9 @@ CashierScreen::CashierScreen(std::shared_ptr<CashierCubit> cubit, RouteCallback 
           superMarket_ ? static_cast<SuperMarketDesktopView*>(superMarket_)->barcodeField() : nullptr}) {
         if (own && own->lineEdit()) own->lineEdit()->setProperty(ScanReader::kOwnFieldProperty, true);
     }
+    // The screen itself is the key region the phone's scan icon focuses:
+    // its Backspace and Enter edit and search the code as in the fields.
+    setProperty(ScanReader::kOwnFieldProperty, true);
     std::weak_ptr<CashierCubit> weak = cubit_;
     ScanReader::instance().bind(this, [weak](CashierKey key) {
         auto c = weak.lock();
@@ -489,7 +492,8 @@ bool ScanReader::eventFilter(QObject* watched, QEvent* event) {
         case CashierKey::Kind::backspace:
         case CashierKey::Kind::del: {
             // Return on a button with no code read is the person's press;
-            // in the cashier's own field it looks up what was typed there.
+            // in the cashier's own field (or the screen) it looks up what
+            // was typed there.
             const bool own = target->property(kOwnFieldProperty).toBool();
             if (codeDigits_ == 0 && !own) return false;
             if (endsCode(key.kind)) runDigits_ = 0;

@@ -49,8 +49,9 @@ public:
     static constexpr int kMinCodeDigits = 3;
     // An arming that no cashier screen follows ends after this long.
     static constexpr int kArmTimeoutMs = 20000;
-    // The property that marks a line edit as the cashier's own field: the
-    // reader's digits show there, so keys aimed at it are never held.
+    // The property that marks the cashier's own fields (and the screen):
+    // the reader's digits show there, so keys aimed at them are never held,
+    // and their Backspace and Return always belong to the code.
     static const char* const kOwnFieldProperty;
 
     using Sink = std::function<bool(CashierKey)>;
