@@ -30,8 +30,10 @@ trap cleanup EXIT
 
 fail() {
   echo "e2e: FAILED: $*" >&2
-  echo "e2e: the program's last log lines:" >&2
-  grep -v -E 'progressPercent' "$work/program.log" 2>/dev/null | tail -n 25 >&2 || true
+  echo "e2e: keys the cashier handled: $(grep -c 'Key handled: digit' "$work/program.log" 2>/dev/null) digits," \
+    "$(grep -c 'Key handled: enter' "$work/program.log" 2>/dev/null) Returns" >&2
+  echo "e2e: the program's last log lines (but the keys handled):" >&2
+  grep -v -E 'progressPercent|Key handled' "$work/program.log" 2>/dev/null | tail -n 25 >&2 || true
   exit 1
 }
 
@@ -114,6 +116,17 @@ tap() {
   sleep 0.1
   xdotool click 1
 }
+# Taps X Y until the log says PATTERN once more: a busy machine may show the
+# target late.
+tap_until() {
+  local pattern="$1" x="$2" y="$3" before
+  before=$(log_count "$pattern")
+  for _ in 1 2 3 4 5; do
+    tap "$x" "$y"
+    log_says "$pattern" $((before + 1)) 40 && return 0
+  done
+  fail "a tap at $x $y never led to \"$pattern\""
+}
 # Every code and its Return as a scanner sends them: a key a millisecond,
 # the next code right after.
 scan() {
@@ -180,8 +193,7 @@ for _ in 1 2 3 4 5; do
 done
 [ "$signed" = 1 ] || fail "the sign-in never went through"
 sleep 1.5
-tap "${menu_sessions[@]}"
-wait_log "All sessions loaded"
+tap_until "All sessions loaded" "${menu_sessions[@]}"
 sleep 0.5
 
 # Run 1: the tap that starts a session opens the cashier; the codes come at
@@ -198,7 +210,7 @@ scan "${run[@]}"
 expect_cart "on a cart holding lines" "$cart1" "${run[*]}" "${run[0]}"
 
 # Run 3: after a click on the empty part of the cart table, in a new cart.
-tap "${new_cart[@]}"
+tap_until "Carts saved: 2" "${new_cart[@]}"
 sleep 0.3
 tap "${cart_table[@]}"
 codes 6
@@ -210,12 +222,17 @@ held="${run[*]}"
 # first, then in the middle; its variable is chosen once the choice shows,
 # the codes behind it wait.
 choose() {
-  local shown="$1" x="$2" y="$3"
+  local shown="$1" x="$2" y="$3" saved
   wait_log "Choosing a variable" "$shown"
-  sleep 0.3
-  tap "$x" "$y"
-  sleep 0.1
-  tap "${choice_save[@]}"
+  saved=$(log_count "Selected variable")
+  for _ in 1 2 3 4 5; do
+    sleep 0.3
+    tap "$x" "$y"
+    sleep 0.1
+    tap "${choice_save[@]}"
+    log_says "Selected variable" $((saved + 1)) 20 && return 0
+  done
+  fail "the variable choice never took the taps"
 }
 codes 5
 chosen=$(log_count "Choosing a variable")
@@ -242,8 +259,8 @@ wait_log "Barcode not recognized" $((unknown_before + 1))
 # Run 7: back to the sessions, and the tap on Continue Session reopens the
 # cashier; the codes come at once, before the carts file is read (lines
 # read that early make a cart of their own, the newest).
-tap "${cashier_exit[@]}"
-sleep 1.5
+tap_until "The cashier closed" "${cashier_exit[@]}"
+sleep 0.5
 codes 6
 tap "${continue_session[@]}"
 scan "${run[@]}"
@@ -254,8 +271,8 @@ echo "e2e: every code landed, in order"
 # The back office's forms: each one half filled and left, from the sidebar,
 # for a new one of another kind, every pair of them; then the notes box of
 # a purchase clicked and typed into. The program must live through them.
-tap "${cashier_exit[@]}"
-sleep 1
+tap_until "The cashier closed" "${cashier_exit[@]}"
+sleep 0.5
 # name: menu x y, its field x y (the add button sits at 125 134 on each list)
 forms=(
   "purchase 1264 496 831 400"

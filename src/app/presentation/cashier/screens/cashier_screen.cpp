@@ -354,6 +354,7 @@ void ScanReader::arm(QWidget* window) {
     codeDigits_ = 0;
     armTimer_.start();
     install();
+    qCInfo(readerLog()) << "Reading for the cashier about to open";
 }
 
 void ScanReader::bind(QWidget* screen, Sink sink) {
@@ -367,6 +368,7 @@ void ScanReader::bind(QWidget* screen, Sink sink) {
     sink_ = std::move(sink);
     install();
     const QList<CashierKey> early = std::exchange(queued_, {});
+    qCInfo(readerLog()) << "Reading for the cashier;" << early.size() << "keys read before it opened";
     for (const CashierKey& key : early) sink_(key);
 }
 
@@ -377,6 +379,7 @@ void ScanReader::unbind(QWidget* screen) {
     window_ = nullptr;
     queued_.clear();
     uninstall();
+    qCInfo(readerLog()) << "The cashier closed";
 }
 
 bool ScanReader::inScope(QWidget* target) const {
