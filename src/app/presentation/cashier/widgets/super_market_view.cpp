@@ -58,7 +58,10 @@ QCoro::Task<> addScannedProduct(QPointer<SuperMarketDesktopView> view, std::weak
         qCWarning(logFor(QStringLiteral("SuperMarketDesktopView.scan"))) << "Scan not looked up:" << e.what();
     }
     auto cubit = weak.lock();
-    if (!view || !cubit || cubit->isClosed()) co_return;
+    if (!view || !cubit || cubit->isClosed()) {
+        qCInfo(logFor(QStringLiteral("SuperMarketDesktopView.scan"))) << "Scan dropped: the till closed";
+        co_return;
+    }
     if (answered && scanned) {
         co_await addProductInTurn(QPointer<QWidget>(view.data()), std::move(cubit), std::move(*scanned));
     } else {
