@@ -11,7 +11,7 @@ packages=(
   qcoro-qt6-dev libsqlitecpp-dev libsqlite3-dev sqlite3 nlohmann-json3-dev
   libzint-dev libcups2-dev qtkeychain-qt6-dev
   googletest libgmock-dev libgtest-dev libbenchmark-dev
-  fonts-noto-core xvfb xauth poppler-utils zbar-tools iproute2 tzdata
+  fonts-noto-core xvfb xauth xdotool poppler-utils zbar-tools iproute2 tzdata
 )
 
 missing=()

@@ -688,6 +688,117 @@ INSTANTIATE_TEST_SUITE_P(Paces, CashierScanner,
                          testing::Values(ScannerPace{"AllAtOnce", 0}, ScannerPace{"AMillisecondApart", 1}),
                          [](const testing::TestParamInfo<ScannerPace>& info) { return info.param.name; });
 
+// Where the keys go when the scanner reads: each place the cashier may
+// have left the focus in.
+enum class ScanFocus { barcodeField, continueButton, cartTable, nowhere, nameField };
+
+struct ScanFocusCase {
+    const char* name;
+    ScanFocus focus;
+};
+
+class CashierScanFocus : public CashierSuperMarket, public testing::WithParamInterface<ScanFocusCase> {
+protected:
+    // A key as the window system hands it: to the focus, else to the window.
+    void press(int key, const QString& text, bool repeat = false) {
+        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::simulateEvent(to, true, key, {}, text, repeat);
+        QTest::simulateEvent(to, false, key, {}, text, repeat);
+    }
+    // The same digit again within a millisecond reaches the program as a
+    // repeat of the key held down, as the X server's keys do.
+    void scan(const QString& code) {
+        QChar last;
+        for (QChar digit : code) {
+            press(digit.unicode() >= 0x0660 ? int(digit.unicode()) : int(Qt::Key_0 + digit.digitValue()),
+                  QString(digit), digit == last);
+            last = digit;
+        }
+        press(Qt::Key_Return, QStringLiteral("\r"));
+    }
+    QList<qint64> cartProducts() const {
+        QList<qint64> ids;
+        for (const CashierCartItem& line : c().selectedCart()->items) ids.append(line.productId);
+        return ids;
+    }
+};
+
+TEST_P(CashierScanFocus, CodesLandWhereverTheFocusIs) {
+    sellable(2, "Coffee", "100000002");
+    ASSERT_TRUE(openCashier());
+    auto* view = qobject_cast<SuperMarketDesktopView*>(screen->superMarketView());
+    ASSERT_TRUE(view);
+    switch (GetParam().focus) {
+        case ScanFocus::barcodeField: click(lineOf(view->barcodeField())); break;
+        case ScanFocus::continueButton: view->continueButton()->setFocus(); break;
+        case ScanFocus::cartTable: click(view->linesView()->viewport(), QPoint(40, view->linesView()->viewport()->height() - 10)); break;
+        case ScanFocus::nowhere:
+            if (QApplication::focusWidget()) QApplication::focusWidget()->clearFocus();
+            break;
+        case ScanFocus::nameField: click(view->nameField()->lineEdit()); break;
+    }
+    settle();
+    // The coffee, an unknown code, the tea in Arabic-Indic digits.
+    scan(QStringLiteral("100000002"));
+    scan(QStringLiteral("999999999"));
+    scan(QStringLiteral("\u0661\u0660\u0660\u0660\u0660\u0660\u0660\u0660\u0661"));
+    ASSERT_TRUE(test::waitUntil([&] { return cartProducts().size() == 2; })) << "the cart held " << cartProducts().size();
+    settle();
+    EXPECT_EQ(cartProducts(), (QList<qint64>{2, 1}));
+    EXPECT_TRUE(toasted(ToastKind::warning, "Failed to recognize barcode"));
+    EXPECT_EQ(c().searchText().text(), "");
+    EXPECT_EQ(view->nameField()->lineEdit()->text(), "");
+    EXPECT_EQ(checkout.opened, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Focus, CashierScanFocus,
+    testing::Values(ScanFocusCase{"BarcodeField", ScanFocus::barcodeField},
+                    ScanFocusCase{"ContinueButton", ScanFocus::continueButton},
+                    ScanFocusCase{"CartTable", ScanFocus::cartTable}, ScanFocusCase{"Nowhere", ScanFocus::nowhere},
+                    ScanFocusCase{"NameField", ScanFocus::nameField}),
+    [](const testing::TestParamInfo<ScanFocusCase>& info) { return info.param.name; });
+
+// A person's keys in the name search are typed there, digits too, and Return
+// does what the field does with it; a scanner's burst into the same field is
+// a code.
+TEST_F(CashierSuperMarket, TypedDigitsStayInTheFieldAScanBurstIsACode) {
+    ASSERT_TRUE(openCashier());
+    auto* view = qobject_cast<SuperMarketDesktopView*>(screen->superMarketView());
+    ASSERT_TRUE(view);
+    QLineEdit* name = view->nameField()->lineEdit();
+    click(name);
+    const int slow = ScanReader::kBurstGapMs * 2;
+    for (Qt::Key key : {Qt::Key_1, Qt::Key_0, Qt::Key_0, Qt::Key_5})
+        QTest::keyClick(name, key, {}, slow);
+    QTest::qWait(slow);
+    settle();
+    EXPECT_EQ(name->text(), "1005");
+    QTest::keyClick(name, Qt::Key_Return, {}, slow);
+    settle();
+    EXPECT_TRUE(c().selectedCart()->items.isEmpty());
+    EXPECT_EQ(c().searchText().text(), "");
+
+    name->clear();
+    // Two quick digits and a pause are typing too: too short for a code.
+    QTest::keyClick(name, Qt::Key_4, {}, slow);
+    QTest::keyClick(name, Qt::Key_2);
+    QTest::keyClick(name, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(name->text(), "42");
+    EXPECT_TRUE(c().selectedCart()->items.isEmpty());
+
+    name->clear();
+    QTest::qWait(slow);
+    for (QChar digit : QStringLiteral("100000001")) QTest::keyClick(name, Qt::Key(Qt::Key_0 + digit.digitValue()));
+    QTest::keyClick(name, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return c().selectedCart()->items.size() == 1; }));
+    EXPECT_EQ(c().selectedCart()->items[0].productId, 1);
+    settle();
+    EXPECT_EQ(name->text(), "");
+    EXPECT_EQ(QApplication::focusWidget(), name);
+}
+
 TEST_F(CashierSuperMarket, TheNameFieldPicksAProductToAdd) {
     sellable(2, "Coffee", "100000002");
     ASSERT_TRUE(openCashier());

@@ -178,6 +178,7 @@ QCoro::Task<std::optional<VariableChoice>> SelectVariableDialog::show(
         *chosen = choice;
         popDialog(dialog);
     });
+    qCInfo(logFor(QStringLiteral("SelectVariableDialog"))) << "Choosing a variable";
     co_await showSheetOrDialog(dialog, sheet);
     co_return *chosen;
 }

@@ -1,10 +1,14 @@
 #include "app/presentation/cashier/screens/cashier_screen.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -110,7 +114,21 @@ CashierScreen::CashierScreen(std::shared_ptr<CashierCubit> cubit, RouteCallback 
         refresh();
         requestFocus();
     });
-    qApp->installEventFilter(this);
+    // The scanner's digits show in these fields: what is typed there by hand
+    // is read the same way, never held back as a person's typing.
+    for (CustomTextFormField* own :
+         {mobileSearch_, topBar_ ? topBar_->searchField() : nullptr,
+          superMarket_ ? static_cast<SuperMarketDesktopView*>(superMarket_)->barcodeField() : nullptr}) {
+        if (own && own->lineEdit()) own->lineEdit()->setProperty(ScanReader::kOwnFieldProperty, true);
+    }
+    // The screen itself is the key region the phone's scan icon focuses:
+    // its Backspace and Enter edit and search the code as in the fields.
+    setProperty(ScanReader::kOwnFieldProperty, true);
+    std::weak_ptr<CashierCubit> weak = cubit_;
+    ScanReader::instance().bind(this, [weak](CashierKey key) {
+        auto c = weak.lock();
+        return c && !c->isClosed() && c->onKeyEvent(key);
+    });
     // The supermarket till shows no tiles: the list its scans leave behind
     // (one product, or none after an unknown code) is no list for the grid.
     onLayoutAnswerChanged(this, [this] {
@@ -129,7 +147,7 @@ void CashierScreen::listProductsAsShown() {
     detach(cubit_->loadProducts(true), QStringLiteral("CashierScreen.listProductsAsShown"));
 }
 
-CashierScreen::~CashierScreen() { qApp->removeEventFilter(this); }
+CashierScreen::~CashierScreen() { ScanReader::instance().unbind(this); }
 
 QWidget* CashierScreen::buildDesktopBody(const RouteCallback& openInvoiceScreen, bool superMarketOn) {
     auto* body = new QWidget;
@@ -275,22 +293,218 @@ void CashierScreen::mousePressEvent(QMouseEvent* e) {
     requestFocus();
 }
 
-bool CashierScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !isVisible()) return false;
+namespace {
+
+const QLoggingCategory& readerLog() { return logFor(QStringLiteral("ScanReader")); }
+
+bool endsCode(CashierKey::Kind kind) {
+    return kind == CashierKey::Kind::enter || kind == CashierKey::Kind::keypadEnter || kind == CashierKey::Kind::tab;
+}
+
+// The dialog on top is a variable choice (a scan opens one): the scanner
+// goes on reading while it opens and stands open.
+bool choiceOnTop(const DialogHost* host) {
+    QWidget* panel = host ? host->topPanel() : nullptr;
+    return panel && (qobject_cast<SelectVariableDialog*>(panel) || panel->findChild<SelectVariableDialog*>());
+}
+
+}  // namespace
+
+const char* const ScanReader::kOwnFieldProperty = "scanReaderOwnField";
+
+ScanReader& ScanReader::instance() {
+    static ScanReader* reader = new ScanReader;
+    return *reader;
+}
+
+ScanReader::ScanReader() {
+    clock_.start();
+    holdTimer_.setSingleShot(true);
+    connect(&holdTimer_, &QTimer::timeout, this, [this] { releaseHeld(); });
+    armTimer_.setSingleShot(true);
+    armTimer_.setInterval(kArmTimeoutMs);
+    connect(&armTimer_, &QTimer::timeout, this, [this] {
+        if (screen_) return;
+        if (!queued_.isEmpty())
+            qCWarning(readerLog()) << "No cashier opened;" << queued_.size() << "keys read meanwhile dropped";
+        queued_.clear();
+        window_ = nullptr;
+        uninstall();
+    });
+}
+
+void ScanReader::install() {
+    if (installed_) return;
+    qApp->installEventFilter(this);
+    installed_ = true;
+}
+
+void ScanReader::uninstall() {
+    releaseHeld();
+    if (installed_) qApp->removeEventFilter(this);
+    installed_ = false;
+    codeDigits_ = 0;
+    runDigits_ = 0;
+}
+
+void ScanReader::arm(QWidget* window) {
+    if (!window || screen_) return;
+    window_ = window->window();
+    queued_.clear();
+    codeDigits_ = 0;
+    armTimer_.start();
+    install();
+    qCInfo(readerLog()) << "Reading for the cashier about to open";
+}
+
+void ScanReader::bind(QWidget* screen, Sink sink) {
+    if (!screen) return;
+    armTimer_.stop();
+    // Keys read for a window the screen is not in belong to no cart.
+    if (window_ && screen->window() != screen && window_ != screen->window()) queued_.clear();
+    screen_ = screen;
+    screenShown_ = false;
+    if (screen->window() != screen || !window_) window_ = screen->window();
+    sink_ = std::move(sink);
+    install();
+    const QList<CashierKey> early = std::exchange(queued_, {});
+    qCInfo(readerLog()) << "Reading for the cashier;" << early.size() << "keys read before it opened";
+    for (const CashierKey& key : early) sink_(key);
+}
+
+void ScanReader::unbind(QWidget* screen) {
+    if (screen_ != screen && screen_) return;
+    screen_ = nullptr;
+    sink_ = nullptr;
+    window_ = nullptr;
+    queued_.clear();
+    uninstall();
+    qCInfo(readerLog()) << "The cashier closed";
+}
+
+bool ScanReader::inScope(QWidget* target) const {
+    QWidget* window = window_;
+    if (screen_) {
+        // Built but not yet shown (the route still opening) counts as current;
+        // once shown, a page over it (the checkout) takes its keys.
+        if (screenShown_ && !screen_->isVisible()) return false;
+        // Until the page is placed the screen is a window of its own.
+        if (screen_->window() != screen_) window = screen_->window();
+    }
+    if (!window || target->window() != window) return false;
+    DialogHost* host = DialogHost::instance();
+    if (host && host->hasDialog() && host->window() == target->window()) return choiceOnTop(host);
+    return true;
+}
+
+bool ScanReader::isPersonField(QWidget* target) const {
+    if (target->property(kOwnFieldProperty).toBool()) return false;
+    if (auto* line = qobject_cast<QLineEdit*>(target)) return !line->isReadOnly();
+    if (auto* text = qobject_cast<QTextEdit*>(target)) return !text->isReadOnly();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(target)) return !plain->isReadOnly();
+    return qobject_cast<QAbstractSpinBox*>(target) != nullptr;
+}
+
+qint64 ScanReader::timeOf(const QKeyEvent* event) const {
+    // The window system's time of the key, when it gave one: the moment it
+    // was pressed, not the moment a busy loop came to it.
+    if (event->timestamp() != 0) return qint64(event->timestamp());
+    return clock_.elapsed();
+}
+
+void ScanReader::take(CashierKey key) {
+    if (key.kind == CashierKey::Kind::digit) ++codeDigits_;
+    if (endsCode(key.kind)) codeDigits_ = 0;
+    if ((key.kind == CashierKey::Kind::backspace || key.kind == CashierKey::Kind::del) && codeDigits_ > 0)
+        --codeDigits_;
+    if (screen_ && sink_) {
+        sink_(key);
+    } else {
+        queued_.append(key);
+    }
+}
+
+void ScanReader::takeHeld() {
+    holdTimer_.stop();
+    std::vector<HeldKey> held = std::exchange(held_, {});
+    for (const HeldKey& k : held) take(cashierKeyOf(k.key, k.modifiers, k.text));
+}
+
+void ScanReader::releaseHeld() {
+    holdTimer_.stop();
+    if (held_.empty()) return;
+    std::vector<HeldKey> held = std::exchange(held_, {});
+    replaying_ = true;
+    for (const HeldKey& k : held) {
+        if (!k.target) continue;
+        QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.nativeScanCode, k.nativeVirtualKey,
+                        k.nativeModifiers, k.text);
+        QApplication::sendEvent(k.target, &press);
+    }
+    replaying_ = false;
+}
+
+bool ScanReader::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Show && watched == screen_) screenShown_ = true;
+    if (event->type() != QEvent::KeyPress || replaying_) return false;
     auto* target = qobject_cast<QWidget*>(watched);
-    if (!target) return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->isAutoRepeat()) return false;
-    if (DialogHost* host = DialogHost::instance(); host && host->hasDialog()) {
-        // A variable choice takes no digits: a scanner goes on reading while
-        // it is open (the codes after a product with variables come before
-        // its dialog is answered), and those codes wait their turn.
-        QWidget* panel = host->topPanel();
-        const bool choosing = panel && (qobject_cast<SelectVariableDialog*>(panel) ||
-                                        panel->findChild<SelectVariableDialog*>());
-        if (!choosing || (target != panel && !panel->isAncestorOf(target))) return false;
-    } else if (target != this && !isAncestorOf(target)) {
+    if (!target || !inScope(target)) return false;
+    // No key counts as held down: the window system calls a press of the
+    // key just released, within the same millisecond, a repeat, and a
+    // scanner types the same digit twice that fast ("100000003").
+    const auto* keyEvent = static_cast<QKeyEvent*>(event);
+    const CashierKey key = cashierKeyOf(keyEvent->key(), keyEvent->modifiers(), keyEvent->text());
+    const qint64 now = timeOf(keyEvent);
+    const bool quick = lastKeyAt_ >= 0 && now - lastKeyAt_ >= 0 && now - lastKeyAt_ <= kBurstGapMs;
+    lastKeyAt_ = now;
+    if (!quick) {
+        runDigits_ = 0;
+        // A pause ends a run of held keys: they were typed.
+        releaseHeld();
+    }
+    const bool digit = key.kind == CashierKey::Kind::digit;
+    if (digit) ++runDigits_;
+
+    if (isPersonField(target)) {
+        if (digit) {
+            held_.push_back({QPointer<QWidget>(target), keyEvent->key(), keyEvent->modifiers(), keyEvent->text(),
+                             keyEvent->nativeScanCode(), keyEvent->nativeVirtualKey(), keyEvent->nativeModifiers()});
+            holdTimer_.start(kBurstGapMs);
+            return true;
+        }
+        if (endsCode(key.kind) && quick && runDigits_ >= kMinCodeDigits) {
+            takeHeld();
+            take(key);
+            runDigits_ = 0;
+            return true;
+        }
+        releaseHeld();
         return false;
     }
-    return cubit_->onKeyEvent(cashierKeyOf(key->key(), key->modifiers(), key->text()));
+
+    // Keys held for a field, then the focus moved on mid-run: they were the
+    // front of this code.
+    if (!held_.empty()) takeHeld();
+    switch (key.kind) {
+        case CashierKey::Kind::digit:
+            take(key);
+            return true;
+        case CashierKey::Kind::enter:
+        case CashierKey::Kind::keypadEnter:
+        case CashierKey::Kind::tab:
+        case CashierKey::Kind::backspace:
+        case CashierKey::Kind::del: {
+            // Return on a button with no code read is the person's press;
+            // in the cashier's own field (or the screen) it looks up what
+            // was typed there.
+            const bool own = target->property(kOwnFieldProperty).toBool();
+            if (codeDigits_ == 0 && !own) return false;
+            if (endsCode(key.kind)) runDigits_ = 0;
+            take(key);
+            return true;
+        }
+        case CashierKey::Kind::other:
+            break;
+    }
+    return false;
 }

@@ -16,6 +16,7 @@
 #include "app/presentation/cashier/dialogs/select_variable_dialog.h"
 #include "app/presentation/cashier/widgets/product_details_dialog.h"
 #include "helper/async.h"
+#include "helper/logging.h"
 #include "helper/layout_tests.h"
 #include "helper/text_forms.h"
 
@@ -114,6 +115,7 @@ QCoro::Task<> chooseVariableAndAdd(QPointer<QWidget> context, std::shared_ptr<Ca
 QCoro::Task<> addProductInTurn(QPointer<QWidget> context, std::shared_ptr<CashierCubit> cubit,
                                ProductModel product) {
     if (product.vars.isEmpty()) {
+        qCInfo(logFor(QStringLiteral("ProductItem"))) << "Product has no variables in this branch";
         setWarningMassage(t.productHasNoVariables);
         co_return;
     }

@@ -58,11 +58,18 @@ QCoro::Task<> addScannedProduct(QPointer<SuperMarketDesktopView> view, std::weak
         qCWarning(logFor(QStringLiteral("SuperMarketDesktopView.scan"))) << "Scan not looked up:" << e.what();
     }
     auto cubit = weak.lock();
-    if (!view || !cubit || cubit->isClosed()) co_return;
-    if (answered && scanned)
+    if (!view || !cubit || cubit->isClosed()) {
+        qCInfo(logFor(QStringLiteral("SuperMarketDesktopView.scan"))) << "Scan dropped: the till closed";
+        co_return;
+    }
+    if (answered && scanned) {
         co_await addProductInTurn(QPointer<QWidget>(view.data()), std::move(cubit), std::move(*scanned));
-    else
+    } else {
+        // In the log as well, for a cashier's complaint to be checked; the
+        // code itself has no place there.
+        if (answered) qCInfo(logFor(QStringLiteral("SuperMarketDesktopView.scan"))) << "Barcode not recognized";
         setWarningMassage(t.barcodeNotRecognized);
+    }
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "app/core/widgets/svg_icon.h"
 #include "app/core/widgets/table/table_elements.h"
 #include "app/core/widgets/text_fields/custom_text_form_field.h"
+#include "app/presentation/cashier/screens/cashier_screen.h"
 #include "app/presentation/main/controller/main_desktop_cubit.h"
 #include "app/presentation/sessions/controller/session_screen_descs.h"
 #include "app/presentation/sessions/controller/sessions_cubit.h"
@@ -136,8 +137,14 @@ PrimaryButton* SessionsBody::startButton() {
     p.text = t.startSession;
     p.isLoading = cubit_->is<SessionsStarting>();
     std::weak_ptr<SessionsCubit> weak = cubit_;
-    p.onTap = [weak] {
-        if (auto c = weak.lock()) detach(c->startSession(), QStringLiteral("SessionsScreen.start"));
+    QPointer<SessionsBody> self(this);
+    p.onTap = [weak, self] {
+        auto c = weak.lock();
+        if (!c) return;
+        // A started session opens the cashier at once: a scan from now on
+        // is for its cart.
+        if (self) ScanReader::instance().arm(self);
+        detach(c->startSession(), QStringLiteral("SessionsScreen.start"));
     };
     auto* button = new PrimaryButton(p);
     button->setProperty("key", QStringLiteral("startSessionButton"));
@@ -519,6 +526,7 @@ void SessionsScreen::rebuild() {
     layout->addWidget(body, 1);
     QPointer<SessionsScreen> self(this);
     connect(body, &SessionsBody::continueRequested, this, [this] {
+        ScanReader::instance().arm(this);
         detach(cubit_->continueSession(), QStringLiteral("SessionsScreen.continue"));
     });
     connect(body, &SessionsBody::endRequested, this,
