@@ -168,6 +168,10 @@ TEST_P(ShellFollow, TheOpenListShowsTheStoredUploadStateOnItsPage) {
         ASSERT_TRUE(next && next->isVisible());
         const QList<ShownRow> first = shownRows(shell->content());
         ASSERT_EQ(first.size(), list.pageSize);
+        // A page that scrolls as a whole (the inventory's) may lay out its
+        // list again once scrolled to the buttons: the user presses the one shown.
+        shelltest::scrollIntoView(next);
+        next = shell->content()->findChild<QToolButton*>(QStringLiteral("paginationNext"));
         shelltest::click(next);
         ASSERT_TRUE(test::waitUntil([&] {
             const QList<ShownRow> rows = shownRows(shell->content());
