@@ -1,5 +1,6 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollBar>
 
 #include "app/navigation/ui/navigation.h"
@@ -758,6 +759,34 @@ INSTANTIATE_TEST_SUITE_P(
                     ScanFocusCase{"CartTable", ScanFocus::cartTable}, ScanFocusCase{"Nowhere", ScanFocus::nowhere},
                     ScanFocusCase{"NameField", ScanFocus::nameField}),
     [](const testing::TestParamInfo<ScanFocusCase>& info) { return info.param.name; });
+
+// The screen the cashier replaces keeps the focus in its field until the
+// cashier shows, and a busy machine spaces a scanner's keys further apart
+// than a burst: from the tap that opens the cashier they are still a code,
+// handed to the cashier once it opens, never typed into that field.
+TEST_F(CashierSuperMarket, ACodeReadIntoTheScreenLeftIsTheCashiersHoweverSlow) {
+    QWidget* sessions = nav->topPage();
+    ASSERT_TRUE(sessions);
+    auto* search = new QLineEdit(sessions);
+    search->show();
+    search->setFocus();
+    settle();
+    ASSERT_EQ(QApplication::focusWidget(), search);
+    ScanReader::instance().arm(search);
+    const int slow = ScanReader::kBurstGapMs * 2;
+    for (QChar digit : QStringLiteral("100000001"))
+        QTest::keyClick(search, Qt::Key(Qt::Key_0 + digit.digitValue()), {}, slow);
+    QTest::keyClick(search, Qt::Key_Return, {}, slow);
+    QTest::qWait(slow);
+    settle();
+    EXPECT_EQ(search->text(), "");
+
+    ASSERT_TRUE(openCashier());
+    ASSERT_TRUE(test::waitUntil([&] { return c().selectedCart()->items.size() == 1; }));
+    EXPECT_EQ(c().selectedCart()->items[0].productId, 1);
+    EXPECT_FALSE(toasted(ToastKind::warning, "Failed to recognize barcode"));
+    EXPECT_EQ(search->text(), "");
+}
 
 // A person's keys in the name search are typed there, digits too, and Return
 // does what the field does with it; a scanner's burst into the same field is

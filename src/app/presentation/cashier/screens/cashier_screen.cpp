@@ -405,6 +405,11 @@ bool ScanReader::isPersonField(QWidget* target) const {
     return qobject_cast<QAbstractSpinBox*>(target) != nullptr;
 }
 
+bool ScanReader::isOfScreenLeft(QWidget* target) const {
+    if (screen_ && screenShown_) return false;
+    return !screen_ || (target != screen_ && !screen_->isAncestorOf(target));
+}
+
 qint64 ScanReader::timeOf(const QKeyEvent* event) const {
     // The window system's time of the key, when it gave one: the moment it
     // was pressed, not the moment a busy loop came to it.
@@ -465,7 +470,11 @@ bool ScanReader::eventFilter(QObject* watched, QEvent* event) {
     const bool digit = key.kind == CashierKey::Kind::digit;
     if (digit) ++runDigits_;
 
-    if (isPersonField(target)) {
+    // The tap that opens the cashier was made: a field of the screen it
+    // replaces keeps the focus until the cashier shows, and what comes to
+    // it then is the scanner's, however far apart a busy machine spaces
+    // its keys.
+    if (isPersonField(target) && !isOfScreenLeft(target)) {
         if (digit) {
             held_.push_back({QPointer<QWidget>(target), keyEvent->key(), keyEvent->modifiers(), keyEvent->text(),
                              keyEvent->nativeScanCode(), keyEvent->nativeVirtualKey(), keyEvent->nativeModifiers()});

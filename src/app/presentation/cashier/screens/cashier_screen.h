@@ -40,8 +40,9 @@ CashierKey cashierKeyOf(int qtKey, Qt::KeyboardModifiers modifiers, const QStrin
 // Tab) ends them, they were a scan and go to the cashier; otherwise the
 // held keys go on to the field as they came. Any other key in the window
 // (on a button, the lines, a tile, the background, the cashier's own
-// fields, no focus at all) is the scanner's: digits of both digit sets go
-// to the code, and Return ends a code that has digits.
+// fields, no focus at all, and, until the cashier shows, a field of the
+// screen it replaces) is the scanner's: digits of both digit sets go to
+// the code, and Return ends a code that has digits.
 class ScanReader : public QObject {
     Q_OBJECT
 public:
@@ -86,6 +87,9 @@ private:
     void uninstall();
     bool inScope(QWidget* target) const;
     bool isPersonField(QWidget* target) const;
+    // A widget of the screen the opening cashier replaces (the sessions'
+    // search, the opening balance), until the cashier shows.
+    bool isOfScreenLeft(QWidget* target) const;
     // A key of the scanner: to the screen, or queued until it binds.
     void take(CashierKey key);
     // The held keys were a scan after all.
