@@ -146,6 +146,14 @@ cart_of() {
       WHERE cart = (SELECT cart FROM lines WHERE code = '$1' LIMIT 1) ORDER BY pos)" 2>/dev/null || true
 }
 
+# How many open carts the file holds.
+carts_in_file() {
+  local n=""
+  [ -f "$data/carts.json" ] &&
+    n="$(sqlite3 :memory: "SELECT json_array_length(CAST(readfile('$data/carts.json') AS TEXT))" 2>/dev/null)"
+  echo "${n:-0}"
+}
+
 # Checks that the cart holding the run's first product holds BEFORE and
 # then EXPECTED (the codes the scanner sent, unknown ones left out); BEFORE
 # "any" takes whatever the cart held before them.
@@ -210,7 +218,20 @@ scan "${run[@]}"
 expect_cart "on a cart holding lines" "$cart1" "${run[*]}" "${run[0]}"
 
 # Run 3: after a click on the empty part of the cart table, in a new cart.
-tap_until "Carts saved: 2" "${new_cart[@]}"
+# The file, not the log, tells that the tap made it: a save of the lines
+# before it may still be on its way.
+carts_before=$(carts_in_file)
+added=0
+for _ in 1 2 3 4 5; do
+  tap "${new_cart[@]}"
+  for _ in $(seq 40); do
+    alive
+    [ "$(carts_in_file)" -gt "$carts_before" ] && { added=1; break; }
+    sleep 0.1
+  done
+  [ "$added" = 1 ] && break
+done
+[ "$added" = 1 ] || fail "the new cart button never made a cart"
 sleep 0.3
 tap "${cart_table[@]}"
 codes 6
@@ -256,20 +277,18 @@ wait_log "Barcode not recognized" $((unknown_before + 1))
 [ "$(log_count "Barcode not recognized")" -eq $((unknown_before + 1)) ] ||
   fail "the unknown code was told $(($(log_count "Barcode not recognized") - unknown_before)) times"
 
-# Run 7 (E2E_CONTINUE=1 only: on a busy machine its first code was lost in
-# 2 of 8 runs, not yet explained): back to the sessions, and the tap on
-# Continue Session reopens the cashier; the codes come at once, before the
-# carts file is read (lines read that early make a cart of their own).
+# Run 7: back to the sessions, and the tap on Continue Session reopens the
+# cashier; the codes come at once, before the carts file is read (lines read
+# that early make a cart of their own). The sessions screen keeps the focus
+# in its search field until the cashier shows.
 tap_until "The cashier closed" "${cashier_exit[@]}"
 sleep 0.5
-if [ "${E2E_CONTINUE:-0}" = "1" ]; then
-  codes 6
-  tap "${continue_session[@]}"
-  scan "${run[@]}"
-  expect_cart "at once after the tap on Continue Session" any "${run[*]}" "${run[0]}"
-  tap_until "The cashier closed" "${cashier_exit[@]}"
-  sleep 0.5
-fi
+codes 6
+tap "${continue_session[@]}"
+scan "${run[@]}"
+expect_cart "at once after the tap on Continue Session" any "${run[*]}" "${run[0]}"
+tap_until "The cashier closed" "${cashier_exit[@]}"
+sleep 0.5
 
 echo "e2e: every code landed, in order"
 
