@@ -357,6 +357,17 @@ void ScanReader::arm(QWidget* window) {
     qCInfo(readerLog()) << "Reading for the cashier about to open";
 }
 
+void ScanReader::disarm(QWidget* window) {
+    if (screen_ || !window_ || !window || window->window() != window_) return;
+    if (!queued_.isEmpty())
+        qCWarning(readerLog()) << "No cashier opened;" << queued_.size() << "keys read meanwhile dropped";
+    queued_.clear();
+    armTimer_.stop();
+    window_ = nullptr;
+    uninstall();
+    qCInfo(readerLog()) << "No cashier opens: reading stopped";
+}
+
 void ScanReader::bind(QWidget* screen, Sink sink) {
     if (!screen) return;
     armTimer_.stop();

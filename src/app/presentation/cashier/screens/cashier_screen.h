@@ -62,6 +62,9 @@ public:
     // From the tap that opens the cashier: keys read in that window wait
     // for the screen that binds.
     void arm(QWidget* window);
+    // The tap opened no cashier after all (the session did not start or
+    // continue): the keys are that window's own again.
+    void disarm(QWidget* window);
     // The cashier screen, current while it is visible (or not yet shown):
     // its keys go to `sink`, the keys read while armed first.
     void bind(QWidget* screen, Sink sink);

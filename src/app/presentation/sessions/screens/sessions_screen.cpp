@@ -1,6 +1,7 @@
 #include "app/presentation/sessions/screens/sessions_screen.h"
 
 #include <QEvent>
+#include <exception>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -46,6 +47,23 @@
 #include "platform/pdf_printer.h"
 
 namespace {
+
+// The scanner's keys are read for the cashier from the tap that opens it;
+// when the session neither starts nor continues, no cashier comes and the
+// keys are this screen's again.
+QCoro::Task<> readingForTheCashier(QCoro::Task<> attempt, std::weak_ptr<SessionsCubit> weak,
+                                   QPointer<QWidget> screen) {
+    std::exception_ptr error;
+    try {
+        co_await std::move(attempt);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    auto c = weak.lock();
+    const bool opens = c && (c->is<SessionsStarted>() || c->is<SessionsContinued>());
+    if (!opens && screen) ScanReader::instance().disarm(screen);
+    if (error) std::rethrow_exception(error);
+}
 
 bool isListState(const SessionsCubit& c) {
     return c.is<SessionsAllLoading>() || c.is<SessionsAllLoaded>() || c.is<SessionsAllError>();
@@ -144,7 +162,8 @@ PrimaryButton* SessionsBody::startButton() {
         // A started session opens the cashier at once: a scan from now on
         // is for its cart.
         if (self) ScanReader::instance().arm(self);
-        detach(c->startSession(), QStringLiteral("SessionsScreen.start"));
+        detach(readingForTheCashier(c->startSession(), c, self.data()),
+               QStringLiteral("SessionsScreen.start"));
     };
     auto* button = new PrimaryButton(p);
     button->setProperty("key", QStringLiteral("startSessionButton"));
@@ -527,7 +546,8 @@ void SessionsScreen::rebuild() {
     QPointer<SessionsScreen> self(this);
     connect(body, &SessionsBody::continueRequested, this, [this] {
         ScanReader::instance().arm(this);
-        detach(cubit_->continueSession(), QStringLiteral("SessionsScreen.continue"));
+        detach(readingForTheCashier(cubit_->continueSession(), cubit_, this),
+               QStringLiteral("SessionsScreen.continue"));
     });
     connect(body, &SessionsBody::endRequested, this,
             [this] { detach(endSessionAction(), QStringLiteral("SessionsScreen.endSession")); });
