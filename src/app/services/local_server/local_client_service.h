@@ -104,6 +104,14 @@ public:
     void succeeded() { failures_ = 0, skip_ = 0; }
     bool pending() const { return failures_ > 0; }
     int failures() const { return failures_; }
+    // The log line of a failure `failed()` said to log: its own text the
+    // first time, then with how many failed in a row.
+    QString failureText(const QString& last) const {
+        return failures_ == 1 ? last
+                              : QStringLiteral("%1 reads failed in a row, the last: %2")
+                                    .arg(failures_)
+                                    .arg(last);
+    }
     // At a chance: whether the read is due now.
     bool due() {
         if (failures_ == 0) return false;

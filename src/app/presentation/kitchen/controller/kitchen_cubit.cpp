@@ -226,11 +226,7 @@ QCoro::Task<> KitchenCubit::_loadFromRemote() {
     if (!failure || !self) co_return;
     if (retry_.failed()) {
         qCWarning(logFor(QStringLiteral("KitchenCubit._loadFromRemote"))).noquote()
-            << (retry_.failures() == 1
-                    ? exceptionText(failure)
-                    : QStringLiteral("%1 reads failed in a row, the last: %2")
-                          .arg(retry_.failures())
-                          .arg(exceptionText(failure)));
+            << retry_.failureText(exceptionText(failure));
     }
     if (!state().readFailed) {
         KitchenState next = state();

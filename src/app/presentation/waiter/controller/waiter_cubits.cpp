@@ -84,11 +84,7 @@ bool WaiterHomeCubit::retryAtChance() {
 
 void WaiterHomeCubit::readFailed(const char* source, const std::exception& e) {
     if (retry_.failed()) {
-        qCWarning(log(source)).noquote()
-            << (retry_.failures() == 1 ? QString::fromUtf8(e.what())
-                                       : QStringLiteral("%1 reads failed in a row, the last: %2")
-                                             .arg(retry_.failures())
-                                             .arg(QString::fromUtf8(e.what())));
+        qCWarning(log(source)).noquote() << retry_.failureText(QString::fromUtf8(e.what()));
     }
     const bool connected =
         repository_->client().state() == LocalClientConnectionState::connected;
@@ -320,12 +316,7 @@ QCoro::Task<> WaiterOrderCubit::readOrder() {
     readingOrder_ = false;
     if (failure) {
         if (retry_.failed()) {
-            qCWarning(log("WaiterOrderCubit.readOrder")).noquote()
-                << (retry_.failures() == 1
-                        ? *failure
-                        : QStringLiteral("%1 reads failed in a row, the last: %2")
-                              .arg(retry_.failures())
-                              .arg(*failure));
+            qCWarning(log("WaiterOrderCubit.readOrder")).noquote() << retry_.failureText(*failure);
         }
         update([](WaiterOrderState& s) { s.orderReadFailed = true; });
         co_return;
